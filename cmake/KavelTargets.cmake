@@ -1,0 +1,50 @@
+# Helpers that keep the per-folder CMake files short: sources are picked up
+# by folder, so adding a file needs no CMake edit.
+
+# Collects the C++ sources below DIR, leaving out Tests/ folders.
+function(kavel_collect_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  list(FILTER found EXCLUDE REGEX "/Tests/")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
+# Each test runs in its own process: the engine keeps process-wide state
+# (memory manager, main-thread id) that a test may tear down.
+function(kavel_add_test_suite name dir)
+  if(NOT KAVEL_TESTS)
+    return()
+  endif()
+  # SANITIZED: the suite runs again in the ASan and TSan builds.
+  cmake_parse_arguments(ARG "SANITIZED" "" "LIBS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/Tests/*.cpp")
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${name} ${test_sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete GTest::gtest_main GTest::gmock Threads::Threads atomic)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(labels ${name})
+  if(ARG_SANITIZED)
+    list(APPEND labels sanitized)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
+endfunction()
+
+# A libFuzzer target. Under clang with KAVEL_FUZZ it is a fuzzer; otherwise
+# it is built against a small driver that replays the seed corpus, and the
+# replay is registered as an ordinary test.
+function(kavel_add_fuzzer name source corpus)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(KAVEL_FUZZ)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+    if(KAVEL_TESTS)
+      add_test(NAME fuzz_replay_${name} COMMAND ${name} ${corpus})
+    endif()
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete Threads::Threads atomic)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
