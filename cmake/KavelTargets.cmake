@@ -39,6 +39,12 @@ function(kavel_add_fuzzer name source corpus)
   if(KAVEL_FUZZ)
     add_executable(${name} ${source})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # A short run on the seed corpus; new inputs go to a folder in the build
+    # tree so the sources stay untouched.
+    set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
+    file(MAKE_DIRECTORY ${work_corpus})
+    add_test(NAME fuzz_${name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096
+             ${work_corpus} ${corpus})
   else()
     add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
     if(KAVEL_TESTS)
