@@ -53,7 +53,10 @@ const kavel_simd::MathKernelTable* TableFor(const benchmark::State& state)
     return kavel_simd::CpuHasFma() ? &kavel_simd::kMathKernelsFma : nullptr;
 }
 
-const char* TableName(int index) { return index == 0 ? "sse2" : "fma"; }
+const char* TableName(int index)
+{
+    return index == 0 ? "sse2" : "fma";
+}
 
 // --- one product -----------------------------------------------------------
 
@@ -137,8 +140,7 @@ void BM_TransformVerticesStrided_PN(benchmark::State& state)
     const std::vector<float> source = RandomFloats(size_t(kVertexCount) * 6, 100.0f);
     std::vector<float> destination(source.size());
     const Matrix4x4f m = RandomMatrices(1)[0];
-    const TransformVerticesStridedFunc transform =
-        table->transformVerticesStrided[kTransformVerticesPositionNormal][0];
+    const TransformVerticesStridedFunc transform = table->transformVerticesStrided[kTransformVerticesPositionNormal][0];
     for (auto _ : state)
     {
         transform(source.data(), source.data() + source.size(), nullptr, m, destination.data(), 24, nullptr);

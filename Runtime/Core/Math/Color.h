@@ -21,7 +21,10 @@ inline bool operator==(const ColorRGBA& a, const ColorRGBA& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-inline bool operator!=(const ColorRGBA& a, const ColorRGBA& b) { return !(a == b); }
+inline bool operator!=(const ColorRGBA& a, const ColorRGBA& b)
+{
+    return !(a == b);
+}
 
 // Four bytes r, g, b, a in memory order: read as a little-endian word, r is
 // the lowest byte.
@@ -43,7 +46,10 @@ inline bool operator==(const ColorRGBA32& a, const ColorRGBA32& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-inline bool operator!=(const ColorRGBA32& a, const ColorRGBA32& b) { return !(a == b); }
+inline bool operator!=(const ColorRGBA32& a, const ColorRGBA32& b)
+{
+    return !(a == b);
+}
 
 // "#rgb", "#rgba", "#rrggbb", "#rrggbbaa" or one of the known colour names
 // (ASCII case-insensitive). out is set to opaque white first and keeps it when

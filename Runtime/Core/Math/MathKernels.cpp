@@ -69,8 +69,8 @@ void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f
     GetActiveMathKernels().multiplyMatrixArray4x4(a, b, out, count);
 }
 
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
-                                    Matrix4x4f* out, int count)
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                    int count)
 {
     GetActiveMathKernels().multiplyMatrixArrayWithBase4x4(base, a, b, out, count);
 }
@@ -100,11 +100,12 @@ void TransformSpriteVerticesNT(const void* source, const void* sourceEnd, const 
     GetActiveMathKernels().transformSpriteVertices[2](source, sourceEnd, matrix, destination, color);
 }
 
-#define KAVEL_SKIN_ENTRY(name, bonesSlot, channelSlot)                                                                \
-    void name(const Matrix4x4f* bones, const void* source, const void* sourceEnd, const void* influences,             \
-              void* destination)                                                                                      \
-    {                                                                                                                 \
-        GetActiveMathKernels().skinVertices[bonesSlot][channelSlot](bones, source, sourceEnd, influences, destination); \
+#define KAVEL_SKIN_ENTRY(name, bonesSlot, channelSlot)                                                                 \
+    void name(const Matrix4x4f* bones, const void* source, const void* sourceEnd, const void* influences,              \
+              void* destination)                                                                                       \
+    {                                                                                                                  \
+        GetActiveMathKernels().skinVertices[bonesSlot][channelSlot](bones, source, sourceEnd, influences,              \
+                                                                    destination);                                      \
     }
 
 KAVEL_SKIN_ENTRY(SkinVertices1BoneP, 0, 0)

@@ -379,8 +379,8 @@ void MultiplyAffineMatrices(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix
     for (int row = 0; row < 3; ++row)
     {
         for (int c = 0; c < 3; ++c)
-            r.Get(row, c) = lhs.Get(row, 0) * rhs.Get(0, c) + lhs.Get(row, 1) * rhs.Get(1, c) +
-                            lhs.Get(row, 2) * rhs.Get(2, c);
+            r.Get(row, c) =
+                lhs.Get(row, 0) * rhs.Get(0, c) + lhs.Get(row, 1) * rhs.Get(1, c) + lhs.Get(row, 2) * rhs.Get(2, c);
         r.Get(row, 3) = lhs.Get(row, 0) * rhs.Get(0, 3) + lhs.Get(row, 1) * rhs.Get(1, 3) +
                         lhs.Get(row, 2) * rhs.Get(2, 3) + lhs.Get(row, 3);
     }

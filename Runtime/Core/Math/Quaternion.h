@@ -21,14 +21,16 @@ struct Quaternionf
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
 };
-static_assert(sizeof(Quaternionf) == 16 && std::is_standard_layout_v<Quaternionf> &&
-              std::is_trivial_v<Quaternionf>);
+static_assert(sizeof(Quaternionf) == 16 && std::is_standard_layout_v<Quaternionf> && std::is_trivial_v<Quaternionf>);
 
 inline bool operator==(const Quaternionf& a, const Quaternionf& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-inline bool operator!=(const Quaternionf& a, const Quaternionf& b) { return !(a == b); }
+inline bool operator!=(const Quaternionf& a, const Quaternionf& b)
+{
+    return !(a == b);
+}
 inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
@@ -37,9 +39,18 @@ inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline Quaternionf operator-(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, -q.w); }
-inline Quaternionf operator*(const Quaternionf& q, float s) { return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s); }
-inline Quaternionf operator/(const Quaternionf& q, float s) { return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s); }
+inline Quaternionf operator-(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, -q.w);
+}
+inline Quaternionf operator*(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s);
+}
+inline Quaternionf operator/(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s);
+}
 
 // Hamilton product: the rotation a·b applies b first.
 inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
@@ -48,9 +59,18 @@ inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
                        a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
-inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+inline float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(Dot(q, q));
+}
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
 
 // The order in which three Euler angles act on a vector: OrderXYZ rotates
 // about x first, then y, then z.

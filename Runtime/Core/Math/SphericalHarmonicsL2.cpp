@@ -27,9 +27,8 @@ void SphericalHarmonicsL2::AddAmbient(const ColorRGBA& color)
 void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& d, const ColorRGBA& color)
 {
     // Basis constants B and the convolution constants K of the clamped cosine.
-    static const float kBasis[kCoefficientCount] = {0.282094806f, 0.488602519f, 0.488602519f,
-                                                    0.488602519f, 1.09254849f,  1.09254849f,
-                                                    0.946174681f, 1.09254849f,  0.546274245f};
+    static const float kBasis[kCoefficientCount] = {0.282094806f, 0.488602519f, 0.488602519f, 0.488602519f, 1.09254849f,
+                                                    1.09254849f,  0.946174681f, 1.09254849f,  0.546274245f};
     static const float kConvolution[kCoefficientCount] = {0.282094777f,  -0.325734973f, 0.325734973f,
                                                           -0.325734973f, 0.273137093f,  -0.273137093f,
                                                           0.0788478926f, -0.273137093f, 0.136568546f};

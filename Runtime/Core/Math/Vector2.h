@@ -33,12 +33,39 @@ struct Vector2f
 };
 static_assert(sizeof(Vector2f) == 8 && std::is_standard_layout_v<Vector2f> && std::is_trivial_v<Vector2f>);
 
-inline bool operator==(const Vector2f& a, const Vector2f& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(const Vector2f& a, const Vector2f& b) { return !(a == b); }
-inline Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
-inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }
-inline Vector2f operator-(const Vector2f& v) { return Vector2f(-v.x, -v.y); }
-inline Vector2f operator*(const Vector2f& v, float s) { return Vector2f(v.x * s, v.y * s); }
-inline Vector2f operator*(float s, const Vector2f& v) { return Vector2f(v.x * s, v.y * s); }
-inline Vector2f operator/(const Vector2f& v, float s) { return Vector2f(v.x / s, v.y / s); }
-inline float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
+inline bool operator==(const Vector2f& a, const Vector2f& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(const Vector2f& a, const Vector2f& b)
+{
+    return !(a == b);
+}
+inline Vector2f operator+(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x + b.x, a.y + b.y);
+}
+inline Vector2f operator-(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x - b.x, a.y - b.y);
+}
+inline Vector2f operator-(const Vector2f& v)
+{
+    return Vector2f(-v.x, -v.y);
+}
+inline Vector2f operator*(const Vector2f& v, float s)
+{
+    return Vector2f(v.x * s, v.y * s);
+}
+inline Vector2f operator*(float s, const Vector2f& v)
+{
+    return Vector2f(v.x * s, v.y * s);
+}
+inline Vector2f operator/(const Vector2f& v, float s)
+{
+    return Vector2f(v.x / s, v.y / s);
+}
+inline float Dot(const Vector2f& a, const Vector2f& b)
+{
+    return a.x * b.x + a.y * b.y;
+}

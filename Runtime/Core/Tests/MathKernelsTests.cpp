@@ -49,8 +49,8 @@ struct Random
     // much smaller or larger term (the inexact cases of a fused step) occur.
     float NextWide()
     {
-        const float magnitude = std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(engine),
-                                           int(engine() % 48) - 32);
+        const float magnitude =
+            std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(engine), int(engine() % 48) - 32);
         return engine() % 2 ? magnitude : -magnitude;
     }
     Matrix4x4f NextMatrix()
@@ -71,16 +71,19 @@ struct Random
 };
 
 // Reference formulas, written element by element from the documented orders.
-float M(const Matrix4x4f& m, int row, int column) { return m.m_Data[column * 4 + row]; }
+float M(const Matrix4x4f& m, int row, int column)
+{
+    return m.m_Data[column * 4 + row];
+}
 
 void ReferenceMultiply(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
 {
     Matrix4x4f r;
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row)
-            r.m_Data[c * 4 + row] =
-                std::fma(M(a, row, 3), M(b, 3, c),
-                         std::fma(M(a, row, 2), M(b, 2, c), std::fma(M(a, row, 1), M(b, 1, c), M(a, row, 0) * M(b, 0, c))));
+            r.m_Data[c * 4 + row] = std::fma(
+                M(a, row, 3), M(b, 3, c),
+                std::fma(M(a, row, 2), M(b, 2, c), std::fma(M(a, row, 1), M(b, 1, c), M(a, row, 0) * M(b, 0, c))));
     out = r;
 }
 
@@ -91,7 +94,10 @@ float LoadF(const uint8_t* p)
     return f;
 }
 
-void StoreF(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+void StoreF(uint8_t* p, float f)
+{
+    std::memcpy(p, &f, 4);
+}
 
 // col0·x + col1·y + col2·z, fused after the first product.
 void ReferenceDirection(const Matrix4x4f& m, const uint8_t* v, uint8_t* out)
@@ -171,13 +177,13 @@ TEST(MathKernels, EmulatedFusedMultiplyAddIsCorrectlyRounded)
     const std::vector<Case> cases = {
         {0x1.001p+0f, 0x1.001p+0f, 0x1p-60f},
         {0x1.001p+0f, 0x1.003p+0f, -0x1p-60f},
-        {0x1p-75f, 0x1p-75f, 0.0f},           // underflows to zero
-        {0x1.8p-70f, 0x1p-70f, 0x1p-149f},    // subnormal result
-        {0x1.fffffep+127f, 2.0f, -inf},       // product beyond float range, exact in double
-        {inf, 0.0f, 1.0f},                    // NaN
-        {inf, 1.0f, -inf},                    // NaN
-        {inf, 2.0f, 1.0f},                    // infinity
-        {-0.0f, 1.0f, -0.0f},                 // signed zero
+        {0x1p-75f, 0x1p-75f, 0.0f},        // underflows to zero
+        {0x1.8p-70f, 0x1p-70f, 0x1p-149f}, // subnormal result
+        {0x1.fffffep+127f, 2.0f, -inf},    // product beyond float range, exact in double
+        {inf, 0.0f, 1.0f},                 // NaN
+        {inf, 1.0f, -inf},                 // NaN
+        {inf, 2.0f, 1.0f},                 // infinity
+        {-0.0f, 1.0f, -0.0f},              // signed zero
         {3.0f, 1.0f / 3.0f, -1.0f},
     };
     std::mt19937 engine(7);
@@ -185,8 +191,7 @@ TEST(MathKernels, EmulatedFusedMultiplyAddIsCorrectlyRounded)
     for (int i = 0; i < 20000; ++i)
     {
         // Random bit patterns of moderate exponents, and operands that cancel.
-        auto next = [&]
-        { return FromBits((engine() & 0x807FFFFFu) | ((96u + engine() % 64u) << 23)); };
+        auto next = [&] { return FromBits((engine() & 0x807FFFFFu) | ((96u + engine() % 64u) << 23)); };
         const float a = next(), b = next();
         all.push_back({a, b, next()});
         all.push_back({a, b, -(a * b) * (1.0f + float(int(engine() % 9) - 4) * 0x1p-23f)});
@@ -398,8 +403,8 @@ TEST(MathKernels, SkinningEqualsTheScalarPath)
                 for (int count : kCounts)
                 {
                     const int boneCount = kBoneCounts[b];
-                    SCOPED_TRACE(testing::Message() << boneCount << " bones, channels " << channels << " count "
-                                                    << count);
+                    SCOPED_TRACE(testing::Message()
+                                 << boneCount << " bones, channels " << channels << " count " << count);
                     const int stride = channels == 1 ? 12 : channels == 2 ? 24 : 40;
                     const int influenceSize = boneCount == 1 ? 4 : boneCount * 8;
                     std::vector<uint8_t> source(size_t(count) * stride + 4);
@@ -482,7 +487,7 @@ TEST(MathKernels, StreamTransformEdgeCases)
     translate.SetTranslate(Vector3f(10.0f, 20.0f, 30.0f));
     GuardedBuffer out(32);
     GetTransformVerticesStrided(kTransformVerticesPosition, 5)(vertex, vertex + 10, extra, translate, out.data(), 40,
-                                                              nullptr);
+                                                               nullptr);
     float position[3];
     std::memcpy(position, out.data(), 12);
     EXPECT_EQ(position[0], 11.0f);
@@ -498,9 +503,9 @@ TEST(MathKernels, StreamTransformEdgeCases)
     float destination[10];
     GetTransformVerticesStrided(kTransformVerticesPositionNormalTangent, 0)(source, source + 10, nullptr, rotation,
                                                                             destination, 40, source + 6);
-    EXPECT_NEAR(std::sqrt(destination[3] * destination[3] + destination[4] * destination[4] +
-                          destination[5] * destination[5]),
-                2.0f, 1e-5f);
+    EXPECT_NEAR(
+        std::sqrt(destination[3] * destination[3] + destination[4] * destination[4] + destination[5] * destination[5]),
+        2.0f, 1e-5f);
     EXPECT_EQ(destination[9], -1.0f);
 
     EXPECT_EQ(GetTransformVerticesStrided(3, 0), nullptr);

@@ -27,8 +27,8 @@ Matrix4x4f MatrixFrom(const float (&rowMajor)[16])
 void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float epsilon)
 {
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(expected[i], actual[i], epsilon) << "element " << i << " (row " << i % 4 << ", column " << i / 4
-                                                     << ")";
+        EXPECT_NEAR(expected[i], actual[i], epsilon)
+            << "element " << i << " (row " << i % 4 << ", column " << i / 4 << ")";
 }
 
 void ExpectAllZero(const Matrix4x4f& m)
@@ -344,9 +344,8 @@ TEST(MathTypes, EulerOrdersComposeAxisRotationsInTheirNamedOrder)
         SCOPED_TRACE(o);
         // The first-named axis acts first, so it stands rightmost in the product.
         const int* axes = kOrderAxes[o];
-        const Matrix4x4f expected =
-            AxisRotation(axes[2], angles[axes[2]]) * AxisRotation(axes[1], angles[axes[1]]) *
-            AxisRotation(axes[0], angles[axes[0]]);
+        const Matrix4x4f expected = AxisRotation(axes[2], angles[axes[2]]) * AxisRotation(axes[1], angles[axes[1]]) *
+                                    AxisRotation(axes[0], angles[axes[0]]);
         ExpectMatrixNear(expected, RotationOf(EulerToQuaternion(angles, kAllOrders[o])), 1e-6f);
     }
 
@@ -475,9 +474,8 @@ TEST(MathTypes, ColorConversionsAndParsing)
         float value;
         uint8_t byte;
     };
-    const ByteCase bytes[] = {{-1.0f, 0},   {0.0f, 0},    {0.5f, 128},      {1.0f, 255},
-                              {2.0f, 255},  {NAN, 0},     {0.0019f, 0},     {0.002f, 1},
-                              {0.998f, 254}, {0.9981f, 255}, {127.0f / 255.0f, 127}};
+    const ByteCase bytes[] = {{-1.0f, 0},   {0.0f, 0},   {0.5f, 128},   {1.0f, 255},    {2.0f, 255},           {NAN, 0},
+                              {0.0019f, 0}, {0.002f, 1}, {0.998f, 254}, {0.9981f, 255}, {127.0f / 255.0f, 127}};
     for (const ByteCase& c : bytes)
         EXPECT_EQ(ColorRGBA32::FromColorRGBA(ColorRGBA(c.value, 0, 0, 0)).r, c.byte) << c.value;
     const ColorRGBA back = ColorRGBA32(255, 0, 51, 128).ToColorRGBA();
@@ -559,11 +557,11 @@ TEST(MathTypes, FloatToHalfTruncates)
         {1.0f + 0x1p-10f, 0x3C01},
         {1.0f + 0x1p-11f, 0x3C00}, // truncated, not rounded
         {65504.0f, 0x7BFF},
-        {65535.0f, 0x7BFF}, // exponent 142 still truncates into range
-        {65536.0f, 0x7C00}, // exponent 143 overflows
-        {0x1p-14f, 0x0400}, // exponent 113: smallest normal half
+        {65535.0f, 0x7BFF},   // exponent 142 still truncates into range
+        {65536.0f, 0x7C00},   // exponent 143 overflows
+        {0x1p-14f, 0x0400},   // exponent 113: smallest normal half
         {0x1.8p-15f, 0x0300}, // exponent 112: subnormal
-        {0x1p-24f, 0x0001}, // exponent 103: smallest subnormal
+        {0x1p-24f, 0x0001},   // exponent 103: smallest subnormal
         {0x1.fp-25f, 0x0000}, // exponent 102: zero
         {-0.0f, 0x8000},
         {INFINITY, 0x7C00},

@@ -17,7 +17,10 @@ static inline int32_t LoadInt(const uint8_t* p)
     return i;
 }
 
-static inline __m128 Splat(const uint8_t* p) { return _mm_set1_ps(LoadFloat(p)); }
+static inline __m128 Splat(const uint8_t* p)
+{
+    return _mm_set1_ps(LoadFloat(p));
+}
 
 // Exactly 12 bytes.
 static inline void Store3(uint8_t* p, __m128 v)
@@ -29,7 +32,10 @@ static inline void Store3(uint8_t* p, __m128 v)
 
 // 16 bytes; used for a 12-byte field only where a later field of the same
 // vertex overwrites the excess.
-static inline void Store4(uint8_t* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+static inline void Store4(uint8_t* p, __m128 v)
+{
+    _mm_storeu_ps(reinterpret_cast<float*>(p), v);
+}
 
 // (v.x, v.y, v.z, w).
 static inline __m128 WithW(__m128 v, float w)
@@ -68,8 +74,7 @@ static inline __m128 CombineColumns(const Columns& a, const float* bColumn)
 // Reads all of b before the caller stores anything.
 static inline Columns MultiplyColumns(const Columns& a, const float* b)
 {
-    return Columns{CombineColumns(a, b), CombineColumns(a, b + 4), CombineColumns(a, b + 8),
-                   CombineColumns(a, b + 12)};
+    return Columns{CombineColumns(a, b), CombineColumns(a, b + 4), CombineColumns(a, b + 8), CombineColumns(a, b + 12)};
 }
 
 static void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)

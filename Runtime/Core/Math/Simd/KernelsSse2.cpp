@@ -11,7 +11,10 @@ namespace kavel_simd
 {
 namespace
 {
-inline __m128 FusedMulAdd(__m128 a, __m128 b, __m128 c) { return FusedMultiplyAddSse2(a, b, c); }
+inline __m128 FusedMulAdd(__m128 a, __m128 b, __m128 c)
+{
+    return FusedMultiplyAddSse2(a, b, c);
+}
 
 #include "Runtime/Core/Math/Simd/KernelBodies.inl"
 } // namespace
