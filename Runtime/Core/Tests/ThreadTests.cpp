@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <limits>
 #include <sched.h>
 #include <string>
@@ -194,7 +192,7 @@ TEST(Thread, JoiningItselfLogsTheSelfJoinThenTheJoinError)
     EXPECT_EQ(capture.lines().size(), 2u);
 }
 
-TEST(Thread, PriorityIsStoredUntilTheThreadRunsAndAppliedAtStart)
+TEST(Thread, PriorityIsOnlyStoredWhileTheThreadIsNotRunning)
 {
     Thread thread;
     thread.SetPriority(kHighPriority);
