@@ -94,3 +94,21 @@ TEST(HandleAllocator, BareIndicesAndFreeAll)
     EXPECT_EQ(handles.Allocate(), 0x02000001u);
     EXPECT_EQ(handles.Allocate(), 0x01000004u);
 }
+
+TEST(HandleAllocator, RefusesWhenTheIndexSpaceIsUsedUp)
+{
+#if defined(KAVEL_SANITIZER_TSAN)
+    GTEST_SKIP() << "16 million single-threaded allocations teach the thread sanitizer nothing";
+#endif
+    LogCapture capture;
+    HandleAllocator handles(kMemUtility);
+    uint32_t last = 0;
+    for (uint32_t i = 1; i <= HandleAllocator::kMaxIndex; ++i)
+        last = handles.Allocate();
+    EXPECT_EQ(last, 0x01000000u | HandleAllocator::kMaxIndex);
+    // One more would wrap the index back to the reserved slot 0.
+    EXPECT_EQ(handles.Allocate(), 0u);
+    EXPECT_TRUE(capture.Contains("all 24-bit handle indices are in use", kConsoleError));
+    handles.Free(last);
+    EXPECT_EQ(handles.Allocate(), 0x02000000u | HandleAllocator::kMaxIndex);
+}
