@@ -4,11 +4,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // Installs a console hook for the lifetime of the object and records every
-// console text with its kind, keeping it off standard output.
+// console text with its kind, keeping it off standard output. Safe to log
+// into from several threads.
 class LogCapture
 {
 public:
@@ -20,18 +22,27 @@ public:
 
     LogCapture()
     {
-        Lines().clear();
+        clear();
         SetConsoleHook(&Hook);
     }
     ~LogCapture() { SetConsoleHook(nullptr); }
 
-    const std::vector<Line>& lines() const { return Lines(); }
-    void clear() { Lines().clear(); }
+    // A copy: other threads may still be logging.
+    std::vector<Line> lines() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Lines();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
 
     // True when some recorded text contains needle (and has the kind, when given).
     bool Contains(const std::string& needle, int kind = -1) const
     {
-        for (const Line& l : Lines())
+        for (const Line& l : lines())
             if (l.text.find(needle) != std::string::npos && (kind < 0 || l.kind == kind))
                 return true;
         return false;
@@ -39,7 +50,7 @@ public:
     int Count(const std::string& needle) const
     {
         int n = 0;
-        for (const Line& l : Lines())
+        for (const Line& l : lines())
             if (l.text.find(needle) != std::string::npos)
                 ++n;
         return n;
@@ -51,10 +62,16 @@ private:
         static std::vector<Line> lines;
         return lines;
     }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
     static bool Hook(ConsoleKind kind, const char* format, va_list args)
     {
         char buffer[32768];
         std::vsnprintf(buffer, sizeof(buffer), format, args);
+        std::lock_guard<std::mutex> lock(Mutex());
         Lines().push_back({kind, buffer});
         return false;
     }

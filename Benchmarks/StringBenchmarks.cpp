@@ -1,0 +1,157 @@
+// Text helpers beside their standard-library or zlib references, in one run.
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Strings/ConstantString.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Core/Utilities/Hash.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Heap stand-ins for the labelled entry points, for as long as the memory
+// manager is not part of the foundation library; being weak, the real ones
+// take precedence as soon as they are linked.
+__attribute__((weak)) void* MallocWithLabel(size_t size, int alignment, MemLabelId, uint32_t, const char*, int)
+{
+    void* p = nullptr;
+    return posix_memalign(&p, alignment < 16 ? 16 : static_cast<size_t>(alignment), size ? size : 1) == 0 ? p : nullptr;
+}
+__attribute__((weak)) void FreeWithLabel(void* ptr, MemLabelId)
+{
+    std::free(ptr);
+}
+
+namespace
+{
+const char* const kNames[] = {"m_LocalPosition", "Transform",     "m_GameObject", "MeshRenderer",
+                              "_MainTex",        "AnimationClip", "m_Enabled",    "SpriteRenderer"};
+constexpr size_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
+
+void BM_FormatString(benchmark::State& state)
+{
+    int i = 0;
+    for (auto _ : state)
+    {
+        std::string s = FormatString("Object %d of '%s' at %f", i++, "Player", 1.5);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_FormatString);
+
+void BM_SnprintfIntoStdString(benchmark::State& state)
+{
+    int i = 0;
+    for (auto _ : state)
+    {
+        char buffer[256];
+        std::snprintf(buffer, sizeof(buffer), "Object %d of '%s' at %f", i++, "Player", 1.5);
+        std::string s(buffer);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_SnprintfIntoStdString);
+
+void BM_HashCString32(benchmark::State& state)
+{
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HashCString32(kNames[i++ % kNameCount]));
+}
+BENCHMARK(BM_HashCString32);
+
+void BM_MurmurHash2A(benchmark::State& state)
+{
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const char* name = kNames[i++ % kNameCount];
+        benchmark::DoNotOptimize(MurmurHash2A(name, std::char_traits<char>::length(name), 0));
+    }
+}
+BENCHMARK(BM_MurmurHash2A);
+
+void BM_StdHashStringView(benchmark::State& state)
+{
+    size_t i = 0;
+    const std::hash<std::string_view> hasher;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hasher(std::string_view(kNames[i++ % kNameCount])));
+}
+BENCHMARK(BM_StdHashStringView);
+
+using ZlibCrc32 = unsigned long (*)(unsigned long crc, const unsigned char* data, unsigned int length);
+ZlibCrc32 ZlibCrc()
+{
+    static void* zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    return zlib ? reinterpret_cast<ZlibCrc32>(dlsym(zlib, "crc32")) : nullptr;
+}
+
+std::vector<unsigned char> CrcInput(size_t size)
+{
+    std::vector<unsigned char> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + 7);
+    return data;
+}
+
+void BM_CrcUpdate(benchmark::State& state)
+{
+    const std::vector<unsigned char> data = CrcInput(static_cast<size_t>(state.range(0)));
+    const ZlibCrc32 zlibCrc32 = ZlibCrc();
+    const uint32_t ours = CrcFinish(CrcUpdate(CrcBegin(), data.data(), data.size()));
+    if (zlibCrc32 != nullptr && ours != zlibCrc32(0, data.data(), static_cast<unsigned>(data.size())))
+    {
+        state.SkipWithError("CRC differs from zlib");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CrcFinish(CrcUpdate(CrcBegin(), data.data(), data.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CrcUpdate)->Arg(64)->Arg(64 << 10);
+
+void BM_ZlibCrc32(benchmark::State& state)
+{
+    const std::vector<unsigned char> data = CrcInput(static_cast<size_t>(state.range(0)));
+    const ZlibCrc32 zlibCrc32 = ZlibCrc();
+    if (zlibCrc32 == nullptr)
+    {
+        state.SkipWithError("libz.so.1 not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zlibCrc32(0, data.data(), static_cast<unsigned>(data.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ZlibCrc32)->Arg(64)->Arg(64 << 10);
+
+void BM_ConstantStringCommonName(benchmark::State& state)
+{
+    RuntimeStaticRegistry::InitializeAll();
+    for (auto _ : state)
+    {
+        ConstantString s("m_GameObject", kMemString);
+        benchmark::DoNotOptimize(s.c_str());
+    }
+}
+BENCHMARK(BM_ConstantStringCommonName);
+
+void BM_StdStringFromCommonName(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        // Longer than the small-string buffer, as most type names are.
+        std::string s("m_EditorClassIdentifier");
+        benchmark::DoNotOptimize(s.data());
+    }
+}
+BENCHMARK(BM_StdStringFromCommonName);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#pragma once
+
+// A message for the main thread. Allocate it with label MessageLoop: the queue
+// runs it (Run), destroys it and frees it with that label.
+class MainThreadMessage
+{
+public:
+    virtual ~MainThreadMessage() = default;
+    virtual void Run() = 0;
+};
+
+struct MainThreadMessageNode;
+
+// Lock-free: any thread posts, the main thread drains once per frame.
+class MainThreadMessageQueue
+{
+public:
+    MainThreadMessageQueue();
+    ~MainThreadMessageQueue();
+    MainThreadMessageQueue(const MainThreadMessageQueue&) = delete;
+    MainThreadMessageQueue& operator=(const MainThreadMessageQueue&) = delete;
+
+    // Takes ownership of the message. Any thread.
+    void Post(MainThreadMessage* message);
+    // Runs, destroys and frees every queued message, in posting order. Main thread only.
+    void Drain();
+
+    static constexpr int kPreallocatedNodes = 8;
+
+private:
+    MainThreadMessageNode* TakeNode();
+    void ReturnNode(MainThreadMessageNode* node);
+
+    // {top node, change counter} as one 128-bit unit.
+    alignas(16) unsigned __int128 m_FreeNodes;
+    MainThreadMessageNode* m_Head; // the consumer's dummy node
+    MainThreadMessageNode* m_Tail; // exchanged by producers
+};
+
+// The queue (a runtime static): null before the runtime-static initialization pass.
+MainThreadMessageQueue* GetMainThreadMessageQueue();
