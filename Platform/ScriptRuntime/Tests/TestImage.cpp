@@ -76,6 +76,8 @@ void Enemy::RegisterClass(ClassBuilder<Enemy>& c)
 
 int32_t Boss::OnHit_impl(int32_t damage)
 {
+    if (damage < 0)
+        RaiseArgument("negative damage");
     return Enemy::OnHit_impl(damage > armor ? damage - armor : 0);
 }
 
