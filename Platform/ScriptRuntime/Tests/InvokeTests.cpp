@@ -287,9 +287,6 @@ TEST_F(ScriptInvoke, DateTimeTicksRoundTrip)
 
 TEST_F(ScriptInvoke, DelegatesCombineAndRemoveImmutably)
 {
-    struct Handler : MulticastDelegate
-    {
-    };
     const Class* delegateClass = ClassOf<MulticastDelegate>();
     test::Enemy* a = NewEnemy();
     test::Enemy* b = NewEnemy();

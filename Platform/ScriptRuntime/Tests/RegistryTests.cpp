@@ -9,8 +9,12 @@ namespace
 class ScriptRegistry : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::StartTestRuntime()); }
-    const Image* game = ImageOpen("Game.dll");
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::StartTestRuntime());
+        game = ImageOpen("Game.dll");
+    }
+    const Image* game = nullptr;
 };
 
 TEST_F(ScriptRegistry, ClassesAreFoundByImageNamespaceAndName)
