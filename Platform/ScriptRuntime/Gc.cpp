@@ -59,6 +59,9 @@ void GcStart()
     GC_INIT();
     GC_allow_register_threads();
     GC_set_oom_fn(&ReturnNullOnOom);
+    // Room to allocate before the first collections: a tiny heap would collect
+    // every few hundred kilobytes of short-lived script garbage.
+    GC_expand_hp(32u << 20);
     g_MainThread = pthread_self();
     g_HaveMainThread.store(true, std::memory_order_release);
 }
@@ -71,6 +74,11 @@ void* GcAllocate(size_t bytes, bool hasReferences)
     if (p != nullptr)
         std::memset(p, 0, bytes);
     return p;
+}
+
+void* GcAllocateUncleared(size_t bytes)
+{
+    return GC_MALLOC_ATOMIC(bytes);
 }
 
 void* GcAllocateRooted(size_t bytes)

@@ -41,6 +41,8 @@ void MakeSystemType(Class* klass);
 // Collector.
 void GcStart();
 void* GcAllocate(size_t bytes, bool hasReferences);
+// Pointer-free memory the caller fills completely.
+void* GcAllocateUncleared(size_t bytes);
 void* GcAllocateRooted(size_t bytes);
 void GcRegisterFinalizer(Object* object);
 void AttachMainThread();

@@ -2,6 +2,8 @@
 #include "Platform/ScriptRuntime/Internal.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace srt
 {
@@ -53,66 +55,87 @@ void* ObjectUnbox(Object* boxed)
 
 namespace
 {
+// The caller writes every code unit.
 String* AllocateString(size_t length)
 {
     if (length > 0x3FFFFFF0u)
         return nullptr;
     size_t bytes = 20 + 2 * (length + 1);
-    auto* s = static_cast<String*>(GcAllocate(bytes, false));
+    auto* s = static_cast<String*>(GcAllocateUncleared(bytes));
     if (s == nullptr)
         return nullptr;
     s->klass = ClassOf<String>();
+    s->sync = 0;
     s->length = static_cast<int32_t>(length);
+    s->chars()[length] = 0;
     return s;
 }
 
-bool AllAscii(const unsigned char* p, size_t n)
+// Decodes UTF-8 into UTF-16; invalid input gives U+FFFD and resynchronises
+// on the next byte. `out` holds at least n units. Returns the units written.
+size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t* out)
 {
     size_t i = 0;
-    for (; i + 8 <= n; i += 8)
+    size_t w = 0;
+    while (i < n)
     {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if ((word & 0x8080808080808080ull) != 0)
-            return false;
+        // ASCII runs, eight bytes at a time.
+        while (i + 8 <= n)
+        {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[w + k] = p[i + k];
+            i += 8;
+            w += 8;
+        }
+        if (i >= n)
+            break;
+        unsigned char c = p[i];
+        if (c < 0x80)
+        {
+            out[w++] = c;
+            ++i;
+            continue;
+        }
+        size_t need;
+        uint32_t cp;
+        uint32_t min;
+        if ((c & 0xE0) == 0xC0)
+            need = 1, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            need = 2, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            need = 3, cp = c & 0x07, min = 0x10000;
+        else
+            need = 0, cp = 0, min = 1;
+        bool valid = need != 0 && need <= n - i - 1;
+        for (size_t k = 1; valid && k <= need; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        {
+            out[w++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        i += need + 1;
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
+        else
+            out[w++] = static_cast<char16_t>(cp);
     }
-    for (; i < n; ++i)
-        if (p[i] >= 0x80)
-            return false;
-    return true;
-}
-
-// Decodes one UTF-8 sequence at p (n bytes left); invalid input gives U+FFFD
-// and consumes one byte, as every decoder that resynchronises does.
-uint32_t DecodeUtf8(const unsigned char* p, size_t n, size_t& used)
-{
-    unsigned char c = p[0];
-    used = 1;
-    if (c < 0x80)
-        return c;
-    size_t need;
-    uint32_t cp;
-    uint32_t min;
-    if ((c & 0xE0) == 0xC0)
-        need = 1, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0)
-        need = 2, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0)
-        need = 3, cp = c & 0x07, min = 0x10000;
-    else
-        return 0xFFFD;
-    if (n < need + 1)
-        return 0xFFFD;
-    for (size_t i = 1; i <= need; ++i)
-    {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0xFFFD;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0xFFFD;
-    used = need + 1;
-    return cp;
+    return w;
 }
 } // namespace
 
@@ -121,42 +144,22 @@ String* StringNewUTF16(const char* utf8, size_t byteCount)
     if (utf8 == nullptr)
         return nullptr;
     auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    if (AllAscii(p, byteCount))
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    constexpr size_t kStackUnits = 2048;
+    char16_t stackBuffer[kStackUnits];
+    std::unique_ptr<char16_t[]> heapBuffer;
+    char16_t* buffer = stackBuffer;
+    if (byteCount > kStackUnits)
     {
-        String* s = AllocateString(byteCount);
-        if (s == nullptr)
+        heapBuffer.reset(new (std::nothrow) char16_t[byteCount]);
+        if (!heapBuffer)
             return nullptr;
-        char16_t* out = s->chars();
-        for (size_t i = 0; i < byteCount; ++i)
-            out[i] = p[i];
-        return s;
+        buffer = heapBuffer.get();
     }
-    size_t units = 0;
-    for (size_t i = 0; i < byteCount;)
-    {
-        size_t used;
-        uint32_t cp = DecodeUtf8(p + i, byteCount - i, used);
-        units += cp >= 0x10000 ? 2 : 1;
-        i += used;
-    }
+    size_t units = DecodeUtf8(p, byteCount, buffer);
     String* s = AllocateString(units);
-    if (s == nullptr)
-        return nullptr;
-    char16_t* out = s->chars();
-    for (size_t i = 0; i < byteCount;)
-    {
-        size_t used;
-        uint32_t cp = DecodeUtf8(p + i, byteCount - i, used);
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        }
-        else
-            *out++ = static_cast<char16_t>(cp);
-        i += used;
-    }
+    if (s != nullptr && units != 0)
+        std::memcpy(s->chars(), buffer, units * sizeof(char16_t));
     return s;
 }
 

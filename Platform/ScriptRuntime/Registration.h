@@ -239,7 +239,10 @@ Object* Invoke(const Method* method, Object* target, void** args, Object** excep
     ShadowFrame frame(method);
     try
     {
-        PrepareArguments(method, target, args, convert);
+        // The common case of a no-argument call on an object of the method's own class needs no checks.
+        bool plain = S::kCount == 0 && (!S::kInstance || (target != nullptr && target->klass == method->klass));
+        if (!plain)
+            PrepareArguments(method, target, args, convert);
         return S::template Call<M>(target, args, convert, std::make_index_sequence<S::kCount>{});
     }
     catch (...)
