@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -55,7 +56,10 @@ void* ResolveInternalCallRaw(const char* name, const std::type_info* signature)
             return nullptr;
     }
     if (signature != nullptr && *signature != *it->second.signature)
+    {
+        std::fprintf(stderr, "Internal call %s was registered with another function type\n", name);
         return nullptr;
+    }
     return it->second.function;
 }
 } // namespace srt

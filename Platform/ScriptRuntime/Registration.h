@@ -93,6 +93,7 @@ template <class P>
 const Type* TypeOfParam()
 {
     using Bare = std::remove_cvref_t<P>;
+    static_assert(!std::is_base_of_v<Object, Bare>, "managed references are passed as pointers");
     const Class* k = ClassOf<Bare>();
     if (k == nullptr)
         return nullptr;
@@ -362,6 +363,7 @@ public:
     {
         using Traits = detail::MemberTraits<decltype(M)>;
         static_assert(std::is_same_v<typename Traits::Owner, T>, "register a field on the class that declares it");
+        static_assert(!std::is_base_of_v<Object, typename Traits::FieldType>, "managed reference fields are pointers");
         ptrdiff_t offset = detail::MemberOffset<T>(M) + (detail::kIsValueClass<T> ? 16 : 0);
         return MemberBuilder<Field>(
             AddField(name, ClassOf<typename Traits::FieldType>(), flags & ~Static, static_cast<int32_t>(offset), nullptr));
