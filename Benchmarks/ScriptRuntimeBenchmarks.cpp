@@ -154,7 +154,8 @@ BENCHMARK(BM_Allocate32_MallocFree);
 
 const std::string& SampleText()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         std::string t;
         for (int i = 0; i < 8; ++i)
             t += "The quick brown fox jumps over the lazy dog. Caf\xc3\xa9 \xe4\xb8\xad. ";

@@ -32,9 +32,7 @@ void Attribute_::RegisterClass(ClassBuilder<Attribute_>& c)
 
 // ---- Exceptions ------------------------------------------------------------------------
 
-void Exception::ctor()
-{
-}
+void Exception::ctor() {}
 
 void Exception::ctor_message(String* message)
 {
@@ -316,7 +314,8 @@ int32_t ObjectGetHashCode(Object* o)
     if (o == nullptr)
         return 0;
     uint32_t h = 2166136261u;
-    auto mix = [&h](const void* data, size_t n) {
+    auto mix = [&h](const void* data, size_t n)
+    {
         auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i)
             h = (h ^ p[i]) * 16777619u;

@@ -63,8 +63,7 @@ public:
             owner->_current = nullptr;
             return {};
         }
-        template <class V>
-        std::suspend_always yield_value(const V& value)
+        template <class V> std::suspend_always yield_value(const V& value)
         {
             owner->_current = Box(value);
             return {};
@@ -80,8 +79,7 @@ private:
 };
 
 // Registered methods returning an Enumerator return System.Collections.IEnumerator.
-template <>
-struct ClassOfImpl<Enumerator>
+template <> struct ClassOfImpl<Enumerator>
 {
     static const Class* Get() { return ClassSlot<IEnumerator>::klass; }
 };

@@ -9,11 +9,10 @@ namespace srt
 {
 constinit thread_local ShadowStack t_ShadowStack = {};
 
-ScriptException::ScriptException(Object* managed) : m_Handle(GCHandleNew(managed))
-{
-}
+ScriptException::ScriptException(Object* managed) : m_Handle(GCHandleNew(managed)) {}
 
-ScriptException::ScriptException(const ScriptException& other) : std::exception(other), m_Handle(GCHandleNew(other.Get()))
+ScriptException::ScriptException(const ScriptException& other)
+    : std::exception(other), m_Handle(GCHandleNew(other.Get()))
 {
 }
 
@@ -72,13 +71,11 @@ namespace
 // When memory ran out, the exception that says so is made without memory.
 Object* OutOfMemoryInstance()
 {
-    static uint32_t handle = 0;
-    if (handle == 0)
+    static const uint32_t handle = []
     {
         Object* e = ExceptionNew(nullptr, "System", "OutOfMemoryException", "Out of memory.");
-        if (e != nullptr)
-            handle = GCHandleNew(e);
-    }
+        return e != nullptr ? GCHandleNew(e) : 0u;
+    }();
     return GCHandleGetTarget(handle);
 }
 } // namespace
@@ -129,8 +126,8 @@ void RaiseArgumentNull(const char* paramName)
 
 void RaiseArgumentOutOfRange(const char* paramName)
 {
-    auto* e = static_cast<ArgumentException*>(ExceptionNew(nullptr, "System", "ArgumentOutOfRangeException",
-                                                           "Argument is out of range."));
+    auto* e = static_cast<ArgumentException*>(
+        ExceptionNew(nullptr, "System", "ArgumentOutOfRangeException", "Argument is out of range."));
     if (e == nullptr)
         RaiseException(OutOfMemoryInstance());
     e->_paramName = StringNew(paramName);

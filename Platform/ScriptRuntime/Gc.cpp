@@ -171,7 +171,7 @@ constexpr uint32_t kMaxPages = 4096;
 struct HandleTable
 {
     std::mutex mutex;
-    std::atomic<Object**> strongPages[kMaxPages] = {};  // uncollectable: scanned, never freed
+    std::atomic<Object**> strongPages[kMaxPages] = {}; // uncollectable: scanned, never freed
     std::atomic<uintptr_t*> weakPages[kMaxPages] = {}; // plain memory holding hidden pointers
     uint32_t strongUsed = 0;
     uint32_t weakUsed = 0;
@@ -239,9 +239,9 @@ uint32_t GCHandleNew(Object* object, bool)
 {
     HandleTable& t = Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
-    uint32_t index = TakeIndex(t.strongFree, t.strongUsed, t.strongPages, []() {
-        return static_cast<Object**>(GC_MALLOC_UNCOLLECTABLE(kPageSlots * sizeof(Object*)));
-    });
+    uint32_t index =
+        TakeIndex(t.strongFree, t.strongUsed, t.strongPages,
+                  []() { return static_cast<Object**>(GC_MALLOC_UNCOLLECTABLE(kPageSlots * sizeof(Object*))); });
     if (index == UINT32_MAX)
         return 0;
     std::atomic_ref<Object*>(*StrongSlot(t, index)).store(object, std::memory_order_release);
@@ -252,9 +252,8 @@ uint32_t GCHandleNewWeak(Object* object)
 {
     HandleTable& t = Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
-    uint32_t index = TakeIndex(t.weakFree, t.weakUsed, t.weakPages, []() {
-        return static_cast<uintptr_t*>(std::calloc(kPageSlots, sizeof(uintptr_t)));
-    });
+    uint32_t index = TakeIndex(t.weakFree, t.weakUsed, t.weakPages,
+                               []() { return static_cast<uintptr_t*>(std::calloc(kPageSlots, sizeof(uintptr_t))); });
     if (index == UINT32_MAX)
         return 0;
     uintptr_t* slot = WeakSlot(t, index);

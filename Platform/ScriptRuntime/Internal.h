@@ -19,8 +19,8 @@ struct DeclaredImage
 struct RuntimeState
 {
     std::vector<DeclaredImage> declared;
-    std::vector<Image*> images; // corlib first
-    std::vector<Class*> classes;  // every class record, array classes included
+    std::vector<Image*> images;  // corlib first
+    std::vector<Class*> classes; // every class record, array classes included
     std::vector<std::function<void()>> bodies;
     std::vector<std::string> errors;
     std::string startError;

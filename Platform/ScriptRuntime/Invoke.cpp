@@ -17,8 +17,8 @@ bool SameValueKind(const Class* a, const Class* b)
 
 [[noreturn]] void RaiseConversion(const Class* from, const Class* to)
 {
-    std::string message = "Object of type '" + ClassGetFullName(from) + "' cannot be converted to type '" +
-                          ClassGetFullName(to) + "'.";
+    std::string message =
+        "Object of type '" + ClassGetFullName(from) + "' cannot be converted to type '" + ClassGetFullName(to) + "'.";
     RaiseArgument(message.c_str());
 }
 } // namespace

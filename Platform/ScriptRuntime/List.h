@@ -12,8 +12,7 @@ namespace srt
 Enumerator ListIterate(Object* list, ArrayBase* (*items)(Object*), int32_t (*size)(Object*),
                        int32_t (*version)(Object*), Object* (*item)(Object*, int32_t));
 
-template <class T>
-struct List : Object
+template <class T> struct List : Object
 {
     KV_CLASS(List);
     Array<T>* _items;
@@ -92,8 +91,7 @@ struct List : Object
     }
 };
 
-template <class T>
-void List<T>::RegisterClass(ClassBuilder<List<T>>& c)
+template <class T> void List<T>::RegisterClass(ClassBuilder<List<T>>& c)
 {
     SetGenericInstance(c.Get(), ClassFromName(GetCorlib(), "System.Collections.Generic", "List`1"), {ClassOf<T>()});
     c.template constant<int32_t>("_defaultCapacity", kDefaultCapacity, Private);

@@ -96,7 +96,7 @@ struct Field
     const Class* parent = nullptr;
     const Type* type = nullptr;
     uint32_t flags = 0;
-    int32_t offset = -1;          // from the object start, header included; -1 for statics
+    int32_t offset = -1;           // from the object start, header included; -1 for statics
     void* staticAddress = nullptr; // statics and constants
     std::vector<Attribute> attributes;
 };

@@ -63,42 +63,35 @@ struct ArrayBase : Object
 [[noreturn]] void RaiseNullReference();
 
 // Every managed C++ type has one slot, filled when its image is registered.
-template <class T>
-struct ClassSlot
+template <class T> struct ClassSlot
 {
     static inline const Class* klass = nullptr;
 };
 
 const Class* ArrayClassGet(const Class* elementClass, int rank);
 
-template <class T>
-struct Array;
+template <class T> struct Array;
 
 // Class of the managed type that C++ type T stands for: a value type or
 // primitive for plain types, the referenced class for pointers.
-template <class T>
-struct ClassOfImpl
+template <class T> struct ClassOfImpl
 {
     static const Class* Get() { return ClassSlot<T>::klass; }
 };
-template <class T>
-struct ClassOfImpl<T*>
+template <class T> struct ClassOfImpl<T*>
 {
     static const Class* Get() { return ClassSlot<T>::klass; }
 };
-template <class E>
-struct ClassOfImpl<Array<E>*>
+template <class E> struct ClassOfImpl<Array<E>*>
 {
     static const Class* Get() { return ArrayClassGet(ClassOfImpl<E>::Get(), 1); }
 };
-template <class E>
-struct ClassOfImpl<Array<E>>
+template <class E> struct ClassOfImpl<Array<E>>
 {
     static const Class* Get() { return ArrayClassGet(ClassOfImpl<E>::Get(), 1); }
 };
 
-template <class T>
-const Class* ClassOf()
+template <class T> const Class* ClassOf()
 {
     return ClassOfImpl<std::remove_cv_t<T>>::Get();
 }
@@ -106,8 +99,7 @@ const Class* ClassOf()
 ArrayBase* ArrayNew(const Class* elementClass, intptr_t length);
 
 // A typed view of a one-dimensional array. Indexing is bounds-checked.
-template <class T>
-struct Array : ArrayBase
+template <class T> struct Array : ArrayBase
 {
     T* data() { return static_cast<T*>(ArrayBase::data()); }
     const T* data() const { return static_cast<const T*>(ArrayBase::data()); }
@@ -133,11 +125,10 @@ struct Array : ArrayBase
 // True for C++ types that are managed references (pointers to managed types).
 template <class T>
 inline constexpr bool kIsManagedReference =
-    std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    std::is_pointer_v<T>&& std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 // Null-checked dereference for script code.
-template <class T>
-T* Checked(T* p)
+template <class T> T* Checked(T* p)
 {
     if (p == nullptr)
         RaiseNullReference();

@@ -15,8 +15,7 @@
 // registration function (no self-registering statics).
 namespace srt
 {
-template <class T>
-class ClassBuilder;
+template <class T> class ClassBuilder;
 
 #define KV_CLASS(T)                                                                                                    \
 public:                                                                                                                \
@@ -31,16 +30,15 @@ public:                                                                         
     Ret Name Params                                                                                                    \
     {                                                                                                                  \
         using KvThunk_ = typename ::srt::detail::ThunkType<decltype(&KvSelf::Name##_impl)>::type;                      \
-        static const int32_t kvSlot_ = ::srt::detail::RequireSlot(::srt::ClassOf<KvSelf>(), #Name);                  \
-        return reinterpret_cast<KvThunk_>(this->klass->vtable[kvSlot_]->fastThunk) KV_ARGS_WITH_THIS_ Args;           \
+        static const int32_t kvSlot_ = ::srt::detail::RequireSlot(::srt::ClassOf<KvSelf>(), #Name);                    \
+        return reinterpret_cast<KvThunk_>(this->klass->vtable[kvSlot_]->fastThunk) KV_ARGS_WITH_THIS_ Args;            \
     }
 
 // An interface method, called as I::Name(object, args...).
 #define KV_INTERFACE_METHOD(Name, Signature)                                                                           \
-    template <class... A>                                                                                              \
-    static decltype(auto) Name(::srt::Object* self, A&&... args)                                                       \
+    template <class... A> static decltype(auto) Name(::srt::Object* self, A&&... args)                                 \
     {                                                                                                                  \
-        static const int32_t kvIndex_ = ::srt::detail::RequireInterfaceIndex(::srt::ClassOf<KvSelf>(), #Name);       \
+        static const int32_t kvIndex_ = ::srt::detail::RequireInterfaceIndex(::srt::ClassOf<KvSelf>(), #Name);         \
         return ::srt::detail::InterfaceCall<Signature>::Call(::srt::ClassOf<KvSelf>(), kvIndex_, self,                 \
                                                              std::forward<A>(args)...);                                \
     }
@@ -55,21 +53,16 @@ namespace detail
 int32_t RequireSlot(const Class* klass, const char* name);
 int32_t RequireInterfaceIndex(const Class* iface, const char* name);
 
-template <class F>
-struct ThunkType;
-template <class C, class R, class... P>
-struct ThunkType<R (C::*)(P...)>
+template <class F> struct ThunkType;
+template <class C, class R, class... P> struct ThunkType<R (C::*)(P...)>
 {
     using type = R (*)(Object*, P...);
 };
 
-template <class F>
-struct InterfaceCall;
-template <class R, class... P>
-struct InterfaceCall<R(P...)>
+template <class F> struct InterfaceCall;
+template <class R, class... P> struct InterfaceCall<R(P...)>
 {
-    template <class... A>
-    static R Call(const Class* iface, int32_t index, Object* self, A&&... args)
+    template <class... A> static R Call(const Class* iface, int32_t index, Object* self, A&&... args)
     {
         const Method* m = InterfaceMethodOf(self, iface, index);
         return reinterpret_cast<R (*)(Object*, P...)>(m->fastThunk)(self, std::forward<A>(args)...);
@@ -80,8 +73,7 @@ template <class T>
 inline constexpr bool kIsValueClass = !std::is_base_of_v<Object, T> && !std::is_base_of_v<Interface, T>;
 
 // `this` of an instance method: value types get the boxed object and use its data at 16.
-template <class Owner>
-Owner* ThisOf(Object* target)
+template <class Owner> Owner* ThisOf(Object* target)
 {
     if constexpr (kIsValueClass<Owner>)
         return reinterpret_cast<Owner*>(reinterpret_cast<char*>(target) + 16);
@@ -89,8 +81,7 @@ Owner* ThisOf(Object* target)
         return static_cast<Owner*>(target);
 }
 
-template <class P>
-const Type* TypeOfParam()
+template <class P> const Type* TypeOfParam()
 {
     using Bare = std::remove_cvref_t<P>;
     static_assert(!std::is_base_of_v<Object, Bare>, "managed references are passed as pointers");
@@ -101,8 +92,7 @@ const Type* TypeOfParam()
 }
 
 // Argument unpacking; PrepareArguments has checked every slot before.
-template <class P>
-struct Arg
+template <class P> struct Arg
 {
     using Bare = std::remove_cvref_t<P>;
     static decltype(auto) Get(void* slot, bool convert)
@@ -118,8 +108,7 @@ struct Arg
     }
 };
 
-template <class R>
-Object* ResultToObject(R&& r)
+template <class R> Object* ResultToObject(R&& r)
 {
     using Bare = std::remove_cvref_t<R>;
     if constexpr (requires { r.object(); })
@@ -134,23 +123,19 @@ Object* ResultToObject(R&& r)
 // target, a missing value or a reference of the wrong class.
 void PrepareArguments(const Method* method, Object* target, void** args, bool convert);
 
-template <auto M>
-struct MethodRecordOf
+template <auto M> struct MethodRecordOf
 {
     static inline const Method* method = nullptr;
 };
 
-template <class F>
-struct Signature;
-template <class C, class R, class... P>
-struct Signature<R (C::*)(P...)>
+template <class F> struct Signature;
+template <class C, class R, class... P> struct Signature<R (C::*)(P...)>
 {
     using Owner = C;
     using Ret = R;
     static constexpr bool kInstance = true;
     static constexpr size_t kCount = sizeof...(P);
-    template <auto M>
-    static R Thunk(Object* self, P... p)
+    template <auto M> static R Thunk(Object* self, P... p)
     {
         ShadowFrame frame(MethodRecordOf<M>::method);
         return (ThisOf<C>(self)->*M)(static_cast<P&&>(p)...);
@@ -169,11 +154,9 @@ struct Signature<R (C::*)(P...)>
     }
     static std::vector<const Type*> Params() { return {TypeOfParam<P>()...}; }
 };
-template <class C, class R, class... P>
-struct Signature<R (C::*)(P...) const> : Signature<R (C::*)(P...)>
+template <class C, class R, class... P> struct Signature<R (C::*)(P...) const> : Signature<R (C::*)(P...)>
 {
-    template <auto M>
-    static R Thunk(Object* self, P... p)
+    template <auto M> static R Thunk(Object* self, P... p)
     {
         ShadowFrame frame(MethodRecordOf<M>::method);
         return (ThisOf<C>(self)->*M)(static_cast<P&&>(p)...);
@@ -191,15 +174,13 @@ struct Signature<R (C::*)(P...) const> : Signature<R (C::*)(P...)>
             return ResultToObject((self->*M)(Arg<P>::Get(args[I], convert)...));
     }
 };
-template <class R, class... P>
-struct Signature<R (*)(P...)>
+template <class R, class... P> struct Signature<R (*)(P...)>
 {
     using Owner = void;
     using Ret = R;
     static constexpr bool kInstance = false;
     static constexpr size_t kCount = sizeof...(P);
-    template <auto M, size_t... I>
-    static Object* Call(Object*, void** args, bool convert, std::index_sequence<I...>)
+    template <auto M, size_t... I> static Object* Call(Object*, void** args, bool convert, std::index_sequence<I...>)
     {
         if constexpr (std::is_void_v<R>)
         {
@@ -213,28 +194,23 @@ struct Signature<R (*)(P...)>
 };
 
 // Script methods must be able to throw: a noexcept method would terminate on a raise.
-template <class C, class R, class... P>
-struct Signature<R (C::*)(P...) noexcept>
+template <class C, class R, class... P> struct Signature<R (C::*)(P...) noexcept>
 {
     static_assert(sizeof(C) == 0, "script methods must not be noexcept");
 };
-template <class R, class... P>
-struct Signature<R (*)(P...) noexcept>
+template <class R, class... P> struct Signature<R (*)(P...) noexcept>
 {
     static_assert(sizeof(R*) == 0, "script methods must not be noexcept");
 };
 
-template <class F>
-struct FunctionSignature;
-template <class R, class... P>
-struct FunctionSignature<R(P...)>
+template <class F> struct FunctionSignature;
+template <class R, class... P> struct FunctionSignature<R(P...)>
 {
     static const Type* Ret() { return TypeOfParam<R>(); }
     static std::vector<const Type*> Params() { return {TypeOfParam<P>()...}; }
 };
 
-template <auto M>
-Object* Invoke(const Method* method, Object* target, void** args, Object** exception, bool convert)
+template <auto M> Object* Invoke(const Method* method, Object* target, void** args, Object** exception, bool convert)
 {
     using S = Signature<decltype(M)>;
     ShadowFrame frame(method);
@@ -257,24 +233,20 @@ Object* Invoke(const Method* method, Object* target, void** args, Object** excep
     }
 }
 
-template <auto M>
-void FinalizerThunk(Object* self)
+template <auto M> void FinalizerThunk(Object* self)
 {
     using S = Signature<decltype(M)>;
     (static_cast<typename S::Owner*>(self)->*M)();
 }
 
-template <class T>
-ptrdiff_t MemberOffset(auto member)
+template <class T> ptrdiff_t MemberOffset(auto member)
 {
     static_assert(sizeof(member) == sizeof(ptrdiff_t));
     return std::bit_cast<ptrdiff_t>(member);
 }
 
-template <class M>
-struct MemberTraits;
-template <class C, class F>
-struct MemberTraits<F C::*>
+template <class M> struct MemberTraits;
+template <class C, class F> struct MemberTraits<F C::*>
 {
     using Owner = C;
     using FieldType = F;
@@ -301,14 +273,12 @@ protected:
 } // namespace detail
 
 // Chains attributes onto a field or method record.
-template <class R>
-class MemberBuilder
+template <class R> class MemberBuilder
 {
 public:
     explicit MemberBuilder(R* record) : m_Record(record) {}
     R* Get() const { return m_Record; }
-    template <class A>
-    MemberBuilder& attribute(std::function<Object*()> create = {})
+    template <class A> MemberBuilder& attribute(std::function<Object*()> create = {})
     {
         if (m_Record != nullptr)
             m_Record->attributes.push_back(MakeAttribute(ClassOf<A>(), std::move(create)));
@@ -320,14 +290,12 @@ private:
 };
 Attribute MakeAttribute(const Class* klass, std::function<Object*()> create);
 
-template <class T>
-class ClassBuilder : public detail::ClassBuilderBase
+template <class T> class ClassBuilder : public detail::ClassBuilderBase
 {
 public:
     using ClassBuilderBase::ClassBuilderBase;
 
-    template <class Base>
-    ClassBuilder& extends()
+    template <class Base> ClassBuilder& extends()
     {
         static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "T must derive from Base in C++ too");
         SetParent(ClassOf<Base>());
@@ -344,64 +312,56 @@ public:
         MarkPointerFree(true);
         return *this;
     }
-    template <class I>
-    ClassBuilder& implements()
+    template <class I> ClassBuilder& implements()
     {
         static_assert(std::is_base_of_v<Interface, I>);
         AddInterface(ClassOf<I>());
         return *this;
     }
-    template <class A>
-    ClassBuilder& attribute(std::function<Object*()> create = {})
+    template <class A> ClassBuilder& attribute(std::function<Object*()> create = {})
     {
         m_Class->attributes.push_back(MakeAttribute(ClassOf<A>(), std::move(create)));
         return *this;
     }
 
-    template <auto M>
-    MemberBuilder<Field> field(const char* name, uint32_t flags = Public)
+    template <auto M> MemberBuilder<Field> field(const char* name, uint32_t flags = Public)
     {
         using Traits = detail::MemberTraits<decltype(M)>;
         static_assert(std::is_same_v<typename Traits::Owner, T>, "register a field on the class that declares it");
         static_assert(!std::is_base_of_v<Object, typename Traits::FieldType>, "managed reference fields are pointers");
         ptrdiff_t offset = detail::MemberOffset<T>(M) + (detail::kIsValueClass<T> ? 16 : 0);
-        return MemberBuilder<Field>(
-            AddField(name, ClassOf<typename Traits::FieldType>(), flags & ~Static, static_cast<int32_t>(offset), nullptr));
+        return MemberBuilder<Field>(AddField(name, ClassOf<typename Traits::FieldType>(), flags & ~Static,
+                                             static_cast<int32_t>(offset), nullptr));
     }
     // A static field: P points to the C++ static that holds it.
-    template <auto P>
-    MemberBuilder<Field> static_field(const char* name, uint32_t flags = Public)
+    template <auto P> MemberBuilder<Field> static_field(const char* name, uint32_t flags = Public)
     {
         using V = std::remove_pointer_t<decltype(P)>;
-        return MemberBuilder<Field>(AddField(name, ClassOf<V>(), flags | Static, -1, const_cast<void*>(static_cast<const void*>(P))));
+        return MemberBuilder<Field>(
+            AddField(name, ClassOf<V>(), flags | Static, -1, const_cast<void*>(static_cast<const void*>(P))));
     }
     // A literal (const) field with its value.
-    template <class V>
-    MemberBuilder<Field> constant(const char* name, V value, uint32_t flags = Public)
+    template <class V> MemberBuilder<Field> constant(const char* name, V value, uint32_t flags = Public)
     {
         V* storage = new V(value); // lives as long as the registry
         return MemberBuilder<Field>(AddField(name, ClassOf<V>(), flags | Static | Literal | HasDefault, -1, storage));
     }
 
-    template <auto M>
-    MemberBuilder<Method> method(const char* name, uint32_t flags = Public)
+    template <auto M> MemberBuilder<Method> method(const char* name, uint32_t flags = Public)
     {
         return MemberBuilder<Method>(AddMethodFor<M>(name, flags));
     }
-    template <auto M>
-    MemberBuilder<Method> constructor(uint32_t flags = Public)
+    template <auto M> MemberBuilder<Method> constructor(uint32_t flags = Public)
     {
         return MemberBuilder<Method>(AddMethodFor<M>(".ctor", flags | 0x1800));
     }
-    template <auto M>
-    MemberBuilder<Method> virtual_method(const char* name, uint32_t flags = Public)
+    template <auto M> MemberBuilder<Method> virtual_method(const char* name, uint32_t flags = Public)
     {
         static_assert(std::is_member_function_pointer_v<decltype(M)>, "virtual methods are instance methods");
         return MemberBuilder<Method>(AddMethodFor<M>(name, flags | MethodVirtual));
     }
     // A method without a body here: interface methods and abstract methods. F is R(P...).
-    template <class F>
-    MemberBuilder<Method> abstract_method(const char* name, uint32_t flags = Public)
+    template <class F> MemberBuilder<Method> abstract_method(const char* name, uint32_t flags = Public)
     {
         using S = detail::FunctionSignature<F>;
         return MemberBuilder<Method>(
@@ -415,16 +375,14 @@ public:
             m->genericDefinition = true;
         return MemberBuilder<Method>(m);
     }
-    template <auto M>
-    ClassBuilder& finalizer()
+    template <auto M> ClassBuilder& finalizer()
     {
         m_Class->finalizer = &detail::FinalizerThunk<M>;
         return *this;
     }
 
 private:
-    template <auto M>
-    Method* AddMethodFor(const char* name, uint32_t flags)
+    template <auto M> Method* AddMethodFor(const char* name, uint32_t flags)
     {
         using S = detail::Signature<decltype(M)>;
         void* thunk;
@@ -438,15 +396,15 @@ private:
             thunk = reinterpret_cast<void*>(M);
             flags |= MethodStatic;
         }
-        Method* m = AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
+        Method* m =
+            AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
         detail::MethodRecordOf<M>::method = m;
         return m;
     }
 };
 
 // Enum registration: the named values of the enum.
-template <class E>
-class EnumBuilder : public detail::ClassBuilderBase
+template <class E> class EnumBuilder : public detail::ClassBuilderBase
 {
 public:
     using ClassBuilderBase::ClassBuilderBase;
@@ -466,30 +424,27 @@ public:
     explicit ImageBuilder(Image* image) : m_Image(image) {}
     Image* Get() const { return m_Image; }
 
-    template <class T>
-    void add(const char* nameSpace, const char* name)
+    template <class T> void add(const char* nameSpace, const char* name)
     {
         CheckLayout<T>();
-        ClassKind kind = detail::kIsValueClass<T> ? ClassKind::ValueType
+        ClassKind kind = detail::kIsValueClass<T>          ? ClassKind::ValueType
                          : std::is_base_of_v<Interface, T> ? ClassKind::Interface
-                                                            : ClassKind::Class;
+                                                           : ClassKind::Class;
         Class* k = Declare(nameSpace, name, kind, sizeof(T), nullptr);
         ClassSlot<T>::klass = k;
         Defer(k, &RunBody<T>);
     }
-    template <class Outer, class T>
-    void add_nested(const char* name)
+    template <class Outer, class T> void add_nested(const char* name)
     {
         CheckLayout<T>();
-        ClassKind kind = detail::kIsValueClass<T> ? ClassKind::ValueType
+        ClassKind kind = detail::kIsValueClass<T>          ? ClassKind::ValueType
                          : std::is_base_of_v<Interface, T> ? ClassKind::Interface
-                                                            : ClassKind::Class;
+                                                           : ClassKind::Class;
         Class* k = Declare("", name, kind, sizeof(T), ClassSlot<Outer>::klass);
         ClassSlot<T>::klass = k;
         Defer(k, &RunBody<T>);
     }
-    template <class E>
-    void add_enum(const char* nameSpace, const char* name, void (*values)(EnumBuilder<E>&))
+    template <class E> void add_enum(const char* nameSpace, const char* name, void (*values)(EnumBuilder<E>&))
     {
         static_assert(std::is_enum_v<E>);
         using U = std::underlying_type_t<E>;
@@ -498,8 +453,7 @@ public:
         DeferEnum(k, ClassOf<U>, reinterpret_cast<void (*)()>(values), &RunEnumBody<E>);
     }
     // An inflated generic class such as List<Foo>; it belongs to its definition's image.
-    template <class T>
-    void add_generic()
+    template <class T> void add_generic()
     {
         CheckLayout<T>();
         Class* k = DeclareInflated(detail::kIsValueClass<T> ? ClassKind::ValueType : ClassKind::Class, sizeof(T));
@@ -509,24 +463,21 @@ public:
     // An open generic class definition, e.g. "List`1".
     Class* add_generic_definition(const char* nameSpace, const char* name, int arity);
     // Core-library primitives: the C++ type and its element type code.
-    template <class T>
-    void add_primitive(const char* nameSpace, const char* name, int32_t typeCode)
+    template <class T> void add_primitive(const char* nameSpace, const char* name, int32_t typeCode)
     {
         Class* k = DeclarePrimitive(nameSpace, name, typeCode, std::is_void_v<T> ? 0 : SizeOf<T>());
         ClassSlot<T>::klass = k;
     }
 
 private:
-    template <class T>
-    static constexpr size_t SizeOf()
+    template <class T> static constexpr size_t SizeOf()
     {
         if constexpr (std::is_void_v<T>)
             return 0;
         else
             return sizeof(T);
     }
-    template <class T>
-    static void CheckLayout()
+    template <class T> static void CheckLayout()
     {
         static_assert(!std::is_polymorphic_v<T>, "managed types must not be C++-polymorphic: the vtable pointer "
                                                  "would take the header's place");
@@ -535,14 +486,12 @@ private:
                       "initial values into a registered .ctor");
         static_assert(std::is_trivially_destructible_v<T>, "managed objects are never destroyed");
     }
-    template <class T>
-    static void RunBody(Class* k)
+    template <class T> static void RunBody(Class* k)
     {
         ClassBuilder<T> c(k);
         T::RegisterClass(c);
     }
-    template <class E>
-    static void RunEnumBody(Class* k, void (*values)())
+    template <class E> static void RunEnumBody(Class* k, void (*values)())
     {
         EnumBuilder<E> b(k);
         if (values != nullptr)
@@ -559,8 +508,7 @@ private:
 };
 
 // A value as an object: references as themselves, values boxed.
-template <class T>
-Object* Box(const T& value)
+template <class T> Object* Box(const T& value)
 {
     if constexpr (kIsManagedReference<T>)
         return static_cast<Object*>(value);
@@ -570,8 +518,7 @@ Object* Box(const T& value)
 
 // An object as a value of T: a checked cast for references, an unboxing for
 // values; raises InvalidCastException (or NullReferenceException for a null value).
-template <class T>
-T Unbox(Object* object)
+template <class T> T Unbox(Object* object)
 {
     if constexpr (kIsManagedReference<T>)
     {

@@ -159,8 +159,8 @@ void LinkClass(Class* k)
 
     // Allocation kind: classes that can hold no reference are allocated pointer-free.
     if (k->kind == ClassKind::Array)
-        k->hasReferences = k->elementClass == nullptr || !k->elementClass->IsValueType() ||
-                           k->elementClass->hasReferences;
+        k->hasReferences =
+            k->elementClass == nullptr || !k->elementClass->IsValueType() || k->elementClass->hasReferences;
     else if (k->hasReferences)
         k->hasReferences = MayHoldReferences(k);
 
@@ -186,8 +186,7 @@ void LinkClass(Class* k)
                 const Method* base = k->vtable[slot];
                 if (base->returnType != nullptr && m->returnType != nullptr &&
                     base->returnType->klass != m->returnType->klass)
-                    AddError("method " + ClassGetFullName(k) + "." + m->name +
-                             " overrides with another return type");
+                    AddError("method " + ClassGetFullName(k) + "." + m->name + " overrides with another return type");
                 k->vtable[slot] = m;
             }
             m->slot = slot;
@@ -380,7 +379,8 @@ Attribute MakeAttribute(const Class* klass, std::function<Object*()> create)
     Attribute a;
     a.klass = klass;
     if (!create)
-        create = [klass]() -> Object* {
+        create = [klass]() -> Object*
+        {
             Object* o = ObjectNew(klass);
             Object* exception = nullptr;
             if (o != nullptr)
@@ -508,26 +508,27 @@ void ImageBuilder::Defer(Class* k, void (*body)(Class*))
     State().bodies.push_back([k, body]() { body(k); });
 }
 
-void ImageBuilder::DeferEnum(Class* k, const Class* (*underlying)(), void (*values)(),
-                             void (*body)(Class*, void (*)()))
+void ImageBuilder::DeferEnum(Class* k, const Class* (*underlying)(), void (*values)(), void (*body)(Class*, void (*)()))
 {
-    State().bodies.push_back([k, underlying, values, body]() {
-        k->enumBase = underlying();
-        k->hasReferences = false;
-        if (k->enumBase == nullptr)
-            AddError("enum " + ClassGetFullName(k) + " has an unregistered underlying type");
-        else
+    State().bodies.push_back(
+        [k, underlying, values, body]()
         {
-            auto* f = new Field();
-            f->name = "value__";
-            f->parent = k;
-            f->type = &k->enumBase->byvalType;
-            f->flags = Public | 0x600;
-            f->offset = 16;
-            k->fields.push_back(f);
-        }
-        body(k, values);
-    });
+            k->enumBase = underlying();
+            k->hasReferences = false;
+            if (k->enumBase == nullptr)
+                AddError("enum " + ClassGetFullName(k) + " has an unregistered underlying type");
+            else
+            {
+                auto* f = new Field();
+                f->name = "value__";
+                f->parent = k;
+                f->type = &k->enumBase->byvalType;
+                f->flags = Public | 0x600;
+                f->offset = 16;
+                k->fields.push_back(f);
+            }
+            body(k, values);
+        });
 }
 
 void SetGenericInstance(Class* klass, const Class* definition, std::vector<const Class*> arguments)
@@ -941,8 +942,7 @@ const Method* ObjectGetVirtualMethod(const Object* object, const Method* method)
     const Class* k = object->klass;
     if (method->klass->IsInterface())
         return FindInterfaceMethod(k, method->klass, method->slot);
-    if (method->slot >= 0 && static_cast<size_t>(method->slot) < k->vtable.size() &&
-        ClassHasParent(k, method->klass))
+    if (method->slot >= 0 && static_cast<size_t>(method->slot) < k->vtable.size() && ClassHasParent(k, method->klass))
         return k->vtable[static_cast<size_t>(method->slot)];
     return method;
 }
@@ -953,9 +953,9 @@ const Method* InterfaceMethodOf(const Object* object, const Class* iface, int32_
         RaiseNullReference();
     const Method* m = FindInterfaceMethod(object->klass, iface, index);
     if (m == nullptr)
-        RaiseInvalidCast(("Object of class " + ClassGetFullName(object->klass) + " does not implement " +
-                          ClassGetFullName(iface))
-                             .c_str());
+        RaiseInvalidCast(
+            ("Object of class " + ClassGetFullName(object->klass) + " does not implement " + ClassGetFullName(iface))
+                .c_str());
     return m;
 }
 

@@ -122,10 +122,10 @@ void ObjectRunConstructor(Object* object, Object** exception);
 Object* ValueBox(const Class* valueClass, const void* data);
 void* ObjectUnbox(Object* boxed);
 
-String* StringNew(const char* utf8);                           // null for null
-String* StringNewUTF16(const char* utf8, size_t byteCount);    // exactly byteCount bytes, no terminator needed
+String* StringNew(const char* utf8);                        // null for null
+String* StringNewUTF16(const char* utf8, size_t byteCount); // exactly byteCount bytes, no terminator needed
 String* StringFromUTF16(const char16_t* chars, size_t length);
-std::string StringToUTF8(const String* string);                // empty for null
+std::string StringToUTF8(const String* string); // empty for null
 // UTF-16 to UTF-8: a surrogate pair gives 4 bytes, a lone surrogate 3.
 // `out` holds at least 3 * length bytes. Returns the bytes written.
 size_t Utf16ToUtf8(const char16_t* chars, size_t length, char* out);
@@ -188,15 +188,13 @@ void RegisterInternalCallRaw(const char* name, void* function, const std::type_i
 // recorded type must match, else null.
 void* ResolveInternalCallRaw(const char* name, const std::type_info* signature);
 
-template <class F>
-void RegisterInternalCall(const char* name, F* function)
+template <class F> void RegisterInternalCall(const char* name, F* function)
 {
     RegisterInternalCallRaw(name, reinterpret_cast<void*>(function), typeid(F));
 }
 
 // Debug builds check the registered function type.
-template <class F>
-F* ResolveInternalCall(const char* name)
+template <class F> F* ResolveInternalCall(const char* name)
 {
 #ifdef NDEBUG
     return reinterpret_cast<F*>(ResolveInternalCallRaw(name, nullptr));

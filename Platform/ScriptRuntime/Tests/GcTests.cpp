@@ -72,14 +72,16 @@ TEST_F(ScriptGc, FinalizersRunOnlyWhenPumpedOnTheMainThread)
         GCHandleFree(MakeHandle(false, i));
     ClobberStack();
     // A collection from another thread queues the finalizers but runs none of them.
-    std::thread worker([] {
-        Thread* t = ThreadAttach(GetDomain());
-        EXPECT_NE(ThreadCurrent(), nullptr);
-        GCCollect();
-        EXPECT_EQ(RunPendingFinalizers(), 0);
-        ThreadDetach(t);
-        EXPECT_EQ(ThreadCurrent(), nullptr);
-    });
+    std::thread worker(
+        []
+        {
+            Thread* t = ThreadAttach(GetDomain());
+            EXPECT_NE(ThreadCurrent(), nullptr);
+            GCCollect();
+            EXPECT_EQ(RunPendingFinalizers(), 0);
+            ThreadDetach(t);
+            EXPECT_EQ(ThreadCurrent(), nullptr);
+        });
     worker.join();
     EXPECT_EQ(test::Finalizable::s_Finalized, 0);
     RunPendingFinalizers();
@@ -120,21 +122,23 @@ TEST_F(ScriptGc, AttachedThreadsAllocateAndCollect)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
-        threads.emplace_back([] {
-            Thread* self = ThreadAttach(GetDomain());
-            EXPECT_EQ(ThreadAttach(GetDomain()), self);
-            auto* list = static_cast<ArrayList*>(ObjectNew(ClassOf<ArrayList>()));
-            list->ctor();
-            for (int i = 0; i < 2000; ++i)
-                list->Add(StringNew("x"));
-            GCCollect();
-            EXPECT_EQ(list->get_Count(), 2000);
-            EXPECT_EQ(StringToUTF8(static_cast<String*>(list->get_Item(1999))), "x");
-            uint32_t h = GCHandleNew(list);
-            EXPECT_EQ(GCHandleGetTarget(h), list);
-            GCHandleFree(h);
-            ThreadDetach(self);
-        });
+        threads.emplace_back(
+            []
+            {
+                Thread* self = ThreadAttach(GetDomain());
+                EXPECT_EQ(ThreadAttach(GetDomain()), self);
+                auto* list = static_cast<ArrayList*>(ObjectNew(ClassOf<ArrayList>()));
+                list->ctor();
+                for (int i = 0; i < 2000; ++i)
+                    list->Add(StringNew("x"));
+                GCCollect();
+                EXPECT_EQ(list->get_Count(), 2000);
+                EXPECT_EQ(StringToUTF8(static_cast<String*>(list->get_Item(1999))), "x");
+                uint32_t h = GCHandleNew(list);
+                EXPECT_EQ(GCHandleGetTarget(h), list);
+                GCHandleFree(h);
+                ThreadDetach(self);
+            });
     for (std::thread& t : threads)
         t.join();
 }
@@ -165,7 +169,7 @@ TEST_F(ScriptGc, LivenessReportsReachableObjectsOfTheRootClassOnce)
         list->Add(e);
         expected.insert(e);
     }
-    list->Add(list->get_Item(5)); // twice in the list, once in the result
+    list->Add(list->get_Item(5));                 // twice in the list, once in the result
     list->Add(ObjectNew(ClassOf<test::Stats>())); // not of the root class
     auto* viaField = static_cast<test::Enemy*>(ObjectNew(ClassOf<test::Enemy>()));
     viaField->name = StringNew("n");

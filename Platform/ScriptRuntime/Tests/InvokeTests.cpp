@@ -237,8 +237,7 @@ TEST_F(ScriptInvoke, CollectionsWorkThroughTheirInterfaces)
     Object* it = table->GetEnumerator();
     while (IEnumerator::MoveNext(it))
     {
-        EXPECT_EQ(IDictionaryEnumerator::get_Value(it),
-                  table->get_Item(IDictionaryEnumerator::get_Key(it)));
+        EXPECT_EQ(IDictionaryEnumerator::get_Value(it), table->get_Item(IDictionaryEnumerator::get_Key(it)));
         ++entries;
     }
     EXPECT_EQ(entries, 39);

@@ -68,9 +68,9 @@ TEST_F(ScriptLayout, ArrayElementSizesFollowTheElementClass)
         const Class* element;
         uint32_t size;
     };
-    const Case cases[] = {{ClassOf<bool>(), 1},           {ClassOf<char16_t>(), 2}, {ClassOf<int32_t>(), 4},
-                          {ClassOf<double>(), 8},         {ClassOf<test::Vec2>(), 8}, {ClassOf<test::Flags8>(), 1},
-                          {ClassOf<test::Enemy*>(), 8},   {ClassOf<String*>(), 8}};
+    const Case cases[] = {{ClassOf<bool>(), 1},         {ClassOf<char16_t>(), 2},   {ClassOf<int32_t>(), 4},
+                          {ClassOf<double>(), 8},       {ClassOf<test::Vec2>(), 8}, {ClassOf<test::Flags8>(), 1},
+                          {ClassOf<test::Enemy*>(), 8}, {ClassOf<String*>(), 8}};
     for (const Case& c : cases)
     {
         ArrayBase* a = ArrayNew(c.element, 3);

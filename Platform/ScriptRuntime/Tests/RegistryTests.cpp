@@ -43,21 +43,11 @@ TEST_F(ScriptRegistry, TypeCodesFollowEcma335)
         int32_t code;
     };
     const Case cases[] = {
-        {ClassOf<bool>(), 2},
-        {ClassOf<char16_t>(), 3},
-        {ClassOf<uint8_t>(), 5},
-        {ClassOf<int32_t>(), 8},
-        {ClassOf<int64_t>(), 10},
-        {ClassOf<float>(), 12},
-        {ClassOf<double>(), 13},
-        {ClassOf<String>(), 14},
-        {ClassOf<test::Vec2>(), 17},
-        {ClassOf<test::Kind>(), 17},
-        {ClassOf<test::Enemy>(), 18},
-        {ClassOf<List<int32_t>>(), 21},
-        {ClassOf<IntPtr>(), 24},
-        {ClassOf<Object>(), 28},
-        {ArrayClassGet(ClassOf<float>(), 1), 29},
+        {ClassOf<bool>(), 2},        {ClassOf<char16_t>(), 3},     {ClassOf<uint8_t>(), 5},
+        {ClassOf<int32_t>(), 8},     {ClassOf<int64_t>(), 10},     {ClassOf<float>(), 12},
+        {ClassOf<double>(), 13},     {ClassOf<String>(), 14},      {ClassOf<test::Vec2>(), 17},
+        {ClassOf<test::Kind>(), 17}, {ClassOf<test::Enemy>(), 18}, {ClassOf<List<int32_t>>(), 21},
+        {ClassOf<IntPtr>(), 24},     {ClassOf<Object>(), 28},      {ArrayClassGet(ClassOf<float>(), 1), 29},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.klass->byvalType.code, c.code) << ClassGetFullName(c.klass);
@@ -119,7 +109,7 @@ TEST_F(ScriptRegistry, MethodLookupAppliesFilters)
         {enemy, "GetHp", -1, kLookupStaticOnly, nullptr},
         {enemy, "OnHit", -1, kLookupNoParameters, nullptr},
         {enemy, "GetHp", 0, kLookupNoParameters | kLookupInstanceOnly, enemy},
-        {boss, "GetHp", -1, 0, enemy},                   // base-class fallback, past Boss's open generic GetHp
+        {boss, "GetHp", -1, 0, enemy},                     // base-class fallback, past Boss's open generic GetHp
         {boss, "GetHp", -1, kLookupNoBaseSearch, nullptr}, // open generic definitions never match
         {boss, "OnHit", 1, kLookupNoBaseSearch, boss},
         {enemy, "Find", -1, 0, nullptr},

@@ -51,11 +51,13 @@ void Enemy::RegisterClass(ClassBuilder<Enemy>& c)
 {
     c.extends<EngineObject>().implements<IDisposable>();
     c.field<&Enemy::hp>("hp");
-    c.field<&Enemy::speed>("speed").attribute<TagAttribute>([] {
-        auto* a = static_cast<TagAttribute*>(ObjectNew(ClassOf<TagAttribute>()));
-        a->tag = StringNew("fast");
-        return a;
-    });
+    c.field<&Enemy::speed>("speed").attribute<TagAttribute>(
+        []
+        {
+            auto* a = static_cast<TagAttribute*>(ObjectNew(ClassOf<TagAttribute>()));
+            a->tag = StringNew("fast");
+            return a;
+        });
     c.field<&Enemy::name>("name", Private);
     c.field<&Enemy::position>("position");
     c.field<&Enemy::kind>("kind");
@@ -119,10 +121,12 @@ void RegisterGame(ImageBuilder& image)
 {
     image.add<TagAttribute>("Game", "TagAttribute");
     image.add<Vec2>("Game", "Vec2");
-    image.add_enum<Kind>("Game", "Kind", [](EnumBuilder<Kind>& e) {
-        e.value("Small", Kind::Small);
-        e.value("Large", Kind::Large);
-    });
+    image.add_enum<Kind>("Game", "Kind",
+                         [](EnumBuilder<Kind>& e)
+                         {
+                             e.value("Small", Kind::Small);
+                             e.value("Large", Kind::Large);
+                         });
     image.add_enum<Flags8>("Game", "Flags8", nullptr);
     image.add<Enemy>("Game", "Enemy");
     image.add<Boss>("Game", "Boss");
@@ -144,7 +148,8 @@ void DeclareTestImages()
 
 bool StartTestRuntime()
 {
-    static bool started = [] {
+    static bool started = []
+    {
         DeclareTestImages();
         bool ok = Start("Kavel Root Domain");
         if (!ok)
