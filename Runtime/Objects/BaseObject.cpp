@@ -6,6 +6,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
@@ -14,22 +15,24 @@
 #include <limits>
 #include <sparsehash/dense_hash_map>
 
+uint32_t HashInstanceID(InstanceID id)
+{
+    uint32_t a = static_cast<uint32_t>(id);
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
 namespace
 {
-// Robert Jenkins' 32-bit integer hash; the table masks it to its bucket count.
+// sparsehash masks the hash to its bucket count.
 struct InstanceIDHash
 {
-    size_t operator()(InstanceID id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
+    size_t operator()(InstanceID id) const { return HashInstanceID(id); }
 };
 
 // The bucket storage of the map carries the STL label.
@@ -160,6 +163,11 @@ void EraseFromIDMap(InstanceID id)
 } // namespace
 
 ClassType Object::s_ClassType;
+
+size_t GetInstanceIDMapBucketCount()
+{
+    return g_IDMap != nullptr ? g_IDMap->bucket_count() : 0;
+}
 
 Object* ProduceNothing(MemLabelId, ObjectCreationMode)
 {
