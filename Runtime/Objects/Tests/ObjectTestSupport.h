@@ -122,12 +122,13 @@ protected:
 };
 
 // A persistent store over an in-memory table: files hold {local id → class
-// id}; ids are handed out from 2 upwards by first reference. Records the
+// id}; even positive ids are handed out by first reference. Records the
 // calls the object model makes.
 class FakePersistentManager : public IPersistentManager
 {
 public:
-    FakePersistentManager() { SetPersistentManagerInterface(this); }
+    // Ids start at firstID, so that several stores in one test do not collide.
+    explicit FakePersistentManager(InstanceID firstID = 2) : m_NextID(firstID) { SetPersistentManagerInterface(this); }
     ~FakePersistentManager() override { SetPersistentManagerInterface(nullptr); }
 
     void AddObject(const std::string& path, int64_t localID, int32_t classID) { m_Files[path][localID] = classID; }
@@ -194,5 +195,5 @@ public:
 private:
     std::map<std::string, std::map<int64_t, int32_t>> m_Files;
     std::map<InstanceID, std::pair<std::string, int64_t>> m_Entries;
-    InstanceID m_NextID = 2;
+    InstanceID m_NextID;
 };
