@@ -36,6 +36,9 @@ template <class T, class... Args>
 T* KavelNew(MemLabelId label, Args&&... args)
 {
     void* p = NewWithLabel(sizeof(T), label, alignof(T) > 16 ? static_cast<int>(alignof(T)) : 16, "", __LINE__);
+    // Out of memory was reported already; there is nothing to construct in.
+    if (p == nullptr)
+        return nullptr;
     try
     {
         return new (p) T(std::forward<Args>(args)...);
