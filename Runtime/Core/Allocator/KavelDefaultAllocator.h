@@ -27,6 +27,12 @@ public:
     static constexpr size_t kAllocationOverhead = 23;
 
 private:
+    struct WideNode;
+    struct NarrowNode;
+    struct LeafNode;
+    struct MapIndex;
+    static MapIndex IndexOf(const void* ptr);
+
     struct Window
     {
         uint32_t upper;

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +58,36 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     for (int i = 0; i < created; ++i)
         std::free(m_Blocks[i].memory.load(std::memory_order_relaxed));
     std::free(m_Blocks);
+    std::free(m_OverflowBlocks);
+}
+
+bool ThreadsafeLinearAllocator::RecordOverflowBlock(void* ptr)
+{
+    Mutex::AutoLock lock(m_OverflowMutex);
+    if (m_OverflowBlockCount == m_OverflowBlockCapacity)
+    {
+        const int capacity = m_OverflowBlockCapacity == 0 ? 64 : m_OverflowBlockCapacity * 2;
+        void** blocks = static_cast<void**>(std::realloc(m_OverflowBlocks, sizeof(void*) * capacity));
+        if (blocks == nullptr)
+            return false;
+        m_OverflowBlocks = blocks;
+        m_OverflowBlockCapacity = capacity;
+    }
+    m_OverflowBlocks[m_OverflowBlockCount++] = ptr;
+    return true;
+}
+
+void ThreadsafeLinearAllocator::ForgetOverflowBlock(void* ptr)
+{
+    Mutex::AutoLock lock(m_OverflowMutex);
+    for (int i = m_OverflowBlockCount - 1; i >= 0; --i)
+    {
+        if (m_OverflowBlocks[i] == ptr)
+        {
+            m_OverflowBlocks[i] = m_OverflowBlocks[--m_OverflowBlockCount];
+            return;
+        }
+    }
 }
 
 bool ThreadsafeLinearAllocator::ResetIfDrained(int index)
@@ -119,7 +149,15 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t need, size_t size, int 
         m_OverflowCount.fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
     }
-    return Finish(span, size, alignment, 0, true);
+    void* ptr = Finish(span, size, alignment, 0, true);
+    if (!RecordOverflowBlock(ptr))
+    {
+        m_FrameLiveCount[HeaderOf(ptr)->tag >> 60].fetch_sub(1, std::memory_order_relaxed);
+        FreeWithLabel(span, kMemTempOverflow);
+        m_OverflowCount.fetch_sub(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    return ptr;
 }
 
 void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
@@ -172,6 +210,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     const size_t distance = static_cast<size_t>(tag >> 9) & 0x7FFFFF;
     if ((tag & 0x100) != 0)
     {
+        ForgetOverflowBlock(ptr);
         FreeWithLabel(static_cast<char*>(ptr) - distance, kMemTempOverflow);
         m_OverflowCount.fetch_sub(1, std::memory_order_relaxed);
         return;
@@ -213,8 +252,12 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
         if (p >= memory && p < memory + m_BlockSize)
             return true;
     }
-    if (m_OverflowCount.load(std::memory_order_relaxed) > 0)
-        return GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(ptr);
+    if (m_OverflowCount.load(std::memory_order_acquire) == 0)
+        return false;
+    Mutex::AutoLock lock(m_OverflowMutex);
+    for (int i = 0; i < m_OverflowBlockCount; ++i)
+        if (m_OverflowBlocks[i] == ptr)
+            return true;
     return false;
 }
 

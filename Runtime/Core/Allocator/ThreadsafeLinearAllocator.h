@@ -54,6 +54,8 @@ private:
     bool ResetIfDrained(int index);
     void* AllocateOverflow(size_t need, size_t size, int alignment);
     void* Finish(char* spanStart, size_t size, int alignment, int blockIndex, bool overflow);
+    bool RecordOverflowBlock(void* ptr);
+    void ForgetOverflowBlock(void* ptr);
 
     Block* m_Blocks;
     std::atomic<int> m_CurrentBlock{-1};
@@ -62,6 +64,12 @@ private:
     int m_BlockSize;
     int m_MaxBlockCount;
     Mutex m_Mutex;
+    // The live overflow blocks. Their spans start before the block, so the
+    // TempOverflow allocator cannot tell them by the block's address.
+    void** m_OverflowBlocks = nullptr;
+    int m_OverflowBlockCount = 0;
+    int m_OverflowBlockCapacity = 0;
+    mutable Mutex m_OverflowMutex;
     std::atomic<int> m_CurrentFrame{0};
     std::atomic<int> m_FrameLiveCount[3] = {};
 };
