@@ -152,11 +152,14 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, int alignment)
     else
     {
         // Out of the registry first: realloc may hand the address out again.
+        // On failure the block is unchanged and goes back in (its slot was
+        // just freed, so that cannot fail).
+        const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
         Erase(ptr);
         result = std::realloc(ptr, size);
         if (result == nullptr)
         {
-            Insert(ptr, oldSize); // cannot fail: its slot was just freed
+            Insert(reinterpret_cast<const void*>(address), oldSize);
             return nullptr;
         }
     }

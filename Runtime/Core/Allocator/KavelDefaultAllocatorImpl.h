@@ -132,7 +132,6 @@ typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>:
     std::memcpy(windows, m_Windows, sizeof(Window) * m_WindowCount);
     if (m_Windows != m_InlineWindows)
         LLAlloc::Free(m_Windows);
-    Add(m_OverheadBytes, sizeof(Window) * (count - m_WindowCount));
     Window* added = &windows[m_WindowCount];
     m_Windows = windows;
     m_WindowCount = count;
