@@ -72,10 +72,10 @@ private:
     BaseAllocator* m_FallbackAllocator = nullptr;
     std::atomic<int> m_InactiveTempAllocations{0};
     mutable Mutex m_CustomSlotMutex;
-    // Free slots hold the index of the next free slot (<= 512); an occupied
-    // slot holds its allocator's address.
+    // Free slots hold the index of the next free slot (<= 512, the list
+    // starting at slot 0); an occupied slot holds its allocator's address.
+    // Nothing registers a custom allocator, so every slot stays free.
     uintptr_t m_CustomSlots[kCustomSlotCount];
-    int m_CustomSlotFreeHead = 0;
     BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
 };
 
