@@ -11,14 +11,19 @@ constexpr size_t kHeaderBytes = 16;
 constexpr size_t kMaxStackAllocation = 0x7FFFFFFF; // the header keeps size << 1 in 32 bits
 constexpr size_t kGrowthStep = 0x100000;
 
+// Alignments are powers of two in practice; anything else takes the division.
 char* AlignUp(char* p, size_t alignment)
 {
     const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    if ((alignment & (alignment - 1)) == 0)
+        return p + ((0 - v) & (alignment - 1));
     return p + ((alignment - v % alignment) % alignment);
 }
 
 size_t RoundUp(size_t value, size_t alignment)
 {
+    if ((alignment & (alignment - 1)) == 0)
+        return (value + alignment - 1) & ~(alignment - 1);
     return (value + alignment - 1) / alignment * alignment;
 }
 
@@ -136,7 +141,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, int alignment)
     const size_t oldSize = h->sizeAndFreed >> 1;
     const size_t freeOffset = static_cast<size_t>(AlignUp(FreePosition(), align) - m_Block);
     const size_t freeSpace = m_BlockSize > freeOffset ? m_BlockSize - freeOffset : 0;
-    const bool aligned = reinterpret_cast<uintptr_t>(ptr) % align == 0;
+    const bool aligned = AlignUp(static_cast<char*>(ptr), align) == ptr;
     if ((size <= oldSize || ptr == m_Top) && aligned && freeSpace + oldSize > size)
     {
         h->sizeAndFreed = static_cast<uint32_t>(size << 1);

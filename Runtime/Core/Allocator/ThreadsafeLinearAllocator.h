@@ -71,5 +71,6 @@ private:
     int m_OverflowBlockCapacity = 0;
     mutable Mutex m_OverflowMutex;
     std::atomic<int> m_CurrentFrame{0};
-    std::atomic<int> m_FrameLiveCount[3] = {};
+    // Written by every allocation and free: kept off the read-mostly fields' line.
+    alignas(64) std::atomic<int> m_FrameLiveCount[3] = {};
 };

@@ -37,8 +37,8 @@ constexpr size_t kReportCapacity = 30720;
 template <class T>
 constexpr size_t ArenaBytes()
 {
-    static_assert(alignof(T) <= 16, "arena slots are 16-byte aligned");
-    return (sizeof(T) + 15) & ~size_t(15);
+    static_assert(alignof(T) <= 64, "arena slots are 64-byte aligned");
+    return (sizeof(T) + 63) & ~size_t(63);
 }
 constexpr size_t kArenaSize = ArenaBytes<MemoryManager>() + ArenaBytes<FallbackAllocator>() +
                               4 * ArenaBytes<DefaultAllocator>() + ArenaBytes<ThreadsafeLinearAllocator>() +
@@ -110,16 +110,29 @@ void MemoryAssertFailed(const char* message, const char* file, int line)
     std::abort();
 }
 
-MemoryManager& GetMemoryManager()
+namespace
 {
-    MemoryManager* manager = g_MemoryManager.load(std::memory_order_acquire);
-    if (manager != nullptr)
-        return *manager;
-    // The first call happens on the main thread during start-up (static
-    // constructors included), before any other thread runs.
-    manager = ArenaNew<MemoryManager>();
+// The first call happens on the main thread during start-up (static
+// constructors included), before any other thread runs.
+__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+{
+    MemoryManager* manager = ArenaNew<MemoryManager>();
     g_MemoryManager.store(manager, std::memory_order_release);
     return *manager;
+}
+
+inline MemoryManager& Manager()
+{
+    MemoryManager* manager = g_MemoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return CreateMemoryManager();
+}
+}
+
+MemoryManager& GetMemoryManager()
+{
+    return Manager();
 }
 
 MemoryManager::MemoryManager()
@@ -437,7 +450,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemLabelId lab
 
 void* MallocWithLabel(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return Manager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* CallocWithLabel(size_t count, size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
@@ -451,7 +464,7 @@ void* CallocWithLabel(size_t count, size_t size, int alignment, MemLabelId label
                                                                       : kLogModeScriptingError);
         return nullptr;
     }
-    void* ptr = GetMemoryManager().Allocate(total, alignment, label, options, file, line);
+    void* ptr = Manager().Allocate(total, alignment, label, options, file, line);
     if (ptr != nullptr)
         std::memset(ptr, 0, total);
     return ptr;
@@ -460,18 +473,18 @@ void* CallocWithLabel(size_t count, size_t size, int alignment, MemLabelId label
 void* ReallocWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
                        int line)
 {
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    return Manager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
     if (ptr != nullptr)
-        GetMemoryManager().Deallocate(ptr, label);
+        Manager().Deallocate(ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, int alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return Manager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept
