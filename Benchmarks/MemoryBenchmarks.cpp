@@ -210,7 +210,7 @@ void BM_SystemMallocRandom(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_SystemMallocRandom);
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -68,4 +68,4 @@ inline void* Raw(void* user)
 {
     return static_cast<uint8_t*>(user) - kHeaderSize - Padding(user);
 }
-}
+} // namespace AllocationHeader

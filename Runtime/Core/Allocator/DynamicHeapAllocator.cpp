@@ -51,17 +51,16 @@ bool IsAligned(const void* ptr, int alignment)
 {
     return alignment <= 1 || reinterpret_cast<uintptr_t>(ptr) % static_cast<uintptr_t>(alignment) == 0;
 }
-}
+} // namespace
 
 template <class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
-                                                     const char* name)
+                                                    const char* name)
     : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
 {
 }
 
-template <class LLAlloc>
-DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
+template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
     // Large blocks are left alone: they stay valid system memory.
     Mutex::AutoLock lock(m_Mutex);
@@ -70,8 +69,7 @@ DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
             DestroyPool(list, m_PoolLists[list]);
 }
 
-template <class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::PushFront(int list, PoolNode* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::PushFront(int list, PoolNode* pool)
 {
     PoolNode*& head = m_PoolLists[list];
     if (head == nullptr)
@@ -88,8 +86,7 @@ void DynamicHeapAllocator<LLAlloc>::PushFront(int list, PoolNode* pool)
     head = pool;
 }
 
-template <class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::Unlink(int list, PoolNode* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::Unlink(int list, PoolNode* pool)
 {
     PoolNode*& head = m_PoolLists[list];
     if (pool->next == pool)
@@ -105,7 +102,7 @@ void DynamicHeapAllocator<LLAlloc>::Unlink(int list, PoolNode* pool)
 
 template <class LLAlloc>
 typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>::FindPool(const void* ptr,
-                                                                                        int* list) const
+                                                                                          int* list) const
 {
     for (int l = 0; l < 2; ++l)
     {
@@ -177,8 +174,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>:
     return pool;
 }
 
-template <class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::DestroyPool(int list, PoolNode* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::DestroyPool(int list, PoolNode* pool)
 {
     Mutex::AutoLock lock(m_Mutex);
     Unlink(list, pool);
@@ -188,8 +184,7 @@ void DynamicHeapAllocator<LLAlloc>::DestroyPool(int list, PoolNode* pool)
     LLAlloc::Free(pool);
 }
 
-template <class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int alignment)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int alignment)
 {
     const size_t align = static_cast<size_t>(alignment > 0 ? alignment : 1);
     const size_t rawSize = AllocationHeader::RawSize(size, align);
@@ -230,8 +225,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int alignment)
     return user;
 }
 
-template <class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
     if (alignment < 1)
         alignment = 1;
@@ -289,8 +283,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment)
     return ptr;
 }
 
-template <class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* ptr)
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
@@ -324,8 +317,7 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* ptr)
     return true;
 }
 
-template <class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int alignment)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int alignment)
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
@@ -379,21 +371,18 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int alig
     return result;
 }
 
-template <class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::LockForQueries() const
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::LockForQueries() const
 {
     return m_UseLocking || !IsMainThread();
 }
 
-template <class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::Contains(const void* ptr) const
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     OptionalLock lock(m_Mutex, LockForQueries());
     return FindPool(ptr, nullptr) != nullptr || FindLarge(ptr) != nullptr;
 }
 
-template <class LLAlloc>
-size_t DynamicHeapAllocator<LLAlloc>::GetBlockSize(const void* ptr) const
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetBlockSize(const void* ptr) const
 {
     OptionalLock lock(m_Mutex, LockForQueries());
     if (FindPool(ptr, nullptr) != nullptr)
@@ -401,8 +390,7 @@ size_t DynamicHeapAllocator<LLAlloc>::GetBlockSize(const void* ptr) const
     return AllocationHeader::BlockSize(ptr);
 }
 
-template <class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 {
     Mutex::AutoLock lock(m_Mutex);
     bool consistent = true;
@@ -414,15 +402,15 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
         do
         {
             consistent = tlsf::CheckIntegrity(pool->heap) && consistent;
-            tlsf::Walk(pool->heap, [](void*, size_t, bool, void*) {}, nullptr);
+            tlsf::Walk(
+                pool->heap, [](void*, size_t, bool, void*) {}, nullptr);
             pool = pool->next;
         } while (pool != head);
     }
     return consistent;
 }
 
-template <class LLAlloc>
-int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
+template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 {
     Mutex::AutoLock lock(m_Mutex);
     int count = 0;
@@ -440,8 +428,7 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
     return count;
 }
 
-template <class LLAlloc>
-int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
+template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
 {
     Mutex::AutoLock lock(m_Mutex);
     int count = 0;

@@ -15,8 +15,7 @@ struct Heap;
 // TLSF heaps inside system-allocated pools; bigger ones are single system
 // blocks with the AllocationHeader.h header ("large" blocks). A pool is given
 // back to the system as soon as its last allocation is freed.
-template <class LLAlloc>
-class DynamicHeapAllocator : public BaseAllocator
+template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
 {
 public:
     // Rounded sizes below splitSize use the first pool list, the rest the second.

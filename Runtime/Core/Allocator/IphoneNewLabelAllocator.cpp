@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
-{
-}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete") {}
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
 {

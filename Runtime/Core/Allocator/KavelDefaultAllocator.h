@@ -10,8 +10,7 @@
 // size header of AllocationHeader.h, and every user address is recorded in an
 // address map (one bit per 16-byte granule) so that Contains answers exactly
 // which blocks are this allocator's own.
-template <class LLAlloc>
-class KavelDefaultAllocator : public BaseAllocator
+template <class LLAlloc> class KavelDefaultAllocator : public BaseAllocator
 {
 public:
     explicit KavelDefaultAllocator(const char* name);

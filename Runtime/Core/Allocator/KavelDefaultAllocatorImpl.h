@@ -12,26 +12,22 @@
 // Address map nodes: bits 25-31 of the address pick the root entry, 18-24 the
 // second level, 13-17 the third, 9-12 the leaf word and 4-8 the bit. Each
 // node counts the registrations below it.
-template <class LLAlloc>
-struct KavelDefaultAllocator<LLAlloc>::WideNode
+template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::WideNode
 {
     size_t count;
     void* child[128];
 };
-template <class LLAlloc>
-struct KavelDefaultAllocator<LLAlloc>::NarrowNode
+template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::NarrowNode
 {
     size_t count;
     void* child[32];
 };
-template <class LLAlloc>
-struct KavelDefaultAllocator<LLAlloc>::LeafNode
+template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::LeafNode
 {
     size_t count;
     uint64_t words[16];
 };
-template <class LLAlloc>
-struct KavelDefaultAllocator<LLAlloc>::MapIndex
+template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::MapIndex
 {
     uint32_t upper, root, second, third, word, bit;
 };
@@ -42,17 +38,19 @@ typename KavelDefaultAllocator<LLAlloc>::MapIndex KavelDefaultAllocator<LLAlloc>
     static_assert(sizeof(WideNode) == 1032 && sizeof(NarrowNode) == 264 && sizeof(LeafNode) == 136);
     const uint64_t address = reinterpret_cast<uintptr_t>(ptr);
     const uint32_t low = static_cast<uint32_t>(address);
-    return {static_cast<uint32_t>(address >> 32), (low >> 25) & 127, (low >> 18) & 127, (low >> 13) & 31,
-            (low >> 9) & 15, (low >> 4) & 31};
+    return {static_cast<uint32_t>(address >> 32),
+            (low >> 25) & 127,
+            (low >> 18) & 127,
+            (low >> 13) & 31,
+            (low >> 9) & 15,
+            (low >> 4) & 31};
 }
 
-template <class LLAlloc>
-KavelDefaultAllocator<LLAlloc>::KavelDefaultAllocator(const char* name) : BaseAllocator(name)
+template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::KavelDefaultAllocator(const char* name) : BaseAllocator(name)
 {
 }
 
-template <class LLAlloc>
-KavelDefaultAllocator<LLAlloc>::~KavelDefaultAllocator()
+template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::~KavelDefaultAllocator()
 {
     // Live blocks stay valid system memory; only the map goes.
     Mutex::AutoLock lock(m_Mutex);
@@ -63,8 +61,7 @@ KavelDefaultAllocator<LLAlloc>::~KavelDefaultAllocator()
         LLAlloc::Free(m_Windows);
 }
 
-template <class LLAlloc>
-void KavelDefaultAllocator<LLAlloc>::FreeTree(void* rootNode)
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FreeTree(void* rootNode)
 {
     WideNode* root = static_cast<WideNode*>(rootNode);
     for (void* s : root->child)
@@ -84,8 +81,7 @@ void KavelDefaultAllocator<LLAlloc>::FreeTree(void* rootNode)
     LLAlloc::Free(root);
 }
 
-template <class LLAlloc>
-void* KavelDefaultAllocator<LLAlloc>::NewNode(size_t bytes)
+template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::NewNode(size_t bytes)
 {
     void* node = LLAlloc::Calloc(1, bytes);
     if (node != nullptr)
@@ -93,8 +89,7 @@ void* KavelDefaultAllocator<LLAlloc>::NewNode(size_t bytes)
     return node;
 }
 
-template <class LLAlloc>
-void KavelDefaultAllocator<LLAlloc>::FreeNode(void* node, size_t bytes)
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FreeNode(void* node, size_t bytes)
 {
     Sub(m_OverheadBytes, bytes);
     LLAlloc::Free(node);
@@ -139,8 +134,7 @@ typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>:
     return added;
 }
 
-template <class LLAlloc>
-bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(const void* ptr)
+template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(const void* ptr)
 {
     const MapIndex at = IndexOf(ptr);
     Window* window = FindOrAddWindow(at.upper);
@@ -194,8 +188,7 @@ bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(const void* ptr)
     return true;
 }
 
-template <class LLAlloc>
-void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(const void* ptr)
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(const void* ptr)
 {
     const MapIndex at = IndexOf(ptr);
     Window* window = FindWindow(at.upper);
@@ -236,8 +229,7 @@ void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(const void* ptr)
     }
 }
 
-template <class LLAlloc>
-bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
+template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
 {
     const MapIndex at = IndexOf(ptr);
     const Window* window = FindWindow(at.upper);
@@ -253,8 +245,7 @@ bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
     return leaf != nullptr && (leaf->words[at.word] >> at.bit & 1) != 0;
 }
 
-template <class LLAlloc>
-void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
+template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
     const size_t align = static_cast<size_t>(alignment);
     void* raw = LLAlloc::Malloc(AllocationHeader::RawSize(size, align));
@@ -278,8 +269,7 @@ void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
     return user;
 }
 
-template <class LLAlloc>
-void KavelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
@@ -295,8 +285,7 @@ void KavelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
     LLAlloc::Free(AllocationHeader::Raw(ptr));
 }
 
-template <class LLAlloc>
-void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int alignment)
+template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int alignment)
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
@@ -322,8 +311,8 @@ void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     const size_t padding = AllocationHeader::PaddingFor(raw, align);
     uint8_t* bytes = static_cast<uint8_t*>(raw);
     if (padding != oldPadding)
-        std::memmove(bytes + padding + AllocationHeader::kHeaderSize, bytes + oldPadding + AllocationHeader::kHeaderSize,
-                     kept);
+        std::memmove(bytes + padding + AllocationHeader::kHeaderSize,
+                     bytes + oldPadding + AllocationHeader::kHeaderSize, kept);
     void* user = AllocationHeader::Write(raw, size, padding);
 
     Sub(m_UsedBytes, oldSize);
@@ -347,15 +336,13 @@ void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     return user;
 }
 
-template <class LLAlloc>
-bool KavelDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
+template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     Mutex::AutoLock lock(m_Mutex);
     return IsRegistered(ptr);
 }
 
-template <class LLAlloc>
-size_t KavelDefaultAllocator<LLAlloc>::GetBlockSize(const void* ptr) const
+template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::GetBlockSize(const void* ptr) const
 {
     return AllocationHeader::BlockSize(ptr);
 }

@@ -6,9 +6,7 @@
 
 #include <cstdio>
 
-PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name), m_Pages()
-{
-}
+PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name), m_Pages() {}
 
 PageAllocator::~PageAllocator()
 {

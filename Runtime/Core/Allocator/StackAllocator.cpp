@@ -31,7 +31,7 @@ int OverflowAlignment(int alignment)
 {
     return ((alignment - 1) | 15) + 1;
 }
-}
+} // namespace
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(std::malloc(blockSize))), m_BlockSize(blockSize),
@@ -65,7 +65,8 @@ void* StackAllocator::Allocate(size_t size, int alignment)
         char* start = AlignUp(FreePosition(), align);
         const size_t header = RoundUp(kHeaderBytes, align);
         char* end = m_Block + m_BlockSize;
-        if (start < end && static_cast<size_t>(end - start) >= header && static_cast<size_t>(end - start) - header >= size)
+        if (start < end && static_cast<size_t>(end - start) >= header &&
+            static_cast<size_t>(end - start) - header >= size)
         {
             char* user = start + header;
             Header* h = HeaderOf(user);
@@ -142,7 +143,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, int alignment)
     const size_t freeOffset = static_cast<size_t>(AlignUp(FreePosition(), align) - m_Block);
     const size_t freeSpace = m_BlockSize > freeOffset ? m_BlockSize - freeOffset : 0;
     const bool aligned = AlignUp(static_cast<char*>(ptr), align) == ptr;
-    if ((size <= oldSize || ptr == m_Top) && aligned && freeSpace + oldSize > size)
+    if ((size <= oldSize || ptr == m_Top) && aligned && size <= kMaxStackAllocation && freeSpace + oldSize > size)
     {
         h->sizeAndFreed = static_cast<uint32_t>(size << 1);
         Sub(m_UsedBytes, oldSize);

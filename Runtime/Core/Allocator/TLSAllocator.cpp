@@ -10,79 +10,67 @@ namespace
 // the first allocation of every thread on.
 thread_local BaseAllocator* t_ThreadAllocator = nullptr;
 std::atomic<int> g_TLSAllocatorInstances{0};
-}
+} // namespace
 
-template <class T>
-TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name)
+template <class T> TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name)
 {
     if (g_TLSAllocatorInstances.fetch_add(1, std::memory_order_relaxed) != 0)
         LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", __LINE__,
                    kLogModeError);
 }
 
-template <class T>
-TLSAllocator<T>::~TLSAllocator()
+template <class T> TLSAllocator<T>::~TLSAllocator()
 {
     g_TLSAllocatorInstances.fetch_sub(1, std::memory_order_relaxed);
 }
 
-template <class T>
-T* TLSAllocator<T>::GetThreadAllocator() const
+template <class T> T* TLSAllocator<T>::GetThreadAllocator() const
 {
     return static_cast<T*>(t_ThreadAllocator);
 }
 
-template <class T>
-void* TLSAllocator<T>::Allocate(size_t size, int alignment)
+template <class T> void* TLSAllocator<T>::Allocate(size_t size, int alignment)
 {
     T* allocator = GetThreadAllocator();
     return allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
 }
 
-template <class T>
-void* TLSAllocator<T>::Reallocate(void* ptr, size_t size, int alignment)
+template <class T> void* TLSAllocator<T>::Reallocate(void* ptr, size_t size, int alignment)
 {
     T* allocator = GetThreadAllocator();
     return allocator != nullptr ? allocator->Reallocate(ptr, size, alignment) : nullptr;
 }
 
-template <class T>
-void TLSAllocator<T>::Deallocate(void* ptr)
+template <class T> void TLSAllocator<T>::Deallocate(void* ptr)
 {
     if (T* allocator = GetThreadAllocator())
         allocator->Deallocate(ptr);
 }
 
-template <class T>
-bool TLSAllocator<T>::TryDeallocate(void* ptr)
+template <class T> bool TLSAllocator<T>::TryDeallocate(void* ptr)
 {
     T* allocator = GetThreadAllocator();
     return allocator != nullptr && allocator->TryDeallocate(ptr);
 }
 
-template <class T>
-bool TLSAllocator<T>::Contains(const void* ptr) const
+template <class T> bool TLSAllocator<T>::Contains(const void* ptr) const
 {
     T* allocator = GetThreadAllocator();
     return allocator != nullptr && allocator->Contains(ptr);
 }
 
-template <class T>
-size_t TLSAllocator<T>::GetBlockSize(const void* ptr) const
+template <class T> size_t TLSAllocator<T>::GetBlockSize(const void* ptr) const
 {
     T* allocator = GetThreadAllocator();
     return allocator != nullptr ? allocator->GetBlockSize(ptr) : 0;
 }
 
-template <class T>
-bool TLSAllocator<T>::IsUsableOnThisThread() const
+template <class T> bool TLSAllocator<T>::IsUsableOnThisThread() const
 {
     return GetThreadAllocator() != nullptr;
 }
 
-template <class T>
-template <class Getter>
-size_t TLSAllocator<T>::Sum(Getter getter) const
+template <class T> template <class Getter> size_t TLSAllocator<T>::Sum(Getter getter) const
 {
     Mutex::AutoLock lock(m_SlotMutex);
     size_t total = 0;
@@ -92,26 +80,22 @@ size_t TLSAllocator<T>::Sum(Getter getter) const
     return total;
 }
 
-template <class T>
-size_t TLSAllocator<T>::GetUsedBytes() const
+template <class T> size_t TLSAllocator<T>::GetUsedBytes() const
 {
     return Sum([](T* a) { return a->GetUsedBytes(); });
 }
 
-template <class T>
-size_t TLSAllocator<T>::GetReservedBytes() const
+template <class T> size_t TLSAllocator<T>::GetReservedBytes() const
 {
     return Sum([](T* a) { return a->GetReservedBytes(); });
 }
 
-template <class T>
-size_t TLSAllocator<T>::GetOverheadBytes() const
+template <class T> size_t TLSAllocator<T>::GetOverheadBytes() const
 {
     return Sum([](T* a) { return a->GetOverheadBytes(); });
 }
 
-template <class T>
-void TLSAllocator<T>::AttachThread(BaseAllocator* threadAllocator)
+template <class T> void TLSAllocator<T>::AttachThread(BaseAllocator* threadAllocator)
 {
     t_ThreadAllocator = threadAllocator;
     Mutex::AutoLock lock(m_SlotMutex);
@@ -126,8 +110,7 @@ void TLSAllocator<T>::AttachThread(BaseAllocator* threadAllocator)
     }
 }
 
-template <class T>
-void TLSAllocator<T>::DetachThread()
+template <class T> void TLSAllocator<T>::DetachThread()
 {
     T* allocator = GetThreadAllocator();
     if (allocator == nullptr)
@@ -143,8 +126,7 @@ void TLSAllocator<T>::DetachThread()
     FreeWithLabel(allocator, kMemManager);
 }
 
-template <class T>
-void TLSAllocator<T>::AdvanceFrame(bool checkLeaks)
+template <class T> void TLSAllocator<T>::AdvanceFrame(bool checkLeaks)
 {
     if (T* allocator = GetThreadAllocator())
         allocator->AdvanceFrame(checkLeaks);

@@ -6,8 +6,7 @@
 // The front of the per-thread allocators: each thread that attached one gets
 // served by its own, found through a thread-local pointer without locking.
 // Only one instance may exist, since the thread-local pointer is process-wide.
-template <class UnderlyingAllocator>
-class TLSAllocator : public BaseAllocator
+template <class UnderlyingAllocator> class TLSAllocator : public BaseAllocator
 {
 public:
     static constexpr int kMaxThreads = 128;
@@ -39,8 +38,7 @@ public:
     UnderlyingAllocator* GetThreadAllocator() const;
 
 private:
-    template <class Getter>
-    size_t Sum(Getter getter) const;
+    template <class Getter> size_t Sum(Getter getter) const;
 
     UnderlyingAllocator* m_ThreadAllocators[kMaxThreads] = {};
     mutable Mutex m_SlotMutex;

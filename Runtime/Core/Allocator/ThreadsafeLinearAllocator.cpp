@@ -34,7 +34,7 @@ uint32_t MarkerOf(uint64_t tag)
 {
     return static_cast<uint32_t>(tag >> 32) & 0xFFFFFFF;
 }
-}
+} // namespace
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name)
     : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlockCount(maxBlockCount)
@@ -296,8 +296,9 @@ void ThreadsafeLinearAllocator::AdvanceFrame(bool checkLeaks)
     {
         if (LiveOf(m_Blocks[i].state.load(std::memory_order_acquire)) != 0)
         {
-            LogMessage("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                       0, "", __LINE__, kLogModeError);
+            LogMessage(
+                "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", 0,
+                "", __LINE__, kLogModeError);
             return;
         }
     }

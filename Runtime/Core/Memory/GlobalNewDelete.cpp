@@ -31,7 +31,7 @@ void* NewOrNull(size_t size, int alignment, const char* file) noexcept
 {
     return MallocWithLabel(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
-}
+} // namespace
 
 void* operator new(size_t size)
 {

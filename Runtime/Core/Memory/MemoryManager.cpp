@@ -34,8 +34,7 @@ constexpr size_t kReportCapacity = 30720;
 
 // The manager and the allocators it builds, carved from one static arena by a
 // bump pointer. Sized for exactly that fixed set.
-template <class T>
-constexpr size_t ArenaBytes()
+template <class T> constexpr size_t ArenaBytes()
 {
     static_assert(alignof(T) <= 64, "arena slots are 64-byte aligned");
     return (sizeof(T) + 63) & ~size_t(63);
@@ -47,8 +46,7 @@ alignas(64) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaUsed = 0;
 std::atomic<MemoryManager*> g_MemoryManager{nullptr};
 
-template <class T, class... Args>
-T* ArenaNew(Args&&... args)
+template <class T, class... Args> T* ArenaNew(Args&&... args)
 {
     const size_t bytes = ArenaBytes<T>();
     // Cannot happen with the fixed allocator set; a trap beats corrupting memory.
@@ -89,7 +87,8 @@ bool IsRegularLabel(MemLabelId label)
 }
 
 // Appends formatted text to a bounded buffer, cutting what does not fit.
-void Append(char* buffer, size_t capacity, size_t& length, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void Append(char* buffer, size_t capacity, size_t& length, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 void Append(char* buffer, size_t capacity, size_t& length, const char* format, ...)
 {
     if (length + 1 >= capacity)
@@ -101,7 +100,7 @@ void Append(char* buffer, size_t capacity, size_t& length, const char* format, .
     if (written > 0)
         length = std::min(capacity - 1, length + static_cast<size_t>(written));
 }
-}
+} // namespace
 
 void MemoryAssertFailed(const char* message, const char* file, int line)
 {
@@ -128,7 +127,7 @@ inline MemoryManager& Manager()
         return *manager;
     return CreateMemoryManager();
 }
-}
+} // namespace
 
 MemoryManager& GetMemoryManager()
 {
@@ -153,7 +152,8 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 void MemoryManager::InitializeDefaultAllocators()
 {
     BaseAllocator* defaults = ArenaNew<DefaultAllocator>("ALLOC_DEFAULT");
-    BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
+    BaseAllocator* tempJob =
+        ArenaNew<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
     BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>();
     BaseAllocator* gameObject = ArenaNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
     BaseAllocator* gfx = ArenaNew<DefaultAllocator>("ALLOC_GFX");
@@ -166,8 +166,8 @@ void MemoryManager::InitializeDefaultAllocators()
     m_LabelAllocators[kMemTempJobAlloc] = tempJob;
     m_LabelAllocators[kMemNewDelete] = newDelete;
     m_LabelAllocators[kMemBaseObject] = gameObject;
-    for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
-                             kMemBatchedGeometry, kMemTexture})
+    for (MemLabelId label :
+         {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
         m_LabelAllocators[label] = gfx;
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profiler;
@@ -197,8 +197,8 @@ void MemoryManager::ThreadInitialize(size_t tempAllocatorBlockSize)
     void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, "", __LINE__);
     if (memory == nullptr)
         return;
-    StackAllocator* stack = new (memory) StackAllocator(
-        tempAllocatorBlockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
+    StackAllocator* stack = new (memory)
+        StackAllocator(tempAllocatorBlockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
     m_TempAllocator->AttachThread(stack);
 }
 

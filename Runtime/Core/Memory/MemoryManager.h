@@ -8,8 +8,7 @@
 
 class BaseAllocator;
 class StackAllocator;
-template <class UnderlyingAllocator>
-class TLSAllocator;
+template <class UnderlyingAllocator> class TLSAllocator;
 
 // The single registry that turns a label into the allocator that serves it.
 // It and its allocators live in a static arena, so it works before any heap

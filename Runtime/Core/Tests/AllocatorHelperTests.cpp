@@ -23,15 +23,16 @@ protected:
     }
     void TearDown() override { GetMemoryManager().ThreadCleanup(); }
 };
-}
+} // namespace
 
 TEST(FormatBytes, UnitsChangeAtHalfOfTheNextUnit)
 {
     const std::pair<int64_t, const char*> cases[] = {
-        {-1, "Unknown"},          {0, "0 B"},           {511, "511 B"},
-        {512, "0.5 KB"},          {524287, "512.0 KB"}, {524288, "0.5 MB"},
-        {0x10000000, "256.0 MB"}, {536870911, "512.0 MB"}, {536870912, "0.50 GB"},
-        {int64_t(5) << 30, "5.00 GB"},
+        {-1, "Unknown"},          {0, "0 B"},
+        {511, "511 B"},           {512, "0.5 KB"},
+        {524287, "512.0 KB"},     {524288, "0.5 MB"},
+        {0x10000000, "256.0 MB"}, {536870911, "512.0 MB"},
+        {536870912, "0.50 GB"},   {int64_t(5) << 30, "5.00 GB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(FormatBytes(bytes), text) << bytes;

@@ -84,7 +84,7 @@ size_t ExpectSystemBlockHeader(const void* user, size_t size, size_t alignment)
     EXPECT_EQ(padding, (alignment - 1) & (0 - (raw + 8)));
     return padding;
 }
-}
+} // namespace
 
 // --- KavelDefaultAllocator -------------------------------------------------
 
@@ -242,7 +242,7 @@ struct WindowedLowLevelAllocator
     static inline int s_Window = 0;
     static inline size_t s_Offset[kWindows] = {};
 };
-}
+} // namespace
 
 template class KavelDefaultAllocator<WindowedLowLevelAllocator>;
 
@@ -400,7 +400,8 @@ TEST(DynamicHeapAllocator, ReallocateKeepsDataAndAFailedLargeRequestProbesThenGi
     for (int probe = 1; probe <= 4; ++probe)
         expected.push_back("DynamicHeapAllocator allocation probe " + std::to_string(probe) +
                            " failed - Could not get memory for large allocation 1125899906842624.\n");
-    expected.push_back("DynamicHeapAllocator out of memory - Could not get memory for large allocation 1125899906842624!\n");
+    expected.push_back(
+        "DynamicHeapAllocator out of memory - Could not get memory for large allocation 1125899906842624!\n");
     ASSERT_EQ(capture.lines().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
@@ -506,7 +507,7 @@ TEST_F(AllocatorTest, StackAllocatorReallocatesTheTopInPlace)
     Fill(b, 64, 0xB2);
     EXPECT_EQ(stack.Reallocate(b, 1000, 16), b); // the top grows in place
     EXPECT_EQ(stack.GetUsedBytes(), 1064u);
-    EXPECT_EQ(stack.Reallocate(a, 32, 16), a); // shrinking in place
+    EXPECT_EQ(stack.Reallocate(a, 32, 16), a);                      // shrinking in place
     char* moved = static_cast<char*>(stack.Reallocate(a, 200, 16)); // growing below the top moves
     EXPECT_GT(moved, b);
     EXPECT_TRUE(Holds(moved, 32, 0xA1));
@@ -530,15 +531,17 @@ TEST_F(AllocatorTest, TlsAllocatorSumsItsThreadsAndAllowsOneInstance)
     EXPECT_EQ(mainReserved, 0x100000u);
 
     std::atomic<int> stage{0};
-    std::thread worker([&] {
-        GetMemoryManager().ThreadInitialize(0x10000);
-        void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
-        stage.store(1);
-        while (stage.load() != 2)
-            std::this_thread::yield();
-        FreeWithLabel(ptr, kMemTempAlloc);
-        GetMemoryManager().ThreadCleanup();
-    });
+    std::thread worker(
+        [&]
+        {
+            GetMemoryManager().ThreadInitialize(0x10000);
+            void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
+            stage.store(1);
+            while (stage.load() != 2)
+                std::this_thread::yield();
+            FreeWithLabel(ptr, kMemTempAlloc);
+            GetMemoryManager().ThreadCleanup();
+        });
     while (stage.load() != 1)
         std::this_thread::yield();
     EXPECT_EQ(tls->GetReservedBytes(), mainReserved + 0x10000);
@@ -575,7 +578,7 @@ bool IsOverflow(const void* ptr)
 {
     return (TagOf(ptr) & 0x100) != 0;
 }
-}
+} // namespace
 
 TEST_F(AllocatorTest, LinearAllocatorSendsWhatDoesNotFitToTempOverflow)
 {
@@ -587,8 +590,9 @@ TEST_F(AllocatorTest, LinearAllocatorSendsWhatDoesNotFitToTempOverflow)
         bool overflow;
     };
     // need = size + alignment + 15, and it must stay below the block size.
-    const Case cases[] = {{4096 - 16 - 15, 16, true}, {4096 - 16 - 16, 16, false}, {4096 - 64 - 15, 64, true},
-                          {4096 - 64 - 16, 64, false}, {100, 16, false},           {100000, 32, true}};
+    const Case cases[] = {{4096 - 16 - 15, 16, true}, {4096 - 16 - 16, 16, false},
+                          {4096 - 64 - 15, 64, true}, {4096 - 64 - 16, 64, false},
+                          {100, 16, false},           {100000, 32, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.size << " align " << c.alignment);

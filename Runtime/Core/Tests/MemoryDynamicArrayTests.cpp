@@ -20,7 +20,7 @@ protected:
     void TearDown() override { GetMemoryManager().ThreadCleanup(); }
     static BaseAllocator* Owner() { return GetMemoryManager().GetAllocator(kMemBaseObject); }
 };
-}
+} // namespace
 
 TEST_F(DynamicArrayTest, GrowsByDoublingUnderItsLabel)
 {

@@ -73,7 +73,7 @@ int TotalAllocationCount()
 
 const MemLabelId kServedLabels[] = {kMemDefault,    kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete,
                                     kMemBaseObject, kMemTexture,   kMemProfiler,     kMemTempOverflow};
-}
+} // namespace
 
 TEST_F(MemoryManagerTest, LabelsRouteToTheSevenAllocatorsInRegistrationOrder)
 {
@@ -124,8 +124,8 @@ TEST_F(MemoryManagerTest, LabelsRouteToTheSevenAllocatorsInRegistrationOrder)
     EXPECT_STREQ(GetMemLabelName(kMemSpatialMapping), "SpatialMapping");
 
     // Blocks land in the allocator their label names.
-    for (MemLabelId label : {kMemDefault, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject, kMemVertexData,
-                             kMemTexture, kMemMemoryProfiler, kMemTempAlloc, kMemTempOverflow})
+    for (MemLabelId label : {kMemDefault, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject, kMemVertexData, kMemTexture,
+                             kMemMemoryProfiler, kMemTempAlloc, kMemTempOverflow})
     {
         void* ptr = Malloc(48, label);
         ASSERT_NE(ptr, nullptr);
@@ -148,7 +148,8 @@ TEST_F(MemoryManagerTest, SizeZeroIsOneByteAndAlignmentIsRoundedToSixteen)
     {
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << GetMemLabelName(label) << " size " << c.size << " align " << c.alignment);
+            SCOPED_TRACE(testing::Message()
+                         << GetMemLabelName(label) << " size " << c.size << " align " << c.alignment);
             void* ptr = Malloc(c.size, label, c.alignment);
             ASSERT_NE(ptr, nullptr);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(ptr) % c.expectedAlignment, 0u);
@@ -175,9 +176,11 @@ TEST_F(MemoryManagerTest, OverflowingRequestsFailBeforeAnyAllocatorWithOneMessag
     const Case cases[] = {
         {"malloc just past the margin",
          [](uint32_t o) { return MallocWithLabel(SIZE_MAX - 16 - 65535, 16, kMemDefault, o, "", 1); }},
-        {"malloc with a large alignment", [](uint32_t o) { return MallocWithLabel(SIZE_MAX - 65600, 128, kMemTempAlloc, o, "", 1); }},
+        {"malloc with a large alignment",
+         [](uint32_t o) { return MallocWithLabel(SIZE_MAX - 65600, 128, kMemTempAlloc, o, "", 1); }},
         {"realloc", [&](uint32_t o) { return ReallocWithLabel(live, SIZE_MAX - 100, 16, kMemDefault, o, "", 1); }},
-        {"calloc product", [](uint32_t o) { return CallocWithLabel(size_t(1) << 33, size_t(1) << 33, 16, kMemDefault, o, "", 1); }},
+        {"calloc product",
+         [](uint32_t o) { return CallocWithLabel(size_t(1) << 33, size_t(1) << 33, 16, kMemDefault, o, "", 1); }},
         {"calloc size", [](uint32_t o) { return CallocWithLabel(1, SIZE_MAX - 10, 16, kMemNewDelete, o, "", 1); }},
     };
     for (const Case& c : cases)
@@ -254,9 +257,9 @@ TEST_F(MemoryManagerTest, OutOfMemoryIsReportedOnceWithTheOverviewUnlessMayFail)
             names.push_back(match[1]);
         }
         EXPECT_EQ(at, printed.text.size());
-        EXPECT_EQ(names, (std::vector<std::string>{"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",
-                                                   "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER",
-                                                   "ALLOC_TEMP_THREAD"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT",
+                                            "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"}));
         // Logged as well, as an error.
         EXPECT_EQ(capture.lines()[1].kind, kConsoleError);
         EXPECT_EQ(capture.lines()[1].text.compare(0, printed.text.size(), printed.text), 0);
@@ -332,7 +335,7 @@ TEST_F(MemoryManagerTest, FailedGlobalNewReportsThenThrowsAndNothrowGivesNull)
 TEST_F(MemoryManagerTest, RegularBlocksMayBeFreedWithAnotherRegularLabel)
 {
     const std::pair<MemLabelId, MemLabelId> cases[] = {
-        {kMemDefault, kMemTexture},   {kMemBaseObject, kMemDefault},   {kMemTexture, kMemProfiler},
+        {kMemDefault, kMemTexture},      {kMemBaseObject, kMemDefault}, {kMemTexture, kMemProfiler},
         {kMemNewDelete, kMemBaseObject}, {kMemProfiler, kMemNewDelete}, {kMemDefault, kMemNewDelete},
     };
     for (const auto& [allocated, freed] : cases)
@@ -400,7 +403,8 @@ TEST_F(MemoryManagerTest, FailedReallocLeavesTheOldBlockValidForEveryAllocator)
 
 TEST_F(MemoryManagerTest, TempAllocOverflowsToTempJobAllocOnTheMainThreadAndToTempOverflowElsewhere)
 {
-    StackAllocator* mainStack = static_cast<TLSAllocator<StackAllocator>*>(Allocator(kMemTempAlloc))->GetThreadAllocator();
+    StackAllocator* mainStack =
+        static_cast<TLSAllocator<StackAllocator>*>(Allocator(kMemTempAlloc))->GetThreadAllocator();
     ASSERT_NE(mainStack, nullptr);
     EXPECT_EQ(mainStack->GetOverflowLabel(), kMemTempJobAlloc);
     EXPECT_EQ(mainStack->GetReservedBytes(), 0x100000u);
@@ -413,24 +417,26 @@ TEST_F(MemoryManagerTest, TempAllocOverflowsToTempJobAllocOnTheMainThreadAndToTe
     Manager().FrameMaintenance(false);
     EXPECT_EQ(mainStack->GetReservedBytes(), 3u * 0x100000);
 
-    std::thread worker([] {
-        // No stack allocator yet: TempAlloc is served as TempOverflow.
-        void* unset = Malloc(64, kMemTempAlloc);
-        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(unset));
-        FreeWithLabel(unset, kMemTempAlloc);
-        EXPECT_FALSE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(unset));
+    std::thread worker(
+        []
+        {
+            // No stack allocator yet: TempAlloc is served as TempOverflow.
+            void* unset = Malloc(64, kMemTempAlloc);
+            EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(unset));
+            FreeWithLabel(unset, kMemTempAlloc);
+            EXPECT_FALSE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(unset));
 
-        GetMemoryManager().ThreadInitialize(0x10000);
-        BaseAllocator* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
-        void* small = Malloc(64, kMemTempAlloc);
-        void* large = Malloc(0x20000, kMemTempAlloc);
-        EXPECT_TRUE(temp->Contains(small));
-        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(large));
-        FreeWithLabel(large, kMemTempAlloc);
-        FreeWithLabel(small, kMemTempAlloc);
-        GetMemoryManager().ThreadCleanup();
-        EXPECT_FALSE(temp->IsUsableOnThisThread());
-    });
+            GetMemoryManager().ThreadInitialize(0x10000);
+            BaseAllocator* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+            void* small = Malloc(64, kMemTempAlloc);
+            void* large = Malloc(0x20000, kMemTempAlloc);
+            EXPECT_TRUE(temp->Contains(small));
+            EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(large));
+            FreeWithLabel(large, kMemTempAlloc);
+            FreeWithLabel(small, kMemTempAlloc);
+            GetMemoryManager().ThreadCleanup();
+            EXPECT_FALSE(temp->IsUsableOnThisThread());
+        });
     worker.join();
     EXPECT_EQ(Manager().GetAllocatorCount(), 7); // a worker's clean-up keeps the allocators
 }
@@ -502,10 +508,12 @@ TEST_F(MemoryManagerTest, BrokenLabelRulesStopDebugBuilds)
     EXPECT_DEATH(
         {
             void* ptr = Malloc(64, kMemTempAlloc);
-            std::thread other([ptr] {
-                GetMemoryManager().ThreadInitialize(0x10000);
-                FreeWithLabel(ptr, kMemTempAlloc);
-            });
+            std::thread other(
+                [ptr]
+                {
+                    GetMemoryManager().ThreadInitialize(0x10000);
+                    FreeWithLabel(ptr, kMemTempAlloc);
+                });
             other.join();
         },
         "TempAlloc block was freed on another thread");

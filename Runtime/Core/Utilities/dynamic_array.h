@@ -12,8 +12,7 @@
 // copyable. The capacity's top bit marks memory the array does not own (it was
 // attached from elsewhere): such memory is never reallocated or freed; growing
 // copies the elements into a fresh owned block.
-template <class T>
-class dynamic_array
+template <class T> class dynamic_array
 {
     static_assert(std::is_trivially_copyable_v<T>, "dynamic_array moves its elements bitwise");
 
@@ -100,8 +99,7 @@ public:
         }
         return m_Data[m_Size++] = value;
     }
-    template <class... Args>
-    T& emplace_back(Args&&... args)
+    template <class... Args> T& emplace_back(Args&&... args)
     {
         if (m_Size == capacity())
             grow_for_append();
@@ -217,8 +215,8 @@ private:
         T* block;
         if (owns_data())
         {
-            block = static_cast<T*>(
-                ReallocWithLabel(m_Data, bytes, static_cast<int>(alignof(T)), m_Label, kAllocateOptionNone, "", __LINE__));
+            block = static_cast<T*>(ReallocWithLabel(m_Data, bytes, static_cast<int>(alignof(T)), m_Label,
+                                                     kAllocateOptionNone, "", __LINE__));
         }
         else
         {
