@@ -241,7 +241,7 @@ TEST_F(MemoryManagerTest, OutOfMemoryIsReportedOnceWithTheOverviewUnlessMayFail)
         LogCapture capture;
         EXPECT_EQ(c.call(kAllocateOptionNone), nullptr);
         ASSERT_EQ(capture.lines().size(), 2u);
-        const LogCapture::Line& printed = capture.lines()[0];
+        const LogCapture::Line printed = capture.lines()[0];
         EXPECT_EQ(printed.kind, kConsolePlain);
         const std::string head = std::string("Could not allocate memory: System out of memory!\n") + c.requestLine +
                                  c.placeLine + "Memory overview\n\n";
