@@ -6,6 +6,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
@@ -435,7 +436,7 @@ void Object::ClearLoadedInstanceIDs(InstanceID* ids, int32_t count)
             ids[i] = 0;
 }
 
-void Object::FindObjectsOfType(int32_t classID, std::vector<Object*>& result, bool sorted)
+void Object::FindObjectsOfType(int32_t classID, dynamic_array<Object*>& result, bool sorted)
 {
     if (g_IDMap == nullptr)
         return;
@@ -448,7 +449,7 @@ void Object::FindObjectsOfType(int32_t classID, std::vector<Object*>& result, bo
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
-void Object::FindInstanceIDsOfType(int32_t classID, std::vector<InstanceID>& result, bool sorted)
+void Object::FindInstanceIDsOfType(int32_t classID, dynamic_array<InstanceID>& result, bool sorted)
 {
     if (g_IDMap == nullptr)
         return;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The transfer kinds that every serialized class is instantiated for. Their
 // definitions live with the serialization code.
@@ -18,6 +17,7 @@ class TypeTreeBuilder;
 
 class Object;
 struct ClassType;
+template <class T> class dynamic_array;
 
 using ObjectFactoryFunction = Object* (*)(MemLabelId label, ObjectCreationMode mode);
 // (user data, object, event kind)
@@ -146,8 +146,8 @@ public:
     static void DeleteUnregisteredObject(Object* object);
 
     // Walks the whole map (main thread only); sorted means ascending instance id.
-    static void FindObjectsOfType(int32_t classID, std::vector<Object*>& result, bool sorted = false);
-    static void FindInstanceIDsOfType(int32_t classID, std::vector<InstanceID>& result, bool sorted = false);
+    static void FindObjectsOfType(int32_t classID, dynamic_array<Object*>& result, bool sorted = false);
+    static void FindInstanceIDsOfType(int32_t classID, dynamic_array<InstanceID>& result, bool sorted = false);
 
     // Class registry.
     static void RegisterClassType(int32_t classID, ClassType& record, const ClassType* base, const char* name,
@@ -158,7 +158,7 @@ public:
     static int32_t StringToClassID(const std::string& name);
     static int32_t GetBaseClassID(int32_t classID);
     static bool IsDerivedFromClassID(int32_t classID, int32_t baseClassID);
-    static void FindAllDerivedClasses(int32_t classID, std::vector<int32_t>& result, bool onlyNonAbstract);
+    static void FindAllDerivedClasses(int32_t classID, dynamic_array<int32_t>& result, bool onlyNonAbstract);
     static Object* Produce(int32_t classID, InstanceID instanceID = 0, MemLabelId label = kMemBaseObject,
                            ObjectCreationMode mode = kCreateObjectDefault);
     static void RegisterAllClasses();

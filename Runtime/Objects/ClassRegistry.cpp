@@ -4,6 +4,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/LabeledAllocator.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 
 #include <array>
@@ -240,7 +241,7 @@ bool Object::IsDerivedFromClassID(int32_t classID, int32_t baseClassID)
     return static_cast<uint32_t>(a.position) - static_cast<uint32_t>(b.position) < static_cast<uint32_t>(b.count);
 }
 
-void Object::FindAllDerivedClasses(int32_t classID, std::vector<int32_t>& result, bool onlyNonAbstract)
+void Object::FindAllDerivedClasses(int32_t classID, dynamic_array<int32_t>& result, bool onlyNonAbstract)
 {
     if (g_ClassIDToType == nullptr)
         return;

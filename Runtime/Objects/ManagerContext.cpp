@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
@@ -140,7 +141,7 @@ std::string LoadRemainingGlobalManagers(const char* managersPath, const char* as
         return "PreloadData is missing. It should always be there.";
 
     IPersistentManager* persistentManager = GetPersistentManagerInterface();
-    std::vector<InstanceID> ids;
+    dynamic_array<InstanceID> ids(kMemTempJobAlloc);
     if (g_PreloadedInstanceIDs != nullptr)
         g_PreloadedInstanceIDs(*preloadData, ids);
     if (!ids.empty())

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+template <class T> class dynamic_array;
 
 // The process-wide table of manager singletons, found by slot number. Slots
 // 0-22 hold the global managers, loaded from the global managers file (each
@@ -68,7 +69,7 @@ void SetManagerInContext(int32_t slot, Object* manager);
 // The preload data's asset instance ids, in stored order. The asset code
 // installs this at start-up; the loading of the remaining global managers
 // reads the preload data of the global assets file through it.
-using PreloadedInstanceIDsFunction = void (*)(Object& preloadData, std::vector<InstanceID>& ids);
+using PreloadedInstanceIDsFunction = void (*)(Object& preloadData, dynamic_array<InstanceID>& ids);
 void SetPreloadedInstanceIDsFunction(PreloadedInstanceIDsFunction function);
 
 constexpr int32_t kPreloadDataClassID = 150;

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/MessageIdentifierList.h"
 
@@ -105,7 +106,7 @@ MessageHandler::Row* PendingRowFor(int32_t classID)
     }
     if (g_HighestComponentClassID == -2)
     {
-        std::vector<int32_t> components;
+        dynamic_array<int32_t> components(kMemTempAlloc);
         Object::FindAllDerivedClasses(kComponentClassID, components, false);
         g_HighestComponentClassID = components.empty() ? -1 : components.back();
     }
@@ -190,7 +191,7 @@ void MessageHandler::ResolveCallbacks()
                    kLogModeAssert);
         return;
     }
-    std::vector<int32_t> classes;
+    dynamic_array<int32_t> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(0, classes, false);
     std::vector<Row>& rows = *g_PendingRows;
     rows.resize(classes.empty() ? 0 : static_cast<size_t>(classes.back()) + 1);

@@ -25,7 +25,7 @@ TEST_F(ClassRegistry, DerivedClassTestFollowsTheClassTree)
     for (const Case& c : cases)
         EXPECT_EQ(Object::IsDerivedFromClassID(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
 
-    std::vector<int32_t> all;
+    dynamic_array<int32_t> all(kMemTempAlloc);
     Object::FindAllDerivedClasses(0, all, false);
     for (int32_t id : all)
         EXPECT_TRUE(Object::IsDerivedFromClassID(id, id)) << id;
@@ -84,16 +84,16 @@ TEST_F(ClassRegistry, NamesIdsAndRecords)
 
 TEST_F(ClassRegistry, FindAllDerivedClassesWalksAscendingIds)
 {
-    std::vector<int32_t> managers;
+    dynamic_array<int32_t> managers(kMemTempAlloc);
     Object::FindAllDerivedClasses(GameManager::kClassID, managers, true);
-    EXPECT_EQ(managers, (std::vector<int32_t>{5, 13, 30, 47, 78, 104, 129, 141, 149, 155, 300}));
+    EXPECT_EQ(ToVector(managers), (std::vector<int32_t>{5, 13, 30, 47, 78, 104, 129, 141, 149, 155, 300}));
 
-    std::vector<int32_t> components;
+    dynamic_array<int32_t> components(kMemTempAlloc);
     Object::FindAllDerivedClasses(TestComponent::kClassID, components, false);
-    EXPECT_EQ(components, (std::vector<int32_t>{2, 4, 8, 114, 224}));
+    EXPECT_EQ(ToVector(components), (std::vector<int32_t>{2, 4, 8, 114, 224}));
     components.clear();
     Object::FindAllDerivedClasses(TestComponent::kClassID, components, true);
-    EXPECT_EQ(components, (std::vector<int32_t>{2, 4, 114, 224}));
+    EXPECT_EQ(ToVector(components), (std::vector<int32_t>{2, 4, 114, 224}));
 }
 
 TEST_F(ClassRegistry, ProduceMakesConcreteObjectsOnly)

@@ -86,7 +86,7 @@ TEST_F(IDMapThreads, LoadingThreadWorksBesideMainThreadChanges)
         DestroySingleObject(object);
     for (Object* object : integrated)
         DestroySingleObject(object);
-    std::vector<Object*> left;
+    dynamic_array<Object*> left(kMemTempAlloc);
     Object::FindObjectsOfType(0, left);
     EXPECT_TRUE(left.empty());
     EXPECT_TRUE(log.lines().empty()); // no change of the map came from the loading thread

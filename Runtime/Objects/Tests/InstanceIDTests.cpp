@@ -363,13 +363,13 @@ TEST_F(InstanceIDs, FindObjectsOfTypeSortsRuntimeIdsBeforePersistentOnes)
     Object* transform = Make<TestTransform>();
     Make<TestTagManager>();
 
-    std::vector<Object*> found;
+    dynamic_array<Object*> found(kMemTempAlloc);
     Object::FindObjectsOfType(TestGameObject::kClassID, found, true);
-    EXPECT_EQ(found, (std::vector<Object*>{runtimeB, runtimeA, persistentB, persistentA}));
+    EXPECT_EQ(ToVector(found), (std::vector<Object*>{runtimeB, runtimeA, persistentB, persistentA}));
 
-    std::vector<InstanceID> ids;
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
     Object::FindInstanceIDsOfType(TestComponent::kClassID, ids, true);
-    EXPECT_EQ(ids, std::vector<InstanceID>{transform->GetInstanceID()});
+    EXPECT_EQ(ToVector(ids), std::vector<InstanceID>{transform->GetInstanceID()});
 
     found.clear();
     Object::FindObjectsOfType(EditorExtension::kClassID, found, false);

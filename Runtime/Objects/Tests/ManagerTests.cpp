@@ -167,10 +167,10 @@ TEST_F(Managers, RemainingManagersTolerateGapsAndLoadThePreloadedAssets)
     static std::vector<InstanceID> s_Preloaded;
     s_Preloaded = {persistent.InstanceIDForPathAndLocalID(kAssetsFile, 3),
                    persistent.InstanceIDForPathAndLocalID(kAssetsFile, 2)};
-    SetPreloadedInstanceIDsFunction([](Object& preload, std::vector<InstanceID>& ids)
+    SetPreloadedInstanceIDsFunction([](Object& preload, dynamic_array<InstanceID>& ids)
                                     {
                                         EXPECT_EQ(preload.GetClassID(), TestPreloadData::kClassID);
-                                        ids = s_Preloaded;
+                                        ids.assign(s_Preloaded.data(), s_Preloaded.data() + s_Preloaded.size());
                                     });
 
     EXPECT_EQ(LoadRemainingGlobalManagers(kManagersFile, kAssetsFile, 0xFFFFFFFFu), "");

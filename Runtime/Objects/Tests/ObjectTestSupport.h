@@ -5,6 +5,7 @@
 // persistent store and the script wrapper hooks. Test code only.
 
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
@@ -19,6 +20,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+template <class T> std::vector<T> ToVector(const dynamic_array<T>& array)
+{
+    return std::vector<T>(array.begin(), array.end());
+}
 
 template <size_t N> struct ClassName
 {
