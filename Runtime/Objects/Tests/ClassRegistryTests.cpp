@@ -172,7 +172,7 @@ void RegisterLateRow()
 
 TEST(ClassPasses, RunInAscendingIdAndReReadTheTable)
 {
-    RuntimeStaticRegistry::InitializeAll();
+    RuntimeForTest runtime;
     RegisterClassCallbacks(30, [] { Record<30>("register"); }, &Initialize<30>, nullptr, &Cleanup<30>);
     RegisterClassCallbacks(20, &RegisterLateRow, &Initialize<20>, &PostInitialize<20>, nullptr);
     RegisterClassCallbacks(10, nullptr, nullptr, &PostInitialize<10>, &Cleanup<10>);
@@ -187,12 +187,11 @@ TEST(ClassPasses, RunInAscendingIdAndReReadTheTable)
     g_Calls.clear();
     Object::InitializeAllClasses();
     EXPECT_TRUE(g_Calls.empty());
-    RuntimeStaticRegistry::CleanupAll();
 }
 
 TEST(ClassPasses, DuplicateCallbackRowIsLoggedAndOverwritten)
 {
-    RuntimeStaticRegistry::InitializeAll();
+    RuntimeForTest runtime;
     LogCapture log;
     RegisterClassCallbacks(1, nullptr, nullptr, nullptr, nullptr); // an empty row is no duplicate
     RegisterClassCallbacks(1, nullptr, &Initialize<1>, nullptr, nullptr);
@@ -204,6 +203,5 @@ TEST(ClassPasses, DuplicateCallbackRowIsLoggedAndOverwritten)
     Object::PostInitializeAllClasses();
     EXPECT_EQ(g_Calls, std::vector<std::string>{"post 1"});
     Object::CleanupAllClasses();
-    RuntimeStaticRegistry::CleanupAll();
 }
 } // namespace

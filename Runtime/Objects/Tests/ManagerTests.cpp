@@ -232,11 +232,10 @@ TEST_F(Managers, RemainingManagersFailOnlyOnTheAssetsFile)
 
 TEST(ManagersWithoutPersistentStore, FirstPhaseFailsCleanly)
 {
-    RuntimeStaticRegistry::InitializeAll();
+    RuntimeForTest runtime;
     EXPECT_NE(LoadFirstGlobalManagers(kManagersFile).find("Failed to load PlayerSettings (internal index #0)"),
               std::string::npos);
     EXPECT_EQ(LoadRemainingGlobalManagers(kManagersFile, kAssetsFile, 0xFFFFFFFFu),
               "PreloadData is missing. It should always be there.");
-    RuntimeStaticRegistry::CleanupAll();
 }
 } // namespace

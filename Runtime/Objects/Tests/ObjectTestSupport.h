@@ -4,7 +4,9 @@
 // that are built elsewhere: engine classes under their real ids and names, a
 // persistent store and the script wrapper hooks. Test code only.
 
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -105,21 +107,37 @@ inline void RegisterTestClassCallbacks()
         RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
 }
 
+// The runtime start-up that comes before the object model (memory manager,
+// runtime statics) for the lifetime of the object; shutdown in reverse.
+struct RuntimeForTest
+{
+    RuntimeForTest()
+    {
+        SetMainThreadID(GetCurrentThreadID());
+        GetMemoryManager().ThreadInitialize(0x100000);
+        RuntimeStaticRegistry::InitializeAll();
+    }
+    ~RuntimeForTest()
+    {
+        RuntimeStaticRegistry::CleanupAll();
+        GetMemoryManager().ThreadCleanup();
+    }
+    RuntimeForTest(const RuntimeForTest&) = delete;
+    RuntimeForTest& operator=(const RuntimeForTest&) = delete;
+};
+
 // Engine start-up up to class registration; shutdown in reverse.
 class ObjectModelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        RuntimeStaticRegistry::InitializeAll();
         RegisterTestClassCallbacks();
         Object::RegisterAllClasses();
     }
-    void TearDown() override
-    {
-        Object::CleanupAllClasses();
-        RuntimeStaticRegistry::CleanupAll();
-    }
+    void TearDown() override { Object::CleanupAllClasses(); }
+
+    RuntimeForTest m_Runtime;
 
     template <class T> static T* Make(InstanceID id = 0, ObjectCreationMode mode = kCreateObjectDefault)
     {
