@@ -70,9 +70,8 @@ public:
     template <class U> bool operator!=(const IDMapAllocator<U>&) const { return false; }
 };
 
-using InstanceIDToObjectMap =
-    google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
-                           IDMapAllocator<std::pair<const InstanceID, Object*>>>;
+using InstanceIDToObjectMap = google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
+                                                     IDMapAllocator<std::pair<const InstanceID, Object*>>>;
 
 constexpr InstanceID kIDMapEmptyKey = -1;
 constexpr InstanceID kIDMapDeletedKey = -2;
@@ -113,8 +112,8 @@ RuntimeStaticRegistration g_IDMapRegistration(&CreateIDMap, &DestroyIDMap, 0);
 // The event-callback node pool, main thread only.
 struct EventManagerPool
 {
-    MemoryPool pool{false, "EventManager", static_cast<int32_t>(sizeof(ObjectEventCallbackNode)), 4096,
-                    kMemPoolAlloc, 16};
+    MemoryPool pool{false, "EventManager", static_cast<int32_t>(sizeof(ObjectEventCallbackNode)),
+                    4096,  kMemPoolAlloc,  16};
 };
 static_assert(sizeof(ObjectEventCallbackNode) == 24, "event nodes are 24-byte pool blocks");
 
@@ -137,8 +136,8 @@ void CheckIDMapWriter(const char* operation)
     if (t_IDMapIntegrationDepth > 0 || IsMainThread())
         return;
     LogMessage(FormatString("The instance id map was changed (%s) off the main thread. Only the main thread "
-                                   "and the integration of loaded objects may change it.",
-                                   operation)
+                            "and the integration of loaded objects may change it.",
+                            operation)
                    .c_str(),
                0, "", __LINE__, kLogModeAssert);
 }
@@ -154,12 +153,16 @@ bool IsReservedMapKey(InstanceID id)
     return id == kIDMapEmptyKey || id == kIDMapDeletedKey;
 }
 
-void EraseFromIDMap(InstanceID id)
+// Erases the entry only when it is this object's: an object that lost the
+// insertion of a shared id must not unmap the one that kept it.
+void EraseFromIDMap(InstanceID id, const Object* object)
 {
     if (g_IDMap == nullptr || IsReservedMapKey(id))
         return;
     CheckIDMapWriter("erase");
-    g_IDMap->erase(id);
+    InstanceIDToObjectMap::iterator it = g_IDMap->find(id);
+    if (it != g_IDMap->end() && it->second == object)
+        g_IDMap->erase(it);
 }
 } // namespace
 
@@ -262,8 +265,8 @@ void Object::InsertIntoIDMap(Object* object)
 {
     if (g_IDMap == nullptr)
     {
-        LogMessage("Objects cannot be registered before the engine's runtime statics are initialized.", 0, "",
-                   __LINE__, kLogModeError, object->m_InstanceID);
+        LogMessage("Objects cannot be registered before the engine's runtime statics are initialized.", 0, "", __LINE__,
+                   kLogModeError, object->m_InstanceID);
         return;
     }
     if (IsReservedMapKey(object->m_InstanceID))
@@ -469,8 +472,8 @@ void Object::AddEventCallback(Object& object, ObjectEventCallbackFunction callba
     ObjectEventCallbackNode* node = pool ? static_cast<ObjectEventCallbackNode*>(pool->Allocate()) : nullptr;
     if (node == nullptr)
     {
-        LogMessage("An event callback could not be added: the event callback pool is not available.", 0, "",
-                   __LINE__, kLogModeError, object.GetInstanceID());
+        LogMessage("An event callback could not be added: the event callback pool is not available.", 0, "", __LINE__,
+                   kLogModeError, object.GetInstanceID());
         return;
     }
     node->userData = userData;
@@ -531,7 +534,7 @@ void Object::DestroyLockHeld(Object* object)
         }
         object->m_EventCallbacks = nullptr;
     }
-    EraseFromIDMap(object->m_InstanceID);
+    EraseFromIDMap(object->m_InstanceID, object);
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper != nullptr)

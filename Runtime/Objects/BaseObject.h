@@ -222,10 +222,16 @@ template <class T> Object* ConstructObjectOfClass(MemLabelId label, ObjectCreati
 public:                                                                                                                \
     using Super = BaseName;                                                                                            \
     static constexpr int32_t kClassID = ClassIDValue;                                                                  \
-    static const char* GetClassStringStatic() { return #ClassName; }                                                   \
+    static const char* GetClassStringStatic()                                                                          \
+    {                                                                                                                  \
+        return #ClassName;                                                                                             \
+    }                                                                                                                  \
     static void RegisterClass();                                                                                       \
     static ClassType s_ClassType;                                                                                      \
-    int32_t GetClassID() const override { return kClassID; }                                                           \
+    int32_t GetClassID() const override                                                                                \
+    {                                                                                                                  \
+        return kClassID;                                                                                               \
+    }                                                                                                                  \
                                                                                                                        \
 private:
 
@@ -245,7 +251,6 @@ private:
     KAVEL_IMPLEMENT_CLASS_WITH_FACTORY(ClassName, &ConstructObjectOfClass<ClassName>, false)
 
 // Abstract classes have a factory that gives null.
-#define KAVEL_IMPLEMENT_ABSTRACT_CLASS(ClassName)                                                                      \
-    KAVEL_IMPLEMENT_CLASS_WITH_FACTORY(ClassName, &ProduceNothing, true)
+#define KAVEL_IMPLEMENT_ABSTRACT_CLASS(ClassName) KAVEL_IMPLEMENT_CLASS_WITH_FACTORY(ClassName, &ProduceNothing, true)
 
 Object* ProduceNothing(MemLabelId label, ObjectCreationMode mode);

@@ -20,10 +20,10 @@ struct CStringLess
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
 
-using ClassIDToTypeMap = std::map<int32_t, ClassType*, std::less<int32_t>,
-                                  LabeledAllocator<std::pair<const int32_t, ClassType*>>>;
-using NameToClassIDMap = std::map<const char*, int32_t, CStringLess,
-                                  LabeledAllocator<std::pair<const char* const, int32_t>>>;
+using ClassIDToTypeMap =
+    std::map<int32_t, ClassType*, std::less<int32_t>, LabeledAllocator<std::pair<const int32_t, ClassType*>>>;
+using NameToClassIDMap =
+    std::map<const char*, int32_t, CStringLess, LabeledAllocator<std::pair<const char* const, int32_t>>>;
 using CallbackRows = std::vector<ClassCallbacks, LabeledAllocator<ClassCallbacks>>;
 
 // Start-up and shutdown run on the main thread; afterwards these are only read.
@@ -48,8 +48,8 @@ constinit std::array<DerivedClassRange, kClassIDBound> g_DerivedTable = MakeUnre
 void CreateClassMaps()
 {
     if (g_ClassIDToType == nullptr)
-        g_ClassIDToType =
-            KavelNew<ClassIDToTypeMap>(kMemBaseObject, LabeledAllocator<std::pair<const int32_t, ClassType*>>(kMemPermanent));
+        g_ClassIDToType = KavelNew<ClassIDToTypeMap>(
+            kMemBaseObject, LabeledAllocator<std::pair<const int32_t, ClassType*>>(kMemPermanent));
     if (g_NameToClassID == nullptr)
         g_NameToClassID = KavelNew<NameToClassIDMap>(
             kMemBaseObject, LabeledAllocator<std::pair<const char* const, int32_t>>(kMemPermanent));
@@ -163,7 +163,8 @@ void RegisterClassCallbacks(int32_t classID, ClassCallbackFunction registerClass
     if (row.registerClass || row.initialize || row.postInitialize || row.cleanup)
     {
         char buffer[512];
-        std::snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique", classID);
+        std::snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique",
+                      classID);
         LogMessage(buffer, 0, "", __LINE__, 0x8011);
     }
     row = ClassCallbacks{registerClass, initialize, postInitialize, cleanup};

@@ -111,18 +111,19 @@ void SetPreloadedInstanceIDsFunction(PreloadedInstanceIDsFunction function)
 std::string LoadFirstGlobalManagers(const char* path)
 {
     static constexpr int32_t kFirstSlots[] = {
-        ManagerContext::kPlayerSettings,   ManagerContext::kInputManager,
-        ManagerContext::kBuildSettings,    ManagerContext::kGraphicsSettings,
-        ManagerContext::kQualitySettings,  ManagerContext::kRuntimeInitializeOnLoadManager,
+        ManagerContext::kPlayerSettings,  ManagerContext::kInputManager,
+        ManagerContext::kBuildSettings,   ManagerContext::kGraphicsSettings,
+        ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
     };
     for (int32_t slot : kFirstSlots)
     {
         Object* manager = LoadManagerObject(path, slot + 1, g_ManagerContext.classIDs[slot]);
         g_ManagerContext.managers[slot] = manager;
         if (manager == nullptr)
-            return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
-                                "with mismatching\r\neditor and platform support versions.",
-                                kSlotClassNames[slot], slot);
+            return FormatString(
+                "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
+                "with mismatching\r\neditor and platform support versions.",
+                kSlotClassNames[slot], slot);
     }
     return std::string();
 }

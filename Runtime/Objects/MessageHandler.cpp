@@ -50,8 +50,9 @@ bool SameText(const char* a, const char* b)
 
 void LogConflictingDefinition(const char* name)
 {
-    const std::string text = std::string("There are conflicting definitions of the message: ") + name +
-                             ". The parameter of one message has to be the same across all definitions of that message.";
+    const std::string text =
+        std::string("There are conflicting definitions of the message: ") + name +
+        ". The parameter of one message has to be the same across all definitions of that message.";
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError);
 }
 
@@ -74,8 +75,8 @@ void CollectMessage(MessageIdentifier& message, void* userData)
     if (!SameText(first.scriptParameterName, message.scriptParameterName))
         LogConflictingDefinition(message.messageName);
     if (first.options != message.options)
-        LogMessage((std::string("There are conflicting options of the message: ") + message.messageName).c_str(), 0,
-                   "", __LINE__, kLogModeError);
+        LogMessage((std::string("There are conflicting options of the message: ") + message.messageName).c_str(), 0, "",
+                   __LINE__, kLogModeError);
 }
 
 void WriteMessageID(MessageIdentifier& message, void*)
@@ -100,8 +101,7 @@ MessageHandler::Row* PendingRowFor(int32_t classID)
 {
     if (classID < 0 || classID >= kClassIDBound)
     {
-        LogMessage("Message handlers can only be registered for registered class ids.", 0, "", __LINE__,
-                   kLogModeError);
+        LogMessage("Message handlers can only be registered for registered class ids.", 0, "", __LINE__, kLogModeError);
         return nullptr;
     }
     if (g_HighestComponentClassID == -2)
@@ -151,8 +151,8 @@ void MessageHandler::RegisterMessageHandler(int32_t classID, const MessageIdenti
     }
     if (message.messageID < 0)
     {
-        LogMessage((std::string("The message ") + message.messageName + " has no id and cannot be handled.").c_str(),
-                   0, "", __LINE__, kLogModeError);
+        LogMessage((std::string("The message ") + message.messageName + " has no id and cannot be handled.").c_str(), 0,
+                   "", __LINE__, kLogModeError);
         return;
     }
     Row* row = PendingRowFor(classID);

@@ -17,10 +17,10 @@ TEST_F(ClassRegistry, DerivedClassTestFollowsTheClassTree)
         bool expected;
     };
     const Case cases[] = {
-        {1, 18, true},    {1, 0, true},    {1, 2, false},    {4, 2, true},     {224, 4, true},  {224, 2, true},
-        {4, 224, false},  {114, 8, true},  {114, 18, true},  {8, 114, false},  {78, 6, true},   {78, 9, true},
-        {78, 3, false},   {104, 3, true},  {150, 130, true}, {150, 2, false},  {6, 78, false},  {18, 1, false},
-        {77, 0, false},   {0, 77, false},  {1, 77, false},   {-1, 0, false},   {0, 327, false}, {400, 400, false},
+        {1, 18, true},   {1, 0, true},   {1, 2, false},    {4, 2, true},    {224, 4, true},  {224, 2, true},
+        {4, 224, false}, {114, 8, true}, {114, 18, true},  {8, 114, false}, {78, 6, true},   {78, 9, true},
+        {78, 3, false},  {104, 3, true}, {150, 130, true}, {150, 2, false}, {6, 78, false},  {18, 1, false},
+        {77, 0, false},  {0, 77, false}, {1, 77, false},   {-1, 0, false},  {0, 327, false}, {400, 400, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Object::IsDerivedFromClassID(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
@@ -42,9 +42,23 @@ TEST_F(ClassRegistry, TableGivesPreOrderPositionsAndSubtreeSizes)
         DerivedClassRange expected;
     };
     const Case cases[] = {
-        {0, {0, 24}},   {9, {1, 14}},   {6, {2, 11}},   {300, {3, 1}},  {5, {12, 1}},   {3, {13, 2}},
-        {104, {14, 1}}, {18, {15, 9}},  {130, {16, 2}}, {150, {17, 1}}, {2, {18, 5}},   {8, {19, 2}},
-        {114, {20, 1}}, {4, {21, 2}},   {224, {22, 1}}, {1, {23, 1}},   {77, {static_cast<int32_t>(0x80000000), 0}},
+        {0, {0, 24}},
+        {9, {1, 14}},
+        {6, {2, 11}},
+        {300, {3, 1}},
+        {5, {12, 1}},
+        {3, {13, 2}},
+        {104, {14, 1}},
+        {18, {15, 9}},
+        {130, {16, 2}},
+        {150, {17, 1}},
+        {2, {18, 5}},
+        {8, {19, 2}},
+        {114, {20, 1}},
+        {4, {21, 2}},
+        {224, {22, 1}},
+        {1, {23, 1}},
+        {77, {static_cast<int32_t>(0x80000000), 0}},
     };
     for (const Case& c : cases)
     {
@@ -167,20 +181,22 @@ void RegisterLateRow()
 {
     Record<20>("register");
     // A row added by a register callback is run in the same pass.
-    RegisterClassCallbacks(40, [] { Record<40>("register"); }, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(
+        40, [] { Record<40>("register"); }, nullptr, nullptr, nullptr);
 }
 
 TEST(ClassPasses, RunInAscendingIdAndReReadTheTable)
 {
     RuntimeForTest runtime;
-    RegisterClassCallbacks(30, [] { Record<30>("register"); }, &Initialize<30>, nullptr, &Cleanup<30>);
+    RegisterClassCallbacks(
+        30, [] { Record<30>("register"); }, &Initialize<30>, nullptr, &Cleanup<30>);
     RegisterClassCallbacks(20, &RegisterLateRow, &Initialize<20>, &PostInitialize<20>, nullptr);
     RegisterClassCallbacks(10, nullptr, nullptr, &PostInitialize<10>, &Cleanup<10>);
     Object::RegisterAllClasses();
     Object::InitializeAllClasses();
     Object::PostInitializeAllClasses();
     Object::CleanupAllClasses();
-    const std::vector<std::string> expected = {"register 20", "register 30", "register 40", "init 20",  "init 30",
+    const std::vector<std::string> expected = {"register 20", "register 30", "register 40", "init 20",   "init 30",
                                                "post 10",     "post 20",     "cleanup 10",  "cleanup 30"};
     EXPECT_EQ(g_Calls, expected);
     // The table is gone after the clean-up pass.

@@ -124,8 +124,11 @@ TEST_F(InstanceIDs, InsertingAnIdThatIsMappedKeepsTheFirstObject)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetInstanceID(), 100);
     EXPECT_EQ(Object::IDToPointer(100), first);
-    Object::DeleteUnregisteredObject(second);
+    // Destroying the one that was not entered leaves the first mapped.
+    DestroySingleObject(second);
     EXPECT_EQ(Object::IDToPointer(100), first);
+    DestroySingleObject(first);
+    EXPECT_EQ(Object::FindInIDMap(100), nullptr);
 }
 
 TEST_F(InstanceIDs, ReservedMapKeysAreRefused)
@@ -240,7 +243,8 @@ protected:
             g_Events.push_back("handle new");
             return 77;
         };
-        hooks.gcHandleFree = [](ScriptingGCHandle handle) { g_Events.push_back("handle free " + std::to_string(handle)); };
+        hooks.gcHandleFree = [](ScriptingGCHandle handle)
+        { g_Events.push_back("handle free " + std::to_string(handle)); };
         hooks.setCachedPtr = [](ScriptingObjectPtr, Object* object)
         { g_Events.push_back(object ? "cached pointer set" : "cached pointer cleared"); };
         SetObjectScriptingHooks(&hooks);
@@ -275,8 +279,8 @@ TEST_F(Destruction, RunsTheEngineOrder)
     DestroySingleObject(probe);
 
     const std::vector<std::string> expected = {
-        "c kind 2 with id", "b kind 2 with id", "a kind 2 with id", "cleanup unmapped with id",
-        "cached pointer cleared", "handle free 77", "destructor",
+        "c kind 2 with id",       "b kind 2 with id", "a kind 2 with id", "cleanup unmapped with id",
+        "cached pointer cleared", "handle free 77",   "destructor",
     };
     EXPECT_EQ(g_Events, expected);
     EXPECT_EQ(persistent.unpersistCalls, (std::vector<std::pair<InstanceID, int32_t>>{{24, kDestroyFromFile}}));
@@ -335,8 +339,8 @@ TEST_F(Destruction, ByInstanceIdForgetsWithoutRecordingInTheFile)
     DestroyObjectByInstanceID(30);
     DestroyObjectByInstanceID(32); // not in memory: only the persistent manager hears of it
     EXPECT_EQ(g_Events, (std::vector<std::string>{"cleanup unmapped with id", "destructor"}));
-    EXPECT_EQ(persistent.unpersistCalls, (std::vector<std::pair<InstanceID, int32_t>>{{30, kDontDestroyFromFile},
-                                                                                       {32, kDontDestroyFromFile}}));
+    EXPECT_EQ(persistent.unpersistCalls,
+              (std::vector<std::pair<InstanceID, int32_t>>{{30, kDontDestroyFromFile}, {32, kDontDestroyFromFile}}));
     EXPECT_EQ(Object::FindInIDMap(30), nullptr);
 }
 

@@ -38,11 +38,11 @@ protected:
     static void AddFirstManagers(FakePersistentManager& persistent)
     {
         AddManagers(persistent, {{0, TestPlayerSettings::kClassID},
-                     {1, TestInputManager::kClassID},
-                     {10, TestBuildSettings::kClassID},
-                     {6, TestGraphicsSettings::kClassID},
-                     {11, TestQualitySettings::kClassID},
-                     {19, TestRuntimeInitializeOnLoadManager::kClassID}});
+                                 {1, TestInputManager::kClassID},
+                                 {10, TestBuildSettings::kClassID},
+                                 {6, TestGraphicsSettings::kClassID},
+                                 {11, TestQualitySettings::kClassID},
+                                 {19, TestRuntimeInitializeOnLoadManager::kClassID}});
     }
 };
 
@@ -54,11 +54,24 @@ TEST_F(Managers, SlotClassIdsComeFromTheRegisteredNames)
         int32_t classID;
     };
     const Case cases[] = {
-        {0, 129}, {1, 13}, {2, 78}, {7, 5}, {10, 141}, {13, 149}, {14, 155}, {19, 300}, {24, 104},
+        {0, 129},
+        {1, 13},
+        {2, 78},
+        {7, 5},
+        {10, 141},
+        {13, 149},
+        {14, 155},
+        {19, 300},
+        {24, 104},
         // Never registered in this system.
-        {15, -1}, {17, -1}, {18, -1}, {23, -1}, {26, -1},
+        {15, -1},
+        {17, -1},
+        {18, -1},
+        {23, -1},
+        {26, -1},
         // Not registered in this test.
-        {3, -1}, {25, -1},
+        {3, -1},
+        {25, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetManagerContext().classIDs[c.slot], c.classID) << c.slot;
@@ -125,7 +138,8 @@ TEST_F(Managers, FirstPhaseStopsAtTheFirstMissingOrWrongManager)
         std::vector<int32_t> loadedSlots;
     };
     const Case cases[] = {
-        {{{0, 129}, {1, 13}, {6, 30}, {11, 47}, {19, 300}}, "Failed to load BuildSettings (internal index #10" + tail,
+        {{{0, 129}, {1, 13}, {6, 30}, {11, 47}, {19, 300}},
+         "Failed to load BuildSettings (internal index #10" + tail,
          {0, 1}},
         {{{0, 78}, {1, 13}, {10, 141}, {6, 30}, {11, 47}, {19, 300}},
          "Failed to load PlayerSettings (internal index #0" + tail,
@@ -155,9 +169,10 @@ TEST_F(Managers, RemainingManagersTolerateGapsAndLoadThePreloadedAssets)
 {
     FakePersistentManager persistent;
     AddFirstManagers(persistent);
-    AddManagers(persistent, {{2, TestTagManager::kClassID}, {7, TestTimeManager::kClassID},
-                 // Wrong class: the slot stays empty.
-                 {8, TestTagManager::kClassID}});
+    AddManagers(persistent, {{2, TestTagManager::kClassID},
+                             {7, TestTimeManager::kClassID},
+                             // Wrong class: the slot stays empty.
+                             {8, TestTagManager::kClassID}});
     persistent.AddObject(kAssetsFile, 1, TestPreloadData::kClassID);
     persistent.AddObject(kAssetsFile, 2, TestGameObject::kClassID);
     persistent.AddObject(kAssetsFile, 3, TestTransform::kClassID);
@@ -167,11 +182,12 @@ TEST_F(Managers, RemainingManagersTolerateGapsAndLoadThePreloadedAssets)
     static std::vector<InstanceID> s_Preloaded;
     s_Preloaded = {persistent.InstanceIDForPathAndLocalID(kAssetsFile, 3),
                    persistent.InstanceIDForPathAndLocalID(kAssetsFile, 2)};
-    SetPreloadedInstanceIDsFunction([](Object& preload, dynamic_array<InstanceID>& ids)
-                                    {
-                                        EXPECT_EQ(preload.GetClassID(), TestPreloadData::kClassID);
-                                        ids.assign(s_Preloaded.data(), s_Preloaded.data() + s_Preloaded.size());
-                                    });
+    SetPreloadedInstanceIDsFunction(
+        [](Object& preload, dynamic_array<InstanceID>& ids)
+        {
+            EXPECT_EQ(preload.GetClassID(), TestPreloadData::kClassID);
+            ids.assign(s_Preloaded.data(), s_Preloaded.data() + s_Preloaded.size());
+        });
 
     EXPECT_EQ(LoadRemainingGlobalManagers(kManagersFile, kAssetsFile, 0xFFFFFFFFu), "");
     EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kPlayerSettings), playerSettings);

@@ -61,9 +61,9 @@ TEST_F(Messages, IdsFollowTheByteOrderOfTheNames)
         int32_t id;
     };
     const Case cases[] = {
-        {kForceRecreateCollider, 0}, {kOnAnimatorIK, 1},       {kOnAnimatorMove, 2},      {kOnTransformChanged, 61},
-        {kOnWillRenderObject, 70},   {kOnTriggerEnter, 64},    {kOnCollisionEnter2D, 18}, {kOnSetPolygon2D, 59},
-        {kOnDestroyedComponent, -1}, {kOnLevelWasLoaded, 46},  {kOnApplicationQuit, 6},   {kOnLayersChanged, 45},
+        {kForceRecreateCollider, 0}, {kOnAnimatorIK, 1},      {kOnAnimatorMove, 2},      {kOnTransformChanged, 61},
+        {kOnWillRenderObject, 70},   {kOnTriggerEnter, 64},   {kOnCollisionEnter2D, 18}, {kOnSetPolygon2D, 59},
+        {kOnDestroyedComponent, -1}, {kOnLevelWasLoaded, 46}, {kOnApplicationQuit, 6},   {kOnLayersChanged, 45},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message.messageID, c.id) << c.message.messageName;

@@ -49,7 +49,8 @@ public:
     {
         if (Object::GetClassType(Base::kClassID) == nullptr)
             Base::RegisterClass();
-        Object::RegisterClassType(ID, s_ClassType, &Base::s_ClassType, Name.value, static_cast<int32_t>(sizeof(TestClass)),
+        Object::RegisterClassType(ID, s_ClassType, &Base::s_ClassType, Name.value,
+                                  static_cast<int32_t>(sizeof(TestClass)),
                                   Abstract ? &ProduceNothing : &ConstructObjectOfClass<TestClass>, Abstract);
     }
 };
