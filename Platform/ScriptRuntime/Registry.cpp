@@ -508,6 +508,11 @@ void ImageBuilder::Defer(Class* k, void (*body)(Class*))
     State().bodies.push_back([k, body]() { body(k); });
 }
 
+void ImageBuilder::DeferFunction(std::function<void()> body)
+{
+    State().bodies.push_back(std::move(body));
+}
+
 void ImageBuilder::DeferEnum(Class* k, const Class* (*underlying)(), void (*values)(), void (*body)(Class*, void (*)()))
 {
     State().bodies.push_back(
@@ -668,6 +673,11 @@ bool Start(const char* domainName)
         LinkInOrder(k, linkState, all);
     for (Class* k : all)
         MakeSystemType(k);
+    // Object's dispatchers call these slots directly.
+    const Class* root = ClassOf<Object>();
+    if (VirtualSlot(root, "Equals") != kSlotEquals || VirtualSlot(root, "GetHashCode") != kSlotGetHashCode ||
+        VirtualSlot(root, "ToString") != kSlotToString)
+        AddError("System.Object's virtual methods are not in their fixed vtable slots");
     s.linking = false;
     s.linked = true;
 
