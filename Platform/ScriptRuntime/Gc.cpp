@@ -115,6 +115,8 @@ Thread* ThreadAttach(Domain*)
 {
     if (t_Thread != nullptr)
         return t_Thread;
+    if (!IsRunning())
+        return nullptr;
     auto* t = new Thread{pthread_self(), false};
     GC_stack_base base;
     if (GC_get_stack_base(&base) == GC_SUCCESS)

@@ -3,6 +3,8 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,7 +27,7 @@ struct RuntimeState
     std::vector<std::string> errors;
     std::string startError;
     bool started = false;
-    bool running = false;
+    std::atomic<bool> running{false}; // read on any thread
     bool linking = false;
     bool linked = false;
     std::mutex arrayClassMutex; // guards lazily made array classes and `classes`

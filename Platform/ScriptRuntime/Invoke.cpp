@@ -86,6 +86,9 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
         *exception = nullptr;
     if (method == nullptr)
         return nullptr;
+    if (!IsRunning())
+        return InvokeFailure("System", "InvalidOperationException", "The script runtime has been shut down.",
+                             exception);
     const Method* actual = method;
     if (target != nullptr && (method->flags & MethodVirtual) != 0)
     {

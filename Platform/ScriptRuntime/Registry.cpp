@@ -688,8 +688,8 @@ bool Start(const char* domainName)
             s.startError += e + "\n";
         return false;
     }
+    s.running.store(true, std::memory_order_release);
     AttachMainThread();
-    s.running = true;
     return true;
 }
 
@@ -700,12 +700,17 @@ const std::string& StartError()
 
 void Shutdown()
 {
-    State().running = false;
+    RuntimeState& s = State();
+    if (!IsMainThread() || !s.running.load(std::memory_order_acquire))
+        return;
+    // The last pump: objects that died before the stop still get their finalizers, here on the main thread.
+    GCCollect();
+    s.running.store(false, std::memory_order_release);
 }
 
 bool IsRunning()
 {
-    return State().running;
+    return State().running.load(std::memory_order_acquire);
 }
 
 Domain* GetDomain()
