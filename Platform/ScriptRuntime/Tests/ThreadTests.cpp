@@ -73,8 +73,8 @@ TEST_F(ScriptThreads, AnEscapingExceptionIsReportedWithTheThreadsOwnFrames)
     // A frame of the main thread that must not show in the worker's trace.
     ShadowFrame mainFrame(ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0));
     auto* boss = static_cast<test::Boss*>(ObjectNew(ClassOf<test::Boss>()));
-    ScriptThread* t = ThreadStart([](Object* argument) { static_cast<test::Boss*>(argument)->OnHit(-1); }, boss,
-                                  "raiser");
+    ScriptThread* t =
+        ThreadStart([](Object* argument) { static_cast<test::Boss*>(argument)->OnHit(-1); }, boss, "raiser");
     ASSERT_NE(t, nullptr);
     ThreadJoin(t);
     EXPECT_EQ(g_Unhandled, "System.ArgumentException: negative damage\n  at Game.Boss.OnHit (System.Int32)\n");
