@@ -62,6 +62,11 @@ void GcStart()
     // Room to allocate before the first collections: a tiny heap would collect
     // every few hundred kilobytes of short-lived script garbage.
     GC_expand_hp(32u << 20);
+#ifdef KAVEL_SANITIZER_TSAN
+    // ThreadSanitizer holds back the signals that stop the world, so threaded
+    // runs would hang in the first collection: there is none under it.
+    GC_disable();
+#endif
     g_MainThread = pthread_self();
     g_HaveMainThread.store(true, std::memory_order_release);
 }
