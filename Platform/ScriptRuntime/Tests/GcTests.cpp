@@ -152,6 +152,37 @@ TEST_F(ScriptGc, AttachedThreadsAllocateAndCollect)
         t.join();
 }
 
+__attribute__((noinline)) void FillAndDrop(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        static_cast<test::Stats*>(ObjectNew(ClassOf<test::Stats>()))->level = -1;
+        auto* e = static_cast<test::Enemy*>(ObjectNew(ClassOf<test::Enemy>()));
+        e->hp = -1;
+        e->name = StringNew("dropped");
+    }
+}
+
+TEST_F(ScriptGc, ReusedMemoryComesBackCleared)
+{
+    // Pointer-free and reference-holding objects alike, after their memory was used and collected.
+    for (int round = 0; round < 3; ++round)
+    {
+        FillAndDrop(20000);
+        CollectHard();
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto* s = static_cast<test::Stats*>(ObjectNew(ClassOf<test::Stats>()));
+            auto* e = static_cast<test::Enemy*>(ObjectNew(ClassOf<test::Enemy>()));
+            ASSERT_EQ(s->sync, 0u);
+            ASSERT_EQ(s->level, 0);
+            ASSERT_EQ(e->hp, 0);
+            ASSERT_EQ(e->name, nullptr);
+            ASSERT_EQ(e->klass, ClassOf<test::Enemy>());
+        }
+    }
+}
+
 struct Found
 {
     std::vector<Object*> objects;
