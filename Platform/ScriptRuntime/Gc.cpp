@@ -158,7 +158,8 @@ Thread* ThreadAttach(Domain*)
     GC_stack_base base;
     if (GC_get_stack_base(&base) == GC_SUCCESS)
         t->registeredWithCollector = GC_register_my_thread(&base) == GC_SUCCESS; // GC_DUPLICATE: known already
-    t_FreeLists = static_cast<FreeLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(FreeLists))); // null: the slow path
+    // Without lists (no memory for them) allocation takes the collector's slower path.
+    t_FreeLists = static_cast<FreeLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(FreeLists)));
     t_Thread = t;
     return t;
 }
