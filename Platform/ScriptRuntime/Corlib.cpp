@@ -970,6 +970,77 @@ void HashtableEnumerator::RegisterClass(ClassBuilder<HashtableEnumerator>& c)
     c.virtual_method<&HashtableEnumerator::Reset>("Reset");
 }
 
+// ---- Arrays ------------------------------------------------------------------------------------------------
+
+namespace
+{
+Object* ArrayElement(ArrayBase* array, uintptr_t index)
+{
+    const Class* e = array->klass->elementClass;
+    char* at = static_cast<char*>(array->data()) + index * e->elementSize;
+    if (e->IsValueType())
+        return ValueBox(e, at);
+    Object* o;
+    std::memcpy(&o, at, sizeof o);
+    return o;
+}
+
+Enumerator IterateArray(ArrayBase* array)
+{
+    for (uintptr_t i = 0; i < array->length; ++i)
+        co_yield ArrayElement(array, i);
+}
+
+// System.Array: every one-dimensional array is an IList of its elements, boxed
+// for value types. Its size is fixed.
+struct ArrayMethods : ArrayBase
+{
+    int32_t get_Length() { return static_cast<int32_t>(length); }
+    int32_t get_Count() { return static_cast<int32_t>(length); }
+    Object* get_Item(int32_t index)
+    {
+        if (static_cast<uintptr_t>(static_cast<uint32_t>(index)) >= length)
+            RaiseIndexOutOfRange();
+        return ArrayElement(this, static_cast<uintptr_t>(index));
+    }
+    void set_Item(int32_t index, Object* value)
+    {
+        if (static_cast<uintptr_t>(static_cast<uint32_t>(index)) >= length)
+            RaiseIndexOutOfRange();
+        const Class* e = klass->elementClass;
+        char* at = static_cast<char*>(data()) + static_cast<size_t>(index) * e->elementSize;
+        if (e->IsValueType())
+        {
+            if (value == nullptr)
+                RaiseNullReference();
+            if (value->klass != e)
+                RaiseInvalidCast("Object cannot be stored in an array of this type.");
+            std::memcpy(at, ObjectUnbox(value), e->valueSize);
+            return;
+        }
+        if (value != nullptr && !ClassIsSubclassOf(value->klass, e))
+            RaiseInvalidCast("Object cannot be stored in an array of this type.");
+        std::memcpy(at, &value, sizeof value);
+    }
+    int32_t Add(Object*) { Raise("System", "NotSupportedException", "Collection was of a fixed size."); }
+    void Clear() { std::memset(data(), 0, length * klass->elementClass->elementSize); }
+    Object* GetEnumerator() { return IterateArray(this); }
+};
+
+void RegisterArray(ClassBuilder<ArrayMethods>& c)
+{
+    c.flags(TypeSerializable);
+    c.implements<IList>();
+    c.method<&ArrayMethods::get_Length>("get_Length");
+    c.virtual_method<&ArrayMethods::get_Count>("get_Count");
+    c.virtual_method<&ArrayMethods::get_Item>("get_Item");
+    c.virtual_method<&ArrayMethods::set_Item>("set_Item");
+    c.virtual_method<&ArrayMethods::Add>("Add");
+    c.virtual_method<&ArrayMethods::Clear>("Clear");
+    c.virtual_method<&ArrayMethods::GetEnumerator>("GetEnumerator");
+}
+} // namespace
+
 // ---- DateTime -----------------------------------------------------------------------------------------------
 
 void DateTime::ctor_ticks(int64_t ticks)
@@ -1103,7 +1174,7 @@ void RegisterCorlib(ImageBuilder& image)
     image.add_primitive<IntPtr>("System", "IntPtr", kTypeIntPtr);
     image.add_primitive<UIntPtr>("System", "UIntPtr", kTypeUIntPtr);
     image.add_primitive<String>("System", "String", kTypeString, &RegisterString);
-    image.add_primitive<ArrayBase>("System", "Array", kTypeClass);
+    image.add_primitive<ArrayBase>("System", "Array", kTypeClass, &RegisterArray);
     image.add<SystemType>("System", "Type");
     image.add<Attribute_>("System", "Attribute");
 

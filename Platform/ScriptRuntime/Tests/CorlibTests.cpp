@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace srt;
 
@@ -175,5 +176,64 @@ TEST_F(ScriptCorlib, StringMembers)
     void* withNull[] = {nullptr, s};
     Object* ne = MethodInvoke(ClassGetMethodByName(k, "op_Inequality", 2), nullptr, withNull, &exception, false);
     EXPECT_TRUE(*static_cast<bool*>(ObjectUnbox(ne)));
+}
+
+TEST_F(ScriptCorlib, ArraysAreFixedSizeListsOfTheirElements)
+{
+    auto* ints = Array<int32_t>::New(3);
+    (*ints)[1] = 7;
+    EXPECT_TRUE(ObjectIsInstanceOf(ints, ClassOf<IList>()));
+    EXPECT_TRUE(ClassIsSubclassOf(ArrayClassGet(ClassOf<test::Vec2>(), 1), ClassOf<IEnumerable>()));
+    EXPECT_EQ(ICollection::get_Count(ints), 3);
+    EXPECT_EQ(*static_cast<int32_t*>(ObjectUnbox(IList::get_Item(ints, 1))), 7);
+    IList::set_Item(ints, 2, Box(int32_t{9}));
+    EXPECT_EQ((*ints)[2], 9);
+
+    auto* names = Array<String*>::New(2);
+    IList::set_Item(names, 0, StringNew("a"));
+    IList::set_Item(names, 1, nullptr);
+    EXPECT_EQ(StringToUTF8(static_cast<String*>(IList::get_Item(names, 0))), "a");
+
+    struct Case
+    {
+        const char* what;
+        void (*call)(ArrayBase* ints, ArrayBase* names);
+        const Class* raised;
+    };
+    const Case cases[] = {
+        {"index past the end", [](ArrayBase* a, ArrayBase*) { IList::get_Item(a, 3); },
+         ClassOf<IndexOutOfRangeException>()},
+        {"negative index", [](ArrayBase* a, ArrayBase*) { IList::set_Item(a, -1, Box(int32_t{1})); },
+         ClassOf<IndexOutOfRangeException>()},
+        {"value of another type", [](ArrayBase* a, ArrayBase*) { IList::set_Item(a, 0, Box(int64_t{1})); },
+         ClassOf<InvalidCastException>()},
+        {"null into values", [](ArrayBase* a, ArrayBase*) { IList::set_Item(a, 0, nullptr); },
+         ClassOf<NullReferenceException>()},
+        {"object of another class", [](ArrayBase*, ArrayBase* n) { IList::set_Item(n, 0, Box(int32_t{1})); },
+         ClassOf<InvalidCastException>()},
+        {"growing", [](ArrayBase* a, ArrayBase*) { IList::Add(a, Box(int32_t{1})); }, ClassOf<NotSupportedException>()},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            c.call(ints, names);
+            ADD_FAILURE() << c.what << ": nothing raised";
+        }
+        catch (const ScriptException& e)
+        {
+            EXPECT_EQ(e.Get()->klass, c.raised) << c.what;
+        }
+    }
+    EXPECT_EQ((*ints)[0], 0); // refused stores changed nothing
+
+    std::vector<int32_t> seen;
+    Object* it = IEnumerable::GetEnumerator(ints);
+    while (IEnumerator::MoveNext(it))
+        seen.push_back(*static_cast<int32_t*>(ObjectUnbox(IEnumerator::get_Current(it))));
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 7, 9}));
+    IList::Clear(names);
+    EXPECT_EQ((*names)[0], nullptr);
+    EXPECT_EQ(StringToUTF8(ObjectToString(ints)), "System.Int32[]");
 }
 } // namespace
