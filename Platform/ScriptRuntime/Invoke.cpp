@@ -87,7 +87,7 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
     if (method == nullptr)
         return nullptr;
     if (!IsRunning())
-        return InvokeFailure("System", "InvalidOperationException", "The script runtime has been shut down.",
+        return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.",
                              exception);
     const Method* actual = method;
     if (target != nullptr && (method->flags & MethodVirtual) != 0)

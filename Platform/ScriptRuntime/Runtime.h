@@ -146,6 +146,7 @@ const Class* ArrayClassGet(const Class* elementClass, int rank);
 // Calls a method with an argument block. Virtual methods dispatch on the
 // target's class. Never throws: on an exception the result is null and the
 // exception is stored in *exception (or reported as unhandled when null).
+// Once the runtime is shut down every call fails with InvalidOperationException.
 Object* MethodInvoke(const Method* method, Object* target, void** args, Object** exception, bool convert);
 
 // ---- Collector and handles -----------------------------------------------
