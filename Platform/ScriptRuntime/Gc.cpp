@@ -35,7 +35,8 @@ thread_local int t_FinalizerDepth = 0;
 // Small objects come from per-thread free lists of cleared objects, refilled a
 // heap block at a time. The lists live in uncollectable, scanned memory and
 // link their objects through the first word, so every object on them stays
-// allocated until it is handed out; a detaching thread drops its lists.
+// allocated until it is handed out; a detaching thread drops its lists. (The
+// collector runs non-incremental: list updates need no dirty-page bookkeeping.)
 struct FreeLists
 {
     void* lists[2][GC_TINY_FREELISTS]; // [holds references][granules]
