@@ -27,13 +27,14 @@ struct RuntimeState
     std::vector<std::string> errors;
     std::string startError;
     bool started = false;
-    std::atomic<bool> running{false}; // read on any thread
     bool linking = false;
     bool linked = false;
     std::mutex arrayClassMutex; // guards lazily made array classes and `classes`
 };
 
 RuntimeState& State();
+// Between a successful Start and Shutdown; read on any thread, on every invocation.
+extern constinit std::atomic<bool> g_Running;
 void AddError(std::string message);
 
 // Fills ancestors, vtable, interface map and the allocation kind.

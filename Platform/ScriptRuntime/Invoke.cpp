@@ -86,7 +86,7 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
         *exception = nullptr;
     if (method == nullptr)
         return nullptr;
-    if (!IsRunning())
+    if (!internal::g_Running.load(std::memory_order_relaxed))
         return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.",
                              exception);
     const Method* actual = method;

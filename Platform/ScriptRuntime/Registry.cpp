@@ -10,6 +10,8 @@ namespace srt
 {
 namespace internal
 {
+constinit std::atomic<bool> g_Running{false};
+
 RuntimeState& State()
 {
     static RuntimeState* state = new RuntimeState(); // lives to the end of the process
@@ -688,7 +690,7 @@ bool Start(const char* domainName)
             s.startError += e + "\n";
         return false;
     }
-    s.running.store(true, std::memory_order_release);
+    g_Running.store(true, std::memory_order_release);
     AttachMainThread();
     return true;
 }
@@ -700,17 +702,16 @@ const std::string& StartError()
 
 void Shutdown()
 {
-    RuntimeState& s = State();
-    if (!IsMainThread() || !s.running.load(std::memory_order_acquire))
+    if (!IsMainThread() || !g_Running.load(std::memory_order_acquire))
         return;
     // The last pump: objects that died before the stop still get their finalizers, here on the main thread.
     GCCollect();
-    s.running.store(false, std::memory_order_release);
+    g_Running.store(false, std::memory_order_release);
 }
 
 bool IsRunning()
 {
-    return State().running.load(std::memory_order_acquire);
+    return g_Running.load(std::memory_order_acquire);
 }
 
 Domain* GetDomain()
