@@ -35,8 +35,8 @@ void GetAABBCorners(const AABB& box, Vector3f out[8])
     const Vector3f& c = box.m_Center;
     const Vector3f& e = box.m_Extent;
     for (int i = 0; i < 8; ++i)
-        out[i] = Vector3f((i & 1) ? c.x + e.x : c.x - e.x, (i & 2) ? c.y + e.y : c.y - e.y,
-                          (i & 4) ? c.z + e.z : c.z - e.z);
+        out[i] =
+            Vector3f((i & 1) ? c.x + e.x : c.x - e.x, (i & 2) ? c.y + e.y : c.y - e.y, (i & 4) ? c.z + e.z : c.z - e.z);
 }
 
 void GetMinMaxAABBCorners(const MinMaxAABB& box, Vector3f out[8])

@@ -162,11 +162,13 @@ int ClipPolygonAgainstPlane(const Vector3f* in, int count, const Plane& plane, V
     if (count <= 2)
         return 0;
     int written = 0;
-    const auto emit = [&](const Vector3f& v) {
+    const auto emit = [&](const Vector3f& v)
+    {
         if (written < outCapacity)
             out[written++] = v;
     };
-    const auto emitCrossing = [&](const Vector3f& a, const Vector3f& b) {
+    const auto emitCrossing = [&](const Vector3f& a, const Vector3f& b)
+    {
         Vector3f hit;
         if (!IntersectSegmentPlane(a, b, plane, hit))
             return;

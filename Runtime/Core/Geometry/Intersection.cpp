@@ -237,9 +237,9 @@ bool IntersectAABBPlaneBlocks(const AABB& box, const PlaneBlock4* blocks, int pa
         const __m128 nz = _mm_load_ps(block.normalZ);
         const __m128 d = _mm_load_ps(block.distance);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz));
-        const __m128 radius = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), ex), _mm_mul_ps(_mm_and_ps(ny, absMask), ey)),
-            _mm_mul_ps(_mm_and_ps(nz, absMask), ez));
+        const __m128 radius =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), ex), _mm_mul_ps(_mm_and_ps(ny, absMask), ey)),
+                       _mm_mul_ps(_mm_and_ps(nz, absMask), ez));
         const __m128 distance = _mm_add_ps(_mm_add_ps(d, dot), radius);
         if (_mm_movemask_ps(_mm_cmplt_ps(distance, zero)) != 0)
             return false;
@@ -257,9 +257,9 @@ bool IntersectSpherePlaneBlocks(const Vector4f& sphere, const PlaneBlock4* block
     for (int b = 0; b < blockCount; ++b)
     {
         const PlaneBlock4& block = blocks[b];
-        const __m128 dot =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(block.normalX), cx), _mm_mul_ps(_mm_load_ps(block.normalY), cy)),
-                       _mm_mul_ps(_mm_load_ps(block.normalZ), cz));
+        const __m128 dot = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_load_ps(block.normalX), cx), _mm_mul_ps(_mm_load_ps(block.normalY), cy)),
+            _mm_mul_ps(_mm_load_ps(block.normalZ), cz));
         const __m128 distance = _mm_add_ps(dot, _mm_load_ps(block.distance));
         if (_mm_movemask_ps(_mm_cmplt_ps(distance, negativeRadius)) != 0)
             return false;

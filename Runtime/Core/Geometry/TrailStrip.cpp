@@ -68,10 +68,9 @@ int BuildTrailStrip(const TrailStripParams& params, const Vector3f* points, int 
             const ColorRGBA32& s = params.startColor;
             const ColorRGBA32& e = params.endColor;
             const float u = 1.0f - t;
-            color = ColorRGBA32::FromColorRGBA(ColorRGBA(u * s.r / 255.0f + t * e.r / 255.0f,
-                                                         u * s.g / 255.0f + t * e.g / 255.0f,
-                                                         u * s.b / 255.0f + t * e.b / 255.0f,
-                                                         u * s.a / 255.0f + t * e.a / 255.0f));
+            color = ColorRGBA32::FromColorRGBA(
+                ColorRGBA(u * s.r / 255.0f + t * e.r / 255.0f, u * s.g / 255.0f + t * e.g / 255.0f,
+                          u * s.b / 255.0f + t * e.b / 255.0f, u * s.a / 255.0f + t * e.a / 255.0f));
         }
 
         TrailVertex& first = params.vertices[2 * i];

@@ -19,8 +19,8 @@ static_assert(sizeof(TrailVertex) == 24 && std::is_standard_layout_v<TrailVertex
 
 struct TrailStripParams
 {
-    TrailVertex* vertices; // room for 2 × point count
-    MinMaxAABB* bounds;    // initialised by the caller, extended here
+    TrailVertex* vertices;       // room for 2 × point count
+    MinMaxAABB* bounds;          // initialised by the caller, extended here
     ColorRGBA32 gradientKeys[5]; // at t = 0, 0.25, 0.5, 0.75 and 1
     ColorRGBA32 startColor;
     ColorRGBA32 endColor;

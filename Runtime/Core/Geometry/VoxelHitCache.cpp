@@ -138,8 +138,8 @@ VoxelHitCache::~VoxelHitCache()
     KavelDelete(m_Table, kMemSTL);
 }
 
-bool VoxelHitCache::Store(const Vector3f& position, const Vector3f& direction, const VoxelHitData& hit,
-                          int32_t value0, int32_t value1, float voxelSize)
+bool VoxelHitCache::Store(const Vector3f& position, const Vector3f& direction, const VoxelHitData& hit, int32_t value0,
+                          int32_t value1, float voxelSize)
 {
     uint64_t key;
     if (!m_Table->MakeKey(position, direction, voxelSize, key))

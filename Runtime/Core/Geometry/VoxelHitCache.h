@@ -27,8 +27,8 @@ public:
     // Inserts or overwrites; true when the value is in the table afterwards.
     bool Store(const Vector3f& position, const Vector3f& direction, const VoxelHitData& hit, int32_t value0,
                int32_t value1, float voxelSize);
-    bool Find(const Vector3f& position, const Vector3f& direction, VoxelHitData& hit, int32_t& value0,
-              int32_t& value1, float voxelSize) const;
+    bool Find(const Vector3f& position, const Vector3f& direction, VoxelHitData& hit, int32_t& value0, int32_t& value1,
+              float voxelSize) const;
 
     size_t GetEntryCount() const;
     size_t GetBucketCount() const;

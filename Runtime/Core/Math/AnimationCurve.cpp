@@ -64,8 +64,8 @@ float PingPongTime(float t, float first, float last)
 
 template <class T>
 AnimationCurveTpl<T>::AnimationCurveTpl()
-    : cache(), clampCache(), m_Curve(kMemDynamicArray), m_PreInfinity(kCurveWrapClamp),
-      m_PostInfinity(kCurveWrapClamp), m_RotationOrder(kDefaultRotationOrder)
+    : cache(), clampCache(), m_Curve(kMemDynamicArray), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp),
+      m_RotationOrder(kDefaultRotationOrder)
 {
     InvalidateCache();
 }
@@ -138,9 +138,7 @@ template <class T> void AnimationCurveTpl<T>::ScaleTime(float factor)
     InvalidateCache();
 }
 
-template <class T>
-T AnimationCurveTpl<T>::Evaluate(float t)
-    requires std::is_same_v<T, float>
+template <class T> T AnimationCurveTpl<T>::Evaluate(float t) requires std::is_same_v<T, float>
 {
     const int count = GetKeyCount();
     if (count == 1)
@@ -212,9 +210,7 @@ T AnimationCurveTpl<T>::Evaluate(float t)
     return EvaluateCubic(cache, t - cache.time);
 }
 
-template <class T>
-T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const
-    requires std::is_same_v<T, float>
+template <class T> T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const requires std::is_same_v<T, float>
 {
     const int count = GetKeyCount();
     if (count == 1)
@@ -253,8 +249,8 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const
 }
 
 template <class T>
-void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& hint, float t, int& lhs, int& rhs) const
-    requires std::is_same_v<T, float>
+void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& hint, float t, int& lhs,
+                                                int& rhs) const requires std::is_same_v<T, float>
 {
     const int count = GetKeyCount();
     const int h = hint.index;
@@ -305,8 +301,8 @@ void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& hint, float t, int&
 }
 
 template <class T>
-void AnimationCurveTpl<T>::CalculateCacheData(Cache& out, int lhs, int rhs, float timeOffset) const
-    requires std::is_same_v<T, float>
+void AnimationCurveTpl<T>::CalculateCacheData(Cache& out, int lhs, int rhs,
+                                              float timeOffset) const requires std::is_same_v<T, float>
 {
     const Keyframe& left = m_Curve[static_cast<size_t>(lhs)];
     const Keyframe& right = m_Curve[static_cast<size_t>(rhs)];
@@ -333,9 +329,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& out, int lhs, int rhs, floa
     }
 }
 
-template <class T>
-float AnimationCurveTpl<T>::WrapTime(float t) const
-    requires std::is_same_v<T, float>
+template <class T> float AnimationCurveTpl<T>::WrapTime(float t) const requires std::is_same_v<T, float>
 {
     const float first = m_Curve.front().time;
     const float last = m_Curve.back().time;

@@ -93,20 +93,15 @@ public:
     // Evaluation exists for the float curve only. Evaluate rewrites the
     // cache, so one curve must not be evaluated through it from two threads
     // at once; EvaluateWithoutCache only reads.
-    T Evaluate(float t)
-        requires std::is_same_v<T, float>;
-    T EvaluateWithoutCache(float t) const
-        requires std::is_same_v<T, float>;
+    T Evaluate(float t) requires std::is_same_v<T, float>;
+    T EvaluateWithoutCache(float t) const requires std::is_same_v<T, float>;
     // The keys around t: rhs = min(lhs + 1, count - 1). The cache's index is
     // tried as a hint first (up to three neighbours).
-    void FindIndexForSampling(const Cache& hint, float t, int& lhs, int& rhs) const
-        requires std::is_same_v<T, float>;
+    void FindIndexForSampling(const Cache& hint, float t, int& lhs, int& rhs) const requires std::is_same_v<T, float>;
     // Fills cache with the segment lhs..rhs shifted by timeOffset.
-    void CalculateCacheData(Cache& out, int lhs, int rhs, float timeOffset) const
-        requires std::is_same_v<T, float>;
+    void CalculateCacheData(Cache& out, int lhs, int rhs, float timeOffset) const requires std::is_same_v<T, float>;
     // t wrapped into the key range by the wrap modes (at least two keys).
-    float WrapTime(float t) const
-        requires std::is_same_v<T, float>;
+    float WrapTime(float t) const requires std::is_same_v<T, float>;
 
 private:
     Cache cache;

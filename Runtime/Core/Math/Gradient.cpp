@@ -65,6 +65,19 @@ void FindSegment(const uint16_t* times, int count, uint32_t t, int& index, int& 
     fraction = static_cast<int>(((t - times[i]) * 65536u / delta) / 256u);
 }
 
+// Byte to unit float, each entry exactly byte / 255 (as ColorRGBA32::ToColorRGBA
+// computes it) without four divisions per evaluation.
+struct UnitTable
+{
+    float values[256];
+    constexpr UnitTable() : values()
+    {
+        for (int i = 0; i < 256; ++i)
+            values[i] = static_cast<float>(i) / 255.0f;
+    }
+};
+constexpr UnitTable kByteToUnit;
+
 uint32_t ClampTime(uint32_t t, uint16_t lo, uint16_t hi)
 {
     if (t < lo)
@@ -112,11 +125,13 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, unsigned count)
     if (n >= 2)
     {
         // The alpha bytes stay in their slots: they belong to the alpha keys.
-        GnomeSortByTime(m_ColorTimes, n, [this](int a, int b) {
-            std::swap(m_Keys[a].r, m_Keys[b].r);
-            std::swap(m_Keys[a].g, m_Keys[b].g);
-            std::swap(m_Keys[a].b, m_Keys[b].b);
-        });
+        GnomeSortByTime(m_ColorTimes, n,
+                        [this](int a, int b)
+                        {
+                            std::swap(m_Keys[a].r, m_Keys[b].r);
+                            std::swap(m_Keys[a].g, m_Keys[b].g);
+                            std::swap(m_Keys[a].b, m_Keys[b].b);
+                        });
     }
     RepairKeyCounts();
 }
@@ -193,7 +208,9 @@ ColorRGBA Gradient::Evaluate(float time) const
         time = 0.0f;
     else if (time > 1.0f)
         time = 1.0f;
-    return EvaluateFixed(static_cast<uint32_t>(time * 65535.0f + 0.5f)).ToColorRGBA();
+    const ColorRGBA32 c = EvaluateFixed(static_cast<uint32_t>(time * 65535.0f + 0.5f));
+    return ColorRGBA(kByteToUnit.values[c.r], kByteToUnit.values[c.g], kByteToUnit.values[c.b],
+                     kByteToUnit.values[c.a]);
 }
 
 void Gradient::Bake(BakedGradient& out) const

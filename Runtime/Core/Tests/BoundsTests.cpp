@@ -81,10 +81,8 @@ TEST(BoundsTest, PointsAndDistances)
         Vector3f closest;
     };
     const Case cases[] = {
-        {{0.5f, -1, 2}, true, 0, {0.5f, -1, 2}},
-        {{1, 2, 3}, true, 0, {1, 2, 3}}, // on the corner
-        {{3, 0, 0}, false, 4, {1, 0, 0}},
-        {{-2, -4, 0}, false, 5, {-1, -2, 0}},
+        {{0.5f, -1, 2}, true, 0, {0.5f, -1, 2}}, {{1, 2, 3}, true, 0, {1, 2, 3}}, // on the corner
+        {{3, 0, 0}, false, 4, {1, 0, 0}},        {{-2, -4, 0}, false, 5, {-1, -2, 0}},
         {{2, 3, -5}, false, 6, {1, 2, -3}},
     };
     for (const Case& c : cases)

@@ -143,11 +143,9 @@ TEST(CurveTest, CacheIntervalsFollowTheWrapMode)
     };
     const Case cases[] = {
         {2, 2, -5.0f, -1005.0f, 0.0f}, // clamp before covers the 1000 s before t
-        {2, 2, 3.0f, 1.0f, kInf},
-        {2, 2, 0.25f, 0.0f, 1.0f},
-        {2, 1, 1.25f, 1.0f, 2.0f}, // the segment shifted by one period
-        {1, 2, -1.75f, -2.0f, -1.0f},
-        {2, 0, 1.25f, kNaN, kNaN}, // ping-pong is not cached
+        {2, 2, 3.0f, 1.0f, kInf},      {2, 2, 0.25f, 0.0f, 1.0f},
+        {2, 1, 1.25f, 1.0f, 2.0f},                                // the segment shifted by one period
+        {1, 2, -1.75f, -2.0f, -1.0f},  {2, 0, 1.25f, kNaN, kNaN}, // ping-pong is not cached
         {2, 3, 1.25f, kNaN, kNaN},
     };
     for (const Case& c : cases)
@@ -339,8 +337,8 @@ TEST(CurveTest, VectorAndQuaternionCurvesShareTheKeyOperations)
 
     AnimationCurveQuat rotations;
     rotations.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf::Identity()));
-    rotations.AddKey(KeyframeTpl<Quaternionf>(2.0f, Quaternionf::Identity(), Quaternionf(2, 2, 2, 2),
-                                              Quaternionf(4, 4, 4, 4)));
+    rotations.AddKey(
+        KeyframeTpl<Quaternionf>(2.0f, Quaternionf::Identity(), Quaternionf(2, 2, 2, 2), Quaternionf(4, 4, 4, 4)));
     rotations.ScaleTime(2.0f);
     EXPECT_EQ(rotations.GetRange(), std::make_pair(0.0f, 4.0f));
     EXPECT_EQ(rotations.GetKey(1).outSlope, Quaternionf(2, 2, 2, 2));
@@ -360,12 +358,14 @@ TEST(CurveTest, EvaluateWithoutCacheFromFourThreads)
     std::vector<std::thread> threads;
     for (int k = 0; k < 4; ++k)
     {
-        threads.emplace_back([&, k] {
-            for (int round = 0; round < 20; ++round)
-                for (int i = 0; i < 2000; ++i)
-                    if (curve.EvaluateWithoutCache(0.003f * static_cast<float>(i) - 1.0f) != expected[i])
-                        ++mismatches[k];
-        });
+        threads.emplace_back(
+            [&, k]
+            {
+                for (int round = 0; round < 20; ++round)
+                    for (int i = 0; i < 2000; ++i)
+                        if (curve.EvaluateWithoutCache(0.003f * static_cast<float>(i) - 1.0f) != expected[i])
+                            ++mismatches[k];
+            });
     }
     for (std::thread& t : threads)
         t.join();

@@ -80,7 +80,7 @@ TEST(FrustumTest, SlicesAndTheirBoundingSpheres)
     EXPECT_EQ(radius, std::sqrt(32.0f));
 
     // A wide near face holds the far pair.
-    Vector3f reversed[8] = {{-4, -4, -1},          {4, -4, -1},           {4, 4, -1},           {-4, 4, -1},
+    Vector3f reversed[8] = {{-4, -4, -1},       {4, -4, -1},        {4, 4, -1},        {-4, 4, -1},
                             {-4.1f, -0.1f, -2}, {-3.9f, -0.1f, -2}, {-3.9f, 0.1f, -2}, {-4.1f, 0.1f, -2}};
     CalculateSliceBoundingSphere(reversed, center, radius);
     EXPECT_EQ(center, Vector3f(-4, 0, -1)); // between corners 0 and 3

@@ -56,12 +56,9 @@ TEST(GradientTest, TwoKeyBlendsInFixedPoint)
     const Case cases[] = {
         {black, white, 0.5f, {127, 127, 127, 255}}, // T 32768, f 128: floor(255·128/256)
         {white, black, 0.5f, {127, 127, 127, 255}}, // 255 + floor(-127.5): the floor goes down
-        {black, white, 0.0f, {0, 0, 0, 255}},
-        {black, white, 1.0f, {255, 255, 255, 255}},
-        {black, white, -3.0f, {0, 0, 0, 255}},
-        {black, white, 7.0f, {255, 255, 255, 255}},
-        {black, white, kNaN, {0, 0, 0, 255}},
-        {black, white, 0.25f, {63, 63, 63, 255}},
+        {black, white, 0.0f, {0, 0, 0, 255}},       {black, white, 1.0f, {255, 255, 255, 255}},
+        {black, white, -3.0f, {0, 0, 0, 255}},      {black, white, 7.0f, {255, 255, 255, 255}},
+        {black, white, kNaN, {0, 0, 0, 255}},       {black, white, 0.25f, {63, 63, 63, 255}},
     };
     for (const Case& c : cases)
     {
@@ -162,8 +159,8 @@ TEST(GradientTest, BakeMergesKeyTimes)
     EXPECT_EQ(baked.reciprocals[1], 257u);
     EXPECT_EQ(baked.colors[0], ColorRGBA32(255, 255, 255, 255));
 
-    Gradient g = MakeColorGradient(
-        {{ColorRGBA(1, 0, 0), 0.0f}, {ColorRGBA(0, 1, 0), 0.5f}, {ColorRGBA(0, 0, 1), 1.0f}});
+    Gradient g =
+        MakeColorGradient({{ColorRGBA(1, 0, 0), 0.0f}, {ColorRGBA(0, 1, 0), 0.5f}, {ColorRGBA(0, 0, 1), 1.0f}});
     const GradientAlphaKey alphas[] = {{1.0f, 0.0f}, {0.0f, 0.25f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
     g.SetAlphaKeys(alphas, 4);
     g.Bake(baked);

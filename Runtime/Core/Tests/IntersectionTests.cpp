@@ -82,8 +82,8 @@ TEST(IntersectionTest, PlaneBlocksAgreeWithThePlainTests)
             const Vector4f sphere(u(rng), u(rng), u(rng), size(rng));
             bool sphereIn = true;
             for (int i = 0; i < planeCount; ++i)
-                sphereIn = sphereIn && !(planes[i].GetDistanceToPoint(Vector3f(sphere.x, sphere.y, sphere.z)) <
-                                         -sphere.w);
+                sphereIn =
+                    sphereIn && !(planes[i].GetDistanceToPoint(Vector3f(sphere.x, sphere.y, sphere.z)) < -sphere.w);
             ASSERT_EQ(IntersectSpherePlaneBlocks(sphere, blocks, padded), sphereIn);
         }
         EXPECT_GT(inside, 0);
@@ -143,13 +143,11 @@ TEST(IntersectionTest, RaysAgainstTriangles)
         float t;
     };
     const Case cases[] = {
-        {{0.5f, 0.5f, 3}, {0, 0, -1}, true, 3.0f},
-        {{0, 0, 3}, {0, 0, -1}, true, 3.0f},   // through vertex a: u = v = 0
+        {{0.5f, 0.5f, 3}, {0, 0, -1}, true, 3.0f}, {{0, 0, 3}, {0, 0, -1}, true, 3.0f}, // through vertex a: u = v = 0
         {{1, 1, -2}, {0, 0, 1}, true, 2.0f},   // on the edge u + v = 1, from below
         {{1.01f, 1, 3}, {0, 0, -1}, false, 0}, // just past that edge
-        {{-0.01f, 1, 3}, {0, 0, -1}, false, 0},
-        {{0.5f, 0.5f, -3}, {0, 0, -1}, false, 0}, // behind the ray
-        {{0.5f, 0.5f, 1}, {1, 0, 0}, false, 0},   // parallel
+        {{-0.01f, 1, 3}, {0, 0, -1}, false, 0},    {{0.5f, 0.5f, -3}, {0, 0, -1}, false, 0}, // behind the ray
+        {{0.5f, 0.5f, 1}, {1, 0, 0}, false, 0},                                              // parallel
     };
     for (const Case& k : cases)
     {

@@ -62,10 +62,8 @@ TEST_F(VoxelTest, CellsAreFourTimesTallerThanWide)
     };
     const Case cases[] = {
         {{0.1f, 3.9f * kSize, 0.1f}, 7}, // the same row
-        {{0.1f, 4.0f * kSize, 0.1f}, -1},
-        {{0.99f * kSize, 0, 0.49f}, 7},
-        {{1.0f * kSize, 0, 0.1f}, -1},
-        {{-0.01f, 0, 0.1f}, -1}, // floor, not truncation: cell -1
+        {{0.1f, 4.0f * kSize, 0.1f}, -1}, {{0.99f * kSize, 0, 0.49f}, 7},
+        {{1.0f * kSize, 0, 0.1f}, -1},    {{-0.01f, 0, 0.1f}, -1}, // floor, not truncation: cell -1
         {{0.1f, -0.01f, 0.1f}, -1},
     };
     for (const Case& c : cases)
@@ -95,9 +93,9 @@ TEST_F(VoxelTest, DominantAxisAndSignSelectTheEntry)
     EXPECT_EQ(Lookup(cache, p, dirs[0]), 9);
 
     // Ties go to x, then y; zero and NaN components count as not positive.
-    EXPECT_EQ(Lookup(cache, p, Vector3f(1, 1, 1)), 9);        // x+
-    EXPECT_EQ(Lookup(cache, p, Vector3f(0, 2, 2)), 3);        // y+
-    EXPECT_EQ(Lookup(cache, p, Vector3f(0, 0, 0)), 2);        // x-
+    EXPECT_EQ(Lookup(cache, p, Vector3f(1, 1, 1)), 9);          // x+
+    EXPECT_EQ(Lookup(cache, p, Vector3f(0, 2, 2)), 3);          // y+
+    EXPECT_EQ(Lookup(cache, p, Vector3f(0, 0, 0)), 2);          // x-
     EXPECT_EQ(Lookup(cache, p, Vector3f(kNaN, kNaN, kNaN)), 6); // z-
 }
 

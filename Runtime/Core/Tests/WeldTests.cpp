@@ -27,7 +27,10 @@ protected:
         a.assign(values.data(), values.data() + values.size());
         return a;
     }
-    template <class T> static std::vector<T> Vec(const dynamic_array<T>& a) { return std::vector<T>(a.begin(), a.end()); }
+    template <class T> static std::vector<T> Vec(const dynamic_array<T>& a)
+    {
+        return std::vector<T>(a.begin(), a.end());
+    }
 
     // Eight attribute floats per vertex: row i starts as (i, i, ..., i).
     static std::vector<float> Rows(size_t count)
@@ -95,11 +98,9 @@ TEST_F(WeldTest, AttributesDecideBetweenEqualPositions)
         bool merges;
     };
     const Case cases[] = {
-        {0, 5e-7f, true}, // within 1e-6
-        {3, -9e-7f, true},
-        {2, 2e-6f, false},
-        {4, 0.0f, true},   // bit-equal
-        {5, -0.0f, false}, // equal as floats, not as bits
+        {0, 5e-7f, true},                                       // within 1e-6
+        {3, -9e-7f, true},  {2, 2e-6f, false}, {4, 0.0f, true}, // bit-equal
+        {5, -0.0f, false},                                      // equal as floats, not as bits
         {7, 1e-30f, false},
     };
     for (const Case& c : cases)
