@@ -1,0 +1,3 @@
+// The labelled entry points for this suite until the memory manager is linked
+// into the foundation library.
+#include "Runtime/Core/Tests/FakeMemoryManager.cpp"
