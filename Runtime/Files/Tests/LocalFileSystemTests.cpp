@@ -478,9 +478,7 @@ TEST_F(LocalFileSystemTest, CutPathsAreNeverWrittenOrDeleted)
     const std::string base = folder / "";
     const std::string victim = base + std::string(kMaxFileSystemPathLength - base.size(), 'v');
     ASSERT_EQ(victim.size(), kMaxFileSystemPathLength);
-    // The name is longer than a single component may be on most systems,
-    // so the victim stands for any file whose path is the cut prefix.
-    FileSystemEntry victimEntry(victim.c_str());
+    // (One component this long cannot exist; the refusals come first anyway.)
     const std::string longPath = victim + "x";
     FileSystemEntry entry(longPath.c_str());
     ASSERT_TRUE(entry.pathTooLong);
