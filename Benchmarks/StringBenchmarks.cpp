@@ -14,19 +14,6 @@
 #include <string_view>
 #include <vector>
 
-// Heap stand-ins for the labelled entry points, for as long as the memory
-// manager is not part of the foundation library; being weak, the real ones
-// take precedence as soon as they are linked.
-__attribute__((weak)) void* MallocWithLabel(size_t size, int alignment, MemLabelId, uint32_t, const char*, int)
-{
-    void* p = nullptr;
-    return posix_memalign(&p, alignment < 16 ? 16 : static_cast<size_t>(alignment), size ? size : 1) == 0 ? p : nullptr;
-}
-__attribute__((weak)) void FreeWithLabel(void* ptr, MemLabelId)
-{
-    std::free(ptr);
-}
-
 namespace
 {
 const char* const kNames[] = {"m_LocalPosition", "Transform",     "m_GameObject", "MeshRenderer",

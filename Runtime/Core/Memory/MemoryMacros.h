@@ -28,14 +28,17 @@ void* NewWithLabel(size_t size, MemLabelId label, int alignment, const char* fil
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
 
 #define KAVEL_MALLOC(label, size) MallocWithLabel((size), 16, (label), kAllocateOptionNone, "", __LINE__)
-#define KAVEL_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, "", __LINE__)
+#define KAVEL_MALLOC_ALIGNED(label, size, align)                                                                       \
+    MallocWithLabel((size), (align), (label), kAllocateOptionNone, "", __LINE__)
 #define KAVEL_FREE(label, ptr) FreeWithLabel((ptr), (label))
 
 // The engine's construct-with-label idiom.
-template <class T, class... Args>
-T* KavelNew(MemLabelId label, Args&&... args)
+template <class T, class... Args> T* KavelNew(MemLabelId label, Args&&... args)
 {
     void* p = NewWithLabel(sizeof(T), label, alignof(T) > 16 ? static_cast<int>(alignof(T)) : 16, "", __LINE__);
+    // Out of memory was reported already; there is nothing to construct in.
+    if (p == nullptr)
+        return nullptr;
     try
     {
         return new (p) T(std::forward<Args>(args)...);
@@ -47,8 +50,7 @@ T* KavelNew(MemLabelId label, Args&&... args)
     }
 }
 
-template <class T>
-void KavelDelete(T* object, MemLabelId label)
+template <class T> void KavelDelete(T* object, MemLabelId label)
 {
     if (object == nullptr)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Core/Threads/AtomicStack.h"
+
 // A message for the main thread. Allocate it with label MessageLoop: the queue
 // runs it (Run), destroys it and frees it with that label.
 class MainThreadMessage
@@ -9,7 +11,7 @@ public:
     virtual void Run() = 0;
 };
 
-struct MainThreadMessageNode;
+class AtomicQueue;
 
 // Lock-free: any thread posts, the main thread drains once per frame.
 class MainThreadMessageQueue
@@ -28,13 +30,8 @@ public:
     static constexpr int kPreallocatedNodes = 8;
 
 private:
-    MainThreadMessageNode* TakeNode();
-    void ReturnNode(MainThreadMessageNode* node);
-
-    // {top node, change counter} as one 128-bit unit.
-    alignas(16) unsigned __int128 m_FreeNodes;
-    MainThreadMessageNode* m_Head; // the consumer's dummy node
-    MainThreadMessageNode* m_Tail; // exchanged by producers
+    AtomicQueue* m_Queue;    // queued messages, one per node
+    AtomicStack m_FreeNodes; // nodes to post with
 };
 
 // The queue (a runtime static): null before the runtime-static initialization pass.

@@ -27,6 +27,23 @@ private:
     char m_Tag;
 };
 
+// Posts a follow-up message the first time it runs.
+class ChainingMessage : public MainThreadMessage
+{
+public:
+    ChainingMessage(MainThreadMessageQueue* queue, int remaining) : m_Queue(queue), m_Remaining(remaining) {}
+    void Run() override
+    {
+        g_Events += static_cast<char>('0' + m_Remaining);
+        if (m_Remaining > 0)
+            m_Queue->Post(KavelNew<ChainingMessage>(kMemMessageLoop, m_Queue, m_Remaining - 1));
+    }
+
+private:
+    MainThreadMessageQueue* m_Queue;
+    int m_Remaining;
+};
+
 std::atomic<int> g_Ran{0};
 std::atomic<int> g_Destroyed{0};
 
@@ -69,6 +86,18 @@ TEST(MainThreadMessageQueue, DrainRunsThenDestroysEachMessageInPostingOrder)
     RuntimeStaticRegistry::CleanupAll();
     EXPECT_EQ(g_Events, "Y");
     EXPECT_EQ(GetMainThreadMessageQueue(), nullptr);
+}
+
+TEST(MainThreadMessageQueue, MessagesPostedWhileDrainingRunInTheSameDrain)
+{
+    RuntimeStaticRegistry::InitializeAll();
+    MainThreadMessageQueue* queue = GetMainThreadMessageQueue();
+    // Each follow-up lands behind what was already queued.
+    queue->Post(KavelNew<ChainingMessage>(kMemMessageLoop, queue, 9));
+    queue->Post(KavelNew<RecordingMessage>(kMemMessageLoop, 'z'));
+    queue->Drain();
+    EXPECT_EQ(g_Events, "9zZ876543210");
+    RuntimeStaticRegistry::CleanupAll();
 }
 
 TEST(MainThreadMessageQueue, ManyThreadsPostWhileTheMainThreadDrains)

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Registration.h"
+
+// The core library ("mscorlib.dll"): the classes the engine's contract and the
+// script side need now. It grows when later code asks for more.
+namespace srt
+{
+// Abstract bases without fields of their own.
+struct ValueType : Object
+{
+    KV_CLASS(ValueType);
+};
+struct Enum : ValueType
+{
+    KV_CLASS(Enum);
+};
+
+// System.Type: the reflection object of one class.
+struct SystemType : Object
+{
+    KV_CLASS(SystemType);
+    IntPtr _impl; // the Class record
+};
+
+struct Attribute_ : Object
+{
+    KV_CLASS(Attribute_);
+};
+
+struct Exception : Object
+{
+    KV_CLASS(Exception);
+    String* _message;
+    String* _stackTrace;
+    Exception* _innerException;
+
+    void ctor();
+    void ctor_message(String* message);
+    KV_VIRTUAL(String*, get_Message, (), ());
+    String* get_Message_impl();
+    String* get_StackTrace();
+    KV_VIRTUAL(String*, ToString, (), ());
+    String* ToString_impl();
+};
+
+#define SRT_EXCEPTION_CLASS(Name, Base)                                                                                \
+    struct Name : Base                                                                                                 \
+    {                                                                                                                  \
+        KV_CLASS(Name);                                                                                                \
+    }
+SRT_EXCEPTION_CLASS(SystemException, Exception);
+
+struct ArgumentException : SystemException
+{
+    KV_CLASS(ArgumentException);
+    String* _paramName;
+    String* get_Message_impl();
+    String* get_ParamName() { return _paramName; }
+};
+SRT_EXCEPTION_CLASS(ArgumentNullException, ArgumentException);
+SRT_EXCEPTION_CLASS(ArgumentOutOfRangeException, ArgumentException);
+SRT_EXCEPTION_CLASS(NullReferenceException, SystemException);
+SRT_EXCEPTION_CLASS(InvalidOperationException, SystemException);
+SRT_EXCEPTION_CLASS(InvalidCastException, SystemException);
+SRT_EXCEPTION_CLASS(IndexOutOfRangeException, SystemException);
+SRT_EXCEPTION_CLASS(ArithmeticException, SystemException);
+SRT_EXCEPTION_CLASS(OverflowException, ArithmeticException);
+SRT_EXCEPTION_CLASS(DivideByZeroException, ArithmeticException);
+SRT_EXCEPTION_CLASS(OutOfMemoryException, SystemException);
+SRT_EXCEPTION_CLASS(NotSupportedException, SystemException);
+SRT_EXCEPTION_CLASS(NotImplementedException, SystemException);
+SRT_EXCEPTION_CLASS(FormatException, SystemException);
+SRT_EXCEPTION_CLASS(MissingMethodException, SystemException);
+SRT_EXCEPTION_CLASS(KeyNotFoundException, SystemException);
+SRT_EXCEPTION_CLASS(SecurityException, SystemException);
+
+// Delegates: an immutable invocation list of {target, method record}.
+struct Delegate : Object
+{
+    KV_CLASS(Delegate);
+    Object* _target;
+    IntPtr _method; // const Method*
+
+    const Method* method() const { return reinterpret_cast<const Method*>(_method.value); }
+    static Delegate* Combine(Delegate* a, Delegate* b);
+    static Delegate* Remove(Delegate* source, Delegate* value);
+    // Calls every entry in order with the argument block; the last result is returned.
+    Object* DynamicInvoke(void** args);
+};
+struct MulticastDelegate : Delegate
+{
+    KV_CLASS(MulticastDelegate);
+    Array<Delegate*>* _invocationList; // null for a single entry
+};
+// A new delegate of the class for one {target, method}; null target for statics.
+Delegate* DelegateNew(const Class* delegateClass, Object* target, const Method* method);
+
+// Interfaces.
+struct IEnumerator : Interface
+{
+    KV_CLASS(IEnumerator);
+    KV_INTERFACE_METHOD(MoveNext, bool());
+    KV_INTERFACE_METHOD(get_Current, Object*());
+    KV_INTERFACE_METHOD(Reset, void());
+};
+struct IEnumerable : Interface
+{
+    KV_CLASS(IEnumerable);
+    KV_INTERFACE_METHOD(GetEnumerator, Object*());
+};
+struct IDisposable : Interface
+{
+    KV_CLASS(IDisposable);
+    KV_INTERFACE_METHOD(Dispose, void());
+};
+struct ICollection : Interface
+{
+    KV_CLASS(ICollection);
+    KV_INTERFACE_METHOD(get_Count, int32_t());
+};
+struct IList : Interface
+{
+    KV_CLASS(IList);
+    KV_INTERFACE_METHOD(get_Item, Object*(int32_t));
+    KV_INTERFACE_METHOD(set_Item, void(int32_t, Object*));
+    KV_INTERFACE_METHOD(Add, int32_t(Object*));
+    KV_INTERFACE_METHOD(Clear, void());
+};
+struct IDictionary : Interface
+{
+    KV_CLASS(IDictionary);
+    KV_INTERFACE_METHOD(get_Item, Object*(Object*));
+    KV_INTERFACE_METHOD(set_Item, void(Object*, Object*));
+    KV_INTERFACE_METHOD(Add, void(Object*, Object*));
+    KV_INTERFACE_METHOD(Contains, bool(Object*));
+    KV_INTERFACE_METHOD(Remove, void(Object*));
+};
+struct IDictionaryEnumerator : Interface
+{
+    KV_CLASS(IDictionaryEnumerator);
+    KV_INTERFACE_METHOD(get_Key, Object*());
+    KV_INTERFACE_METHOD(get_Value, Object*());
+};
+
+struct DictionaryEntry
+{
+    KV_CLASS(DictionaryEntry);
+    Object* _key;
+    Object* _value;
+    Object* get_Key() { return _key; }
+    Object* get_Value() { return _value; }
+};
+
+// System.Collections.ArrayList.
+struct ArrayList : Object
+{
+    KV_CLASS(ArrayList);
+    Array<Object*>* _items;
+    int32_t _size;
+    int32_t _version;
+
+    void ctor();
+    int32_t Add(Object* value);
+    Object* get_Item(int32_t index);
+    void set_Item(int32_t index, Object* value);
+    int32_t get_Count() { return _size; }
+    void Clear();
+    void RemoveAt(int32_t index);
+    bool Contains(Object* value);
+    Object* GetEnumerator();
+};
+
+// System.Collections.Hashtable: open addressing over managed arrays.
+struct Hashtable : Object
+{
+    KV_CLASS(Hashtable);
+    Array<Object*>* _keys;
+    Array<Object*>* _values;
+    int32_t _count;
+    int32_t _used; // live and removed slots
+    int32_t _version;
+
+    void ctor();
+    void Add(Object* key, Object* value);
+    Object* get_Item(Object* key);
+    void set_Item(Object* key, Object* value);
+    bool Contains(Object* key);
+    bool ContainsKey(Object* key) { return Contains(key); }
+    void Remove(Object* key);
+    void Clear();
+    int32_t get_Count() { return _count; }
+    Object* GetEnumerator();
+
+    int32_t FindSlot(Object* key) const; // -1 when absent
+    void Insert(Object* key, Object* value, bool add);
+    void Grow();
+};
+
+// The enumerator of a Hashtable (IDictionaryEnumerator).
+struct HashtableEnumerator : Object
+{
+    KV_CLASS(HashtableEnumerator);
+    Hashtable* _table;
+    int32_t _index;
+    int32_t _version;
+    Object* _key;
+    Object* _value;
+
+    bool MoveNext();
+    Object* get_Current();
+    Object* get_Key();
+    Object* get_Value();
+    DictionaryEntry get_Entry();
+    void Reset();
+};
+
+// System.DateTime: ticks of 100 ns since 0001-01-01 in the low 62 bits, the
+// kind (0 unspecified, 1 UTC, 2 local) in the top two.
+struct DateTime
+{
+    KV_CLASS(DateTime);
+    uint64_t _dateData;
+
+    void ctor_ticks(int64_t ticks);
+    int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & kTicksMask); }
+    int32_t get_Kind() const { return static_cast<int32_t>(_dateData >> 62); }
+    DateTime ToUniversalTime() const;
+
+    static constexpr uint64_t kTicksMask = 0x3FFFFFFFFFFFFFFFull;
+    static constexpr int64_t kMaxTicks = 3155378975999999999ll;
+    static constexpr int64_t kUnixEpochTicks = 621355968000000000ll;
+};
+
+// Equality and hashing as the collections use them: ordinal for strings, by
+// value for boxed values, by identity otherwise.
+bool ObjectEquals(Object* a, Object* b);
+int32_t ObjectGetHashCode(Object* o);
+
+void RegisterCorlib(ImageBuilder& image);
+} // namespace srt

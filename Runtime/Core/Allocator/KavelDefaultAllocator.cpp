@@ -1,0 +1,3 @@
+#include "Runtime/Core/Allocator/KavelDefaultAllocatorImpl.h"
+
+template class KavelDefaultAllocator<LowLevelAllocator>;

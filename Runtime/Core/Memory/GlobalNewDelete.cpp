@@ -1,0 +1,134 @@
+// The C++ global operators new and delete, routed through the NewDelete label.
+// Linked into every executable as an object file: a static library member
+// would not be pulled in to replace the standard library's operators.
+#include "Runtime/Core/Memory/MemoryMacros.h"
+
+#include <cstddef>
+#include <new>
+
+namespace
+{
+constexpr const char* kNewFile = "Overloaded New";
+constexpr const char* kNewArrayFile = "Overloaded New[]";
+
+int AlignmentOf(std::align_val_t alignment)
+{
+    const size_t value = static_cast<size_t>(alignment);
+    return value > 16 ? static_cast<int>(value) : 16;
+}
+
+// The throwing forms: a zero-byte request takes 4 bytes, and failure throws
+// after the out-of-memory report, since callers may rely on a non-null result.
+void* NewOrThrow(size_t size, int alignment, const char* file)
+{
+    void* ptr = MallocWithLabel(size == 0 ? 4 : size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+    if (ptr == nullptr)
+        throw std::bad_alloc();
+    return ptr;
+}
+
+void* NewOrNull(size_t size, int alignment, const char* file) noexcept
+{
+    return MallocWithLabel(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return NewOrThrow(size, 16, kNewFile);
+}
+
+void* operator new[](size_t size)
+{
+    return NewOrThrow(size, 16, kNewArrayFile);
+}
+
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return NewOrThrow(size, AlignmentOf(alignment), kNewFile);
+}
+
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return NewOrThrow(size, AlignmentOf(alignment), kNewArrayFile);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return NewOrNull(size, 16, kNewFile);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return NewOrNull(size, 16, kNewArrayFile);
+}
+
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewOrNull(size, AlignmentOf(alignment), kNewFile);
+}
+
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewOrNull(size, AlignmentOf(alignment), kNewArrayFile);
+}
+
+void operator delete(void* ptr) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, size_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, size_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::align_val_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::align_val_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, size_t, std::align_val_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, size_t, std::align_val_t) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(ptr, kMemNewDelete);
+}

@@ -1,0 +1,55 @@
+#include "Runtime/Core/Modules/ModuleSlots.h"
+
+namespace
+{
+constinit IRaycast* g_Raycast = nullptr;
+constinit IAudio* g_Audio = nullptr;
+constinit IParticleSystem* g_ParticleSystem = nullptr;
+} // namespace
+
+IRaycast* GetIRaycast()
+{
+    return g_Raycast;
+}
+void SetIRaycast(IRaycast* raycast)
+{
+    g_Raycast = raycast;
+}
+
+ITerrainManager* GetITerrainManager()
+{
+    return nullptr;
+}
+
+IAudio* GetIAudio()
+{
+    return g_Audio;
+}
+void SetIAudio(IAudio* audio)
+{
+    g_Audio = audio;
+}
+
+IOcclusionCulling* GetIOcclusionCulling()
+{
+    return nullptr;
+}
+
+IFrameGate* GetIFrameGate()
+{
+    return nullptr;
+}
+
+IParticleSystem* GetIParticleSystem()
+{
+    return g_ParticleSystem;
+}
+void SetIParticleSystem(IParticleSystem* particleSystem)
+{
+    g_ParticleSystem = particleSystem;
+}
+
+IVRDevice* GetIVRDevice()
+{
+    return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Core/Utilities/WeakPtrSharedData.h"
+
+WeakPtrSharedData::~WeakPtrSharedData() = default;
