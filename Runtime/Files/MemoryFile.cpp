@@ -8,7 +8,7 @@ MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, FilePermission pe
     : m_Data(data), m_Permission(permission), m_Label(label)
 {
     if (m_Data != nullptr)
-        m_Data->Retain();
+        m_Data->AddRef();
     else
         m_Data = KavelNew<MultiBlocksMemoryFileData>(label, label, kMemoryFileBlockSize);
 }
@@ -22,7 +22,7 @@ bool MemoryFile::Close()
 {
     if (m_Data != nullptr)
     {
-        m_Data->Release(m_Data->GetLabel());
+        m_Data->ReleaseWithLabel(m_Data->GetLabel());
         m_Data = nullptr;
     }
     return true;
@@ -95,6 +95,6 @@ FileSystemEntry CreateMemoryFileEntry(MemLabelId label, FilePermission permissio
 {
     SingleBlockMemoryFileData* data = KavelNew<SingleBlockMemoryFileData>(label, label, buffer, size, takeOwnership);
     MemoryFile* file = KavelNew<MemoryFile>(label, label, data, permission);
-    data->Release(label); // the file holds the only reference now
+    data->ReleaseWithLabel(label); // the file holds the only reference now
     return CreateIFileAdapterEntry(label, file, true);
 }

@@ -6,12 +6,6 @@
 #include <cstring>
 #include <new>
 
-void MemoryFileData::Release(MemLabelId label)
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        KavelDelete(this, label);
-}
-
 // ---------------------------------------------------------------------------
 
 SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* buffer, uint64_t length,

@@ -4,27 +4,23 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Utilities/LabeledAllocator.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// A reference-counted byte store in memory. The count starts at 1; the last
-// Release destroys the data and frees it with the given label. Every kind
-// guards its bytes with its own mutex, so a reader and a writer may run on
-// different threads.
-class MemoryFileData
+// A reference-counted byte store in memory; the last ReleaseWithLabel frees
+// it. Every kind guards its bytes with its own mutex, so a reader and a
+// writer may run on different threads.
+class MemoryFileData : public ThreadSharedObject
 {
 public:
     explicit MemoryFileData(MemLabelId label) : m_Label(label) {}
-    virtual ~MemoryFileData() = default;
     MemoryFileData(const MemoryFileData&) = delete;
     MemoryFileData& operator=(const MemoryFileData&) = delete;
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release(MemLabelId label);
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetLabel() const { return m_Label; }
 
     // Direct access to all the bytes; the data stays locked until Unlock.
@@ -37,9 +33,6 @@ public:
 
 protected:
     MemLabelId m_Label;
-
-private:
-    std::atomic<int> m_RefCount{1};
 };
 
 // One growable block; it may borrow the caller's bytes without copying.

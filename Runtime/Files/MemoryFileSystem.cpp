@@ -71,7 +71,7 @@ void MemoryFileSystem::ReleaseNodeData(MemoryFileNode& node)
 {
     if (node.data != nullptr)
     {
-        node.data->Release(kMemFile);
+        node.data->ReleaseWithLabel(kMemFile);
         node.data = nullptr;
     }
 }

@@ -43,7 +43,7 @@ TEST(MultiBlocksMemoryFileData, BlocksGrowReadClampsAndGapsReadAsZeros)
     EXPECT_TRUE(ReadAll(*data, 0, 20000) == payload);
     EXPECT_TRUE(ReadAll(*data, 8000, 500) == payload.substr(8000, 500));
     EXPECT_EQ(ReadAll(*data, 10000, 5), "");
-    data->Release(kMemFile);
+    data->ReleaseWithLabel(kMemFile);
 
     data = NewData<MultiBlocksMemoryFileData>(uint64_t(8192));
     EXPECT_EQ(data->Write(20000, 3, "abc"), 3u);
@@ -52,7 +52,7 @@ TEST(MultiBlocksMemoryFileData, BlocksGrowReadClampsAndGapsReadAsZeros)
     EXPECT_EQ(data->GetSize(), 20003u);
     const std::string all = ReadAll(*data, 0, 20003);
     EXPECT_TRUE(all == std::string(20000, '\0') + "abc");
-    data->Release(kMemFile);
+    data->ReleaseWithLabel(kMemFile);
 }
 
 TEST(MultiBlocksMemoryFileData, SetSizeFreesBlocksAndTheNewEndReadsClean)
@@ -71,7 +71,7 @@ TEST(MultiBlocksMemoryFileData, SetSizeFreesBlocksAndTheNewEndReadsClean)
     data->SetSize(0);
     EXPECT_EQ(data->GetBlockSlotCount(), 0u);
     EXPECT_EQ(ReadAll(*data, 0, 10), "");
-    data->Release(kMemFile);
+    data->ReleaseWithLabel(kMemFile);
 }
 
 TEST(MultiBlocksMemoryFileData, LockGivesAllTheBytes)
@@ -92,7 +92,7 @@ TEST(MultiBlocksMemoryFileData, LockGivesAllTheBytes)
     ASSERT_TRUE(data->Lock(pointer));
     EXPECT_TRUE(std::string(static_cast<char*>(pointer), 40) == payload);
     data->Unlock(pointer);
-    data->Release(kMemFile);
+    data->ReleaseWithLabel(kMemFile);
 }
 
 TEST(SingleBlockMemoryFileData, BorrowedBytesAreClippedOwnedBytesGrow)
@@ -109,7 +109,7 @@ TEST(SingleBlockMemoryFileData, BorrowedBytesAreClippedOwnedBytesGrow)
     EXPECT_EQ(borrowed->Write(0, 1, "A"), 1u);
     EXPECT_EQ(buffer[0], 'a');
     EXPECT_TRUE(ReadAll(*borrowed, 0, 12) == std::string("AbcdefXY") + std::string(4, '\0'));
-    borrowed->Release(kMemFile);
+    borrowed->ReleaseWithLabel(kMemFile);
 
     auto* owned = NewData<SingleBlockMemoryFileData>(static_cast<void*>(nullptr), uint64_t(4), false);
     EXPECT_EQ(owned->GetSize(), 0u);
@@ -120,7 +120,7 @@ TEST(SingleBlockMemoryFileData, BorrowedBytesAreClippedOwnedBytesGrow)
     owned->Lock(pointer);
     EXPECT_EQ(std::string(static_cast<char*>(pointer) + 10, 3), "end");
     owned->Unlock(pointer);
-    owned->Release(kMemFile);
+    owned->ReleaseWithLabel(kMemFile);
 }
 
 TEST(MemoryFile, SeekAndPermissions)
@@ -184,7 +184,7 @@ TEST(MemoryFile, SeekAndPermissions)
     EXPECT_FALSE(reader.Seek(0, kFileOriginBegin));
     EXPECT_EQ(reader.GetLength(), 0u);
     EXPECT_EQ(data->GetRefCount(), 1);
-    data->Release(kMemFile);
+    data->ReleaseWithLabel(kMemFile);
 
     // Without data the file makes its own.
     MemoryFile own(kMemFile, nullptr, kFilePermissionReadWrite);
@@ -229,7 +229,7 @@ class RingBufferTest : public ::testing::Test
 {
 protected:
     RingBufferTest() : ring(NewData<RingBufferMemoryFileData>(uint64_t(4096))) {}
-    ~RingBufferTest() override { ring->Release(kMemFile); }
+    ~RingBufferTest() override { ring->ReleaseWithLabel(kMemFile); }
     RingBufferMemoryFileData* ring;
 };
 
