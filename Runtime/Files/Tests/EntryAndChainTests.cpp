@@ -57,8 +57,12 @@ TEST(FileSystemEntry, WithoutHandlerEveryForwardAnswersNothing)
 TEST(FileSystemEntry, ErrnoMapsToStates)
 {
     const std::pair<int, FileSystemError> cases[] = {
-        {0, kFileSystemErrorNone},          {ENOENT, kFileSystemErrorNotFound},  {EPERM, kFileSystemErrorAccessDenied},
-        {EACCES, kFileSystemErrorAccessDenied}, {EXDEV, kFileSystemErrorCrossDevice}, {EIO, kFileSystemErrorFailure},
+        {0, kFileSystemErrorNone},
+        {ENOENT, kFileSystemErrorNotFound},
+        {EPERM, kFileSystemErrorAccessDenied},
+        {EACCES, kFileSystemErrorAccessDenied},
+        {EXDEV, kFileSystemErrorCrossDevice},
+        {EIO, kFileSystemErrorFailure},
         {ENOSPC, kFileSystemErrorFailure},
     };
     for (const auto& [error, state] : cases)
@@ -86,11 +90,11 @@ TEST(FileSystemEntry, EnumerateFilterFlags)
         bool filtered;
     };
     const Case cases[] = {
-        {".hidden", false, 0x02, true},  {".hidden", true, 0x02, false}, {".hidden", true, 0x04, true},
-        {"plain", false, 0x08, true},    {".hidden", false, 0x08, false}, {"plain", true, 0x10, true},
-        {"plain", false, 0x10, false},   {".svn", true, 0x20, true},      {"CVS", true, 0x20, true},
-        {"cvsroot", true, 0x20, false},  {"backup~", false, 0x20, true},  {"a.TMP", false, 0x40, true},
-        {"x.tmp", true, 0x40, false},    {"a.tmpx", false, 0x40, false},  {".svn", true, 0, false},
+        {".hidden", false, 0x02, true}, {".hidden", true, 0x02, false},  {".hidden", true, 0x04, true},
+        {"plain", false, 0x08, true},   {".hidden", false, 0x08, false}, {"plain", true, 0x10, true},
+        {"plain", false, 0x10, false},  {".svn", true, 0x20, true},      {"CVS", true, 0x20, true},
+        {"cvsroot", true, 0x20, false}, {"backup~", false, 0x20, true},  {"a.TMP", false, 0x40, true},
+        {"x.tmp", true, 0x40, false},   {"a.tmpx", false, 0x40, false},  {".svn", true, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsFilteredOut(c.name, c.isDirectory, c.name[0] == '.', c.flags), c.filtered)
@@ -142,8 +146,8 @@ TEST_F(HandlerChainTest, FirstTrueAnswerWinsAskingTheLastPushedFirst)
         second.answers[slot] = false;
         calls.clear();
         EXPECT_TRUE(call()) << slot;
-        EXPECT_EQ(calls, (std::vector<std::string>{"second." + std::string(slot) + path,
-                                                   "first." + std::string(slot) + path}))
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"second." + std::string(slot) + path, "first." + std::string(slot) + path}))
             << slot;
         // The newest answers true: the older one is never asked.
         second.answers[slot] = true;

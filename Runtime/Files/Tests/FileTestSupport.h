@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ftw.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -119,6 +120,8 @@ public:
     uint64_t length = 0;               // GetLength's answer
     uint64_t writeLimit = UINT64_MAX;  // Write stores at most this many bytes per call
     int openCount = 0;
+    // When set, decides every bool slot in place of the answers map.
+    std::function<bool(const std::string& slot, const std::string& path)> decide;
 
     std::vector<std::string> Calls() const
     {
@@ -167,7 +170,7 @@ public:
     {
         count = std::min(size, writeLimit);
         Record("Write", entry.path + (" " + std::to_string(size)));
-        if (!answers["Write"])
+        if (!(decide ? decide("Write", entry.path) : answers["Write"]))
             return false;
         content.append(static_cast<const char*>(data), count);
         return true;
@@ -261,7 +264,7 @@ private:
     bool Answer(const char* slot, const std::string& path)
     {
         Record(slot, path);
-        return answers[slot];
+        return decide ? decide(slot, path) : answers[slot];
     }
 
     std::string m_Name;

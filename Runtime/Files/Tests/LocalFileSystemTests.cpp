@@ -282,7 +282,8 @@ TEST_F(LocalFileSystemTest, EnumerateRecordsFiltersAndLinks)
     ASSERT_EQ(symlink("..", (folder / "top/sub/up").c_str()), 0);
 
     FileSystemEntry top = Entry("top");
-    auto names = [&](uint32_t flags, bool recursive) {
+    auto names = [&](uint32_t flags, bool recursive)
+    {
         FileEntryInfoArray list;
         EXPECT_TRUE(Local().Enumerate(top, list, recursive, nullptr, flags));
         std::set<std::string> found;
@@ -310,7 +311,8 @@ TEST_F(LocalFileSystemTest, EnumerateRecordsFiltersAndLinks)
         EXPECT_GT(info.modificationDate.lowSeconds, 0u) << name;
     }
     // The recursive walk puts a folder before its children.
-    auto position = [&](const std::string& suffix) {
+    auto position = [&](const std::string& suffix)
+    {
         for (size_t i = 0; i < list.size(); ++i)
             if (std::string(list[i].entry.path) == folder / suffix)
                 return i;

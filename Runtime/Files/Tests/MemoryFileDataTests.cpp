@@ -136,8 +136,9 @@ TEST(MemoryFile, SeekAndPermissions)
         uint64_t position;
     };
     const SeekCase seeks[] = {
-        {10, kFileOriginEnd, true, 90}, {101, kFileOriginBegin, false, 90}, {100, kFileOriginBegin, true, 100},
-        {-30, kFileOriginCurrent, true, 70}, {-71, kFileOriginCurrent, false, 70}, {-1, kFileOriginEnd, false, 70},
+        {10, kFileOriginEnd, true, 90},           {101, kFileOriginBegin, false, 90},
+        {100, kFileOriginBegin, true, 100},       {-30, kFileOriginCurrent, true, 70},
+        {-71, kFileOriginCurrent, false, 70},     {-1, kFileOriginEnd, false, 70},
         {5, static_cast<FileOrigin>(9), true, 5},
     };
     MemoryFile reader(kMemFile, data, kFilePermissionRead);
@@ -271,10 +272,12 @@ TEST_F(RingBufferTest, BlockingWriterWaitsUntilABlockIsReleased)
     // More than seven blocks held (28672 bytes): the next piece waits.
     ASSERT_EQ(ring->Write(0, 28673, payload.data()), 28673u);
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        ring->Write(28673, 100, payload.data() + 28673);
-        done = true;
-    });
+    std::thread writer(
+        [&]
+        {
+            ring->Write(28673, 100, payload.data() + 28673);
+            done = true;
+        });
     // Not a timing check: a correct writer can never be done here, however
     // slowly this runs.
     Thread::Sleep(0.05);

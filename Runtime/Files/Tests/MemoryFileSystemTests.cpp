@@ -16,8 +16,7 @@ protected:
     {
         FileAccessor file;
         uint64_t count = 0;
-        return file.OpenPath(path, kFilePermissionWrite) && file.Write(text.size(), text.data(), count) &&
-               file.Close();
+        return file.OpenPath(path, kFilePermissionWrite) && file.Write(text.size(), text.data(), count) && file.Close();
     }
     static std::string Read(FileAccessor& file)
     {
@@ -96,7 +95,8 @@ TEST_F(MemoryFileSystemTest, ListingsAndFilters)
     EXPECT_EQ(List("mem:/a/", true), (Names{"mem:/a/b", "mem:/a/b/c", "mem:/a/.svn", "mem:/a/x.tmp", "mem:/a/f.tmp",
                                             "mem:/a/old~", "mem:/a/f"}));
     EXPECT_EQ(List("mem:/a", false, 0x20), (Names{"mem:/a/b", "mem:/a/x.tmp", "mem:/a/f.tmp", "mem:/a/f"}));
-    EXPECT_EQ(List("mem:/a", false, 0x40), (Names{"mem:/a/b", "mem:/a/.svn", "mem:/a/x.tmp", "mem:/a/old~", "mem:/a/f"}));
+    EXPECT_EQ(List("mem:/a", false, 0x40),
+              (Names{"mem:/a/b", "mem:/a/.svn", "mem:/a/x.tmp", "mem:/a/old~", "mem:/a/f"}));
     EXPECT_EQ(List("mem:/a", false, 0x08), (Names{"mem:/a/b", "mem:/a/.svn", "mem:/a/x.tmp"}));
     EXPECT_EQ(List("mem:/a", false, 0x10), (Names{"mem:/a/f.tmp", "mem:/a/old~", "mem:/a/f"}));
     EXPECT_EQ(List("mem:/", false), (Names{"mem:/a", "mem:/ab", "mem:/a-b"}));
