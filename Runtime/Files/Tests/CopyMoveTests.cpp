@@ -236,8 +236,10 @@ TEST_F(CopyMoveTest, CopyRules)
     ASSERT_TRUE(climbing.CreateAsDirectory());
     ASSERT_TRUE(WriteBytesToFile("x", 1, "mem:/evil/../x"));
     ASSERT_EQ(mkdir((folder / "inside").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTextFile(folder / "inside/keep", "k"));
     EXPECT_FALSE(Copy("mem:/evil", folder / "inside/target", 0));
     EXPECT_FALSE(PathIsThere(folder / "inside/x"));
+    EXPECT_EQ(ReadTextFile(folder / "inside/keep"), "k"); // "target/.." was not cleared for the copy
 }
 
 TEST_F(CopyMoveTest, FailedMoveKeepsADestinationItDidNotSetAside)
