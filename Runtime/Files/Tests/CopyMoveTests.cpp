@@ -235,11 +235,13 @@ TEST_F(CopyMoveTest, CopyRules)
     FileSystemEntry climbing("mem:/evil/..");
     ASSERT_TRUE(climbing.CreateAsDirectory());
     ASSERT_TRUE(WriteBytesToFile("x", 1, "mem:/evil/../x"));
-    ASSERT_EQ(mkdir((folder / "inside").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteTextFile(folder / "inside/keep", "k"));
-    EXPECT_FALSE(Copy("mem:/evil", folder / "inside/target", 0));
-    EXPECT_FALSE(PathIsThere(folder / "inside/x"));
-    EXPECT_EQ(ReadTextFile(folder / "inside/keep"), "k"); // "target/.." was not cleared for the copy
+    StubHandler destination("destination", "dst:");
+    destination.answers = {{"Open", true}, {"Write", true}, {"Close", true}, {"Delete", true}};
+    GetFileSystem()->MountHandler(&destination);
+    EXPECT_FALSE(Copy("mem:/evil", "dst:/target", 0));
+    for (const std::string& call : destination.Calls())
+        EXPECT_EQ(call.find("/.."), std::string::npos) << call; // not even cleared for the copy
+    GetFileSystem()->UnmountHandler(&destination);
 }
 
 TEST_F(CopyMoveTest, FailedMoveKeepsADestinationItDidNotSetAside)
