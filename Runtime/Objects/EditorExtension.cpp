@@ -1,0 +1,3 @@
+#include "Runtime/Objects/EditorExtension.h"
+
+KAVEL_IMPLEMENT_CLASS(EditorExtension)
