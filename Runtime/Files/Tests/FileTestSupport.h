@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/FileSystemHandler.h"
 
 #include <cstdio>
@@ -50,12 +52,15 @@ private:
     std::string m_Path;
 };
 
-// The process-wide file system for the length of a test.
+// The process-wide file system for the length of a test, started after the
+// memory manager as the runtime does.
 class FileSystemScope
 {
 public:
     FileSystemScope()
     {
+        SetMainThreadID(GetCurrentThreadID());
+        GetMemoryManager().ThreadInitialize(0x100000);
         CreateFileSystem();
         m_PreviousDirectory = SetCurrentDirectory("");
     }
@@ -63,6 +68,7 @@ public:
     {
         DestroyFileSystem();
         SetCurrentDirectory(m_PreviousDirectory);
+        GetMemoryManager().ThreadCleanup();
     }
     FileSystemScope(const FileSystemScope&) = delete;
     FileSystemScope& operator=(const FileSystemScope&) = delete;
