@@ -45,7 +45,9 @@ void ReadWriteLock::ReadUnlock()
 {
     int64_t old = m_State.load(std::memory_order_relaxed);
     // Release: what this reader read must happen before the next writer's writes.
-    while (!m_State.compare_exchange_weak(old, old - kOneReader, std::memory_order_release, std::memory_order_relaxed))
+    // acq_rel: the writer woken by the last reader must also be ordered after
+    // the readers that left before it.
+    while (!m_State.compare_exchange_weak(old, old - kOneReader, std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
     if (Readers(old) == 1 && Writers(old) > 0)
