@@ -44,9 +44,9 @@ void ReadWriteLock::ReadLock()
 void ReadWriteLock::ReadUnlock()
 {
     int64_t old = m_State.load(std::memory_order_relaxed);
-    // Release: what this reader read must happen before the next writer's writes.
-    // acq_rel: the writer woken by the last reader must also be ordered after
-    // the readers that left before it.
+    // Release: what this reader read must happen before the next writer's
+    // writes; acquire too, so the writer woken by the last reader is also
+    // ordered after the readers that left before it.
     while (!m_State.compare_exchange_weak(old, old - kOneReader, std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
