@@ -225,13 +225,6 @@ void Transform::AwakeAfterLoad(int32_t awakeMode)
 
 // --- Hierarchy block ------------------------------------------------------
 
-TransformAccess Transform::GetHierarchyAccess() const
-{
-    if (m_Hierarchy == nullptr)
-        const_cast<Transform*>(this)->BuildHierarchy();
-    return TransformAccess{m_Hierarchy, static_cast<int32_t>(m_HierarchyIndex)};
-}
-
 void Transform::BuildHierarchy()
 {
     Transform* root = this;

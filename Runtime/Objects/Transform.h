@@ -66,7 +66,12 @@ public:
 
     // --- Hierarchy block --------------------------------------------------
     // The block and slot; builds the tree's hierarchy first when there is none.
-    TransformAccess GetHierarchyAccess() const;
+    TransformAccess GetHierarchyAccess() const
+    {
+        if (m_Hierarchy == nullptr)
+            const_cast<Transform*>(this)->BuildHierarchy();
+        return TransformAccess{m_Hierarchy, static_cast<int32_t>(m_HierarchyIndex)};
+    }
     TransformHierarchy* GetHierarchy() const { return m_Hierarchy; }
     uint32_t GetHierarchyIndex() const { return m_HierarchyIndex; }
     // A new exact-size block for the whole tree, filled in pre-order; values

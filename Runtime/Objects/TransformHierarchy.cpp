@@ -43,11 +43,6 @@ Vector3f RotateInverse(const TransformFloat4& q, const Vector3f& v)
     return v + t * q.w + Cross(u, t);
 }
 
-Vector3f Scale(const TransformFloat4& s, const Vector3f& v)
-{
-    return Vector3f(s.x * v.x, s.y * v.y, s.z * v.z);
-}
-
 float SignOf(float value)
 {
     return std::signbit(value) ? -1.0f : 1.0f;
@@ -440,14 +435,33 @@ int32_t CalculateGlobalScaleClass(const TransformHierarchy& hierarchy, int32_t s
 
 // --- Local to world -------------------------------------------------------
 
+namespace
+{
+// p' = T + R·(S∘p) through the scaled rotation matrix of the level: the
+// matrix does not depend on p, so only a product and two additions per level
+// wait for the level below.
+Vector3f ApplyLevel(const TransformTRS& trs, const Vector3f& p)
+{
+    const TransformFloat4& q = trs.q;
+    const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    const float sx = trs.s.x, sy = trs.s.y, sz = trs.s.z;
+    const float m00 = (1.0f - (yy + zz)) * sx, m01 = (xy - wz) * sy, m02 = (xz + wy) * sz;
+    const float m10 = (xy + wz) * sx, m11 = (1.0f - (xx + zz)) * sy, m12 = (yz - wx) * sz;
+    const float m20 = (xz - wy) * sx, m21 = (yz + wx) * sy, m22 = (1.0f - (xx + yy)) * sz;
+    // Paired so that two additions, not three, follow the products.
+    return Vector3f((trs.t.x + m00 * p.x) + (m01 * p.y + m02 * p.z), (trs.t.y + m10 * p.x) + (m11 * p.y + m12 * p.z),
+                    (trs.t.z + m20 * p.x) + (m21 * p.y + m22 * p.z));
+}
+} // namespace
+
 Vector3f CalculateGlobalPosition(const TransformHierarchy& hierarchy, int32_t slot)
 {
     Vector3f p = ToVector3(hierarchy.localTRS[slot].t);
     for (int32_t s = hierarchy.parentIndices[slot]; s >= 0; s = hierarchy.parentIndices[s])
-    {
-        const TransformTRS& trs = hierarchy.localTRS[s];
-        p = ToVector3(trs.t) + Rotate(trs.q, Scale(trs.s, p));
-    }
+        p = ApplyLevel(hierarchy.localTRS[s], p);
     return p;
 }
 
@@ -470,7 +484,7 @@ void CalculateGlobalPositionAndRotation(const TransformHierarchy& hierarchy, int
     for (int32_t s = hierarchy.parentIndices[slot]; s >= 0; s = hierarchy.parentIndices[s])
     {
         const TransformTRS& trs = hierarchy.localTRS[s];
-        p = ToVector3(trs.t) + Rotate(trs.q, Scale(trs.s, p));
+        p = ApplyLevel(trs, p);
         q = ToQuaternion(trs.q) * Mirror(q, trs.s);
     }
     position = p;
@@ -520,10 +534,7 @@ Vector3f TransformPointToWorld(const TransformHierarchy& hierarchy, int32_t slot
 {
     Vector3f p = point;
     for (int32_t s = slot; s >= 0; s = hierarchy.parentIndices[s])
-    {
-        const TransformTRS& trs = hierarchy.localTRS[s];
-        p = ToVector3(trs.t) + Rotate(trs.q, Scale(trs.s, p));
-    }
+        p = ApplyLevel(hierarchy.localTRS[s], p);
     return p;
 }
 
