@@ -11,9 +11,9 @@ void Component::CheckConsistency()
     EditorExtension::CheckConsistency();
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
-    LogMessage(FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName())
-                   .c_str(),
-               0, "", __LINE__, kLogModeError, m_GameObject->GetInstanceID());
+    LogMessage(
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()).c_str(),
+        0, "", __LINE__, kLogModeError, m_GameObject->GetInstanceID());
     m_GameObject->AddComponentInternal(this);
 }
 

@@ -560,8 +560,8 @@ void GameObject::CheckConsistency()
     if (EnsureUniqueTransformCountingFound(false, false) > 1)
     {
         if (IsPersistent())
-            LogGameObjectError("Prefab has multiple Transform components! Removing them automatically would not be safe.",
-                               *this);
+            LogGameObjectError(
+                "Prefab has multiple Transform components! Removing them automatically would not be safe.", *this);
         else
             LogGameObjectError("GameObject has multiple Transform components! Merged into single one.", *this);
     }

@@ -262,8 +262,7 @@ void Transform::BuildHierarchy()
             {
                 h.SetLocalTRSAndClassify(slot, t.m_LocalPosition, t.m_LocalRotation, t.m_LocalScale);
                 const GameObject* gameObject = t.GetGameObjectPtr();
-                h.SetChangeInterest(slot,
-                                    gameObject != nullptr && gameObject->WillHandleMessage(kOnTransformChanged));
+                h.SetChangeInterest(slot, gameObject != nullptr && gameObject->WillHandleMessage(kOnTransformChanged));
                 h.changedFlags[slot] = 1;
             }
             h.pendingChanges[slot] = 0;

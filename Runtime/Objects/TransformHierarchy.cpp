@@ -356,9 +356,8 @@ void TransformHierarchy::RebindTransforms(TransformHierarchy& target, int32_t sl
         transform->m_Hierarchy = &target;
         transform->m_HierarchyIndex = static_cast<uint32_t>(s);
         // Fathers come first in pre-order, so theirs is already rebound.
-        target.parentIndices[s] = s == 0 || transform->m_Father == nullptr
-                                      ? -1
-                                      : static_cast<int32_t>(transform->m_Father->m_HierarchyIndex);
+        target.parentIndices[s] =
+            s == 0 || transform->m_Father == nullptr ? -1 : static_cast<int32_t>(transform->m_Father->m_HierarchyIndex);
     }
 }
 
@@ -425,8 +424,7 @@ int32_t CalculateGlobalScaleClass(const TransformHierarchy& hierarchy, int32_t s
     for (int32_t s = hierarchy.parentIndices[slot]; s >= 0; s = hierarchy.parentIndices[s])
     {
         const int32_t level = hierarchy.scaleClasses[s];
-        combined = ((combined | level) & (ScaleUniform | ScaleNonUniform)) |
-                   ((combined ^ level) & ScaleOddNegative);
+        combined = ((combined | level) & (ScaleUniform | ScaleNonUniform)) | ((combined ^ level) & ScaleOddNegative);
     }
     if (combined & ScaleNonUniform)
         combined &= ~ScaleUniform;
@@ -544,9 +542,7 @@ Vector3f TransformDirectionToWorld(const TransformHierarchy& hierarchy, int32_t 
     for (int32_t s = slot; s >= 0; s = hierarchy.parentIndices[s])
     {
         const TransformTRS& trs = hierarchy.localTRS[s];
-        const Vector3f mirrored(trs.s.x < 0.0f ? -d.x : d.x,
-                                trs.s.y < 0.0f ? -d.y : d.y,
-                                trs.s.z < 0.0f ? -d.z : d.z);
+        const Vector3f mirrored(trs.s.x < 0.0f ? -d.x : d.x, trs.s.y < 0.0f ? -d.y : d.y, trs.s.z < 0.0f ? -d.z : d.z);
         d = Rotate(trs.q, mirrored);
     }
     return d;
@@ -574,8 +570,7 @@ Vector3f InverseTransformPointThroughParents(const TransformHierarchy& hierarchy
     return p;
 }
 
-Vector3f InverseTransformVectorThroughParents(const TransformHierarchy& hierarchy, int32_t slot,
-                                              const Vector3f& vector)
+Vector3f InverseTransformVectorThroughParents(const TransformHierarchy& hierarchy, int32_t slot, const Vector3f& vector)
 {
     const RootFirstChain chain(hierarchy, slot);
     Vector3f v = vector;

@@ -258,7 +258,8 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
         return;
     a.hierarchy->SetChangedFlagsOfSubtree(a.index);
     SendTransformChanged(*a.hierarchy, a.index,
-                         scaleChanged ? ChangePosition | ChangeRotation | ChangeScale : ChangePosition | ChangeRotation);
+                         scaleChanged ? ChangePosition | ChangeRotation | ChangeScale
+                                      : ChangePosition | ChangeRotation);
 }
 
 void Transform::SetPositionWithoutNotification(const Vector3f& position)

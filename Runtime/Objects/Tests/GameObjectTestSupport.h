@@ -303,7 +303,8 @@ protected:
         EXPECT_EQ(root.GetHierarchyIndex(), 0u);
         EXPECT_EQ(hierarchy->subtreeSizes[0], static_cast<uint32_t>(root.CountSubtree()));
         std::vector<Transform*> preOrder;
-        std::function<void(Transform&)> visit = [&](Transform& t) {
+        std::function<void(Transform&)> visit = [&](Transform& t)
+        {
             preOrder.push_back(&t);
             for (int32_t i = 0; i < t.GetChildrenCount(); ++i)
                 visit(t.GetChild(i));
@@ -344,6 +345,6 @@ inline ::testing::AssertionResult SameRotation(const Quaternionf& a, const Quate
     const float d = std::fabs(Dot(a, b));
     if (std::fabs(d - 1.0f) <= epsilon)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }

@@ -64,9 +64,9 @@ TEST_F(GameObjects, TagChangesMoveActiveGameObjectsToTheTailOfTheMatchingList)
 
 TEST_F(GameObjects, QueriesReturnTheFirstMatchInListOrder)
 {
-    GameObject* gameObject = MakeGameObject("Queried", {PlainComponent::kClassID, RecordingComponent::kClassID,
-                                                        PlainComponent::kClassID},
-                                            true, FakeRectTransform::kClassID);
+    GameObject* gameObject =
+        MakeGameObject("Queried", {PlainComponent::kClassID, RecordingComponent::kClassID, PlainComponent::kClassID},
+                       true, FakeRectTransform::kClassID);
     Component* firstPlain = gameObject->GetComponentPtrAtIndex(1);
     EXPECT_EQ(gameObject->QueryComponentExactClassID(PlainComponent::kClassID), firstPlain);
     EXPECT_EQ(gameObject->QueryComponentExactClassID(Transform::kClassID), nullptr);
@@ -136,7 +136,8 @@ TEST_F(GameObjects, SendingReachesComponentsStillPresentWhenAHandlerRemovesOne)
 {
     GameObject* gameObject = MakeGameObject(
         "Senders", {RecordingComponent::kClassID, PlainComponent::kClassID, RecordingComponent::kClassID});
-    RecordingComponent::s_Hook = [gameObject](RecordingComponent& self, const std::string& what) {
+    RecordingComponent::s_Hook = [gameObject](RecordingComponent& self, const std::string& what)
+    {
         if (what == "OnLayersChanged" && gameObject->GetComponentIndex(&self) == 1)
             gameObject->RemoveComponentAtIndex(3);
     };
@@ -204,13 +205,14 @@ TEST_F(Activation, AwakeningRunsFromTheQueueAfterTheWholeWalk)
     root->SetActive(false);
     Take();
     std::vector<bool> allActiveAtAwake;
-    RecordingComponent::s_Hook = [&](RecordingComponent&, const std::string& what) {
+    RecordingComponent::s_Hook = [&](RecordingComponent&, const std::string& what)
+    {
         if (what == "Awake")
             allActiveAtAwake.push_back(root->IsInActiveList() && grandchild->IsInActiveList());
     };
     root->SetActive(true);
-    EXPECT_EQ(Take("Awake"), (std::vector<Delivery>{
-                                 {"Awake", "Grandchild", 8}, {"Awake", "Child", 8}, {"Awake", "Root", 8}}));
+    EXPECT_EQ(Take("Awake"),
+              (std::vector<Delivery>{{"Awake", "Grandchild", 8}, {"Awake", "Child", 8}, {"Awake", "Root", 8}}));
     EXPECT_EQ(allActiveAtAwake, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(ActiveListNames(kUntaggedActiveGameObjects), (Names{"Grandchild", "Child", "Root"}));
 }
@@ -234,8 +236,8 @@ TEST_F(Activation, TheInstalledWakerOrdersTheQueue)
     EXPECT_EQ(g_QueuedEntries[0].instanceID, TransformOf(grandchild).GetInstanceID());
     EXPECT_EQ(g_QueuedEntries[0].classID, Transform::kClassID);
     EXPECT_EQ(g_QueuedEntries[1].classID, RecordingComponent::kClassID);
-    EXPECT_EQ(Take("Awake"), (std::vector<Delivery>{
-                                 {"Awake", "Root", 8}, {"Awake", "Child", 8}, {"Awake", "Grandchild", 8}}));
+    EXPECT_EQ(Take("Awake"),
+              (std::vector<Delivery>{{"Awake", "Root", 8}, {"Awake", "Child", 8}, {"Awake", "Grandchild", 8}}));
 }
 
 TEST_F(Activation, NothingWakesUnderAnInactiveParent)
@@ -268,7 +270,8 @@ TEST_F(Activation, APersistentGameObjectIsNeverActive)
 TEST_F(Activation, ReenteringFromACallbackIsRefused)
 {
     LogCapture log;
-    RecordingComponent::s_Hook = [&](RecordingComponent& self, const std::string& what) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& self, const std::string& what)
+    {
         if (what == "Deactivate" && &self.GetGameObject() == child)
             child->SetActive(true);
     };
@@ -285,8 +288,7 @@ TEST_F(Activation, ReparentingRefreshesTheActiveState)
     inactiveRoot->SetActive(false);
     Take();
     TransformOf(child).SetParent(&TransformOf(inactiveRoot));
-    EXPECT_EQ(Take("Deactivate"),
-              (std::vector<Delivery>{{"Deactivate", "Grandchild", 0}, {"Deactivate", "Child", 0}}));
+    EXPECT_EQ(Take("Deactivate"), (std::vector<Delivery>{{"Deactivate", "Grandchild", 0}, {"Deactivate", "Child", 0}}));
     TransformOf(child).SetParent(&TransformOf(root));
     EXPECT_EQ(Take("Awake"), (std::vector<Delivery>{{"Awake", "Grandchild", 8}, {"Awake", "Child", 8}}));
 }
@@ -391,8 +393,8 @@ TEST_F(Repair, TheTransformMovesToEntryZero)
     GameObject* gameObject = Loaded("Late", {Produce<PlainComponent>(), Produce<RecordingComponent>(), transform});
     gameObject->CheckConsistency();
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), transform);
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{Transform::kClassID, PlainComponent::kClassID,
-                                                          RecordingComponent::kClassID}));
+    EXPECT_EQ(ClassIDs(gameObject),
+              (std::vector<int32_t>{Transform::kClassID, PlainComponent::kClassID, RecordingComponent::kClassID}));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -444,8 +446,7 @@ TEST_F(Repair, APrefabKeepsItsTransforms)
     gameObject->SetIsPersistent(true);
     gameObject->CheckConsistency();
     EXPECT_EQ(gameObject->GetComponentCount(), 2);
-    EXPECT_EQ(log.Count("Prefab has multiple Transform components! Removing them automatically would not be safe."),
-              1);
+    EXPECT_EQ(log.Count("Prefab has multiple Transform components! Removing them automatically would not be safe."), 1);
     EXPECT_TRUE(gameObject->EnsureUniqueTransform(false, true) == false);
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
 }

@@ -85,14 +85,15 @@ TEST_F(Transforms, ReparentingIsRefusedWhileAFatherActivates)
 {
     LogCapture log;
     bool refused = false;
-    RecordingComponent::s_Hook = [&](RecordingComponent& self, const std::string& what) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& self, const std::string& what)
+    {
         if (what == "Deactivate" && &self.GetGameObject() == a1)
             refused = !TransformOf(a2).SetParent(&TransformOf(other));
     };
     a->SetActive(false);
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(log.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent.",
-                             kConsoleError));
+    EXPECT_TRUE(
+        log.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent.", kConsoleError));
     EXPECT_EQ(TransformOf(a2).GetParent(), &TransformOf(a));
 }
 
@@ -100,14 +101,10 @@ TEST_F(Transforms, ReparentingAnnouncesInOrder)
 {
     TransformOf(a).SetParent(&TransformOf(other));
     const std::vector<Delivery> expected = {
-        {"OnBeforeTransformParentChanged", "A", 0},
-        {"OnBeforeTransformParentChanged", "A1", 0},
-        {"OnTransformChanged", "A", 0x4B},
-        {"OnTransformChanged", "A1", 0x5B},
-        {"OnTransformParentChanged", "A", 0},
-        {"OnTransformParentChanged", "A1", 0},
-        {"OnTransformChildrenChanged", "Root", 0},
-        {"OnTransformChildrenChanged", "Other", 0},
+        {"OnBeforeTransformParentChanged", "A", 0}, {"OnBeforeTransformParentChanged", "A1", 0},
+        {"OnTransformChanged", "A", 0x4B},          {"OnTransformChanged", "A1", 0x5B},
+        {"OnTransformParentChanged", "A", 0},       {"OnTransformParentChanged", "A1", 0},
+        {"OnTransformChildrenChanged", "Root", 0},  {"OnTransformChildrenChanged", "Other", 0},
     };
     EXPECT_EQ(Take(), expected);
 }
@@ -204,7 +201,7 @@ TEST_F(Transforms, SiblingIndexOutOfRangeMeansLast)
     EXPECT_EQ(Take(), (std::vector<Delivery>{{"OnTransformChanged", "A", 0x100},
                                              {"OnTransformChanged", "A1", 0x111},
                                              {"OnTransformChildrenChanged", "Root", 0}}));
-    TransformOf(a).SetSiblingIndex(2); // already there
+    TransformOf(a).SetSiblingIndex(2);    // already there
     TransformOf(root).SetSiblingIndex(0); // no father
     EXPECT_TRUE(Take().empty());
 }
@@ -228,9 +225,8 @@ TEST_F(Transforms, RemovingFromTheParentFreesTheSlots)
 TEST_F(Transforms, WorldPoseIsKeptOrNotByMode)
 {
     Transform& otherTransform = TransformOf(other);
-    otherTransform.SetLocalPositionRotationScale(Vector3f(10.0f, 0.0f, 0.0f),
-                                                 EulerToQuaternion(Vector3f(0.0f, 0.0f, 1.5707964f)),
-                                                 Vector3f(2.0f, 2.0f, 2.0f));
+    otherTransform.SetLocalPositionRotationScale(
+        Vector3f(10.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 0.0f, 1.5707964f)), Vector3f(2.0f, 2.0f, 2.0f));
     Transform& a1Transform = TransformOf(a1);
     a1Transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     const Vector3f worldPosition = a1Transform.GetPosition();

@@ -109,8 +109,8 @@ TEST_F(TransformWorld, PointsMatricesAndInversesAgreeOverAChain)
     Matrix4x4f identity;
     identity.SetIdentity();
     EXPECT_TRUE(NearMatrix(transform.GetWorldToLocalMatrix() * localToWorld, identity));
-    EXPECT_TRUE(NearMatrix(transform.GetWorldToLocalMatrixNoScale() * transform.GetLocalToWorldMatrixNoScale(),
-                           identity));
+    EXPECT_TRUE(
+        NearMatrix(transform.GetWorldToLocalMatrixNoScale() * transform.GetLocalToWorldMatrixNoScale(), identity));
     EXPECT_TRUE(Near(transform.GetLocalToWorldMatrixNoScale().GetPosition(), transform.GetPosition(), 1e-4f));
 
     Vector3f position;
@@ -314,8 +314,8 @@ TEST_F(TransformWorld, AnAwakeOfChangedSerializedValuesAnnouncesAReset)
     Transform& transform = TransformOf(root);
     transform.SetSerializedLocalTRS(Vector3f(1, 2, 3), Quaternionf::Identity(), Vector3f(-1, 1, 1));
     transform.AwakeAfterLoad(0);
-    EXPECT_EQ(Take("OnTransformChanged"), (std::vector<Delivery>{{"OnTransformChanged", "Root", 0x8B},
-                                                                 {"OnTransformChanged", "Child", 0x9B}}));
+    EXPECT_EQ(Take("OnTransformChanged"),
+              (std::vector<Delivery>{{"OnTransformChanged", "Root", 0x8B}, {"OnTransformChanged", "Child", 0x9B}}));
     EXPECT_EQ(transform.GetLocalPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(transform.GetTransformScaleClass(), ScaleOddNegative | ScaleNonUniform);
 
