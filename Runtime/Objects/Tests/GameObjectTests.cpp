@@ -440,6 +440,20 @@ TEST_F(Repair, ARectTransformReplacesAPlainTransformAndKeepsTheChildren)
     ExpectConsistentHierarchy(TransformOf(parent));
 }
 
+TEST_F(Repair, AKeptRectTransformTakesTheOtherTransformsPose)
+{
+    FakeRectTransform* rect = Produce<FakeRectTransform>();
+    Transform* plain = Produce<Transform>();
+    plain->SetSerializedLocalTRS(Vector3f(1, 2, 3), Quaternionf::Identity(), Vector3f(2, 2, 2));
+    GameObject* gameObject = Loaded("Panel", {rect, plain});
+    gameObject->CheckConsistency();
+    EXPECT_EQ(ClassIDs(gameObject), std::vector<int32_t>{FakeRectTransform::kClassID});
+    EXPECT_EQ(rect->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(rect->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(rect->positionX, 1.0f);
+    EXPECT_EQ(rect->positionY, 2.0f);
+}
+
 TEST_F(Repair, APrefabKeepsItsTransforms)
 {
     GameObject* gameObject = Loaded("Prefab", {Produce<Transform>(), Produce<Transform>()});

@@ -308,6 +308,43 @@ TEST_F(Transforms, NewRootsGoToTheSceneBeingLoaded)
     EXPECT_EQ(TransformOf(MakeGameObject("Later")).GetScene(), m_Scene);
 }
 
+TEST_F(Transforms, ClonedTransformsAreLinkedThroughTheSlotMap)
+{
+    // Reorder first, so that the source slots are not in ascending order.
+    TransformOf(b).SetSiblingIndex(0);
+    const TransformHierarchy& source = *TransformOf(root).GetHierarchy();
+    TransformHierarchy* target = TransformHierarchy::Create(5);
+    int32_t first, last;
+    TransformHierarchy::CopySubtreeToFresh(source, 0, *target, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 4);
+
+    std::vector<Transform*> sources;
+    std::vector<int32_t> slotMap(source.capacity, -1);
+    int32_t s = 0;
+    for (int32_t d = 0; d < 5; ++d, s = source.nextIndices[s])
+    {
+        sources.push_back(source.transforms[s]);
+        slotMap[static_cast<size_t>(s)] = d;
+        target->transforms[d] = Produce<Transform>();
+        target->parentIndices[d] =
+            source.parentIndices[s] >= 0 ? slotMap[static_cast<size_t>(source.parentIndices[s])] : -1;
+    }
+    TransformHierarchy::LinkClonedTransforms(*target, sources.data(), slotMap.data(), 0);
+
+    Transform& clone = *target->transforms[0];
+    EXPECT_EQ(clone.GetParent(), nullptr);
+    ASSERT_EQ(clone.GetChildrenCount(), 2);
+    Transform& cloneB = clone.GetChild(0);
+    Transform& cloneA = clone.GetChild(1);
+    EXPECT_EQ(&cloneB, target->transforms[1]);
+    EXPECT_EQ(cloneA.GetChildrenCount(), 2);
+    EXPECT_EQ(cloneA.GetChild(1).GetParent(), &cloneA);
+    EXPECT_EQ(cloneA.GetChild(1).GetHierarchy(), target);
+    EXPECT_EQ(cloneA.GetChild(1).GetHierarchyIndex(), 4u);
+    EXPECT_EQ(cloneB.GetChildrenCount(), 0);
+}
+
 // --- Load-time repair -----------------------------------------------------
 
 TEST_F(Transforms, ConsistencyRepairsTheSerializedValues)
