@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <thread>
 
 namespace
 {
@@ -697,13 +698,18 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint64_t version, bool helpMainT
             else if (ExecuteOneReadyJob())
             {
             }
-            else if (mainThread)
+            else if (mainThread && m_WorkerCount > 0)
             {
                 SleepOnGroup(group, runningTag);
             }
             else
             {
-                SpinWaitPause();
+                // Without workers nobody else is woken for jobs that another
+                // thread releases meanwhile: the waiter must stay awake to run them.
+                if (m_WorkerCount == 0)
+                    std::this_thread::yield();
+                else
+                    SpinWaitPause();
                 if (group->state.PeekTag() == runningTag)
                     continue;
             }

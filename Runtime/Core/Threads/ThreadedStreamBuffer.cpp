@@ -386,10 +386,10 @@ uint32_t ThreadedStreamBuffer::GetStreamingChunkSize(uint32_t alignment, uint32_
     const uint32_t step = ReservationAlignment(alignment);
     if (m_Mode != kModeRing)
         return std::max(chunkSize, step);
-    // Until a chunk is submitted, the ring must hold the size value, the
-    // alignment padding, the tail skipped by a wrap (less than the chunk), the
-    // chunk and its marker at once. Half the ring less one alignment and one
-    // value always leaves room, whatever the positions.
+    // Everything before a chunk is submitted, so the ring must hold only the
+    // tail skipped by a wrap (less than the padding and the chunk), the
+    // padding, the chunk and its marker at once: half the ring less an
+    // alignment step and two values always leaves room, wherever the sides stand.
     const uint32_t reserve = step + 2 * kRecordAlignment;
     const uint32_t cap = m_Size > reserve ? (m_Size - reserve) / 2 / step * step : 0;
     return std::max(std::min(chunkSize, cap), step);
@@ -399,6 +399,9 @@ bool ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, u
 {
     if (!WriteValueType<uint32_t>(size))
         return false;
+    // Publishes what was written before the payload: otherwise it would hold
+    // ring space that the chunks may need, and the writer would wait forever.
+    WriteSubmitData();
     const uint32_t step = ReservationAlignment(alignment);
     const uint32_t chunk = GetStreamingChunkSize(alignment, chunkSize);
     const char* source = static_cast<const char*>(data);

@@ -94,9 +94,9 @@ public:
     void SendReadSignal();
 
     // Sends a payload of any size in chunks that the reader consumes as they
-    // arrive: the size, then per chunk the bytes and the marker, each chunk
-    // submitted. In ring mode the chunk size is capped so that a chunk and its
-    // marker always fit beside the data still in flight. False on failure.
+    // arrive: the size, then per chunk the bytes and the marker, each submitted.
+    // In ring mode the chunk size is capped (GetStreamingChunkSize) so that a
+    // chunk and its marker always fit. False on failure.
     bool WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
     // The mirror of WriteStreamingData with the same arguments; a null
     // destination consumes the payload without copying it.
