@@ -26,7 +26,6 @@ public:
     void Release(int32_t count);
     // Takes a wake-up, sleeping until one comes when none is available.
     void Wait();
-    int32_t GetValue() const { return m_Value.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<int32_t> m_Value{0};
@@ -90,8 +89,6 @@ public:
     const char* GetQueueName() const { return m_QueueName.c_str(); }
     const char* GetWorkerName() const { return m_WorkerName.c_str(); }
     int32_t GetFlags() const { return m_Flags; }
-    // Jobs of started or queued groups that no thread has taken yet.
-    int32_t GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
 
 private:
     friend class JobBatchDispatcher;

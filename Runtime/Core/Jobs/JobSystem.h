@@ -7,7 +7,8 @@
 // The engine-wide job queue "Kavel Job System": one "Worker Thread" per
 // processor but one (at most 128), none on a one-processor device, where jobs
 // run on the threads that wait for them. Created at engine graphics start-up
-// and destroyed at engine shutdown, both on the main thread.
+// and destroyed at engine shutdown, both on the main thread; fences of the
+// engine queue must not be used after its destruction.
 void CreateJobSystem();
 void DestroyJobSystem();
 // Null before creation and after destruction.
@@ -26,7 +27,8 @@ void ScheduleDifferentJobs(JobFence& fence, const JobDescription* jobs, int32_t 
 void ScheduleDifferentJobsDepends(JobFence& fence, const JobDescription* jobs, int32_t count,
                                   const JobFence& dependency, int32_t flags);
 // Job i calls function(userData, i) for i below count; combine, when set, runs
-// once after all of them with userData, before the fence is done.
+// once after all of them with userData, before the fence is done. count 0 does
+// nothing and leaves the fence as it was.
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
                         int32_t flags);
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count,

@@ -86,10 +86,23 @@ void ThreadedStreamBuffer::SetDefaults()
     m_ReaderIdleHookData = nullptr;
 }
 
+void ThreadedStreamBuffer::ReleaseResources()
+{
+    if (m_Buffer != nullptr && m_Mode != kModeReadOnly)
+        FreeWithLabel(m_Buffer, kMemUtility);
+    m_Buffer = nullptr;
+    m_Size = 0;
+    // The semaphores exist in ring mode even when no buffer could be made.
+    delete m_WriterSemaphore;
+    delete m_ReaderSemaphore;
+    m_WriterSemaphore = nullptr;
+    m_ReaderSemaphore = nullptr;
+}
+
 void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
 {
-    // A stream created twice would otherwise leak what it owned.
-    Destroy();
+    // A stream created twice would otherwise leak what it owned; its hooks stay.
+    ReleaseResources();
     m_Mode = mode;
     if (size > 0)
         m_Buffer = static_cast<char*>(MallocWithLabel(size, 64, kMemUtility, kAllocateOptionNone, "", __LINE__));
@@ -107,7 +120,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
 
 void ThreadedStreamBuffer::CreateReadOnly(const void* buffer, uint32_t size)
 {
-    Destroy();
+    ReleaseResources();
     m_Mode = kModeReadOnly;
     m_Buffer = static_cast<char*>(const_cast<void*>(buffer));
     m_Size = size;
@@ -119,11 +132,7 @@ void ThreadedStreamBuffer::CreateReadOnly(const void* buffer, uint32_t size)
 
 void ThreadedStreamBuffer::Destroy()
 {
-    if (m_Buffer != nullptr && m_Mode != kModeReadOnly)
-        FreeWithLabel(m_Buffer, kMemUtility);
-    // The semaphores exist in ring mode even when no buffer could be made.
-    delete m_WriterSemaphore;
-    delete m_ReaderSemaphore;
+    ReleaseResources();
     SetDefaults();
 }
 

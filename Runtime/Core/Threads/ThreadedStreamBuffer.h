@@ -129,6 +129,7 @@ private:
     };
 
     void SetDefaults();
+    void ReleaseResources();
     void HandleWriteOverflow(uint32_t& start, uint32_t& end);
     void HandleReadOverflow(uint32_t& start, uint32_t& end);
     bool ReservationFits(uint32_t start, uint32_t end, bool writer) const;
