@@ -157,9 +157,7 @@ void BM_ForEach_PlainThreadPool(benchmark::State& state)
 }
 BENCHMARK(BM_ForEach_PlainThreadPool)->UseRealTime();
 
-void EmptyJob(void*)
-{
-}
+void EmptyJob(void*) {}
 
 void BM_EmptyJob_ScheduleAndSync(benchmark::State& state)
 {

@@ -48,7 +48,10 @@ public:
     // The tag word alone: cheap, for spinning; confirm with LoadTag.
     uint64_t PeekTag() const { return atomic128::LoadWord(&m_Value, 1, __ATOMIC_RELAXED); }
 
-    void Store(JobInfo* head, uint64_t tag) { atomic128::Store(&m_Value, atomic128::Make(head, tag), __ATOMIC_SEQ_CST); }
+    void Store(JobInfo* head, uint64_t tag)
+    {
+        atomic128::Store(&m_Value, atomic128::Make(head, tag), __ATOMIC_SEQ_CST);
+    }
 
     // {head, tag} -> {null, tag + 1}: takes the job chain and starts the group.
     bool TakeIfEqual(JobInfo* head, uint64_t tag)

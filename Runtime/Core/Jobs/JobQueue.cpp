@@ -53,10 +53,10 @@ int32_t KickTypeFromFlags(int32_t flags)
 
 void LogShutDownQueue(const std::string& queueName)
 {
-    LogMessage(FormatString("Jobs scheduled on the shut-down job queue '%s' run on the calling thread",
-                            queueName.c_str())
-                   .c_str(),
-               0, "", __LINE__, kLogModeError);
+    LogMessage(
+        FormatString("Jobs scheduled on the shut-down job queue '%s' run on the calling thread", queueName.c_str())
+            .c_str(),
+        0, "", __LINE__, kLogModeError);
 }
 } // namespace
 
@@ -258,8 +258,7 @@ bool JobQueue::RunInlineIfShutDown(JobFence& fence, const JobFence& dependency)
     return true;
 }
 
-void JobQueue::ScheduleJob(JobFence& fence, JobFunc function, void* userData, const JobFence& dependency,
-                           int32_t flags)
+void JobQueue::ScheduleJob(JobFence& fence, JobFunc function, void* userData, const JobFence& dependency, int32_t flags)
 {
     const JobDescription job{function, userData};
     ScheduleDifferentJobs(fence, &job, 1, dependency, flags);

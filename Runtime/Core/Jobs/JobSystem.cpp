@@ -99,8 +99,8 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData
     ScheduleJobForEachDepends(fence, function, userData, count, combine, JobFence(), flags);
 }
 
-void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count,
-                               JobFunc combine, const JobFence& dependency, int32_t flags)
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
+                               const JobFence& dependency, int32_t flags)
 {
     if (count <= 0)
         return;

@@ -31,8 +31,8 @@ void ScheduleDifferentJobsDepends(JobFence& fence, const JobDescription* jobs, i
 // nothing and leaves the fence as it was.
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
                         int32_t flags);
-void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count,
-                               JobFunc combine, const JobFence& dependency, int32_t flags);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
+                               const JobFence& dependency, int32_t flags);
 // A one-job group that only the main thread runs: when it syncs the fence or
 // calls JobQueue::ExecuteMainThreadJob.
 JobFence ScheduleMainThreadJob(JobFunc function, void* userData, const JobFence& dependency);

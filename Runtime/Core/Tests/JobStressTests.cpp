@@ -149,8 +149,8 @@ struct Producer
                                           staleFence, RandomKick(random));
                 JobQueue::WaitForFence(fence);
                 staleFence = fence;
-                failures += round->total != expected || round->combines.load() != 1 ||
-                            round->calls.load() != round->count;
+                failures +=
+                    round->total != expected || round->combines.load() != 1 || round->calls.load() != round->count;
                 break;
             }
             case 1:

@@ -160,9 +160,9 @@ TEST_F(StreamBufferTest, GrowableStreamGrowsByTheLargerOfRequestAndStep)
         uint32_t expectedSize;
     };
     const Case cases[] = {
-        {0, 0, 4, 8192},           // the first write takes a growth step
+        {0, 0, 4, 8192},            // the first write takes a growth step
         {8192, 8192, 20000, 28192}, // a large write grows by itself
-        {8192, 8000, 400, 16384},  // a small overflow grows by a step
+        {8192, 8000, 400, 16384},   // a small overflow grows by a step
         {100, 100, 4, 8292},
     };
     for (const Case& c : cases)

@@ -263,8 +263,8 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
             LogStreamError(__LINE__, FormatString("ThreadedStreamBuffer: a growable stream cannot grow past 4 GiB"));
             return;
         }
-        char* grown = static_cast<char*>(
-            ReallocWithLabel(m_Buffer, newSize, 16, kMemUtility, kAllocateOptionNone, "", __LINE__));
+        char* grown =
+            static_cast<char*>(ReallocWithLabel(m_Buffer, newSize, 16, kMemUtility, kAllocateOptionNone, "", __LINE__));
         if (grown == nullptr)
             return;
         m_Buffer = grown;
