@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -294,14 +295,15 @@ TEST_F(StreamBufferTest, StreamingChunksLargerThanTheRingAreCut)
 }
 
 // One writer and one reader through a small ring: records of random sizes
-// and alignments, wraps, sleeps on both sides and streamed payloads larger than
-// the ring, checked by CRC and by the order of their sequence numbers.
+// and alignments, wraps, streamed payloads larger than the ring, and pauses
+// that make each side sleep on its semaphore now and then; checked by CRC and
+// by the order of the sequence numbers.
 TEST_F(StreamBufferTest, StressOneWriterOneReader)
 {
     constexpr uint32_t kRingSize = 1024;
     constexpr int kRecords = 20000;
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, kRingSize);
-    StressBudget budget(2000);
+    StressBudget budget(1500);
     std::atomic<int> produced{0};
 
     uint32_t writerCrc = CrcBegin();
@@ -356,6 +358,10 @@ TEST_F(StreamBufferTest, StressOneWriterOneReader)
                 readerCrc = CrcUpdate(readerCrc, scratch.data(), size);
                 ++consumed;
                 stream.ReadReleaseData();
+                // Now and then the reader falls behind, so the writer fills the
+                // ring and goes to sleep.
+                if (record % 257 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
 
@@ -391,6 +397,9 @@ TEST_F(StreamBufferTest, StressOneWriterOneReader)
         produced.fetch_add(1);
         if (record % 2 == 0)
             stream.WriteSubmitData();
+        // And the writer pauses, so the reader runs dry and sleeps.
+        if (record % 331 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     stream.WriteValueType<uint32_t>(UINT32_MAX);
     stream.WriteValueType<uint32_t>(0);
