@@ -190,3 +190,6 @@ TreeBuilder& TreeBuilder::Node(int depth, const char* type, const char* name, in
     tree.SetFieldName(index, name);
     return *this;
 }
+
+KAVEL_INSTANTIATE_TRANSFER(TestPoint)
+KAVEL_INSTANTIATE_TRANSFER(TestQuad)
