@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 class ConvertingBinaryReader;
 
@@ -154,6 +155,9 @@ private:
     // Marks the data as corrupted when the count cannot be stored there.
     bool ValidateStoredCount(int64_t count, size_t minElementSize, int64_t position);
     template <class T> void ReadArrayElementsInPlace(T* elements, int32_t count);
+    template <class T> static bool StoredElementMatches(TypeTreeIterator stored);
+
+    static constexpr int32_t kBulkElementThreshold = 16;
 
     CacheCursorReader m_Cache;
     size_t m_ByteStart = 0;
@@ -164,6 +168,15 @@ private:
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_SecondaryRenames = nullptr;
 };
+
+template <class T> bool ConvertingBinaryReader::StoredElementMatches(TypeTreeIterator stored)
+{
+    T element{};
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuilder builder(0, tree, &element, sizeof(T));
+    builder.Transfer(element, CommonString::data);
+    return IsSameTypeTree(stored, tree.Root());
+}
 
 // Elements of a fixed-size stored type: each is read at start + i x size.
 template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elements, int32_t count)
@@ -180,6 +193,19 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
             m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             if (ConvertEndianess())
                 SwapEndianArray(elements, sizeof(T), static_cast<size_t>(count));
+            array.nextIndex += count;
+            return;
+        }
+    }
+    else if constexpr (SerializeTraits<T>::kAllowTransferOptimization)
+    {
+        // A structure whose memory is its stream layout, stored exactly as the
+        // code describes it: one read for all elements. The check builds the
+        // element's tree, so short arrays take the element-wise path.
+        if (!ConvertEndianess() && size == static_cast<int32_t>(sizeof(T)) && count >= kBulkElementThreshold &&
+            StoredElementMatches<T>(entry.node))
+        {
+            m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             array.nextIndex += count;
             return;
         }

@@ -177,6 +177,8 @@ void CacheCursorReader::ReadSlow(void* destination, size_t n)
     size_t position = GetPosition();
     uint8_t* out = static_cast<uint8_t*>(destination);
     CheckRange(position, n);
+    if (n == 0)
+        return;
     if (m_Failed)
     {
         std::memset(out, 0, n);

@@ -29,7 +29,9 @@ public:
         // Signed: the cursor may lie past the block end after a direct read.
         if (static_cast<intptr_t>(m_BlockEnd - m_Cursor) >= static_cast<intptr_t>(n))
         {
-            std::memcpy(buffer, reinterpret_cast<const void*>(m_Cursor), n);
+            // Empty containers pass null; the test folds away for fixed sizes.
+            if (n != 0)
+                std::memcpy(buffer, reinterpret_cast<const void*>(m_Cursor), n);
             m_Cursor += n;
             return;
         }
@@ -119,7 +121,8 @@ public:
     {
         if (static_cast<ptrdiff_t>(n) < m_BlockEnd - m_Cursor)
         {
-            std::memcpy(m_Cursor, source, n);
+            if (n != 0)
+                std::memcpy(m_Cursor, source, n);
             m_Cursor += n;
             return;
         }

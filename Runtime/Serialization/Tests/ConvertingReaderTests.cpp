@@ -324,6 +324,46 @@ TEST_F(ConvertingReader, ElementsWithStringsAreReadOneByOneAlsoOutOfOrder)
     reader.GetCursor().End();
 }
 
+// The stored elements of a copyable structure, with its fields in another order.
+struct ReorderedQuad
+{
+    static const char* GetTypeString() { return "TestQuad"; }
+    int32_t b = 0;
+    int32_t a = 0;
+    float c = 0;
+    float d = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+    }
+};
+
+TEST_F(ConvertingReader, CopyableStructuresAreCopiedWholeOnlyWhenStoredAlike)
+{
+    for (size_t count : {3u, 40u})
+    {
+        OneField<std::vector<TestQuad>> same;
+        OneField<std::vector<ReorderedQuad>> reordered;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int32_t n = static_cast<int32_t>(i);
+            same.value.push_back(TestQuad{n, -n, 0.5f * n, 2.0f});
+            reordered.value.push_back(ReorderedQuad{-n, n, 0.5f * n, 2.0f});
+        }
+        for (bool stored : {false, true})
+        {
+            const Bytes bytes = stored ? WriteValue(reordered) : WriteValue(same);
+            const TypeTree tree = stored ? BuildValueTree(reordered) : BuildValueTree(same);
+            OneField<std::vector<TestQuad>> target;
+            EXPECT_EQ(ReadValueConverting(target, tree, bytes), bytes.size());
+            EXPECT_EQ(target.value, same.value) << count << " " << stored;
+        }
+    }
+}
+
 TEST_F(ConvertingReader, AWholeObjectReadsAsThePlainReaderReadsIt)
 {
     TestSerialized* source = static_cast<TestSerialized*>(Object::Produce(TestSerialized::kClassID));
