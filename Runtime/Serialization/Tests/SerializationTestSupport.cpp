@@ -87,8 +87,21 @@ template <class TransferFunction> void TestBulk::Transfer(TransferFunction& tran
 
 KAVEL_IMPLEMENT_SERIALIZE(TestBulk)
 
+KAVEL_IMPLEMENT_CLASS(TestScriptBehaviour)
+
+template <class TransferFunction> void TestScriptBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Enabled);
+    transfer.Transfer(*reinterpret_cast<int32_t*>(m_Instance + 8), "m_Speed");
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(TestScriptBehaviour)
+
 void RegisterSerializationTestClasses()
 {
+    RegisterClassCallbacks(TestScriptBehaviour::kClassID, &TestScriptBehaviour::RegisterClass, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestSerialized::kClassID, &TestSerialized::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestBulk::kClassID, &TestBulk::RegisterClass, nullptr, nullptr, nullptr);

@@ -94,6 +94,22 @@ public:
     std::vector<TestQuad> m_Quads;
 };
 
+// A script behaviour whose serialized field lives in its managed instance
+// (a plain buffer standing in for the script object).
+class TestScriptBehaviour : public EditorExtension
+{
+    KAVEL_DECLARE_OBJECT_CLASS(TestScriptBehaviour, EditorExtension, 114)
+    KAVEL_DECLARE_SERIALIZE(TestScriptBehaviour)
+
+public:
+    TestScriptBehaviour(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    int32_t m_Enabled = 1;
+    // The managed instance's memory; its own buffer until a test gives another.
+    uint8_t m_OwnInstance[32] = {};
+    uint8_t* m_Instance = m_OwnInstance;
+};
+
 void RegisterSerializationTestClasses();
 
 // The runtime and the test classes for one test.

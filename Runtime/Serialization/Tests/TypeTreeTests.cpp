@@ -370,6 +370,33 @@ size_t FakeScriptInstanceSize(void*)
     return 64;
 }
 
+size_t ScriptInstanceOfTestBehaviour(void*)
+{
+    return 32;
+}
+
+TEST_F(TypeTrees, ABehavioursScriptFieldsAreOffsetsIntoItsManagedInstance)
+{
+    TestScriptBehaviour* behaviour = static_cast<TestScriptBehaviour*>(Object::Produce(TestScriptBehaviour::kClassID));
+    ASSERT_NE(behaviour, nullptr);
+    uint8_t managed[32] = {};
+    behaviour->m_Instance = managed;
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree);
+    // Without the script runtime's size query the instance is unknown.
+    EXPECT_STREQ(TypeTreeIterator(&tree, 2).Name(), "m_Speed");
+    EXPECT_EQ(tree.GetByteOffset(2), TypeTreeNode::kNoByteOffset);
+
+    behaviour->SetManagedWrapper(reinterpret_cast<ScriptingObjectPtr>(managed));
+    SetScriptInstanceSizeFunction(&ScriptInstanceOfTestBehaviour);
+    GenerateTypeTree(*behaviour, tree);
+    SetScriptInstanceSizeFunction(nullptr);
+    behaviour->SetManagedWrapper(nullptr);
+    EXPECT_EQ(tree.GetByteOffset(2), 0x80000000u | 8);
+    EXPECT_EQ(tree.GetByteOffset(1), static_cast<uint32_t>(reinterpret_cast<uint8_t*>(&behaviour->m_Enabled) -
+                                                           reinterpret_cast<uint8_t*>(behaviour)));
+}
+
 TEST(TypeTreeBuilding, ScriptInstanceFieldsRecordOffsetsWithBit31)
 {
     uint8_t object[32];
