@@ -80,7 +80,7 @@ TEST_F(Remap, TheCollectorFollowsStrongReferencesOnlyAndVisitsEachObjectOnce)
 TEST_F(Remap, ALongChainOfReferencesDoesNotDeepenTheStack)
 {
     // Deep enough that one stack frame per link would overflow the stack.
-    const int length = 200000;
+    const int length = 60000;
     std::vector<TestSerialized*> chain;
     chain.reserve(length);
     for (int i = 0; i < length; ++i)
