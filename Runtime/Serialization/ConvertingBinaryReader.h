@@ -144,7 +144,7 @@ public:
     }
     void TransferTypelessData(int32_t byteCount, void* buffer) { TransferTypelessDataBytes(byteCount, buffer); }
 
-    // The position after the stored field at position (exposed for tests).
+    // The position after the stored field that starts at position.
     int64_t SkipStoredField(TypeTreeIterator node, int64_t position);
 
 private:
