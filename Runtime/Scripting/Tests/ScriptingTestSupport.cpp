@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
+#include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 #include <cstdio>
@@ -137,17 +138,56 @@ LogCapture::~LogCapture()
     GlobalCallbacks::Get().logMessage.Unregister(&OnLog);
     Captures().pop_back();
 }
+std::vector<LogCapture::Entry> LogCapture::Entries()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries;
+}
+std::vector<std::string> LogCapture::Console()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return console;
+}
 void LogCapture::OnLog(const std::string& message, const std::string& stripped, LogType type, bool)
 {
-    if (!Captures().empty())
-        Captures().back()->entries.push_back({message, stripped, type});
+    if (Captures().empty())
+        return;
+    LogCapture* capture = Captures().back();
+    std::lock_guard<std::mutex> lock(capture->mutex);
+    capture->entries.push_back({message, stripped, type});
 }
 bool LogCapture::OnConsole(ConsoleKind, const char* format, va_list args)
 {
     char buffer[4096];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
-    if (!Captures().empty())
-        Captures().back()->console.push_back(buffer);
+    if (Captures().empty())
+        return false;
+    LogCapture* capture = Captures().back();
+    std::lock_guard<std::mutex> lock(capture->mutex);
+    capture->console.push_back(buffer);
     return false;
+}
+
+void MonoManagerTest::SetUp()
+{
+    ASSERT_TRUE(StartRuntime());
+    RegisterTestClassCallbacks();
+    RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
+    ::Object::RegisterAllClasses();
+    m_Manager = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
+    ASSERT_NE(m_Manager, nullptr);
+}
+
+void MonoManagerTest::TearDown()
+{
+    if (m_Manager != nullptr)
+        DestroySingleObject(m_Manager);
+    ::Object::CleanupAllClasses();
+}
+
+void MonoManagerTest::Awake(std::vector<std::string> names)
+{
+    m_Manager->SetAssemblyNames(std::move(names));
+    m_Manager->AwakeAfterLoad(0);
 }
 } // namespace scripting_test

@@ -4,8 +4,11 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
+
+class MonoManager;
 
 // A small "KavelEngine.dll" for the scripting bridge's tests: the engine
 // wrapper base, the stack-trace utility with switchable failures, the
@@ -99,11 +102,28 @@ public:
     };
     LogCapture();
     ~LogCapture();
+    std::vector<Entry> Entries();
+    std::vector<std::string> Console();
+
+    std::mutex mutex;
     std::vector<Entry> entries;
     std::vector<std::string> console;
 
 private:
     static void OnLog(const std::string& message, const std::string& stripped, LogType type, bool mainThread);
     static bool OnConsole(ConsoleKind kind, const char* format, va_list args);
+};
+// The runtime, the object model with the test classes, and a MonoManager in
+// its slot that has not woken yet.
+class MonoManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sets the assembly names and wakes the manager.
+    void Awake(std::vector<std::string> names);
+
+    RuntimeForTest m_Runtime;
+    MonoManager* m_Manager = nullptr;
 };
 } // namespace scripting_test
