@@ -39,6 +39,7 @@ void Outer::RegisterClass(ClassBuilder<Outer>& c)
 {
     c.generic_method_definition("Find", 1);
 }
+void ShadowString::RegisterClass(ClassBuilder<ShadowString>&) {}
 void Inner::RegisterClass(ClassBuilder<Inner>&) {}
 void KavelException::RegisterClass(ClassBuilder<KavelException>& c)
 {
@@ -99,6 +100,7 @@ void RegisterEngine(ImageBuilder& image)
     image.add<NotAWrapper>("KavelEngine", "Transform");
     image.add<Collision>("KavelEngine", "Collision");
     image.add<Outer>("KavelEngine", "Outer");
+    image.add<ShadowString>("System", "String");
     image.add_nested<Outer, Inner>("Inner");
     image.add<KavelException>("KavelEngine", "KavelException");
     image.add<StackTraceUtility>("KavelEngine", "StackTraceUtility");

@@ -47,6 +47,11 @@ struct Collision : srt::Object
 {
     KV_CLASS(Collision);
 };
+// A class of the base library's name in the engine assembly.
+struct ShadowString : srt::Object
+{
+    KV_CLASS(ShadowString);
+};
 struct Outer : srt::Object
 {
     KV_CLASS(Outer);
