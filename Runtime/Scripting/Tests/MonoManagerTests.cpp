@@ -181,3 +181,21 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
     Object::CleanupAllClasses();
 }
 } // namespace
+
+#include "Runtime/Scripting/ModuleList.h"
+
+namespace
+{
+TEST(ScriptingRegistration, ModulesAddNoOpInitializeAndCleanupToTheirLists)
+{
+    CallbackArray<> lists[4];
+    RegisterModuleList(lists);
+    EXPECT_EQ(lists[0].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[1].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[2].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[3].GetNumRegistered(), 0u);
+    // Running them changes nothing and does not fail.
+    lists[0].Invoke();
+    lists[2].Invoke();
+}
+} // namespace
