@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -63,11 +64,20 @@ bool StartScriptingRuntime(const std::string& configFolder, const std::string& d
     ScriptingSetConfigFolder(configFolder.c_str());
     ScriptingSetDataFolder(dataFolder.c_str());
     const std::string domainName = std::string(ScriptingRuntimeName()) + " Root Domain";
-    return ScriptingStart(domainName.c_str());
+    if (!ScriptingStart(domainName.c_str()))
+        return false;
+    // From here on engine objects can keep handles of their wrappers.
+    ObjectScriptingHooks hooks;
+    hooks.gcHandleNew = &ScriptingGCHandleNew;
+    hooks.gcHandleFree = &ScriptingGCHandleFree;
+    hooks.setCachedPtr = &ScriptingObjectSetCachedPtr;
+    SetObjectScriptingHooks(&hooks);
+    return true;
 }
 
 void StopScriptingRuntime()
 {
     SetScriptStackTraceProvider(nullptr);
+    SetObjectScriptingHooks(nullptr);
     ScriptingShutdown();
 }

@@ -43,8 +43,10 @@ MonoManager& GetMonoManager();
 MonoManager* GetMonoManagerPtr();
 
 // Registers the build's bindings, then starts the runtime with the folders and
-// command line; true once it runs.
+// command line and installs the object model's wrapper-handle hooks; true once
+// it runs, false when the runtime could not start.
 bool StartScriptingRuntime(const std::string& configFolder, const std::string& dataFolder, int argc,
                            const char* const* argv);
-// Removes the log's stack-trace hook, then shuts the runtime down.
+// Removes the log's stack-trace hook and the object model's hooks, then shuts
+// the runtime down.
 void StopScriptingRuntime();

@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -99,10 +100,13 @@ TEST(ScriptingRuntimeStart, StartHandsOverSettingsAndNamesTheDomain)
     EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
     EXPECT_STREQ(srt::DomainGetName(srt::GetDomain()), "Kavel Root Domain");
     EXPECT_NE(ScriptingThreadCurrent(), nullptr);
+    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, &ScriptingGCHandleNew);
+    EXPECT_EQ(GetObjectScriptingHooks().setCachedPtr, &ScriptingObjectSetCachedPtr);
 
     SetScriptStackTraceProvider(&ExtractLogStackTrace);
     StopScriptingRuntime();
     EXPECT_FALSE(srt::IsRunning());
+    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, nullptr);
 }
 
 TEST(ScriptingContract, HandlesAndReceiversRaiseTheContractMessages)
