@@ -35,29 +35,33 @@ bool ExtractText(ScriptingExceptionPtr exception, ScriptingExceptionText& out);
     ScriptingRaiseException(exception);
 }
 
-[[noreturn]] void RaiseFormatted(ScriptingImagePtr image, const char* nameSpace, const char* name, const char* format,
-                                 va_list args) __attribute__((format(printf, 4, 0)));
-void RaiseFormatted(ScriptingImagePtr image, const char* nameSpace, const char* name, const char* format, va_list args)
+// Formats into a message buffer of 5120 bytes; longer output is cut.
+struct Message
 {
-    char buffer[kScriptingExceptionMessageMax + 1];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    RaiseNew(image, nameSpace, name, buffer);
-}
+    char text[kScriptingExceptionMessageMax + 1];
+};
+
+#define KAVEL_FORMAT_MESSAGE(message, format)                                                                          \
+    Message message;                                                                                                   \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        std::vsnprintf(message.text, sizeof(message.text), format, args);                                              \
+        va_end(args);                                                                                                  \
+    }
 
 #define KAVEL_CORLIB_RAISER(Function, NameSpace, Name)                                                                 \
     void Function(const char* format, ...)                                                                             \
     {                                                                                                                  \
-        va_list args;                                                                                                  \
-        va_start(args, format);                                                                                        \
-        RaiseFormatted(ScriptingGetCorlib(), NameSpace, Name, format, args);                                           \
+        KAVEL_FORMAT_MESSAGE(message, format)                                                                          \
+        RaiseNew(ScriptingGetCorlib(), NameSpace, Name, message.text);                                                 \
     }
 } // namespace
 
 void RaiseScriptingException(const char* nameSpace, const char* name, const char* format, ...)
 {
-    va_list args;
-    va_start(args, format);
-    RaiseFormatted(ScriptingGetCorlib(), nameSpace, name, format, args);
+    KAVEL_FORMAT_MESSAGE(message, format)
+    RaiseNew(ScriptingGetCorlib(), nameSpace, name, message.text);
 }
 
 KAVEL_CORLIB_RAISER(RaiseNullException, "System", "NullReferenceException")
@@ -80,9 +84,8 @@ void RaiseEngineException(const char* format, ...)
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     ScriptingImagePtr image = manager != nullptr ? manager->GetAssemblyImage(0) : nullptr;
-    va_list args;
-    va_start(args, format);
-    RaiseFormatted(image, "KavelEngine", "KavelException", format, args);
+    KAVEL_FORMAT_MESSAGE(message, format)
+    RaiseNew(image, "KavelEngine", "KavelException", message.text);
 }
 
 ScriptingObjectPtr RaiseIfNull(ScriptingObjectPtr reference)
