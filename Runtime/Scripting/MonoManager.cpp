@@ -1,0 +1,83 @@
+#include "Runtime/Scripting/MonoManager.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+KAVEL_IMPLEMENT_CLASS(MonoManager)
+
+MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
+
+MonoManager::~MonoManager()
+{
+    SetScriptStackTraceProvider(nullptr);
+}
+
+void MonoManager::CleanupBeforeDestroy()
+{
+    SetScriptStackTraceProvider(nullptr);
+    ScriptingManager::CleanupBeforeDestroy();
+}
+
+void MonoManager::AwakeAfterLoad(int32_t)
+{
+    m_AssemblyImages.resize(m_AssemblyNames.size(), nullptr);
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+        if (!m_AssemblyNames[i].empty())
+            m_AssemblyImages[i] = ScriptingImageOpen(m_AssemblyNames[i].c_str());
+
+    // Missing catcher: nothing to call and nothing to report.
+    if (ScriptingMethodPtr catcher =
+            FindScriptingMethod("KavelEngine.dll", "KavelEngine", "UnhandledExceptionHandler", "RegisterUECatcher"))
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvokeNoArgs(catcher, nullptr, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr);
+    }
+
+    SetupCommonClasses();
+    RebuildClassIDMaps();
+    SetScriptStackTraceProvider(&ExtractLogStackTrace);
+}
+
+MonoManager& GetMonoManager()
+{
+    return static_cast<MonoManager&>(GetScriptingManager());
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return static_cast<MonoManager*>(GetScriptingManagerPtr());
+}
+
+bool StartScriptingRuntime(const std::string& configFolder, const std::string& dataFolder, int argc,
+                           const char* const* argv)
+{
+    RegisterBindingList();
+    ScriptingSetUnhandledExceptionPolicy(0);
+    ScriptingSetCommandLine(argc, argv);
+    ScriptingSetConfigFolder(configFolder.c_str());
+    ScriptingSetDataFolder(dataFolder.c_str());
+    const std::string domainName = std::string(ScriptingRuntimeName()) + " Root Domain";
+    if (!ScriptingStart(domainName.c_str()))
+        return false;
+    // From here on engine objects can keep handles of their wrappers.
+    ObjectScriptingHooks hooks;
+    hooks.gcHandleNew = &ScriptingGCHandleNew;
+    hooks.gcHandleFree = &ScriptingGCHandleFree;
+    hooks.setCachedPtr = &ScriptingObjectSetCachedPtr;
+    SetObjectScriptingHooks(&hooks);
+    return true;
+}
+
+void StopScriptingRuntime()
+{
+    SetScriptStackTraceProvider(nullptr);
+    SetObjectScriptingHooks(nullptr);
+    ScriptingShutdown();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class Object;
+
+// The build's registration lists and the calling contract of binding
+// implementations. Only bindings and the start-up code include this.
+
+// Enters every binding of the build under its scripting name; runs before the
+// script runtime starts. No name is registered twice.
+void RegisterBindingList();
+// Hands the register callbacks of the build's engine classes to the class registry.
+void RegisterClassList();
+
+// One binding under its scripting name ("KavelEngine.Class::member", no argument types).
+template <class F> void RegisterInternalCall(const char* name, F* function)
+{
+    srt::RegisterInternalCall(name, function);
+}
+
+// The engine object of a wrapper; raises an empty NullReferenceException when
+// the reference is null or its engine object is gone.
+Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper);
+// An optional engine-object argument: null instead of a raise.
+Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper);
+
+// Messages of a missing native handle of a plain-handle class.
+extern const char* const kPlainHandleMissing; // most classes
+extern const char* const kBitStreamHandleMissing;
+extern const char* const kWWWHandleMissing;
+// The owned native pointer of a plain-handle object (first field after the
+// header); raises NullReferenceException with `message` when it or the
+// reference is null.
+void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message = kPlainHandleMissing);
+// Stores or clears the owned native pointer.
+void SetPlainHandle(ScriptingObjectPtr object, void* handle);

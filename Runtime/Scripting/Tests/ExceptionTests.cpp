@@ -1,0 +1,218 @@
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+using scripting_test::Behaviour_;
+using scripting_test::LogCapture;
+
+namespace
+{
+struct Raised
+{
+    std::string nameSpace;
+    std::string name;
+    std::string message;
+};
+
+Raised Catch(const std::function<void()>& raise)
+{
+    try
+    {
+        raise();
+    }
+    catch (const srt::ScriptException& e)
+    {
+        ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get()));
+        return {ScriptingClassGetNamespace(klass), ScriptingClassGetName(klass), srt::ExceptionGetMessage(e.Get())};
+    }
+    return {"", "not raised", ""};
+}
+
+class ScriptExceptionTest : public scripting_test::MonoManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MonoManagerTest::SetUp();
+        Behaviour_() = {};
+        SetStackTraceLogType(kLogTypeLog, kStackTraceScriptOnly);
+    }
+};
+
+TEST_F(ScriptExceptionTest, RaisersPickTheirClassesAndFormat)
+{
+    Awake({"KavelEngine.dll"});
+    struct Case
+    {
+        std::function<void()> raise;
+        const char* nameSpace;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[] { RaiseNullException("n %d", 1); }, "System", "NullReferenceException", "n 1"},
+        {[] { RaiseArgumentException("bad %s", "arg"); }, "System", "ArgumentException", "bad arg"},
+        {[] { RaiseInvalidOperationException("op"); }, "System", "InvalidOperationException", "op"},
+        {[] { RaiseInvalidCastException("cast"); }, "System", "InvalidCastException", "cast"},
+        {[] { RaiseSecurityException("sec"); }, "System.Security", "SecurityException", "sec"},
+        {[] { RaiseScriptingException("System", "FormatException", "%s!", "fmt"); }, "System", "FormatException",
+         "fmt!"},
+        {[] { RaiseNullExceptionForObject(nullptr); }, "System", "NullReferenceException", ""},
+        {[] { RaiseIfNull(nullptr); }, "System", "NullReferenceException", "(null)"},
+        {[] { RaiseEngineException("engine %d", 7); }, "KavelEngine", "KavelException", "engine 7"},
+    };
+    for (const Case& c : cases)
+    {
+        const Raised r = Catch(c.raise);
+        EXPECT_EQ(r.nameSpace, c.nameSpace) << c.message;
+        EXPECT_EQ(r.name, c.name) << c.message;
+        EXPECT_EQ(r.message, c.message);
+    }
+
+    const Raised argNull = Catch([] { RaiseArgumentNullException("target"); });
+    EXPECT_EQ(argNull.name, "ArgumentNullException");
+    EXPECT_NE(argNull.message.find("target"), std::string::npos);
+
+    // Long messages are cut, not refused.
+    const std::string longText(6000, 'x');
+    EXPECT_EQ(Catch([&] { RaiseArgumentException("%s", longText.c_str()); }).message, std::string(5119, 'x'));
+
+    ScriptingObjectPtr s = ScriptingStringNew("kept");
+    EXPECT_EQ(RaiseIfNull(s), s);
+}
+
+TEST_F(ScriptExceptionTest, EngineExceptionComesFromTheFirstAssembly)
+{
+    // Before the assemblies are known the raise still carries its message.
+    const Raised early = Catch([] { RaiseEngineException("early"); });
+    EXPECT_EQ(early.message, "early");
+    EXPECT_EQ(early.name, "Exception");
+}
+
+TEST_F(ScriptExceptionTest, LoggedExceptionIsOneExceptionEntryWithTraces)
+{
+    Awake({"KavelEngine.dll"});
+    LogCapture log;
+    ScriptingExceptionPtr e =
+        ScriptingExceptionNew(ScriptingGetCorlib(), "System", "InvalidOperationException", "boom");
+    LogScriptingException(e, 42, "Prefix: ");
+    LogScriptingException(e, 0, nullptr);
+
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, kLogTypeException);
+    EXPECT_EQ(entries[0].message, "Prefix: boom");
+    EXPECT_EQ(entries[0].strippedStackTrace, "post:at Game.Fire ()");
+    EXPECT_EQ(entries[1].message, "boom");
+    const auto console = log.Console();
+    ASSERT_FALSE(console.empty());
+    EXPECT_NE(console[0].find(std::string("Filename: ") + kScriptingExceptionFileText + " Line: -1"),
+              std::string::npos);
+
+    // The project folder goes to the script side once per process.
+    EXPECT_EQ(Behaviour_().setProjectFolderCalls, 1);
+    EXPECT_EQ(Behaviour_().projectFolder.size(), 21u);
+}
+
+TEST_F(ScriptExceptionTest, FailingExtractionLogsOneErrorAndNoExceptionEntry)
+{
+    Awake({"KavelEngine.dll"});
+    Behaviour_().extractStringThrows = true;
+    LogCapture log;
+    LogScriptingException(ScriptingExceptionNew(ScriptingGetCorlib(), "System", "Exception", "x"), 0, nullptr);
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kLogTypeError);
+    EXPECT_EQ(entries[0].message, "Couldn't extract exception string from exception (another exception of class "
+                                  "'ArgumentException' was thrown while processing the stack trace)");
+}
+
+TEST_F(ScriptExceptionTest, FailingPostprocessLeavesTheTraceAndSaysSo)
+{
+    Awake({"KavelEngine.dll"});
+    Behaviour_().postprocessThrows = true;
+    LogCapture log;
+    std::string out = "unchanged";
+    PostprocessStackTrace("trace", out);
+    EXPECT_EQ(out, "unchanged");
+    const auto console = log.Console();
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], "Failed to postprocess stacktrace\n");
+}
+
+TEST_F(ScriptExceptionTest, LogStackTraceHonoursModeBits)
+{
+    Awake({"KavelEngine.dll"});
+    struct Case
+    {
+        int32_t mode;
+        const char* stackTrace;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {0, "at Game.Update ()\n[Game.cs line 7]", "post:at Game.Update ()\n[Game.cs line 7]"},
+        {0x4000, "at Game.Update ()", "post:at Game.Update ()"},
+        {0x40000, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string stripped, trace, file = "Game.cs";
+        int32_t line = 7;
+        ExtractLogStackTrace("message", stripped, trace, 0, file, line, c.mode, 0);
+        EXPECT_EQ(trace, c.stackTrace) << c.mode;
+        EXPECT_EQ(stripped, c.stripped) << c.mode;
+    }
+}
+
+TEST_F(ScriptExceptionTest, ThreadsThatAreNotAttachedGetNoTrace)
+{
+    Awake({"KavelEngine.dll"});
+    LogCapture log;
+    std::thread worker(
+        []
+        {
+            for (int i = 0; i < 20; ++i)
+                LogMessage("from worker", 0, "w.cpp", 1, kLogModeLog);
+        });
+    for (int i = 0; i < 20; ++i)
+        LogMessage("from main", 0, "m.cpp", 2, kLogModeLog);
+    worker.join();
+
+    int main = 0, fromWorker = 0;
+    for (const auto& entry : log.Entries())
+    {
+        if (entry.message == "from worker")
+        {
+            ++fromWorker;
+            EXPECT_EQ(entry.strippedStackTrace, "");
+        }
+        else if (entry.message == "from main")
+        {
+            ++main;
+            EXPECT_EQ(entry.strippedStackTrace, "post:at Game.Update ()\n[m.cpp line 2]");
+        }
+    }
+    EXPECT_EQ(main, 20);
+    EXPECT_EQ(fromWorker, 20);
+}
+
+TEST_F(ScriptExceptionTest, FailingTraceExtractionPrintsALine)
+{
+    Awake({"KavelEngine.dll"});
+    Behaviour_().extractStackTraceThrows = true;
+    LogCapture log;
+    std::string stripped, trace, file;
+    int32_t line = 0;
+    ExtractLogStackTrace("m", stripped, trace, 0, file, line, 0, 0);
+    EXPECT_EQ(trace, "");
+    EXPECT_EQ(log.Console().size(), 1u);
+}
+} // namespace

@@ -1,0 +1,205 @@
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using scripting_test::Behaviour_;
+using scripting_test::LogCapture;
+
+namespace
+{
+class MonoManagerWakeTest : public scripting_test::MonoManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MonoManagerTest::SetUp();
+        Behaviour_() = {};
+    }
+};
+
+TEST_F(MonoManagerWakeTest, SitsInSlotFiveAsClass116)
+{
+    EXPECT_EQ(m_Manager->GetClassID(), 116);
+    EXPECT_STREQ(Object::ClassIDToString(116), "MonoManager");
+    EXPECT_EQ(Object::GetBaseClassID(116), GlobalGameManager::kClassID);
+    EXPECT_EQ(GetMonoManagerPtr(), m_Manager);
+    EXPECT_EQ(&GetScriptingManager(), m_Manager);
+    DestroySingleObject(m_Manager);
+    m_Manager = nullptr;
+    EXPECT_EQ(GetMonoManagerPtr(), nullptr);
+}
+
+TEST_F(MonoManagerWakeTest, WakeOpensImagesRegistersCatcherAndInstallsTraces)
+{
+    SetStackTraceLogType(kLogTypeLog, kStackTraceScriptOnly);
+    Awake({"KavelEngine.dll", "", "Missing.dll"});
+    EXPECT_EQ(m_Manager->GetAssemblyImageCount(), 3u);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(0), ScriptingImageOpen("KavelEngine.dll"));
+    EXPECT_EQ(m_Manager->GetAssemblyImage(1), nullptr);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(2), nullptr);
+    EXPECT_EQ(m_Manager->GetAssemblyIndexFromImage(ScriptingImageOpen("KavelEngine.dll")), 0);
+    EXPECT_EQ(m_Manager->GetAssemblyIndexFromImage(ScriptingGetCorlib()), -1);
+    EXPECT_EQ(Behaviour_().catcherCalls, 1);
+
+    LogCapture log;
+    LogMessage("hello", 0, "f.cpp", 3, kLogModeLog);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].strippedStackTrace, "post:at Game.Update ()\n[f.cpp line 3]");
+
+    // Destruction removes the hook.
+    DestroySingleObject(m_Manager);
+    m_Manager = nullptr;
+    LogMessage("bye", 0, "f.cpp", 3, kLogModeLog);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[1].strippedStackTrace, "");
+}
+
+TEST_F(MonoManagerWakeTest, BaseLibraryWinsOverScriptAssemblies)
+{
+    Awake({"KavelEngine.dll"});
+    ScriptingClassPtr string = m_Manager->FindClass("KavelEngine.dll", "System", "String");
+    EXPECT_EQ(string, ScriptingClassFromName(ScriptingGetCorlib(), "System", "String"));
+    EXPECT_NE(string, ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "System", "String"));
+    EXPECT_NE(m_Manager->FindClass("", "KavelEngine", "Object"), nullptr);
+}
+
+TEST_F(MonoManagerWakeTest, WithoutAssembliesOnlyBaseLibraryParametersAreMapped)
+{
+    LogCapture log;
+    Awake({});
+    EXPECT_EQ(Behaviour_().catcherCalls, 0);
+    EXPECT_NE(m_Manager->GetCommonClasses().systemObject, nullptr);
+    for (int32_t id = 0; id < m_Manager->ClassIDMapSize(); ++id)
+        EXPECT_EQ(m_Manager->ClassIDToScriptingClass(id), nullptr) << id;
+    EXPECT_EQ(m_Manager->GetReverseClassMap().size(), 3u);
+    EXPECT_EQ(m_Manager->ScriptingClassToClassID(m_Manager->GetCommonClasses().boolean), 100001);
+}
+
+TEST_F(MonoManagerWakeTest, ScriptReferencesAreKeptOnce)
+{
+    m_Manager->AddScript(8);
+    m_Manager->AddScript(4);
+    m_Manager->AddScript(8);
+    EXPECT_EQ(std::vector<InstanceID>(m_Manager->GetScripts().begin(), m_Manager->GetScripts().end()),
+              (std::vector<InstanceID>{4, 8}));
+}
+
+TEST(ScriptingRuntimeStart, StartHandsOverSettingsAndNamesTheDomain)
+{
+    const char* argv[] = {"player"};
+    ASSERT_TRUE(StartScriptingRuntime("Data/Managed/cfg", "Data/Managed", 1, argv));
+    EXPECT_STREQ(srt::GetConfigFolder(), "Data/Managed/cfg");
+    EXPECT_STREQ(srt::GetDataFolder(), "Data/Managed");
+    EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
+    EXPECT_STREQ(srt::DomainGetName(srt::GetDomain()), "Kavel Root Domain");
+    EXPECT_NE(ScriptingThreadCurrent(), nullptr);
+    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, &ScriptingGCHandleNew);
+    EXPECT_EQ(GetObjectScriptingHooks().setCachedPtr, &ScriptingObjectSetCachedPtr);
+
+    SetScriptStackTraceProvider(&ExtractLogStackTrace);
+    StopScriptingRuntime();
+    EXPECT_FALSE(srt::IsRunning());
+    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, nullptr);
+}
+
+TEST(ScriptingContract, HandlesAndReceiversRaiseTheContractMessages)
+{
+    ASSERT_TRUE(scripting_test::StartRuntime());
+    ScriptingClassPtr engineObject =
+        ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "KavelEngine", "Object");
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(engineObject);
+    auto messageOf = [](auto&& call) -> std::string
+    {
+        try
+        {
+            call();
+        }
+        catch (const srt::ScriptException& e)
+        {
+            return std::string(
+                       ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get())))) +
+                   ":" + srt::ExceptionGetMessage(e.Get());
+        }
+        return "no raise";
+    };
+    EXPECT_EQ(messageOf([&] { GetEngineObjectOrRaise(nullptr); }), "NullReferenceException:");
+    EXPECT_EQ(messageOf([&] { GetEngineObjectOrRaise(wrapper); }), "NullReferenceException:");
+    EXPECT_EQ(GetEngineObjectOrNull(wrapper), nullptr);
+    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(wrapper); }), "NullReferenceException:GetRef");
+    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(wrapper, kBitStreamHandleMissing); }),
+              "NullReferenceException:CHECK_PTR");
+    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(nullptr, kWWWHandleMissing); }),
+              "NullReferenceException:WWW class has already been disposed.");
+    EXPECT_EQ(messageOf([&] { RaiseIfNull(nullptr); }), "NullReferenceException:(null)");
+
+    int native = 0;
+    SetPlainHandle(wrapper, &native);
+    EXPECT_EQ(GetPlainHandleOrRaise(wrapper), &native);
+    EXPECT_EQ(GetEngineObjectOrRaise(wrapper), reinterpret_cast<Object*>(&native));
+}
+
+TEST(ScriptingBindings, LookupFallsBackToTheNameWithoutArgumentTypes)
+{
+    ASSERT_TRUE(scripting_test::StartRuntime());
+    static int calls = 0;
+    RegisterInternalCall(
+        "KavelEngine.Camera::INTERNAL_CALL_RaycastTry", +[]() { ++calls; });
+    auto* f = srt::ResolveInternalCall<void()>(
+        "KavelEngine.Camera::INTERNAL_CALL_RaycastTry(KavelEngine.Camera,KavelEngine.Ray&,System.Single)");
+    ASSERT_NE(f, nullptr);
+    f();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(srt::ResolveInternalCall<void()>("KavelEngine.Camera::Missing(System.Int32)"), nullptr);
+}
+
+TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
+{
+    RuntimeForTest runtime;
+    RegisterClassList();
+    Object::RegisterAllClasses();
+    struct Case
+    {
+        int32_t classID;
+        const char* name;
+        int32_t base;
+    };
+    const Case cases[] = {{3, "LevelGameManager", 9},
+                          {6, "GlobalGameManager", 9},
+                          {9, "GameManager", 0},
+                          {18, "EditorExtension", 0},
+                          {116, "MonoManager", 6}};
+    for (const Case& c : cases)
+    {
+        EXPECT_STREQ(Object::ClassIDToString(c.classID), c.name);
+        EXPECT_EQ(Object::GetBaseClassID(c.classID), c.base) << c.name;
+    }
+    // Classes whose code has not landed are not registered.
+    EXPECT_EQ(Object::GetClassType(25), nullptr);
+    Object::CleanupAllClasses();
+}
+} // namespace
+
+#include "Runtime/Scripting/ModuleList.h"
+
+namespace
+{
+TEST(ScriptingRegistration, ModulesAddNoOpInitializeAndCleanupToTheirLists)
+{
+    CallbackArray<> lists[4];
+    RegisterModuleList(lists);
+    EXPECT_EQ(lists[0].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[1].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[2].GetNumRegistered(), 4u);
+    EXPECT_EQ(lists[3].GetNumRegistered(), 0u);
+    // Running them changes nothing and does not fail.
+    lists[0].Invoke();
+    lists[2].Invoke();
+}
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class MonoManager;
+
+// A small "KavelEngine.dll" for the scripting bridge's tests: the engine
+// wrapper base, the stack-trace utility with switchable failures, the
+// exception catcher, the engine exception and a few engine classes.
+namespace scripting_test
+{
+using namespace srt;
+
+struct EngineObject : srt::Object
+{
+    KV_CLASS(EngineObject);
+    IntPtr m_CachedPtr;
+};
+struct Component : EngineObject
+{
+    KV_CLASS(Component);
+};
+struct Behaviour : Component
+{
+    KV_CLASS(Behaviour);
+};
+struct MonoBehaviourClass : Behaviour
+{
+    KV_CLASS(MonoBehaviourClass);
+};
+struct GameObjectClass : EngineObject
+{
+    KV_CLASS(GameObjectClass);
+};
+// Named like an engine class but not a wrapper class.
+struct NotAWrapper : srt::Object
+{
+    KV_CLASS(NotAWrapper);
+};
+struct Collision : srt::Object
+{
+    KV_CLASS(Collision);
+};
+// A class of the base library's name in the engine assembly.
+struct ShadowString : srt::Object
+{
+    KV_CLASS(ShadowString);
+};
+struct Outer : srt::Object
+{
+    KV_CLASS(Outer);
+};
+struct Inner : srt::Object
+{
+    KV_CLASS(Inner);
+};
+struct KavelException : srt::Exception
+{
+    KV_CLASS(KavelException);
+};
+
+// What the stack-trace utility does; tests switch it.
+struct StackTraceBehaviour
+{
+    bool extractStringThrows = false;
+    bool postprocessThrows = false;
+    bool extractStackTraceThrows = false;
+    std::string stackTrace = "at Game.Update ()";
+    int setProjectFolderCalls = 0;
+    std::string projectFolder;
+    int catcherCalls = 0;
+};
+StackTraceBehaviour& Behaviour_();
+
+struct StackTraceUtility : srt::Object
+{
+    KV_CLASS(StackTraceUtility);
+    static String* ExtractStackTrace();
+    static String* PostprocessStacktrace(String* trace, bool strip);
+    static void ExtractStringFromExceptionInternal(srt::Object* exception, String*& message, String*& stackTrace);
+    static void SetProjectFolder(String* folder);
+};
+struct UnhandledExceptionHandler : srt::Object
+{
+    KV_CLASS(UnhandledExceptionHandler);
+    static void RegisterUECatcher();
+};
+
+// Declares "KavelEngine.dll" (once) and starts the runtime (once per process).
+bool StartRuntime();
+
+// Collects log entries and console lines while alive.
+class LogCapture
+{
+public:
+    struct Entry
+    {
+        std::string message;
+        std::string strippedStackTrace;
+        LogType type;
+    };
+    LogCapture();
+    ~LogCapture();
+    std::vector<Entry> Entries();
+    std::vector<std::string> Console();
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    std::vector<std::string> console;
+
+private:
+    static void OnLog(const std::string& message, const std::string& stripped, LogType type, bool mainThread);
+    static bool OnConsole(ConsoleKind kind, const char* format, va_list args);
+};
+// The runtime, the object model with the test classes, and a MonoManager in
+// its slot that has not woken yet.
+class MonoManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sets the assembly names and wakes the manager.
+    void Awake(std::vector<std::string> names);
+
+    RuntimeForTest m_Runtime;
+    MonoManager* m_Manager = nullptr;
+};
+} // namespace scripting_test
