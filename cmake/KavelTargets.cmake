@@ -24,6 +24,8 @@ function(kavel_add_test_suite name dir)
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete GTest::gtest_main GTest::gmock Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # GoogleTest's headers dominate the compile time of small test files.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
   set(label unsanitized)
   if(ARG_SANITIZED)
     set(label sanitized)
