@@ -1,47 +1,10 @@
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 
-#include <cstdarg>
 
 using namespace archivetest;
 
 namespace
 {
-std::vector<std::string>* g_Console = nullptr;
-
-bool CaptureConsole(ConsoleKind, const char* format, va_list args)
-{
-    char text[2048];
-    vsnprintf(text, sizeof(text), format, args);
-    if (g_Console != nullptr)
-        g_Console->push_back(text);
-    return false;
-}
-
-// Collects console output (errors logged by the reader end up there too).
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        g_Console = &lines;
-        SetConsoleHook(&CaptureConsole);
-    }
-    ~ConsoleCapture()
-    {
-        SetConsoleHook(nullptr);
-        g_Console = nullptr;
-    }
-    bool Contains(const std::string& text) const
-    {
-        for (const std::string& l : lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
-
 std::vector<Node> TwoNodes()
 {
     return {Node{"CAB-one", PatternBytes(200000, 1), 0x4}, Node{"CAB-one.resS", PatternBytes(100000, 2), 0}};

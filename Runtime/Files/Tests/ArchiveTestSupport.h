@@ -1,11 +1,50 @@
 #pragma once
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 
+#include <cstdarg>
+#include <memory>
+
 namespace archivetest
 {
+inline std::vector<std::string>* g_Console = nullptr;
+
+inline bool CaptureConsole(ConsoleKind, const char* format, va_list args)
+{
+    char text[2048];
+    vsnprintf(text, sizeof(text), format, args);
+    if (g_Console != nullptr)
+        g_Console->push_back(text);
+    return false;
+}
+
+// Collects console output (errors logged by the reader end up there too).
+class ConsoleCapture
+{
+public:
+    ConsoleCapture()
+    {
+        g_Console = &lines;
+        SetConsoleHook(&CaptureConsole);
+    }
+    ~ConsoleCapture()
+    {
+        SetConsoleHook(nullptr);
+        g_Console = nullptr;
+    }
+    bool Contains(const std::string& text) const
+    {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
 using namespace archivebuilder;
 
 // Releases the reader's creator reference.
