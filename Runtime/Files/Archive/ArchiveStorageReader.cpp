@@ -44,6 +44,14 @@ uint64_t MaxLz4Output(uint64_t compressedSize)
 {
     return compressedSize * 255 + 16;
 }
+
+// LZMA spends at least a few hundredths of a bit per coded decision and needs
+// several decisions per 273-byte match, so one stored byte never yields more
+// than a few thousand; this bound keeps a hostile size from being allocated.
+uint64_t MaxLzmaOutput(uint64_t compressedSize)
+{
+    return compressedSize * 32768 + 4096;
+}
 } // namespace
 
 // Big-endian reads over the archive file or over a buffer in memory, bounded
@@ -858,6 +866,8 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
     // Refuse sizes the stored bytes cannot produce before allocating them.
     if ((type == kCompressionLz4 || type == kCompressionLz4HC) &&
         block.uncompressedSize > MaxLz4Output(block.compressedSize))
+        return kArchiveFillDecoderFailed;
+    if (type == kCompressionLzma && block.uncompressedSize > MaxLzmaOutput(block.compressedSize))
         return kArchiveFillDecoderFailed;
     slot->input.resize_uninitialized(block.compressedSize);
     uint64_t got = 0;
