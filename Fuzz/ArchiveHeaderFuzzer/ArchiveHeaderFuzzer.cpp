@@ -23,8 +23,7 @@ void ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size)
     while (done < size)
     {
         uint64_t got = 0;
-        if (!reader.Read(offset + done, std::min<uint64_t>(buffer.size(), size - done), buffer.data(), got) ||
-            got == 0)
+        if (!reader.Read(offset + done, std::min<uint64_t>(buffer.size(), size - done), buffer.data(), got) || got == 0)
             break;
         done += got;
     }

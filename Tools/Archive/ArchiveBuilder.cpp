@@ -113,11 +113,10 @@ Bytes CompressLz4(const Bytes& data, bool highCompression)
 {
     Bytes out(size_t(LZ4_compressBound(int(data.size()))) + 16);
     const int produced =
-        highCompression
-            ? LZ4_compress_HC(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(out.data()),
-                              int(data.size()), int(out.size()), 9)
-            : LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(out.data()),
-                                   int(data.size()), int(out.size()));
+        highCompression ? LZ4_compress_HC(reinterpret_cast<const char*>(data.data()),
+                                          reinterpret_cast<char*>(out.data()), int(data.size()), int(out.size()), 9)
+                        : LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
+                                               reinterpret_cast<char*>(out.data()), int(data.size()), int(out.size()));
     if (produced <= 0)
         throw std::runtime_error("lz4 encode");
     out.resize(size_t(produced));

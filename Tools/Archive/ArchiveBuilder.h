@@ -54,7 +54,7 @@ struct KavelFSOptions
     std::string playerVersion = "5.x.x";
     std::string engineVersion = "5.4.1f1";
     uint32_t blocksInfoCompression = kRaw;
-    bool blocksInfoAtEnd = false;     // flag 0x80
+    bool blocksInfoAtEnd = false;      // flag 0x80
     bool directoryInBlocksInfo = true; // flag 0x40
     uint32_t extraFlags = 0;
 };

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node)
-    : m_Reader(reader), m_Node(node)
+ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node) : m_Reader(reader), m_Node(node)
 {
     m_Reader->AddRef();
     m_FileOpen = m_Reader->OpenFile();

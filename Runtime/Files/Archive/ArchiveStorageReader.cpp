@@ -293,9 +293,9 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
         packed.resize_uninitialized(h.compressedBlocksInfoSize);
         if (!cursor.Bytes(packed.data(), packed.size()))
             return 1;
-        uint8_t* info = static_cast<uint8_t*>(MallocWithLabel(std::max<uint32_t>(h.uncompressedBlocksInfoSize, 1), 16,
-                                                              kMemFile, kAllocateOptionReturnNullIfOutOfMemory, "",
-                                                              __LINE__));
+        uint8_t* info =
+            static_cast<uint8_t*>(MallocWithLabel(std::max<uint32_t>(h.uncompressedBlocksInfoSize, 1), 16, kMemFile,
+                                                  kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
         if (info == nullptr)
             return -1;
         uint32_t inSize = h.compressedBlocksInfoSize;

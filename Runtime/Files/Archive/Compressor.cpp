@@ -83,8 +83,8 @@ bool ParseLzmaProperties(const uint8_t* props, uint64_t uncompressedSize, lzma_o
     d /= 9;
     options.lp = d % 5;
     options.pb = d / 5;
-    uint64_t dictionary = uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 |
-                          uint32_t(props[4]) << 24;
+    uint64_t dictionary =
+        uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24;
     if (dictionary > uncompressedSize)
         dictionary = uncompressedSize;
     if (dictionary < kLzmaMinDictionary)
@@ -166,8 +166,8 @@ public:
         LzmaStreamState* s = static_cast<LzmaStreamState*>(state);
         if (s == nullptr)
         {
-            s = static_cast<LzmaStreamState*>(MallocWithLabel(sizeof(LzmaStreamState), 16, kMemFile,
-                                                              kAllocateOptionNone, "", __LINE__));
+            s = static_cast<LzmaStreamState*>(
+                MallocWithLabel(sizeof(LzmaStreamState), 16, kMemFile, kAllocateOptionNone, "", __LINE__));
             if (s == nullptr)
                 return false;
             state = s;

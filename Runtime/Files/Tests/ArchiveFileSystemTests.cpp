@@ -152,7 +152,8 @@ TEST_F(ArchiveFS, Enumerate)
 {
     ArchiveFileSystem fs("/m");
     ASSERT_TRUE(fs.MountArchive(Build("a", 1).c_str()));
-    auto list = [&](const char* path, bool recursive, uint32_t filter = 0) {
+    auto list = [&](const char* path, bool recursive, uint32_t filter = 0)
+    {
         FileEntryInfoArray items;
         FileSystemEntry entry = Entry(path);
         std::vector<std::string> names;
@@ -190,22 +191,26 @@ TEST_F(ArchiveFS, ThreadsReadNodesWhileArchivesComeAndGo)
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            const char* path = t % 2 ? "/m/dir/a.resS" : "/m/level0";
-            const std::string expected = Text(SampleNodes(1)[t % 2 ? 2 : 0].data);
-            for (int i = 0; i < 20; ++i)
-                if (ReadNode(fs, path) != expected)
-                    failures.fetch_add(1);
-        });
-    std::thread churn([&] {
-        while (!stop.load())
+        threads.emplace_back(
+            [&, t]
+            {
+                const char* path = t % 2 ? "/m/dir/a.resS" : "/m/level0";
+                const std::string expected = Text(SampleNodes(1)[t % 2 ? 2 : 0].data);
+                for (int i = 0; i < 20; ++i)
+                    if (ReadNode(fs, path) != expected)
+                        failures.fetch_add(1);
+            });
+    std::thread churn(
+        [&]
         {
-            fs.AddArchive(extra.get());
-            FileSystemEntry probe = Entry("/m/extra/level0");
-            fs.Exists(probe);
-            fs.RemoveArchive(extra.get());
-        }
-    });
+            while (!stop.load())
+            {
+                fs.AddArchive(extra.get());
+                FileSystemEntry probe = Entry("/m/extra/level0");
+                fs.Exists(probe);
+                fs.RemoveArchive(extra.get());
+            }
+        });
     for (std::thread& t : threads)
         t.join();
     stop.store(true);

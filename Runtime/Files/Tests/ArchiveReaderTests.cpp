@@ -1,6 +1,5 @@
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 
-
 using namespace archivetest;
 
 namespace
@@ -57,15 +56,15 @@ TEST_P(KavelFSLayouts, NodesReadBackAcrossBlocks)
     reader->CloseFile();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, KavelFSLayouts,
-    ::testing::Values(LayoutCase{"Raw", kRaw, false, kRaw, false, 6}, LayoutCase{"Lz4", kLz4, false, kLz4, false, 6},
-                      LayoutCase{"Lz4HC", kLz4HC, false, kLzma, true, 6},
-                      LayoutCase{"Lzma", kLzma, false, kLz4HC, false, 6},
-                      LayoutCase{"LzmaStreamed", kLzma, true, kRaw, true, 6},
-                      LayoutCase{"RawStreamed", kRaw, true, kLz4, false, 3},
-                      LayoutCase{"OldVersion", kLz4, false, kRaw, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, KavelFSLayouts,
+                         ::testing::Values(LayoutCase{"Raw", kRaw, false, kRaw, false, 6},
+                                           LayoutCase{"Lz4", kLz4, false, kLz4, false, 6},
+                                           LayoutCase{"Lz4HC", kLz4HC, false, kLzma, true, 6},
+                                           LayoutCase{"Lzma", kLzma, false, kLz4HC, false, 6},
+                                           LayoutCase{"LzmaStreamed", kLzma, true, kRaw, true, 6},
+                                           LayoutCase{"RawStreamed", kRaw, true, kLz4, false, 3},
+                                           LayoutCase{"OldVersion", kLz4, false, kRaw, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveTest, LzmaBlocksWithAndWithoutEndMark)
 {
@@ -184,8 +183,7 @@ TEST_F(ArchiveTest, KavelWebVersionSixReadsItsBlocksUnshifted)
     {
         options.blocksInfoCompression = info;
         ReaderPtr reader;
-        ASSERT_EQ(Open(reader, "web6", BuildKavelFS(nodes, {Block(kLz4, false, true, 100000), Block()}, options)),
-                  0);
+        ASSERT_EQ(Open(reader, "web6", BuildKavelFS(nodes, {Block(kLz4, false, true, 100000), Block()}, options)), 0);
         EXPECT_EQ(reader->GetNodes().size(), 2u);
         EXPECT_EQ(ReadAll(*reader, 0, 300000), DataStream(nodes));
     }
@@ -198,8 +196,8 @@ TEST_F(ArchiveTest, KavelRawDirectoryAndFlags)
         const char* path;
         uint32_t flags;
     };
-    const Case cases[] = {{"level0", 0x4},          {"a/b.assets", 0x4}, {"sharedassets0.sharedAssets", 0x4},
-                          {"dir.v1/name", 0x4},     {"x.resS", 0},       {"x.Assets", 0},
+    const Case cases[] = {{"level0", 0x4},      {"a/b.assets", 0x4}, {"sharedassets0.sharedAssets", 0x4},
+                          {"dir.v1/name", 0x4}, {"x.resS", 0},       {"x.Assets", 0},
                           {"mainData.", 0x4}};
     std::vector<Node> nodes;
     for (const Case& c : cases)

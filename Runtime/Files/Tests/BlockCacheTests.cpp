@@ -143,13 +143,15 @@ TEST_F(BlockCache, ThreadsShareOneWholeBlock)
     std::vector<Bytes> results(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < 4)
+        threads.emplace_back(
+            [&, t]
             {
-            }
-            results[t] = ReadBlockBytes(0, uint64_t(t) * 1000, 50000);
-        });
+                ready.fetch_add(1);
+                while (ready.load() < 4)
+                {
+                }
+                results[t] = ReadBlockBytes(0, uint64_t(t) * 1000, 50000);
+            });
     for (std::thread& t : threads)
         t.join();
     for (int t = 0; t < 4; ++t)
@@ -172,19 +174,21 @@ TEST_F(BlockCache, RandomReadsOnManyThreadsMatchTheData)
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            std::mt19937 random(uint32_t(t) + 1);
-            for (int i = 0; i < 150; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const uint64_t position = random() % stream.size();
-                const uint64_t size = std::min<uint64_t>(random() % 40000 + 1, stream.size() - position);
-                Bytes out(size);
-                uint64_t got = 0;
-                if (!reader->Read(position, size, out.data(), got) || got != size ||
-                    !std::equal(out.begin(), out.end(), stream.begin() + position))
-                    mismatches.fetch_add(1);
-            }
-        });
+                std::mt19937 random(uint32_t(t) + 1);
+                for (int i = 0; i < 150; ++i)
+                {
+                    const uint64_t position = random() % stream.size();
+                    const uint64_t size = std::min<uint64_t>(random() % 40000 + 1, stream.size() - position);
+                    Bytes out(size);
+                    uint64_t got = 0;
+                    if (!reader->Read(position, size, out.data(), got) || got != size ||
+                        !std::equal(out.begin(), out.end(), stream.begin() + position))
+                        mismatches.fetch_add(1);
+                }
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
