@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (wholeOk)
             {
                 const size_t common = std::min<size_t>(streamed.size(), wholeSize);
-                if (std::memcmp(streamed.data(), whole.data(), common) != 0)
+                if (common > 0 && std::memcmp(streamed.data(), whole.data(), common) != 0)
                     std::abort();
             }
         }
