@@ -1,6 +1,8 @@
 #include "Runtime/Core/Files/FileSystem.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystem.h"
@@ -136,6 +138,32 @@ MemoryFileSystem* FileSystem::MountMemoryFileSystem()
 {
     MountHandler(m_MemoryFileSystem);
     return m_MemoryFileSystem;
+}
+
+void FileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileSystemEntry entry(archivePath);
+    if (entry.handler == nullptr || !entry.handler->Exists(entry))
+        return;
+    if (m_PlayerDataArchive != nullptr)
+    {
+        ConsolePrintf("Player data archive is already mounted!");
+        return;
+    }
+    ArchiveFileSystem* archive = KavelNew<ArchiveFileSystem>(kMemFile, dataFolder);
+    if (!archive->MountArchive(archivePath, ""))
+    {
+        ConsolePrintf("Failed to install Player data archive: %s!", archivePath);
+        KavelDelete(archive, kMemFile);
+        return;
+    }
+    HandlerChain* chain = KavelNew<HandlerChain>(kMemFile);
+    chain->Push(m_LocalFileSystem);
+    chain->Push(archive);
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
+    m_PlayerDataArchive = archive;
+    m_RootChain = chain;
+    m_RootHandler = chain;
 }
 
 FileSystemHandler* FileSystem::GetLocalFileSystem() const

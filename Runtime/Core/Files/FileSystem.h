@@ -41,6 +41,10 @@ public:
 
     // Mounts the "mem:/" file system (a second mount changes nothing).
     MemoryFileSystem* MountMemoryFileSystem();
+    // When the archive exists, serves the data folder from it first and from
+    // the local disk second. A missing archive is not an error.
+    void MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+    FileSystemHandler* GetPlayerDataArchive() const { return m_PlayerDataArchive; }
 
     FileSystemHandler* GetRootHandler() const { return m_RootHandler; }
     FileSystemHandler* GetLocalFileSystem() const;
