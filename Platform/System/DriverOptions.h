@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/System/Device.h"
+
+#include <string>
+
+namespace sys
+{
+// The stand-in's own command-line options (the engine ignores them):
+//   -kavel-frames N            run N frames, then terminate (default: until quit)
+//   -kavel-system-version V    -kavel-model M
+//   -kavel-screen WxH          -kavel-scale S     (pixels and points-to-pixels)
+//   -kavel-processors N        -kavel-languages a,b,...
+//   -kavel-sandbox PATH        -kavel-bundle PATH
+struct DriverOptions
+{
+    int frames = -1;
+    DeviceSettings device;
+    std::string sandboxRoot;
+    std::string bundlePath;
+};
+
+// Unknown arguments are left to the engine. False, with a message naming the
+// option, when one of ours has a missing or malformed value.
+bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error);
+} // namespace sys
