@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace sys
@@ -56,5 +57,30 @@ void ReportAssertionFailure(const std::string& message)
         handler(message);
     else
         SystemLog("*** Assertion failure: %s", message.c_str());
+}
+} // namespace sys
+
+namespace sys
+{
+namespace
+{
+std::atomic<UncaughtExceptionHandler> g_UncaughtHandler{nullptr};
+}
+
+void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler)
+{
+    g_UncaughtHandler = handler;
+}
+
+UncaughtExceptionHandler GetUncaughtExceptionHandler()
+{
+    return g_UncaughtHandler.load();
+}
+
+void RaiseUncaughtException(const PlatformException& exception)
+{
+    if (UncaughtExceptionHandler handler = g_UncaughtHandler.load())
+        handler(exception);
+    std::abort();
 }
 } // namespace sys

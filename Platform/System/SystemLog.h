@@ -18,3 +18,21 @@ using AssertionHandler = void (*)(const std::string& message);
 void SetAssertionHandler(AssertionHandler handler);
 void ReportAssertionFailure(const std::string& message);
 } // namespace sys
+
+#include <vector>
+
+namespace sys
+{
+// An exception of the platform's own kind, with what its handler reports.
+struct PlatformException
+{
+    std::string name;
+    std::string reason;
+    std::vector<std::string> callStackSymbols;
+};
+using UncaughtExceptionHandler = void (*)(const PlatformException& exception);
+void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler);
+UncaughtExceptionHandler GetUncaughtExceptionHandler();
+// Hands an exception nobody caught to the installed handler, then aborts.
+[[noreturn]] void RaiseUncaughtException(const PlatformException& exception);
+} // namespace sys
