@@ -67,19 +67,11 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClass*/, const
     std::vector<std::string> arguments(argv, argv + argc);
     DriverOptions options;
     std::string error;
-    if (!ParseDriverOptions(argc, argv, options, error))
+    if (!ConfigureFromCommandLine(argc, argv, options, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    Device::Current().Configure(options.device);
-    if (!options.sandboxRoot.empty())
-    {
-        SetSandboxRoot(options.sandboxRoot);
-        CreateSandboxFolders();
-    }
-    if (!options.bundlePath.empty())
-        Bundle::SetMainBundlePath(options.bundlePath);
     HeadlessDriver::InstallVirtualClock();
     Application* application = Application::Create(delegateClass != nullptr ? delegateClass : "", arguments);
     if (application == nullptr)

@@ -1,5 +1,8 @@
 #include "Platform/System/DriverOptions.h"
 
+#include "Platform/System/Bundle.h"
+#include "Platform/System/Sandbox.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -85,6 +88,21 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             return false;
         }
     }
+    return true;
+}
+
+bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error)
+{
+    if (!ParseDriverOptions(argc, argv, options, error))
+        return false;
+    Device::Current().Configure(options.device);
+    if (!options.sandboxRoot.empty())
+    {
+        SetSandboxRoot(options.sandboxRoot);
+        CreateSandboxFolders();
+    }
+    if (!options.bundlePath.empty())
+        Bundle::SetMainBundlePath(options.bundlePath);
     return true;
 }
 } // namespace sys

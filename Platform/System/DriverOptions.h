@@ -23,4 +23,7 @@ struct DriverOptions
 // Unknown arguments are left to the engine. False, with a message naming the
 // option, when one of ours has a missing or malformed value.
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error);
+// Parses the options and applies them: device, sandbox root (its folders
+// created) and main bundle. False, with the message, on a bad option.
+bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error);
 } // namespace sys

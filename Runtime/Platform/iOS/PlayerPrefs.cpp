@@ -1,8 +1,10 @@
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 
 #include "Platform/System/PropertyList.h"
+#include "Platform/System/Sandbox.h"
 #include "Platform/System/UserDefaults.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/PlatformFolders.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,4 +96,33 @@ void PlayerPrefs::Sync()
     sys::UserDefaults& store = sys::UserDefaults::Standard();
     if (!store.Synchronize())
         ConsoleWarningPrintf("Player preferences could not be saved to \"%s\"\n", store.FilePath().c_str());
+}
+
+namespace
+{
+class UserDefaultsPreferenceStore : public PreferenceStore
+{
+public:
+    bool GetString(const char* key, std::string& value) override
+    {
+        sys::PlistValue stored;
+        if (key == nullptr || !sys::UserDefaults::Standard().ObjectForKey(key, stored) ||
+            stored.GetType() != sys::PlistValue::Type::String)
+            return false;
+        value = stored.StringValue();
+        return true;
+    }
+    void SetString(const char* key, const std::string& value) override
+    {
+        if (key != nullptr && sys::IsValidUtf8(key, std::strlen(key)) && sys::IsValidUtf8(value.data(), value.size()))
+            sys::UserDefaults::Standard().SetObject(key, sys::PlistValue::String(value));
+    }
+};
+} // namespace
+
+void InstallPlatformPreferenceStore()
+{
+    static UserDefaultsPreferenceStore store;
+    SetApplicationRootFolder(sys::GetSandboxRoot());
+    SetPreferenceStore(&store);
 }

@@ -24,3 +24,7 @@ public:
     // Every "@" becomes "_": keys that differ only there name one preference.
     static std::string ConvertKey(const std::string& key);
 };
+
+// Makes the engine's string preferences and application folders those of the
+// platform: the standard user defaults and the sandbox root.
+void InstallPlatformPreferenceStore();
