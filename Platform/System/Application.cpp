@@ -80,6 +80,18 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClass*/, const
         return 1;
     }
     HeadlessDriver driver;
+    if (!options.eventScript.empty())
+    {
+        std::vector<DriverEvent> events;
+        if (!LoadDriverEventScript(options.eventScript, events, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            Application::Destroy();
+            return 1;
+        }
+        for (DriverEvent& event : events)
+            driver.QueueEvent(std::move(event));
+    }
     const int status = driver.Run(*application, options.frames);
     Application::Destroy();
     return status;

@@ -77,6 +77,8 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             options.sandboxRoot = value;
         else if (std::strcmp(name, "-kavel-bundle") == 0)
             options.bundlePath = value;
+        else if (std::strcmp(name, "-kavel-events") == 0)
+            options.eventScript = value;
         else
         {
             error = std::string("unknown option ") + name;

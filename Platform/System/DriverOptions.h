@@ -12,12 +12,14 @@ namespace sys
 //   -kavel-screen WxH          -kavel-scale S     (pixels and points-to-pixels)
 //   -kavel-processors N        -kavel-languages a,b,...
 //   -kavel-sandbox PATH        -kavel-bundle PATH
+//   -kavel-events PATH         an event script for the headless driver
 struct DriverOptions
 {
     int frames = -1;
     DeviceSettings device;
     std::string sandboxRoot;
     std::string bundlePath;
+    std::string eventScript;
 };
 
 // Unknown arguments are left to the engine. False, with a message naming the

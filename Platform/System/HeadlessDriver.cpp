@@ -5,6 +5,9 @@
 #include "Platform/System/RunLoop.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace sys
 {
@@ -102,5 +105,90 @@ int HeadlessDriver::Run(Application& application, int frames, const PlistValue& 
         delegate->WillTerminate();
     }
     return g_QuitStatus;
+}
+
+bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error)
+{
+    static const struct
+    {
+        const char* name;
+        DriverEventKind kind;
+    } kNames[] = {
+        {"active", DriverEventKind::BecomeActive},
+        {"resign", DriverEventKind::ResignActive},
+        {"background", DriverEventKind::EnterBackground},
+        {"foreground", DriverEventKind::EnterForeground},
+        {"memory-warning", DriverEventKind::MemoryWarning},
+        {"open-url", DriverEventKind::OpenURL},
+        {"local-notification", DriverEventKind::LocalNotification},
+        {"quit", DriverEventKind::Quit},
+    };
+    std::vector<DriverEvent> parsed;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::istringstream words(line);
+        std::string frameText;
+        if (!(words >> frameText) || frameText[0] == '#')
+            continue;
+        const std::string where = "event script line " + std::to_string(number) + ": ";
+        char* end = nullptr;
+        const long frame = std::strtol(frameText.c_str(), &end, 10);
+        if (*end != 0 || frame < 0 || frame > 100000000L)
+        {
+            error = where + "bad frame \"" + frameText + "\"";
+            return false;
+        }
+        std::string name;
+        words >> name;
+        DriverEvent event;
+        event.frame = static_cast<int>(frame);
+        bool known = false;
+        for (const auto& entry : kNames)
+        {
+            if (name == entry.name)
+            {
+                event.kind = entry.kind;
+                known = true;
+            }
+        }
+        if (!known)
+        {
+            error = where + "unknown event \"" + name + "\"";
+            return false;
+        }
+        if (event.kind == DriverEventKind::OpenURL)
+        {
+            if (!(words >> event.url))
+            {
+                error = where + "open-url needs a URL";
+                return false;
+            }
+            words >> event.sourceApplication;
+        }
+        else if (event.kind == DriverEventKind::LocalNotification)
+        {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            event.payload = PlistValue::String(rest);
+        }
+        parsed.push_back(std::move(event));
+    }
+    events.insert(events.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read event script \"" + path + "\"";
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return ParseDriverEventScript(text.str(), events, error);
 }
 } // namespace sys

@@ -31,6 +31,14 @@ struct DriverEvent
     PlistValue payload; // annotation or notification
 };
 
+// Reads an event script: one event a line, "<frame> <event> [arguments]",
+// blank lines and lines starting with '#' ignored. Events: active, resign,
+// background, foreground, memory-warning, quit, open-url <url> [source
+// application], local-notification <text>. False, with the line's number and
+// the reason, for anything else.
+bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
+bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
+
 // Runs the application without a display: a virtual clock advanced 1/60 s per
 // frame drives the run loop and the display links.
 class HeadlessDriver

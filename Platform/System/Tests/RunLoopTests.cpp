@@ -199,3 +199,33 @@ TEST(NotificationCenter, DeliversByNameInOrder)
     center.Post("b", nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"first a from sender", "any a", "second v", "any b"}));
 }
+
+TEST(DriverEventScript, ParsesEventsAndReportsBadLines)
+{
+    const std::string script = "# start\n\n"
+                               "3 resign\n"
+                               "4 active\n"
+                               "5 open-url kavel://level/2 com.source\n"
+                               "6 local-notification Time to play\n"
+                               "9 quit\n";
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript(script, events, error)) << error;
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].frame, 3);
+    EXPECT_EQ(events[0].kind, DriverEventKind::ResignActive);
+    EXPECT_EQ(events[2].url, "kavel://level/2");
+    EXPECT_EQ(events[2].sourceApplication, "com.source");
+    EXPECT_EQ(events[3].payload.StringValue(), "Time to play");
+    EXPECT_EQ(events[4].kind, DriverEventKind::Quit);
+
+    const char* bad[] = {"x quit", "-1 quit", "2 jump", "2 open-url", "2"};
+    for (const char* line : bad)
+    {
+        std::vector<DriverEvent> none;
+        EXPECT_FALSE(ParseDriverEventScript(std::string("1 active\n") + line + "\n", none, error)) << line;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_TRUE(none.empty());
+    }
+    EXPECT_FALSE(LoadDriverEventScript("/nonexistent/events.txt", events, error));
+}
