@@ -2,9 +2,11 @@
 
 #include "Classes/KavelAppController.h"
 #include "Platform/System/Device.h"
+#include "Platform/System/RunLoop.h"
 #include "Platform/System/Sandbox.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
@@ -42,6 +44,10 @@ void KavelInitRuntime(int argc, const char* const* argv)
 {
     const KavelEngineInterface& engine = GetKavelEngineInterface();
     InstallPlatformPreferenceStore();
+    // The engine's clock starts here, on the main thread, and the run loop's
+    // timers use it unless a driver brings a clock of its own.
+    GetTimeSinceStartup();
+    sys::RunLoop::Main().SetTimeSource(&GetTimeSinceStartup);
     if (engine.initializeRuntime != nullptr)
         engine.initializeRuntime();
     SetupCommandLine(argc, argv);

@@ -1,4 +1,8 @@
 #include "Platform/System/Device.h"
+#include "Platform/System/RunLoop.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/PlatformFolders.h"
+#include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
@@ -181,4 +185,20 @@ TEST_F(EntryPointsTest, MissingSubsystemsGiveDefaults)
     EXPECT_FALSE(KavelIsPaused());
     EXPECT_EQ(KavelGetAppBackgroundBehavior(), 0);
     EXPECT_EQ(KavelGetDocumentsPath(), m_Root + "/Documents");
+}
+
+TEST_F(EntryPointsTest, InitRuntimeInstallsThePlatformStoresAndClock)
+{
+    const char* argv[] = {"kavel-player", "-batchmode"};
+    KavelInitRuntime(2, argv);
+    EXPECT_EQ(Fake().calls, (std::vector<std::string>{"initializeRuntime", "readGfxThreadingOptions"}));
+    EXPECT_TRUE(IsBatchMode());
+    EXPECT_EQ(GetApplicationRootFolder(), m_Root);
+    SetPreferenceString("engine key", "engine value");
+    sys::PlistValue stored;
+    ASSERT_TRUE(sys::UserDefaults::Standard().ObjectForKey("engine key", stored));
+    EXPECT_EQ(stored.StringValue(), "engine value");
+    const double before = sys::RunLoop::Main().Now();
+    EXPECT_GE(GetTimeSinceStartup(), before);
+    sys::RunLoop::Main().SetTimeSource(nullptr);
 }
