@@ -1,0 +1,316 @@
+#include "Classes/KavelAppController.h"
+
+#include "Platform/System/Bundle.h"
+#include "Platform/System/Device.h"
+#include "Platform/System/DisplayLink.h"
+#include "Platform/System/DriverOptions.h"
+#include "Platform/System/Notifications.h"
+#include "Platform/System/RunLoop.h"
+#include "Platform/System/Sandbox.h"
+#include "Platform/System/SystemLog.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/PlatformHelpers.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+bool osVersion70Plus = false, osVersion80Plus = false, osVersion81Plus = false, osVersion82Plus = false,
+     osVersion90Plus = false, osVersion91Plus = false;
+bool renderingInited = false, engineStarted = false, pausedBeforeResign = false, skipPresent = false,
+     didResignActive = false, startScheduled = false;
+
+namespace
+{
+// Stands for the address of the module registration data: registering native
+// modules with the script runtime is a step without work here.
+const char g_RegisteredModules[1] = {0};
+
+void PrintLine(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+} // namespace
+
+KavelShellInterface& GetKavelShellInterface()
+{
+    static KavelShellInterface shell;
+    return shell;
+}
+
+class KavelAppController::DisplayLinkHolder
+{
+public:
+    explicit DisplayLinkHolder(KavelAppController& controller)
+        : m_Link(
+              [&controller]
+              {
+                  // A frame runs only while the application is active and the
+                  // player is not paused.
+                  if (!didResignActive && !controller.paused())
+                      controller.Repaint();
+              })
+    {
+    }
+
+private:
+    sys::DisplayLink m_Link;
+};
+
+KavelAppController::KavelAppController() = default;
+KavelAppController::~KavelAppController() = default;
+
+std::unique_ptr<sys::ApplicationDelegate> KavelAppController::Create()
+{
+    return std::make_unique<KavelAppController>();
+}
+
+KavelAppController* GetAppController()
+{
+    sys::Application* application = sys::Application::Shared();
+    return application != nullptr ? dynamic_cast<KavelAppController*>(application->Delegate()) : nullptr;
+}
+
+bool KavelAppController::WillFinishLaunching(const sys::PlistValue&)
+{
+    return true;
+}
+
+bool KavelAppController::DidFinishLaunching(const sys::PlistValue& options)
+{
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    PrintLine("-> applicationDidFinishLaunching()");
+
+    if (const sys::PlistValue* local = options.Find(sys::kLaunchOptionsLocalNotificationKey))
+    {
+        if (shell.queueLocalNotification != nullptr)
+            shell.queueLocalNotification(*local);
+    }
+    if (const sys::PlistValue* remote = options.Find(sys::kLaunchOptionsRemoteNotificationKey))
+    {
+        if (shell.queueRemoteNotification != nullptr)
+            shell.queueRemoteNotification(*remote);
+    }
+
+    sys::Device& device = sys::Device::Current();
+    if (!device.IsGeneratingOrientationNotifications())
+        device.BeginGeneratingOrientationNotifications();
+
+    KavelInitApplicationNoGraphics(sys::Bundle::Main().Path().c_str());
+
+    if (shell.selectRenderingAPI != nullptr)
+        shell.selectRenderingAPI(*this);
+    if (shell.initializeRenderingViewForAPI != nullptr)
+        shell.initializeRenderingViewForAPI(m_RenderingAPI);
+    if (shell.createKavelView != nullptr)
+        shell.createKavelView(*this);
+    if (shell.createDisplayManager != nullptr)
+        shell.createDisplayManager(*this);
+    if (shell.createUI != nullptr)
+        shell.createUI(*this);
+    PreStartKavel();
+    if (shell.createKeyboard != nullptr)
+        shell.createKeyboard();
+    return true;
+}
+
+void KavelAppController::StartKavel()
+{
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (engineStarted)
+        sys::ReportAssertionFailure("[KavelAppController startKavel:] called after Kavel has been initialized");
+
+    KavelInitApplicationGraphics();
+    if (shell.updateDisplayListInKavel != nullptr)
+        shell.updateDisplayListInKavel();
+    KavelLoadFirstLevel();
+    if (shell.showGameUI != nullptr)
+        shell.showGameUI(*this);
+    engineStarted = true;
+    CreateDisplayLink();
+    KavelSetPlayerFocus(true);
+}
+
+void KavelAppController::CreateDisplayLink()
+{
+    m_DisplayLink = std::make_unique<DisplayLinkHolder>(*this);
+}
+
+void KavelAppController::Repaint()
+{
+    KavelPlayerLoop();
+}
+
+void KavelAppController::DidBecomeActive()
+{
+    PrintLine("-> applicationDidBecomeActive()");
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.removeSnapshotView != nullptr)
+        shell.removeSnapshotView(*this);
+    m_HasSnapshotView = false;
+
+    if (engineStarted)
+    {
+        if (KavelIsPaused() && !pausedBeforeResign)
+        {
+            KavelWillResume();
+            KavelPause(false);
+        }
+        KavelSetPlayerFocus(true);
+    }
+    else if (!startScheduled)
+    {
+        startScheduled = true;
+        sys::RunLoop::Main().PerformAfterDelay([this] { StartKavel(); }, 0.0);
+    }
+    didResignActive = false;
+}
+
+void KavelAppController::WillResignActive()
+{
+    PrintLine("-> applicationWillResignActive()");
+    if (engineStarted)
+    {
+        KavelSetPlayerFocus(false);
+        pausedBeforeResign = KavelIsPaused();
+        const int32_t behavior = KavelGetAppBackgroundBehavior();
+        if (!pausedBeforeResign && (behavior == 0 || behavior == 1))
+        {
+            KavelWillPause();
+            Repaint();
+            KavelPause(true);
+            sys::DispatchMainAsync(
+                [this]
+                {
+                    // A quick return to the foreground wins over the snapshot.
+                    if (!didResignActive)
+                        return;
+                    const KavelShellInterface& shell = GetKavelShellInterface();
+                    if (shell.createSnapshotView != nullptr)
+                        shell.createSnapshotView(*this);
+                    m_HasSnapshotView = true;
+                });
+        }
+    }
+    didResignActive = true;
+}
+
+void KavelAppController::DidEnterBackground()
+{
+    PrintLine("-> applicationDidEnterBackground()");
+}
+
+void KavelAppController::WillEnterForeground()
+{
+    PrintLine("-> applicationWillEnterForeground()");
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (engineStarted && shell.recreateGLESSurfaceIfNeeded != nullptr)
+        shell.recreateGLESSurfaceIfNeeded(*this);
+}
+
+void KavelAppController::DidReceiveMemoryWarning()
+{
+    PrintLine("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void KavelAppController::WillTerminate()
+{
+    PrintLine("-> applicationWillTerminate()");
+    KavelCleanup();
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.stopMotionSensors != nullptr)
+        shell.stopMotionSensors();
+}
+
+void KavelAppController::DidReceiveLocalNotification(const sys::PlistValue& notification)
+{
+    PostAppNotification("kKavelDidReceiveLocalNotification", notification);
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.queueLocalNotification != nullptr)
+        shell.queueLocalNotification(notification);
+}
+
+bool KavelAppController::OpenURL(const std::string& url, const std::string& sourceApplication,
+                                 const sys::PlistValue& annotation)
+{
+    sys::PlistValue info = sys::PlistValue::MakeDictionary();
+    if (!url.empty())
+        info.DictionaryItems()["url"] = sys::PlistValue::String(url);
+    if (!sourceApplication.empty())
+        info.DictionaryItems()["sourceApplication"] = sys::PlistValue::String(sourceApplication);
+    if (!annotation.IsNull())
+        info.DictionaryItems()["annotation"] = annotation;
+    PostAppNotification("kKavelOnOpenURL", info);
+    return true;
+}
+
+void PostAppNotification(const char* name, const sys::PlistValue& userInfo)
+{
+    sys::NotificationCenter::Default().Post(name, GetAppController(), userInfo);
+}
+
+void ExitApplication()
+{
+    didResignActive = true;
+    KavelAppController* controller = GetAppController();
+    if (controller == nullptr || !controller->quitHandler())
+    {
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    controller->quitHandler()();
+}
+
+void AppControllerGfxInited()
+{
+    renderingInited = true;
+    if (KavelAppController* controller = GetAppController())
+        controller->ShouldAttachRenderDelegate();
+}
+
+bool LogToSystemConsole(ConsoleKind, const char* format, va_list args)
+{
+    sys::SystemLogV(format, args);
+    return true;
+}
+
+void InitShell()
+{
+    InstallUncaughtExceptionHandler();
+
+    const std::string& version = sys::Device::Current().SystemVersion();
+    osVersion70Plus = sys::CompareVersions(version, "7.0") >= 0;
+    osVersion80Plus = sys::CompareVersions(version, "8.0") >= 0;
+    osVersion81Plus = sys::CompareVersions(version, "8.1") >= 0;
+    osVersion82Plus = sys::CompareVersions(version, "8.2") >= 0;
+    osVersion90Plus = sys::CompareVersions(version, "9.0") >= 0;
+    osVersion91Plus = sys::CompareVersions(version, "9.1") >= 0;
+
+    // Output that cannot tell its position (a pipe, a terminal) is not kept
+    // anywhere; the system log gets the lines then.
+    std::printf("\n");
+    if (std::ftell(stdout) < 0)
+        SetConsoleHook(&LogToSystemConsole);
+}
+
+int KavelMain(int argc, char** argv)
+{
+    // The simulated device, sandbox and bundle come first: the shell reads them.
+    sys::DriverOptions options;
+    std::string error;
+    if (!sys::ConfigureFromCommandLine(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    InitShell();
+    KavelInitRuntime(argc, argv);
+    sys::SystemLog("-> registered mono modules %p\n", static_cast<const void*>(g_RegisteredModules));
+    if (GetKavelShellInterface().resetInputSwitches != nullptr)
+        GetKavelShellInterface().resetInputSwitches();
+    std::signal(SIGPIPE, SIG_IGN);
+    sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
+    return sys::ApplicationMain(argc, argv, nullptr, "KavelAppController");
+}

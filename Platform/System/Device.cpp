@@ -1,0 +1,78 @@
+#include "Platform/System/Device.h"
+
+#include "Platform/System/Notifications.h"
+
+#include <cstdlib>
+
+namespace sys
+{
+const char* const kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+namespace
+{
+Screen ScreenFromSettings(const DeviceSettings& settings)
+{
+    const double scale = settings.screenScale > 0.0 ? settings.screenScale : 1.0;
+    return Screen{settings.screenWidth / scale, settings.screenHeight / scale, scale};
+}
+} // namespace
+
+Device& Device::Current()
+{
+    static Device device;
+    return device;
+}
+
+void Device::Configure(const DeviceSettings& settings)
+{
+    m_Settings = settings;
+    std::vector<Screen>& screens = Screens();
+    if (screens.empty())
+        screens.push_back(ScreenFromSettings(settings));
+    else
+        screens[0] = ScreenFromSettings(settings);
+}
+
+void Device::SetOrientation(int orientation)
+{
+    if (orientation == m_Orientation)
+        return;
+    m_Orientation = orientation;
+    if (m_GeneratingOrientation)
+        NotificationCenter::Default().Post(kDeviceOrientationDidChangeNotification, this);
+}
+
+int CompareVersions(const std::string& a, const std::string& b)
+{
+    const char* pa = a.c_str();
+    const char* pb = b.c_str();
+    while (*pa != 0 || *pb != 0)
+    {
+        char* end = nullptr;
+        const long na = std::strtol(pa, &end, 10);
+        pa = *end == '.' ? end + 1 : end;
+        const long nb = std::strtol(pb, &end, 10);
+        pb = *end == '.' ? end + 1 : end;
+        if (na != nb)
+            return na < nb ? -1 : 1;
+        // Text that is no number ends the comparison instead of looping.
+        if ((*pa != 0 && (*pa < '0' || *pa > '9')) || (*pb != 0 && (*pb < '0' || *pb > '9')))
+            break;
+    }
+    return 0;
+}
+
+std::vector<Screen>& Screens()
+{
+    static std::vector<Screen> screens{ScreenFromSettings(DeviceSettings())};
+    return screens;
+}
+
+Screen& MainScreen()
+{
+    std::vector<Screen>& screens = Screens();
+    if (screens.empty())
+        screens.push_back(ScreenFromSettings(Device::Current().Settings()));
+    return screens[0];
+}
+} // namespace sys

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sys
+{
+// What the driver simulates: set from the stand-in's own command-line options.
+struct DeviceSettings
+{
+    std::string systemVersion = "9.3";
+    std::string model = "iPhone";
+    std::string systemName = "iOS";
+    int screenWidth = 1334; // pixels
+    int screenHeight = 750;
+    double screenScale = 2.0;
+    int processorCount = 0; // 0: the machine's own count
+    std::vector<std::string> languages = {"en"};
+};
+
+// Name of the notification posted when the device turns while orientation
+// notifications are being generated.
+extern const char* const kDeviceOrientationDidChangeNotification;
+
+class Device
+{
+public:
+    static Device& Current();
+
+    void Configure(const DeviceSettings& settings);
+    const DeviceSettings& Settings() const { return m_Settings; }
+    const std::string& SystemVersion() const { return m_Settings.systemVersion; }
+    const std::string& Model() const { return m_Settings.model; }
+    const std::string& SystemName() const { return m_Settings.systemName; }
+
+    bool IsGeneratingOrientationNotifications() const { return m_GeneratingOrientation; }
+    void BeginGeneratingOrientationNotifications() { m_GeneratingOrientation = true; }
+    void EndGeneratingOrientationNotifications() { m_GeneratingOrientation = false; }
+    // Device orientation, UIKit numbering (0 unknown, 1-4 as the interface).
+    int Orientation() const { return m_Orientation; }
+    void SetOrientation(int orientation);
+
+private:
+    DeviceSettings m_Settings;
+    bool m_GeneratingOrientation = false;
+    int m_Orientation = 0;
+};
+
+// Compares dotted version strings by their numbers ("9.10" > "9.9"); missing
+// parts count as 0. Negative, 0 or positive.
+int CompareVersions(const std::string& a, const std::string& b);
+
+// A screen in points with its scale; the main screen is the first.
+struct Screen
+{
+    double width = 0.0; // points
+    double height = 0.0;
+    double scale = 1.0;
+};
+std::vector<Screen>& Screens();
+Screen& MainScreen();
+} // namespace sys

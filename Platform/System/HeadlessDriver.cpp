@@ -1,0 +1,194 @@
+#include "Platform/System/HeadlessDriver.h"
+
+#include "Platform/System/Application.h"
+#include "Platform/System/DisplayLink.h"
+#include "Platform/System/RunLoop.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sys
+{
+namespace
+{
+std::atomic<int64_t> g_VirtualFrames{0};
+std::atomic<bool> g_QuitRequested{false};
+std::atomic<int> g_QuitStatus{0};
+} // namespace
+
+double HeadlessDriver::VirtualNow()
+{
+    return static_cast<double>(g_VirtualFrames.load()) * kFrameSeconds;
+}
+
+void HeadlessDriver::InstallVirtualClock()
+{
+    g_VirtualFrames = 0;
+    RunLoop::Main().SetTimeSource(&HeadlessDriver::VirtualNow);
+}
+
+void HeadlessDriver::RequestQuit(int status)
+{
+    g_QuitStatus = status;
+    g_QuitRequested = true;
+}
+
+void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
+{
+    ApplicationDelegate* delegate = application.Delegate();
+    switch (event.kind)
+    {
+    case DriverEventKind::BecomeActive:
+        delegate->DidBecomeActive();
+        break;
+    case DriverEventKind::ResignActive:
+        delegate->WillResignActive();
+        break;
+    case DriverEventKind::EnterBackground:
+        delegate->DidEnterBackground();
+        break;
+    case DriverEventKind::EnterForeground:
+        delegate->WillEnterForeground();
+        break;
+    case DriverEventKind::MemoryWarning:
+        delegate->DidReceiveMemoryWarning();
+        break;
+    case DriverEventKind::OpenURL:
+        delegate->OpenURL(event.url, event.sourceApplication, event.payload);
+        break;
+    case DriverEventKind::LocalNotification:
+        delegate->DidReceiveLocalNotification(event.payload);
+        break;
+    case DriverEventKind::Quit:
+        RequestQuit(0);
+        break;
+    }
+}
+
+void HeadlessDriver::Step(Application* application)
+{
+    ++m_Frame;
+    ++g_VirtualFrames;
+    RunLoop::Main().RunOnce();
+    DisplayLink::FireAll();
+    if (application == nullptr)
+        return;
+    for (size_t i = 0; i < m_Events.size();)
+    {
+        if (m_Events[i].frame <= m_Frame)
+        {
+            const DriverEvent event = m_Events[i];
+            m_Events.erase(m_Events.begin() + static_cast<std::ptrdiff_t>(i));
+            Deliver(*application, event);
+        }
+        else
+            ++i;
+    }
+}
+
+int HeadlessDriver::Run(Application& application, int frames, const PlistValue& launchOptions)
+{
+    g_QuitRequested = false;
+    g_QuitStatus = 0;
+    ApplicationDelegate* delegate = application.Delegate();
+    delegate->WillFinishLaunching(launchOptions);
+    delegate->DidFinishLaunching(launchOptions);
+    delegate->DidBecomeActive();
+    while (!g_QuitRequested && (frames < 0 || m_Frame < frames))
+        Step(&application);
+    if (!g_QuitRequested)
+    {
+        delegate->WillResignActive();
+        delegate->DidEnterBackground();
+        delegate->WillTerminate();
+    }
+    return g_QuitStatus;
+}
+
+bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error)
+{
+    static const struct
+    {
+        const char* name;
+        DriverEventKind kind;
+    } kNames[] = {
+        {"active", DriverEventKind::BecomeActive},
+        {"resign", DriverEventKind::ResignActive},
+        {"background", DriverEventKind::EnterBackground},
+        {"foreground", DriverEventKind::EnterForeground},
+        {"memory-warning", DriverEventKind::MemoryWarning},
+        {"open-url", DriverEventKind::OpenURL},
+        {"local-notification", DriverEventKind::LocalNotification},
+        {"quit", DriverEventKind::Quit},
+    };
+    std::vector<DriverEvent> parsed;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::istringstream words(line);
+        std::string frameText;
+        if (!(words >> frameText) || frameText[0] == '#')
+            continue;
+        const std::string where = "event script line " + std::to_string(number) + ": ";
+        char* end = nullptr;
+        const long frame = std::strtol(frameText.c_str(), &end, 10);
+        if (*end != 0 || frame < 0 || frame > 100000000L)
+        {
+            error = where + "bad frame \"" + frameText + "\"";
+            return false;
+        }
+        std::string name;
+        words >> name;
+        DriverEvent event;
+        event.frame = static_cast<int>(frame);
+        bool known = false;
+        for (const auto& entry : kNames)
+        {
+            if (name == entry.name)
+            {
+                event.kind = entry.kind;
+                known = true;
+            }
+        }
+        if (!known)
+        {
+            error = where + "unknown event \"" + name + "\"";
+            return false;
+        }
+        if (event.kind == DriverEventKind::OpenURL)
+        {
+            if (!(words >> event.url))
+            {
+                error = where + "open-url needs a URL";
+                return false;
+            }
+            words >> event.sourceApplication;
+        }
+        else if (event.kind == DriverEventKind::LocalNotification)
+        {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            event.payload = PlistValue::String(rest);
+        }
+        parsed.push_back(std::move(event));
+    }
+    events.insert(events.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read event script \"" + path + "\"";
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return ParseDriverEventScript(text.str(), events, error);
+}
+} // namespace sys

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Platform/System/PropertyList.h"
+
+#include <string>
+#include <vector>
+
+namespace sys
+{
+class Application;
+
+// Life-cycle and system events the driver can feed to the delegate.
+enum class DriverEventKind
+{
+    BecomeActive,
+    ResignActive,
+    EnterBackground,
+    EnterForeground,
+    MemoryWarning,
+    OpenURL,
+    LocalNotification,
+    Quit,
+};
+
+struct DriverEvent
+{
+    int frame = 0; // delivered after this frame's refresh
+    DriverEventKind kind = DriverEventKind::BecomeActive;
+    std::string url;
+    std::string sourceApplication;
+    PlistValue payload; // annotation or notification
+};
+
+// Reads an event script: one event a line, "<frame> <event> [arguments]",
+// blank lines and lines starting with '#' ignored. Events: active, resign,
+// background, foreground, memory-warning, quit, open-url <url> [source
+// application], local-notification <text>. False, with the line's number and
+// the reason, for anything else.
+bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
+bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
+
+// Runs the application without a display: a virtual clock advanced 1/60 s per
+// frame drives the run loop and the display links.
+class HeadlessDriver
+{
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    // Seconds of virtual time since the driver's start.
+    static double VirtualNow();
+    // Makes the main run loop use the virtual clock and sets it to 0.
+    static void InstallVirtualClock();
+    // Ends the run after the current frame with the given status.
+    static void RequestQuit(int status);
+
+    void QueueEvent(DriverEvent event) { m_Events.push_back(std::move(event)); }
+    // Launches (will/did finish launching with the options, then the first
+    // activation) and runs frames: the given count, or until a quit when the
+    // count is negative. Ends with resign, background and terminate. Returns
+    // the exit status.
+    int Run(Application& application, int frames, const PlistValue& launchOptions = PlistValue());
+    // Runs one frame: clock, run-loop turn, display links, then the due
+    // events when there is an application to deliver them to.
+    void Step(Application* application);
+    int Frame() const { return m_Frame; }
+
+private:
+    void Deliver(Application& application, const DriverEvent& event);
+
+    std::vector<DriverEvent> m_Events;
+    int m_Frame = 0;
+};
+} // namespace sys

@@ -1,0 +1,553 @@
+#include "Platform/System/PropertyList.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pugixml.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys
+{
+namespace
+{
+const PlistValue::Array kEmptyArray;
+const PlistValue::Dictionary kEmptyDictionary;
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string EncodeBase64(const std::string& bytes)
+{
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3)
+    {
+        uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += kBase64[(n >> 6) & 63];
+        out += kBase64[n & 63];
+    }
+    if (i < bytes.size())
+    {
+        uint32_t n = uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= uint8_t(bytes[i + 1]) << 8;
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool DecodeBase64(const char* text, std::string& out)
+{
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char* p = text; *p != 0; ++p)
+    {
+        const char c = *p;
+        if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        const char* at = std::strchr(kBase64, c);
+        if (at == nullptr || c == 0)
+            return false;
+        bits = (bits << 6) | uint32_t(at - kBase64);
+        count += 6;
+        if (count >= 8)
+        {
+            count -= 8;
+            out += char((bits >> count) & 0xFF);
+        }
+    }
+    return true;
+}
+
+bool ParseNode(const pugi::xml_node& node, PlistValue& out, std::string& error, int depth)
+{
+    // Nesting this deep is no real list; refusing it keeps the recursion bounded.
+    if (depth > 512)
+    {
+        error = "property list nested too deeply";
+        return false;
+    }
+    const char* name = node.name();
+    const char* text = node.child_value();
+    if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0)
+    {
+        out = PlistValue::Boolean(name[0] == 't');
+        return true;
+    }
+    if (std::strcmp(name, "integer") == 0)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text, &end, 10);
+        if (end == text || errno != 0)
+        {
+            error = std::string("bad integer \"") + text + "\"";
+            return false;
+        }
+        const char* code = node.attribute("code").value();
+        out = PlistValue::Integer(value, (code[0] != 0 && std::strchr("cCiIsSlLqQ", code[0])) ? code[0] : 'q');
+        return true;
+    }
+    if (std::strcmp(name, "real") == 0)
+    {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (end == text)
+        {
+            error = std::string("bad real \"") + text + "\"";
+            return false;
+        }
+        const char* code = node.attribute("code").value();
+        out = PlistValue::Real(value, code[0] == 'f' ? 'f' : 'd');
+        return true;
+    }
+    if (std::strcmp(name, "string") == 0)
+    {
+        out = PlistValue::String(text);
+        return true;
+    }
+    if (std::strcmp(name, "date") == 0)
+    {
+        out = PlistValue::Date(text);
+        return true;
+    }
+    if (std::strcmp(name, "data") == 0)
+    {
+        std::string bytes;
+        if (!DecodeBase64(text, bytes))
+        {
+            error = "bad data";
+            return false;
+        }
+        out = PlistValue::Data(std::move(bytes));
+        return true;
+    }
+    if (std::strcmp(name, "array") == 0)
+    {
+        out = PlistValue::MakeArray();
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        {
+            if (child.type() != pugi::node_element)
+                continue;
+            PlistValue item;
+            if (!ParseNode(child, item, error, depth + 1))
+                return false;
+            out.ArrayItems().push_back(std::move(item));
+        }
+        return true;
+    }
+    if (std::strcmp(name, "dict") == 0)
+    {
+        out = PlistValue::MakeDictionary();
+        pugi::xml_node child = node.first_child();
+        while (child)
+        {
+            if (child.type() != pugi::node_element)
+            {
+                child = child.next_sibling();
+                continue;
+            }
+            if (std::strcmp(child.name(), "key") != 0)
+            {
+                error = "dictionary entry without key";
+                return false;
+            }
+            const std::string key = child.child_value();
+            pugi::xml_node valueNode = child.next_sibling();
+            while (valueNode && valueNode.type() != pugi::node_element)
+                valueNode = valueNode.next_sibling();
+            if (!valueNode)
+            {
+                error = "key \"" + key + "\" without value";
+                return false;
+            }
+            PlistValue value;
+            if (!ParseNode(valueNode, value, error, depth + 1))
+                return false;
+            out.DictionaryItems()[key] = std::move(value);
+            child = valueNode.next_sibling();
+        }
+        return true;
+    }
+    error = std::string("unknown element <") + name + ">";
+    return false;
+}
+
+void WriteNode(pugi::xml_node parent, const PlistValue& value)
+{
+    switch (value.GetType())
+    {
+    case PlistValue::Type::Null:
+        // Lists have no null; an empty string is the nearest harmless form.
+        parent.append_child("string");
+        break;
+    case PlistValue::Type::Boolean:
+        parent.append_child(value.BoolValue() ? "true" : "false");
+        break;
+    case PlistValue::Type::Number:
+    {
+        char buffer[64];
+        pugi::xml_node node;
+        if (value.IsRealNumber())
+        {
+            node = parent.append_child("real");
+            std::snprintf(buffer, sizeof(buffer), "%.17g", value.RealValue());
+        }
+        else
+        {
+            node = parent.append_child("integer");
+            std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(value.IntegerValue()));
+        }
+        node.append_child(pugi::node_pcdata).set_value(buffer);
+        const char code[2] = {value.TypeCode(), 0};
+        node.append_attribute("code").set_value(code);
+        break;
+    }
+    case PlistValue::Type::String:
+        parent.append_child("string").append_child(pugi::node_pcdata).set_value(value.StringValue().c_str());
+        break;
+    case PlistValue::Type::Date:
+        parent.append_child("date").append_child(pugi::node_pcdata).set_value(value.StringValue().c_str());
+        break;
+    case PlistValue::Type::Data:
+        parent.append_child("data")
+            .append_child(pugi::node_pcdata)
+            .set_value(EncodeBase64(value.StringValue()).c_str());
+        break;
+    case PlistValue::Type::Array:
+    {
+        pugi::xml_node node = parent.append_child("array");
+        for (const PlistValue& item : value.ArrayItems())
+            WriteNode(node, item);
+        break;
+    }
+    case PlistValue::Type::Dictionary:
+    {
+        pugi::xml_node node = parent.append_child("dict");
+        for (const auto& [key, item] : value.DictionaryItems())
+        {
+            node.append_child("key").append_child(pugi::node_pcdata).set_value(key.c_str());
+            WriteNode(node, item);
+        }
+        break;
+    }
+    }
+}
+} // namespace
+
+PlistValue PlistValue::Boolean(bool value)
+{
+    PlistValue v;
+    v.m_Type = Type::Boolean;
+    v.m_Integer = value ? 1 : 0;
+    return v;
+}
+
+PlistValue PlistValue::Integer(int64_t value, char typeCode)
+{
+    PlistValue v;
+    v.m_Type = Type::Number;
+    v.m_TypeCode = typeCode;
+    v.m_Integer = value;
+    return v;
+}
+
+PlistValue PlistValue::Real(double value, char typeCode)
+{
+    PlistValue v;
+    v.m_Type = Type::Number;
+    v.m_TypeCode = typeCode == 'f' ? 'f' : 'd';
+    v.m_Real = typeCode == 'f' ? static_cast<double>(static_cast<float>(value)) : value;
+    return v;
+}
+
+PlistValue PlistValue::String(std::string value)
+{
+    PlistValue v;
+    v.m_Type = Type::String;
+    v.m_String = std::move(value);
+    return v;
+}
+
+PlistValue PlistValue::Date(std::string iso8601)
+{
+    PlistValue v = String(std::move(iso8601));
+    v.m_Type = Type::Date;
+    return v;
+}
+
+PlistValue PlistValue::Data(std::string bytes)
+{
+    PlistValue v = String(std::move(bytes));
+    v.m_Type = Type::Data;
+    return v;
+}
+
+PlistValue PlistValue::MakeArray(Array items)
+{
+    PlistValue v;
+    v.m_Type = Type::Array;
+    v.m_Array = std::make_shared<Array>(std::move(items));
+    return v;
+}
+
+PlistValue PlistValue::MakeDictionary(Dictionary items)
+{
+    PlistValue v;
+    v.m_Type = Type::Dictionary;
+    v.m_Dictionary = std::make_shared<Dictionary>(std::move(items));
+    return v;
+}
+
+bool PlistValue::IsIntegerNumber() const
+{
+    return m_Type == Type::Number && m_TypeCode != 'f' && m_TypeCode != 'd';
+}
+
+bool PlistValue::IsRealNumber() const
+{
+    return m_Type == Type::Number && (m_TypeCode == 'f' || m_TypeCode == 'd');
+}
+
+bool PlistValue::BoolValue() const
+{
+    switch (m_Type)
+    {
+    case Type::Boolean:
+        return m_Integer != 0;
+    case Type::Number:
+        return IsRealNumber() ? m_Real != 0.0 : m_Integer != 0;
+    case Type::String:
+    {
+        // The platform's reading of a string as a boolean: "YES"/"true" (any
+        // case) or a non-zero number.
+        const char* s = m_String.c_str();
+        while (*s == ' ' || *s == '\t')
+            ++s;
+        if (*s == 'Y' || *s == 'y' || *s == 'T' || *s == 't')
+            return true;
+        return std::strtol(s, nullptr, 10) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+int64_t PlistValue::IntegerValue() const
+{
+    if (m_Type == Type::Number && IsRealNumber())
+        return static_cast<int64_t>(m_Real);
+    if (m_Type == Type::Number || m_Type == Type::Boolean)
+        return m_Integer;
+    return 0;
+}
+
+double PlistValue::RealValue() const
+{
+    if (m_Type == Type::Number && IsRealNumber())
+        return m_Real;
+    if (m_Type == Type::Number || m_Type == Type::Boolean)
+        return static_cast<double>(m_Integer);
+    return 0.0;
+}
+
+const PlistValue::Array& PlistValue::ArrayItems() const
+{
+    return m_Type == Type::Array ? *m_Array : kEmptyArray;
+}
+
+PlistValue::Array& PlistValue::ArrayItems()
+{
+    if (m_Type != Type::Array)
+        *this = MakeArray();
+    // Copies share the items until one of them changes them.
+    else if (m_Array.use_count() > 1)
+        m_Array = std::make_shared<Array>(*m_Array);
+    return *m_Array;
+}
+
+const PlistValue::Dictionary& PlistValue::DictionaryItems() const
+{
+    return m_Type == Type::Dictionary ? *m_Dictionary : kEmptyDictionary;
+}
+
+PlistValue::Dictionary& PlistValue::DictionaryItems()
+{
+    if (m_Type != Type::Dictionary)
+        *this = MakeDictionary();
+    else if (m_Dictionary.use_count() > 1)
+        m_Dictionary = std::make_shared<Dictionary>(*m_Dictionary);
+    return *m_Dictionary;
+}
+
+const PlistValue* PlistValue::Find(const std::string& key) const
+{
+    if (m_Type != Type::Dictionary)
+        return nullptr;
+    auto it = m_Dictionary->find(key);
+    return it == m_Dictionary->end() ? nullptr : &it->second;
+}
+
+bool ParsePropertyList(const char* data, size_t size, PlistValue& out, std::string* error)
+{
+    std::string message;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    PlistValue value;
+    bool ok = false;
+    if (!result)
+        message = std::string("malformed XML: ") + result.description();
+    else
+    {
+        pugi::xml_node root = doc.child("plist");
+        pugi::xml_node first;
+        int count = 0;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+        {
+            if (child.type() == pugi::node_element)
+            {
+                if (count++ == 0)
+                    first = child;
+            }
+        }
+        if (!root)
+            message = "no <plist> element";
+        else if (count != 1)
+            message = "<plist> must hold exactly one value";
+        else
+            ok = ParseNode(first, value, message, 0);
+    }
+    if (!ok)
+    {
+        if (error != nullptr)
+            *error = message;
+        return false;
+    }
+    out = std::move(value);
+    return true;
+}
+
+bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string* error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        if (error != nullptr)
+            *error = "cannot open \"" + path + "\"";
+        return false;
+    }
+    std::string bytes;
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return ParsePropertyList(bytes.data(), bytes.size(), out, error);
+}
+
+std::string WritePropertyList(const PlistValue& value)
+{
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    doc.append_child(pugi::node_doctype)
+        .set_value("plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
+    pugi::xml_node root = doc.append_child("plist");
+    root.append_attribute("version").set_value("1.0");
+    WriteNode(root, value);
+    std::ostringstream stream;
+    doc.save(stream, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+    std::string text = stream.str();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text;
+}
+
+bool WritePropertyListFileAtomically(const std::string& path, const PlistValue& value)
+{
+    return WriteFileAtomically(path, WritePropertyList(value));
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < text.size())
+    {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0)
+        {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || !ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool IsValidUtf8(const char* data, size_t size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char c = s[i];
+        size_t length;
+        uint32_t codePoint;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0)
+        {
+            length = 2;
+            codePoint = c & 0x1F;
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
+            length = 3;
+            codePoint = c & 0x0F;
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
+            length = 4;
+            codePoint = c & 0x07;
+        }
+        else
+            return false;
+        if (i + length > size)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
+        }
+        static const uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < kMinimum[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+} // namespace sys

@@ -1,0 +1,115 @@
+#include "Platform/System/Device.h"
+#include "Platform/System/DriverOptions.h"
+#include "Platform/System/Notifications.h"
+#include "Platform/System/SystemLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace sys;
+
+TEST(Device, CompareVersionsNumerically)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"9.0", "9.0", 0},  {"9", "9.0", 0},     {"9.10", "9.9", 1}, {"10.0", "9.1", 1},
+        {"8.1", "8.2", -1}, {"7.0.3", "7.0", 1}, {"", "7.0", -1},    {"beta", "7.0", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const int result = CompareVersions(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(Device, OrientationNotificationsOnlyWhileGenerating)
+{
+    Device& device = Device::Current();
+    int posted = 0;
+    const uint64_t id = NotificationCenter::Default().AddObserver(kDeviceOrientationDidChangeNotification,
+                                                                  [&](const Notification&) { ++posted; });
+    device.SetOrientation(1);
+    EXPECT_EQ(posted, 0);
+    device.BeginGeneratingOrientationNotifications();
+    device.SetOrientation(3);
+    device.SetOrientation(3); // no change, no notification
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(device.Orientation(), 3);
+    device.EndGeneratingOrientationNotifications();
+    NotificationCenter::Default().RemoveObserver(id);
+}
+
+TEST(DriverOptions, ParsesOwnOptionsAndLeavesTheRest)
+{
+    const char* argv[] = {"player",
+                          "-batchmode",
+                          "-kavel-frames",
+                          "120",
+                          "-kavel-screen",
+                          "640x480",
+                          "-kavel-scale",
+                          "1.5",
+                          "-kavel-model",
+                          "iPad",
+                          "-kavel-languages",
+                          "fr,de,",
+                          "-kavel-processors",
+                          "6",
+                          "-kavel-system-version",
+                          "8.1"};
+    DriverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseDriverOptions(16, argv, options, error)) << error;
+    EXPECT_EQ(options.frames, 120);
+    EXPECT_EQ(options.device.screenWidth, 640);
+    EXPECT_EQ(options.device.screenHeight, 480);
+    EXPECT_EQ(options.device.screenScale, 1.5);
+    EXPECT_EQ(options.device.model, "iPad");
+    EXPECT_EQ(options.device.languages, (std::vector<std::string>{"fr", "de"}));
+    EXPECT_EQ(options.device.processorCount, 6);
+    EXPECT_EQ(options.device.systemVersion, "8.1");
+
+    Device::Current().Configure(options.device);
+    EXPECT_DOUBLE_EQ(MainScreen().width, 640 / 1.5);
+}
+
+TEST(DriverOptions, RejectsBadValues)
+{
+    const char* bad[][2] = {{"-kavel-frames", "-3"},    {"-kavel-frames", "ten"}, {"-kavel-screen", "640"},
+                            {"-kavel-screen", "0x480"}, {"-kavel-scale", "0"},    {"-kavel-processors", "0"},
+                            {"-kavel-languages", ","},  {"-kavel-unknown", "1"}};
+    for (const auto& pair : bad)
+    {
+        const char* argv[] = {"player", pair[0], pair[1]};
+        DriverOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseDriverOptions(3, argv, options, error)) << pair[0] << " " << pair[1];
+        EXPECT_NE(error.find(pair[0]), std::string::npos) << error;
+    }
+    const char* missing[] = {"player", "-kavel-frames"};
+    DriverOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseDriverOptions(2, missing, options, error));
+}
+
+namespace
+{
+std::string g_Last;
+void Capture(const std::string& line)
+{
+    g_Last = line;
+}
+} // namespace
+
+TEST(SystemLog, SinkAndAssertionHandlerReceiveTheText)
+{
+    SetSystemLogSink(&Capture);
+    SystemLog("-> registered mono modules %p\n", static_cast<void*>(nullptr));
+    EXPECT_EQ(g_Last.rfind("-> registered mono modules ", 0), 0u);
+    ReportAssertionFailure("called twice");
+    EXPECT_NE(g_Last.find("called twice"), std::string::npos);
+    SetSystemLogSink(nullptr);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/System/PropertyList.h"
+
+#include <mutex>
+#include <string>
+
+namespace sys
+{
+// A key-value store kept as an XML property list. Changes live in memory and
+// reach the file on Synchronize. Thread-safe.
+class UserDefaults
+{
+public:
+    // Reads the file when it exists; a missing, corrupt or truncated file
+    // gives an empty store, which the next Synchronize writes over.
+    explicit UserDefaults(std::string filePath);
+
+    // The application's store: "<sandbox>/Library/Preferences/<bundle id>.plist".
+    static UserDefaults& Standard();
+    // Drops the standard store without saving, so the next Standard() reads
+    // again (a new sandbox or bundle).
+    static void ResetStandard();
+
+    // False when the key is missing.
+    bool ObjectForKey(const std::string& key, PlistValue& value) const;
+    void SetObject(const std::string& key, PlistValue value);
+    void RemoveObject(const std::string& key);
+    // Writes the whole store atomically. False when the file could not be
+    // written; the values stay in memory.
+    bool Synchronize();
+
+    const std::string& FilePath() const { return m_FilePath; }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::mutex m_SyncMutex;
+    std::string m_FilePath;
+    PlistValue m_Values;
+};
+} // namespace sys

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/System/Bundle.h"
+#include "Platform/System/Sandbox.h"
+#include "Platform/System/UserDefaults.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+// A fresh sandbox with an application bundle in a temporary folder.
+class SandboxFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/kavel-ios-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        m_Root = name;
+        m_Bundle = m_Root + "/Kavel.app";
+        std::filesystem::create_directories(m_Bundle);
+        sys::SetSandboxRoot(m_Root);
+        sys::CreateSandboxFolders();
+        SetInfo("<key>CFBundleIdentifier</key><string>com.example.game</string>");
+    }
+    void TearDown() override
+    {
+        sys::UserDefaults::ResetStandard();
+        sys::SetSandboxRoot("");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Root, ignored);
+    }
+    // Rewrites the bundle's Info.plist with the given dictionary entries.
+    void SetInfo(const std::string& entries)
+    {
+        std::ofstream(m_Bundle + "/Info.plist", std::ios::trunc) << "<plist><dict>" << entries << "</dict></plist>";
+        sys::Bundle::SetMainBundlePath(m_Bundle);
+        sys::UserDefaults::ResetStandard();
+    }
+    void WriteBundleFile(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(m_Bundle + "/" + name, std::ios::binary | std::ios::trunc) << contents;
+    }
+
+    std::string m_Root;
+    std::string m_Bundle;
+};
