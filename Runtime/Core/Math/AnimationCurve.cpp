@@ -351,5 +351,18 @@ template <class T> float AnimationCurveTpl<T>::WrapTime(float t) const requires 
 }
 
 template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+
+// The vector and quaternion curves get their shared members one by one: some
+// compilers also instantiate the float-only members on a whole-class
+// instantiation, although their constraints exclude them.
+#define KAVEL_INSTANTIATE_CURVE_MEMBERS(T)                                                                             \
+    template AnimationCurveTpl<T>::AnimationCurveTpl();                                                               \
+    template void AnimationCurveTpl<T>::InvalidateCache();                                                             \
+    template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;                                           \
+    template int AnimationCurveTpl<T>::AddKey(const Keyframe& key);                                                    \
+    template void AnimationCurveTpl<T>::RemoveKeys(int first, int last);                                               \
+    template void AnimationCurveTpl<T>::RemoveInvalidKeys();                                                           \
+    template void AnimationCurveTpl<T>::ScaleTime(float factor);
+KAVEL_INSTANTIATE_CURVE_MEMBERS(Vector3f)
+KAVEL_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
+#undef KAVEL_INSTANTIATE_CURVE_MEMBERS
