@@ -716,6 +716,26 @@ bool ArchiveStorageReader::IsStreamed(uint32_t blockIndex) const
     return (m_Blocks[blockIndex].flags & kArchiveBlockStreamed) != 0;
 }
 
+// With the cache mutex held once: takes a use of a slot that holds (or is
+// decoding) a whole block and waits until it is decoded. The use is taken
+// before the mutex is let go, so that no other thread can recycle the slot
+// for another block meanwhile. Null when the decode failed and the slot moved on.
+ArchiveBlockCacheSlot* ArchiveStorageReader::ShareWholeBlockSlot(ArchiveBlockCacheSlot* slot, uint32_t blockIndex)
+{
+    slot->useCount.fetch_add(1, std::memory_order_acq_rel);
+    m_CacheMutex.Unlock();
+    while (slot->busy.load(std::memory_order_acquire) != 0)
+        Thread::Sleep(0.01);
+    m_CacheMutex.Lock();
+    if (slot->blockIndex != blockIndex)
+    {
+        slot->useCount.fetch_sub(1, std::memory_order_acq_rel);
+        return nullptr;
+    }
+    slot->lastUse = ++m_UseCounter;
+    return slot;
+}
+
 ArchiveBlockCacheSlot* ArchiveStorageReader::FindCachedBlock(uint32_t blockIndex, uint64_t offsetInBlock)
 {
     Mutex::AutoLock lock(m_CacheMutex);
@@ -725,22 +745,7 @@ ArchiveBlockCacheSlot* ArchiveStorageReader::FindCachedBlock(uint32_t blockIndex
         if (slot->blockIndex != blockIndex)
             continue;
         if (!streamed)
-        {
-            // Held before the mutex is let go, so that no other thread can
-            // recycle the slot for another block while this one waits.
-            slot->useCount.fetch_add(1, std::memory_order_acq_rel);
-            m_CacheMutex.Unlock();
-            while (slot->busy.load(std::memory_order_acquire) != 0)
-                Thread::Sleep(0.01);
-            m_CacheMutex.Lock();
-            if (slot->blockIndex != blockIndex)
-            {
-                slot->useCount.fetch_sub(1, std::memory_order_acq_rel);
-                return nullptr;
-            }
-            slot->lastUse = ++m_UseCounter;
-            return slot;
-        }
+            return ShareWholeBlockSlot(slot, blockIndex);
         int32_t expected = 0;
         if (!slot->busy.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
             continue;
@@ -760,6 +765,22 @@ ArchiveBlockCacheSlot* ArchiveStorageReader::AcquireBlock(uint32_t blockIndex, i
     ArchiveBlockCacheSlot* slot = nullptr;
     {
         Mutex::AutoLock lock(m_CacheMutex);
+        if (!IsStreamed(blockIndex))
+        {
+            // Another thread may have started decoding this block since the
+            // caller's lookup missed: share its copy rather than decode twice.
+            for (ArchiveBlockCacheSlot* candidate : m_CacheSlots)
+            {
+                if (candidate->blockIndex != blockIndex)
+                    continue;
+                if (ArchiveBlockCacheSlot* shared = ShareWholeBlockSlot(candidate, blockIndex))
+                {
+                    status = kArchiveFillDone;
+                    return shared;
+                }
+                break;
+            }
+        }
         for (ArchiveBlockCacheSlot* candidate : m_CacheSlots)
         {
             int32_t expected = 0;

@@ -109,6 +109,7 @@ public:
     // Block cache.
     bool ReadRaw(uint64_t offset, uint64_t size, void* buffer, uint64_t& count);
     ArchiveBlockCacheSlot* FindCachedBlock(uint32_t blockIndex, uint64_t offsetInBlock);
+    ArchiveBlockCacheSlot* ShareWholeBlockSlot(ArchiveBlockCacheSlot* slot, uint32_t blockIndex);
     ArchiveBlockCacheSlot* AcquireBlock(uint32_t blockIndex, int& status);
     int DecompressNextWindow(ArchiveBlockCacheSlot* slot);
     void ReleaseBlock(ArchiveBlockCacheSlot* slot);
