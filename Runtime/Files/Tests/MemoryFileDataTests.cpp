@@ -51,7 +51,9 @@ TEST(MultiBlocksMemoryFileData, BlocksGrowReadClampsAndGapsReadAsZeros)
     EXPECT_FALSE(data->HasBlock(1));
     EXPECT_EQ(data->GetSize(), 20003u);
     const std::string all = ReadAll(*data, 0, 20003);
-    EXPECT_TRUE(all == std::string(20000, '\0') + "abc");
+    std::string expected(20000, '\0');
+    expected.append("abc");
+    EXPECT_TRUE(all == expected);
     data->ReleaseWithLabel(kMemFile);
 }
 
