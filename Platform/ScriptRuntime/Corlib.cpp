@@ -3,8 +3,13 @@
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace srt
 {
@@ -12,7 +17,10 @@ namespace srt
 
 void ValueType::RegisterClass(ClassBuilder<ValueType>& c)
 {
-    c.flags(TypeAbstract);
+    c.flags(TypeAbstract | TypeSerializable);
+    c.virtual_method<&ValueType::Equals_impl>("Equals");
+    c.virtual_method<&ValueType::GetHashCode_impl>("GetHashCode");
+    c.virtual_method<&ValueType::ToString_impl>("ToString");
 }
 
 void Enum::RegisterClass(ClassBuilder<Enum>& c)
@@ -294,45 +302,318 @@ void DictionaryEntry::RegisterClass(ClassBuilder<DictionaryEntry>& c)
     c.method<&DictionaryEntry::get_Value>("get_Value");
 }
 
-// ---- Equality and hashing ---------------------------------------------------------------------------
+// ---- Equality, hashing and text --------------------------------------------------------------
+
+bool Object::Equals(Object* other)
+{
+    return reinterpret_cast<bool (*)(Object*, Object*)>(klass->vtable[kSlotEquals]->fastThunk)(this, other);
+}
+
+int32_t Object::GetHashCode()
+{
+    return reinterpret_cast<int32_t (*)(Object*)>(klass->vtable[kSlotGetHashCode]->fastThunk)(this);
+}
+
+String* Object::ToString()
+{
+    return reinterpret_cast<String* (*)(Object*)>(klass->vtable[kSlotToString]->fastThunk)(this);
+}
 
 bool ObjectEquals(Object* a, Object* b)
 {
     if (a == b)
         return true;
-    if (a == nullptr || b == nullptr || a->klass != b->klass)
+    if (a == nullptr || b == nullptr)
         return false;
-    if (a->klass->typeCode == kTypeString)
-        return StringEquals(static_cast<String*>(a), static_cast<String*>(b));
-    if (a->klass->IsValueType())
-        return std::memcmp(ObjectUnbox(a), ObjectUnbox(b), a->klass->valueSize) == 0;
-    return false;
+    return a->Equals(b);
 }
 
 int32_t ObjectGetHashCode(Object* o)
 {
-    if (o == nullptr)
-        return 0;
+    return o != nullptr ? o->GetHashCode() : 0;
+}
+
+String* ObjectToString(Object* o)
+{
+    return Checked(o)->ToString();
+}
+
+namespace
+{
+struct Fnv
+{
     uint32_t h = 2166136261u;
-    auto mix = [&h](const void* data, size_t n)
+    void Mix(const void* data, size_t n)
     {
         auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i)
             h = (h ^ p[i]) * 16777619u;
+    }
+    int32_t Result() const { return static_cast<int32_t>(h & 0x7FFFFFFF); }
+};
+
+// Equal floating-point values hash alike: -0 as +0, every NaN as one NaN.
+template <class F> void MixFloat(Fnv& fnv, F value)
+{
+    if (value == 0)
+        value = 0;
+    else if (std::isnan(value))
+        value = std::numeric_limits<F>::quiet_NaN();
+    fnv.Mix(&value, sizeof value);
+}
+
+bool InstanceFieldsOf(const Class* k, std::vector<const Field*>& out)
+{
+    for (const Field* f : k->fields)
+        if ((f->flags & Static) == 0 && f->offset >= 16)
+            out.push_back(f);
+    return !out.empty();
+}
+
+// Unboxed values of class k at a and b. Registered fields are compared one by
+// one (padding bytes hold nothing); a struct without registered fields bytewise.
+bool ValueDataEquals(const Class* k, const char* a, const char* b)
+{
+    switch (k->typeCode)
+    {
+    case kTypeSingle:
+    {
+        float x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case kTypeDouble:
+    {
+        double x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case kTypeBoolean:
+        return (*a != 0) == (*b != 0);
+    default:
+        break;
+    }
+    std::vector<const Field*> fields;
+    if (k->kind == ClassKind::Enum || !InstanceFieldsOf(k, fields))
+        return std::memcmp(a, b, k->valueSize) == 0;
+    for (const Field* f : fields)
+    {
+        const Class* t = f->type->klass;
+        size_t at = static_cast<size_t>(f->offset - 16);
+        if (t->IsValueType())
+        {
+            if (!ValueDataEquals(t, a + at, b + at))
+                return false;
+            continue;
+        }
+        Object* x;
+        Object* y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        if (!ObjectEquals(x, y))
+            return false;
+    }
+    return true;
+}
+
+void ValueDataHash(const Class* k, const char* a, Fnv& fnv)
+{
+    switch (k->typeCode)
+    {
+    case kTypeSingle:
+    {
+        float x;
+        std::memcpy(&x, a, 4);
+        MixFloat(fnv, x);
+        return;
+    }
+    case kTypeDouble:
+    {
+        double x;
+        std::memcpy(&x, a, 8);
+        MixFloat(fnv, x);
+        return;
+    }
+    case kTypeBoolean:
+    {
+        bool x = *a != 0;
+        fnv.Mix(&x, 1);
+        return;
+    }
+    default:
+        break;
+    }
+    std::vector<const Field*> fields;
+    if (k->kind == ClassKind::Enum || !InstanceFieldsOf(k, fields))
+    {
+        fnv.Mix(a, k->valueSize);
+        return;
+    }
+    for (const Field* f : fields)
+    {
+        const Class* t = f->type->klass;
+        const char* at = a + (f->offset - 16);
+        if (t->IsValueType())
+            ValueDataHash(t, at, fnv);
+        else
+        {
+            Object* x;
+            std::memcpy(&x, at, sizeof x);
+            int32_t h = ObjectGetHashCode(x);
+            fnv.Mix(&h, sizeof h);
+        }
+    }
+}
+
+// Numbers as the invariant culture writes them by default; Start keeps
+// LC_NUMERIC at "C", so printf gives '.' as the decimal point.
+std::string FloatText(double value, int digits)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*G", digits, value);
+    return text;
+}
+
+// Text of a primitive's unboxed value; empty for classes that are no primitive.
+std::string PrimitiveText(int32_t typeCode, const char* a)
+{
+    auto read = [a](auto v)
+    {
+        std::memcpy(&v, a, sizeof v);
+        return v;
     };
-    if (o->klass->typeCode == kTypeString)
+    switch (typeCode)
     {
-        auto* s = static_cast<String*>(o);
-        mix(s->chars(), static_cast<size_t>(s->length) * 2);
+    case kTypeBoolean:
+        return *a != 0 ? "True" : "False";
+    case kTypeSByte:
+        return std::to_string(read(int8_t{}));
+    case kTypeByte:
+        return std::to_string(read(uint8_t{}));
+    case kTypeInt16:
+        return std::to_string(read(int16_t{}));
+    case kTypeUInt16:
+        return std::to_string(read(uint16_t{}));
+    case kTypeInt32:
+        return std::to_string(read(int32_t{}));
+    case kTypeUInt32:
+        return std::to_string(read(uint32_t{}));
+    case kTypeInt64:
+    case kTypeIntPtr:
+        return std::to_string(read(int64_t{}));
+    case kTypeUInt64:
+    case kTypeUIntPtr:
+        return std::to_string(read(uint64_t{}));
+    case kTypeSingle:
+        return FloatText(read(float{}), 7);
+    case kTypeDouble:
+        return FloatText(read(double{}), 15);
+    default:
+        return std::string();
     }
-    else if (o->klass->IsValueType())
-        mix(ObjectUnbox(o), o->klass->valueSize);
-    else
+}
+
+// The name of an enum's value, or its number when no named value matches.
+std::string EnumText(const Class* k, const char* a)
+{
+    for (const Field* f : k->fields)
+        if ((f->flags & Literal) != 0 && f->staticAddress != nullptr &&
+            std::memcmp(f->staticAddress, a, k->valueSize) == 0)
+            return f->name;
+    return k->enumBase != nullptr ? PrimitiveText(k->enumBase->typeCode, a) : std::string();
+}
+
+// System.Object's own bodies, registered on the root class.
+struct ObjectMethods : Object
+{
+    bool Equals_impl(Object* other) { return this == other; }
+    int32_t GetHashCode_impl()
     {
-        auto address = reinterpret_cast<uintptr_t>(o);
-        mix(&address, sizeof(address));
+        // The collector never moves objects, so the address is a stable identity.
+        uint64_t address = reinterpret_cast<uintptr_t>(this);
+        return static_cast<int32_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> 33);
     }
-    return static_cast<int32_t>(h & 0x7FFFFFFF);
+    String* ToString_impl() { return StringNew(ClassGetFullName(klass).c_str()); }
+    Object* GetType() { return ClassGetSystemType(klass); }
+};
+
+void RegisterObject(ClassBuilder<ObjectMethods>& c)
+{
+    c.flags(TypeSerializable);
+    c.virtual_method<&ObjectMethods::Equals_impl>("Equals");
+    c.virtual_method<&ObjectMethods::GetHashCode_impl>("GetHashCode");
+    c.virtual_method<&ObjectMethods::ToString_impl>("ToString");
+    c.method<&ObjectMethods::GetType>("GetType");
+}
+
+// System.String's members: ordinal comparison, as everywhere in script code.
+struct StringMethods : String
+{
+    bool Equals_impl(Object* other)
+    {
+        return other != nullptr && other->klass == klass && StringEquals(this, static_cast<String*>(other));
+    }
+    int32_t GetHashCode_impl()
+    {
+        Fnv fnv;
+        fnv.Mix(chars(), static_cast<size_t>(length) * 2);
+        return fnv.Result();
+    }
+    String* ToString_impl() { return this; }
+    int32_t get_Length() { return length; }
+    char16_t get_Chars(int32_t index)
+    {
+        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(length))
+            RaiseIndexOutOfRange();
+        return chars()[index];
+    }
+    static bool op_Equality(String* a, String* b) { return StringEquals(a, b); }
+    static bool op_Inequality(String* a, String* b) { return !StringEquals(a, b); }
+};
+
+void RegisterString(ClassBuilder<StringMethods>& c)
+{
+    c.flags(TypeSerializable);
+    c.virtual_method<&StringMethods::Equals_impl>("Equals");
+    c.virtual_method<&StringMethods::GetHashCode_impl>("GetHashCode");
+    c.virtual_method<&StringMethods::ToString_impl>("ToString");
+    c.method<&StringMethods::get_Length>("get_Length");
+    c.method<&StringMethods::get_Chars>("get_Chars");
+    c.method<&StringMethods::op_Equality>("op_Equality");
+    c.method<&StringMethods::op_Inequality>("op_Inequality");
+}
+} // namespace
+
+bool ValueType::Equals_impl(Object* other)
+{
+    if (other == nullptr || other->klass != klass)
+        return false;
+    return ValueDataEquals(klass, static_cast<const char*>(ObjectUnbox(this)),
+                           static_cast<const char*>(ObjectUnbox(other)));
+}
+
+int32_t ValueType::GetHashCode_impl()
+{
+    Fnv fnv;
+    ValueDataHash(klass, static_cast<const char*>(ObjectUnbox(this)), fnv);
+    return fnv.Result();
+}
+
+String* ValueType::ToString_impl()
+{
+    const char* data = static_cast<const char*>(ObjectUnbox(this));
+    if (klass->typeCode == kTypeChar)
+        return StringFromUTF16(reinterpret_cast<const char16_t*>(data), 1);
+    std::string text = klass->kind == ClassKind::Enum ? EnumText(klass, data) : PrimitiveText(klass->typeCode, data);
+    if (text.empty())
+        text = ClassGetFullName(klass);
+    return StringNew(text.c_str());
 }
 
 // ---- ArrayList -----------------------------------------------------------------------------------------
@@ -689,6 +970,77 @@ void HashtableEnumerator::RegisterClass(ClassBuilder<HashtableEnumerator>& c)
     c.virtual_method<&HashtableEnumerator::Reset>("Reset");
 }
 
+// ---- Arrays ------------------------------------------------------------------------------------------------
+
+namespace
+{
+Object* ArrayElement(ArrayBase* array, uintptr_t index)
+{
+    const Class* e = array->klass->elementClass;
+    char* at = static_cast<char*>(array->data()) + index * e->elementSize;
+    if (e->IsValueType())
+        return ValueBox(e, at);
+    Object* o;
+    std::memcpy(&o, at, sizeof o);
+    return o;
+}
+
+Enumerator IterateArray(ArrayBase* array)
+{
+    for (uintptr_t i = 0; i < array->length; ++i)
+        co_yield ArrayElement(array, i);
+}
+
+// System.Array: every one-dimensional array is an IList of its elements, boxed
+// for value types. Its size is fixed.
+struct ArrayMethods : ArrayBase
+{
+    int32_t get_Length() { return static_cast<int32_t>(length); }
+    int32_t get_Count() { return static_cast<int32_t>(length); }
+    Object* get_Item(int32_t index)
+    {
+        if (static_cast<uintptr_t>(static_cast<uint32_t>(index)) >= length)
+            RaiseIndexOutOfRange();
+        return ArrayElement(this, static_cast<uintptr_t>(index));
+    }
+    void set_Item(int32_t index, Object* value)
+    {
+        if (static_cast<uintptr_t>(static_cast<uint32_t>(index)) >= length)
+            RaiseIndexOutOfRange();
+        const Class* e = klass->elementClass;
+        char* at = static_cast<char*>(data()) + static_cast<size_t>(index) * e->elementSize;
+        if (e->IsValueType())
+        {
+            if (value == nullptr)
+                RaiseNullReference();
+            if (value->klass != e)
+                RaiseInvalidCast("Object cannot be stored in an array of this type.");
+            std::memcpy(at, ObjectUnbox(value), e->valueSize);
+            return;
+        }
+        if (value != nullptr && !ClassIsSubclassOf(value->klass, e))
+            RaiseInvalidCast("Object cannot be stored in an array of this type.");
+        std::memcpy(at, &value, sizeof value);
+    }
+    int32_t Add(Object*) { Raise("System", "NotSupportedException", "Collection was of a fixed size."); }
+    void Clear() { std::memset(data(), 0, length * klass->elementClass->elementSize); }
+    Object* GetEnumerator() { return IterateArray(this); }
+};
+
+void RegisterArray(ClassBuilder<ArrayMethods>& c)
+{
+    c.flags(TypeSerializable);
+    c.implements<IList>();
+    c.method<&ArrayMethods::get_Length>("get_Length");
+    c.virtual_method<&ArrayMethods::get_Count>("get_Count");
+    c.virtual_method<&ArrayMethods::get_Item>("get_Item");
+    c.virtual_method<&ArrayMethods::set_Item>("set_Item");
+    c.virtual_method<&ArrayMethods::Add>("Add");
+    c.virtual_method<&ArrayMethods::Clear>("Clear");
+    c.virtual_method<&ArrayMethods::GetEnumerator>("GetEnumerator");
+}
+} // namespace
+
 // ---- DateTime -----------------------------------------------------------------------------------------------
 
 void DateTime::ctor_ticks(int64_t ticks)
@@ -803,7 +1155,7 @@ void* AllocateCoroutineFrame(size_t bytes)
 
 void RegisterCorlib(ImageBuilder& image)
 {
-    image.add_primitive<Object>("System", "Object", kTypeObject);
+    image.add_primitive<Object>("System", "Object", kTypeObject, &RegisterObject);
     image.add<ValueType>("System", "ValueType");
     image.add<Enum>("System", "Enum");
     image.add_primitive<void>("System", "Void", kTypeVoid);
@@ -821,8 +1173,8 @@ void RegisterCorlib(ImageBuilder& image)
     image.add_primitive<double>("System", "Double", kTypeDouble);
     image.add_primitive<IntPtr>("System", "IntPtr", kTypeIntPtr);
     image.add_primitive<UIntPtr>("System", "UIntPtr", kTypeUIntPtr);
-    image.add_primitive<String>("System", "String", kTypeString);
-    image.add_primitive<ArrayBase>("System", "Array", kTypeClass);
+    image.add_primitive<String>("System", "String", kTypeString, &RegisterString);
+    image.add_primitive<ArrayBase>("System", "Array", kTypeClass, &RegisterArray);
     image.add<SystemType>("System", "Type");
     image.add<Attribute_>("System", "Attribute");
 

@@ -6,10 +6,14 @@
 // script side need now. It grows when later code asks for more.
 namespace srt
 {
-// Abstract bases without fields of their own.
+// Abstract bases without fields of their own. ValueType gives boxed values
+// equality and hashing by value and a text of their value.
 struct ValueType : Object
 {
     KV_CLASS(ValueType);
+    bool Equals_impl(Object* other);
+    int32_t GetHashCode_impl();
+    String* ToString_impl();
 };
 struct Enum : ValueType
 {
@@ -232,10 +236,14 @@ struct DateTime
     static constexpr int64_t kUnixEpochTicks = 621355968000000000ll;
 };
 
-// Equality and hashing as the collections use them: ordinal for strings, by
-// value for boxed values, by identity otherwise.
+// System.Object.Equals(a, b): true for two nulls or the same object, else a's
+// Equals (ordinal for strings, by value for boxed values, by identity unless
+// the class overrides it). The collections compare keys with it.
 bool ObjectEquals(Object* a, Object* b);
+// The object's GetHashCode; 0 for null.
 int32_t ObjectGetHashCode(Object* o);
+// The object's ToString; raises NullReferenceException for null.
+String* ObjectToString(Object* o);
 
 void RegisterCorlib(ImageBuilder& image);
 } // namespace srt

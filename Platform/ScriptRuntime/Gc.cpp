@@ -2,6 +2,8 @@
 // lives in this file and Liveness.cpp.
 #define GC_THREADS
 #include <gc.h>
+#include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Internal.h"
@@ -10,7 +12,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,25 @@ pthread_t g_MainThread;
 std::atomic<bool> g_HaveMainThread{false};
 thread_local Thread* t_Thread = nullptr;
 thread_local int t_FinalizerDepth = 0;
+
+// Small objects come from per-thread free lists of cleared objects, refilled a
+// heap block at a time. The lists live in uncollectable, scanned memory and
+// link their objects through the first word, so every object on them stays
+// allocated until it is handed out; a detaching thread drops its lists. (The
+// collector runs non-incremental: list updates need no dirty-page bookkeeping.)
+struct FreeLists
+{
+    void* lists[2][GC_TINY_FREELISTS]; // [holds references][granules]
+};
+thread_local FreeLists* t_FreeLists = nullptr;
+
+// Pointer-free objects get a kind of their own: cleared by the collector like
+// its NORMAL kind, so they need no clearing here, but scanned only in the
+// first word (the class record, or the free-list link while unused).
+int g_PointerFreeKind = GC_I_PTRFREE;
+// One byte more per object while interior pointers count, as GC_MALLOC does:
+// a pointer just past an object's end must keep that object, not the next one.
+size_t g_ExtraBytes = 1;
 
 void* ReturnNullOnOom(size_t)
 {
@@ -59,20 +79,38 @@ void GcStart()
     GC_INIT();
     GC_allow_register_threads();
     GC_set_oom_fn(&ReturnNullOnOom);
+    g_PointerFreeKind = static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH | sizeof(void*), 0, 1));
+    g_ExtraBytes = GC_get_all_interior_pointers() != 0 ? 1 : 0;
     // Room to allocate before the first collections: a tiny heap would collect
     // every few hundred kilobytes of short-lived script garbage.
     GC_expand_hp(32u << 20);
+#ifdef KAVEL_SANITIZER_TSAN
+    // ThreadSanitizer holds back the signals that stop the world, so threaded
+    // runs would hang in the first collection: there is none under it.
+    GC_disable();
+#endif
     g_MainThread = pthread_self();
     g_HaveMainThread.store(true, std::memory_order_release);
 }
 
 void* GcAllocate(size_t bytes, bool hasReferences)
 {
-    if (hasReferences)
-        return GC_MALLOC(bytes);
-    void* p = GC_MALLOC_ATOMIC(bytes);
-    if (p != nullptr)
-        std::memset(p, 0, bytes);
+    int kind = hasReferences ? GC_I_NORMAL : g_PointerFreeKind;
+    size_t granules = (bytes + g_ExtraBytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
+    FreeLists* fl = t_FreeLists;
+    if (granules >= GC_TINY_FREELISTS || fl == nullptr)
+        return GC_generic_malloc(bytes, kind); // cleared by the collector
+    void** list = &fl->lists[hasReferences ? 1 : 0][granules];
+    void* p = *list;
+    if (p == nullptr)
+    {
+        GC_generic_malloc_many(granules * GC_GRANULE_BYTES, kind, list);
+        p = *list;
+        if (p == nullptr)
+            return nullptr;
+    }
+    *list = *static_cast<void**>(p);
+    *static_cast<void**>(p) = nullptr; // the link; the rest is cleared already
     return p;
 }
 
@@ -115,10 +153,14 @@ Thread* ThreadAttach(Domain*)
 {
     if (t_Thread != nullptr)
         return t_Thread;
+    if (!IsRunning())
+        return nullptr;
     auto* t = new Thread{pthread_self(), false};
     GC_stack_base base;
     if (GC_get_stack_base(&base) == GC_SUCCESS)
         t->registeredWithCollector = GC_register_my_thread(&base) == GC_SUCCESS; // GC_DUPLICATE: known already
+    // Without lists (no memory for them) allocation takes the collector's slower path.
+    t_FreeLists = static_cast<FreeLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(FreeLists)));
     t_Thread = t;
     return t;
 }
@@ -128,6 +170,10 @@ void ThreadDetach(Thread* thread)
     // Only the calling thread can leave the collector's thread list.
     if (thread == nullptr || thread != t_Thread)
         return;
+    // The objects left on the lists become garbage.
+    FreeLists* lists = t_FreeLists;
+    t_FreeLists = nullptr;
+    GC_FREE(lists);
     if (thread->registeredWithCollector)
         GC_unregister_my_thread();
     t_Thread = nullptr;

@@ -3,6 +3,8 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,13 +27,14 @@ struct RuntimeState
     std::vector<std::string> errors;
     std::string startError;
     bool started = false;
-    bool running = false;
     bool linking = false;
     bool linked = false;
     std::mutex arrayClassMutex; // guards lazily made array classes and `classes`
 };
 
 RuntimeState& State();
+// Between a successful Start and Shutdown; read on any thread, on every invocation.
+extern constinit std::atomic<bool> g_Running;
 void AddError(std::string message);
 
 // Fills ancestors, vtable, interface map and the allocation kind.

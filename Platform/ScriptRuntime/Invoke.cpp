@@ -86,6 +86,8 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
         *exception = nullptr;
     if (method == nullptr)
         return nullptr;
+    if (!internal::g_Running.load(std::memory_order_relaxed))
+        return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.", exception);
     const Method* actual = method;
     if (target != nullptr && (method->flags & MethodVirtual) != 0)
     {

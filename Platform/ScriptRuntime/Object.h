@@ -12,6 +12,7 @@
 namespace srt
 {
 struct Class;
+struct String;
 
 // Header of every managed object. Managed C++ types derive from it, stay
 // non-polymorphic (a vtable pointer would take offset 0) and trivially
@@ -24,8 +25,19 @@ struct Object
     uintptr_t sync;
 
     std::atomic_ref<uintptr_t> SyncWord() { return std::atomic_ref<uintptr_t>(sync); }
+
+    // System.Object's virtual methods, dispatched through the class's runtime
+    // vtable so that script overrides (strings, boxed values, script classes) run.
+    bool Equals(Object* other);
+    int32_t GetHashCode();
+    String* ToString();
 };
 static_assert(sizeof(Object) == 16);
+
+// Vtable slots of System.Object's virtual methods; every class inherits them.
+inline constexpr int32_t kSlotEquals = 0;
+inline constexpr int32_t kSlotGetHashCode = 1;
+inline constexpr int32_t kSlotToString = 2;
 
 // System.IntPtr / System.UIntPtr: types of their own so that traits tell them
 // from 64-bit integers.

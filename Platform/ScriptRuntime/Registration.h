@@ -468,6 +468,21 @@ public:
         Class* k = DeclarePrimitive(nameSpace, name, typeCode, std::is_void_v<T> ? 0 : SizeOf<T>());
         ClassSlot<T>::klass = k;
     }
+    // A primitive with methods: `body` registers them on V, a view of T that
+    // adds the method bodies and no data.
+    template <class T, class V>
+    void add_primitive(const char* nameSpace, const char* name, int32_t typeCode, void (*body)(ClassBuilder<V>&))
+    {
+        static_assert(std::is_base_of_v<T, V> && sizeof(T) == sizeof(V), "a view adds methods, not data");
+        add_primitive<T>(nameSpace, name, typeCode);
+        Class* k = const_cast<Class*>(ClassSlot<T>::klass);
+        DeferFunction(
+            [k, body]()
+            {
+                ClassBuilder<V> c(k);
+                body(c);
+            });
+    }
 
 private:
     template <class T> static constexpr size_t SizeOf()
@@ -502,6 +517,7 @@ private:
     Class* DeclareInflated(ClassKind kind, size_t size);
     Class* DeclarePrimitive(const char* nameSpace, const char* name, int32_t typeCode, size_t size);
     void Defer(Class* k, void (*body)(Class*));
+    void DeferFunction(std::function<void()> body);
     void DeferEnum(Class* k, const Class* (*underlying)(), void (*values)(), void (*body)(Class*, void (*)()));
 
     Image* m_Image;

@@ -10,6 +10,8 @@ namespace srt
 {
 namespace internal
 {
+constinit std::atomic<bool> g_Running{false};
+
 RuntimeState& State()
 {
     static RuntimeState* state = new RuntimeState(); // lives to the end of the process
@@ -508,6 +510,11 @@ void ImageBuilder::Defer(Class* k, void (*body)(Class*))
     State().bodies.push_back([k, body]() { body(k); });
 }
 
+void ImageBuilder::DeferFunction(std::function<void()> body)
+{
+    State().bodies.push_back(std::move(body));
+}
+
 void ImageBuilder::DeferEnum(Class* k, const Class* (*underlying)(), void (*values)(), void (*body)(Class*, void (*)()))
 {
     State().bodies.push_back(
@@ -668,6 +675,11 @@ bool Start(const char* domainName)
         LinkInOrder(k, linkState, all);
     for (Class* k : all)
         MakeSystemType(k);
+    // Object's dispatchers call these slots directly.
+    const Class* root = ClassOf<Object>();
+    if (VirtualSlot(root, "Equals") != kSlotEquals || VirtualSlot(root, "GetHashCode") != kSlotGetHashCode ||
+        VirtualSlot(root, "ToString") != kSlotToString)
+        AddError("System.Object's virtual methods are not in their fixed vtable slots");
     s.linking = false;
     s.linked = true;
 
@@ -678,8 +690,8 @@ bool Start(const char* domainName)
             s.startError += e + "\n";
         return false;
     }
+    g_Running.store(true, std::memory_order_release);
     AttachMainThread();
-    s.running = true;
     return true;
 }
 
@@ -690,12 +702,16 @@ const std::string& StartError()
 
 void Shutdown()
 {
-    State().running = false;
+    if (!IsMainThread() || !g_Running.load(std::memory_order_acquire))
+        return;
+    // The last pump: objects that died before the stop still get their finalizers, here on the main thread.
+    GCCollect();
+    g_Running.store(false, std::memory_order_release);
 }
 
 bool IsRunning()
 {
-    return State().running;
+    return g_Running.load(std::memory_order_acquire);
 }
 
 Domain* GetDomain()

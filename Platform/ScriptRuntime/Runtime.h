@@ -37,7 +37,11 @@ int GetUnhandledExceptionPolicy();
 // runtime was started before.
 bool Start(const char* domainName);
 const std::string& StartError();
-// Stops the runtime; no runtime operation is valid afterwards.
+// Stops the runtime, on the main thread (a call from elsewhere does nothing):
+// a last collection runs the finalizers of the dead objects, then threads can
+// no longer attach or be started and invocations fail with
+// InvalidOperationException. No other runtime operation is valid afterwards,
+// and the runtime cannot be started again.
 void Shutdown();
 bool IsRunning();
 bool IsMainThread();
@@ -142,6 +146,7 @@ const Class* ArrayClassGet(const Class* elementClass, int rank);
 // Calls a method with an argument block. Virtual methods dispatch on the
 // target's class. Never throws: on an exception the result is null and the
 // exception is stored in *exception (or reported as unhandled when null).
+// Once the runtime is shut down every call fails with InvalidOperationException.
 Object* MethodInvoke(const Method* method, Object* target, void** args, Object** exception, bool convert);
 
 // ---- Collector and handles -----------------------------------------------
@@ -162,9 +167,23 @@ size_t GCHeapSize();
 // Null when the calling thread is not attached.
 Thread* ThreadCurrent();
 // Attaches the calling thread (registering it with the collector); attaching
-// again returns the same record.
+// again returns the same record. Null once the runtime has been shut down.
 Thread* ThreadAttach(Domain* domain);
 void ThreadDetach(Thread* thread);
+
+// A native thread started for script code.
+struct ScriptThread;
+using ThreadEntry = void (*)(Object* argument);
+// Starts a thread that attaches to the runtime (with a shadow stack of its
+// own), runs entry(argument) and detaches. The argument stays alive until the
+// entry has it. An exception that escapes the entry ends the thread, not the
+// process: it is caught at the thread's base and reported as unhandled. The OS
+// gets the name cut to 15 bytes. Null when the runtime is not running or no
+// thread could be made; every started thread must be joined.
+ScriptThread* ThreadStart(ThreadEntry entry, Object* argument, const char* name);
+// Waits for the thread to end and frees its record.
+void ThreadJoin(ScriptThread* thread);
+const char* ThreadGetName(const ScriptThread* thread); // the full name
 
 // ---- Liveness scan ---------------------------------------------------------
 

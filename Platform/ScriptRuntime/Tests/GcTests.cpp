@@ -15,6 +15,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(test::StartTestRuntime()); }
 };
 
+// ThreadSanitizer builds run without collection (the runtime turns it off).
+#ifdef KAVEL_SANITIZER_TSAN
+#define SKIP_WITHOUT_COLLECTION() GTEST_SKIP() << "no collection under ThreadSanitizer"
+#else
+#define SKIP_WITHOUT_COLLECTION() (void)0
+#endif
+
 // Allocates in a frame of its own so that no stale stack word keeps the object.
 __attribute__((noinline)) uint32_t MakeHandle(bool weak, int32_t id)
 {
@@ -39,6 +46,7 @@ void CollectHard()
 
 TEST_F(ScriptGc, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
 {
+    SKIP_WITHOUT_COLLECTION();
     uint32_t strong = MakeHandle(false, 1);
     std::vector<uint32_t> weak;
     for (int i = 0; i < 8; ++i)
@@ -67,6 +75,7 @@ TEST_F(ScriptGc, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
 
 TEST_F(ScriptGc, FinalizersRunOnlyWhenPumpedOnTheMainThread)
 {
+    SKIP_WITHOUT_COLLECTION();
     test::Finalizable::s_Finalized = 0;
     for (int i = 0; i < 16; ++i)
         GCHandleFree(MakeHandle(false, i));
@@ -141,6 +150,37 @@ TEST_F(ScriptGc, AttachedThreadsAllocateAndCollect)
             });
     for (std::thread& t : threads)
         t.join();
+}
+
+__attribute__((noinline)) void FillAndDrop(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        static_cast<test::Stats*>(ObjectNew(ClassOf<test::Stats>()))->level = -1;
+        auto* e = static_cast<test::Enemy*>(ObjectNew(ClassOf<test::Enemy>()));
+        e->hp = -1;
+        e->name = StringNew("dropped");
+    }
+}
+
+TEST_F(ScriptGc, ReusedMemoryComesBackCleared)
+{
+    // Pointer-free and reference-holding objects alike, after their memory was used and collected.
+    for (int round = 0; round < 3; ++round)
+    {
+        FillAndDrop(20000);
+        CollectHard();
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto* s = static_cast<test::Stats*>(ObjectNew(ClassOf<test::Stats>()));
+            auto* e = static_cast<test::Enemy*>(ObjectNew(ClassOf<test::Enemy>()));
+            ASSERT_EQ(s->sync, 0u);
+            ASSERT_EQ(s->level, 0);
+            ASSERT_EQ(e->hp, 0);
+            ASSERT_EQ(e->name, nullptr);
+            ASSERT_EQ(e->klass, ClassOf<test::Enemy>());
+        }
+    }
 }
 
 struct Found

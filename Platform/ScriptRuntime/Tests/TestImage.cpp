@@ -1,5 +1,7 @@
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
 
+#include <string>
+
 namespace test
 {
 void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
@@ -110,6 +112,24 @@ void Finalizable::RegisterClass(ClassBuilder<Finalizable>& c)
     c.finalizer<&Finalizable::Finalize_impl>();
 }
 
+bool Key::Equals_impl(Object* other)
+{
+    return other != nullptr && other->klass == klass && static_cast<Key*>(other)->id == id;
+}
+
+String* Key::ToString_impl()
+{
+    return StringNew(("Key " + std::to_string(id)).c_str());
+}
+
+void Key::RegisterClass(ClassBuilder<Key>& c)
+{
+    c.field<&Key::id>("id");
+    c.virtual_method<&Key::Equals_impl>("Equals");
+    c.virtual_method<&Key::GetHashCode_impl>("GetHashCode");
+    c.virtual_method<&Key::ToString_impl>("ToString");
+}
+
 namespace
 {
 void RegisterEngine(ImageBuilder& image)
@@ -132,6 +152,7 @@ void RegisterGame(ImageBuilder& image)
     image.add<Boss>("Game", "Boss");
     image.add_nested<Enemy, Stats>("Stats");
     image.add<Finalizable>("Game", "Finalizable");
+    image.add<Key>("Game", "Key");
     image.add_generic<List<int32_t>>();
     image.add_generic<List<Enemy*>>();
 }

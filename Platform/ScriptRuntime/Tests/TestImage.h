@@ -96,6 +96,16 @@ struct Finalizable : Object
     void Finalize_impl() { ++s_Finalized; }
 };
 
+// A key compared by its id: overrides System.Object's virtual methods.
+struct Key : Object
+{
+    KV_CLASS(Key);
+    int32_t id;
+    bool Equals_impl(Object* other);
+    int32_t GetHashCode_impl() { return id % 7; }
+    String* ToString_impl();
+};
+
 // Registers "KavelEngine.dll" and "Game.dll" (call before srt::Start).
 void DeclareTestImages();
 // DeclareTestImages + Start, once per process.

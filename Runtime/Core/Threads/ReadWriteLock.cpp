@@ -44,8 +44,10 @@ void ReadWriteLock::ReadLock()
 void ReadWriteLock::ReadUnlock()
 {
     int64_t old = m_State.load(std::memory_order_relaxed);
-    // Release: what this reader read must happen before the next writer's writes.
-    while (!m_State.compare_exchange_weak(old, old - kOneReader, std::memory_order_release, std::memory_order_relaxed))
+    // Release: what this reader read must happen before the next writer's
+    // writes; acquire too, so the writer woken by the last reader is also
+    // ordered after the readers that left before it.
+    while (!m_State.compare_exchange_weak(old, old - kOneReader, std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
     if (Readers(old) == 1 && Writers(old) > 0)

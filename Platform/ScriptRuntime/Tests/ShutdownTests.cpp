@@ -1,0 +1,55 @@
+// Shutting down ends the runtime for the whole process; ctest runs each test in
+// a process of its own.
+#include "Platform/ScriptRuntime/Tests/TestImage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace srt;
+
+namespace
+{
+__attribute__((noinline)) void DropFinalizables()
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* f = static_cast<test::Finalizable*>(ObjectNew(ClassOf<test::Finalizable>()));
+        f->id = i;
+    }
+    volatile char clobber[16384];
+    for (size_t i = 0; i < sizeof clobber; ++i)
+        clobber[i] = 0;
+}
+
+TEST(ScriptRuntimeShutdown, RunsTheLastFinalizersThenRefusesNewWork)
+{
+    ASSERT_TRUE(test::StartTestRuntime());
+    test::Finalizable::s_Finalized = 0;
+    DropFinalizables();
+
+    // Only the main thread stops the runtime.
+    std::thread other([] { Shutdown(); });
+    other.join();
+    ASSERT_TRUE(IsRunning());
+
+    Shutdown();
+    EXPECT_FALSE(IsRunning());
+#ifndef KAVEL_SANITIZER_TSAN // collection is off under ThreadSanitizer
+    EXPECT_GE(test::Finalizable::s_Finalized, 14);
+#endif
+
+    const Method* getHp = ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0);
+    Object* exception = nullptr;
+    EXPECT_EQ(MethodInvoke(getHp, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+    EXPECT_EQ(ThreadStart([](Object*) {}, nullptr, "late"), nullptr);
+    Thread* attached = reinterpret_cast<Thread*>(1);
+    std::thread late([&attached] { attached = ThreadAttach(GetDomain()); });
+    late.join();
+    EXPECT_EQ(attached, nullptr);
+    EXPECT_FALSE(Start("again"));
+    Shutdown(); // a second stop does nothing
+}
+} // namespace
