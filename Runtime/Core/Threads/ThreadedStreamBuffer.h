@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class Semaphore;
+
+// A byte stream between exactly one writing thread and one reading thread.
+// Both sides reserve space at their current position, copy, and publish their
+// progress as a running total. In ring mode a side that finds no space
+// (writer) or no data (reader) spins, then sleeps on its semaphore until the
+// other side publishes. Writer and reader must make identical reservations
+// (same sizes, same alignments, same order): that keeps the wrap points of the
+// ring in step.
+class ThreadedStreamBuffer
+{
+public:
+    enum Mode : int32_t
+    {
+        kModeRing = 0,     // two threads; owns its buffer and two semaphores
+        kModeReadOnly = 1, // reads a buffer owned by someone else
+        kModeGrowable = 2, // one thread; owns its buffer and grows instead of waiting
+    };
+
+    static constexpr uint32_t kGrowthStep = 8192;
+    static constexpr uint32_t kSpinCount = 10000;
+    // Written after every chunk of a streamed payload.
+    static constexpr uint32_t kStreamingMarker = 1234;
+
+    // Called with true just before a side blocks and with false just after.
+    using WaitHook = void (*)(void* userData, bool waiting);
+    // Called while the reader finds no data; true restarts its spinning.
+    using IdleHook = bool (*)(void* userData);
+
+    ThreadedStreamBuffer();
+    ThreadedStreamBuffer(Mode mode, uint32_t size);
+    ~ThreadedStreamBuffer();
+    ThreadedStreamBuffer(const ThreadedStreamBuffer&) = delete;
+    ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
+
+    void Create(Mode mode, uint32_t size);
+    // Reads a buffer owned by the caller; all of it counts as written.
+    void CreateReadOnly(const void* buffer, uint32_t size);
+    // Frees what the stream owns and returns to the default state. Only while
+    // neither side uses the stream.
+    void Destroy();
+    // Rewinds both sides of a growable stream, keeping its buffer.
+    void ResetGrowable();
+
+    Mode GetMode() const { return m_Mode; }
+    // Growable: the bytes written so far; otherwise the buffer size.
+    uint32_t GetCurrentSize() const;
+    uint32_t GetBufferSize() const { return m_Size; }
+    char* GetBuffer() const { return m_Buffer; }
+    // Larger payloads go through WriteStreamingData.
+    uint32_t GetMaxDirectWriteSize() const { return m_Size / 2; }
+
+    // Reserves size bytes (alignment 8 for 8-byte values, otherwise 4) and
+    // answers where to write them. Null, with an error logged, when the
+    // reservation can never be satisfied: larger than the ring, or into a
+    // read-only stream.
+    void* GetWritePointer(uint32_t size, uint32_t alignment = 4);
+    // The reader's mirror of GetWritePointer. Null, with an error logged, when
+    // the reservation can never be satisfied: larger than the ring, or past the
+    // written data of a read-only or growable stream.
+    const void* GetReadPointer(uint32_t size, uint32_t alignment = 4);
+
+    // Writes a trivially copyable value at its reservation; false when it failed.
+    template <class T> bool WriteValueType(const T& value)
+    {
+        void* at = GetWritePointer(sizeof(T), alignof(T) >= 8 ? 8 : 4);
+        if (at == nullptr)
+            return false;
+        std::memcpy(at, &value, sizeof(T));
+        return true;
+    }
+    // Reads the value that WriteValueType wrote; false (value untouched) when it failed.
+    template <class T> bool ReadValueType(T& value)
+    {
+        const void* at = GetReadPointer(sizeof(T), alignof(T) >= 8 ? 8 : 4);
+        if (at == nullptr)
+            return false;
+        std::memcpy(&value, at, sizeof(T));
+        return true;
+    }
+
+    // Publishes everything written so far to the reader.
+    void WriteSubmitData();
+    // Hands everything read so far back to the writer.
+    void ReadReleaseData();
+    void SendWriteSignal();
+    void SendReadSignal();
+
+    // Sends a payload of any size in chunks that the reader consumes as they
+    // arrive: the size, then per chunk the bytes and the marker, each submitted.
+    // In ring mode the chunk size is capped (GetStreamingChunkSize) so that a
+    // chunk and its marker always fit. False on failure.
+    bool WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    // The mirror of WriteStreamingData with the same arguments; a null
+    // destination consumes the payload without copying it.
+    bool ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    void SetReaderWaitHook(WaitHook hook, void* userData);
+    void SetWriterWaitHook(WaitHook hook, void* userData);
+    void SetReaderIdleHook(IdleHook hook, void* userData);
+
+    // Seconds each side has spent asleep.
+    double GetReaderWaitTime() const { return m_ReaderWaitSeconds; }
+    double GetWriterWaitTime() const { return m_WriterWaitSeconds; }
+
+    // Where each side stands: position in the buffer, and base = bytes passed
+    // over by completed laps.
+    uint32_t GetWritePosition() const { return m_Writer.position; }
+    uint32_t GetWriteBase() const { return m_Writer.base; }
+    uint32_t GetReadPosition() const { return m_Reader.position; }
+    uint32_t GetReadBase() const { return m_Reader.base; }
+
+    // The largest chunk WriteStreamingData sends with this alignment and request.
+    uint32_t GetStreamingChunkSize(uint32_t alignment, uint32_t chunkSize) const;
+
+private:
+    struct SideState
+    {
+        uint32_t position;
+        uint32_t limit;
+        uint32_t base;
+    };
+
+    void SetDefaults();
+    void ReleaseResources();
+    void HandleWriteOverflow(uint32_t& start, uint32_t& end);
+    void HandleReadOverflow(uint32_t& start, uint32_t& end);
+    bool ReservationFits(uint32_t start, uint32_t end, bool writer) const;
+    uint32_t ComputeWriteLimit(uint32_t readerTotal) const;
+    uint32_t ComputeReadLimit(uint32_t writerTotal) const;
+    void BlockWriter(uint32_t readerTotalSeen);
+    void BlockReader(uint32_t writerTotalSeen);
+
+    // The groups that the two threads touch sit on separate cache lines.
+    // Header: set up before the threads start, read by both.
+    alignas(64) Mode m_Mode;
+    char* m_Buffer;
+    uint32_t m_Size;
+    uint32_t m_GrowthStep;
+    uint32_t m_SpinCount;
+    Semaphore* m_WriterSemaphore;
+    Semaphore* m_ReaderSemaphore;
+    std::atomic<int32_t> m_WriterWaiting;
+    std::atomic<int32_t> m_ReaderWaiting;
+    double m_ReaderWaitSeconds;
+    double m_WriterWaitSeconds;
+
+    // Bytes consumed since creation.
+    alignas(128) std::atomic<uint32_t> m_ReaderTotal;
+    // Bytes submitted since creation.
+    alignas(64) std::atomic<uint32_t> m_WriterTotal;
+    alignas(64) SideState m_Reader;
+    alignas(64) SideState m_Writer;
+
+    alignas(64) WaitHook m_ReaderWaitHook;
+    void* m_ReaderWaitHookData;
+    WaitHook m_WriterWaitHook;
+    void* m_WriterWaitHookData;
+    IdleHook m_ReaderIdleHook;
+    void* m_ReaderIdleHookData;
+};

@@ -1,0 +1,35 @@
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/GameObject.h"
+
+KAVEL_IMPLEMENT_CLASS(Component)
+
+Component::Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_GameObject(nullptr) {}
+
+void Component::CheckConsistency()
+{
+    EditorExtension::CheckConsistency();
+    if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
+        return;
+    LogMessage(
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()).c_str(),
+        0, "", __LINE__, kLogModeError, m_GameObject->GetInstanceID());
+    m_GameObject->AddComponentInternal(this);
+}
+
+const char* Component::GetName() const
+{
+    return m_GameObject != nullptr ? m_GameObject->GetName() : GetClassName();
+}
+
+void Component::SetName(const char* name)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->SetName(name);
+}
+
+void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->SendMessage(message, data);
+}
