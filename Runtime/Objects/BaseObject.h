@@ -94,6 +94,10 @@ public:
     virtual void TransferReadConverting(ConvertingBinaryReader& transfer) { (void)transfer; }
     virtual void NoOpHook() {}
 
+    // The base of every class's transfer function: the object base itself
+    // stores no fields, so derived transfers may start with Super::Transfer.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { (void)transfer; }
+
     // Flags and identity.
     InstanceID GetInstanceID() const { return m_InstanceID; }
     MemLabelId GetMemoryLabel() const { return static_cast<MemLabelId>(m_Flags & kMemLabelMask); }

@@ -1,0 +1,160 @@
+// Reading serialized data beside copying it: a 4 MiB object (an int array and
+// an array of 16-byte structures) read with the plain reader through a cursor
+// over memory blocks, against memcpy of the same bytes; and the same object
+// through the converting reader (stored layout equal, the fixed-size fast
+// path) against the plain read.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct Quad
+{
+    static const char* GetTypeString() { return "Quad"; }
+    static constexpr bool kAllowTransferOptimization = true;
+    static constexpr bool kMightContainReferences = false;
+    int32_t a, b;
+    float c, d;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+    }
+};
+
+struct Payload
+{
+    static const char* GetTypeString() { return "Payload"; }
+    std::vector<int32_t> ints;
+    std::vector<Quad> quads;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(ints, "ints");
+        transfer.Transfer(quads, "quads");
+    }
+};
+
+constexpr size_t kHalf = 2 * 1024 * 1024;
+
+// The payload written once into 256-byte blocks, with its type tree.
+struct Fixture
+{
+    Fixture() : cache(kMemDefault)
+    {
+        Payload payload;
+        payload.ints.resize(kHalf / sizeof(int32_t));
+        for (size_t i = 0; i < payload.ints.size(); ++i)
+            payload.ints[i] = static_cast<int32_t>(i);
+        payload.quads.resize(kHalf / sizeof(Quad));
+        for (size_t i = 0; i < payload.quads.size(); ++i)
+            payload.quads[i] = Quad{static_cast<int32_t>(i), -1, 0.5f, 2.0f};
+        BinaryStreamWriter writer;
+        CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+        cursor.Begin(cache);
+        writer.Transfer(payload, "Base");
+        cursor.End();
+        size = cache.GetFileSize();
+        TypeTreeBuilder builder(0, tree, &payload, sizeof(payload));
+        builder.Transfer(payload, "Base");
+        contiguous.resize(size);
+        MemoryCacherReadBlocks reader(cache.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize);
+        ReadFromCache(reader, contiguous.data(), 0, size);
+    }
+
+    BlockMemoryCacheWriter cache;
+    size_t size = 0;
+    TypeTree tree;
+    std::vector<uint8_t> contiguous;
+};
+
+// Made after the memory manager starts and freed before it stops.
+Fixture* g_Fixture = nullptr;
+
+Fixture& GetFixture()
+{
+    return *g_Fixture;
+}
+
+void BM_MemcpyPayload(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    std::vector<uint8_t> destination(f.size);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), f.contiguous.data(), f.size);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_MemcpyPayload)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReadPayload(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
+    Payload payload;
+    for (auto _ : state)
+    {
+        BinaryStreamReader transfer;
+        transfer.GetCursor().Begin(reader, 0, f.size);
+        transfer.Transfer(payload, "Base");
+        transfer.GetCursor().End();
+        benchmark::DoNotOptimize(payload.quads.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_PlainReadPayload)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertingReadPayload(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
+    Payload payload;
+    for (auto _ : state)
+    {
+        ConvertingBinaryReader transfer;
+        CacheCursorReader& cursor = transfer.SetupRead(f.tree.Root(), 0, f.size, 0, kMemDefault);
+        cursor.Begin(reader, 0, f.size);
+        ConversionFunction converter = nullptr;
+        if (transfer.BeginTransfer("Base", Payload::GetTypeString(), &converter, true) != 0)
+        {
+            payload.Transfer(transfer);
+            transfer.EndTransfer();
+        }
+        cursor.End();
+        benchmark::DoNotOptimize(payload.quads.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_ConvertingReadPayload)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetMainThreadID(GetCurrentThreadID());
+    GetMemoryManager().ThreadInitialize(0x100000);
+    RuntimeStaticRegistry::InitializeAll();
+    g_Fixture = new Fixture();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    delete g_Fixture;
+    RuntimeStaticRegistry::CleanupAll();
+    GetMemoryManager().ThreadCleanup();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/CacheReaderBase.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+void* CacheReaderBase::GetAddressOfMemory()
+{
+    LogMessage("GetAddressOfMemory called on CacheReaderBase which does not support it", 0, "", __LINE__,
+               kLogModeError);
+    return nullptr;
+}
+
+void* CacheWriterBase::GetAddressOfMemory()
+{
+    LogMessage("GetAddressOfMemory called on CacheWriterBase which does not support it", 0, "", __LINE__,
+               kLogModeError);
+    return nullptr;
+}
+
+void ReadFromCache(CacheReaderBase& reader, void* destination, size_t position, size_t size)
+{
+    if (size == 0)
+        return;
+    const size_t blockSize = reader.GetCacheSize();
+    const size_t first = position / blockSize;
+    const size_t last = (position + size - 1) / blockSize;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    for (size_t i = first; i <= last; ++i)
+    {
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(static_cast<int32_t>(i), &begin, &end);
+        const size_t blockStart = i * blockSize;
+        const size_t from = std::max(position, blockStart);
+        const size_t to = std::min(position + size, blockStart + static_cast<size_t>(end - begin));
+        if (to > from)
+            std::memcpy(out + (from - position), begin + (from - blockStart), to - from);
+        reader.UnlockCacheBlock(static_cast<int32_t>(i));
+    }
+}
+
+// --- MemoryCacherReadBlocks -----------------------------------------------------
+
+void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
+{
+    ReadFromCache(*this, destination, position, size);
+}
+
+void MemoryCacherReadBlocks::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
+{
+    const size_t start = static_cast<size_t>(block) * m_BlockSize;
+    if (block < 0 || m_Blocks == nullptr || start >= m_Length)
+    {
+        *begin = *end = nullptr;
+        return;
+    }
+    *begin = m_Blocks[block];
+    *end = *begin + std::min(m_BlockSize, m_Length - start);
+}
+
+// --- BlockMemoryCacheWriter -----------------------------------------------------
+
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label) : m_Label(label), m_Blocks(label)
+{
+    m_Blocks.reserve(256);
+}
+
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    ResizeBlocks(0);
+}
+
+void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
+{
+    while (m_Blocks.size() > count)
+    {
+        FreeWithLabel(m_Blocks.back(), m_Label);
+        m_Blocks.pop_back();
+    }
+    while (m_Blocks.size() < count)
+        m_Blocks.push_back(static_cast<uint8_t*>(KAVEL_MALLOC_ALIGNED(m_Label, kBlockSize, 16)));
+}
+
+bool BlockMemoryCacheWriter::CompleteWriting(size_t size)
+{
+    m_Size = size;
+    ResizeBlocks(size / kBlockSize + 1);
+    return true;
+}
+
+void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
+{
+    if (m_Blocks.size() < static_cast<size_t>(block) + 1)
+        ResizeBlocks(static_cast<size_t>(block) + 1);
+    *begin = m_Blocks[block];
+    *end = *begin + kBlockSize;
+    ++m_LockCount;
+}

@@ -1,0 +1,417 @@
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+
+#include <climits>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kReservedStackEntries = 64;
+
+bool IsOldName(const FieldRenameRegistry::OldNames* names, const char* name)
+{
+    return names != nullptr && names->count(name) != 0;
+}
+} // namespace
+
+ConvertingBinaryReader::ConvertingBinaryReader() : m_NodeStack(kMemSerialization), m_ArrayStack(kMemSerialization)
+{
+    m_NodeStack.reserve(kReservedStackEntries);
+    m_ArrayStack.reserve(kReservedStackEntries);
+}
+
+ConvertingBinaryReader::~ConvertingBinaryReader() = default;
+
+CacheCursorReader& ConvertingBinaryReader::SetupRead(TypeTreeIterator storedRoot, size_t byteStart, size_t byteSize,
+                                                     uint32_t flags, MemLabelId label)
+{
+    m_StoredRoot = storedRoot;
+    m_ByteStart = byteStart;
+    m_ByteSize = byteSize;
+    m_Flags = flags;
+    m_MemLabel = label;
+    m_NodeStack.clear();
+    m_ArrayStack.clear();
+    m_DidReadLastField = false;
+    m_SecondaryRenames = nullptr;
+    return m_Cache;
+}
+
+size_t ConvertingBinaryReader::BytesLeftAt(int64_t position) const
+{
+    const int64_t end = static_cast<int64_t>(m_ByteStart + m_ByteSize);
+    if (position < static_cast<int64_t>(m_ByteStart) || position >= end)
+        return 0;
+    return static_cast<size_t>(end - position);
+}
+
+bool ConvertingBinaryReader::ValidateStoredCount(int64_t count, size_t minElementSize, int64_t position)
+{
+    if (StoredCountFits(count, minElementSize, BytesLeftAt(position)))
+        return true;
+    m_Cache.ReportCorrupted();
+    return false;
+}
+
+int32_t ConvertingBinaryReader::ReadStoredInt32(int64_t position)
+{
+    int32_t value = 0;
+    if (position < 0)
+    {
+        m_Cache.ReportCorrupted();
+        return 0;
+    }
+    m_Cache.ReadAt(static_cast<size_t>(position), &value, sizeof(value));
+    if (ConvertEndianess())
+        SwapEndianBytes(value);
+    return value;
+}
+
+int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t position)
+{
+    const TypeTreeNode& n = node.GetNode();
+    // Only -1 is a legal variable size; any other negative size (damaged
+    // data) is treated as variable too, so positions never move backwards.
+    if (n.m_ByteSize >= 0 && (n.m_MetaFlag & kMetaChildAligns) == 0)
+    {
+        position += n.m_ByteSize;
+    }
+    else if (n.m_IsArray != 0)
+    {
+        int64_t count = ReadStoredInt32(position);
+        position += 4;
+        const TypeTreeIterator element = node.ArrayElement();
+        if (!element.IsNull())
+        {
+            const TypeTreeNode& e = element.GetNode();
+            const bool fixed = e.HasFixedSizeWithoutAlignment();
+            const size_t minimumSize = fixed ? static_cast<size_t>(e.m_ByteSize) : (e.m_IsArray != 0 ? 4 : 1);
+            if (!ValidateStoredCount(count, minimumSize, position))
+                count = 0;
+            if (fixed)
+            {
+                position += count * e.m_ByteSize;
+            }
+            else
+            {
+                for (int64_t i = 0; i < count; ++i)
+                    position = SkipStoredField(element, position);
+            }
+        }
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            position = SkipStoredField(child, position);
+    }
+    if ((n.m_MetaFlag & kMetaAlignAfter) != 0)
+        position = (position + 3) & ~int64_t(3);
+    return position;
+}
+
+int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
+                                              bool acceptAnyType)
+{
+    if (converter != nullptr)
+        *converter = nullptr;
+    m_DidReadLastField = false;
+
+    if (m_NodeStack.empty())
+    {
+        if (!TypeTreeNamesEqual(name, m_StoredRoot.Name()))
+            LogMessage("name != m_OldBaseType.Name ()", 0, "", __LINE__, kLogModeError);
+        const int64_t start = static_cast<int64_t>(m_ByteStart);
+        m_NodeStack.push_back(NodeEntry{m_StoredRoot, typeName, start, 1, start, m_StoredRoot.Children()});
+        return kMatchesType;
+    }
+
+    // Sequential fields: the walk goes on from the child found last.
+    NodeEntry& parent = m_NodeStack.back();
+    TypeTreeIterator child = parent.cachedChild;
+    int64_t position = parent.cachedPosition;
+    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
+    {
+        position = SkipStoredField(child, position);
+        child = child.Next();
+    }
+
+    if (child.IsNull())
+    {
+        // From the first child again, accepting the field's old names.
+        const FieldRenameRegistry::OldNames* secondary =
+            m_SecondaryRenames != nullptr ? m_SecondaryRenames->Find(parent.requestedType, name) : nullptr;
+        const FieldRenameRegistry::OldNames* global = FindOldFieldNames(nullptr, parent.requestedType, name);
+        child = parent.node.Children();
+        position = parent.position;
+        while (!child.IsNull())
+        {
+            const char* storedName = child.Name();
+            if (TypeTreeNamesEqual(storedName, name) || IsOldName(secondary, storedName) ||
+                IsOldName(global, storedName))
+                break;
+            position = SkipStoredField(child, position);
+            child = child.Next();
+        }
+        if (child.IsNull())
+            return kNotFound;
+    }
+
+    parent.cachedChild = child;
+    parent.cachedPosition = position;
+
+    // The element of an array: the position of element number i.
+    if (parent.node.GetNode().m_IsArray != 0 && child != parent.node.Children() && !m_ArrayStack.empty())
+    {
+        ArrayEntry& array = m_ArrayStack.back();
+        const int32_t index = array.nextIndex;
+        const TypeTreeNode& element = child.GetNode();
+        if (element.HasFixedSizeWithoutAlignment())
+        {
+            position += static_cast<int64_t>(index) * element.m_ByteSize;
+        }
+        else
+        {
+            int64_t elementPosition = position;
+            int32_t i = 0;
+            if (array.cachedElementIndex <= index)
+            {
+                elementPosition = array.cachedElementPosition;
+                i = array.cachedElementIndex;
+            }
+            for (; i < index; ++i)
+                elementPosition = SkipStoredField(child, elementPosition);
+            array.cachedElementIndex = index;
+            array.cachedElementPosition = elementPosition;
+            position = elementPosition;
+        }
+        ++array.nextIndex;
+    }
+
+    m_NodeStack.push_back(NodeEntry{child, typeName, position, 1, position, child.Children()});
+
+    if (acceptAnyType || TypeTreeNamesEqual(child.Type(), typeName))
+        return child.GetNode().HasFixedSizeWithoutAlignment() ? kMatchesTypeFixedSize : kMatchesType;
+    if (converter != nullptr)
+        *converter = FindConverter(child.Type(), typeName);
+    return kNeedsConversion;
+}
+
+void ConvertingBinaryReader::EndTransfer()
+{
+    if (!m_NodeStack.empty())
+        m_NodeStack.pop_back();
+    m_DidReadLastField = true;
+}
+
+bool ConvertingBinaryReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
+{
+    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+        return false;
+
+    ConversionFunction converter = nullptr;
+    const int32_t result = BeginTransfer(CommonString::size, CommonString::int_, &converter, false);
+    if (result != kNotFound)
+    {
+        if (result > 0)
+            count = ReadStoredInt32(m_NodeStack.back().position);
+        else if (converter != nullptr)
+            converter(&count, *this);
+        const int64_t elementsStart = m_NodeStack.back().position + 4;
+        EndTransfer();
+
+        const TypeTreeIterator element = m_NodeStack.back().node.ArrayElement();
+        size_t minimumSize = 1;
+        if (!element.IsNull() && element.GetNode().HasFixedSizeWithoutAlignment())
+            minimumSize = static_cast<size_t>(element.GetNode().m_ByteSize);
+        if (!ValidateStoredCount(count, minimumSize, elementsStart))
+            count = 0;
+    }
+
+    m_ArrayStack.push_back(ArrayEntry{0, -1, INT32_MAX});
+    return true;
+}
+
+void ConvertingBinaryReader::EndArrayTransfer()
+{
+    if (!m_ArrayStack.empty())
+        m_ArrayStack.pop_back();
+    EndTransfer();
+}
+
+void ConvertingBinaryReader::SetArrayIndex(int32_t index)
+{
+    if (!m_ArrayStack.empty())
+        m_ArrayStack.back().nextIndex = index;
+}
+
+void ConvertingBinaryReader::SetVersion(int32_t version)
+{
+    if (!m_NodeStack.empty())
+        m_NodeStack.back().version = version;
+}
+
+bool ConvertingBinaryReader::IsCurrentVersion() const
+{
+    if (m_NodeStack.empty())
+        return true;
+    const NodeEntry& entry = m_NodeStack.back();
+    return entry.node.IsNull() || entry.version == entry.node.GetNode().m_Version;
+}
+
+bool ConvertingBinaryReader::IsStoredVersion(int32_t version) const
+{
+    if (m_NodeStack.empty() || m_NodeStack.back().node.IsNull())
+        return false;
+    return m_NodeStack.back().node.GetNode().m_Version == version;
+}
+
+bool ConvertingBinaryReader::IsStoredVersionAtMost(int32_t version) const
+{
+    if (m_NodeStack.empty() || m_NodeStack.back().node.IsNull())
+        return false;
+    return m_NodeStack.back().node.GetNode().m_Version <= version;
+}
+
+int32_t ConvertingBinaryReader::TransferTypelessData(const char* name)
+{
+    int32_t count = 0;
+    if (!BeginArrayTransfer(name, CommonString::TypelessData, count))
+        return 0;
+    EndArrayTransfer();
+    return count;
+}
+
+void ConvertingBinaryReader::TransferTypelessDataBytes(int32_t byteCount, void* buffer)
+{
+    if (byteCount <= 0 || buffer == nullptr)
+        return;
+    m_Cache.Read(buffer, static_cast<size_t>(byteCount));
+}
+
+void ConvertingBinaryReader::TransferStreamingInfo(const char* name, StreamingInfo& info)
+{
+    ConversionFunction converter = nullptr;
+    const int32_t result = BeginTransfer(name, "StreamingInfo", &converter, true);
+    if (result == kNotFound)
+        return;
+    if (result > 0)
+        info.Transfer(*this);
+    else if (converter != nullptr)
+        converter(&info, *this);
+    EndTransfer();
+}
+
+void ConvertingBinaryReader::TransferPPtr(InstanceID& id)
+{
+    if ((m_Flags & kTransferFileLocalReferences) != 0)
+    {
+        SerializedReference reference;
+        Transfer(reference.fileID, "m_FileID");
+        Transfer(reference.pathID, "m_PathID");
+        id = SerializedReferenceToInstanceID(reference);
+    }
+    else
+    {
+        Transfer(id, "m_FileID");
+        int64_t pathID = 0;
+        Transfer(pathID, "m_PathID");
+    }
+}
+
+// --- Converters -------------------------------------------------------------------
+
+namespace
+{
+struct TypeNamePairLess
+{
+    bool operator()(const std::pair<const char*, const char*>& a, const std::pair<const char*, const char*>& b) const
+    {
+        const int first = std::strcmp(a.first, b.first);
+        return first != 0 ? first < 0 : std::strcmp(a.second, b.second) < 0;
+    }
+};
+
+struct ConverterRegistry
+{
+    using Key = std::pair<const char*, const char*>;
+    std::map<Key, ConversionFunction, TypeNamePairLess, LabeledAllocator<std::pair<const Key, ConversionFunction>>>
+        converters{TypeNamePairLess(), LabeledAllocator<std::pair<const Key, ConversionFunction>>(kMemSerialization)};
+};
+
+RuntimeStatic<ConverterRegistry> g_Converters(kMemSerialization, 16, "Serialization", "ConverterRegistry",
+                                              kRuntimeStaticCreateOnFirstUse);
+
+// The conversions exist from start-up on; afterwards the registry is only read.
+RuntimeStaticRegistration g_RegisterConverters([](void*) { RegisterAllConverters(); }, nullptr, 1);
+
+template <class Stored, class Requested> bool ConvertValue(void* destination, ConvertingBinaryReader& reader)
+{
+    Stored value;
+    reader.ReadCurrentValue(value);
+    if constexpr (std::is_same_v<Requested, bool>)
+        *static_cast<bool*>(destination) = value != 0;
+    else
+        *static_cast<Requested*>(destination) = static_cast<Requested>(value);
+    return true;
+}
+
+template <class Stored> void RegisterIntegerRow(const char* storedName)
+{
+    RegisterConverter(storedName, "UInt64", &ConvertValue<Stored, uint64_t>);
+    RegisterConverter(storedName, "SInt64", &ConvertValue<Stored, int64_t>);
+    RegisterConverter(storedName, "int", &ConvertValue<Stored, int32_t>);
+    RegisterConverter(storedName, "unsigned int", &ConvertValue<Stored, uint32_t>);
+    RegisterConverter(storedName, "UInt16", &ConvertValue<Stored, uint16_t>);
+    RegisterConverter(storedName, "SInt16", &ConvertValue<Stored, int16_t>);
+    RegisterConverter(storedName, "UInt8", &ConvertValue<Stored, uint8_t>);
+    RegisterConverter(storedName, "SInt8", &ConvertValue<Stored, int8_t>);
+    RegisterConverter(storedName, "bool", &ConvertValue<Stored, bool>);
+}
+} // namespace
+
+void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction function)
+{
+    g_Converters.Get()->converters[ConverterRegistry::Key(storedType, requestedType)] = function;
+}
+
+ConversionFunction FindConverter(const char* storedType, const char* requestedType)
+{
+    ConverterRegistry* registry = g_Converters.Get();
+    if (registry == nullptr)
+        return nullptr;
+    auto it = registry->converters.find(ConverterRegistry::Key(storedType, requestedType));
+    return it != registry->converters.end() ? it->second : nullptr;
+}
+
+void RegisterAllConverters()
+{
+    // Sign extension from the signed stored types, zero extension from the
+    // unsigned ones (bool included); narrowing keeps the low-order bits.
+    RegisterIntegerRow<uint64_t>("UInt64");
+    RegisterIntegerRow<int32_t>("int");
+    RegisterIntegerRow<uint32_t>("unsigned int");
+    RegisterIntegerRow<uint16_t>("UInt16");
+    RegisterIntegerRow<int16_t>("SInt16");
+    RegisterIntegerRow<uint8_t>("UInt8");
+    RegisterIntegerRow<int8_t>("SInt8");
+    // A stored bool is read as its byte.
+    RegisterIntegerRow<uint8_t>("bool");
+    RegisterConverter("float", "double", &ConvertValue<float, double>);
+    RegisterConverter("double", "float", &ConvertValue<double, float>);
+    RegisterConverter("int", "float", &ConvertValue<int32_t, float>);
+}
+
+void ClearConverters()
+{
+    if (ConverterRegistry* registry = g_Converters.Get())
+        registry->converters.clear();
+}
+
+size_t GetConverterCount()
+{
+    ConverterRegistry* registry = g_Converters.Get();
+    return registry != nullptr ? registry->converters.size() : 0;
+}
