@@ -635,8 +635,9 @@ void SerializedFileReader::GetObjectsWithFactory(dynamic_array<int64_t>& localID
     localIDs.reserve(localIDs.size() + m_Objects.size());
     for (const ObjectInfo& info : m_Objects)
     {
+        // Abstract classes are registered with a factory that produces nothing.
         const ClassType* type = Object::GetClassType(info.classID);
-        if (type != nullptr && type->factory != nullptr)
+        if (type != nullptr && type->factory != nullptr && !type->isAbstract)
             localIDs.push_back(info.localID);
     }
 }

@@ -565,7 +565,9 @@ TEST_F(SerializedFileTest, ObjectQueries)
     const size_t transform = b.AddType(4);
     const size_t unknown = b.AddType(326);
     const size_t beyond = b.AddType(327);
+    const size_t abstract = b.AddType(TestBehaviour::kClassID);
     b.AddObject(-5, transform, {});
+    b.AddObject(1, abstract, {});
     b.AddObject(3, unknown, {});
     b.AddObject(8, beyond, {});
     b.AddObject(0x100000000, transform, {});
@@ -578,8 +580,8 @@ TEST_F(SerializedFileTest, ObjectQueries)
     EXPECT_EQ(r.GetClassID(-5), 4);
     const std::bitset<kClassIDsInFileCount> classes = r.GetClassIDsInFile();
     EXPECT_EQ(classes.size(), 327u);
-    EXPECT_EQ(classes.count(), 2u);
-    EXPECT_TRUE(classes.test(4) && classes.test(326));
+    EXPECT_EQ(classes.count(), 3u);
+    EXPECT_TRUE(classes.test(4) && classes.test(8) && classes.test(326));
 
     dynamic_array<int64_t> produced(kMemTempAlloc);
     r.GetObjectsWithFactory(produced);

@@ -27,10 +27,14 @@ public:
     std::vector<int32_t> m_List;
     PPtr<Object> m_Other;
     float m_Scale = 0.0f;
+    // The flags of the last read.
+    uint32_t m_ReadFlags = 0;
 };
 
 template <class T> void StoredThing::Transfer(T& transfer)
 {
+    if constexpr (T::IsReading())
+        m_ReadFlags = transfer.GetFlags();
     TRANSFER(m_Value);
     TRANSFER(m_Name);
     TRANSFER(m_List);
@@ -295,4 +299,36 @@ TEST_F(SerializedObjectReadTest, StoredTreeWithoutNodes)
     StoredThing& o = Fresh();
     EXPECT_TRUE(Read(o));
     EXPECT_EQ(o.m_Value, 0);
+}
+
+TEST_F(SerializedObjectReadTest, TransferFlagsOfEachRead)
+{
+    const struct
+    {
+        bool bigEndian;
+        bool differentTree;
+        uint32_t options;
+        int32_t loadingMode;
+        uint32_t flags;
+    } cases[] = {
+        {false, false, 0, 1, 0x800101},
+        {true, false, 0, 1, 0x800301},
+        {false, true, 0, 1, 0x800101},
+        {true, true, 0, 1, 0x800301},
+        {false, false, 0, 0, 0x101},
+        {false, false, kTransferBuiltinResourceFile, 1, 0x1800101},
+        {false, false, 0x40000000, 0, 0x40000101},
+    };
+    for (const auto& c : cases)
+    {
+        TypeNode tree = CurrentTree();
+        if (c.differentTree)
+            tree.children[0].version = 2;
+        ASSERT_EQ(Open(File(16, c.bigEndian, true, tree, CurrentData(c.bigEndian)).Build(), c.options), 0);
+        StoredThing& o = Fresh();
+        bool converted = false;
+        reader().ReadObject(1, c.loadingMode, true, nullptr, &converted, o);
+        EXPECT_EQ(converted, c.differentTree);
+        EXPECT_EQ(o.m_ReadFlags, c.flags) << std::hex << c.flags;
+    }
 }
