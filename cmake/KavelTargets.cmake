@@ -8,6 +8,27 @@ function(kavel_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Library sources compile in batches: most of a small file's compile time is
+# spent on the headers it shares with its neighbours. File-local names must
+# therefore be unique within a library.
+function(kavel_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_UNITY_BATCH_SIZE})
+endfunction()
+
+# The precompiled header shared by the test suites, made once per build tree.
+# It is compiled with the suites' own flags, or GCC would refuse it.
+function(kavel_test_pch_target)
+  if(TARGET kavel_test_pch)
+    return()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/kavel_test_pch.cpp "// precompiled header holder\n")
+  add_library(kavel_test_pch OBJECT ${PROJECT_BINARY_DIR}/kavel_test_pch.cpp)
+  target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(kavel_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(kavel_test_pch PRIVATE -O1 -Wno-subobject-linkage)
+  target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
+endfunction()
+
 # One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
 # Each test runs in its own process: the engine keeps process-wide state
 # (memory manager, main-thread id) that a test may tear down.
@@ -24,8 +45,14 @@ function(kavel_add_test_suite name dir)
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete GTest::gtest_main GTest::gmock Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # GoogleTest's headers dominate the compile time of small test files.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  # Test code needs no heavy optimisation (the engine libraries keep theirs),
+  # and -O1 roughly halves the compile time of assertion-heavy test files.
+  target_compile_options(${name} PRIVATE -O1 -Wno-subobject-linkage)
+  kavel_unity_build(${name})
+  # GoogleTest's headers dominate the compile time of small test files; one
+  # precompiled header serves every suite.
+  kavel_test_pch_target()
+  target_precompile_headers(${name} REUSE_FROM kavel_test_pch)
   set(label unsanitized)
   if(ARG_SANITIZED)
     set(label sanitized)

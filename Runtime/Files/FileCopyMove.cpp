@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Files/CopyBuffer.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystemHandler.h"
 
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr uint64_t kCopyChunkSize = 65536;
-
 bool SameHandlers(const FileSystemEntry& a, const FileSystemEntry& b)
 {
     return a.handler == b.handler && a.accessor == b.accessor;
@@ -53,15 +52,6 @@ void LogRollbackFailure(const FileSystemEntry& from, const FileSystemEntry& to, 
                    .c_str(),
                0, "", __LINE__, kLogModeScriptingError);
 }
-
-struct TempBuffer
-{
-    explicit TempBuffer(size_t size) : data(KAVEL_MALLOC(kMemTempAlloc, size)) {}
-    ~TempBuffer() { KAVEL_FREE(kMemTempAlloc, data); }
-    TempBuffer(const TempBuffer&) = delete;
-    TempBuffer& operator=(const TempBuffer&) = delete;
-    void* data;
-};
 
 bool StreamCopy(const FileSystemEntry& from, const FileSystemEntry& to)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Files/CopyBuffer.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileFunctions.h"
 
@@ -24,8 +25,6 @@
 
 namespace
 {
-constexpr uint64_t kCopyChunkSize = 65536;
-
 FILE* StreamOf(const FileSystemEntry& entry)
 {
     return static_cast<FILE*>(entry.file);
@@ -63,14 +62,6 @@ bool SeekFromStart(FileSystemEntry& entry, FILE* stream, uint64_t position)
     return true;
 }
 
-struct TempBuffer
-{
-    explicit TempBuffer(size_t size) : data(KAVEL_MALLOC(kMemTempAlloc, size)) {}
-    ~TempBuffer() { KAVEL_FREE(kMemTempAlloc, data); }
-    TempBuffer(const TempBuffer&) = delete;
-    TempBuffer& operator=(const TempBuffer&) = delete;
-    void* data;
-};
 } // namespace
 
 BackupFlagAction GetBackupFlagAction(uint32_t mask, uint32_t flags)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Utilities/LabeledAllocator.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -15,11 +16,6 @@
 
 namespace
 {
-struct CStringLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
-
 using ClassIDToTypeMap =
     std::map<int32_t, ClassType*, std::less<int32_t>, LabeledAllocator<std::pair<const int32_t, ClassType*>>>;
 using NameToClassIDMap =

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/MessageIdentifierList.h"
@@ -26,11 +27,6 @@ struct MessageHandler::Row
 
 namespace
 {
-struct CStringLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
-
 // Start-up and shutdown on the main thread; read-only in between.
 MessageHandler* g_MessageHandler = nullptr;
 // The registrations between Initialize and ResolveCallbacks, indexed by class id.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Utilities/LabeledAllocator.h"
 
 #include <cstring>
@@ -14,10 +15,6 @@
 class FieldRenameRegistry
 {
 public:
-    struct CStringLess
-    {
-        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-    };
     struct KeyLess
     {
         bool operator()(const std::pair<const char*, const char*>& a,

@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <new>
 
-namespace
-{
-constexpr uint32_t kQueuedBit = 0x80000000u;
-}
-
 JobBatchDispatcher::JobBatchDispatcher(int32_t flags, int32_t startThreshold, JobQueue* queue)
     : m_Queue(queue != nullptr ? queue : GetJobQueue())
 {

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
+// Bit 31 of a group's remaining count: a queue or a batch still holds its node.
+constexpr uint32_t kQueuedBit = 0x80000000u;
+
 // One job. Lives on the ready stack, in a group's job chain, or in a group's
 // waiter list; recycled through its queue's free-job stack.
 struct JobInfo : AtomicNode

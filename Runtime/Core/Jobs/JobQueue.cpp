@@ -15,8 +15,6 @@
 
 namespace
 {
-// Bit 31 of a group's remaining count: a queue or a batch still holds its node.
-constexpr uint32_t kQueuedBit = 0x80000000u;
 // The count step of the job run by the thread that took the group out of its
 // queue: one job done and the queue's reference gone.
 constexpr uint32_t kQueuedJobStep = kQueuedBit | 1u;

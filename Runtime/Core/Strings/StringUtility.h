@@ -11,6 +11,11 @@
 int StrCmp(const char* a, const char* b);
 // The same with 'A'-'Z' folded to 'a'-'z' (no other case folding).
 int StrICmp(const char* a, const char* b);
+// Orders C strings by content, for maps and sets keyed by const char*.
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const { return StrCmp(a, b) < 0; }
+};
 
 // 1 when the text begins with the prefix (an empty prefix matches), else 0.
 int StartsWith(const char* text, const char* prefix);

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Tests/FloatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 AnimationCurve MakeCurve(std::initializer_list<Keyframe> keys, int pre = kCurveWrapClamp, int post = kCurveWrapClamp)
 {
     AnimationCurve curve;

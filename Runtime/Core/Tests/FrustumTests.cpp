@@ -1,4 +1,5 @@
 #include "Runtime/Core/Geometry/Frustum.h"
+#include "Runtime/Core/Tests/FloatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 void ExpectNear(const Vector3f& a, const Vector3f& b, float eps = 1e-4f)
 {
     EXPECT_NEAR(a.x, b.x, eps);

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Tests/FloatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 
 namespace
 {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 ColorRGBA32 Bytes(const ColorRGBA& c)
 {
     // Evaluate divides bytes by 255; this undoes it exactly.

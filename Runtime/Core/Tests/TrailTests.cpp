@@ -1,5 +1,6 @@
 #include "Runtime/Core/Geometry/TrailStrip.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Tests/FloatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 class TrailTest : public ::testing::Test
 {
 protected:

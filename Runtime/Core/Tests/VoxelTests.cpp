@@ -2,6 +2,7 @@
 #include "Runtime/Core/Geometry/VoxelHitCache.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Tests/FloatLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 namespace
 {
 constexpr float kSize = 0.5f;
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 VoxelHitData Hit(uint8_t fill)
 {

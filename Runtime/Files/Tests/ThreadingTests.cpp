@@ -15,7 +15,7 @@ uint8_t ByteAt(uint64_t position)
     return static_cast<uint8_t>((position * 131 + (position >> 9)) & 0xFF);
 }
 
-std::vector<uint8_t> Bytes(uint64_t position, size_t count)
+std::vector<uint8_t> ExpectedBytes(uint64_t position, size_t count)
 {
     std::vector<uint8_t> bytes(count);
     for (size_t i = 0; i < count; ++i)
@@ -80,7 +80,7 @@ TEST(FileThreads, MemoryDataReadWhileWritten)
             for (uint64_t position = 0; position < kTotal;)
             {
                 const size_t piece = 1000 + position % 3000;
-                const std::vector<uint8_t> bytes = Bytes(position, piece);
+                const std::vector<uint8_t> bytes = ExpectedBytes(position, piece);
                 data->Write(position, piece, bytes.data());
                 position += piece;
             }
@@ -119,7 +119,7 @@ TEST(FileThreads, RingBufferProducerAndConsumer)
             for (uint64_t position = 0; position < kTotal;)
             {
                 const size_t piece = std::min<uint64_t>(700 + position % 9000, kTotal - position);
-                const std::vector<uint8_t> bytes = Bytes(position, piece);
+                const std::vector<uint8_t> bytes = ExpectedBytes(position, piece);
                 if (ring->Write(position, piece, bytes.data()) != piece)
                     bad = true;
                 position += piece;
