@@ -727,7 +727,8 @@ void GameObject::MergeTransforms(Transform& from, Transform& to, bool withPose)
 
 namespace
 {
-// The flags the father reference is stored with.
+// The flags the pose fields and the father reference are stored with.
+constexpr uint32_t kPoseMetaFlags = 0x800;
 constexpr uint32_t kFatherReferenceMetaFlags = 0x10001;
 } // namespace
 
@@ -739,9 +740,9 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
         if (m_Hierarchy != nullptr)
             SyncSerializedFromHierarchy();
     }
-    TRANSFER_WITH_FLAGS(m_LocalRotation, kMetaScriptField);
-    TRANSFER_WITH_FLAGS(m_LocalPosition, kMetaScriptField);
-    TRANSFER_WITH_FLAGS(m_LocalScale, kMetaScriptField);
+    TRANSFER_WITH_FLAGS(m_LocalRotation, kPoseMetaFlags);
+    TRANSFER_WITH_FLAGS(m_LocalPosition, kPoseMetaFlags);
+    TRANSFER_WITH_FLAGS(m_LocalScale, kPoseMetaFlags);
     // Cloning links the copies itself.
     if (transfer.IsSkippingGameObjectReference())
         return;

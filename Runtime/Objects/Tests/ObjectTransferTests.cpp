@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace
@@ -128,6 +129,12 @@ TEST_F(ObjectTransfers, GameObjectFormAndTree)
     EXPECT_EQ(Shape(TreeOf(cube->GetComponentAtIndex(1))), component);
     EXPECT_EQ(WriteObject(cube->GetComponentAtIndex(1)), ByteBuilder().Reference(cube->GetInstanceID()).bytes);
     EXPECT_TRUE(WriteObject(cube->GetComponentAtIndex(1), kTransferSkipGameObjectReference).empty());
+
+    // Both directions are strong references: a component reaches its game
+    // object and, through it, the other components.
+    std::set<InstanceID> reached;
+    CollectReferencedObjects(cube->GetComponentAtIndex(1), reached);
+    EXPECT_EQ(reached, (std::set<InstanceID>{cube->GetInstanceID(), transformID, plainID}));
 }
 
 TEST_F(ObjectTransfers, TransformFormAndTree)
