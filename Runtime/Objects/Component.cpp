@@ -1,6 +1,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PointerTransfer.h"
 
 KAVEL_IMPLEMENT_CLASS(Component)
 
@@ -33,3 +34,16 @@ void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
     if (m_GameObject != nullptr)
         m_GameObject->SendMessage(message, data);
 }
+
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (transfer.IsSkippingGameObjectReference())
+        return;
+    TransferPointer(m_GameObject, "m_GameObject", kMetaGameObjectReference, transfer,
+                    transfer.NeedsInstanceIDRemapping() && transfer.IsOnLoadingThread());
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(Component)
+// Derived classes (behaviours, transforms, renderers) start their transfers with this one.
+KAVEL_INSTANTIATE_TRANSFER(Component)

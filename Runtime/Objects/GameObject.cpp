@@ -3,7 +3,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/AwakeQueue.h"
+#include "Runtime/Objects/PointerTransfer.h"
 #include "Runtime/Objects/Transform.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 KAVEL_IMPLEMENT_CLASS(GameObject)
 
@@ -639,3 +644,41 @@ int32_t GameObject::EnsureUniqueTransformCountingFound(bool preferNewer, bool fo
     }
     return found;
 }
+
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    if (!transfer.IsSkippingGameObjectReference())
+    {
+        std::vector<std::pair<int32_t, PPtr<Component>>> entries;
+        entries.reserve(m_Component.size());
+        for (const ComponentPair& entry : m_Component)
+            entries.emplace_back(entry.classID, PPtr<Component>(entry.component));
+        transfer.Transfer(entries, "m_Component", kMetaGameObjectReference);
+        if (StoresReferencesBack(transfer))
+        {
+            // File-local references read on the loading thread resolve without loading.
+            const bool loadingThread = transfer.NeedsInstanceIDRemapping() && transfer.IsOnLoadingThread();
+            m_Component.resize_uninitialized(entries.size());
+            for (size_t i = 0; i < entries.size(); ++i)
+                m_Component[i] = ComponentPair{entries[i].first,
+                                               ResolveTransferredReference(entries[i].second, transfer, loadingThread)};
+        }
+    }
+    TRANSFER(m_Layer);
+    std::string name(GetName());
+    transfer.Transfer(name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        m_Name.Create(name.c_str(), kMemString);
+    TRANSFER(m_Tag);
+    TRANSFER(m_IsActive);
+    // Older data kept no active flag on assets.
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (transfer.IsStoredVersionAtMost(3) && IsPersistent())
+            m_IsActive = true;
+    }
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(GameObject)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
 
@@ -55,6 +56,10 @@ constexpr uint32_t kTransformChangedMessageMask = 8;
 class GameObject : public EditorExtension
 {
     KAVEL_DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1)
+    // Version 4: "m_Component" (class id and reference per entry, left out
+    // under kTransferSkipGameObjectReference), "m_Layer", "m_Name", "m_Tag",
+    // "m_IsActive". Read references become the entries' pointers at once.
+    KAVEL_DECLARE_SERIALIZE(GameObject)
 
 public:
     static constexpr uint8_t kActiveStateUnknown = 255;
@@ -187,6 +192,8 @@ private:
 class Component : public EditorExtension
 {
     KAVEL_DECLARE_OBJECT_CLASS(Component, EditorExtension, 2)
+    // "m_GameObject", left out under kTransferSkipGameObjectReference.
+    KAVEL_DECLARE_SERIALIZE(Component)
 
 public:
     Component(MemLabelId label, ObjectCreationMode mode);

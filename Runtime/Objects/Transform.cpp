@@ -1,10 +1,12 @@
 #include "Runtime/Objects/Transform.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/PointerTransfer.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 KAVEL_IMPLEMENT_CLASS(Transform)
 
@@ -722,3 +724,41 @@ void GameObject::MergeTransforms(Transform& from, Transform& to, bool withPose)
         to.SetRectPositionWithoutNotification(position.x, position.y);
     }
 }
+
+namespace
+{
+// The flags the pose fields and the father reference are stored with.
+constexpr uint32_t kPoseMetaFlags = 0x800;
+constexpr uint32_t kFatherReferenceMetaFlags = 0x10001;
+} // namespace
+
+template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsWriting())
+    {
+        if (m_Hierarchy != nullptr)
+            SyncSerializedFromHierarchy();
+    }
+    TRANSFER_WITH_FLAGS(m_LocalRotation, kPoseMetaFlags);
+    TRANSFER_WITH_FLAGS(m_LocalPosition, kPoseMetaFlags);
+    TRANSFER_WITH_FLAGS(m_LocalScale, kPoseMetaFlags);
+    // Cloning links the copies itself.
+    if (transfer.IsSkippingGameObjectReference())
+        return;
+    const bool loadingThread = transfer.IsOnLoadingThread();
+    std::vector<PPtr<Transform>> children(m_Children.begin(), m_Children.end());
+    transfer.Transfer(children, "m_Children", kMetaGameObjectReference);
+    if (StoresReferencesBack(transfer))
+    {
+        // Unresolved children stay as null entries for CheckConsistency to report.
+        m_Children.resize_uninitialized(children.size());
+        for (size_t i = 0; i < children.size(); ++i)
+            m_Children[i] = ResolveTransferredReference(children[i], transfer, loadingThread);
+    }
+    TransferPointer(m_Father, "m_Father", kFatherReferenceMetaFlags, transfer, loadingThread);
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(Transform)
+// Derived classes (RectTransform) start their transfers with this one.
+KAVEL_INSTANTIATE_TRANSFER(Transform)

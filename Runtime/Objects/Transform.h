@@ -44,6 +44,11 @@ struct RectTransformReparentState
 class Transform : public Component
 {
     KAVEL_DECLARE_OBJECT_CLASS(Transform, Component, 4)
+    // The serialized copy (rotation, position, scale), then "m_Children" and
+    // "m_Father", which object cloning leaves out. Writing first refreshes the
+    // copy from the hierarchy; reading fills the copy and the links only, and
+    // the hierarchy takes them when the transform wakes.
+    KAVEL_DECLARE_SERIALIZE(Transform)
 
 public:
     using TransformComList = dynamic_array<Transform*>;

@@ -108,25 +108,6 @@ void RegisterSerializationTestClasses()
     Object::RegisterAllClasses();
 }
 
-Bytes CollectWrittenBytes(BlockMemoryCacheWriter& writer)
-{
-    Bytes bytes(writer.GetFileSize());
-    MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileSize(), BlockMemoryCacheWriter::kBlockSize);
-    ReadFromCache(reader, bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-Bytes WriteObject(Object& object, uint32_t flags)
-{
-    BlockMemoryCacheWriter cache(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
-    cursor.Begin(cache);
-    object.TransferWrite(writer);
-    cursor.End();
-    return CollectWrittenBytes(cache);
-}
-
 BytesReader::BytesReader(const Bytes& bytes, size_t blockSize) : m_Reader(nullptr, bytes.size(), blockSize)
 {
     // Each block allocated on its own with its valid bytes only, so that the

@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>
@@ -19,8 +20,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-using Bytes = std::vector<uint8_t>;
 
 struct TestPoint
 {
@@ -121,12 +120,6 @@ protected:
 
     RuntimeForTest m_Runtime;
 };
-
-// Blocks written by a BlockMemoryCacheWriter, copied out.
-Bytes CollectWrittenBytes(BlockMemoryCacheWriter& writer);
-
-// An object's bytes through its write slot.
-Bytes WriteObject(Object& object, uint32_t flags = 0);
 
 // A value's bytes through the writer.
 template <class T> Bytes WriteValue(T& value, uint32_t flags = 0)

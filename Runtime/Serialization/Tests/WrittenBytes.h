@@ -1,0 +1,35 @@
+#pragma once
+
+// Bytes written through the transfer writer, copied out of its memory
+// blocks. Test code only; header-only so that other suites can use it.
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Blocks written by a BlockMemoryCacheWriter, copied out.
+inline Bytes CollectWrittenBytes(BlockMemoryCacheWriter& writer)
+{
+    Bytes bytes(writer.GetFileSize());
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileSize(), BlockMemoryCacheWriter::kBlockSize);
+    ReadFromCache(reader, bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+// An object's bytes through its write slot.
+inline Bytes WriteObject(Object& object, uint32_t flags = 0)
+{
+    BlockMemoryCacheWriter cache(kMemTempAlloc);
+    BinaryStreamWriter writer;
+    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
+    cursor.Begin(cache);
+    object.TransferWrite(writer);
+    cursor.End();
+    return CollectWrittenBytes(cache);
+}
