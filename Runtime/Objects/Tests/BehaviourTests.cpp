@@ -85,8 +85,7 @@ protected:
     ListedBehaviour* MakeBehaviour(const char* label, int32_t order = 0, bool active = true)
     {
         GameObject* gameObject = MakeGameObject(label, {}, active);
-        auto* behaviour =
-            static_cast<ListedBehaviour*>(Object::Produce(ListedBehaviour::kClassID, 0, kMemBaseObject));
+        auto* behaviour = static_cast<ListedBehaviour*>(Object::Produce(ListedBehaviour::kClassID, 0, kMemBaseObject));
         behaviour->label = label;
         behaviour->executionOrder = order;
         gameObject->AddComponentInternal(behaviour);
@@ -143,15 +142,15 @@ TEST_F(BehaviourTest, PassesRunByExecutionOrderThenByArrival)
     TakeCalls();
 
     GetBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"first Update", "default Update", "default2 Update",
-                                                     "late Update"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"first Update", "default Update", "default2 Update", "late Update"}));
     // The late list is empty; the fixed one runs the same order.
     GetLateBehaviourManager().Update();
     GetUpdateManager().Update();
     EXPECT_TRUE(TakeCalls().empty());
     GetFixedBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"first FixedUpdate", "default FixedUpdate",
-                                                     "default2 FixedUpdate", "late FixedUpdate"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"first FixedUpdate", "default FixedUpdate", "default2 FixedUpdate",
+                                                     "late FixedUpdate"}));
 }
 
 TEST_F(BehaviourTest, ChangesDuringAPassTakeEffectAsTheListsPromise)
@@ -171,9 +170,8 @@ TEST_F(BehaviourTest, ChangesDuringAPassTakeEffectAsTheListsPromise)
     };
     c->hook = [&](const std::string&) { c->SetEnabled(false); };
     GetBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(),
-              (std::vector<std::string>{"a Update", "b unregister", "b register", "c Update", "c unregister",
-                                        "d Update"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b unregister", "b register", "c Update",
+                                                     "c unregister", "d Update"}));
 
     a->hook = nullptr;
     GetBehaviourManager().Update();

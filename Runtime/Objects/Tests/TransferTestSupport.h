@@ -19,7 +19,8 @@ class StoredBytes
 {
 public:
     // write is called with the writer, set up with the flags.
-    template <class WriteFunction> explicit StoredBytes(WriteFunction write, uint32_t flags = 0)
+    template <class WriteFunction>
+    explicit StoredBytes(WriteFunction write, uint32_t flags = 0)
         : m_Cache(std::make_unique<BlockMemoryCacheWriter>(kMemTempAlloc))
     {
         BinaryStreamWriter writer;
