@@ -1,6 +1,8 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -439,5 +441,91 @@ TEST_F(TimeTest, ThePlayerLoopRunsEachCallAtItsPointOfTheFrame)
     PlayerLoopFrame(*time, *calls, passes);
     EXPECT_EQ(passes, (std::vector<std::string>{"start", "fixed step", "after fixed", "update", "after update",
                                                 "late update"}));
+}
+} // namespace
+
+// --- Player pause ---------------------------------------------------------------
+
+namespace
+{
+void PauseAudio(bool paused)
+{
+    Ran().push_back(paused ? "audio paused" : "audio resumed");
+}
+void ClearScreenFlag()
+{
+    Ran().push_back("screen flag cleared");
+}
+void OnPlayerPause(bool background)
+{
+    Ran().push_back(background ? "callback true" : "callback false");
+}
+
+TEST_F(TimeTest, PauseRequestsChangeTheStateAndTellItsFollowers)
+{
+    EXPECT_EQ(GetTargetFrameRate(), -1);
+    EXPECT_EQ(GetPlatformSurfaceRecord(), GetPlatformSurfaceRecord());
+    PlayerPauseHooks hooks;
+    hooks.pauseAudio = &PauseAudio;
+    hooks.clearScreenManagerFlag = &ClearScreenFlag;
+    SetPlayerPauseHooks(hooks);
+    GlobalCallbacks::Get().playerPause.Register(&OnPlayerPause);
+
+    // Before the global managers are loaded nothing changes.
+    SetPlayerPause(kPlayerPausedInBackground, true);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_TRUE(TakeRan().empty());
+    Object* buildSettings = Object::Produce(EditorExtension::kClassID);
+    SetManagerInContext(ManagerContext::kBuildSettings, buildSettings);
+
+    struct Step
+    {
+        PlayerPause state;
+        bool notify;
+        PlayerPause expected;
+        std::vector<std::string> effects;
+    };
+    const Step steps[] = {
+        {kPlayerPausedInBackground, true, kPlayerPausedInBackground,
+         {"audio paused", "screen flag cleared", "callback true"}},
+        {kPlayerPaused, true, kPlayerPausedInBackground, {}},
+        {kPlayerPausedInBackground, true, kPlayerPausedInBackground, {}},
+        {kPlayerRunning, true, kPlayerRunning, {"audio resumed", "callback false"}},
+        {kPlayerPaused, true, kPlayerPaused, {"audio paused"}},
+        {kPlayerRunning, false, kPlayerRunning, {"audio resumed"}},
+    };
+    for (const Step& step : steps)
+    {
+        SetPlayerPause(step.state, step.notify);
+        EXPECT_EQ(GetPlayerPause(), step.expected) << step.state;
+        EXPECT_EQ(TakeRan(), step.effects) << step.state;
+    }
+
+    // Without followers the state still changes.
+    SetPlayerPauseHooks(PlayerPauseHooks());
+    SetPlayerPause(kPlayerPaused, false);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+    GlobalCallbacks::Get().playerPause.Unregister(&OnPlayerPause);
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
+    DestroySingleObject(buildSettings);
+}
+
+TEST_F(TimeTest, TheFrameAfterAPauseChangeTakesTheDefaultStep)
+{
+    Object* buildSettings = Object::Produce(EditorExtension::kClassID);
+    SetManagerInContext(ManagerContext::kBuildSettings, buildSettings);
+    Frame();
+    Frame();
+    g_Now += 0.1;
+    Frame();
+    SetPlayerPause(kPlayerPausedInBackground, true);
+    // Paused for an hour: the next frame does not count it.
+    g_Now += 3600.0;
+    const double before = time->GetFrameTime();
+    SetPlayerPause(kPlayerRunning, true);
+    Frame();
+    EXPECT_NEAR(time->GetFrameTime() - before, 0.02, 1e-6);
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
+    DestroySingleObject(buildSettings);
 }
 } // namespace
