@@ -486,7 +486,9 @@ TEST_F(TimeTest, PauseRequestsChangeTheStateAndTellItsFollowers)
         std::vector<std::string> effects;
     };
     const Step steps[] = {
-        {kPlayerPausedInBackground, true, kPlayerPausedInBackground,
+        {kPlayerPausedInBackground,
+         true,
+         kPlayerPausedInBackground,
          {"audio paused", "screen flag cleared", "callback true"}},
         {kPlayerPaused, true, kPlayerPausedInBackground, {}},
         {kPlayerPausedInBackground, true, kPlayerPausedInBackground, {}},
