@@ -55,14 +55,20 @@ void TagManager::ResetToDefaults()
         RegisterLayer(layer.first, layer.second);
 }
 
+void TagManager::LogAlreadyRegistered(const char* what, const std::string& name) const
+{
+    std::string message = what;
+    message += name;
+    message += " already registered";
+    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeLog, GetInstanceID());
+}
+
 void TagManager::RegisterTag(int32_t tag, const std::string& name)
 {
     if (!m_StringToTag.emplace(name, tag).second && !name.empty())
-        LogMessage(("Default GameObject Tag: " + name + " already registered").c_str(), 0, "", __LINE__, kLogModeLog,
-                   GetInstanceID());
+        LogAlreadyRegistered("Default GameObject Tag: ", name);
     if (!m_TagToString.emplace(tag, name).second)
-        LogMessage(("Default GameObject Tag for name: " + name + " already registered").c_str(), 0, "", __LINE__,
-                   kLogModeLog, GetInstanceID());
+        LogAlreadyRegistered("Default GameObject Tag for name: ", name);
 }
 
 void TagManager::RegisterLayer(uint32_t index, const std::string& name)
@@ -70,12 +76,10 @@ void TagManager::RegisterLayer(uint32_t index, const std::string& name)
     if (index >= kLayerCount)
         return;
     if (!m_StringToLayer.emplace(name, static_cast<int32_t>(index)).second && !name.empty())
-        LogMessage(("Default GameObject BitMask: " + name + " already registered").c_str(), 0, "", __LINE__,
-                   kLogModeLog, GetInstanceID());
+        LogAlreadyRegistered("Default GameObject BitMask: ", name);
     if (!m_LayerNames[index].empty())
     {
-        LogMessage(("Default GameObject BitMask for name: " + name + " already registered").c_str(), 0, "", __LINE__,
-                   kLogModeLog, GetInstanceID());
+        LogAlreadyRegistered("Default GameObject BitMask for name: ", name);
         return;
     }
     m_LayerNames[index] = name;

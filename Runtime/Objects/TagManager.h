@@ -56,6 +56,8 @@ public:
     void RegisterLayer(uint32_t index, const std::string& name);
 
 private:
+    // A plain log with this manager as context.
+    void LogAlreadyRegistered(const char* what, const std::string& name) const;
     void RegisterUserTags(const std::vector<std::string>& tags);
     void RegisterUserLayers(const std::vector<std::string>& layers);
     void EnsureDefaultSortingLayer();
