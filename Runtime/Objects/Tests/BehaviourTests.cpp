@@ -1,0 +1,236 @@
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// A behaviour that joins the Update and FixedUpdate lists under its execution
+// order and records its registration and its updates; a hook may run in them.
+class ListedBehaviour : public Behaviour
+{
+public:
+    using Super = Behaviour;
+    static constexpr int32_t kClassID = 252;
+    static inline ClassType s_ClassType;
+
+    ListedBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    ~ListedBehaviour() override { UnregisterFromManager(); }
+    int32_t GetClassID() const override { return kClassID; }
+    static void RegisterClass()
+    {
+        if (Object::GetClassType(Behaviour::kClassID) == nullptr)
+            Behaviour::RegisterClass();
+        Object::RegisterClassType(kClassID, s_ClassType, &Behaviour::s_ClassType, "ListedBehaviour",
+                                  static_cast<int32_t>(sizeof(ListedBehaviour)),
+                                  &ConstructObjectOfClass<ListedBehaviour>, false);
+    }
+
+    void Update() override { Ran("Update"); }
+    void FixedUpdate() override { Ran("FixedUpdate"); }
+
+    std::string label;
+    int32_t executionOrder = 0;
+    std::function<void(const std::string&)> hook;
+
+protected:
+    void RegisterWithManager() override
+    {
+        Calls().push_back(label + " register");
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+        GetFixedBehaviourManager().AddBehaviour(m_FixedNode, executionOrder);
+    }
+    void UnregisterFromManager() override
+    {
+        if (m_UpdateNode.IsInList())
+            Calls().push_back(label + " unregister");
+        m_UpdateNode.RemoveFromList();
+        m_FixedNode.RemoveFromList();
+    }
+
+private:
+    void Ran(const std::string& what)
+    {
+        Calls().push_back(label + " " + what);
+        if (hook)
+            hook(what);
+    }
+
+    BehaviourListNode m_UpdateNode{this};
+    BehaviourListNode m_FixedNode{this};
+};
+
+class BehaviourTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        Calls().clear();
+        RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
+                               &Behaviour::CleanupClass);
+        RegisterClassCallbacks(ListedBehaviour::kClassID, &ListedBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+        GameObjectTest::SetUp();
+    }
+
+    // A behaviour on a game object of its own (active or not).
+    ListedBehaviour* MakeBehaviour(const char* label, int32_t order = 0, bool active = true)
+    {
+        GameObject* gameObject = MakeGameObject(label, {}, active);
+        auto* behaviour = static_cast<ListedBehaviour*>(Object::Produce(ListedBehaviour::kClassID, 0, kMemBaseObject));
+        behaviour->label = label;
+        behaviour->executionOrder = order;
+        gameObject->AddComponentInternal(behaviour);
+        return behaviour;
+    }
+
+    static std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls = Calls();
+        Calls().clear();
+        return calls;
+    }
+};
+
+TEST_F(BehaviourTest, RegisteredExactlyWhileActiveAndEnabled)
+{
+    ListedBehaviour* b = MakeBehaviour("b");
+    GameObject& go = b->GetGameObject();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"b register"});
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        bool enabled;
+        bool activeAndEnabled;
+        std::vector<std::string> calls;
+    };
+    const Step steps[] = {
+        {"enable again", [&] { b->SetEnabled(true); }, true, true, {}},
+        {"disable", [&] { b->SetEnabled(false); }, false, false, {"b unregister"}},
+        {"deactivate while disabled", [&] { go.Deactivate(kNormalDeactivate); }, false, false, {}},
+        {"enable while inactive", [&] { b->SetEnabled(true); }, true, false, {}},
+        {"activate", [&] { go.Activate(); }, true, true, {"b register"}},
+        {"deactivate", [&] { go.Deactivate(kNormalDeactivate); }, true, false, {"b unregister"}},
+        {"disable while inactive", [&] { b->SetEnabled(false); }, false, false, {}},
+        {"activate while disabled", [&] { go.Activate(); }, false, false, {}},
+    };
+    for (const Step& step : steps)
+    {
+        step.run();
+        EXPECT_EQ(b->GetEnabled(), step.enabled) << step.what;
+        EXPECT_EQ(b->IsActiveAndEnabled(), step.activeAndEnabled) << step.what;
+        EXPECT_EQ(TakeCalls(), step.calls) << step.what;
+    }
+}
+
+TEST_F(BehaviourTest, PassesRunByExecutionOrderThenByArrival)
+{
+    MakeBehaviour("late", 50);
+    MakeBehaviour("first", -100);
+    MakeBehaviour("default", 0);
+    MakeBehaviour("default2", 0);
+    TakeCalls();
+
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"first Update", "default Update", "default2 Update", "late Update"}));
+    // The late list is empty; the fixed one runs the same order.
+    GetLateBehaviourManager().Update();
+    GetUpdateManager().Update();
+    EXPECT_TRUE(TakeCalls().empty());
+    GetFixedBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"first FixedUpdate", "default FixedUpdate", "default2 FixedUpdate",
+                                                     "late FixedUpdate"}));
+}
+
+TEST_F(BehaviourTest, ChangesDuringAPassTakeEffectAsTheListsPromise)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b");
+    ListedBehaviour* c = MakeBehaviour("c");
+    ListedBehaviour* d = MakeBehaviour("d");
+    TakeCalls();
+
+    // a switches b off and on again: b leaves this pass and queues behind the
+    // others. c takes itself out; d goes on.
+    a->hook = [&](const std::string&)
+    {
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+    };
+    c->hook = [&](const std::string&) { c->SetEnabled(false); };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b unregister", "b register", "c Update",
+                                                     "c unregister", "d Update"}));
+
+    a->hook = nullptr;
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "d Update", "b Update"}));
+    (void)d;
+}
+
+TEST_F(BehaviourTest, ABehaviourAddedDuringAFixedPassRunsInTheNextStep)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* late = MakeBehaviour("late", 0, false);
+    TakeCalls();
+    a->hook = [&](const std::string&) { late->GetGameObject().Activate(); };
+    GetFixedBehaviourManager().Update();
+    a->hook = nullptr;
+    GetFixedBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"a FixedUpdate", "late register", "a FixedUpdate", "late FixedUpdate"}));
+}
+
+TEST_F(BehaviourTest, DestroyedBehavioursLeaveTheirLists)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b");
+    TakeCalls();
+    a->hook = [&](const std::string&)
+    {
+        GameObject& owner = b->GetGameObject();
+        owner.RemoveComponentAtIndex(owner.GetComponentIndex(b));
+        DestroySingleObject(b);
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b unregister"}));
+}
+
+TEST_F(BehaviourTest, TheEnabledFlagIsOneAlignedByte)
+{
+    ListedBehaviour* b = MakeBehaviour("b");
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(*b);
+    TypeTreeIterator root = tree->Root();
+    EXPECT_STREQ(root.Type(), "Behaviour");
+    TypeTreeIterator enabled = FindChild(root, "m_Enabled");
+    ASSERT_TRUE(enabled);
+    EXPECT_STREQ(enabled.Type(), "UInt8");
+    EXPECT_EQ(enabled->m_ByteSize, 1);
+    EXPECT_EQ(enabled->m_MetaFlag, 0x101u | kMetaAlignAfter);
+
+    b->SetEnabled(false);
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kTransferSwapEndianness)})
+    {
+        const StoredBytes stored = WriteObject(*b, flags);
+        EXPECT_EQ(stored.Bytes(), (std::vector<uint8_t>{0, 0, 0, 0}));
+        ListedBehaviour* copy = MakeBehaviour("copy");
+        EXPECT_EQ(ReadObject(*copy, stored, flags), 4u);
+        EXPECT_FALSE(copy->GetEnabled());
+        copy->SetEnabled(true);
+        EXPECT_EQ(WriteObject(*copy, flags).Bytes(), (std::vector<uint8_t>{1, 0, 0, 0}));
+        ReadObjectConverting(*copy, *tree, stored, flags);
+        EXPECT_FALSE(copy->GetEnabled());
+    }
+}
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+// Write and read helpers for the serialized forms of the object-model
+// classes: bytes written by the engine's writer stay in its memory blocks,
+// where the plain, swapped and converting readers read them. Test code only.
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StoredBytes
+{
+public:
+    // write is called with the writer, set up with the flags.
+    template <class WriteFunction>
+    explicit StoredBytes(WriteFunction write, uint32_t flags = 0)
+        : m_Cache(std::make_unique<BlockMemoryCacheWriter>(kMemTempAlloc))
+    {
+        BinaryStreamWriter writer;
+        CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
+        cursor.Begin(*m_Cache);
+        write(writer);
+        cursor.End();
+    }
+
+    size_t Size() const { return m_Cache->GetFileSize(); }
+    MemoryCacherReadBlocks Reader() const
+    {
+        return MemoryCacherReadBlocks(m_Cache->GetBlocks(), m_Cache->GetFileSize(), BlockMemoryCacheWriter::kBlockSize);
+    }
+    std::vector<uint8_t> Bytes() const
+    {
+        std::vector<uint8_t> bytes(Size());
+        MemoryCacherReadBlocks reader = Reader();
+        ReadFromCache(reader, bytes.data(), 0, bytes.size());
+        return bytes;
+    }
+
+private:
+    std::unique_ptr<BlockMemoryCacheWriter> m_Cache;
+};
+
+inline StoredBytes WriteObject(Object& object, uint32_t flags = 0)
+{
+    return StoredBytes([&](BinaryStreamWriter& writer) { object.TransferWrite(writer); }, flags);
+}
+
+// The plain reader, or the swapped one when flags has kTransferSwapEndianness.
+// Returns the bytes consumed.
+inline size_t ReadObject(Object& object, const StoredBytes& stored, uint32_t flags = 0)
+{
+    MemoryCacherReadBlocks blocks = stored.Reader();
+    if ((flags & kTransferSwapEndianness) != 0)
+    {
+        BinaryStreamReaderSwapped reader(flags, nullptr, object.GetMemoryLabel());
+        reader.GetCursor().Begin(blocks, 0, stored.Size());
+        object.TransferReadSwapped(reader);
+        return reader.GetCursor().End();
+    }
+    BinaryStreamReader reader(flags, nullptr, object.GetMemoryLabel());
+    reader.GetCursor().Begin(blocks, 0, stored.Size());
+    object.TransferRead(reader);
+    return reader.GetCursor().End();
+}
+
+inline void ReadObjectConverting(Object& object, const TypeTree& storedTree, const StoredBytes& stored,
+                                 uint32_t flags = 0)
+{
+    MemoryCacherReadBlocks blocks = stored.Reader();
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(storedTree.Root(), 0, stored.Size(), flags, object.GetMemoryLabel());
+    cursor.Begin(blocks, 0, stored.Size());
+    object.TransferReadConverting(reader);
+    cursor.End();
+}
+
+inline std::unique_ptr<TypeTree> BuildObjectTree(Object& object)
+{
+    auto tree = std::make_unique<TypeTree>();
+    TypeTreeBuilder builder(0, *tree, nullptr, 0);
+    object.TransferBuildTypeTree(builder);
+    return tree;
+}
+
+// The child of node named name, or an empty iterator.
+inline TypeTreeIterator FindChild(TypeTreeIterator node, const char* name)
+{
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+        if (std::string(child.Name()) == name)
+            return child;
+    return TypeTreeIterator();
+}
