@@ -13,6 +13,11 @@ endfunction()
 # therefore be unique within a library.
 function(kavel_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_UNITY_BATCH_SIZE})
+  # A batched file is no longer the main file, so GCC would flag every class
+  # of it that holds a file-local type.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # The precompiled header shared by the test suites, made once per build tree.
@@ -25,7 +30,10 @@ function(kavel_test_pch_target)
   add_library(kavel_test_pch OBJECT ${PROJECT_BINARY_DIR}/kavel_test_pch.cpp)
   target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(kavel_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(kavel_test_pch PRIVATE -O1 -Wno-subobject-linkage)
+  target_compile_options(kavel_test_pch PRIVATE -O1)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(kavel_test_pch PRIVATE -Wno-subobject-linkage)
+  endif()
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
 endfunction()
 
@@ -47,7 +55,7 @@ function(kavel_add_test_suite name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs),
   # and -O1 roughly halves the compile time of assertion-heavy test files.
-  target_compile_options(${name} PRIVATE -O1 -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE -O1)
   kavel_unity_build(${name})
   # GoogleTest's headers dominate the compile time of small test files; one
   # precompiled header serves every suite.

@@ -222,13 +222,18 @@ TEST_F(BehaviourTest, TheEnabledFlagIsOneAlignedByte)
     b->SetEnabled(false);
     for (uint32_t flags : {0u, static_cast<uint32_t>(kTransferSwapEndianness)})
     {
-        const StoredBytes stored = WriteObject(*b, flags);
-        EXPECT_EQ(stored.Bytes(), (std::vector<uint8_t>{0, 0, 0, 0}));
+        // The component's game-object reference (12 bytes) comes first.
+        const StoredBytes stored = StoreObject(*b, flags);
+        const Bytes bytes = stored.Bytes();
+        ASSERT_EQ(bytes.size(), 16u);
+        EXPECT_EQ(Bytes(bytes.begin() + 12, bytes.end()), (Bytes{0, 0, 0, 0}));
         ListedBehaviour* copy = MakeBehaviour("copy");
-        EXPECT_EQ(ReadObject(*copy, stored, flags), 4u);
+        EXPECT_EQ(ReadObject(*copy, stored, flags), 16u);
         EXPECT_FALSE(copy->GetEnabled());
         copy->SetEnabled(true);
-        EXPECT_EQ(WriteObject(*copy, flags).Bytes(), (std::vector<uint8_t>{1, 0, 0, 0}));
+        const Bytes enabledBytes = StoreObject(*copy, flags).Bytes();
+        ASSERT_EQ(enabledBytes.size(), 16u);
+        EXPECT_EQ(Bytes(enabledBytes.begin() + 12, enabledBytes.end()), (Bytes{1, 0, 0, 0}));
         ReadObjectConverting(*copy, *tree, stored, flags);
         EXPECT_FALSE(copy->GetEnabled());
     }

@@ -327,7 +327,7 @@ TEST_F(QualitySettingsTest, TheStoredFormRoundTrips)
     {
         SCOPED_TRACE(way);
         const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
-        const StoredBytes stored = WriteObject(*quality, flags);
+        const StoredBytes stored = StoreObject(*quality, flags);
         QualitySettings* copy = Load(
             [&](QualitySettings& q)
             {

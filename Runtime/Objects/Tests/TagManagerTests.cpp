@@ -213,7 +213,7 @@ TEST_F(TagManagerTest, StoredTagsAndLayersJoinTheBuiltInOnes)
     // Only the user tags are written back, in id order.
     TagManager* read = static_cast<TagManager*>(Object::Produce(TagManager::kClassID));
     ReadObject(*read, Store(stored));
-    const StoredBytes written = WriteObject(*read);
+    const StoredBytes written = StoreObject(*read);
     StoredTags back;
     BinaryStreamReader reader;
     MemoryCacherReadBlocks blocks = written.Reader();
@@ -320,7 +320,7 @@ TEST_F(TagManagerTest, NamedObjectsKeepTheirName)
     EXPECT_EQ(name->m_MetaFlag & 0x1u, 0x1u);
     EXPECT_EQ(name.Children()->m_MetaFlag & 0x1u, 0x1u);
 
-    const StoredBytes stored = WriteObject(*asset);
+    const StoredBytes stored = StoreObject(*asset);
     EXPECT_EQ(stored.Bytes(), (std::vector<uint8_t>{4, 0, 0, 0, 'R', 'o', 'c', 'k'}));
     TestAsset* copy = static_cast<TestAsset*>(Object::Produce(TestAsset::kClassID));
     ReadObject(*copy, stored);

@@ -181,7 +181,7 @@ TEST_F(TimeTest, TheSerializedFormIsThreeNamedFloats)
     EXPECT_EQ(names, (std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale"}));
 
     time->SetTimeScale(0.5f);
-    const std::vector<uint8_t> bytes = WriteObject(*time).Bytes();
+    const std::vector<uint8_t> bytes = StoreObject(*time).Bytes();
     ASSERT_EQ(bytes.size(), 12u);
     float values[3];
     std::memcpy(values, bytes.data(), sizeof(values));

@@ -5,9 +5,7 @@
 // where the plain, swapped and converting readers read them. Test code only.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>
@@ -35,19 +33,13 @@ public:
     {
         return MemoryCacherReadBlocks(m_Cache->GetBlocks(), m_Cache->GetFileSize(), BlockMemoryCacheWriter::kBlockSize);
     }
-    std::vector<uint8_t> Bytes() const
-    {
-        std::vector<uint8_t> bytes(Size());
-        MemoryCacherReadBlocks reader = Reader();
-        ReadFromCache(reader, bytes.data(), 0, bytes.size());
-        return bytes;
-    }
+    ::Bytes Bytes() const { return CollectWrittenBytes(*m_Cache); }
 
 private:
     std::unique_ptr<BlockMemoryCacheWriter> m_Cache;
 };
 
-inline StoredBytes WriteObject(Object& object, uint32_t flags = 0)
+inline StoredBytes StoreObject(Object& object, uint32_t flags = 0)
 {
     return StoredBytes([&](BinaryStreamWriter& writer) { object.TransferWrite(writer); }, flags);
 }
