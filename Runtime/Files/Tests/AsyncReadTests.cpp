@@ -1,6 +1,7 @@
 #include "Runtime/Files/Tests/AsyncReadTestSupport.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -237,4 +238,21 @@ TEST_F(AsyncReads, ManyThreadsQueueAndWaitAtRandom)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_FALSE(m_Log.Contains("Could not open file"));
+}
+
+TEST_F(AsyncReads, WorkerThreadCarriesItsName)
+{
+    // A served request proves the thread has started and named itself.
+    EXPECT_EQ(Run(kAsyncReadCloseAllFiles), kAsyncReadDone);
+    int named = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (const dirent* task = readdir(tasks))
+    {
+        // The system keeps the first 15 characters of a thread's name.
+        if (ReadTextFile(std::string("/proc/self/task/") + task->d_name + "/comm") == "AsyncReadManage\n")
+            ++named;
+    }
+    closedir(tasks);
+    EXPECT_EQ(named, 1);
 }
