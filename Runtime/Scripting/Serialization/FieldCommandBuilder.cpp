@@ -59,6 +59,8 @@ const FieldKindOps* OpsForKey(TransferKindKey key)
         return &kTypeTreeFieldOps;
     case kFieldKeyRemap:
         return &kRemapFieldOps;
+    case kFieldKeyConvertingRead:
+        return &kConvertingReadFieldOps;
     default:
         return nullptr;
     }
@@ -517,6 +519,37 @@ ManagedArrayValue RunArrayElementOperation(const FieldCommandArgs& args, FieldCo
     return value;
 }
 
+void RunStoringArrayField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    ArrayFieldAccessor accessor(args, &context.target);
+    const ManagedArrayValue value = RunArrayElementOperation(args, context, accessor, false);
+    if (value.length != -1)
+        accessor.Set(value);
+}
+
+void RunAfterDeserializeCallback(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    if (args.afterDeserialize)
+        InvokeFieldCallback(args, context.target);
+}
+
+bool ResizeManagedArray(ManagedArrayValue& value, ScriptingClassPtr elementClass, int32_t count)
+{
+    if (value.array != nullptr && value.length == count)
+        return true;
+    ScriptingArrayPtr array = NewManagedArray(elementClass, count);
+    if (array == nullptr)
+        return false;
+    value = {array, count};
+    return true;
+}
+
+void StoreRectOffset(ScriptingClassPtr klass, ScriptingObjectPtr& slot, const NativeRectOffset& offset)
+{
+    if (void* native = NativeValueOf(GetOrCreateValueObject(klass, slot)))
+        *static_cast<NativeRectOffset*>(native) = offset;
+}
+
 int32_t ElementSizeOf(ScriptingClassPtr elementClass)
 {
     return ScriptingClassArrayElementSize(elementClass);
@@ -682,8 +715,8 @@ FieldCommandCache* BuildFieldCommandCache(ScriptingClassPtr scriptClass, bool* d
     if (memory == nullptr)
         return nullptr;
     FieldCommandCache* cache = new (memory) FieldCommandCache();
-    // The converting reader's operations are not built here, so key 5 gets no slot.
-    static const TransferKindKey kCachedKeys[] = {kFieldKeyRead, kFieldKeyWrite, kFieldKeyTypeTree, kFieldKeyRemap};
+    static const TransferKindKey kCachedKeys[] = {kFieldKeyRead, kFieldKeyWrite, kFieldKeyTypeTree, kFieldKeyRemap,
+                                                  kFieldKeyConvertingRead};
     for (TransferKindKey key : kCachedKeys)
     {
         FieldCommandCache::Slot& slot = cache->slots[cache->slotCount++];
@@ -777,6 +810,11 @@ void TransferScriptFields(PointerRemapTransfer& transfer, ScriptingObjectPtr ins
                           MonoScriptCache* cache)
 {
     TransferScriptFieldsWithKey(kFieldKeyRemap, &transfer, instance, scriptClass, cache);
+}
+void TransferScriptFields(ConvertingBinaryReader& transfer, ScriptingObjectPtr instance,
+                          ScriptingClassPtr scriptClass, MonoScriptCache* cache)
+{
+    TransferScriptFieldsWithKey(kFieldKeyConvertingRead, &transfer, instance, scriptClass, cache);
 }
 void TransferScriptFields(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)

@@ -58,6 +58,7 @@ extern const FieldKindOps kWriteFieldOps;
 extern const FieldKindOps kReadFieldOps;
 extern const FieldKindOps kReadSwappedFieldOps;
 extern const FieldKindOps kRemapFieldOps;
+extern const FieldKindOps kConvertingReadFieldOps;
 extern const FieldKindOps kTypeTreeFieldOps;
 
 struct FieldDescriptor
@@ -141,6 +142,14 @@ void RunClassArrayElements(const FieldCommandCursor& range, FieldCommandContext&
 ScriptingArrayPtr NewManagedArray(ScriptingClassPtr elementClass, int32_t length);
 int32_t ElementSizeOf(ScriptingClassPtr elementClass);
 
+// The wrapper and callback command of the read kinds: the array goes back
+// into the field unless there was none; only "OnAfterDeserialize" runs.
+void RunStoringArrayField(const FieldCommandArgs& args, FieldCommandContext& context);
+void RunAfterDeserializeCallback(const FieldCommandArgs& args, FieldCommandContext& context);
+// Keeps an array of the stored length, else puts a new one into the value;
+// false when none could be had.
+bool ResizeManagedArray(ManagedArrayValue& value, ScriptingClassPtr elementClass, int32_t count);
+
 // Invokes a serialization callback on the target; exceptions are logged when
 // the target is an object.
 void InvokeFieldCallback(const FieldCommandArgs& args, const ManagedValueRef& target);
@@ -162,3 +171,5 @@ struct NativeRectOffset
     int32_t top = 0;
     int32_t bottom = 0;
 };
+// Copies the offsets into the managed object in the slot, created when null.
+void StoreRectOffset(ScriptingClassPtr klass, ScriptingObjectPtr& slot, const NativeRectOffset& offset);

@@ -43,25 +43,6 @@ template <class Reader> NativeRectOffset ReadRectOffset(Reader& reader)
     return offset;
 }
 
-void StoreRectOffset(ScriptingClassPtr klass, ScriptingObjectPtr& slot, const NativeRectOffset& offset)
-{
-    if (void* native = NativeValueOf(GetOrCreateValueObject(klass, slot)))
-        *static_cast<NativeRectOffset*>(native) = offset;
-}
-
-// Keeps an array of the stored length, else replaces it with a new one;
-// false when no array of that length could be had.
-bool ResizeManagedArray(ManagedArrayValue& value, ScriptingClassPtr elementClass, int32_t count)
-{
-    if (value.array != nullptr && value.length == count)
-        return true;
-    ScriptingArrayPtr array = NewManagedArray(elementClass, count);
-    if (array == nullptr)
-        return false;
-    value = {array, count};
-    return true;
-}
-
 template <class Reader, FieldTypeMember M>
 void ReadPlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
@@ -180,20 +161,6 @@ template <class Reader> void ReadClassArrayField(const FieldCommandArgs& args, F
     RunClassArrayElements(range, context, args.createClass);
 }
 
-void RunReadArrayField(const FieldCommandArgs& args, FieldCommandContext& context)
-{
-    ArrayFieldAccessor accessor(args, &context.target);
-    const ManagedArrayValue value = RunArrayElementOperation(args, context, accessor, false);
-    if (value.length != -1)
-        accessor.Set(value);
-}
-
-void RunReadCallback(const FieldCommandArgs& args, FieldCommandContext& context)
-{
-    if (args.afterDeserialize)
-        InvokeFieldCallback(args, context.target);
-}
-
 template <class Reader> constexpr FieldKindOps MakeReadOps(TransferKindKey key)
 {
     FieldKindOps ops{};
@@ -214,8 +181,8 @@ template <class Reader> constexpr FieldKindOps MakeReadOps(TransferKindKey key)
         &ReadObjectArray<Reader, NativeRectOffset, 16, &ReadRectOffset<Reader>, &StoreRectOffsetElement<Reader>>;
     ops.classField = &ReadClassField;
     ops.classArray = &ReadClassArrayField<Reader>;
-    ops.runArrayField = &RunReadArrayField;
-    ops.runCallback = &RunReadCallback;
+    ops.runArrayField = &RunStoringArrayField;
+    ops.runCallback = &RunAfterDeserializeCallback;
     return ops;
 }
 } // namespace

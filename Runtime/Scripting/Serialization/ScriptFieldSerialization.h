@@ -12,6 +12,7 @@ class BinaryStreamReader;
 class BinaryStreamReaderSwapped;
 class PointerRemapTransfer;
 class TypeTreeBuilder;
+class ConvertingBinaryReader;
 
 // The fields of a script class are stored positionally: no names, no types,
 // only the order in which the fields are visited. The visit is compiled once
@@ -159,6 +160,8 @@ void TransferScriptFields(BinaryStreamReaderSwapped& transfer, ScriptingObjectPt
                           ScriptingClassPtr scriptClass, MonoScriptCache* cache);
 void TransferScriptFields(PointerRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache);
+void TransferScriptFields(ConvertingBinaryReader& transfer, ScriptingObjectPtr instance,
+                          ScriptingClassPtr scriptClass, MonoScriptCache* cache);
 void TransferScriptFields(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/BinaryStreamWriter.h"
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -188,6 +189,14 @@ struct Small : MonoBehaviourClass
     Array<int32_t>* values;
     int32_t tail;
 };
+// Small as an older version of the script stored it.
+struct SmallReordered : MonoBehaviourClass
+{
+    KV_CLASS(SmallReordered);
+    int32_t tail;
+    int16_t removed;
+    String* text;
+};
 struct Refs : MonoBehaviourClass
 {
     KV_CLASS(Refs);
@@ -348,6 +357,13 @@ void Small::RegisterClass(ClassBuilder<Small>& c)
     c.field<&Small::values>("values");
     c.field<&Small::tail>("tail");
 }
+void SmallReordered::RegisterClass(ClassBuilder<SmallReordered>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&SmallReordered::tail>("tail");
+    c.field<&SmallReordered::removed>("removed");
+    c.field<&SmallReordered::text>("text");
+}
 void Refs::RegisterClass(ClassBuilder<Refs>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -405,6 +421,7 @@ void RegisterGame(ImageBuilder& image)
     image.add<Plain>("Game", "Plain");
     image.add<Small>("Game", "Small");
     image.add<Refs>("Game", "Refs");
+    image.add<SmallReordered>("Game", "SmallReordered");
     image.add<Chain>("Game", "Chain");
     [&]<int... I>(std::integer_sequence<int, I...>) { (AddLink<I + 1>(image), ...); }(std::make_integer_sequence<int, 9>{});
     image.add_generic<List<int32_t>>();
@@ -813,14 +830,34 @@ TreeNode ToTreeNode(TypeTreeIterator it)
         node.children.push_back(ToTreeNode(child));
     return node;
 }
-TreeNode BuildTree(void* instance, MonoScriptCache& cache)
+void BuildTypeTree(void* instance, MonoScriptCache& cache, TypeTree& tree)
 {
-    TypeTree tree;
     TypeTreeBuilder builder(0, tree, nullptr, 0);
     builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
     TransferScriptFields(builder, AsScripting(instance), cache.klass, &cache);
     builder.EndTransfer();
+}
+TreeNode BuildTree(void* instance, MonoScriptCache& cache)
+{
+    TypeTree tree;
+    BuildTypeTree(instance, cache, tree);
     return ToTreeNode(tree.Root());
+}
+// Reads against the stored tree; the bytes consumed.
+size_t ReadConverting(void* instance, MonoScriptCache& cache, const TypeTree& stored, const Bytes& bytes)
+{
+    BlockStorage storage(bytes);
+    MemoryCacherReadBlocks memory(storage.blocks.data(), bytes.size(), 16);
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(stored.Root(), 0, bytes.size(), 0, kMemDefault);
+    cursor.Begin(memory, 0, bytes.size());
+    ConversionFunction converter = nullptr;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != ConvertingBinaryReader::kNotFound)
+    {
+        TransferScriptFields(reader, AsScripting(instance), cache.klass, &cache);
+        reader.EndTransfer();
+    }
+    return cursor.End();
 }
 std::vector<std::string> ChildNames(const TreeNode& node)
 {
@@ -851,7 +888,7 @@ TEST_F(ScriptFields, FieldFilterSelectsInOrderBaseClassFirst)
     for (const auto& entry : log.Entries())
         enumErrors += entry.message == "Unsupported enum type 'Game.ShortKind' used for field 'shortKind' in class "
                                        "'Selection'";
-    EXPECT_EQ(enumErrors, 4) << "once per list built: keys 1, 3, 6 and 0x107";
+    EXPECT_EQ(enumErrors, 5) << "once per list built: keys 1, 3, 6, 0x107 and 5";
 
     auto* privateAll = New<PrivateAll>();
     MonoScriptCache privateCache(ClassOf<PrivateAll>());
@@ -912,6 +949,49 @@ TEST_F(ScriptFields, TypeTreeNodesDescribeTheStoredForm)
     EXPECT_EQ(element.type, "Generic Mono");
     EXPECT_EQ(ChildNames(element), (std::vector<std::string>{"value", "link"}));
     EXPECT_EQ(Find(holderRoot, "child")->type, "Nested");
+}
+
+TEST_F(ScriptFields, ConvertingReadMatchesThePlainReadOnTheSameLayout)
+{
+    GameObjectClass* target = MakeGameObject();
+    Layout* layout = FilledLayout(target, nullptr);
+    auto* holder = New<Holder>();
+    holder->items = Array<Nested*>::New(2);
+    holder->pairs = Array<Pair>::New(1);
+    holder->pairs->data()[0] = {8, 9};
+    const std::pair<void*, ScriptingClassPtr> sources[] = {{layout, ClassOf<Layout>()}, {holder, ClassOf<Holder>()}};
+    for (const auto& [source, klass] : sources)
+    {
+        SCOPED_TRACE(ScriptingClassGetName(klass));
+        MonoScriptCache cache(klass);
+        const Bytes bytes = Write(source, &cache);
+        TypeTree stored;
+        BuildTypeTree(source, cache, stored);
+        void* copy = ScriptingObjectNew(klass);
+        ReadConverting(copy, cache, stored, bytes);
+        EXPECT_EQ(Write(copy, &cache), bytes);
+    }
+}
+
+TEST_F(ScriptFields, ConvertingReadFindsFieldsByName)
+{
+    auto* old = New<SmallReordered>();
+    old->tail = 9;
+    old->removed = 3;
+    old->text = StringNew("kept");
+    MonoScriptCache oldCache(ClassOf<SmallReordered>());
+    const Bytes bytes = Write(old, &oldCache);
+    TypeTree stored;
+    BuildTypeTree(old, oldCache, stored);
+
+    auto* small = New<Small>();
+    Array<int32_t>* values = Array<int32_t>::New(1);
+    small->values = values;
+    MonoScriptCache cache(ClassOf<Small>());
+    ReadConverting(small, cache, stored, bytes);
+    EXPECT_EQ(small->tail, 9);
+    EXPECT_EQ(StringToUTF8(small->text), "kept");
+    EXPECT_EQ(small->values, values) << "a field the data lacks keeps its value";
 }
 
 TEST_F(ScriptFields, RemapVisitsOnlyReferences)
@@ -988,7 +1068,8 @@ TEST_F(ScriptFields, CacheHoldsTheListsOfTheCachedKeys)
     std::vector<TransferKindKey> keys;
     for (int32_t i = 0; i < block->slotCount; ++i)
         keys.push_back(block->slots[i].key);
-    EXPECT_EQ(keys, (std::vector<TransferKindKey>{kFieldKeyRead, kFieldKeyWrite, kFieldKeyTypeTree, kFieldKeyRemap}));
+    EXPECT_EQ(keys, (std::vector<TransferKindKey>{kFieldKeyRead, kFieldKeyWrite, kFieldKeyTypeTree, kFieldKeyRemap,
+                                                  kFieldKeyConvertingRead}));
     EXPECT_EQ(write->size(), 20u);
 }
 
