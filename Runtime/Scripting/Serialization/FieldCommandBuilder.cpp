@@ -203,13 +203,13 @@ void BuildFieldCommands(const FieldKindOps& ops, const CommandBuildContext& cont
 
 // Builds a nested class level into a temporary list and appends the command
 // with its children, unless the kind keeps only references and it is empty.
-void AppendNestedClass(const FieldKindOps& ops, const FieldDescriptor& descriptor, ScriptingClassPtr nestedClass,
-                       FieldCommandFunction function, FieldCommandArgs& args, FieldCommandList& list,
-                       bool* depthReported)
+void AppendNestedClass(const FieldKindOps& ops, const FieldDescriptor& descriptor, int32_t nestedDepth,
+                       ScriptingClassPtr nestedClass, FieldCommandFunction function, FieldCommandArgs& args,
+                       FieldCommandList& list, bool* depthReported)
 {
     FieldCommandList nested(kMemDynamicArray);
-    const CommandBuildContext nestedContext = {nestedClass,         nestedClass,   descriptor.classTable,
-                                               descriptor.depth + 1, descriptor.key, depthReported};
+    const CommandBuildContext nestedContext = {nestedClass, nestedClass,    descriptor.classTable,
+                                               nestedDepth, descriptor.key, depthReported};
     BuildFieldCommands(ops, nestedContext, nested, false, &descriptor);
     if (ReferencesOnly(descriptor.key) && nested.empty())
         return;
@@ -254,7 +254,8 @@ void AddArrayFieldCommand(const FieldKindOps& ops, const FieldDescriptor& descri
         return;
     args.elementOperation = ops.classArray;
     args.elementClassName = ScriptingClassGetName(elementClass);
-    AppendNestedClass(ops, copy, elementClass, ops.runArrayField, args, list, depthReported);
+    // The copy is one level deeper already: the elements are built at its depth.
+    AppendNestedClass(ops, copy, copy.depth, elementClass, ops.runArrayField, args, list, depthReported);
 }
 
 void AddFieldCommand(const FieldKindOps& ops, const FieldDescriptor& descriptor, FieldCommandList& list,
@@ -282,7 +283,8 @@ void AddFieldCommand(const FieldKindOps& ops, const FieldDescriptor& descriptor,
     }
     if ((descriptor.typeCode == kTypeCodeValueType || descriptor.typeCode == kTypeCodeClass) &&
         IsSerializableScriptClass(descriptor.klass))
-        AppendNestedClass(ops, descriptor, descriptor.klass, ops.classField, args, list, depthReported);
+        AppendNestedClass(ops, descriptor, descriptor.depth + 1, descriptor.klass, ops.classField, args, list,
+                          depthReported);
 }
 
 void AddCallbackCommand(const FieldKindOps& ops, const char* methodName, const CommandBuildContext& context,

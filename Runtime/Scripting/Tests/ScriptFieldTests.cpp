@@ -225,6 +225,12 @@ struct Chain : MonoBehaviourClass
     KV_CLASS(Chain);
     Link<1>* next;
 };
+// The same chain behind an array: elements are built one level below the array.
+struct ChainArray : MonoBehaviourClass
+{
+    KV_CLASS(ChainArray);
+    Array<Link<1>*>* links;
+};
 
 NativeRectOffset g_RectOffsets[64];
 int g_NextRectOffset = 0;
@@ -380,6 +386,11 @@ template <int N> void Link<N>::RegisterClass(ClassBuilder<Link<N>>& c)
     c.template field<&Link::next>("next");
 }
 void Link<9>::RegisterClass(ClassBuilder<Link<9>>&) {}
+void ChainArray::RegisterClass(ClassBuilder<ChainArray>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&ChainArray::links>("links");
+}
 void Chain::RegisterClass(ClassBuilder<Chain>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -423,6 +434,7 @@ void RegisterGame(ImageBuilder& image)
     image.add<Refs>("Game", "Refs");
     image.add<SmallReordered>("Game", "SmallReordered");
     image.add<Chain>("Game", "Chain");
+    image.add<ChainArray>("Game", "ChainArray");
     [&]<int... I>(std::integer_sequence<int, I...>) { (AddLink<I + 1>(image), ...); }(std::make_integer_sequence<int, 9>{});
     image.add_generic<List<int32_t>>();
     image.add_generic<List<Nested*>>();
@@ -1090,6 +1102,11 @@ TEST_F(ScriptFields, DepthLimitIsReportedOncePerBuild)
     EXPECT_NE(warnings[0].find("Serialization hierarchy:\n8: Game::Link8.next\n7: Game::Link7.next\n"),
               std::string::npos);
     EXPECT_NE(warnings[0].find("1: Game::Link1.next\n0: Game::Chain.next\n"), std::string::npos);
+
+    auto* chainArray = New<ChainArray>();
+    chainArray->links = Array<Link<1>*>::New(1);
+    MonoScriptCache arrayCache(ClassOf<ChainArray>());
+    EXPECT_EQ(Write(chainArray, &arrayCache).size(), 4u + 8u * 4u);
 }
 
 TEST_F(ScriptFields, FirstTransfersOnTwoThreadsPublishOneCache)
