@@ -7,6 +7,7 @@
 namespace CommonString
 {
 constexpr const char* AABB = CommonStringBlock + 0;
+constexpr const char* AnimationCurve = CommonStringBlock + 19;
 constexpr const char* Array = CommonStringBlock + 49;
 constexpr const char* Base = CommonStringBlock + 55;
 constexpr const char* BitField = CommonStringBlock + 60;
@@ -18,6 +19,7 @@ constexpr const char* double_ = CommonStringBlock + 117;
 constexpr const char* dynamic_array = CommonStringBlock + 124;
 constexpr const char* first = CommonStringBlock + 155;
 constexpr const char* float_ = CommonStringBlock + 161;
+constexpr const char* GradientNEW = CommonStringBlock + 196;
 constexpr const char* int_ = CommonStringBlock + 222;
 constexpr const char* map = CommonStringBlock + 241;
 constexpr const char* Matrix4x4f = CommonStringBlock + 245;

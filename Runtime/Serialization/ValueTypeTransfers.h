@@ -3,9 +3,12 @@
 // The transfers of the math value types. Their memory is their stream layout
 // (except the matrix, stored row by row), so arrays of them are copied whole.
 
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Math/BitField.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -117,5 +120,43 @@ template <> struct SerializeTraits<Matrix4x4f>
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
                 transfer.Transfer(m.Get(row, column), kNames[row][column]);
+    }
+};
+
+// A rectangle: corner and size, version 2.
+template <> struct SerializeTraits<Rectf> : ValueTypeSerializeTraits<Rectf>
+{
+    static const char* GetTypeString() { return CommonString::Rectf; }
+    template <class TransferFunction> static void Transfer(Rectf& r, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(r.x, "x");
+        transfer.Transfer(r.y, "y");
+        transfer.Transfer(r.width, "width");
+        transfer.Transfer(r.height, "height");
+    }
+};
+
+// A box: its node carries 0x200000, which its two vectors inherit.
+template <> struct SerializeTraits<AABB> : ValueTypeSerializeTraits<AABB>
+{
+    static const char* GetTypeString() { return CommonString::AABB; }
+    template <class TransferFunction> static void Transfer(AABB& box, TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+            transfer.AddMetaFlagsToCurrentNode(kMetaValueTypeVector);
+        transfer.Transfer(box.m_Center, "m_Center");
+        transfer.Transfer(box.m_Extent, "m_Extent");
+    }
+};
+
+// A layer mask: one unsigned 32-bit "m_Bits", version 2.
+template <> struct SerializeTraits<BitField> : ValueTypeSerializeTraits<BitField>
+{
+    static const char* GetTypeString() { return CommonString::BitField; }
+    template <class TransferFunction> static void Transfer(BitField& bits, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(bits.m_Bits, "m_Bits", kMetaLayerMaskBits | kMetaHideInEditor);
     }
 };

@@ -23,6 +23,13 @@ template <class T> struct KeyframeTpl
         : time(time_), value(value_), inSlope(inSlope_), outSlope(outSlope_)
     {
     }
+
+    // Stored as "time", "value", "inSlope", "outSlope": the memory order, so
+    // key arrays are copied whole.
+    static const char* GetTypeString() { return "Keyframe"; }
+    static constexpr bool kAllowTransferOptimization = true;
+    static constexpr bool kMightContainReferences = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // A segment as the cubic a·u³ + b·u² + c·u + d in u = t - time, valid for
@@ -57,6 +64,14 @@ public:
 
     // No keys, caches invalid, clamp at both ends, Euler order ZXY.
     AnimationCurveTpl();
+
+    // Version 2: "m_Curve" (a "vector" of "Keyframe"), "m_PreInfinity",
+    // "m_PostInfinity", "m_RotationOrder". A read replaces the keys and the
+    // modes and invalidates the caches. Instantiated for every transfer kind
+    // in the .cpp file.
+    static const char* GetTypeString();
+    static constexpr bool kMightContainReferences = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Both caches get index 0 and time +inf, so that no time hits them.
     void InvalidateCache();

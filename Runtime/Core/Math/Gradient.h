@@ -65,4 +65,12 @@ struct Gradient
     // Brings counts read from stored data back within 2..8, the way the
     // setters repair short key sets.
     void RepairKeyCounts();
+
+    // "GradientNEW": "key0".."key7" (byte colours), "ctime0".."ctime7",
+    // "atime0".."atime7", the two counts, then alignment: 66 bytes padded to
+    // 68. Every read ends with RepairKeyCounts. Instantiated for every
+    // transfer kind in the .cpp file.
+    static const char* GetTypeString();
+    static constexpr bool kMightContainReferences = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
