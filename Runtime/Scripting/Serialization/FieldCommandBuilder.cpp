@@ -546,12 +546,6 @@ bool ResizeManagedArray(ManagedArrayValue& value, ScriptingClassPtr elementClass
     return true;
 }
 
-void StoreRectOffset(ScriptingClassPtr klass, ScriptingObjectPtr& slot, const NativeRectOffset& offset)
-{
-    if (void* native = NativeValueOf(GetOrCreateValueObject(klass, slot)))
-        *static_cast<NativeRectOffset*>(native) = offset;
-}
-
 int32_t ElementSizeOf(ScriptingClassPtr elementClass)
 {
     return ScriptingClassArrayElementSize(elementClass);

@@ -171,5 +171,4 @@ struct NativeRectOffset
     int32_t top = 0;
     int32_t bottom = 0;
 };
-// Copies the offsets into the managed object in the slot, created when null.
-void StoreRectOffset(ScriptingClassPtr klass, ScriptingObjectPtr& slot, const NativeRectOffset& offset);
+

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 #include "Runtime/Scripting/Serialization/PlainFieldValues.h"
+#include "Runtime/Scripting/Serialization/ValueObjectFields.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/ValueTypeTransfers.h"
 
@@ -12,61 +13,6 @@
 // tree, so data written by another version of the class still reads. Fields
 // the data lacks keep their values; stored values of another basic type go
 // through the registered conversions.
-
-// The stored forms of the script value types that have no engine transfer of
-// their own here; their memory is the managed value's memory.
-struct ScriptRect
-{
-    float x, y, width, height;
-};
-struct ScriptBounds
-{
-    Vector3f center, extent;
-};
-struct ScriptLayerMask
-{
-    uint32_t bits;
-};
-
-template <> struct SerializeTraits<ScriptRect> : ValueTypeSerializeTraits<ScriptRect>
-{
-    static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction> static void Transfer(ScriptRect& r, TransferFunction& transfer)
-    {
-        transfer.Transfer(r.x, "x");
-        transfer.Transfer(r.y, "y");
-        transfer.Transfer(r.width, "width");
-        transfer.Transfer(r.height, "height");
-    }
-};
-template <> struct SerializeTraits<ScriptBounds> : ValueTypeSerializeTraits<ScriptBounds>
-{
-    static const char* GetTypeString() { return "AABB"; }
-    template <class TransferFunction> static void Transfer(ScriptBounds& b, TransferFunction& transfer)
-    {
-        transfer.Transfer(b.center, "m_Center");
-        transfer.Transfer(b.extent, "m_Extent");
-    }
-};
-template <> struct SerializeTraits<ScriptLayerMask> : ValueTypeSerializeTraits<ScriptLayerMask>
-{
-    static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction> static void Transfer(ScriptLayerMask& m, TransferFunction& transfer)
-    {
-        transfer.Transfer(m.bits, "m_Bits");
-    }
-};
-template <> struct SerializeTraits<NativeRectOffset> : ValueTypeSerializeTraits<NativeRectOffset>
-{
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TransferFunction> static void Transfer(NativeRectOffset& o, TransferFunction& transfer)
-    {
-        transfer.Transfer(o.left, "m_Left");
-        transfer.Transfer(o.right, "m_Right");
-        transfer.Transfer(o.top, "m_Top");
-        transfer.Transfer(o.bottom, "m_Bottom");
-    }
-};
 
 namespace
 {
@@ -84,13 +30,13 @@ template <> struct MemberValue<kMemberDouble> { using Type = double; };
 template <> struct MemberValue<kMemberVector3> { using Type = Vector3f; };
 template <> struct MemberValue<kMemberVector2> { using Type = Vector2f; };
 template <> struct MemberValue<kMemberVector4> { using Type = Vector4f; };
-template <> struct MemberValue<kMemberRect> { using Type = ScriptRect; };
+template <> struct MemberValue<kMemberRect> { using Type = Rectf; };
 template <> struct MemberValue<kMemberQuaternion> { using Type = Quaternionf; };
 template <> struct MemberValue<kMemberMatrix4x4> { using Type = Matrix4x4f; };
-template <> struct MemberValue<kMemberBounds> { using Type = ScriptBounds; };
+template <> struct MemberValue<kMemberBounds> { using Type = AABB; };
 template <> struct MemberValue<kMemberColor> { using Type = ColorRGBA; };
 template <> struct MemberValue<kMemberColor32> { using Type = ColorRGBA32; };
-template <> struct MemberValue<kMemberLayerMask> { using Type = ScriptLayerMask; };
+template <> struct MemberValue<kMemberLayerMask> { using Type = BitField; };
 
 ConvertingBinaryReader& ReaderOf(FieldCommandContext& context)
 {
@@ -223,29 +169,30 @@ void ConvertReferenceArray(const FieldCommandArgs& args, FieldCommandContext& co
             ScriptingObjectFromInstanceID(ids[static_cast<size_t>(i)], args.createClass, reader.GetFlags()));
 }
 
-void ConvertRectOffsetField(const FieldCommandArgs& args, FieldCommandContext& context)
+template <class N> void ConvertValueObjectField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
+    // Stored members the data lacks keep the field's current values.
     ScriptingObjectPtr& slot = FieldObjectSlot(context.target, args.offset);
-    NativeRectOffset offset;
-    if (const void* native = NativeValueOf(slot))
-        offset = *static_cast<const NativeRectOffset*>(native);
-    if (ReadConverted(ReaderOf(context), args.fieldName, offset))
-        StoreRectOffset(args.createClass, slot, offset);
+    N value;
+    if (const N* native = NativeOf<N>(slot))
+        value = *native;
+    if (ReadConverted(ReaderOf(context), args.fieldName, value))
+        StoreValueObject(args.createClass, slot, value);
 }
 
-void ConvertRectOffsetArray(const FieldCommandArgs& args, FieldCommandContext& context)
+template <class N> void ConvertValueObjectArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
-    std::vector<NativeRectOffset> stored;
+    std::vector<N> stored;
     if (!ReadConverted(ReaderOf(context), args.fieldName, stored))
         return;
     const int32_t count = static_cast<int32_t>(stored.size());
     if (!ResizeManagedArray(*context.array, args.createClass, count))
         return;
     for (int32_t i = 0; i < count; ++i)
-        StoreRectOffset(args.createClass,
-                        *static_cast<ScriptingObjectPtr*>(
-                            ScriptingArrayGetElementAddress(context.array->array, static_cast<uintptr_t>(i))),
-                        stored[static_cast<size_t>(i)]);
+        StoreValueObject(args.createClass,
+                         *static_cast<ScriptingObjectPtr*>(
+                             ScriptingArrayGetElementAddress(context.array->array, static_cast<uintptr_t>(i))),
+                         stored[static_cast<size_t>(i)]);
 }
 
 void ConvertClassField(const FieldCommandArgs& args, FieldCommandContext& context)
@@ -316,8 +263,12 @@ constexpr FieldKindOps MakeConvertingReadOps()
     ops.array[kMemberString] = &ConvertStringArray;
     ops.scalar[kMemberObjectReference] = &ConvertReferenceField;
     ops.array[kMemberObjectReference] = &ConvertReferenceArray;
-    ops.scalar[kMemberRectOffset] = &ConvertRectOffsetField;
-    ops.array[kMemberRectOffset] = &ConvertRectOffsetArray;
+    ForEachValueObjectMember(
+        [&ops]<FieldTypeMember M, class N>()
+        {
+            ops.scalar[M] = &ConvertValueObjectField<N>;
+            ops.array[M] = &ConvertValueObjectArray<N>;
+        });
     ops.classField = &ConvertClassField;
     ops.classArray = &ConvertClassArrayField;
     ops.runArrayField = &RunStoringArrayField;

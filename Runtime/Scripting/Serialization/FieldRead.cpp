@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 #include "Runtime/Scripting/Serialization/PlainFieldValues.h"
+#include "Runtime/Scripting/Serialization/ValueObjectFields.h"
 #include "Runtime/Serialization/BinaryStreamReader.h"
 
 #include <cstring>
@@ -33,14 +34,11 @@ template <class Reader> InstanceID ReadReferenceID(Reader& reader)
     return id;
 }
 
-template <class Reader> NativeRectOffset ReadRectOffset(Reader& reader)
+template <class Reader, class N> N ReadValueObject(Reader& reader)
 {
-    NativeRectOffset offset;
-    reader.TransferBasicData(offset.left);
-    reader.TransferBasicData(offset.right);
-    reader.TransferBasicData(offset.top);
-    reader.TransferBasicData(offset.bottom);
-    return offset;
+    N value;
+    SerializeTraits<N>::Transfer(value, reader);
+    return value;
 }
 
 template <class Reader, FieldTypeMember M>
@@ -98,10 +96,10 @@ template <class Reader> void ReadReferenceField(const FieldCommandArgs& args, Fi
     FieldObjectSlot(context.target, args.offset) = ScriptingObjectFromInstanceID(id, args.createClass, reader.GetFlags());
 }
 
-template <class Reader> void ReadRectOffsetField(const FieldCommandArgs& args, FieldCommandContext& context)
+template <class Reader, class N> void ReadValueObjectField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
-    const NativeRectOffset offset = ReadRectOffset(ReaderOf<Reader>(context));
-    StoreRectOffset(args.createClass, FieldObjectSlot(context.target, args.offset), offset);
+    const N value = ReadValueObject<Reader, N>(ReaderOf<Reader>(context));
+    StoreValueObject(args.createClass, FieldObjectSlot(context.target, args.offset), value);
 }
 
 // Arrays of objects: the stored values into a temporary vector first, then
@@ -137,11 +135,10 @@ void StoreReferenceElement(const FieldCommandArgs& args, Reader& reader, Scripti
 {
     slot = ScriptingObjectFromInstanceID(id, args.createClass, reader.GetFlags());
 }
-template <class Reader>
-void StoreRectOffsetElement(const FieldCommandArgs& args, Reader&, ScriptingObjectPtr& slot,
-                            const NativeRectOffset& offset)
+template <class Reader, class N>
+void StoreValueObjectElement(const FieldCommandArgs& args, Reader&, ScriptingObjectPtr& slot, const N& value)
 {
-    StoreRectOffset(args.createClass, slot, offset);
+    StoreValueObject(args.createClass, slot, value);
 }
 
 void ReadClassField(const FieldCommandArgs& args, FieldCommandContext& context)
@@ -176,9 +173,13 @@ template <class Reader> constexpr FieldKindOps MakeReadOps(TransferKindKey key)
     ops.scalar[kMemberObjectReference] = &ReadReferenceField<Reader>;
     ops.array[kMemberObjectReference] =
         &ReadObjectArray<Reader, InstanceID, 12, &ReadReferenceID<Reader>, &StoreReferenceElement<Reader>>;
-    ops.scalar[kMemberRectOffset] = &ReadRectOffsetField<Reader>;
-    ops.array[kMemberRectOffset] =
-        &ReadObjectArray<Reader, NativeRectOffset, 16, &ReadRectOffset<Reader>, &StoreRectOffsetElement<Reader>>;
+    ForEachValueObjectMember(
+        [&ops]<FieldTypeMember M, class N>()
+        {
+            ops.scalar[M] = &ReadValueObjectField<Reader, N>;
+            ops.array[M] = &ReadObjectArray<Reader, N, kValueObjectMinimumSize<N>, &ReadValueObject<Reader, N>,
+                                            &StoreValueObjectElement<Reader, N>>;
+        });
     ops.classField = &ReadClassField;
     ops.classArray = &ReadClassArrayField<Reader>;
     ops.runArrayField = &RunStoringArrayField;

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 #include "Runtime/Scripting/Serialization/PlainFieldValues.h"
+#include "Runtime/Scripting/Serialization/ValueObjectFields.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/ValueTypeTransfers.h"
 
@@ -21,15 +22,6 @@ void AddLeaf(TypeTreeBuilder& builder, const char* name, const char* type, int32
 {
     builder.BeginTransfer(name, type, address, metaFlags);
     builder.SetCurrentByteSize(size);
-    builder.EndTransfer();
-}
-
-void AddFloatGroup(TypeTreeBuilder& builder, const char* name, const char* type, const char* const* names,
-                   int32_t count, const uint8_t* address, uint32_t metaFlags)
-{
-    builder.BeginTransfer(name, type, address, metaFlags);
-    for (int32_t i = 0; i < count; ++i)
-        AddLeaf(builder, names[i], "float", 4, address != nullptr ? address + 4 * i : nullptr, 0);
     builder.EndTransfer();
 }
 
@@ -55,9 +47,6 @@ void AddObjectReferenceNode(TypeTreeBuilder& builder, const char* name, const ch
 void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char* name, uint8_t* address,
                    uint32_t metaFlags, ScriptingClassPtr klass)
 {
-    static const char* const kXYZW[] = {"x", "y", "z", "w"};
-    static const char* const kRect[] = {"x", "y", "width", "height"};
-    static const char* const kOffsets[] = {"m_Left", "m_Right", "m_Top", "m_Bottom"};
     switch (member)
     {
     case kMemberString:
@@ -98,32 +87,26 @@ void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char*
     case kMemberVector4:
         return AddValueTypeNode<Vector4f>(builder, name, address, metaFlags);
     case kMemberRect:
-        return AddFloatGroup(builder, name, "Rectf", kRect, 4, address, metaFlags);
+        return AddValueTypeNode<Rectf>(builder, name, address, metaFlags);
     case kMemberQuaternion:
         return AddValueTypeNode<Quaternionf>(builder, name, address, metaFlags);
     case kMemberMatrix4x4:
         return AddValueTypeNode<Matrix4x4f>(builder, name, address, metaFlags);
     case kMemberBounds:
-        builder.BeginTransfer(name, "AABB", address, metaFlags);
-        AddFloatGroup(builder, "m_Center", "Vector3f", kXYZW, 3, address, 0);
-        AddFloatGroup(builder, "m_Extent", "Vector3f", kXYZW, 3, address != nullptr ? address + 12 : nullptr, 0);
-        builder.EndTransfer();
-        return;
+        return AddValueTypeNode<AABB>(builder, name, address, metaFlags);
     case kMemberColor:
         return AddValueTypeNode<ColorRGBA>(builder, name, address, metaFlags);
     case kMemberColor32:
         return AddValueTypeNode<ColorRGBA32>(builder, name, address, metaFlags);
     case kMemberLayerMask:
-        builder.BeginTransfer(name, "BitField", address, metaFlags);
-        AddLeaf(builder, "m_Bits", "unsigned int", 4, address, 0);
-        builder.EndTransfer();
-        return;
+        return AddValueTypeNode<BitField>(builder, name, address, metaFlags);
+    // The field holds a managed object: its node describes a native scratch value.
     case kMemberRectOffset:
-        builder.BeginTransfer(name, "RectOffset", address, metaFlags);
-        for (const char* offsetName : kOffsets)
-            AddLeaf(builder, offsetName, "int", 4, nullptr, 0);
-        builder.EndTransfer();
-        return;
+        return AddValueTypeNode<NativeRectOffset>(builder, name, nullptr, metaFlags);
+    case kMemberAnimationCurve:
+        return AddValueTypeNode<AnimationCurve>(builder, name, nullptr, metaFlags);
+    case kMemberGradient:
+        return AddValueTypeNode<Gradient>(builder, name, nullptr, metaFlags);
     case kMemberObjectReference:
         return AddObjectReferenceNode(builder, name, klass != nullptr ? ScriptingClassGetName(klass) : "", address,
                                       metaFlags);
@@ -207,8 +190,12 @@ constexpr FieldKindOps MakeTypeTreeOps()
     ops.array[kMemberString] = &TypeTreeArrayField<kMemberString>;
     ops.scalar[kMemberObjectReference] = &TypeTreeScalarField<kMemberObjectReference>;
     ops.array[kMemberObjectReference] = &TypeTreeArrayField<kMemberObjectReference>;
-    ops.scalar[kMemberRectOffset] = &TypeTreeScalarField<kMemberRectOffset>;
-    ops.array[kMemberRectOffset] = &TypeTreeArrayField<kMemberRectOffset>;
+    ForEachValueObjectMember(
+        [&ops]<FieldTypeMember M, class N>()
+        {
+            ops.scalar[M] = &TypeTreeScalarField<M>;
+            ops.array[M] = &TypeTreeArrayField<M>;
+        });
     ops.classField = &TypeTreeClassField;
     ops.classArray = &TypeTreeClassArrayField;
     ops.runArrayField = &RunTypeTreeArrayField;

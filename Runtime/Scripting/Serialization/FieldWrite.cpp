@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 #include "Runtime/Scripting/Serialization/PlainFieldValues.h"
+#include "Runtime/Scripting/Serialization/ValueObjectFields.h"
 #include "Runtime/Serialization/BinaryStreamWriter.h"
 
 #include <string>
@@ -33,22 +34,6 @@ void WriteReference(BinaryStreamWriter& writer, ScriptingObjectPtr object)
     writer.TransferPPtr(id);
 }
 
-void WriteRectOffset(BinaryStreamWriter& writer, const NativeRectOffset& offset)
-{
-    WriteInt32(writer, offset.left);
-    WriteInt32(writer, offset.right);
-    WriteInt32(writer, offset.top);
-    WriteInt32(writer, offset.bottom);
-}
-
-NativeRectOffset RectOffsetOf(ScriptingObjectPtr object)
-{
-    NativeRectOffset offset;
-    if (const void* native = NativeValueOf(object))
-        offset = *static_cast<const NativeRectOffset*>(native);
-    return offset;
-}
-
 template <FieldTypeMember M> void WritePlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     BinaryStreamWriter& writer = WriterOf(context);
@@ -67,11 +52,19 @@ void WriteReferenceField(const FieldCommandArgs& args, FieldCommandContext& cont
     WriteReference(WriterOf(context), FieldObjectSlot(context.target, args.offset));
 }
 
-void WriteRectOffsetField(const FieldCommandArgs& args, FieldCommandContext& context)
+// A value object in its native form; a null one as the native default.
+template <class N> void WriteValueObject(BinaryStreamWriter& writer, ScriptingObjectPtr object)
+{
+    N fallback;
+    N* native = NativeOf<N>(object);
+    SerializeTraits<N>::Transfer(native != nullptr ? *native : fallback, writer);
+}
+
+template <class N> void WriteValueObjectField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     // A null field receives a new default object before it is written.
-    ScriptingObjectPtr object = GetOrCreateValueObject(args.createClass, FieldObjectSlot(context.target, args.offset));
-    WriteRectOffset(WriterOf(context), RectOffsetOf(object));
+    WriteValueObject<N>(WriterOf(context),
+                        GetOrCreateValueObject(args.createClass, FieldObjectSlot(context.target, args.offset)));
 }
 
 template <FieldTypeMember M> void WritePlainArray(const FieldCommandArgs&, FieldCommandContext& context)
@@ -98,11 +91,6 @@ void WriteObjectArray(const FieldCommandArgs&, FieldCommandContext& context)
     WriteInt32(writer, count);
     for (int32_t i = 0; i < count; ++i)
         WriteElement(writer, ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i)));
-}
-
-void WriteRectOffsetElement(BinaryStreamWriter& writer, ScriptingObjectPtr object)
-{
-    WriteRectOffset(writer, RectOffsetOf(object));
 }
 
 void WriteClassField(const FieldCommandArgs& args, FieldCommandContext& context)
@@ -148,8 +136,12 @@ constexpr FieldKindOps MakeWriteOps()
     ops.array[kMemberString] = &WriteObjectArray<&WriteString>;
     ops.scalar[kMemberObjectReference] = &WriteReferenceField;
     ops.array[kMemberObjectReference] = &WriteObjectArray<&WriteReference>;
-    ops.scalar[kMemberRectOffset] = &WriteRectOffsetField;
-    ops.array[kMemberRectOffset] = &WriteObjectArray<&WriteRectOffsetElement>;
+    ForEachValueObjectMember(
+        [&ops]<FieldTypeMember M, class N>()
+        {
+            ops.scalar[M] = &WriteValueObjectField<N>;
+            ops.array[M] = &WriteObjectArray<&WriteValueObject<N>>;
+        });
     ops.classField = &WriteClassField;
     ops.classArray = &WriteClassArrayField;
     ops.runArrayField = &RunWriteArrayField;

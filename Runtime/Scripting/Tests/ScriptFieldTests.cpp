@@ -1,4 +1,6 @@
 #include "Platform/ScriptRuntime/List.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -71,6 +73,31 @@ struct RectOffset : srt::Object
     KV_CLASS(RectOffset);
     IntPtr native;
     void ctor();
+};
+
+// Managed curve and gradient: native values owned by the test, freed after it.
+std::vector<::AnimationCurve*> g_NativeCurves;
+std::vector<::Gradient*> g_NativeGradients;
+struct AnimationCurveObject : srt::Object
+{
+    KV_CLASS(AnimationCurveObject);
+    IntPtr native;
+    void ctor()
+    {
+        g_NativeCurves.push_back(new AnimationCurve());
+        native.value = reinterpret_cast<intptr_t>(g_NativeCurves.back());
+    }
+    AnimationCurve& Native() { return *reinterpret_cast<AnimationCurve*>(native.value); }
+};
+struct GradientObject : srt::Object
+{
+    KV_CLASS(GradientObject);
+    IntPtr native;
+    void ctor()
+    {
+        g_NativeGradients.push_back(new Gradient());
+        native.value = reinterpret_cast<intptr_t>(g_NativeGradients.back());
+    }
 };
 
 // ---- The game's script classes ----
@@ -197,6 +224,13 @@ struct SmallReordered : MonoBehaviourClass
     int16_t removed;
     String* text;
 };
+struct Curves : MonoBehaviourClass
+{
+    KV_CLASS(Curves);
+    AnimationCurveObject* curve;
+    GradientObject* gradient;
+    Array<AnimationCurveObject*>* curves;
+};
 struct Refs : MonoBehaviourClass
 {
     KV_CLASS(Refs);
@@ -266,6 +300,23 @@ void RectOffset::RegisterClass(ClassBuilder<RectOffset>& c)
     c.constructor<&RectOffset::ctor>();
 }
 
+void AnimationCurveObject::RegisterClass(ClassBuilder<AnimationCurveObject>& c)
+{
+    c.field<&AnimationCurveObject::native>("m_Ptr", Private);
+    c.constructor<&AnimationCurveObject::ctor>();
+}
+void GradientObject::RegisterClass(ClassBuilder<GradientObject>& c)
+{
+    c.field<&GradientObject::native>("m_Ptr", Private);
+    c.constructor<&GradientObject::ctor>();
+}
+void Curves::RegisterClass(ClassBuilder<Curves>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&Curves::curve>("curve");
+    c.field<&Curves::gradient>("gradient");
+    c.field<&Curves::curves>("curves");
+}
 void Layout::RegisterClass(ClassBuilder<Layout>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -408,6 +459,8 @@ void RegisterEngineValues(ImageBuilder& image)
     image.add<SerializeField>("KavelEngine", "SerializeField");
     image.add<SerializePrivateVariables>("KavelEngine", "SerializePrivateVariables");
     image.add<RectOffset>("KavelEngine", "RectOffset");
+    image.add<AnimationCurveObject>("KavelEngine", "AnimationCurve");
+    image.add<GradientObject>("KavelEngine", "Gradient");
 }
 
 template <int N> void AddLink(ImageBuilder& image)
@@ -432,6 +485,7 @@ void RegisterGame(ImageBuilder& image)
     image.add<Plain>("Game", "Plain");
     image.add<Small>("Game", "Small");
     image.add<Refs>("Game", "Refs");
+    image.add<Curves>("Game", "Curves");
     image.add<SmallReordered>("Game", "SmallReordered");
     image.add<Chain>("Game", "Chain");
     image.add<ChainArray>("Game", "ChainArray");
@@ -567,6 +621,12 @@ protected:
             if (object != nullptr)
                 DestroySingleObject(object);
         SetObjectScriptingHooks(nullptr);
+        for (AnimationCurve* curve : g_NativeCurves)
+            delete curve;
+        for (Gradient* gradient : g_NativeGradients)
+            delete gradient;
+        g_NativeCurves.clear();
+        g_NativeGradients.clear();
         MonoManagerTest::TearDown();
     }
 
@@ -1128,5 +1188,42 @@ TEST_F(ScriptFields, FirstTransfersOnTwoThreadsPublishOneCache)
         thread.join();
     ASSERT_NE(lists[0], nullptr);
     EXPECT_EQ(lists[0], lists[1]);
+}
+
+TEST_F(ScriptFields, CurvesAndGradientsTravelAsTheirNativeForms)
+{
+    auto* curves = New<Curves>();
+    curves->curves = Array<AnimationCurveObject*>::New(1);
+    MonoScriptCache cache(ClassOf<Curves>());
+    const Bytes defaults = Write(curves, &cache);
+    ASSERT_NE(curves->curve, nullptr) << "a null curve field gets a new curve";
+    ASSERT_NE(curves->gradient, nullptr);
+    EXPECT_EQ(curves->curves->data()[0], nullptr) << "a null element is written as a default curve and stays null";
+    const Bytes emptyCurve = ByteBuilder{}.Put(int32_t{0}).Put(int32_t{2}).Put(int32_t{2}).Put(int32_t{4}).bytes;
+    ASSERT_EQ(defaults.size(), 16u + 68u + 4u + 16u);
+    EXPECT_EQ(Bytes(defaults.begin(), defaults.begin() + 16), emptyCurve);
+    EXPECT_EQ(Bytes(defaults.end() - 16, defaults.end()), emptyCurve);
+
+    curves->curve->Native().AddKey(Keyframe(0.5f, 2.0f, 0.0f, 1.0f));
+    curves->curve->Native().SetPostInfinity(1);
+    const Bytes bytes = Write(curves, &cache);
+
+    auto* copy = New<Curves>();
+    auto* kept = New<AnimationCurveObject>();
+    kept->ctor();
+    AnimationCurve* keptNative = &kept->Native();
+    copy->curve = kept;
+    EXPECT_EQ(Read(copy, &cache, bytes), bytes.size());
+    EXPECT_EQ(copy->curve, kept);
+    EXPECT_EQ(&copy->curve->Native(), keptNative) << "the read copies into the existing native curve";
+    ASSERT_EQ(keptNative->GetKeys().size(), 1u);
+    EXPECT_EQ(keptNative->GetKeys()[0].value, 2.0f);
+    EXPECT_EQ(keptNative->GetPostInfinity(), 1);
+    ASSERT_NE(copy->curves->data()[0], nullptr);
+    EXPECT_EQ(Write(copy, &cache), bytes);
+
+    const TreeNode root = BuildTree(copy, cache);
+    EXPECT_EQ(Find(root, "curve")->type, "AnimationCurve");
+    EXPECT_EQ(Find(root, "gradient")->type, "GradientNEW");
 }
 } // namespace sfield_test
