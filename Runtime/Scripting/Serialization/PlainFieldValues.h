@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 struct PlainMemberLayout
@@ -90,6 +91,16 @@ constexpr size_t PlainComponentIndex(FieldTypeMember member, int32_t k)
     return member == kMemberMatrix4x4 ? static_cast<size_t>((k % 4) * 4 + k / 4) : static_cast<size_t>(k);
 }
 
+// One component through a local copy: fields such as a Color32 after a char
+// need not be aligned to the width they are stored with.
+template <class U, class Transfer> void TransferPlainComponent(Transfer& transfer, uint8_t* p)
+{
+    U value;
+    std::memcpy(&value, p, sizeof(U));
+    transfer.TransferBasicData(value);
+    std::memcpy(p, &value, sizeof(U));
+}
+
 // Writes or reads one value component by component through the transfer's
 // basic-data step (which swaps bytes where the transfer does).
 template <class Transfer> void TransferPlainValue(Transfer& transfer, FieldTypeMember member, uint8_t* data)
@@ -101,16 +112,16 @@ template <class Transfer> void TransferPlainValue(Transfer& transfer, FieldTypeM
         switch (layout.componentSize)
         {
         case 1:
-            transfer.TransferBasicData(*p);
+            TransferPlainComponent<uint8_t>(transfer, p);
             break;
         case 2:
-            transfer.TransferBasicData(*reinterpret_cast<uint16_t*>(p));
+            TransferPlainComponent<uint16_t>(transfer, p);
             break;
         case 4:
-            transfer.TransferBasicData(*reinterpret_cast<uint32_t*>(p));
+            TransferPlainComponent<uint32_t>(transfer, p);
             break;
         default:
-            transfer.TransferBasicData(*reinterpret_cast<uint64_t*>(p));
+            TransferPlainComponent<uint64_t>(transfer, p);
             break;
         }
     }

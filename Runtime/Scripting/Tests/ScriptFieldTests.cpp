@@ -764,7 +764,7 @@ TEST_F(ScriptFields, ReadRestoresWhatWasWrittenByteForByte)
     copy->bytes = replacedBytes;
     EXPECT_EQ(Read(copy, &cache, bytes), bytes.size());
 
-    EXPECT_EQ(copy->flag, source->flag);
+    EXPECT_EQ(reinterpret_cast<const uint8_t&>(copy->flag), 2) << "a bool keeps the stored byte";
     EXPECT_EQ(copy->small, -2);
     EXPECT_EQ(copy->big, 0x01020304);
     EXPECT_EQ(StringToUTF8(copy->text), "abc");
