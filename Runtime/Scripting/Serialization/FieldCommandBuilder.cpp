@@ -774,6 +774,8 @@ namespace
 void TransferScriptFieldsWithKey(TransferKindKey key, void* transfer, ScriptingObjectPtr instance,
                                  ScriptingClassPtr scriptClass, MonoScriptCache* cache)
 {
+    if (instance == nullptr || scriptClass == nullptr)
+        return;
     bool reported = false;
     const FieldCommandList* list = GetFieldCommandList(cache, key, &reported);
     FieldCommandList temporary(kMemDynamicArray);

@@ -1021,6 +1021,8 @@ TEST_F(ScriptFields, TypeTreeNodesDescribeTheStoredForm)
     EXPECT_EQ(element.type, "Generic Mono");
     EXPECT_EQ(ChildNames(element), (std::vector<std::string>{"value", "link"}));
     EXPECT_EQ(Find(holderRoot, "child")->type, "Nested");
+    ASSERT_NE(holder->child, nullptr) << "a null class field is created to be described";
+    EXPECT_EQ(holder->child->before + holder->child->after, 0) << "describing runs no callbacks";
 }
 
 TEST_F(ScriptFields, ConvertingReadMatchesThePlainReadOnTheSameLayout)
