@@ -1165,6 +1165,14 @@ TEST_F(ScriptFields, DepthLimitIsReportedOncePerBuild)
               std::string::npos);
     EXPECT_NE(warnings[0].find("1: Game::Link1.next\n0: Game::Chain.next\n"), std::string::npos);
 
+    // The swapped read is never cached: each transfer builds its list and reports again.
+    for (int pass = 0; pass < 2; ++pass)
+        Read<BinaryStreamReaderSwapped>(chain, &cache, bytes, kTransferSwapEndianness);
+    int reports = 0;
+    for (const auto& entry : log.Entries())
+        reports += entry.message.rfind("Serialization depth limit 7", 0) == 0;
+    EXPECT_EQ(reports, 3);
+
     auto* chainArray = New<ChainArray>();
     chainArray->links = Array<Link<1>*>::New(1);
     MonoScriptCache arrayCache(ClassOf<ChainArray>());
