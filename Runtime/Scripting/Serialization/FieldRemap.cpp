@@ -1,0 +1,128 @@
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
+#include "Runtime/Serialization/PointerRemapTransfer.h"
+
+#include <vector>
+
+// The reference-remapping kind: only fields that can hold object references
+// have commands. Every reference goes to the remapper's functor as an
+// instance id; with write-back the answer replaces it. References are stored
+// back in any case, so a destroyed object always ends as null.
+namespace
+{
+PointerRemapTransfer& RemapperOf(FieldCommandContext& context)
+{
+    return *static_cast<PointerRemapTransfer*>(context.transfer);
+}
+
+// Pushes the field's meta flags (when any) for the life of the scope.
+class ScopedMetaFlags
+{
+public:
+    ScopedMetaFlags(PointerRemapTransfer& remapper, uint32_t metaFlags) : m_Remapper(remapper), m_Pushed(metaFlags != 0)
+    {
+        if (m_Pushed)
+            m_Remapper.PushMetaFlag(metaFlags);
+    }
+    ~ScopedMetaFlags()
+    {
+        if (m_Pushed)
+            m_Remapper.PopMetaFlag();
+    }
+    ScopedMetaFlags(const ScopedMetaFlags&) = delete;
+    ScopedMetaFlags& operator=(const ScopedMetaFlags&) = delete;
+
+private:
+    PointerRemapTransfer& m_Remapper;
+    bool m_Pushed;
+};
+
+void RemapID(PointerRemapTransfer& remapper, InstanceID& id)
+{
+    GenerateIDFunctor* functor = remapper.GetGenerateIDFunctor();
+    if (functor == nullptr)
+        return;
+    const InstanceID remapped = functor->GenerateInstanceID(id, remapper.GetMetaFlags());
+    if (remapper.IsWritingBack())
+        id = remapped;
+}
+
+void RemapReferenceField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    PointerRemapTransfer& remapper = RemapperOf(context);
+    ScriptingObjectPtr& slot = FieldObjectSlot(context.target, args.offset);
+    InstanceID id = GetInstanceIDFromScriptingWrapper(slot);
+    {
+        ScopedMetaFlags flags(remapper, args.metaFlags);
+        RemapID(remapper, id);
+    }
+    slot = ScriptingObjectFromInstanceID(id, args.createClass, remapper.GetFlags());
+}
+
+void RemapReferenceArray(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    PointerRemapTransfer& remapper = RemapperOf(context);
+    const ManagedArrayValue& value = *context.array;
+    const int32_t count = value.array != nullptr && value.length > 0 ? value.length : 0;
+    std::vector<InstanceID> ids(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        ids[static_cast<size_t>(i)] =
+            GetInstanceIDFromScriptingWrapper(ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i)));
+    {
+        ScopedMetaFlags flags(remapper, args.metaFlags);
+        for (InstanceID& id : ids)
+            RemapID(remapper, id);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        ScriptingArraySetElement(
+            value.array, static_cast<uintptr_t>(i),
+            ScriptingObjectFromInstanceID(ids[static_cast<size_t>(i)], args.createClass, remapper.GetFlags()));
+}
+
+void RemapClassField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    const FieldCommandCursor range = TakeChildCommands(args, context);
+    // A null nested class is created and stored, also without write-back.
+    const ManagedValueRef nested = GetNestedFieldRef(args, context);
+    if (nested.address == nullptr)
+        return;
+    ScopedMetaFlags flags(RemapperOf(context), args.metaFlags);
+    RunFieldCommandRange(range, context.transfer, nested);
+}
+
+void RemapClassArrayField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    const FieldCommandCursor range = TakeChildCommands(args, context);
+    ScopedMetaFlags flags(RemapperOf(context), args.metaFlags);
+    RunClassArrayElements(range, context, args.createClass);
+}
+
+void RunRemapArrayField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    ArrayFieldAccessor accessor(args, &context.target);
+    const ManagedArrayValue value = RunArrayElementOperation(args, context, accessor, true);
+    if (RemapperOf(context).IsWritingBack() && value.array != nullptr)
+        accessor.Set(value);
+}
+
+void RunRemapCallback(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    if (args.beforeSerialize || RemapperOf(context).IsWritingBack())
+        InvokeFieldCallback(args, context.target);
+}
+
+constexpr FieldKindOps MakeRemapOps()
+{
+    FieldKindOps ops{};
+    ops.key = kFieldKeyRemap;
+    ops.scalar[kMemberObjectReference] = &RemapReferenceField;
+    ops.array[kMemberObjectReference] = &RemapReferenceArray;
+    ops.classField = &RemapClassField;
+    ops.classArray = &RemapClassArrayField;
+    ops.runArrayField = &RunRemapArrayField;
+    ops.runCallback = &RunRemapCallback;
+    return ops;
+}
+} // namespace
+
+const FieldKindOps kRemapFieldOps = MakeRemapOps();

@@ -1,0 +1,128 @@
+#pragma once
+
+// The plain field types: stored as a run of equal components straight from
+// memory (the matrix by rows). Included only by the per-kind sources.
+
+#include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+struct PlainMemberLayout
+{
+    int32_t componentSize;
+    int32_t componentCount;
+};
+
+// Zero size for the members that are not plain.
+constexpr PlainMemberLayout GetPlainMemberLayout(FieldTypeMember member)
+{
+    switch (member)
+    {
+    case kMemberSInt8:
+    case kMemberUInt8:
+        return {1, 1};
+    case kMemberSInt16:
+    case kMemberUInt16:
+        return {2, 1};
+    case kMemberSInt32:
+    case kMemberUInt32:
+    case kMemberFloat:
+    case kMemberColor32:
+    case kMemberLayerMask:
+        return {4, 1};
+    case kMemberSInt64:
+    case kMemberUInt64:
+    case kMemberDouble:
+        return {8, 1};
+    case kMemberVector2:
+        return {4, 2};
+    case kMemberVector3:
+        return {4, 3};
+    case kMemberVector4:
+    case kMemberRect:
+    case kMemberQuaternion:
+    case kMemberColor:
+        return {4, 4};
+    case kMemberMatrix4x4:
+        return {4, 16};
+    case kMemberBounds:
+        return {4, 6};
+    default:
+        return {0, 0};
+    }
+}
+
+constexpr size_t PlainMemberSize(FieldTypeMember member)
+{
+    const PlainMemberLayout layout = GetPlainMemberLayout(member);
+    return static_cast<size_t>(layout.componentSize) * static_cast<size_t>(layout.componentCount);
+}
+
+// 1- and 2-byte values, and arrays of them, are followed by alignment.
+constexpr bool MemberAlignsAfter(FieldTypeMember member)
+{
+    const PlainMemberLayout layout = GetPlainMemberLayout(member);
+    return layout.componentCount == 1 && layout.componentSize > 0 && layout.componentSize < 4;
+}
+
+// Calls f.template operator()<M>() for every plain member M.
+template <class F> constexpr void ForEachPlainMember(F&& f)
+{
+    [&]<int32_t... I>(std::integer_sequence<int32_t, I...>)
+    {
+        (
+            [&]
+            {
+                constexpr FieldTypeMember M = static_cast<FieldTypeMember>(I);
+                if constexpr (GetPlainMemberLayout(M).componentSize != 0)
+                    f.template operator()<M>();
+            }(),
+            ...);
+    }(std::make_integer_sequence<int32_t, kMemberCount>{});
+}
+
+// Position in memory of stream component k: the matrix is column-major in
+// memory and stored by rows.
+constexpr size_t PlainComponentIndex(FieldTypeMember member, int32_t k)
+{
+    return member == kMemberMatrix4x4 ? static_cast<size_t>((k % 4) * 4 + k / 4) : static_cast<size_t>(k);
+}
+
+// One component through a local copy: fields such as a Color32 after a char
+// need not be aligned to the width they are stored with.
+template <class U, class Transfer> void TransferPlainComponent(Transfer& transfer, uint8_t* p)
+{
+    U value;
+    std::memcpy(&value, p, sizeof(U));
+    transfer.TransferBasicData(value);
+    std::memcpy(p, &value, sizeof(U));
+}
+
+// Writes or reads one value component by component through the transfer's
+// basic-data step (which swaps bytes where the transfer does).
+template <class Transfer> void TransferPlainValue(Transfer& transfer, FieldTypeMember member, uint8_t* data)
+{
+    const PlainMemberLayout layout = GetPlainMemberLayout(member);
+    for (int32_t k = 0; k < layout.componentCount; ++k)
+    {
+        uint8_t* p = data + PlainComponentIndex(member, k) * static_cast<size_t>(layout.componentSize);
+        switch (layout.componentSize)
+        {
+        case 1:
+            TransferPlainComponent<uint8_t>(transfer, p);
+            break;
+        case 2:
+            TransferPlainComponent<uint16_t>(transfer, p);
+            break;
+        case 4:
+            TransferPlainComponent<uint32_t>(transfer, p);
+            break;
+        default:
+            TransferPlainComponent<uint64_t>(transfer, p);
+            break;
+        }
+    }
+}
