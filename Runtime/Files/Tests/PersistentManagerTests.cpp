@@ -255,6 +255,31 @@ TEST_F(Streams, DestroyedObjectsStayUnloadableWhileTheFileIsOpen)
     EXPECT_TRUE(manager().IsStreamLoaded(file.c_str())) << "kept for its destroyed list";
 }
 
+TEST_F(Streams, FileQueriesSeeLoadableAndLoadedObjects)
+{
+    tools::SerializedFileBuilder b = AssetFile({{1, 1}, {3, 3}});
+    b.AddObject(7, b.AddType(250), {});
+    const std::string file = Write("f", b);
+    PersistentManager& m = manager();
+    dynamic_array<int64_t> locals(kMemTempAlloc);
+    dynamic_array<int32_t> classes(kMemTempAlloc);
+    m.GetLoadableLocalIDsAndClassIDs(file.c_str(), locals, classes);
+    EXPECT_EQ(ToVector(locals), (std::vector<int64_t>{1, 3})) << "classes without a factory are left out";
+    EXPECT_EQ(ToVector(classes), (std::vector<int32_t>{TestAsset::kClassID, TestAsset::kClassID}));
+    EXPECT_EQ(m.GetClassIDForPathAndLocalID(file.c_str(), 7), 250);
+    EXPECT_FALSE(m.IsObjectAvailable(m.InstanceIDForPathAndLocalID(file.c_str(), 7)));
+    EXPECT_TRUE(m.IsObjectAvailable(m.InstanceIDForPathAndLocalID(file.c_str(), 3)));
+
+    ASSERT_NE(Load(file, 3), nullptr);
+    std::set<InstanceID> loaded;
+    m.GetLoadedInstanceIDsAtPath(file.c_str(), loaded);
+    EXPECT_EQ(loaded, std::set<InstanceID>{m.InstanceIDForPathAndLocalID(file.c_str(), 3)});
+    const InstanceID old = m.InstanceIDForPathAndLocalID(file.c_str(), 1);
+    EXPECT_TRUE(m.ClearInstanceIDsOfFile(file.c_str()));
+    EXPECT_FALSE(m.ClearInstanceIDsOfFile("never registered"));
+    EXPECT_NE(m.InstanceIDForPathAndLocalID(file.c_str(), 1), old) << "the file's ids were forgotten";
+}
+
 using Loading = PersistentTest;
 
 TEST_F(Loading, WholeFileLoadsResolveReferencesAndWakeInIdOrder)
@@ -400,12 +425,13 @@ TEST_F(Loading, MainThreadDereferenceWaitsForTheLoadingThread)
         m.LoadFileThreaded(a.c_str(), nullptr, nullptr, -1, false, p);
         GetMemoryManager().ThreadCleanup();
     });
+    const InstanceID firstOfA = m.InstanceIDForPathAndLocalID(a.c_str(), 1);
     TestAsset* loaded = static_cast<TestAsset*>(Object::IDToPointer(other));
     for (int i = 0; i < 100; ++i)
     {
         // Try-lock integration as the per-frame step does.
         if (m.GetIntegrationMutex().TryLock())
-            m.IntegrateIfLoaded(m.InstanceIDForPathAndLocalID(a.c_str(), 1));
+            m.IntegrateIfLoaded(firstOfA);
     }
     loader.join();
     ASSERT_NE(loaded, nullptr);
