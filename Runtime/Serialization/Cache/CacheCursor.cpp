@@ -152,7 +152,13 @@ void CacheCursorReader::ReadAcrossBlocks(size_t position, uint8_t* buffer, size_
         std::min(n - inBlock, m_BlockEnd - m_BlockStart > offset ? m_BlockEnd - m_BlockStart - offset : 0);
     std::memcpy(buffer + inBlock, reinterpret_cast<const void*>(m_BlockStart + offset), rest);
     if (rest < n - inBlock)
+    {
         std::memset(buffer + inBlock + rest, 0, n - inBlock - rest);
+        // A block came back shorter than the stream promised: a file reader
+        // whose block read failed shortens its stream, which the range check
+        // then reports.
+        CheckRange(position, n);
+    }
 }
 
 void CacheCursorReader::ReadAtSlow(size_t position, uint8_t* buffer, size_t n)
@@ -203,6 +209,8 @@ void CacheCursorReader::ReadSlow(void* destination, size_t n)
     {
         const size_t bytes = wholeBlocks * blockSize;
         m_Reader->DirectRead(out, position, bytes);
+        // Reports a read that failed and shortened the stream.
+        CheckRange(position, bytes);
         m_Cursor = m_BlockStart + (position + bytes - m_BlockPosition);
         out += bytes;
         position += bytes;

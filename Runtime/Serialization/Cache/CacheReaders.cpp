@@ -36,9 +36,15 @@ void ReadFromCache(CacheReaderBase& reader, void* destination, size_t position, 
         reader.LockCacheBlock(static_cast<int32_t>(i), &begin, &end);
         const size_t blockStart = i * blockSize;
         const size_t from = std::max(position, blockStart);
-        const size_t to = std::min(position + size, blockStart + static_cast<size_t>(end - begin));
+        const size_t wanted = std::min(position + size, blockStart + blockSize);
+        const size_t to = std::min(wanted, blockStart + static_cast<size_t>(end - begin));
         if (to > from)
             std::memcpy(out + (from - position), begin + (from - blockStart), to - from);
+        // Bytes a block does not hold (past the stream, or a failed read) are
+        // zeros, never what the destination held before.
+        const size_t filled = std::max(from, to);
+        if (wanted > filled)
+            std::memset(out + (filled - position), 0, wanted - filled);
         reader.UnlockCacheBlock(static_cast<int32_t>(i));
     }
 }

@@ -1,0 +1,242 @@
+#include "Runtime/Files/AsyncReadManager.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Files/FileAccessor.h"
+
+namespace
+{
+constexpr int kOpenFileSlots = 5;
+
+// Serves the requests of every thread on one worker thread, keeping the last
+// few files it read open.
+class AsyncReadManager
+{
+public:
+    AsyncReadManager() : m_Queue(kMemDynamicArray)
+    {
+        m_Queue.reserve(16);
+        m_Thread.SetName("AsyncReadManager");
+        m_Thread.Run(&ThreadEntry, this);
+    }
+
+    ~AsyncReadManager()
+    {
+        m_Thread.SignalQuit();
+        m_Semaphore.Signal();
+        m_Thread.WaitForExit(true);
+        // A request queued while the thread was leaving would keep its waiter
+        // asleep for ever.
+        for (AsyncReadCommand* command : m_Queue)
+            Complete(*command, kAsyncReadFailed);
+        m_Queue.clear();
+        CloseFiles(nullptr);
+    }
+
+    void Queue(AsyncReadCommand& command)
+    {
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            command.status.store(kAsyncReadInProgress, std::memory_order_release);
+            m_Queue.push_back(&command);
+        }
+        m_Semaphore.Signal();
+    }
+
+    void Wait(AsyncReadCommand& command)
+    {
+        if (command.GetStatus() != kAsyncReadInProgress)
+            return;
+        m_Mutex.Lock();
+        if (command.GetStatus() != kAsyncReadInProgress)
+        {
+            m_Mutex.Unlock();
+            return;
+        }
+        // The worker reads the flag under the same lock when it completes the
+        // request, so a completion from here on signals the semaphore.
+        command.waiting = true;
+        m_Mutex.Unlock();
+        command.semaphore.WaitForSignal();
+        Mutex::AutoLock lock(m_Mutex);
+        command.waiting = false;
+    }
+
+private:
+    static void* ThreadEntry(void* userData)
+    {
+        static_cast<AsyncReadManager*>(userData)->Run();
+        return nullptr;
+    }
+
+    void Run()
+    {
+        dynamic_array<AsyncReadCommand*> batch(kMemFile);
+        batch.reserve(16);
+        while (!m_Thread.IsQuitSignaled())
+        {
+            m_Semaphore.WaitForSignal();
+            {
+                Mutex::AutoLock lock(m_Mutex);
+                batch.assign(m_Queue.begin(), m_Queue.end());
+                m_Queue.clear();
+            }
+            for (AsyncReadCommand* command : batch)
+                Serve(*command);
+            batch.clear();
+        }
+    }
+
+    void Serve(AsyncReadCommand& command)
+    {
+        switch (command.kind)
+        {
+        case kAsyncReadBytes:
+        {
+            File* file = OpenCachedFile(command.path);
+            if (file == nullptr)
+            {
+                Complete(command, kAsyncReadFailed);
+                return;
+            }
+            const uint64_t count = file->Read(command.buffer, command.offset, command.size);
+            Complete(command, count == command.size ? kAsyncReadDone : kAsyncReadFailed);
+            return;
+        }
+        case kAsyncReadCloseFile:
+            CloseFiles(&command.path);
+            Complete(command, kAsyncReadDone);
+            return;
+        case kAsyncReadCloseAllFiles:
+            CloseFiles(nullptr);
+            Complete(command, kAsyncReadDone);
+            return;
+        default:
+            Complete(command, kAsyncReadFailed);
+            return;
+        }
+    }
+
+    void Complete(AsyncReadCommand& command, AsyncReadStatus status)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        // Read before the status changes: a caller that polls the status may
+        // destroy the request as soon as it sees the change. A sleeping waiter
+        // cannot; it takes this lock after waking.
+        const bool wake = command.waiting;
+        command.status.store(status, std::memory_order_release);
+        if (wake)
+            command.semaphore.Signal();
+    }
+
+    // The least recently used of the five slots is reused for a new path.
+    File* OpenCachedFile(const std::string& path)
+    {
+        ++m_UseCounter;
+        for (int i = 0; i < kOpenFileSlots; ++i)
+        {
+            if (m_Paths[i] == path)
+            {
+                m_Stamps[i] = m_UseCounter;
+                return &m_Files[i];
+            }
+        }
+        int victim = 0;
+        for (int i = 1; i < kOpenFileSlots; ++i)
+        {
+            if (m_Stamps[i] < m_Stamps[victim])
+                victim = i;
+        }
+        if (m_Files[victim].IsOpen())
+            m_Files[victim].Close();
+        if (!m_Files[victim].Open(path.c_str(), kFilePermissionRead, 0))
+        {
+            LogMessage(FormatString("Could not open file %s for read", path.c_str()).c_str(), 0, "", __LINE__,
+                       kLogModeError);
+            m_Stamps[victim] = 0;
+            m_Paths[victim].clear();
+            return nullptr;
+        }
+        m_Stamps[victim] = m_UseCounter;
+        m_Paths[victim] = path;
+        return &m_Files[victim];
+    }
+
+    // The cached file of one path, or every cached file for null.
+    void CloseFiles(const std::string* path)
+    {
+        for (int i = 0; i < kOpenFileSlots; ++i)
+        {
+            if (path != nullptr && m_Paths[i] != *path)
+                continue;
+            if (m_Files[i].IsOpen())
+                m_Files[i].Close();
+            m_Paths[i].clear();
+            m_Stamps[i] = 0;
+        }
+    }
+
+    dynamic_array<AsyncReadCommand*> m_Queue;
+    Mutex m_Mutex;
+    Thread m_Thread;
+    Semaphore m_Semaphore;
+    // Touched by the worker thread only.
+    File m_Files[kOpenFileSlots];
+    std::string m_Paths[kOpenFileSlots];
+    uint32_t m_Stamps[kOpenFileSlots] = {};
+    uint32_t m_UseCounter = 0;
+};
+
+std::atomic<AsyncReadManager*> g_Manager{nullptr};
+} // namespace
+
+void CreateAsyncReadManager()
+{
+    if (g_Manager.load(std::memory_order_acquire) == nullptr)
+        g_Manager.store(KavelNew<AsyncReadManager>(kMemNewDelete), std::memory_order_release);
+}
+
+void DestroyAsyncReadManager()
+{
+    KavelDelete(g_Manager.exchange(nullptr, std::memory_order_acq_rel), kMemNewDelete);
+}
+
+void QueueAsyncRead(AsyncReadCommand& command)
+{
+    AsyncReadManager* manager = g_Manager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        LogMessage(FormatString("Could not read file %s: the asynchronous read manager is not running",
+                                command.path.c_str())
+                       .c_str(),
+                   0, "", __LINE__, kLogModeError);
+        command.status.store(kAsyncReadFailed, std::memory_order_release);
+        return;
+    }
+    manager->Queue(command);
+}
+
+void WaitForAsyncRead(AsyncReadCommand& command)
+{
+    if (command.GetStatus() != kAsyncReadInProgress)
+        return;
+    // The manager completes every request it holds before it goes.
+    if (AsyncReadManager* manager = g_Manager.load(std::memory_order_acquire))
+        manager->Wait(command);
+}
+
+void CloseAsyncReadFile(const char* path)
+{
+    AsyncReadManager* manager = g_Manager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+        return;
+    AsyncReadCommand command;
+    command.path = path;
+    command.kind = kAsyncReadCloseFile;
+    manager->Queue(command);
+    manager->Wait(command);
+}
