@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Files/FileCacherRead.h"
 #include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
 
 #include <new>
@@ -39,6 +40,11 @@ std::string PathNamePersistentManager::GetPathName(int32_t index)
     if (index < 0 || static_cast<size_t>(index) >= m_PathNames.size())
         return std::string();
     return m_PathNames[static_cast<size_t>(index)];
+}
+
+CacheReaderBase* NewFileCacherRead(const char* path, size_t blockSize)
+{
+    return KavelNew<FileCacherRead>(kMemFile, std::string(path), blockSize);
 }
 
 void InitPathNamePersistentManager(FileCacheFactory cacheFactory)

@@ -26,7 +26,11 @@ private:
 // A copy with only the bytes A-Z lower-cased.
 std::string ToLower(std::string text);
 
+// The engine's file cache: a two-block read-ahead cacher over the
+// asynchronous read manager.
+CacheReaderBase* NewFileCacherRead(const char* path, size_t blockSize);
+
 // Creates the global manager, reading files through the given block caches.
-void InitPathNamePersistentManager(FileCacheFactory cacheFactory);
+void InitPathNamePersistentManager(FileCacheFactory cacheFactory = &NewFileCacherRead);
 // Points the built-in resource paths at the application's data.
 void RemapBuiltinResourcePaths(const char* applicationFolder);

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/Persistent/AwakeOrderQueue.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
@@ -278,6 +279,7 @@ void CleanupPersistentManager()
         return;
     manager->~PersistentManager();
     FreeWithLabel(manager, kMemManager);
+    DestroyAsyncReadManager();
 }
 
 // --- Streams and paths -------------------------------------------------------

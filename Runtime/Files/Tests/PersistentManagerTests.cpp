@@ -185,10 +185,10 @@ TEST_F(Streams, LoadErrorsAndRetries)
     EXPECT_EQ(m.GetLoadError(corrupt.c_str()), "Unknown error occurred while loading '" + corrupt + "'.");
     EXPECT_TRUE(m_Log.lines().empty()) << "nothing is logged at open";
 
-    const int opened = WholeFileCache::s_Opened;
+    const int opened = CountingFileCache::s_Opened;
     EXPECT_EQ(Load(corrupt, 1), nullptr);
     EXPECT_EQ(Load(corrupt, 1), nullptr);
-    EXPECT_EQ(WholeFileCache::s_Opened, opened + 2) << "a failed file is tried again on each access";
+    EXPECT_EQ(CountingFileCache::s_Opened, opened + 2) << "a failed file is tried again on each access";
     EXPECT_EQ(m.LoadFileCompletely(corrupt.c_str()), 1);
     EXPECT_EQ(Load(missing, 1), nullptr);
 }

@@ -7,11 +7,11 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -22,42 +22,16 @@
 #include <string>
 #include <vector>
 
-// Reads the whole file into memory and serves it in blocks; counts the
-// files it was asked to open.
-class WholeFileCache : public CacheReaderBase
+// The engine's file cache, counting the files it is asked to open.
+struct CountingFileCache
 {
-public:
     static inline std::atomic<int> s_Opened{0};
 
     static CacheReaderBase* Create(const char* path, size_t blockSize)
     {
         ++s_Opened;
-        const uint64_t length = GetFileLength(path);
-        std::vector<uint8_t> bytes(length);
-        if (length > 0 && !ReadFromFile(path, bytes.data(), 0, length))
-            return nullptr;
-        return KavelNew<WholeFileCache>(kMemFile, std::move(bytes), blockSize, path);
+        return NewFileCacherRead(path, blockSize);
     }
-
-    WholeFileCache(std::vector<uint8_t> bytes, size_t blockSize, std::string path)
-        : m_Bytes(std::move(bytes)), m_Path(std::move(path))
-    {
-        for (size_t at = 0; at < m_Bytes.size() || at == 0; at += blockSize)
-            m_Blocks.push_back(m_Bytes.data() + at);
-        m_Reader = std::make_unique<MemoryCacherReadBlocks>(m_Blocks.data(), m_Bytes.size(), blockSize);
-    }
-    void DirectRead(void* d, size_t p, size_t s) override { m_Reader->DirectRead(d, p, s); }
-    void LockCacheBlock(int32_t b, uint8_t** begin, uint8_t** end) override { m_Reader->LockCacheBlock(b, begin, end); }
-    void UnlockCacheBlock(int32_t) override {}
-    size_t GetCacheSize() const override { return m_Reader->GetCacheSize(); }
-    const char* GetPathName() const override { return m_Path.c_str(); }
-    size_t GetFileSize() const override { return m_Bytes.size(); }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-    std::string m_Path;
-    std::vector<uint8_t*> m_Blocks;
-    std::unique_ptr<MemoryCacherReadBlocks> m_Reader;
 };
 
 // A stored asset: a value and two references. Records its wake-ups.
@@ -125,7 +99,8 @@ protected:
                                nullptr);
         RegisterClassCallbacks(TestMonoScript::kClassID, &TestMonoScript::RegisterClass, nullptr, nullptr, nullptr);
         Object::RegisterAllClasses();
-        InitPathNamePersistentManager(&WholeFileCache::Create);
+        CreateAsyncReadManager();
+        InitPathNamePersistentManager(&CountingFileCache::Create);
         TestAsset::s_AwakeOrder.clear();
     }
     ~PersistentTest() override
