@@ -353,11 +353,25 @@ TEST_F(Loading, ThreadedLoadsWaitInTheQueueUntilIntegrated)
     EXPECT_EQ(Object::FindInIDMap(ids[0]), nullptr) << "not integrated yet";
     EXPECT_EQ(m.GetActivationQueueSize(), 1u);
     EXPECT_EQ(m.GetCompletedFromActivationQueue(ids[0]), reported[0]);
+    dynamic_array<InstanceID> queued(kMemTempAlloc);
+    m.CollectQueuedInstanceIDs(queued);
+    EXPECT_EQ(ToVector(queued), std::vector<InstanceID>{ids[0]});
+
+    const InstanceID thirdID = m.InstanceIDForPathAndLocalID(file.c_str(), 3);
+    TestAsset* preallocated = static_cast<TestAsset*>(m.PreallocateObject(thirdID));
+    ASSERT_NE(preallocated, nullptr);
+    EXPECT_EQ(preallocated->m_Value, 0) << "produced, not read";
+    EXPECT_EQ(m.GetCompletedFromActivationQueue(thirdID), nullptr);
+    EXPECT_EQ(m.PreallocateObject(thirdID), preallocated);
 
     Object* object = Object::IDToPointer(ids[0]);
     EXPECT_EQ(object, reported[0]) << "a dereference integrates without reading again";
     EXPECT_EQ(static_cast<TestAsset*>(object)->awakeModes, std::vector<int32_t>{3});
+    EXPECT_EQ(m.GetActivationQueueSize(), 1u) << "the produced object still waits";
+    m.LoadAndIntegrateAllPending();
     EXPECT_EQ(m.GetActivationQueueSize(), 0u);
+    EXPECT_EQ(preallocated->m_Value, 3) << "pending objects are read before they are integrated";
+    EXPECT_EQ(Object::FindInIDMap(thirdID), preallocated);
     EXPECT_NE(static_cast<Object*>(static_cast<TestAsset*>(object)->m_First), nullptr);
 
     LoadProgress empty;
