@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,6 +21,9 @@ public:
 
     void RunOnLoadingThread() override
     {
+        started = true;
+        while (hold)
+            Thread::Sleep(0.001);
         {
             std::lock_guard<std::mutex> lock(RunMutex());
             RunOrder().push_back(m_Name);
@@ -53,6 +57,8 @@ public:
     }
 
     std::atomic<bool> ran{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> hold{false};
     std::atomic<bool> allowActivation{true};
     bool allowContinue = true;
     bool mustComplete = false;
@@ -206,6 +212,28 @@ TEST_F(PreloadTest, StopFinishesLoadedAndReleasesQueuedOperations)
     EXPECT_FALSE(GetPreloadManager().GetThread().IsRunning());
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
     DestroySingleObject(target);
+}
+
+TEST_F(PreloadTest, StopWaitsForTheOperationBeingLoaded)
+{
+    FakeOperation* loading = Queue("loading");
+    loading->hold = true;
+    FakeOperation* queued = Queue("queued");
+    while (!loading->started)
+    {
+        GetPreloadManager().UpdatePreloading();
+        Thread::Sleep(0.001);
+    }
+    // Let the loading step end while Stop is already waiting for it.
+    std::thread release([loading] {
+        Thread::Sleep(0.02);
+        loading->hold = false;
+    });
+    GetPreloadManager().Stop();
+    release.join();
+    EXPECT_TRUE(loading->IsDone());
+    EXPECT_FALSE(queued->ran);
+    EXPECT_FALSE(queued->IsDone());
 }
 
 TEST_F(PreloadTest, ScriptPriorityCannotBeNegative)
