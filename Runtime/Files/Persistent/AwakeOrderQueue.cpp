@@ -1,0 +1,162 @@
+#include "Runtime/Files/Persistent/AwakeOrderQueue.h"
+
+#include "Runtime/Files/Persistent/PersistentManager.h"
+#include "Runtime/Objects/AwakeQueue.h"
+#include "Runtime/Objects/BaseObject.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+enum : int32_t
+{
+    kGameObjectID = 1,
+    kComponentID = 2,
+    kTransformID = 4,
+    kGameManagerID = 9,
+    kMaterialID = 21,
+    kTextureID = 27,
+    kShaderID = 48,
+    kRigidbody2DID = 50,
+    kCollider2DID = 53,
+    kRigidbodyID = 54,
+    kAnimatorID = 95,
+    kMonoBehaviourID = 114,
+    kBucket6ClassID = 156,
+    kCanvasID = 223,
+    kRectTransformID = 224,
+};
+
+constexpr int32_t kAwakeFromLoad = 3;
+
+void AwakeItem(const AwakeOrderQueue::Item& item, int32_t mode)
+{
+    // Reached by id: an object destroyed by an earlier awake is skipped.
+    if (Object* object = Object::IDToPointer(item.instanceID))
+        object->AwakeAfterLoad(mode);
+}
+
+int32_t ExecutionOrder(const AwakeOrderQueue::Item& item)
+{
+    const PersistentScriptHooks& hooks = GetPersistentScriptHooks();
+    if (item.classID != kMonoBehaviourID || hooks.getExecutionOrder == nullptr || item.object == nullptr)
+        return 0;
+    return hooks.getExecutionOrder(item.object);
+}
+
+void RunInClassOrder(const AwakeQueueEntry* entries, size_t count, int32_t awakeMode)
+{
+    AwakeOrderQueue queue(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        if (Object* object = Object::IDToPointer(entries[i].instanceID))
+            queue.Add(*object);
+    queue.AwakeInExecutionOrder(awakeMode);
+}
+} // namespace
+
+AwakeOrderQueue::AwakeOrderQueue(MemLabelId label)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.set_memory_label(label);
+}
+
+int AwakeOrderQueue::GetBucketOfClass(int32_t classID)
+{
+    if (classID == kTransformID || classID == kRectTransformID)
+        return 2;
+    if (classID == kMonoBehaviourID)
+        return 13;
+    if (classID == kGameObjectID)
+        return 1;
+    if (classID == kBucket6ClassID)
+        return 6;
+    if (classID == kAnimatorID)
+        return 12;
+    if (classID == kRigidbody2DID || classID == kRigidbodyID)
+        return 9;
+    if (Object::IsDerivedFromClassID(classID, kCollider2DID))
+        return 10;
+    if (classID == kCanvasID)
+        return 8;
+    if (Object::IsDerivedFromClassID(classID, kComponentID))
+        return 11;
+    if (Object::IsDerivedFromClassID(classID, kGameManagerID))
+        return 0;
+    if (classID == kMaterialID)
+        return 5;
+    if (classID == kShaderID)
+        return 4;
+    if (classID == kTextureID)
+        return 3;
+    return 7;
+}
+
+void AwakeOrderQueue::Add(Object& object)
+{
+    const int32_t classID = object.GetClassID();
+    m_Buckets[GetBucketOfClass(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
+}
+
+void AwakeOrderQueue::RegisterAll()
+{
+    Object::LockIDMap();
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        for (Item& item : bucket)
+            Object::RegisterInstanceIDLockHeld(item.object);
+    Object::UnlockIDMap();
+}
+
+void AwakeOrderQueue::AwakeSortedByInstanceID()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        for (const Item& item : bucket)
+            AwakeItem(item, kAwakeFromLoad);
+    }
+}
+
+void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)
+{
+    for (int b = 0; b < kBucketCount; ++b)
+    {
+        dynamic_array<Item>& bucket = m_Buckets[b];
+        if (b == 13)
+        {
+            // Orders are read before sorting: the hook may be costly.
+            std::vector<std::pair<int32_t, Item>> ordered;
+            ordered.reserve(bucket.size());
+            for (const Item& item : bucket)
+                ordered.emplace_back(ExecutionOrder(item), item);
+            std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second.instanceID > b.second.instanceID;
+            });
+            for (size_t i = 0; i < ordered.size(); ++i)
+                bucket[i] = ordered[i].second;
+        }
+        for (const Item& item : bucket)
+            AwakeItem(item, awakeMode);
+    }
+}
+
+void AwakeOrderQueue::Clear()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket = dynamic_array<Item>(bucket.get_memory_label());
+}
+
+size_t AwakeOrderQueue::Size() const
+{
+    size_t n = 0;
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        n += bucket.size();
+    return n;
+}
+
+void InstallAwakeOrderRunner()
+{
+    SetAwakeQueueRunner(&RunInClassOrder);
+}

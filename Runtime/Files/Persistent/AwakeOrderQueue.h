@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Objects/ObjectTypes.h"
+
+#include <cstdint>
+
+// Objects that enter the instance-id map together and are woken in a fixed
+// class order: managers, game objects, transforms, textures, shaders,
+// materials, ..., behaviours last.
+class AwakeOrderQueue
+{
+public:
+    static constexpr int kBucketCount = 14;
+
+    struct Item
+    {
+        Object* object;
+        InstanceID instanceID;
+        int32_t classID;
+    };
+
+    explicit AwakeOrderQueue(MemLabelId label = kMemTempAlloc);
+
+    // The bucket of a class id (first matching test wins).
+    static int GetBucketOfClass(int32_t classID);
+
+    void Add(Object& object);
+    // Enters every object into the instance-id map, under the map lock.
+    void RegisterAll();
+    // Per bucket by ascending id, AwakeAfterLoad(3) on each live object.
+    void AwakeSortedByInstanceID();
+    // Per bucket in insertion order; behaviours by script execution order,
+    // ties by descending id.
+    void AwakeInExecutionOrder(int32_t awakeMode);
+    void Clear();
+
+    size_t Size() const;
+    const dynamic_array<Item>& GetBucketItems(int index) const { return m_Buckets[index]; }
+
+private:
+    dynamic_array<Item> m_Buckets[kBucketCount];
+};
+
+// Makes the object model's activation queues wake through the class order.
+void InstallAwakeOrderRunner();

@@ -1,0 +1,1125 @@
+#include "Runtime/Files/Persistent/PersistentManager.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/Persistent/AwakeOrderQueue.h"
+#include "Runtime/Files/SerializedFile/SerializedFileReader.h"
+#include "Runtime/Objects/AwakeQueue.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <sparsehash/dense_hash_map>
+
+namespace
+{
+constexpr int32_t kMonoBehaviourClass = 114;
+constexpr int32_t kMonoScriptClass = 115;
+constexpr int32_t kAwakeFromLoad = 3;
+constexpr const char* kDefaultResourcesPath = "library/kavel default resources";
+constexpr const char* kEditorResourcesPath = "library/kavel editor resources";
+constexpr const char* kBuiltinExtraPath = "resources/kavel_builtin_extra";
+
+PersistentManager* g_PersistentManager = nullptr;
+PersistentScriptHooks g_ScriptHooks;
+
+struct IDHash
+{
+    size_t operator()(InstanceID id) const { return HashInstanceID(id); }
+};
+
+void LogError(const std::string& message, InstanceID context = 0)
+{
+    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, context);
+}
+
+// Reads a resource image beside a serialized file whole; null when it cannot.
+ResourceImage* ReadResourceImage(const std::string& path)
+{
+    const uint64_t length = GetFileLength(path.c_str());
+    if (length > UINT32_MAX)
+        return nullptr;
+    uint8_t* data = static_cast<uint8_t*>(KAVEL_MALLOC(kMemResource, length > 0 ? length : 1));
+    if (length > 0 && !ReadFromFile(path.c_str(), data, 0, length))
+    {
+        KAVEL_FREE(kMemResource, data);
+        return nullptr;
+    }
+    ResourceImage* image = KavelNew<ResourceImage>(kMemFile);
+    image->data = data;
+    image->size = static_cast<uint32_t>(length);
+    return image;
+}
+
+// A file that came out of a downloaded bundle names its externals freely;
+// opening arbitrary local files for it would let a bundle make the engine
+// parse any file. Only the places bundle content can legitimately refer to
+// are followed.
+bool IsAcceptedBundleExternal(const char* path)
+{
+    if (std::strstr(path, "..") != nullptr)
+        return false;
+    if (StartsWith(path, "archive:/"))
+        return true;
+    if (StrICmp(path, kDefaultResourcesPath) == 0 || StrICmp(path, kBuiltinExtraPath) == 0)
+        return true;
+    // A file name of the data folder.
+    return path[0] != '\0' && std::strpbrk(path, "/\\:") == nullptr;
+}
+
+bool ContainsLocalID(const dynamic_array<int64_t>* list, int64_t localID)
+{
+    return list != nullptr && std::find(list->begin(), list->end(), localID) != list->end();
+}
+} // namespace
+
+// --- Load progress -----------------------------------------------------------
+
+void LoadProgress::Step()
+{
+    processedItems = std::min(processedItems + 1.0f, totalItems);
+    if (progress != nullptr)
+        *progress = totalItems == 0.0f ? 1.0f : processedItems * maximum / totalItems;
+}
+
+void LoadProgress::Notify(Object* object) const
+{
+    for (const CallbackEntry& c : callbacks)
+        c.function(object, c.userData);
+}
+
+void SetPersistentScriptHooks(const PersistentScriptHooks* hooks)
+{
+    g_ScriptHooks = hooks != nullptr ? *hooks : PersistentScriptHooks{};
+}
+
+const PersistentScriptHooks& GetPersistentScriptHooks()
+{
+    return g_ScriptHooks;
+}
+
+// --- Instance-id remapper ----------------------------------------------------
+
+bool InstanceIDRemapper::IsInRange(const SerializedObjectIdentifier& identifier) const
+{
+    return m_RangeStream != -1 && identifier.serializedFileIndex == m_RangeStream &&
+           identifier.localIdentifierInFile >= 0 && identifier.localIdentifierInFile <= m_RangeHighestLocalID;
+}
+
+InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
+{
+    if (identifier.serializedFileIndex == -1)
+        return 0;
+    if (IsInRange(identifier))
+        return m_RangeStart + static_cast<InstanceID>(2 * identifier.localIdentifierInFile);
+    auto found = m_SerializedToInstanceID.find(identifier);
+    if (found != m_SerializedToInstanceID.end())
+        return found->second;
+    m_HighestInstanceID += 2;
+    m_SerializedToInstanceID.emplace(identifier, m_HighestInstanceID);
+    m_InstanceIDToSerialized.emplace(m_HighestInstanceID, identifier);
+    return m_HighestInstanceID;
+}
+
+bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const
+{
+    if (m_RangeStream != -1 && id >= m_RangeStart && id <= m_RangeEnd)
+    {
+        identifier = {m_RangeStream, (id - m_RangeStart) / 2};
+        return true;
+    }
+    auto found = m_InstanceIDToSerialized.find(id);
+    if (found == m_InstanceIDToSerialized.end())
+    {
+        identifier = {-1, 0};
+        return false;
+    }
+    identifier = found->second;
+    return true;
+}
+
+void InstanceIDRemapper::ReserveRange(int32_t fileIndex, const int64_t* localIDs, size_t count)
+{
+    int64_t highest = 0;
+    for (size_t i = 0; i < count; ++i)
+        highest = std::max(highest, localIDs[i]);
+    // Start + 2 x highest must stay a valid id; otherwise every id is mapped
+    // one by one, as without a range.
+    const int64_t start = static_cast<int64_t>(m_HighestInstanceID) + 2;
+    if (highest > (INT32_MAX - start) / 2)
+        return;
+    m_RangeStart = static_cast<InstanceID>(start);
+    m_RangeEnd = static_cast<InstanceID>(start + 2 * highest);
+    m_HighestInstanceID = m_RangeEnd;
+    m_RangeHighestLocalID = highest;
+    m_RangeStream = fileIndex;
+}
+
+void InstanceIDRemapper::EndRange()
+{
+    m_RangeStart = 0;
+    m_RangeEnd = 0;
+    m_RangeHighestLocalID = -1;
+    m_RangeStream = -1;
+}
+
+void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
+{
+    auto found = m_InstanceIDToSerialized.find(id);
+    if (found == m_InstanceIDToSerialized.end())
+        return;
+    m_SerializedToInstanceID.erase(found->second);
+    m_InstanceIDToSerialized.erase(found);
+}
+
+void InstanceIDRemapper::RemoveFile(int32_t fileIndex)
+{
+    auto first = m_SerializedToInstanceID.lower_bound({fileIndex, INT64_MIN});
+    auto last = first;
+    for (; last != m_SerializedToInstanceID.end() && last->first.serializedFileIndex == fileIndex; ++last)
+        m_InstanceIDToSerialized.erase(last->second);
+    m_SerializedToInstanceID.erase(first, last);
+}
+
+void InstanceIDRemapper::GetInstanceIDsOfFile(int32_t fileIndex, std::vector<InstanceID>& ids) const
+{
+    for (auto it = m_SerializedToInstanceID.lower_bound({fileIndex, INT64_MIN});
+         it != m_SerializedToInstanceID.end() && it->first.serializedFileIndex == fileIndex; ++it)
+        ids.push_back(it->second);
+}
+
+// --- Activation queue --------------------------------------------------------
+
+struct PersistentManager::ActivationQueue
+{
+    google::dense_hash_map<InstanceID, ActivationEntry, IDHash> map;
+
+    ActivationQueue() : map(32)
+    {
+        map.set_empty_key(-1);
+        map.set_deleted_key(-2);
+        map.set_resizing_parameters(0.2f, 0.5f);
+    }
+    // Back to the starting 32 buckets.
+    void Reset() { map.clear(); }
+};
+
+// --- Construction ------------------------------------------------------------
+
+PersistentManager::PersistentManager(FileCacheFactory cacheFactory)
+    : m_CacheFactory(cacheFactory), m_Remapper(std::make_unique<InstanceIDRemapper>()),
+      m_ActivationQueue(std::make_unique<ActivationQueue>())
+{
+    g_PersistentManager = this;
+    SetPersistentManagerInterface(this);
+    InstallAwakeOrderRunner();
+}
+
+PersistentManager::~PersistentManager()
+{
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        for (PersistentStream& stream : m_Streams)
+        {
+            KavelDelete(stream.destroyedLocalIDs, kMemSerialization);
+            stream.destroyedLocalIDs = nullptr;
+            if (stream.reader != nullptr)
+                stream.reader->Release();
+            stream.reader = nullptr;
+        }
+        m_Remapper.reset();
+        ClearConverters();
+    }
+    {
+        // Objects read but never integrated belong to nobody else.
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        for (auto& entry : m_ActivationQueue->map)
+            Object::DeleteUnregisteredObject(entry.second.object);
+        m_ActivationQueue.reset();
+    }
+    if (g_PersistentManager == this)
+        g_PersistentManager = nullptr;
+    if (GetPersistentManagerInterface() == this)
+    {
+        SetPersistentManagerInterface(nullptr);
+        SetAwakeQueueRunner(nullptr);
+    }
+}
+
+void PersistentManager::AddStream()
+{
+    m_Streams.emplace_back();
+    m_GlobalToLocalFileIndex.emplace_back();
+    m_LocalToGlobalFileIndex.emplace_back();
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return g_PersistentManager;
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *g_PersistentManager;
+}
+
+void CleanupPersistentManager()
+{
+    PersistentManager* manager = g_PersistentManager;
+    if (manager == nullptr)
+        return;
+    manager->~PersistentManager();
+    FreeWithLabel(manager, kMemManager);
+    DestroyAsyncReadManager();
+}
+
+// --- Streams and paths -------------------------------------------------------
+
+int32_t PersistentManager::RegisterPath(const char* path, bool create)
+{
+    return InsertPathName(path != nullptr ? path : "", create);
+}
+
+PersistentStream& PersistentManager::GetStream(int32_t index)
+{
+    PersistentStream& stream = m_Streams[static_cast<size_t>(index)];
+    if (stream.reader == nullptr)
+        OpenStream(index, stream);
+    return stream;
+}
+
+bool PersistentManager::OpenStream(int32_t index, PersistentStream& stream)
+{
+    const std::string path = GetPathName(index);
+    if (path.empty())
+        return false;
+    const std::string resolved = RemapToAbsolutePath(path.c_str());
+    if (!FileExists(resolved.c_str()))
+        return false;
+    const bool builtin = StrICmp(path.c_str(), kDefaultResourcesPath) == 0 ||
+                         StrICmp(path.c_str(), kEditorResourcesPath) == 0;
+    const uint32_t options = builtin ? kBuiltinResourceOption : 0;
+
+    ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+    const char* const extensions[2] = {"resG", "res"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string candidate = AppendPathExtension(resolved, extensions[i]);
+        if (FileExists(candidate.c_str()))
+            images[i] = ReadResourceImage(candidate);
+    }
+
+    CacheReaderBase* cache = m_CacheFactory != nullptr ? m_CacheFactory(resolved.c_str(), kCacheBlockSize) : nullptr;
+    if (cache == nullptr)
+    {
+        for (ResourceImage* image : images)
+            DeleteResourceImage(image);
+        stream.loadError = -1;
+        return false;
+    }
+    SerializedFileReader* reader = KavelNew<SerializedFileReader>(kMemSerialization);
+    stream.loadError = reader->InitializeRead(cache, 0, SIZE_MAX, options, images);
+    if (stream.loadError != 0)
+    {
+        reader->Release();
+        return false;
+    }
+    stream.reader = reader;
+    BuildFileIndexMaps(index);
+    return true;
+}
+
+void PersistentManager::BuildFileIndexMaps(int32_t index)
+{
+    SerializedFileReader* reader = m_Streams[static_cast<size_t>(index)].reader;
+    std::map<int32_t, int32_t>& globalToLocal = m_GlobalToLocalFileIndex[static_cast<size_t>(index)];
+    std::map<int32_t, int32_t>& localToGlobal = m_LocalToGlobalFileIndex[static_cast<size_t>(index)];
+    globalToLocal.clear();
+    localToGlobal.clear();
+    for (size_t i = 0; i < reader->GetExternalCount(); ++i)
+    {
+        const FileIdentifier& external = reader->GetExternal(i);
+        // Unmapped externals resolve to null references.
+        if (reader->IsExternal() && !IsAcceptedBundleExternal(external.pathName.c_str()))
+            continue;
+        const int32_t global = InsertFileIdentifier(external, true);
+        if (global < 0)
+            continue;
+        globalToLocal[global] = static_cast<int32_t>(i + 1);
+        localToGlobal[static_cast<int32_t>(i + 1)] = global;
+    }
+    globalToLocal[index] = 0;
+    localToGlobal[0] = index;
+}
+
+void PersistentManager::CloseStream(int32_t index, bool freeDestroyedList)
+{
+    PersistentStream& stream = m_Streams[static_cast<size_t>(index)];
+    if (freeDestroyedList)
+    {
+        KavelDelete(stream.destroyedLocalIDs, kMemSerialization);
+        stream.destroyedLocalIDs = nullptr;
+    }
+    if (stream.reader != nullptr)
+        stream.reader->Release();
+    stream.reader = nullptr;
+    m_GlobalToLocalFileIndex[static_cast<size_t>(index)].clear();
+    m_LocalToGlobalFileIndex[static_cast<size_t>(index)].clear();
+}
+
+SerializedFileReader* PersistentManager::GetSerializedFile(const char* path)
+{
+    const int32_t index = RegisterPath(path, true);
+    return index >= 0 ? GetStream(index).reader : nullptr;
+}
+
+bool PersistentManager::IsStreamLoaded(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, false);
+    return index >= 0 && m_Streams[static_cast<size_t>(index)].reader != nullptr;
+}
+
+bool PersistentManager::LoadExternalStream(const char* path, const char* diskPath, uint32_t options,
+                                           size_t readOffset, int64_t readEnd)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, true);
+    if (index < 0)
+        return false;
+    PersistentStream& stream = m_Streams[static_cast<size_t>(index)];
+    if (stream.reader != nullptr)
+    {
+        LogError("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!FileExists(diskPath))
+        return false;
+    const std::string absolute = PathToAbsolutePath(diskPath);
+    CacheReaderBase* cache = m_CacheFactory != nullptr ? m_CacheFactory(absolute.c_str(), kCacheBlockSize) : nullptr;
+    if (cache == nullptr)
+    {
+        stream.loadError = -1;
+        return false;
+    }
+    SerializedFileReader* reader = KavelNew<SerializedFileReader>(kMemSerialization);
+    const size_t end = readEnd < 0 ? SIZE_MAX : static_cast<size_t>(readEnd);
+    stream.loadError = reader->InitializeRead(cache, readOffset, end, options);
+    if (stream.loadError != 0)
+    {
+        reader->Release();
+        return false;
+    }
+    reader->SetIsExternal(true);
+    stream.reader = reader;
+    BuildFileIndexMaps(index);
+    Mutex::AutoLock pathsLock(m_ExternalPathsMutex);
+    m_LoadedExternalPaths.insert(path);
+    return true;
+}
+
+bool PersistentManager::IsExternalStreamLoaded(const char* path)
+{
+    Mutex::AutoLock lock(m_ExternalPathsMutex);
+    return m_LoadedExternalPaths.count(path) != 0;
+}
+
+void PersistentManager::UnloadStream(const char* path, bool discardDestroyedList)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, false);
+    if (index < 0 || m_Streams[static_cast<size_t>(index)].reader == nullptr)
+        return;
+    CloseStream(index, discardDestroyedList);
+    Mutex::AutoLock pathsLock(m_ExternalPathsMutex);
+    m_LoadedExternalPaths.erase(path);
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int closed = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        const PersistentStream& stream = m_Streams[i];
+        if (stream.reader == nullptr)
+            continue;
+        if (stream.reader->IsExternal() || (stream.destroyedLocalIDs != nullptr && !stream.destroyedLocalIDs->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        CloseStream(static_cast<int32_t>(i), true);
+        ++closed;
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
+}
+
+namespace
+{
+bool PathLess(const std::pair<std::string, std::string>& entry, const char* path)
+{
+    return StrICmp(entry.first.c_str(), path) < 0;
+}
+} // namespace
+
+void PersistentManager::SetPathRemap(const char* path, const char* replacement)
+{
+    auto it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, &PathLess);
+    const bool found = it != m_PathRemap.end() && StrICmp(it->first.c_str(), path) == 0;
+    if (replacement == nullptr || replacement[0] == '\0')
+    {
+        if (found)
+            m_PathRemap.erase(it);
+        return;
+    }
+    if (found)
+        it->second = replacement;
+    else
+        m_PathRemap.emplace(it, path, replacement);
+}
+
+std::string PersistentManager::RemapToAbsolutePath(const char* path)
+{
+    auto it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, &PathLess);
+    if (it != m_PathRemap.end() && StrICmp(it->first.c_str(), path) == 0)
+        return it->second;
+    // Each mounted handler decides what is absolute: "archive:/" and "mem:/"
+    // paths must not be joined to the current directory.
+    return PathToAbsolutePath(path);
+}
+
+std::string PersistentManager::GetLoadError(const char* path)
+{
+    const int32_t index = RegisterPath(path, true);
+    if (index < 0)
+        return FormatString("Unknown error occurred while loading '%s'.", path);
+    const PersistentStream& stream = GetStream(index);
+    if (stream.reader == nullptr && stream.loadError == 1)
+        return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
+                            "version of Kavel supports.",
+                            path);
+    if (stream.reader == nullptr && stream.loadError == -1)
+        return FormatString("Unknown error occurred while loading '%s'.", path);
+    return std::string();
+}
+
+// --- Instance ids --------------------------------------------------------------
+
+InstanceID PersistentManager::InstanceIDForPathAndLocalID(const char* path, int64_t localID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, true);
+    return index >= 0 ? m_Remapper->GetOrCreateInstanceID({index, localID}) : 0;
+}
+
+bool PersistentManager::InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& identifier)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Remapper->InstanceIDToIdentifier(id, identifier);
+}
+
+int32_t PersistentManager::GetSerializedClassID(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return -1;
+    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    return reader != nullptr ? reader->GetClassID(identifier.localIdentifierInFile) : -1;
+}
+
+int32_t PersistentManager::GetClassIDForPathAndLocalID(const char* path, int64_t localID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, true);
+    if (index < 0)
+        return -1;
+    SerializedFileReader* reader = GetReaderForObject(index, localID);
+    return reader != nullptr ? reader->GetClassID(localID) : -1;
+}
+
+SerializedFileReader* PersistentManager::GetReaderForObject(int32_t fileIndex, int64_t localID)
+{
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
+        return nullptr;
+    PersistentStream& stream = GetStream(fileIndex);
+    if (stream.reader == nullptr || !stream.reader->IsAvailable(localID) ||
+        ContainsLocalID(stream.destroyedLocalIDs, localID))
+        return nullptr;
+    return stream.reader;
+}
+
+InstanceID PersistentManager::LocalReferenceToInstanceID(const SerializedReference& reference, int32_t namespaceStream)
+{
+    if (reference.pathID == 0 || namespaceStream < 0 || static_cast<size_t>(namespaceStream) >= m_Streams.size())
+        return 0;
+    int32_t global = namespaceStream;
+    if (reference.fileID != 0)
+    {
+        const std::map<int32_t, int32_t>& localToGlobal = m_LocalToGlobalFileIndex[static_cast<size_t>(namespaceStream)];
+        auto found = localToGlobal.find(reference.fileID);
+        if (found == localToGlobal.end())
+            return 0;
+        global = found->second;
+    }
+    return m_Remapper->GetOrCreateInstanceID({global, reference.pathID});
+}
+
+InstanceID PersistentManager::SerializedReferenceToInstanceID(const SerializedReference& reference)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return LocalReferenceToInstanceID(reference, m_ActiveReadStream);
+}
+
+SerializedReference PersistentManager::InstanceIDToLocalReference(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    const int32_t ns = m_ActiveWriteStream;
+    if (id == 0 || ns < 0 || static_cast<size_t>(ns) >= m_Streams.size() ||
+        !m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return SerializedReference{};
+    std::map<int32_t, int32_t>& globalToLocal = m_GlobalToLocalFileIndex[static_cast<size_t>(ns)];
+    auto found = globalToLocal.find(identifier.serializedFileIndex);
+    if (found != globalToLocal.end())
+        return SerializedReference{found->second, identifier.localIdentifierInFile};
+    SerializedFileReader* reader = m_Streams[static_cast<size_t>(ns)].reader;
+    if (reader == nullptr)
+        return SerializedReference{};
+    FileIdentifier external;
+    external.pathName = GetPathName(identifier.serializedFileIndex).c_str();
+    reader->AddExternalRef(external);
+    const int32_t local = static_cast<int32_t>(reader->GetExternalCount());
+    globalToLocal[identifier.serializedFileIndex] = local;
+    m_LocalToGlobalFileIndex[static_cast<size_t>(ns)][local] = identifier.serializedFileIndex;
+    return SerializedReference{local, identifier.localIdentifierInFile};
+}
+
+bool PersistentManager::ClearInstanceIDsOfFile(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, false);
+    if (index < 0)
+        return false;
+    m_Remapper->RemoveFile(index);
+    return true;
+}
+
+void PersistentManager::GetLoadedInstanceIDsAtPath(const char* path, std::set<InstanceID>& ids)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, false);
+    if (index < 0)
+        return;
+    std::vector<InstanceID> fileIDs;
+    m_Remapper->GetInstanceIDsOfFile(index, fileIDs);
+    Object::LockIDMap();
+    for (InstanceID id : fileIDs)
+        if (Object::FindInIDMap(id) != nullptr)
+            ids.insert(id);
+    Object::UnlockIDMap();
+}
+
+void PersistentManager::GetLoadableLocalIDsAndClassIDs(const char* path, dynamic_array<int64_t>& localIDs,
+                                                       dynamic_array<int32_t>& classIDs)
+{
+    GetLoadableLocalIDs(path, localIDs);
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedFileReader* reader = GetSerializedFile(path);
+    for (int64_t localID : localIDs)
+        classIDs.push_back(reader != nullptr ? reader->GetClassID(localID) : -1);
+}
+
+void PersistentManager::GetLoadableLocalIDs(const char* path, dynamic_array<int64_t>& localIDs)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, true);
+    if (index < 0)
+        return;
+    const PersistentStream& stream = GetStream(index);
+    if (stream.reader == nullptr)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    stream.reader->GetObjectsWithFactory(all);
+    for (int64_t localID : all)
+        if (!ContainsLocalID(stream.destroyedLocalIDs, localID))
+            localIDs.push_back(localID);
+}
+
+bool PersistentManager::IsObjectAvailable(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return false;
+    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (reader == nullptr)
+        return false;
+    const ClassType* type = Object::GetClassType(reader->GetClassID(identifier.localIdentifierInFile));
+    return type != nullptr && type->factory != nullptr && !type->isAbstract;
+}
+
+void PersistentManager::MakeObjectUnpersistent(InstanceID id, int32_t mode)
+{
+    Object::LockIDMap();
+    Object* live = Object::FindInIDMap(id);
+    Object::UnlockIDMap();
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (m_Remapper->InstanceIDToIdentifier(id, identifier))
+    {
+        PersistentStream& stream = m_Streams[static_cast<size_t>(identifier.serializedFileIndex)];
+        if (mode == kDestroyFromFile && stream.reader != nullptr)
+        {
+            if (stream.destroyedLocalIDs == nullptr)
+                stream.destroyedLocalIDs = KavelNew<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
+            stream.destroyedLocalIDs->push_back(identifier.localIdentifierInFile);
+        }
+        m_Remapper->RemoveInstanceID(id);
+    }
+    if (live != nullptr)
+        live->SetIsPersistent(false);
+}
+
+// --- Loading -----------------------------------------------------------------
+
+ActivationEntry* PersistentManager::FindEntry(InstanceID id)
+{
+    if (id == -1 || id == -2)
+        return nullptr;
+    auto found = m_ActivationQueue->map.find(id);
+    return found != m_ActivationQueue->map.end() ? &found->second : nullptr;
+}
+
+size_t PersistentManager::GetActivationQueueSize()
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    return m_ActivationQueue->map.size();
+}
+
+Object* PersistentManager::ProduceObject(SerializedFileReader& reader, int32_t fileIndex, int64_t localID,
+                                         InstanceID id)
+{
+    int32_t classID = 0;
+    LocalSerializedObjectIdentifier script{-1, 0};
+    MemLabelId label = kMemBaseObject;
+    if (!reader.GetObjectInfo(localID, &classID, &script, &label))
+        return nullptr;
+    Object* object = Object::Produce(classID, id, label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+    {
+        LogError(FormatString("Could not produce class with ID %d.\nThis could be caused by a class being stripped "
+                              "from the build even though it is needed. Try disabling 'Strip Engine Code' in Player "
+                              "Settings.",
+                              classID));
+        return nullptr;
+    }
+    if (script.localIdentifierInFile != 0 && classID == kMonoBehaviourClass)
+    {
+        const InstanceID scriptID = LocalReferenceToInstanceID(
+            SerializedReference{script.localSerializedFileIndex, script.localIdentifierInFile}, fileIndex);
+        Object* scriptObject = nullptr;
+        ActivationEntry* queued = FindEntry(scriptID);
+        if (queued != nullptr && queued->object != nullptr && queued->object->GetClassID() == kMonoScriptClass)
+            scriptObject = queued->object;
+        else
+        {
+            Object::LockIDMap();
+            Object* live = Object::FindInIDMap(scriptID);
+            Object::UnlockIDMap();
+            if (live != nullptr && live->GetClassID() == kMonoScriptClass)
+                scriptObject = live;
+        }
+        if (g_ScriptHooks.rebuildScriptInstance != nullptr)
+            g_ScriptHooks.rebuildScriptInstance(object, scriptID, scriptObject);
+    }
+    return object;
+}
+
+ActivationEntry* PersistentManager::GetOrProduceActivationEntry(SerializedFileReader& reader, int32_t fileIndex,
+                                                                int64_t localID, InstanceID id, bool loadRequested)
+{
+    if (ActivationEntry* existing = FindEntry(id))
+    {
+        existing->loadRequested = existing->loadRequested || loadRequested;
+        return existing;
+    }
+    Object* object = ProduceObject(reader, fileIndex, localID, id);
+    if (object == nullptr)
+        return nullptr;
+    ActivationEntry entry;
+    entry.instanceID = id;
+    entry.object = object;
+    entry.loadRequested = loadRequested;
+    return &m_ActivationQueue->map.insert(std::make_pair(id, entry)).first->second;
+}
+
+void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID,
+                                      ActivationEntry& entry, bool persistent)
+{
+    // The entry may move while the read queues referenced objects: keep the key.
+    const InstanceID id = entry.instanceID;
+    Object* object = entry.object;
+    const TypeTree* tree = nullptr;
+    bool converted = false;
+    m_ActiveReadStream = fileIndex;
+    reader.ReadObject(localID, IsMainThread() ? 0 : 1, persistent, &tree, &converted, *object);
+    m_ActiveReadStream = -1;
+
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    object->AwakeAfterLoadThreaded();
+    if (ActivationEntry* done = FindEntry(id))
+    {
+        done->typeTree = tree;
+        done->didConvert = converted;
+        done->completed = true;
+    }
+}
+
+Object* PersistentManager::LoadObjectLocked(InstanceID id)
+{
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        if (ActivationEntry* entry = FindEntry(id); entry != nullptr && entry->loadRequested)
+            return entry->object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return nullptr;
+    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (reader == nullptr)
+        return nullptr;
+    ActivationEntry entry;
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        ActivationEntry* produced = GetOrProduceActivationEntry(*reader, identifier.serializedFileIndex,
+                                                                identifier.localIdentifierInFile, id, true);
+        if (produced == nullptr)
+            return nullptr;
+        entry = *produced;
+    }
+    ReadIntoEntry(*reader, identifier.serializedFileIndex, identifier.localIdentifierInFile, entry,
+                  !m_Remapper->IsInRange(identifier));
+    return entry.object;
+}
+
+Object* PersistentManager::ReadObject(InstanceID id)
+{
+    m_IntegrationMutex.Lock();
+    if (Object* integrated = IntegrateIfLoaded(id))
+        return integrated;
+
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ActiveReadStream != -1)
+    {
+        LogError("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors "
+                 "of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = LoadObjectLocked(id);
+    if (object != nullptr)
+        LoadAndIntegrateAllPending();
+    return object;
+}
+
+Object* PersistentManager::IntegrateIfLoaded(InstanceID id)
+{
+    ActivationEntry* entry = FindEntry(id);
+    if (entry == nullptr || !entry->completed || entry->object == nullptr)
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = entry->object;
+    m_ActivationQueue->map.erase(id);
+    Object::LockIDMap();
+    Object::RegisterInstanceIDLockHeld(object);
+    Object::UnlockIDMap();
+    m_IntegrationMutex.Unlock();
+    object->AwakeAfterLoad(kAwakeFromLoad);
+    return object;
+}
+
+Object* PersistentManager::PreallocateObject(InstanceID id)
+{
+    if (id == 0)
+        return nullptr;
+    Object::LockIDMap();
+    Object* live = Object::FindInIDMap(id);
+    Object::UnlockIDMap();
+    if (live != nullptr)
+        return live;
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        if (ActivationEntry* entry = FindEntry(id))
+            return entry->object;
+    }
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return nullptr;
+    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (reader == nullptr)
+        return nullptr;
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    ActivationEntry* entry = GetOrProduceActivationEntry(*reader, identifier.serializedFileIndex,
+                                                         identifier.localIdentifierInFile, id, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* PersistentManager::GetCompletedFromActivationQueue(InstanceID id)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    ActivationEntry* entry = FindEntry(id);
+    return entry != nullptr && entry->completed ? entry->object : nullptr;
+}
+
+void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    std::vector<InstanceID> queued;
+    queued.reserve(m_ActivationQueue->map.size());
+    for (const auto& entry : m_ActivationQueue->map)
+        queued.push_back(entry.first);
+    std::sort(queued.begin(), queued.end());
+    Object::LockIDMap();
+    for (size_t i = 0; i < count; ++i)
+        if (ids[i] != 0 &&
+            (std::binary_search(queued.begin(), queued.end(), ids[i]) || Object::FindInIDMap(ids[i]) != nullptr))
+            ids[i] = 0;
+    Object::UnlockIDMap();
+}
+
+void PersistentManager::LoadRemainingPreallocated()
+{
+    for (;;)
+    {
+        std::vector<InstanceID> pending;
+        {
+            Mutex::AutoLock lock(m_IntegrationMutex);
+            for (const auto& entry : m_ActivationQueue->map)
+                if (!entry.second.loadRequested)
+                    pending.push_back(entry.first);
+        }
+        if (pending.empty())
+            return;
+        for (InstanceID id : pending)
+            if (LoadObjectLocked(id) == nullptr)
+            {
+                // Not readable any more: mark it so that the loop ends; the
+                // produced object is integrated unread.
+                Mutex::AutoLock lock(m_IntegrationMutex);
+                if (ActivationEntry* entry = FindEntry(id))
+                    entry->loadRequested = true;
+            }
+    }
+}
+
+void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int32_t count, LoadProgress& progress)
+{
+    if (count <= 0 || ids == nullptr)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<InstanceID> pending(ids, ids + count);
+    SkipAlreadyLoaded(pending.data(), pending.size());
+    for (InstanceID id : pending)
+    {
+        progress.Step();
+        if (id == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+            continue;
+        SerializedFileReader* reader =
+            GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+        if (reader == nullptr)
+            continue;
+        ActivationEntry entry;
+        {
+            Mutex::AutoLock integrationLock(m_IntegrationMutex);
+            ActivationEntry* produced = GetOrProduceActivationEntry(*reader, identifier.serializedFileIndex,
+                                                                    identifier.localIdentifierInFile, id, true);
+            if (produced == nullptr)
+                continue;
+            entry = *produced;
+        }
+        ReadIntoEntry(*reader, identifier.serializedFileIndex, identifier.localIdentifierInFile, entry,
+                      !m_Remapper->IsInRange(identifier));
+        progress.Notify(entry.object);
+    }
+    LoadRemainingPreallocated();
+}
+
+int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* localIDs, InstanceID* instanceIDs,
+                                            int32_t count, bool reserveRange, LoadProgress& progress)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = RegisterPath(path, true);
+    if (index < 0)
+        return 1;
+    SerializedFileReader* reader = GetStream(index).reader;
+    if (reader == nullptr)
+        return 1;
+
+    dynamic_array<int64_t> allLocalIDs(kMemTempAlloc);
+    if (count == -1)
+    {
+        GetLoadableLocalIDs(path, allLocalIDs);
+        localIDs = allLocalIDs.data();
+        count = static_cast<int32_t>(allLocalIDs.size());
+        progress.totalItems += static_cast<float>(count);
+        instanceIDs = nullptr;
+    }
+    if (count <= 0 || localIDs == nullptr)
+    {
+        m_ActiveReadStream = -1;
+        return 0;
+    }
+    std::vector<InstanceID> ownIDs;
+    if (instanceIDs == nullptr)
+    {
+        ownIDs.assign(static_cast<size_t>(count), 0);
+        instanceIDs = ownIDs.data();
+    }
+
+    if (reserveRange)
+        m_Remapper->ReserveRange(index, localIDs, static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        instanceIDs[i] = m_Remapper->GetOrCreateInstanceID({index, localIDs[i]});
+    if (!reserveRange)
+        SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count));
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        progress.Step();
+        const InstanceID id = instanceIDs[i];
+        if (id == 0)
+            continue;
+        ActivationEntry entry;
+        {
+            Mutex::AutoLock integrationLock(m_IntegrationMutex);
+            ActivationEntry* produced = GetOrProduceActivationEntry(*reader, index, localIDs[i], id, true);
+            if (produced == nullptr || produced->completed)
+                continue;
+            entry = *produced;
+        }
+        ReadIntoEntry(*reader, index, localIDs[i], entry, !m_Remapper->IsInRange({index, localIDs[i]}));
+        progress.Notify(entry.object);
+    }
+    m_ActiveReadStream = -1;
+    LoadRemainingPreallocated();
+    m_Remapper->EndRange();
+    return 0;
+}
+
+int32_t PersistentManager::LoadFileCompletely(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    LoadProgress progress;
+    const int32_t result = LoadFileThreaded(path, nullptr, nullptr, -1, false, progress);
+    IntegrateAllThreadedObjects();
+    return result;
+}
+
+void PersistentManager::LoadObjects(const InstanceID* ids, int32_t count)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    LoadProgress progress;
+    LoadObjectsThreaded(ids, count, progress);
+    IntegrateAllThreadedObjects();
+}
+
+bool PersistentManager::ReloadFromDisk(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    Mutex::AutoLock lock(m_Mutex);
+    const InstanceID id = object->GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+    {
+        LogError("Trying to reload asset from disk that is not stored on disk", id);
+        return false;
+    }
+    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (reader == nullptr)
+    {
+        LogError("Trying to reload asset but can't find object on disk", id);
+        return false;
+    }
+    m_ActiveReadStream = identifier.serializedFileIndex;
+    reader->ReadObject(identifier.localIdentifierInFile, 0, true, nullptr, nullptr, *object);
+    object->AwakeAfterLoadThreaded();
+    m_ActiveReadStream = -1;
+    object->AwakeAfterLoad(kAwakeFromLoad);
+    LoadAndIntegrateAllPending();
+    return true;
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeOrderQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        for (const auto& entry : m_ActivationQueue->map)
+            if (entry.second.object != nullptr)
+                queue.Add(*entry.second.object);
+        m_ActivationQueue->Reset();
+        // Registered before the queue lock is dropped so that a lookup from
+        // another thread finds each object in one place or the other.
+        queue.RegisterAll();
+    }
+    queue.AwakeSortedByInstanceID();
+}
+
+void PersistentManager::LoadAndIntegrateAllPending()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (;;)
+    {
+        LoadRemainingPreallocated();
+        IntegrateAllThreadedObjects();
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        if (m_ActivationQueue->map.empty())
+            return;
+    }
+}
+
+void PersistentManager::ExtractActivationEntries(const InstanceID* ids, int32_t count, AwakeOrderQueue& queue)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ActivationEntry* entry = FindEntry(ids[i]);
+        if (entry == nullptr)
+            continue;
+        if (entry->object != nullptr)
+            queue.Add(*entry->object);
+        m_ActivationQueue->map.erase(ids[i]);
+    }
+}
+
+void PersistentManager::CollectQueuedInstanceIDs(dynamic_array<InstanceID>& ids)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    AwakeOrderQueue queue(kMemTempAlloc);
+    for (const auto& entry : m_ActivationQueue->map)
+        if (entry.second.object != nullptr)
+            queue.Add(*entry.second.object);
+    for (int b = 0; b < AwakeOrderQueue::kBucketCount; ++b)
+        for (const AwakeOrderQueue::Item& item : queue.GetBucketItems(b))
+            ids.push_back(item.instanceID);
+}

@@ -1,0 +1,500 @@
+#include "Runtime/Files/Tests/PersistentTestSupport.h"
+
+#include "Runtime/Files/Persistent/AwakeOrderQueue.h"
+#include "Runtime/Files/SerializedFile/SerializedFileReader.h"
+
+#include <set>
+#include <thread>
+
+template <class T> void TestAsset::Transfer(T& transfer)
+{
+    TRANSFER(m_Value);
+    TRANSFER(m_First);
+    if constexpr (T::IsReading())
+        if (s_DereferenceWhileReading)
+            s_DereferenceResult = ReadObjectFromPersistentManager(m_First.GetInstanceID());
+    TRANSFER(m_Second);
+}
+
+KAVEL_IMPLEMENT_CLASS(TestAsset)
+KAVEL_IMPLEMENT_SERIALIZE(TestAsset)
+
+namespace
+{
+using PathTable = PersistentTest;
+
+TEST_F(PathTable, IndexesFoldOnlyAsciiLettersAndKeepTheFirstSpelling)
+{
+    PersistentManager& m = manager();
+    EXPECT_EQ(m.InsertPathName("Assets/Level.assets", true), 0);
+    EXPECT_EQ(m.InsertPathName("assets/LEVEL.assets", true), 0);
+    EXPECT_EQ(m.GetPathName(0), "Assets/Level.assets");
+    EXPECT_EQ(m.InsertPathName("\xC3\x84.assets", true), 1);
+    EXPECT_EQ(m.InsertPathName("\xC3\xA4.assets", false), -1) << "bytes above 127 are compared as they are";
+    EXPECT_EQ(m.InsertPathName("other", false), -1);
+    EXPECT_EQ(m.InsertPathName("other", true), 2) << "a lookup without create registered nothing";
+    EXPECT_EQ(ToLower("AbZ\xC3\x84"), "abz\xC3\x84");
+}
+
+TEST_F(PathTable, BuiltinResourcePathsAreRedirectedInAnyCase)
+{
+    RemapBuiltinResourcePaths("/app");
+    PersistentManager& m = manager();
+    EXPECT_EQ(m.RemapToAbsolutePath("Library/Kavel Default Resources"), "/app/Data/kavel default resources");
+    EXPECT_EQ(m.RemapToAbsolutePath("RESOURCES/kavel_builtin_extra"), "Resources/kavel_builtin_extra");
+    m.SetPathRemap("library/kavel default resources", "");
+    EXPECT_EQ(m.RemapToAbsolutePath("library/kavel default resources"),
+              PathToAbsolutePath("library/kavel default resources"));
+}
+
+TEST_F(PathTable, DefaultResourcesOpenWithAllHideFlags)
+{
+    const std::string file = Write("res", AssetFile({{1, 5}}));
+    const struct
+    {
+        const char* registered;
+        int hideFlags;
+    } cases[] = {{"LIBRARY/kavel default resources", 0x3F},
+                 {"library/Kavel Editor Resources", 0x3F},
+                 {"resources/kavel_builtin_extra", 0}};
+    for (const auto& c : cases)
+    {
+        manager().SetPathRemap(c.registered, file.c_str());
+        TestAsset* asset = Load(c.registered, 1);
+        ASSERT_NE(asset, nullptr) << c.registered;
+        EXPECT_EQ(asset->GetHideFlags(), c.hideFlags) << c.registered;
+    }
+}
+
+using InstanceIDs = PersistentTest;
+
+TEST_F(InstanceIDs, AreHandedOutOnceFromTwo)
+{
+    PersistentManager& m = manager();
+    EXPECT_EQ(m.InstanceIDForPathAndLocalID("a", 7), 2);
+    EXPECT_EQ(m.InstanceIDForPathAndLocalID("b", 7), 4);
+    EXPECT_EQ(m.InstanceIDForPathAndLocalID("A", 7), 2);
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(m.InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(identifier, (SerializedObjectIdentifier{1, 7}));
+    EXPECT_FALSE(m.InstanceIDToSerializedObjectIdentifier(6, identifier));
+    EXPECT_EQ(identifier, (SerializedObjectIdentifier{-1, 0}));
+}
+
+TEST_F(InstanceIDs, ReservedRangeIsComputedAndForgottenAfterTheLoad)
+{
+    InstanceIDRemapper r;
+    for (int i = 0; i < 5; ++i)
+        r.GetOrCreateInstanceID({0, i + 100});
+    ASSERT_EQ(r.GetHighestInstanceID(), 10);
+    const int64_t locals[] = {1, 5, 9};
+    r.ReserveRange(3, locals, 3);
+    EXPECT_EQ(r.GetRangeStart(), 12);
+    EXPECT_EQ(r.GetRangeEnd(), 30);
+    EXPECT_EQ(r.GetHighestInstanceID(), 30);
+    const size_t stored = r.GetStoredCount();
+    EXPECT_EQ(r.GetOrCreateInstanceID({3, 1}), 14);
+    EXPECT_EQ(r.GetOrCreateInstanceID({3, 5}), 22);
+    EXPECT_EQ(r.GetOrCreateInstanceID({3, 9}), 30);
+    EXPECT_EQ(r.GetStoredCount(), stored);
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(r.InstanceIDToIdentifier(22, identifier));
+    EXPECT_EQ(identifier, (SerializedObjectIdentifier{3, 5}));
+    r.EndRange();
+    EXPECT_FALSE(r.InstanceIDToIdentifier(22, identifier));
+    EXPECT_EQ(r.GetOrCreateInstanceID({3, 5}), 32) << "after the range the id is new";
+}
+
+TEST_F(InstanceIDs, IdsThatDoNotFitARangeAreMappedOneByOne)
+{
+    struct Case
+    {
+        std::vector<int64_t> locals;
+        bool rangeUsed;
+    };
+    const Case cases[] = {{{1, 2}, true}, {{1, -4}, true}, {{1, int64_t(1) << 40}, false}, {{INT32_MAX}, false}};
+    for (const Case& c : cases)
+    {
+        InstanceIDRemapper r;
+        r.ReserveRange(0, c.locals.data(), c.locals.size());
+        EXPECT_EQ(r.GetRangeStream() == 0, c.rangeUsed);
+        std::set<InstanceID> ids;
+        for (int64_t local : c.locals)
+        {
+            const InstanceID id = r.GetOrCreateInstanceID({0, local});
+            EXPECT_GT(id, 0) << local;
+            SerializedObjectIdentifier back;
+            ASSERT_TRUE(r.InstanceIDToIdentifier(id, back)) << local;
+            EXPECT_EQ(back.localIdentifierInFile, local);
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids.size(), c.locals.size()) << "no two objects share an id";
+    }
+}
+
+TEST_F(InstanceIDs, FileLocalReferencesConvertThroughTheExternals)
+{
+    const std::string main = Write("main", AssetFile({{1, 0}}, {"shared"}));
+    PersistentManager& m = manager();
+    ASSERT_NE(m.GetSerializedFile(main.c_str()), nullptr);
+    const int32_t mainIndex = m.InsertPathName(main.c_str(), false);
+    const int32_t sharedIndex = m.InsertPathName("shared", false);
+    ASSERT_GE(sharedIndex, 0);
+    m.Lock();
+    const struct
+    {
+        SerializedReference reference;
+        InstanceID expected;
+    } cases[] = {
+        {{0, 0}, 0},
+        {{1, 0}, 0},
+        {{5, 3}, 0}, // beyond the externals
+        {{0, 3}, m.InstanceIDForPathAndLocalID(main.c_str(), 3)},
+        {{1, 3}, m.InstanceIDForPathAndLocalID("shared", 3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.LocalReferenceToInstanceID(c.reference, mainIndex), c.expected)
+            << c.reference.fileID << "/" << c.reference.pathID;
+    m.Unlock();
+
+    m.SetActiveWriteStream(mainIndex);
+    const InstanceID other = m.InstanceIDForPathAndLocalID("third", 9);
+    const SerializedReference written = m.InstanceIDToSerializedReference(other);
+    EXPECT_EQ(written.fileID, 2) << "an unknown file becomes a new external";
+    EXPECT_EQ(written.pathID, 9);
+    EXPECT_EQ(m.InstanceIDToSerializedReference(m.InstanceIDForPathAndLocalID("shared", 4)).fileID, 1);
+    m.SetActiveWriteStream(-1);
+    EXPECT_EQ(m.InstanceIDToSerializedReference(other).fileID, 0);
+    (void)sharedIndex;
+}
+
+using Streams = PersistentTest;
+
+TEST_F(Streams, LoadErrorsAndRetries)
+{
+    tools::SerializedFileBuilder tooNew = AssetFile({{1, 0}});
+    tooNew.version = 18;
+    const std::string newer = Write("newer", tooNew);
+    const std::string corrupt = Write("corrupt", std::vector<uint8_t>(64, 0xFF));
+    const std::string missing = m_Folder / "missing";
+    PersistentManager& m = manager();
+    EXPECT_EQ(m.GetLoadError(missing.c_str()), "");
+    EXPECT_EQ(m.GetLoadError(newer.c_str()),
+              "Failed to load '" + newer +
+                  "' because its serialized file version is higher than what this version of Kavel supports.");
+    EXPECT_EQ(m.GetLoadError(corrupt.c_str()), "Unknown error occurred while loading '" + corrupt + "'.");
+    EXPECT_TRUE(m_Log.lines().empty()) << "nothing is logged at open";
+
+    const int opened = CountingFileCache::s_Opened;
+    EXPECT_EQ(Load(corrupt, 1), nullptr);
+    EXPECT_EQ(Load(corrupt, 1), nullptr);
+    EXPECT_EQ(CountingFileCache::s_Opened, opened + 2) << "a failed file is tried again on each access";
+    EXPECT_EQ(m.LoadFileCompletely(corrupt.c_str()), 1);
+    EXPECT_EQ(Load(missing, 1), nullptr);
+}
+
+TEST_F(Streams, ExternalStreamsOpenOnceAndSurviveUnusedUnloading)
+{
+    const std::string file = Write("bundle", AssetFile({{1, 3}}));
+    const std::string plain = Write("plain", AssetFile({{1, 4}}));
+    PersistentManager& m = manager();
+    ASSERT_TRUE(m.LoadExternalStream("archive:/b/cab", file.c_str(), 0));
+    EXPECT_TRUE(m.IsExternalStreamLoaded("archive:/b/cab"));
+    EXPECT_FALSE(m.LoadExternalStream("archive:/b/cab", file.c_str(), 0));
+    EXPECT_TRUE(m_Log.Contains("Tryng to load a stream which is already loaded."));
+    EXPECT_FALSE(m.LoadExternalStream("archive:/b/other", (m_Folder / "none").c_str(), 0));
+
+    ASSERT_NE(Load("archive:/b/cab", 1), nullptr);
+    ASSERT_NE(m.GetSerializedFile(plain.c_str()), nullptr);
+    m_Log.clear();
+    m.UnloadUnusedStreams();
+    EXPECT_TRUE(m_Log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n"));
+    EXPECT_TRUE(m.IsStreamLoaded("archive:/b/cab"));
+    EXPECT_FALSE(m.IsStreamLoaded(plain.c_str()));
+
+    m.UnloadStream("archive:/b/cab", true);
+    EXPECT_FALSE(m.IsExternalStreamLoaded("archive:/b/cab"));
+    EXPECT_FALSE(m.IsStreamLoaded("archive:/b/cab"));
+}
+
+TEST_F(Streams, BundleFilesFollowOnlyBundleAndDataFolderReferences)
+{
+    const std::vector<std::string> externals = {"archive:/b/shared", "/etc/passwd", "../outside",
+                                                "sharedassets0.assets", "Library/Kavel Default Resources",
+                                                "archive:/b/../../x"};
+    std::vector<PersistentTest::Asset> assets;
+    for (size_t i = 0; i < externals.size(); ++i)
+        assets.push_back({static_cast<int64_t>(i + 1), 0, static_cast<int32_t>(i + 1), 1});
+    const std::string file = Write("bundle", AssetFile(assets, externals));
+    ASSERT_TRUE(manager().LoadExternalStream("archive:/b/cab", file.c_str(), 0));
+    const bool followed[] = {true, false, false, true, true, false};
+    for (size_t i = 0; i < externals.size(); ++i)
+    {
+        TestAsset* asset = Load("archive:/b/cab", static_cast<int64_t>(i + 1));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->m_First.GetInstanceID() != 0, followed[i]) << externals[i];
+    }
+    EXPECT_EQ(manager().InsertPathName("/etc/passwd", false), -1);
+}
+
+TEST_F(Streams, DestroyedObjectsStayUnloadableWhileTheFileIsOpen)
+{
+    const std::string file = Write("f", AssetFile({{1, 1}, {2, 2}}));
+    TestAsset* asset = Load(file, 1);
+    ASSERT_NE(asset, nullptr);
+    const InstanceID id = asset->GetInstanceID();
+    EXPECT_TRUE(asset->IsPersistent());
+    DestroySingleObject(asset);
+    EXPECT_EQ(Load(file, 1), nullptr);
+    EXPECT_FALSE(manager().IsObjectAvailable(manager().InstanceIDForPathAndLocalID(file.c_str(), 1)));
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    dynamic_array<int64_t> loadable(kMemTempAlloc);
+    manager().GetLoadableLocalIDs(file.c_str(), loadable);
+    EXPECT_EQ(ToVector(loadable), std::vector<int64_t>{2});
+    manager().UnloadUnusedStreams();
+    EXPECT_TRUE(manager().IsStreamLoaded(file.c_str())) << "kept for its destroyed list";
+}
+
+TEST_F(Streams, FileQueriesSeeLoadableAndLoadedObjects)
+{
+    tools::SerializedFileBuilder b = AssetFile({{1, 1}, {3, 3}});
+    b.AddObject(7, b.AddType(250), {});
+    const std::string file = Write("f", b);
+    PersistentManager& m = manager();
+    dynamic_array<int64_t> locals(kMemTempAlloc);
+    dynamic_array<int32_t> classes(kMemTempAlloc);
+    m.GetLoadableLocalIDsAndClassIDs(file.c_str(), locals, classes);
+    EXPECT_EQ(ToVector(locals), (std::vector<int64_t>{1, 3})) << "classes without a factory are left out";
+    EXPECT_EQ(ToVector(classes), (std::vector<int32_t>{TestAsset::kClassID, TestAsset::kClassID}));
+    EXPECT_EQ(m.GetClassIDForPathAndLocalID(file.c_str(), 7), 250);
+    EXPECT_FALSE(m.IsObjectAvailable(m.InstanceIDForPathAndLocalID(file.c_str(), 7)));
+    EXPECT_TRUE(m.IsObjectAvailable(m.InstanceIDForPathAndLocalID(file.c_str(), 3)));
+
+    ASSERT_NE(Load(file, 3), nullptr);
+    std::set<InstanceID> loaded;
+    m.GetLoadedInstanceIDsAtPath(file.c_str(), loaded);
+    EXPECT_EQ(loaded, std::set<InstanceID>{m.InstanceIDForPathAndLocalID(file.c_str(), 3)});
+    const InstanceID old = m.InstanceIDForPathAndLocalID(file.c_str(), 1);
+    EXPECT_TRUE(m.ClearInstanceIDsOfFile(file.c_str()));
+    EXPECT_FALSE(m.ClearInstanceIDsOfFile("never registered"));
+    EXPECT_NE(m.InstanceIDForPathAndLocalID(file.c_str(), 1), old) << "the file's ids were forgotten";
+}
+
+using Loading = PersistentTest;
+
+TEST_F(Loading, WholeFileLoadsResolveReferencesAndWakeInIdOrder)
+{
+    const std::string shared = Write("shared", AssetFile({{4, 40}}));
+    const std::string file = Write("level", AssetFile({{3, 30, 0, 1, 1, 4}, {1, 10, 0, 3}}, {shared}));
+    ASSERT_EQ(manager().LoadFileCompletely(file.c_str()), 0);
+    TestAsset* first = static_cast<TestAsset*>(Object::FindInIDMap(manager().InstanceIDForPathAndLocalID(file.c_str(), 1)));
+    TestAsset* third = static_cast<TestAsset*>(Object::FindInIDMap(manager().InstanceIDForPathAndLocalID(file.c_str(), 3)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(first->m_Value, 10);
+    EXPECT_EQ(first->m_First.GetInstanceID(), third->GetInstanceID());
+    EXPECT_EQ(third->m_Second.GetInstanceID(), manager().InstanceIDForPathAndLocalID(shared.c_str(), 4));
+    EXPECT_EQ(first->awakeModes, std::vector<int32_t>{3});
+    EXPECT_EQ(first->threadedAwakes, 1);
+    EXPECT_TRUE(first->IsPersistent());
+    EXPECT_LT(TestAsset::s_AwakeOrder.front(), TestAsset::s_AwakeOrder.back());
+    EXPECT_EQ(manager().GetActivationQueueSize(), 0u);
+
+    TestAsset* loaded = static_cast<TestAsset*>(static_cast<Object*>(third->m_Second));
+    ASSERT_NE(loaded, nullptr) << "a miss loads the object from its file";
+    EXPECT_EQ(loaded->m_Value, 40);
+}
+
+TEST_F(Loading, ReadErrorsGiveNullAndTheirMessages)
+{
+    tools::SerializedFileBuilder b = AssetFile({{1, 1, 0, 2}});
+    b.AddObject(2, b.AddType(250), {});
+    const std::string file = Write("f", b);
+
+    TestAsset::s_DereferenceWhileReading = true;
+    TestAsset* asset = Load(file, 1);
+    TestAsset::s_DereferenceWhileReading = false;
+    ASSERT_NE(asset, nullptr) << "the read in progress continues";
+    EXPECT_EQ(TestAsset::s_DereferenceResult, nullptr);
+    EXPECT_EQ(m_Log.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                          "(Constructors of C# classes may not load objects either. See stacktrace.)"),
+              1);
+
+    EXPECT_EQ(static_cast<Object*>(asset->m_First), nullptr);
+    EXPECT_TRUE(m_Log.Contains("Could not produce class with ID 250.\nThis could be caused by a class being stripped"));
+
+    EXPECT_TRUE(manager().ReloadFromDisk(asset));
+    EXPECT_EQ(asset->awakeModes, (std::vector<int32_t>{3, 3}));
+    TestAsset* runtime = static_cast<TestAsset*>(Object::Produce(TestAsset::kClassID));
+    EXPECT_FALSE(manager().ReloadFromDisk(runtime));
+    EXPECT_TRUE(m_Log.Contains("Trying to reload asset from disk that is not stored on disk"));
+    manager().MakeObjectUnpersistent(asset->GetInstanceID(), kDontDestroyFromFile);
+    EXPECT_FALSE(manager().ReloadFromDisk(asset));
+    EXPECT_FALSE(asset->IsPersistent());
+    DestroySingleObject(runtime);
+}
+
+TEST_F(Loading, ThreadedLoadsWaitInTheQueueUntilIntegrated)
+{
+    const std::string file = Write("f", AssetFile({{1, 1, 0, 2}, {2, 2}, {3, 3}}));
+    PersistentManager& m = manager();
+    const InstanceID ids[] = {m.InstanceIDForPathAndLocalID(file.c_str(), 1), 0,
+                              m.InstanceIDForPathAndLocalID(file.c_str(), 9)};
+    float progress = -1.0f;
+    LoadProgress p;
+    p.progress = &progress;
+    p.totalItems = 3;
+    std::vector<Object*> reported;
+    p.callbacks.push_back({[](Object* o, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(o); },
+                           &reported});
+    m.LoadObjectsThreaded(ids, 3, p);
+    EXPECT_FLOAT_EQ(progress, 0.9f);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(Object::FindInIDMap(ids[0]), nullptr) << "not integrated yet";
+    EXPECT_EQ(m.GetActivationQueueSize(), 1u);
+    EXPECT_EQ(m.GetCompletedFromActivationQueue(ids[0]), reported[0]);
+    dynamic_array<InstanceID> queued(kMemTempAlloc);
+    m.CollectQueuedInstanceIDs(queued);
+    EXPECT_EQ(ToVector(queued), std::vector<InstanceID>{ids[0]});
+
+    const InstanceID thirdID = m.InstanceIDForPathAndLocalID(file.c_str(), 3);
+    TestAsset* preallocated = static_cast<TestAsset*>(m.PreallocateObject(thirdID));
+    ASSERT_NE(preallocated, nullptr);
+    EXPECT_EQ(preallocated->m_Value, 0) << "produced, not read";
+    EXPECT_EQ(m.GetCompletedFromActivationQueue(thirdID), nullptr);
+    EXPECT_EQ(m.PreallocateObject(thirdID), preallocated);
+
+    Object* object = Object::IDToPointer(ids[0]);
+    EXPECT_EQ(object, reported[0]) << "a dereference integrates without reading again";
+    EXPECT_EQ(static_cast<TestAsset*>(object)->awakeModes, std::vector<int32_t>{3});
+    EXPECT_EQ(m.GetActivationQueueSize(), 1u) << "the produced object still waits";
+    m.LoadAndIntegrateAllPending();
+    EXPECT_EQ(m.GetActivationQueueSize(), 0u);
+    EXPECT_EQ(preallocated->m_Value, 3) << "pending objects are read before they are integrated";
+    EXPECT_EQ(Object::FindInIDMap(thirdID), preallocated);
+    EXPECT_NE(static_cast<Object*>(static_cast<TestAsset*>(object)->m_First), nullptr);
+
+    LoadProgress empty;
+    empty.progress = &progress;
+    empty.Step();
+    EXPECT_FLOAT_EQ(progress, 1.0f);
+}
+
+TEST_F(Loading, RangeLoadsLeaveNoIdentity)
+{
+    const std::string file = Write("scene", AssetFile({{1, 1}, {5, 5, 0, 9}, {9, 9}}));
+    PersistentManager& m = manager();
+    for (int i = 0; i < 5; ++i)
+        m.InstanceIDForPathAndLocalID("other", i + 1);
+    LoadProgress p;
+    const int64_t locals[] = {1, 5, 9};
+    InstanceID ids[3] = {};
+    ASSERT_EQ(m.LoadFileThreaded(file.c_str(), locals, ids, 3, true, p), 0);
+    EXPECT_EQ(std::vector<InstanceID>(ids, ids + 3), (std::vector<InstanceID>{14, 22, 30}));
+    AwakeOrderQueue queue;
+    m.ExtractActivationEntries(ids, 3, queue);
+    queue.RegisterAll();
+    queue.AwakeSortedByInstanceID();
+    TestAsset* middle = static_cast<TestAsset*>(Object::FindInIDMap(22));
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->m_First.GetInstanceID(), 30);
+    EXPECT_FALSE(middle->IsPersistent());
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(m.InstanceIDToSerializedObjectIdentifier(22, identifier));
+    EXPECT_FALSE(m.ReloadFromDisk(middle));
+}
+
+TEST_F(Loading, ScriptedBehavioursGetTheirScript)
+{
+    static std::vector<std::pair<InstanceID, Object*>> rebuilt;
+    rebuilt.clear();
+    PersistentScriptHooks hooks;
+    hooks.rebuildScriptInstance = [](Object*, InstanceID id, Object* script) { rebuilt.emplace_back(id, script); };
+    SetPersistentScriptHooks(&hooks);
+    tools::SerializedFileBuilder b;
+    b.version = 16;
+    b.typeTrees = false;
+    b.AddType(TestMonoScript::kClassID);
+    b.AddType(-1);
+    b.AddObject(5, 0, {});
+    tools::SerializedFileBuilder::Object& behaviour = b.AddObject(6, 1, {});
+    behaviour.scriptTypeIndex = 0;
+    b.scriptTypes.push_back({0, 5});
+    const std::string file = Write("s", b);
+    ASSERT_EQ(manager().LoadFileCompletely(file.c_str()), 0);
+    SetPersistentScriptHooks(nullptr);
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(rebuilt[0].first, manager().InstanceIDForPathAndLocalID(file.c_str(), 5));
+}
+
+TEST_F(Loading, MainThreadDereferenceWaitsForTheLoadingThread)
+{
+    const std::string a = Write("a", AssetFile({{1, 1}, {2, 2}, {3, 3}}));
+    const std::string b = Write("b", AssetFile({{1, 7}}));
+    PersistentManager& m = manager();
+    const InstanceID other = m.InstanceIDForPathAndLocalID(b.c_str(), 1);
+    std::thread loader([&] {
+        GetMemoryManager().ThreadInitialize(0x10000);
+        LoadProgress p;
+        m.LoadFileThreaded(a.c_str(), nullptr, nullptr, -1, false, p);
+        GetMemoryManager().ThreadCleanup();
+    });
+    const InstanceID firstOfA = m.InstanceIDForPathAndLocalID(a.c_str(), 1);
+    TestAsset* loaded = static_cast<TestAsset*>(Object::IDToPointer(other));
+    for (int i = 0; i < 100; ++i)
+    {
+        // Try-lock integration as the per-frame step does.
+        if (m.GetIntegrationMutex().TryLock())
+            m.IntegrateIfLoaded(firstOfA);
+    }
+    loader.join();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_Value, 7);
+    m.IntegrateAllThreadedObjects();
+    for (int64_t local = 1; local <= 3; ++local)
+        EXPECT_NE(Object::FindInIDMap(m.InstanceIDForPathAndLocalID(a.c_str(), local)), nullptr);
+}
+
+using AwakeOrder = PersistentTest;
+
+TEST_F(AwakeOrder, ClassesFallIntoTheirBuckets)
+{
+    const std::pair<int32_t, int> cases[] = {
+        {4, 2},   {224, 2}, {114, 13}, {1, 1},   {156, 6},  {95, 12}, {50, 9},  {54, 9},
+        {61, 10}, {223, 8}, {8, 11},   {13, 0},  {21, 5},   {48, 4},  {27, 3},  {238, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AwakeOrderQueue::GetBucketOfClass(c.first), c.second) << c.first;
+}
+
+TEST_F(AwakeOrder, BehavioursWakeByExecutionOrderThenDescendingId)
+{
+    static std::vector<InstanceID> woken;
+    woken.clear();
+    struct Behaviour : TestMonoBehaviour
+    {
+        using TestMonoBehaviour::TestMonoBehaviour;
+        void AwakeAfterLoad(int32_t) override { woken.push_back(GetInstanceID()); }
+    };
+    PersistentScriptHooks hooks;
+    hooks.getExecutionOrder = [](Object* o) { return o->GetInstanceID() == -14 ? -5 : 0; };
+    SetPersistentScriptHooks(&hooks);
+    std::vector<Object*> objects;
+    AwakeOrderQueue queue;
+    for (int i = 0; i < 3; ++i)
+    {
+        Object* o = ConstructObjectOfClass<Behaviour>(kMemBaseObject, kCreateObjectDefault);
+        Object::AssignNewInstanceID(o);
+        objects.push_back(o);
+        queue.Add(*o);
+    }
+    queue.AwakeInExecutionOrder(8);
+    EXPECT_EQ(woken, (std::vector<InstanceID>{-14, -12, -16}));
+    woken.clear();
+    queue.AwakeSortedByInstanceID();
+    EXPECT_EQ(woken, (std::vector<InstanceID>{-16, -14, -12}));
+    SetPersistentScriptHooks(nullptr);
+    for (Object* o : objects)
+        DestroySingleObject(o);
+}
+} // namespace
