@@ -170,12 +170,17 @@ bool LogCapture::OnConsole(ConsoleKind, const char* format, va_list args)
     return false;
 }
 
-void MonoManagerTest::SetUp()
+void RegisterClassesWithMonoManager()
 {
-    ASSERT_TRUE(StartRuntime());
     RegisterTestClassCallbacks();
     RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     ::Object::RegisterAllClasses();
+}
+
+void MonoManagerTest::SetUp()
+{
+    ASSERT_TRUE(StartRuntime());
+    RegisterClassesWithMonoManager();
     m_Manager = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
     ASSERT_NE(m_Manager, nullptr);
 }

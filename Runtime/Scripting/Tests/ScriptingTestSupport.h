@@ -94,6 +94,8 @@ struct UnhandledExceptionHandler : srt::Object
 
 // Declares "KavelEngine.dll" (once) and starts the runtime (once per process).
 bool StartRuntime();
+// The object model's test classes and MonoManager, registered.
+void RegisterClassesWithMonoManager();
 
 // Collects log entries and console lines while alive.
 class LogCapture
