@@ -159,7 +159,7 @@ TEST(ScriptingBindings, LookupFallsBackToTheNameWithoutArgumentTypes)
     EXPECT_EQ(srt::ResolveInternalCall<void()>("KavelEngine.Camera::Missing(System.Int32)"), nullptr);
 }
 
-TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
+TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
 {
     RuntimeForTest runtime;
     RegisterClassList();
@@ -190,16 +190,32 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
 
 namespace
 {
-TEST(ScriptingRegistration, ModulesAddNoOpInitializeAndCleanupToTheirLists)
+int g_AfterRegistrationRuns = 0;
+
+TEST(ScriptingRegistration, ModulesRegisterOncePerProcessWhateverTheStartUps)
 {
-    CallbackArray<> lists[4];
-    RegisterModuleList(lists);
-    EXPECT_EQ(lists[0].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[1].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[2].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[3].GetNumRegistered(), 0u);
-    // Running them changes nothing and does not fail.
-    lists[0].Invoke();
-    lists[2].Invoke();
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    EXPECT_EQ(&callbacks, &GetModuleCallbacks());
+    callbacks.afterRegistration.Register(+[] { ++g_AfterRegistrationRuns; });
+
+    // The first engine start-up: every module adds one function to each of
+    // the three lists.
+    callbacks.RegisterModules();
+    callbacks.initialize.Invoke();
+    const uint32_t modules = callbacks.registered.GetNumRegistered();
+    EXPECT_GT(modules, 0u);
+    EXPECT_EQ(callbacks.initialize.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
+    EXPECT_EQ(g_AfterRegistrationRuns, 1);
+
+    // A second start-up finds the modules registered; the fourth list runs
+    // on every request.
+    callbacks.RegisterModules();
+    callbacks.initialize.Invoke();
+    EXPECT_EQ(callbacks.registered.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.initialize.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
+    EXPECT_EQ(g_AfterRegistrationRuns, 2);
+    callbacks.cleanup.Invoke();
 }
 } // namespace
