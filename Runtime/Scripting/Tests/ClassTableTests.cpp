@@ -144,20 +144,39 @@ TEST_F(ClassTableTest, CommonClassesComeFromTheBaseLibrary)
     EXPECT_EQ(ScriptingTypeGetClassOrElementClass(ScriptingClassGetType(c.floatSingleArray)), c.floatSingle);
 }
 
-int g_RebuildCalls = 0;
-void CountRebuild()
+// What a rebuild function finds of the manager's wake-up when it runs.
+struct SeenAtRebuild
 {
-    ++g_RebuildCalls;
+    int calls = 0;
+    int catcherCalls = -1;
+    ScriptingImagePtr firstImage = nullptr;
+    ScriptingClassPtr commonString = nullptr;
+    size_t reverseMapSize = 0;
+};
+SeenAtRebuild g_Seen;
+void RecordRebuild()
+{
+    ++g_Seen.calls;
+    g_Seen.catcherCalls = Behaviour_().catcherCalls;
+    g_Seen.firstImage = GetMonoManager().GetAssemblyImage(0);
+    g_Seen.commonString = GetMonoManager().GetCommonClasses().systemString;
+    g_Seen.reverseMapSize = GetMonoManager().GetReverseClassMap().size();
 }
 void Nothing() {}
 
 TEST_F(ClassTableTest, RebuildListRunsOnWakeAndRefusesThe65th)
 {
-    RegisterScriptingClassCacheCallbacks(&CountRebuild, nullptr);
+    Behaviour_() = {};
+    RegisterScriptingClassCacheCallbacks(&RecordRebuild, nullptr);
     Awake({"KavelEngine.dll"});
-    EXPECT_EQ(g_RebuildCalls, 1);
+    // After the images and the catcher, before the common classes and maps.
+    EXPECT_EQ(g_Seen.calls, 1);
+    EXPECT_EQ(g_Seen.catcherCalls, 1);
+    EXPECT_EQ(g_Seen.firstImage, ScriptingImageOpen("KavelEngine.dll"));
+    EXPECT_EQ(g_Seen.commonString, nullptr);
+    EXPECT_EQ(g_Seen.reverseMapSize, 0u);
 
-    // The table's own rebuild and CountRebuild hold two places.
+    // The table's own rebuild and RecordRebuild hold two places.
     LogCapture log;
     for (int i = 0; i < 62; ++i)
         RegisterScriptingClassCacheCallbacks(&Nothing, nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -172,36 +173,51 @@ TEST_F(ScriptExceptionTest, LogStackTraceHonoursModeBits)
     }
 }
 
-TEST_F(ScriptExceptionTest, ThreadsThatAreNotAttachedGetNoTrace)
+// Workers log while the main thread logs: an attached worker extracts its
+// trace at the same time as the main thread; an unattached one gets none.
+TEST_F(ScriptExceptionTest, WorkerThreadsLogWhileTheMainThreadLogs)
 {
     Awake({"KavelEngine.dll"});
     LogCapture log;
-    std::thread worker(
+    constexpr int kMessages = 20;
+    std::thread attached(
         []
         {
-            for (int i = 0; i < 20; ++i)
+            ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingGetCurrentDomain());
+            for (int i = 0; i < kMessages; ++i)
+                LogMessage("from attached worker", 0, "a.cpp", 3, kLogModeLog);
+            ScriptingThreadDetach(thread);
+        });
+    std::thread unattached(
+        []
+        {
+            for (int i = 0; i < kMessages; ++i)
                 LogMessage("from worker", 0, "w.cpp", 1, kLogModeLog);
         });
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < kMessages; ++i)
         LogMessage("from main", 0, "m.cpp", 2, kLogModeLog);
-    worker.join();
+    attached.join();
+    unattached.join();
 
-    int main = 0, fromWorker = 0;
+    struct Expected
+    {
+        std::string strippedStackTrace;
+        int count = 0;
+    };
+    std::map<std::string, Expected> expected = {
+        {"from main", {"post:at Game.Update ()\n[m.cpp line 2]"}},
+        {"from attached worker", {"post:at Game.Update ()\n[a.cpp line 3]"}},
+        {"from worker", {""}},
+    };
     for (const auto& entry : log.Entries())
     {
-        if (entry.message == "from worker")
-        {
-            ++fromWorker;
-            EXPECT_EQ(entry.strippedStackTrace, "");
-        }
-        else if (entry.message == "from main")
-        {
-            ++main;
-            EXPECT_EQ(entry.strippedStackTrace, "post:at Game.Update ()\n[m.cpp line 2]");
-        }
+        auto it = expected.find(entry.message);
+        ASSERT_NE(it, expected.end()) << entry.message;
+        EXPECT_EQ(entry.strippedStackTrace, it->second.strippedStackTrace) << entry.message;
+        ++it->second.count;
     }
-    EXPECT_EQ(main, 20);
-    EXPECT_EQ(fromWorker, 20);
+    for (const auto& [message, e] : expected)
+        EXPECT_EQ(e.count, kMessages) << message;
 }
 
 TEST_F(ScriptExceptionTest, FailingTraceExtractionPrintsALine)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 using scripting_test::Behaviour_;
 using scripting_test::LogCapture;
 
@@ -93,8 +96,13 @@ TEST_F(MonoManagerWakeTest, ScriptReferencesAreKeptOnce)
 
 TEST(ScriptingRuntimeStart, StartHandsOverSettingsAndNamesTheDomain)
 {
+    // The start takes the locale from the environment, except for numbers:
+    // text formats keep '.' as the decimal point.
+    setenv("LC_ALL", "C.UTF-8", 1);
     const char* argv[] = {"player"};
     ASSERT_TRUE(StartScriptingRuntime("Data/Managed/cfg", "Data/Managed", 1, argv));
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_STREQ(srt::GetConfigFolder(), "Data/Managed/cfg");
     EXPECT_STREQ(srt::GetDataFolder(), "Data/Managed");
     EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
