@@ -99,6 +99,9 @@ TEST_F(ClassTableTest, ClassIDMapsFallBackToBasesAndSortTheReverseMap)
         {0, "Object", true},          {1, "GameObject", true},   {2, "Component", true},
         {4, "Component", false},      {224, "Component", false}, {8, "Behaviour", true},
         {114, "MonoBehaviour", true}, {18, "Object", false},     {116, "Object", false},
+        // Also the class of message parameter 100007: the entry collected
+        // first, the engine class's, is the one kept.
+        {250, "Collision2D", true},
     };
     for (const Case& c : cases)
     {
@@ -128,7 +131,7 @@ TEST_F(ClassTableTest, ClassIDMapsFallBackToBasesAndSortTheReverseMap)
     EXPECT_TRUE(std::is_sorted(reverse.begin(), reverse.end(),
                                [](const auto& a, const auto& b)
                                { return std::less<ScriptingClassPtr>()(a.first, b.first); }));
-    EXPECT_EQ(reverse.size(), 9u);
+    EXPECT_EQ(reverse.size(), 10u);
 }
 
 TEST_F(ClassTableTest, CommonClassesComeFromTheBaseLibrary)

@@ -35,6 +35,10 @@ void GameObjectClass::RegisterClass(ClassBuilder<GameObjectClass>& c)
 }
 void NotAWrapper::RegisterClass(ClassBuilder<NotAWrapper>&) {}
 void Collision::RegisterClass(ClassBuilder<Collision>&) {}
+void Collision2D::RegisterClass(ClassBuilder<Collision2D>& c)
+{
+    c.extends<EngineObject>();
+}
 void Outer::RegisterClass(ClassBuilder<Outer>& c)
 {
     c.generic_method_definition("Find", 1);
@@ -99,6 +103,7 @@ void RegisterEngine(ImageBuilder& image)
     image.add<GameObjectClass>("KavelEngine", "GameObject");
     image.add<NotAWrapper>("KavelEngine", "Transform");
     image.add<Collision>("KavelEngine", "Collision");
+    image.add<Collision2D>("KavelEngine", "Collision2D");
     image.add<Outer>("KavelEngine", "Outer");
     image.add<ShadowString>("System", "String");
     image.add_nested<Outer, Inner>("Inner");
@@ -173,6 +178,7 @@ bool LogCapture::OnConsole(ConsoleKind, const char* format, va_list args)
 void RegisterClassesWithMonoManager()
 {
     RegisterTestClassCallbacks();
+    RegisterClassCallbacks(EngineCollision2D::kClassID, &EngineCollision2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     ::Object::RegisterAllClasses();
 }
