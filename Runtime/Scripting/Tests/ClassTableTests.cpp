@@ -10,7 +10,7 @@
 #include <string>
 
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -25,7 +25,7 @@ protected:
     {
         return ScriptingClassFromName(ScriptingGetCorlib(), "System", name);
     }
-    static int CountErrors(LogCapture& log)
+    static int CountErrors(LogRecorder& log)
     {
         const auto entries = log.Entries();
         return static_cast<int>(
@@ -41,7 +41,7 @@ TEST_F(ClassTableTest, NestedPathsAndReportedMisses)
     EXPECT_STREQ(ScriptingClassGetName(inner), "Inner");
     EXPECT_EQ(ScriptingClassGetDeclaringType(inner), Engine("Outer"));
 
-    LogCapture log;
+    LogRecorder log;
     EXPECT_EQ(FindScriptingClass("KavelEngine.dll", "KavelEngine", "Outer/Missing"), nullptr);
     EXPECT_EQ(FindScriptingClass("KavelEngine.dll", "KavelEngine", "Missing/Inner"), nullptr);
     EXPECT_TRUE(log.Entries().empty());
@@ -67,7 +67,7 @@ TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
 #undef KAVEL_TABLE_CLASS
 #undef KAVEL_TABLE_METHOD
     {
-        LogCapture log;
+        LogRecorder log;
         // No assembly is loaded yet: every required entry is reported once.
         EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
         EXPECT_EQ(CountErrors(log), expectedErrors);
@@ -180,7 +180,7 @@ TEST_F(ClassTableTest, RebuildListRunsOnWakeAndRefusesThe65th)
     EXPECT_EQ(g_Seen.reverseMapSize, 0u);
 
     // The table's own rebuild and RecordRebuild hold two places.
-    LogCapture log;
+    LogRecorder log;
     for (int i = 0; i < 62; ++i)
         RegisterScriptingClassCacheCallbacks(&Nothing, nullptr);
     EXPECT_TRUE(log.Entries().empty());

@@ -12,7 +12,7 @@
 #include <thread>
 
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -101,7 +101,7 @@ TEST_F(ScriptExceptionTest, EngineExceptionComesFromTheFirstAssembly)
 TEST_F(ScriptExceptionTest, LoggedExceptionIsOneExceptionEntryWithTraces)
 {
     Awake({"KavelEngine.dll"});
-    LogCapture log;
+    LogRecorder log;
     ScriptingExceptionPtr e =
         ScriptingExceptionNew(ScriptingGetCorlib(), "System", "InvalidOperationException", "boom");
     LogScriptingException(e, 42, "Prefix: ");
@@ -127,7 +127,7 @@ TEST_F(ScriptExceptionTest, FailingExtractionLogsOneErrorAndNoExceptionEntry)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().extractStringThrows = true;
-    LogCapture log;
+    LogRecorder log;
     LogScriptingException(ScriptingExceptionNew(ScriptingGetCorlib(), "System", "Exception", "x"), 0, nullptr);
     const auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(ScriptExceptionTest, FailingPostprocessLeavesTheTraceAndSaysSo)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().postprocessThrows = true;
-    LogCapture log;
+    LogRecorder log;
     std::string out = "unchanged";
     PostprocessStackTrace("trace", out);
     EXPECT_EQ(out, "unchanged");
@@ -178,7 +178,7 @@ TEST_F(ScriptExceptionTest, LogStackTraceHonoursModeBits)
 TEST_F(ScriptExceptionTest, WorkerThreadsLogWhileTheMainThreadLogs)
 {
     Awake({"KavelEngine.dll"});
-    LogCapture log;
+    LogRecorder log;
     constexpr int kMessages = 20;
     std::thread attached(
         []
@@ -224,7 +224,7 @@ TEST_F(ScriptExceptionTest, FailingTraceExtractionPrintsALine)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().extractStackTraceThrows = true;
-    LogCapture log;
+    LogRecorder log;
     std::string stripped, trace, file;
     int32_t line = 0;
     ExtractLogStackTrace("m", stripped, trace, 0, file, line, 0, 0);

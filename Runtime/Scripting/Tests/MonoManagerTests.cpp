@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -51,7 +51,7 @@ TEST_F(MonoManagerWakeTest, WakeOpensImagesRegistersCatcherAndInstallsTraces)
     EXPECT_EQ(m_Manager->GetAssemblyIndexFromImage(ScriptingGetCorlib()), -1);
     EXPECT_EQ(Behaviour_().catcherCalls, 1);
 
-    LogCapture log;
+    LogRecorder log;
     LogMessage("hello", 0, "f.cpp", 3, kLogModeLog);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].strippedStackTrace, "post:at Game.Update ()\n[f.cpp line 3]");
@@ -75,7 +75,7 @@ TEST_F(MonoManagerWakeTest, BaseLibraryWinsOverScriptAssemblies)
 
 TEST_F(MonoManagerWakeTest, WithoutAssembliesOnlyBaseLibraryParametersAreMapped)
 {
-    LogCapture log;
+    LogRecorder log;
     Awake({});
     EXPECT_EQ(Behaviour_().catcherCalls, 0);
     EXPECT_NE(m_Manager->GetCommonClasses().systemObject, nullptr);

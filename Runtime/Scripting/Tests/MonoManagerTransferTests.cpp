@@ -3,7 +3,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include "Runtime/Serialization/Tests/WrittenBytes.h"
 
 #include <map>
 #include <set>

@@ -113,9 +113,9 @@ void RegisterEngine(ImageBuilder& image)
 }
 const ImageRegistration kEngine[] = {&RegisterEngine};
 
-std::vector<LogCapture*>& Captures()
+std::vector<LogRecorder*>& Captures()
 {
-    static std::vector<LogCapture*> captures;
+    static std::vector<LogRecorder*> captures;
     return captures;
 }
 } // namespace
@@ -133,43 +133,43 @@ bool StartRuntime()
     return started;
 }
 
-LogCapture::LogCapture()
+LogRecorder::LogRecorder()
 {
     Captures().push_back(this);
     GlobalCallbacks::Get().logMessage.Register(&OnLog);
     SetConsoleHook(&OnConsole);
 }
-LogCapture::~LogCapture()
+LogRecorder::~LogRecorder()
 {
     SetConsoleHook(nullptr);
     GlobalCallbacks::Get().logMessage.Unregister(&OnLog);
     Captures().pop_back();
 }
-std::vector<LogCapture::Entry> LogCapture::Entries()
+std::vector<LogRecorder::Entry> LogRecorder::Entries()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return entries;
 }
-std::vector<std::string> LogCapture::Console()
+std::vector<std::string> LogRecorder::Console()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return console;
 }
-void LogCapture::OnLog(const std::string& message, const std::string& stripped, LogType type, bool)
+void LogRecorder::OnLog(const std::string& message, const std::string& stripped, LogType type, bool)
 {
     if (Captures().empty())
         return;
-    LogCapture* capture = Captures().back();
+    LogRecorder* capture = Captures().back();
     std::lock_guard<std::mutex> lock(capture->mutex);
     capture->entries.push_back({message, stripped, type});
 }
-bool LogCapture::OnConsole(ConsoleKind, const char* format, va_list args)
+bool LogRecorder::OnConsole(ConsoleKind, const char* format, va_list args)
 {
     char buffer[4096];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (Captures().empty())
         return false;
-    LogCapture* capture = Captures().back();
+    LogRecorder* capture = Captures().back();
     std::lock_guard<std::mutex> lock(capture->mutex);
     capture->console.push_back(buffer);
     return false;

@@ -106,7 +106,7 @@ using EngineCollision2D = TestClass<250, EditorExtension, "Collision2D">;
 void RegisterClassesWithMonoManager();
 
 // Collects log entries and console lines while alive.
-class LogCapture
+class LogRecorder
 {
 public:
     struct Entry
@@ -115,8 +115,8 @@ public:
         std::string strippedStackTrace;
         LogType type;
     };
-    LogCapture();
-    ~LogCapture();
+    LogRecorder();
+    ~LogRecorder();
     std::vector<Entry> Entries();
     std::vector<std::string> Console();
 
