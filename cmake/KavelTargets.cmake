@@ -45,7 +45,8 @@ function(kavel_add_test_suite name dir)
     return()
   endif()
   # SANITIZED: the suite runs again in the ASan and TSan builds.
-  cmake_parse_arguments(ARG "SANITIZED" "" "LIBS" ${ARGN})
+  # TSAN_SUPPRESSIONS: a suppressions file its tests get under ThreadSanitizer.
+  cmake_parse_arguments(ARG "SANITIZED" "TSAN_SUPPRESSIONS" "LIBS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/Tests/*.cpp")
   if(NOT test_sources)
     return()
@@ -66,6 +67,25 @@ function(kavel_add_test_suite name dir)
     set(label sanitized)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
+  if(ARG_TSAN_SUPPRESSIONS)
+    kavel_tsan_suppressions(${name} ${ARG_TSAN_SUPPRESSIONS})
+  endif()
+endfunction()
+
+# Under ThreadSanitizer, the discovered tests of a suite get the suppressions
+# file through their environment. Call after gtest_discover_tests: this
+# include must run after the one that lists the tests in <suite>_TESTS.
+function(kavel_tsan_suppressions suite file)
+  if(NOT KAVEL_TESTS OR NOT KAVEL_TSAN)
+    return()
+  endif()
+  set(tsan_options "suppressions=${file} halt_on_error=1 second_deadlock_stack=1")
+  set(tsan_include ${CMAKE_CURRENT_BINARY_DIR}/${suite}_tsan.cmake)
+  file(WRITE ${tsan_include}
+       "if(${suite}_TESTS)\n"
+       "  set_tests_properties(\${${suite}_TESTS} PROPERTIES ENVIRONMENT \"TSAN_OPTIONS=${tsan_options}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tsan_include})
 endfunction()
 
 # A libFuzzer target. Under clang with KAVEL_FUZZ it is a fuzzer; otherwise

@@ -14,22 +14,38 @@ void CleanupAnalyticsModule() {}
 void InitializeConnectModule() {}
 void CleanupConnectModule() {}
 
-void RegisterModule(CallbackArray<>* lists, CallbackArray<>::FunctionType initialize,
+void RegisterModule(ModuleCallbacks& callbacks, CallbackArray<>::FunctionType initialize,
                     CallbackArray<>::FunctionType cleanup)
 {
-    lists[1].Register(&ModuleNoOp);
-    lists[0].Register(initialize);
-    lists[2].Register(cleanup);
+    callbacks.registered.Register(&ModuleNoOp);
+    callbacks.initialize.Register(initialize);
+    callbacks.cleanup.Register(cleanup);
 }
 } // namespace
+
+void ModuleCallbacks::RegisterModules()
+{
+    if (!m_ModulesRegistered)
+    {
+        m_ModulesRegistered = true;
+        RegisterModuleList(*this);
+    }
+    afterRegistration.Invoke();
+}
+
+ModuleCallbacks& GetModuleCallbacks()
+{
+    static ModuleCallbacks callbacks;
+    return callbacks;
+}
 
 // Modules whose code has not landed yet (animation, audio, particles, physics,
 // 2D physics, text rendering, immediate-mode GUI, web requests) join here, in
 // list order, as they do.
-void RegisterModuleList(CallbackArray<>* lists)
+void RegisterModuleList(ModuleCallbacks& callbacks)
 {
-    RegisterModule(lists, &InitializeCloudServicesSettingsModule, &CleanupCloudServicesSettingsModule);
-    RegisterModule(lists, &InitializeUIModule, &CleanupUIModule);
-    RegisterModule(lists, &InitializeAnalyticsModule, &CleanupAnalyticsModule);
-    RegisterModule(lists, &InitializeConnectModule, &CleanupConnectModule);
+    RegisterModule(callbacks, &InitializeCloudServicesSettingsModule, &CleanupCloudServicesSettingsModule);
+    RegisterModule(callbacks, &InitializeUIModule, &CleanupUIModule);
+    RegisterModule(callbacks, &InitializeAnalyticsModule, &CleanupAnalyticsModule);
+    RegisterModule(callbacks, &InitializeConnectModule, &CleanupConnectModule);
 }

@@ -2,8 +2,30 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
-// The build's engine modules. `lists` is the block of four module callback
-// lists: each module adds a function that does nothing to lists[1], its
-// initialize function to lists[0] and its cleanup function to lists[2].
-// The owner of the block runs this once per process.
-void RegisterModuleList(CallbackArray<>* lists);
+// The engine modules' callback lists. Each module of the build adds a
+// function that does nothing to `registered` (start-up never runs that list),
+// its initialize function to `initialize` and its cleanup function to
+// `cleanup`. Engine start-up asks for the registration, then runs
+// `initialize`; engine cleanup runs `cleanup`. Main thread only.
+struct ModuleCallbacks
+{
+    CallbackArray<> initialize;
+    CallbackArray<> registered;
+    CallbackArray<> cleanup;
+    // Runs after every registration request.
+    CallbackArray<> afterRegistration;
+
+    // Registers the build's modules on the first request of the process only
+    // (a second engine start-up finds them registered), then runs
+    // `afterRegistration`.
+    void RegisterModules();
+
+private:
+    bool m_ModulesRegistered = false;
+};
+
+// Created on first use; lives for the process.
+ModuleCallbacks& GetModuleCallbacks();
+
+// The build's module list, in module order.
+void RegisterModuleList(ModuleCallbacks& callbacks);

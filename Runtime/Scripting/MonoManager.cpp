@@ -7,8 +7,46 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+namespace
+{
+// A script reference as the managers file stores it ("PPtr<MonoScript>"):
+// reading, writing and remapping it needs only the instance id.
+struct StoredScriptReference
+{
+    static const char* GetTypeString() { return "PPtr<MonoScript>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+    bool operator<(const StoredScriptReference& other) const { return id < other.id; }
+
+    InstanceID id = 0;
+};
+} // namespace
 
 KAVEL_IMPLEMENT_CLASS(MonoManager)
+
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kMonoManagerTransferVersion);
+
+    std::set<StoredScriptReference> scripts;
+    for (InstanceID id : m_Scripts)
+        scripts.insert(StoredScriptReference{id});
+    transfer.Transfer(scripts, "m_Scripts");
+    // A read replaces the set; a remap that writes back stores the new ids.
+    // Either leaves `scripts` as it was when nothing was read or remapped.
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+    {
+        m_Scripts.clear();
+        for (const StoredScriptReference& script : scripts)
+            m_Scripts.insert(script.id);
+    }
+
+    TRANSFER(m_AssemblyNames);
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(MonoManager)
 
 MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 class MonoManager : public ScriptingManager
 {
     KAVEL_DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager, 116)
+    KAVEL_DECLARE_SERIALIZE(MonoManager)
 
 public:
     MonoManager(MemLabelId label, ObjectCreationMode mode);

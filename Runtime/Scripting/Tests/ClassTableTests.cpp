@@ -10,7 +10,7 @@
 #include <string>
 
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -25,7 +25,7 @@ protected:
     {
         return ScriptingClassFromName(ScriptingGetCorlib(), "System", name);
     }
-    static int CountErrors(LogCapture& log)
+    static int CountErrors(LogRecorder& log)
     {
         const auto entries = log.Entries();
         return static_cast<int>(
@@ -41,7 +41,7 @@ TEST_F(ClassTableTest, NestedPathsAndReportedMisses)
     EXPECT_STREQ(ScriptingClassGetName(inner), "Inner");
     EXPECT_EQ(ScriptingClassGetDeclaringType(inner), Engine("Outer"));
 
-    LogCapture log;
+    LogRecorder log;
     EXPECT_EQ(FindScriptingClass("KavelEngine.dll", "KavelEngine", "Outer/Missing"), nullptr);
     EXPECT_EQ(FindScriptingClass("KavelEngine.dll", "KavelEngine", "Missing/Inner"), nullptr);
     EXPECT_TRUE(log.Entries().empty());
@@ -67,7 +67,7 @@ TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
 #undef KAVEL_TABLE_CLASS
 #undef KAVEL_TABLE_METHOD
     {
-        LogCapture log;
+        LogRecorder log;
         // No assembly is loaded yet: every required entry is reported once.
         EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
         EXPECT_EQ(CountErrors(log), expectedErrors);
@@ -99,6 +99,9 @@ TEST_F(ClassTableTest, ClassIDMapsFallBackToBasesAndSortTheReverseMap)
         {0, "Object", true},          {1, "GameObject", true},   {2, "Component", true},
         {4, "Component", false},      {224, "Component", false}, {8, "Behaviour", true},
         {114, "MonoBehaviour", true}, {18, "Object", false},     {116, "Object", false},
+        // Also the class of message parameter 100007: the entry collected
+        // first, the engine class's, is the one kept.
+        {250, "Collision2D", true},
     };
     for (const Case& c : cases)
     {
@@ -128,7 +131,7 @@ TEST_F(ClassTableTest, ClassIDMapsFallBackToBasesAndSortTheReverseMap)
     EXPECT_TRUE(std::is_sorted(reverse.begin(), reverse.end(),
                                [](const auto& a, const auto& b)
                                { return std::less<ScriptingClassPtr>()(a.first, b.first); }));
-    EXPECT_EQ(reverse.size(), 9u);
+    EXPECT_EQ(reverse.size(), 10u);
 }
 
 TEST_F(ClassTableTest, CommonClassesComeFromTheBaseLibrary)
@@ -144,21 +147,40 @@ TEST_F(ClassTableTest, CommonClassesComeFromTheBaseLibrary)
     EXPECT_EQ(ScriptingTypeGetClassOrElementClass(ScriptingClassGetType(c.floatSingleArray)), c.floatSingle);
 }
 
-int g_RebuildCalls = 0;
-void CountRebuild()
+// What a rebuild function finds of the manager's wake-up when it runs.
+struct SeenAtRebuild
 {
-    ++g_RebuildCalls;
+    int calls = 0;
+    int catcherCalls = -1;
+    ScriptingImagePtr firstImage = nullptr;
+    ScriptingClassPtr commonString = nullptr;
+    size_t reverseMapSize = 0;
+};
+SeenAtRebuild g_Seen;
+void RecordRebuild()
+{
+    ++g_Seen.calls;
+    g_Seen.catcherCalls = Behaviour_().catcherCalls;
+    g_Seen.firstImage = GetMonoManager().GetAssemblyImage(0);
+    g_Seen.commonString = GetMonoManager().GetCommonClasses().systemString;
+    g_Seen.reverseMapSize = GetMonoManager().GetReverseClassMap().size();
 }
 void Nothing() {}
 
 TEST_F(ClassTableTest, RebuildListRunsOnWakeAndRefusesThe65th)
 {
-    RegisterScriptingClassCacheCallbacks(&CountRebuild, nullptr);
+    Behaviour_() = {};
+    RegisterScriptingClassCacheCallbacks(&RecordRebuild, nullptr);
     Awake({"KavelEngine.dll"});
-    EXPECT_EQ(g_RebuildCalls, 1);
+    // After the images and the catcher, before the common classes and maps.
+    EXPECT_EQ(g_Seen.calls, 1);
+    EXPECT_EQ(g_Seen.catcherCalls, 1);
+    EXPECT_EQ(g_Seen.firstImage, ScriptingImageOpen("KavelEngine.dll"));
+    EXPECT_EQ(g_Seen.commonString, nullptr);
+    EXPECT_EQ(g_Seen.reverseMapSize, 0u);
 
-    // The table's own rebuild and CountRebuild hold two places.
-    LogCapture log;
+    // The table's own rebuild and RecordRebuild hold two places.
+    LogRecorder log;
     for (int i = 0; i < 62; ++i)
         RegisterScriptingClassCacheCallbacks(&Nothing, nullptr);
     EXPECT_TRUE(log.Entries().empty());

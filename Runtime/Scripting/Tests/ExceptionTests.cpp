@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -100,7 +101,7 @@ TEST_F(ScriptExceptionTest, EngineExceptionComesFromTheFirstAssembly)
 TEST_F(ScriptExceptionTest, LoggedExceptionIsOneExceptionEntryWithTraces)
 {
     Awake({"KavelEngine.dll"});
-    LogCapture log;
+    LogRecorder log;
     ScriptingExceptionPtr e =
         ScriptingExceptionNew(ScriptingGetCorlib(), "System", "InvalidOperationException", "boom");
     LogScriptingException(e, 42, "Prefix: ");
@@ -126,7 +127,7 @@ TEST_F(ScriptExceptionTest, FailingExtractionLogsOneErrorAndNoExceptionEntry)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().extractStringThrows = true;
-    LogCapture log;
+    LogRecorder log;
     LogScriptingException(ScriptingExceptionNew(ScriptingGetCorlib(), "System", "Exception", "x"), 0, nullptr);
     const auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -139,7 +140,7 @@ TEST_F(ScriptExceptionTest, FailingPostprocessLeavesTheTraceAndSaysSo)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().postprocessThrows = true;
-    LogCapture log;
+    LogRecorder log;
     std::string out = "unchanged";
     PostprocessStackTrace("trace", out);
     EXPECT_EQ(out, "unchanged");
@@ -172,43 +173,58 @@ TEST_F(ScriptExceptionTest, LogStackTraceHonoursModeBits)
     }
 }
 
-TEST_F(ScriptExceptionTest, ThreadsThatAreNotAttachedGetNoTrace)
+// Workers log while the main thread logs: an attached worker extracts its
+// trace at the same time as the main thread; an unattached one gets none.
+TEST_F(ScriptExceptionTest, WorkerThreadsLogWhileTheMainThreadLogs)
 {
     Awake({"KavelEngine.dll"});
-    LogCapture log;
-    std::thread worker(
+    LogRecorder log;
+    constexpr int kMessages = 20;
+    std::thread attached(
         []
         {
-            for (int i = 0; i < 20; ++i)
+            ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingGetCurrentDomain());
+            for (int i = 0; i < kMessages; ++i)
+                LogMessage("from attached worker", 0, "a.cpp", 3, kLogModeLog);
+            ScriptingThreadDetach(thread);
+        });
+    std::thread unattached(
+        []
+        {
+            for (int i = 0; i < kMessages; ++i)
                 LogMessage("from worker", 0, "w.cpp", 1, kLogModeLog);
         });
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < kMessages; ++i)
         LogMessage("from main", 0, "m.cpp", 2, kLogModeLog);
-    worker.join();
+    attached.join();
+    unattached.join();
 
-    int main = 0, fromWorker = 0;
+    struct Expected
+    {
+        std::string strippedStackTrace;
+        int count = 0;
+    };
+    std::map<std::string, Expected> expected = {
+        {"from main", {"post:at Game.Update ()\n[m.cpp line 2]"}},
+        {"from attached worker", {"post:at Game.Update ()\n[a.cpp line 3]"}},
+        {"from worker", {""}},
+    };
     for (const auto& entry : log.Entries())
     {
-        if (entry.message == "from worker")
-        {
-            ++fromWorker;
-            EXPECT_EQ(entry.strippedStackTrace, "");
-        }
-        else if (entry.message == "from main")
-        {
-            ++main;
-            EXPECT_EQ(entry.strippedStackTrace, "post:at Game.Update ()\n[m.cpp line 2]");
-        }
+        auto it = expected.find(entry.message);
+        ASSERT_NE(it, expected.end()) << entry.message;
+        EXPECT_EQ(entry.strippedStackTrace, it->second.strippedStackTrace) << entry.message;
+        ++it->second.count;
     }
-    EXPECT_EQ(main, 20);
-    EXPECT_EQ(fromWorker, 20);
+    for (const auto& [message, e] : expected)
+        EXPECT_EQ(e.count, kMessages) << message;
 }
 
 TEST_F(ScriptExceptionTest, FailingTraceExtractionPrintsALine)
 {
     Awake({"KavelEngine.dll"});
     Behaviour_().extractStackTraceThrows = true;
-    LogCapture log;
+    LogRecorder log;
     std::string stripped, trace, file;
     int32_t line = 0;
     ExtractLogStackTrace("m", stripped, trace, 0, file, line, 0, 0);

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 using scripting_test::Behaviour_;
-using scripting_test::LogCapture;
+using scripting_test::LogRecorder;
 
 namespace
 {
@@ -48,7 +51,7 @@ TEST_F(MonoManagerWakeTest, WakeOpensImagesRegistersCatcherAndInstallsTraces)
     EXPECT_EQ(m_Manager->GetAssemblyIndexFromImage(ScriptingGetCorlib()), -1);
     EXPECT_EQ(Behaviour_().catcherCalls, 1);
 
-    LogCapture log;
+    LogRecorder log;
     LogMessage("hello", 0, "f.cpp", 3, kLogModeLog);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].strippedStackTrace, "post:at Game.Update ()\n[f.cpp line 3]");
@@ -72,7 +75,7 @@ TEST_F(MonoManagerWakeTest, BaseLibraryWinsOverScriptAssemblies)
 
 TEST_F(MonoManagerWakeTest, WithoutAssembliesOnlyBaseLibraryParametersAreMapped)
 {
-    LogCapture log;
+    LogRecorder log;
     Awake({});
     EXPECT_EQ(Behaviour_().catcherCalls, 0);
     EXPECT_NE(m_Manager->GetCommonClasses().systemObject, nullptr);
@@ -93,8 +96,13 @@ TEST_F(MonoManagerWakeTest, ScriptReferencesAreKeptOnce)
 
 TEST(ScriptingRuntimeStart, StartHandsOverSettingsAndNamesTheDomain)
 {
+    // The start takes the locale from the environment, except for numbers:
+    // text formats keep '.' as the decimal point.
+    setenv("LC_ALL", "C.UTF-8", 1);
     const char* argv[] = {"player"};
     ASSERT_TRUE(StartScriptingRuntime("Data/Managed/cfg", "Data/Managed", 1, argv));
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_STREQ(srt::GetConfigFolder(), "Data/Managed/cfg");
     EXPECT_STREQ(srt::GetDataFolder(), "Data/Managed");
     EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
@@ -159,7 +167,7 @@ TEST(ScriptingBindings, LookupFallsBackToTheNameWithoutArgumentTypes)
     EXPECT_EQ(srt::ResolveInternalCall<void()>("KavelEngine.Camera::Missing(System.Int32)"), nullptr);
 }
 
-TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
+TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
 {
     RuntimeForTest runtime;
     RegisterClassList();
@@ -190,16 +198,32 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClassesInIdOrder)
 
 namespace
 {
-TEST(ScriptingRegistration, ModulesAddNoOpInitializeAndCleanupToTheirLists)
+int g_AfterRegistrationRuns = 0;
+
+TEST(ScriptingRegistration, ModulesRegisterOncePerProcessWhateverTheStartUps)
 {
-    CallbackArray<> lists[4];
-    RegisterModuleList(lists);
-    EXPECT_EQ(lists[0].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[1].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[2].GetNumRegistered(), 4u);
-    EXPECT_EQ(lists[3].GetNumRegistered(), 0u);
-    // Running them changes nothing and does not fail.
-    lists[0].Invoke();
-    lists[2].Invoke();
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    EXPECT_EQ(&callbacks, &GetModuleCallbacks());
+    callbacks.afterRegistration.Register(+[] { ++g_AfterRegistrationRuns; });
+
+    // The first engine start-up: every module adds one function to each of
+    // the three lists.
+    callbacks.RegisterModules();
+    callbacks.initialize.Invoke();
+    const uint32_t modules = callbacks.registered.GetNumRegistered();
+    EXPECT_GT(modules, 0u);
+    EXPECT_EQ(callbacks.initialize.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
+    EXPECT_EQ(g_AfterRegistrationRuns, 1);
+
+    // A second start-up finds the modules registered; the fourth list runs
+    // on every request.
+    callbacks.RegisterModules();
+    callbacks.initialize.Invoke();
+    EXPECT_EQ(callbacks.registered.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.initialize.GetNumRegistered(), modules);
+    EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
+    EXPECT_EQ(g_AfterRegistrationRuns, 2);
+    callbacks.cleanup.Invoke();
 }
 } // namespace

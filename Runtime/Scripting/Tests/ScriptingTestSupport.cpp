@@ -35,6 +35,10 @@ void GameObjectClass::RegisterClass(ClassBuilder<GameObjectClass>& c)
 }
 void NotAWrapper::RegisterClass(ClassBuilder<NotAWrapper>&) {}
 void Collision::RegisterClass(ClassBuilder<Collision>&) {}
+void Collision2D::RegisterClass(ClassBuilder<Collision2D>& c)
+{
+    c.extends<EngineObject>();
+}
 void Outer::RegisterClass(ClassBuilder<Outer>& c)
 {
     c.generic_method_definition("Find", 1);
@@ -99,6 +103,7 @@ void RegisterEngine(ImageBuilder& image)
     image.add<GameObjectClass>("KavelEngine", "GameObject");
     image.add<NotAWrapper>("KavelEngine", "Transform");
     image.add<Collision>("KavelEngine", "Collision");
+    image.add<Collision2D>("KavelEngine", "Collision2D");
     image.add<Outer>("KavelEngine", "Outer");
     image.add<ShadowString>("System", "String");
     image.add_nested<Outer, Inner>("Inner");
@@ -108,9 +113,9 @@ void RegisterEngine(ImageBuilder& image)
 }
 const ImageRegistration kEngine[] = {&RegisterEngine};
 
-std::vector<LogCapture*>& Captures()
+std::vector<LogRecorder*>& Captures()
 {
-    static std::vector<LogCapture*> captures;
+    static std::vector<LogRecorder*> captures;
     return captures;
 }
 } // namespace
@@ -128,54 +133,60 @@ bool StartRuntime()
     return started;
 }
 
-LogCapture::LogCapture()
+LogRecorder::LogRecorder()
 {
     Captures().push_back(this);
     GlobalCallbacks::Get().logMessage.Register(&OnLog);
     SetConsoleHook(&OnConsole);
 }
-LogCapture::~LogCapture()
+LogRecorder::~LogRecorder()
 {
     SetConsoleHook(nullptr);
     GlobalCallbacks::Get().logMessage.Unregister(&OnLog);
     Captures().pop_back();
 }
-std::vector<LogCapture::Entry> LogCapture::Entries()
+std::vector<LogRecorder::Entry> LogRecorder::Entries()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return entries;
 }
-std::vector<std::string> LogCapture::Console()
+std::vector<std::string> LogRecorder::Console()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return console;
 }
-void LogCapture::OnLog(const std::string& message, const std::string& stripped, LogType type, bool)
+void LogRecorder::OnLog(const std::string& message, const std::string& stripped, LogType type, bool)
 {
     if (Captures().empty())
         return;
-    LogCapture* capture = Captures().back();
+    LogRecorder* capture = Captures().back();
     std::lock_guard<std::mutex> lock(capture->mutex);
     capture->entries.push_back({message, stripped, type});
 }
-bool LogCapture::OnConsole(ConsoleKind, const char* format, va_list args)
+bool LogRecorder::OnConsole(ConsoleKind, const char* format, va_list args)
 {
     char buffer[4096];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (Captures().empty())
         return false;
-    LogCapture* capture = Captures().back();
+    LogRecorder* capture = Captures().back();
     std::lock_guard<std::mutex> lock(capture->mutex);
     capture->console.push_back(buffer);
     return false;
 }
 
+void RegisterClassesWithMonoManager()
+{
+    RegisterTestClassCallbacks();
+    RegisterClassCallbacks(EngineCollision2D::kClassID, &EngineCollision2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
+    ::Object::RegisterAllClasses();
+}
+
 void MonoManagerTest::SetUp()
 {
     ASSERT_TRUE(StartRuntime());
-    RegisterTestClassCallbacks();
-    RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
-    ::Object::RegisterAllClasses();
+    RegisterClassesWithMonoManager();
     m_Manager = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
     ASSERT_NE(m_Manager, nullptr);
 }

@@ -47,6 +47,12 @@ struct Collision : srt::Object
 {
     KV_CLASS(Collision);
 };
+// A wrapper class named like a message parameter, for an engine class of the
+// same name: both enter the reverse map under one managed class.
+struct Collision2D : EngineObject
+{
+    KV_CLASS(Collision2D);
+};
 // A class of the base library's name in the engine assembly.
 struct ShadowString : srt::Object
 {
@@ -94,9 +100,13 @@ struct UnhandledExceptionHandler : srt::Object
 
 // Declares "KavelEngine.dll" (once) and starts the runtime (once per process).
 bool StartRuntime();
+// An engine class whose managed class is also a message parameter's.
+using EngineCollision2D = TestClass<250, EditorExtension, "Collision2D">;
+// The object model's test classes, EngineCollision2D and MonoManager, registered.
+void RegisterClassesWithMonoManager();
 
 // Collects log entries and console lines while alive.
-class LogCapture
+class LogRecorder
 {
 public:
     struct Entry
@@ -105,8 +115,8 @@ public:
         std::string strippedStackTrace;
         LogType type;
     };
-    LogCapture();
-    ~LogCapture();
+    LogRecorder();
+    ~LogRecorder();
     std::vector<Entry> Entries();
     std::vector<std::string> Console();
 
