@@ -3,17 +3,11 @@
 // matrices up the chain; re-parenting leaves one by one against building the
 // same tree in one pass; change notification over the flat slot run against
 // a recursive walk of the transform objects.
+#include "GameObjectBenchmarkSupport.h"
 #include "Runtime/Core/Math/MatrixKernels.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Misc/RuntimeStatic.h"
-#include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
 
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -38,26 +32,10 @@ void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
 
 GameObject* MakeGameObject(bool listening)
 {
-    GameObject* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
-    gameObject->AwakeAfterLoad(4);
-    gameObject->Activate();
-    Transform* transform = static_cast<Transform*>(Object::Produce(Transform::kClassID));
-    transform->ResetToDefaults();
-    gameObject->AddComponentInternal(transform);
+    GameObject* gameObject = MakeActiveGameObject();
     if (listening)
         gameObject->AddComponentInternal(static_cast<Component*>(Object::Produce(BenchListener::kClassID)));
     return gameObject;
-}
-
-void DestroyGameObject(GameObject* gameObject)
-{
-    while (gameObject->GetComponentCount() > 0)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(gameObject->GetComponentCount() - 1);
-        gameObject->GetComponentContainer().pop_back();
-        DestroySingleObject(component);
-    }
-    DestroySingleObject(gameObject);
 }
 
 Quaternionf SomeRotation(std::mt19937& random)
@@ -100,11 +78,7 @@ struct Scene
         std::shuffle(leafIndices.begin(), leafIndices.end(), std::mt19937(99));
         std::shuffle(leaves.begin(), leaves.end(), std::mt19937(99));
     }
-    ~Scene()
-    {
-        for (GameObject* gameObject : gameObjects)
-            DestroyGameObject(gameObject);
-    }
+    ~Scene() { DestroyGameObjects(gameObjects); }
 
     int32_t Add(Transform* father, int32_t fatherIndex, std::mt19937& random)
     {
@@ -125,19 +99,11 @@ struct Scene
     }
 };
 
-// Made on first use and torn down before the engine shuts down.
-std::unique_ptr<Scene> g_Scene;
-
-Scene& GetScene()
-{
-    if (!g_Scene)
-        g_Scene = std::make_unique<Scene>();
-    return *g_Scene;
-}
+LazyFixture<Scene> g_Scene;
 
 void BM_TransformGetPositionAtDepth8(benchmark::State& state)
 {
-    const std::vector<Transform*>& leaves = GetScene().leaves;
+    const std::vector<Transform*>& leaves = g_Scene.Get().leaves;
     size_t i = 0;
     for (auto _ : state)
     {
@@ -149,7 +115,7 @@ BENCHMARK(BM_TransformGetPositionAtDepth8);
 
 void BM_CachedMatrixChainPositionAtDepth8(benchmark::State& state)
 {
-    const Scene& scene = GetScene();
+    const Scene& scene = g_Scene.Get();
     size_t i = 0;
     for (auto _ : state)
     {
@@ -187,8 +153,7 @@ void BM_SetParentOfTenThousandLeaves(benchmark::State& state)
         for (GameObject* leaf : leaves)
             leaf->QueryTransform()->SetParent(father, KeepLocalPose);
         state.PauseTiming();
-        for (GameObject* leaf : leaves)
-            DestroyGameObject(leaf);
+        DestroyGameObjects(leaves);
         DestroyGameObject(root);
         state.ResumeTiming();
     }
@@ -214,8 +179,7 @@ void BM_BuildHierarchyOfTenThousandLeaves(benchmark::State& state)
         state.ResumeTiming();
         father->BuildHierarchy();
         state.PauseTiming();
-        for (GameObject* leaf : leaves)
-            DestroyGameObject(leaf);
+        DestroyGameObjects(leaves);
         DestroyGameObject(root);
         state.ResumeTiming();
     }
@@ -249,25 +213,14 @@ struct NotifiedTree
             }
         }
     }
-    ~NotifiedTree()
-    {
-        for (GameObject* gameObject : gameObjects)
-            DestroyGameObject(gameObject);
-    }
+    ~NotifiedTree() { DestroyGameObjects(gameObjects); }
 };
 
-std::unique_ptr<NotifiedTree> g_NotifiedTree;
-
-NotifiedTree& GetNotifiedTree()
-{
-    if (!g_NotifiedTree)
-        g_NotifiedTree = std::make_unique<NotifiedTree>();
-    return *g_NotifiedTree;
-}
+LazyFixture<NotifiedTree> g_NotifiedTree;
 
 void BM_SendTransformChangedOnTenThousand(benchmark::State& state)
 {
-    Transform* root = GetNotifiedTree().root;
+    Transform* root = g_NotifiedTree.Get().root;
     const TransformAccess access = root->GetHierarchyAccess();
     for (auto _ : state)
         Transform::SendTransformChanged(*access.hierarchy, access.index, ChangeRotation);
@@ -292,43 +245,27 @@ void NotifyRecursively(Transform& transform, int32_t bits)
 
 void BM_RecursiveObjectWalkNotifyOnTenThousand(benchmark::State& state)
 {
-    Transform* root = GetNotifiedTree().root;
+    Transform* root = g_NotifiedTree.Get().root;
     for (auto _ : state)
         NotifyRecursively(*root, ChangeRotation);
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_RecursiveObjectWalkNotifyOnTenThousand)->Unit(benchmark::kMicrosecond);
+
+void RegisterListenerHandler()
+{
+    GameObject::RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &HandleTransformChanged,
+                                       kMessageParamInt);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The engine start-up steps the object model needs.
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
-                           &GameObject::CleanupClass);
-    RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(BenchListener::kClassID, &BenchListener::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterAllClasses();
-    MessageHandler::Initialize();
-    Object::InitializeAllClasses();
-    GameObject::RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &HandleTransformChanged,
-                                       kMessageParamInt);
-    MessageHandler::ResolveCallbacks();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    g_Scene.reset();
-    g_NotifiedTree.reset();
-    Object::CleanupAllClasses();
-    RuntimeStaticRegistry::CleanupAll();
-    GetMemoryManager().ThreadCleanup();
-    return 0;
+    StartObjectModel({{BenchListener::kClassID, &BenchListener::RegisterClass, nullptr, nullptr}},
+                     &RegisterListenerHandler);
+    const bool ran = RunBenchmarks(argc, argv);
+    g_Scene.Reset();
+    g_NotifiedTree.Reset();
+    StopObjectModel();
+    return ran ? 0 : 1;
 }
