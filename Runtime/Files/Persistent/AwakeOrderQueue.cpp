@@ -29,8 +29,6 @@ enum : int32_t
     kRectTransformID = 224,
 };
 
-constexpr int32_t kAwakeFromLoad = 3;
-
 void AwakeItem(const AwakeOrderQueue::Item& item, int32_t mode)
 {
     // Reached by id: an object destroyed by an earlier awake is skipped.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The awake mode of objects integrated from a file.
+constexpr int32_t kAwakeFromLoad = 3;
+
 // Objects that enter the instance-id map together and are woken in a fixed
 // class order: managers, game objects, transforms, textures, shaders,
 // materials, ..., behaviours last.

@@ -24,7 +24,6 @@ namespace
 {
 constexpr int32_t kMonoBehaviourClass = 114;
 constexpr int32_t kMonoScriptClass = 115;
-constexpr int32_t kAwakeFromLoad = 3;
 constexpr const char* kDefaultResourcesPath = "library/kavel default resources";
 constexpr const char* kEditorResourcesPath = "library/kavel editor resources";
 constexpr const char* kBuiltinExtraPath = "resources/kavel_builtin_extra";

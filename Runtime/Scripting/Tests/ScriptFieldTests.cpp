@@ -823,7 +823,7 @@ TEST_F(ScriptFields, ReadEdgeCases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scripting_test::LogCapture log;
+        scripting_test::LogRecorder log;
         auto* small = New<Small>();
         Read(small, &cache, c.bytes);
         ASSERT_NE(small->text, nullptr);
@@ -948,7 +948,7 @@ const TreeNode* Find(const TreeNode& node, const std::string& name)
 
 TEST_F(ScriptFields, FieldFilterSelectsInOrderBaseClassFirst)
 {
-    scripting_test::LogCapture log;
+    scripting_test::LogRecorder log;
     auto* selection = New<Selection>();
     MonoScriptCache cache(ClassOf<Selection>());
     const TreeNode root = BuildTree(selection, cache);
@@ -1149,7 +1149,7 @@ TEST_F(ScriptFields, CacheHoldsTheListsOfTheCachedKeys)
 
 TEST_F(ScriptFields, DepthLimitIsReportedOncePerBuild)
 {
-    scripting_test::LogCapture log;
+    scripting_test::LogRecorder log;
     auto* chain = New<Chain>();
     MonoScriptCache cache(ClassOf<Chain>());
     const Bytes bytes = Write(chain, &cache);
