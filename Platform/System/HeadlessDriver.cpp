@@ -23,6 +23,11 @@ double HeadlessDriver::VirtualNow()
     return static_cast<double>(g_VirtualFrames.load()) * kFrameSeconds;
 }
 
+int64_t HeadlessDriver::VirtualFrame()
+{
+    return g_VirtualFrames.load();
+}
+
 void HeadlessDriver::InstallVirtualClock()
 {
     g_VirtualFrames = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/System/PropertyList.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
 
     // Seconds of virtual time since the driver's start.
     static double VirtualNow();
+    // Frames run since the virtual clock was installed.
+    static int64_t VirtualFrame();
     // Makes the main run loop use the virtual clock and sets it to 0.
     static void InstallVirtualClock();
     // Ends the run after the current frame with the given status.
