@@ -121,7 +121,7 @@ void FakeEngine::Install()
     s = KavelShellInterface();
     s.selectRenderingAPI = [](KavelAppController& c)
     {
-        Fake().calls.push_back("selectRenderingAPI");
+        Fake().calls.push_back(std::string("selectRenderingAPI") + (c.window() != nullptr ? " in window" : ""));
         c.setRenderingAPI(3);
     };
     s.initializeRenderingViewForAPI = [](int32_t api)
