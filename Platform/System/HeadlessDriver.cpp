@@ -69,6 +69,14 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
+    case DriverEventKind::Touch:
+        if (Window* window = Window::KeyWindow())
+        {
+            Touch touch = event.touch;
+            touch.timestamp = VirtualNow();
+            window->SendTouch(touch);
+        }
+        break;
     }
 }
 
@@ -118,15 +126,20 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
     {
         const char* name;
         DriverEventKind kind;
+        TouchPhase phase;
     } kNames[] = {
-        {"active", DriverEventKind::BecomeActive},
-        {"resign", DriverEventKind::ResignActive},
-        {"background", DriverEventKind::EnterBackground},
-        {"foreground", DriverEventKind::EnterForeground},
-        {"memory-warning", DriverEventKind::MemoryWarning},
-        {"open-url", DriverEventKind::OpenURL},
-        {"local-notification", DriverEventKind::LocalNotification},
-        {"quit", DriverEventKind::Quit},
+        {"active", DriverEventKind::BecomeActive, kTouchBegan},
+        {"resign", DriverEventKind::ResignActive, kTouchBegan},
+        {"background", DriverEventKind::EnterBackground, kTouchBegan},
+        {"foreground", DriverEventKind::EnterForeground, kTouchBegan},
+        {"memory-warning", DriverEventKind::MemoryWarning, kTouchBegan},
+        {"open-url", DriverEventKind::OpenURL, kTouchBegan},
+        {"local-notification", DriverEventKind::LocalNotification, kTouchBegan},
+        {"quit", DriverEventKind::Quit, kTouchBegan},
+        {"touch-began", DriverEventKind::Touch, kTouchBegan},
+        {"touch-moved", DriverEventKind::Touch, kTouchMoved},
+        {"touch-ended", DriverEventKind::Touch, kTouchEnded},
+        {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -155,6 +168,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             if (name == entry.name)
             {
                 event.kind = entry.kind;
+                event.touch.phase = entry.phase;
                 known = true;
             }
         }
@@ -177,6 +191,15 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             std::string rest;
             std::getline(words >> std::ws, rest);
             event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::Touch)
+        {
+            std::string rest;
+            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y) || (words >> rest))
+            {
+                error = where + name + " needs a finger id and a position";
+                return false;
+            }
         }
         parsed.push_back(std::move(event));
     }

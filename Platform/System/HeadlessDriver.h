@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/System/PropertyList.h"
+#include "Platform/System/View.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ enum class DriverEventKind
     OpenURL,
     LocalNotification,
     Quit,
+    Touch, // to the key window
 };
 
 struct DriverEvent
@@ -30,12 +32,15 @@ struct DriverEvent
     std::string url;
     std::string sourceApplication;
     PlistValue payload; // annotation or notification
+    Touch touch;        // phase, finger id and window position
 };
 
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
 // blank lines and lines starting with '#' ignored. Events: active, resign,
 // background, foreground, memory-warning, quit, open-url <url> [source
-// application], local-notification <text>. False, with the line's number and
+// application], local-notification <text>, and the touches touch-began,
+// touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
+// points). False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

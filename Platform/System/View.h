@@ -1,9 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace sys
 {
+// Touch phases, UIKit numbering.
+enum TouchPhase : int32_t
+{
+    kTouchBegan = 0,
+    kTouchMoved = 1,
+    kTouchStationary = 2,
+    kTouchEnded = 3,
+    kTouchCancelled = 4,
+};
+
+// One finger on the screen; a finger keeps its id from began to ended.
+struct Touch
+{
+    int64_t id = 0;
+    TouchPhase phase = kTouchBegan;
+    double x = 0.0; // window points
+    double y = 0.0;
+    int32_t tapCount = 1;
+    double timestamp = 0.0; // seconds on the main run loop's clock
+};
+
 // A rectangle in points.
 struct Rect
 {
@@ -37,6 +59,15 @@ public:
     void RemoveFromSuperview();
     void BringSubviewToFront(View* view);
 
+    // The deepest visible view under the point (in this view's superview's
+    // coordinates, as a frame is), or null.
+    View* HitTest(double x, double y);
+    // Touches that began in this view; by default they go to the superview.
+    virtual void TouchesBegan(const std::vector<Touch>& touches);
+    virtual void TouchesMoved(const std::vector<Touch>& touches);
+    virtual void TouchesEnded(const std::vector<Touch>& touches);
+    virtual void TouchesCancelled(const std::vector<Touch>& touches);
+
 private:
     Rect m_Frame;
     bool m_Hidden = false;
@@ -62,7 +93,7 @@ class Window : public View
 {
 public:
     // Hidden until made key and visible.
-    explicit Window(const Rect& frame) : View(frame) { SetHidden(true); }
+    explicit Window(const Rect& frame);
     ~Window() override;
 
     ViewController* RootViewController() const { return m_RootViewController; }
@@ -74,8 +105,21 @@ public:
     // The key window, or null.
     static Window* KeyWindow();
 
+    // Delivers a touch to the view it began in: the view under it at its
+    // began phase (the window itself when no subview is there). Touches of
+    // other windows, or whose finger never began here, are dropped.
+    void SendTouch(const Touch& touch);
+    // Forgets the touches tracked in a view that goes away.
+    static void ForgetView(const View* view);
+
 private:
     ViewController* m_RootViewController = nullptr;
+    struct TrackedTouch
+    {
+        int64_t id;
+        View* view;
+    };
+    std::vector<TrackedTouch> m_Touches;
 };
 
 // The main screen's bounds, in points, at the origin.

@@ -1,3 +1,4 @@
+#include "Platform/System/Application.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/PresentedFrames.h"
@@ -225,4 +226,89 @@ TEST(View, WindowIsHiddenUntilMadeKey)
         EXPECT_EQ(window.RootViewController(), &controller);
     }
     EXPECT_EQ(Window::KeyWindow(), nullptr);
+}
+
+namespace
+{
+// Records the touches that reach it, by phase letter.
+class TouchRecordingView : public View
+{
+public:
+    explicit TouchRecordingView(const Rect& frame) : View(frame) {}
+    void TouchesBegan(const std::vector<Touch>& t) override { Record('b', t); }
+    void TouchesMoved(const std::vector<Touch>& t) override { Record('m', t); }
+    void TouchesEnded(const std::vector<Touch>& t) override { Record('e', t); }
+    void TouchesCancelled(const std::vector<Touch>& t) override { Record('c', t); }
+    std::string seen;
+
+private:
+    void Record(char phase, const std::vector<Touch>& touches)
+    {
+        for (const Touch& touch : touches)
+            seen += phase + std::to_string(touch.id) + " ";
+    }
+};
+} // namespace
+
+TEST(HeadlessTouches, ScriptedTouchesReachTheViewTheyBeganIn)
+{
+    const char* script = "1 touch-began 1 10 10\n"  // lower-left view
+                         "1 touch-began 2 150 10\n" // right view, inside the left one's parent
+                         "2 touch-moved 1 150 90\n" // stays with the left view
+                         "2 touch-ended 2 150 10\n"
+                         "3 touch-ended 1 150 90\n"
+                         "3 touch-moved 7 1 1\n"    // never began: dropped
+                         "4 touch-began 3 500 500\n" // outside the window
+                         "4 touch-cancelled 3 1 1\n";
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript(script, events, error)) << error;
+
+    Window window(Rect{0, 0, 200, 100});
+    TouchRecordingView left(Rect{0, 0, 100, 100});
+    TouchRecordingView right(Rect{100, 0, 100, 100});
+    window.AddSubview(&left);
+    window.AddSubview(&right);
+    window.MakeKeyAndVisible();
+
+    RegisterDelegateClass("TouchTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("TouchTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver::InstallVirtualClock();
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    for (int i = 0; i < 4; ++i)
+        driver.Step(application);
+    Application::Destroy();
+    EXPECT_EQ(left.seen, "b1 m1 e1 ");
+    EXPECT_EQ(right.seen, "b2 e2 ");
+}
+
+TEST(HeadlessTouches, BadTouchLinesAreRefused)
+{
+    const char* bad[] = {"1 touch-began\n", "1 touch-began 1 2\n", "1 touch-moved x 1 2\n", "1 touch-ended 1 2 3 4\n"};
+    for (const char* line : bad)
+    {
+        std::vector<DriverEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseDriverEventScript(line, events, error)) << line;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST(HeadlessTouches, AViewThatGoesAwayLosesItsTouches)
+{
+    Window window(Rect{0, 0, 100, 100});
+    auto view = std::make_unique<TouchRecordingView>(Rect{0, 0, 100, 100});
+    window.AddSubview(view.get());
+    window.SendTouch(Touch{1, kTouchBegan, 5, 5, 1, 0.0}); // a hidden window takes no touches
+    EXPECT_EQ(view->seen, "");
+    window.MakeKeyAndVisible();
+    window.SendTouch(Touch{1, kTouchBegan, 5, 5, 1, 0.0});
+    EXPECT_EQ(view->seen, "b1 ");
+    view.reset();
+    window.SendTouch(Touch{1, kTouchEnded, 5, 5, 1, 0.0}); // nowhere to go, and no crash
+    EXPECT_TRUE(window.Subviews().empty());
 }
