@@ -85,6 +85,11 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             ok = ParseInt(value, 0, options.keepFrames);
         else if (std::strcmp(name, "-kavel-png-folder") == 0)
             options.pngFolder = value;
+        else if (std::strcmp(name, "-kavel-driver") == 0)
+        {
+            ok = std::strcmp(value, "headless") == 0 || std::strcmp(value, "sdl") == 0;
+            options.window = std::strcmp(value, "sdl") == 0;
+        }
         else
         {
             error = std::string("unknown option ") + name;

@@ -15,6 +15,8 @@ namespace sys
 //   -kavel-events PATH         an event script for the headless driver
 //   -kavel-keep-frames N       presented frames kept in memory (default 1)
 //   -kavel-png-folder PATH     writes every presented frame there as PNG
+//   -kavel-driver NAME         "headless" (default) or "sdl", a window when
+//                              the build has it and a display is there
 struct DriverOptions
 {
     int frames = -1;
@@ -24,6 +26,7 @@ struct DriverOptions
     std::string eventScript;
     int keepFrames = 1;
     std::string pngFolder;
+    bool window = false; // -kavel-driver sdl
 };
 
 // Unknown arguments are left to the engine. False, with a message naming the

@@ -2,6 +2,7 @@
 
 #include "Platform/System/Application.h"
 #include "Platform/System/DisplayLink.h"
+#include "Platform/System/Input.h"
 #include "Platform/System/RunLoop.h"
 
 #include <atomic>
@@ -69,6 +70,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
+    case DriverEventKind::Text:
+        DeliverTextInput(event.url);
+        break;
     case DriverEventKind::Touch:
         if (Window* window = Window::KeyWindow())
         {
@@ -110,7 +114,11 @@ int HeadlessDriver::Run(Application& application, int frames, const PlistValue& 
     delegate->DidFinishLaunching(launchOptions);
     delegate->DidBecomeActive();
     while (!g_QuitRequested && (frames < 0 || m_Frame < frames))
+    {
+        if (m_FrameHook && !m_FrameHook(*this))
+            break;
         Step(&application);
+    }
     if (!g_QuitRequested)
     {
         delegate->WillResignActive();
@@ -140,6 +148,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"touch-moved", DriverEventKind::Touch, kTouchMoved},
         {"touch-ended", DriverEventKind::Touch, kTouchEnded},
         {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
+        {"text", DriverEventKind::Text, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -186,11 +195,14 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             }
             words >> event.sourceApplication;
         }
-        else if (event.kind == DriverEventKind::LocalNotification)
+        else if (event.kind == DriverEventKind::LocalNotification || event.kind == DriverEventKind::Text)
         {
             std::string rest;
             std::getline(words >> std::ws, rest);
-            event.payload = PlistValue::String(rest);
+            if (event.kind == DriverEventKind::Text)
+                event.url = rest;
+            else
+                event.payload = PlistValue::String(rest);
         }
         else if (event.kind == DriverEventKind::Touch)
         {

@@ -4,6 +4,7 @@
 #include "Platform/System/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,14 @@ enum class DriverEventKind
     LocalNotification,
     Quit,
     Touch, // to the key window
+    Text,  // typed text
 };
 
 struct DriverEvent
 {
     int frame = 0; // delivered after this frame's refresh
     DriverEventKind kind = DriverEventKind::BecomeActive;
-    std::string url;
+    std::string url; // the URL, or the typed text
     std::string sourceApplication;
     PlistValue payload; // annotation or notification
     Touch touch;        // phase, finger id and window position
@@ -40,7 +42,7 @@ struct DriverEvent
 // background, foreground, memory-warning, quit, open-url <url> [source
 // application], local-notification <text>, and the touches touch-began,
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
-// points). False, with the line's number and
+// points), text <text>. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
@@ -62,6 +64,9 @@ public:
     static void RequestQuit(int status);
 
     void QueueEvent(DriverEvent event) { m_Events.push_back(std::move(event)); }
+    // Runs before every frame of Run (a windowed driver polls its input and
+    // keeps pace there); answering false ends the run as the frame count does.
+    void SetFrameHook(std::function<bool(HeadlessDriver&)> hook) { m_FrameHook = std::move(hook); }
     // Launches (will/did finish launching with the options, then the first
     // activation) and runs frames: the given count, or until a quit when the
     // count is negative. Ends with resign, background and terminate. Returns
@@ -76,6 +81,7 @@ private:
     void Deliver(Application& application, const DriverEvent& event);
 
     std::vector<DriverEvent> m_Events;
+    std::function<bool(HeadlessDriver&)> m_FrameHook;
     int m_Frame = 0;
 };
 } // namespace sys

@@ -1,6 +1,8 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Platform/System/Input.h"
+#include "Platform/System/Notifications.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Platform/System/SystemLog.h"
 #include "Platform/System/Tests/TempFolder.h"
@@ -311,4 +313,62 @@ TEST(HeadlessTouches, AViewThatGoesAwayLosesItsTouches)
     view.reset();
     window.SendTouch(Touch{1, kTouchEnded, 5, 5, 1, 0.0}); // nowhere to go, and no crash
     EXPECT_TRUE(window.Subviews().empty());
+}
+
+namespace
+{
+std::string& TypedText()
+{
+    static std::string typed;
+    return typed;
+}
+} // namespace
+
+TEST(HeadlessInput, ScriptedTextGoesToTheTextHandler)
+{
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("1 text dear  reader\n2 text \xc3\xa9\n", events, error)) << error;
+    HeadlessDriver::InstallVirtualClock();
+    RegisterDelegateClass("TextTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("TextTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    driver.Step(application); // no handler yet: dropped
+    SetTextInputHandler([](const std::string& text) { TypedText() += "[" + text + "]"; });
+    driver.Step(application);
+    SetTextInputHandler(nullptr);
+    Application::Destroy();
+    EXPECT_EQ(TypedText(), "[\xc3\xa9]");
+}
+
+TEST(HeadlessInput, ControllersComeAndGoWithNotifications)
+{
+    std::vector<std::string> seen;
+    auto record = [&](const Notification& n) { seen.push_back(n.name + " " + std::to_string(n.userInfo.IntegerValue())); };
+    const uint64_t on = NotificationCenter::Default().AddObserver(kControllerDidConnectNotification, record);
+    const uint64_t off = NotificationCenter::Default().AddObserver(kControllerDidDisconnectNotification, record);
+    GameController pad;
+    pad.id = 7;
+    pad.name = "Pad";
+    ConnectGameController(pad);
+    pad.buttons[GameController::kButtonA] = true;
+    ConnectGameController(pad); // an update, not a second controller
+    GameController other;
+    other.id = 9;
+    ConnectGameController(other);
+    ASSERT_EQ(GameControllers().size(), 2u);
+    ASSERT_NE(FindGameController(7), nullptr);
+    EXPECT_TRUE(FindGameController(7)->buttons[GameController::kButtonA]);
+    DisconnectGameController(7);
+    DisconnectGameController(7); // already gone
+    EXPECT_EQ(FindGameController(7), nullptr);
+    EXPECT_EQ(GameControllers().size(), 1u);
+    NotificationCenter::Default().RemoveObserver(on);
+    NotificationCenter::Default().RemoveObserver(off);
+    EXPECT_EQ(seen, (std::vector<std::string>{"GCControllerDidConnectNotification 7",
+                                              "GCControllerDidConnectNotification 9",
+                                              "GCControllerDidDisconnectNotification 7"}));
 }
