@@ -104,8 +104,9 @@ bool KavelAppController::DidFinishLaunching(const sys::PlistValue& options)
         shell.selectRenderingAPI(*this);
     if (shell.initializeRenderingViewForAPI != nullptr)
         shell.initializeRenderingViewForAPI(m_RenderingAPI);
+    m_Window = std::make_unique<sys::Window>(sys::MainScreenBounds());
     if (shell.createKavelView != nullptr)
-        shell.createKavelView(*this);
+        m_KavelView = shell.createKavelView(*this);
     if (shell.createDisplayManager != nullptr)
         shell.createDisplayManager(*this);
     if (shell.createUI != nullptr)
@@ -146,10 +147,7 @@ void KavelAppController::Repaint()
 void KavelAppController::DidBecomeActive()
 {
     PrintLine("-> applicationDidBecomeActive()");
-    const KavelShellInterface& shell = GetKavelShellInterface();
-    if (shell.removeSnapshotView != nullptr)
-        shell.removeSnapshotView(*this);
-    m_HasSnapshotView = false;
+    removeSnapshotView();
 
     if (engineStarted)
     {
@@ -188,13 +186,20 @@ void KavelAppController::WillResignActive()
                     if (!didResignActive)
                         return;
                     const KavelShellInterface& shell = GetKavelShellInterface();
-                    if (shell.createSnapshotView != nullptr)
-                        shell.createSnapshotView(*this);
-                    m_HasSnapshotView = true;
+                    m_SnapshotView = shell.createSnapshotView != nullptr ? shell.createSnapshotView(*this) : nullptr;
+                    if (m_SnapshotView != nullptr && m_RootView != nullptr)
+                        m_RootView->AddSubview(m_SnapshotView.get());
                 });
         }
     }
     didResignActive = true;
+}
+
+void KavelAppController::removeSnapshotView()
+{
+    if (m_SnapshotView != nullptr)
+        m_SnapshotView->RemoveFromSuperview();
+    m_SnapshotView.reset();
 }
 
 void KavelAppController::DidEnterBackground()
@@ -249,6 +254,29 @@ bool KavelAppController::OpenURL(const std::string& url, const std::string& sour
 void PostAppNotification(const char* name, const sys::PlistValue& userInfo)
 {
     sys::NotificationCenter::Default().Post(name, GetAppController(), userInfo);
+}
+
+void PostViewNotification(const char* name)
+{
+    sys::NotificationCenter::Default().Post(name, GetAppRootViewController());
+}
+
+sys::ViewController* GetAppRootViewController()
+{
+    KavelAppController* controller = GetAppController();
+    return controller != nullptr ? controller->rootViewController() : nullptr;
+}
+
+sys::View* GetAppMainView()
+{
+    KavelAppController* controller = GetAppController();
+    return controller != nullptr ? controller->kavelView() : nullptr;
+}
+
+int GetCaptureAuthorizationStatus(int kind)
+{
+    // Only video and audio capture have a permission to ask about.
+    return kind == 1 || kind == 2 ? 1 : 2;
 }
 
 void ExitApplication()

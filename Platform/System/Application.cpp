@@ -5,6 +5,7 @@
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/Sandbox.h"
+#include "Platform/System/SdlDriver.h"
 #include "Platform/System/SystemLog.h"
 
 #include <cstdio>
@@ -92,7 +93,16 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClass*/, const
         for (DriverEvent& event : events)
             driver.QueueEvent(std::move(event));
     }
+#if KAVEL_SDL2
+    const bool windowed = options.window && AttachSdlWindow(driver);
     const int status = driver.Run(*application, options.frames);
+    if (windowed)
+        DetachSdlWindow();
+#else
+    if (options.window)
+        SystemLog("This build has no window driver (configure with -DKAVEL_SDL2=ON); running headless");
+    const int status = driver.Run(*application, options.frames);
+#endif
     Application::Destroy();
     return status;
 }

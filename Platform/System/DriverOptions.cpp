@@ -1,12 +1,14 @@
 #include "Platform/System/DriverOptions.h"
 
 #include "Platform/System/Bundle.h"
+#include "Platform/System/PresentedFrames.h"
 #include "Platform/System/Sandbox.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace sys
 {
@@ -79,6 +81,15 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             options.bundlePath = value;
         else if (std::strcmp(name, "-kavel-events") == 0)
             options.eventScript = value;
+        else if (std::strcmp(name, "-kavel-keep-frames") == 0)
+            ok = ParseInt(value, 0, options.keepFrames);
+        else if (std::strcmp(name, "-kavel-png-folder") == 0)
+            options.pngFolder = value;
+        else if (std::strcmp(name, "-kavel-driver") == 0)
+        {
+            ok = std::strcmp(value, "headless") == 0 || std::strcmp(value, "sdl") == 0;
+            options.window = std::strcmp(value, "sdl") == 0;
+        }
         else
         {
             error = std::string("unknown option ") + name;
@@ -105,6 +116,17 @@ bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& 
     }
     if (!options.bundlePath.empty())
         Bundle::SetMainBundlePath(options.bundlePath);
+    if (!options.pngFolder.empty())
+    {
+        std::error_code failure;
+        std::filesystem::create_directories(options.pngFolder, failure);
+        if (failure)
+        {
+            error = "cannot create the PNG folder \"" + options.pngFolder + "\": " + failure.message();
+            return false;
+        }
+    }
+    ConfigurePresentedFrames(options.keepFrames, options.pngFolder);
     return true;
 }
 } // namespace sys

@@ -2,6 +2,7 @@
 
 #include "Platform/System/Application.h"
 #include "Platform/System/DisplayLink.h"
+#include "Platform/System/Input.h"
 #include "Platform/System/RunLoop.h"
 
 #include <atomic>
@@ -21,6 +22,11 @@ std::atomic<int> g_QuitStatus{0};
 double HeadlessDriver::VirtualNow()
 {
     return static_cast<double>(g_VirtualFrames.load()) * kFrameSeconds;
+}
+
+int64_t HeadlessDriver::VirtualFrame()
+{
+    return g_VirtualFrames.load();
 }
 
 void HeadlessDriver::InstallVirtualClock()
@@ -64,6 +70,17 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
+    case DriverEventKind::Text:
+        DeliverTextInput(event.url);
+        break;
+    case DriverEventKind::Touch:
+        if (Window* window = Window::KeyWindow())
+        {
+            Touch touch = event.touch;
+            touch.timestamp = VirtualNow();
+            window->SendTouch(touch);
+        }
+        break;
     }
 }
 
@@ -97,7 +114,11 @@ int HeadlessDriver::Run(Application& application, int frames, const PlistValue& 
     delegate->DidFinishLaunching(launchOptions);
     delegate->DidBecomeActive();
     while (!g_QuitRequested && (frames < 0 || m_Frame < frames))
+    {
+        if (m_FrameHook && !m_FrameHook(*this))
+            break;
         Step(&application);
+    }
     if (!g_QuitRequested)
     {
         delegate->WillResignActive();
@@ -113,15 +134,21 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
     {
         const char* name;
         DriverEventKind kind;
+        TouchPhase phase;
     } kNames[] = {
-        {"active", DriverEventKind::BecomeActive},
-        {"resign", DriverEventKind::ResignActive},
-        {"background", DriverEventKind::EnterBackground},
-        {"foreground", DriverEventKind::EnterForeground},
-        {"memory-warning", DriverEventKind::MemoryWarning},
-        {"open-url", DriverEventKind::OpenURL},
-        {"local-notification", DriverEventKind::LocalNotification},
-        {"quit", DriverEventKind::Quit},
+        {"active", DriverEventKind::BecomeActive, kTouchBegan},
+        {"resign", DriverEventKind::ResignActive, kTouchBegan},
+        {"background", DriverEventKind::EnterBackground, kTouchBegan},
+        {"foreground", DriverEventKind::EnterForeground, kTouchBegan},
+        {"memory-warning", DriverEventKind::MemoryWarning, kTouchBegan},
+        {"open-url", DriverEventKind::OpenURL, kTouchBegan},
+        {"local-notification", DriverEventKind::LocalNotification, kTouchBegan},
+        {"quit", DriverEventKind::Quit, kTouchBegan},
+        {"touch-began", DriverEventKind::Touch, kTouchBegan},
+        {"touch-moved", DriverEventKind::Touch, kTouchMoved},
+        {"touch-ended", DriverEventKind::Touch, kTouchEnded},
+        {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
+        {"text", DriverEventKind::Text, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -150,6 +177,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             if (name == entry.name)
             {
                 event.kind = entry.kind;
+                event.touch.phase = entry.phase;
                 known = true;
             }
         }
@@ -167,11 +195,23 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             }
             words >> event.sourceApplication;
         }
-        else if (event.kind == DriverEventKind::LocalNotification)
+        else if (event.kind == DriverEventKind::LocalNotification || event.kind == DriverEventKind::Text)
         {
             std::string rest;
             std::getline(words >> std::ws, rest);
-            event.payload = PlistValue::String(rest);
+            if (event.kind == DriverEventKind::Text)
+                event.url = rest;
+            else
+                event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::Touch)
+        {
+            std::string rest;
+            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y) || (words >> rest))
+            {
+                error = where + name + " needs a finger id and a position";
+                return false;
+            }
         }
         parsed.push_back(std::move(event));
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Platform/System/PropertyList.h"
+#include "Platform/System/View.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,21 +23,26 @@ enum class DriverEventKind
     OpenURL,
     LocalNotification,
     Quit,
+    Touch, // to the key window
+    Text,  // typed text
 };
 
 struct DriverEvent
 {
     int frame = 0; // delivered after this frame's refresh
     DriverEventKind kind = DriverEventKind::BecomeActive;
-    std::string url;
+    std::string url; // the URL, or the typed text
     std::string sourceApplication;
     PlistValue payload; // annotation or notification
+    Touch touch;        // phase, finger id and window position
 };
 
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
 // blank lines and lines starting with '#' ignored. Events: active, resign,
 // background, foreground, memory-warning, quit, open-url <url> [source
-// application], local-notification <text>. False, with the line's number and
+// application], local-notification <text>, and the touches touch-began,
+// touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
+// points), text <text>. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
@@ -48,12 +56,17 @@ public:
 
     // Seconds of virtual time since the driver's start.
     static double VirtualNow();
+    // Frames run since the virtual clock was installed.
+    static int64_t VirtualFrame();
     // Makes the main run loop use the virtual clock and sets it to 0.
     static void InstallVirtualClock();
     // Ends the run after the current frame with the given status.
     static void RequestQuit(int status);
 
     void QueueEvent(DriverEvent event) { m_Events.push_back(std::move(event)); }
+    // Runs before every frame of Run (a windowed driver polls its input and
+    // keeps pace there); answering false ends the run as the frame count does.
+    void SetFrameHook(std::function<bool(HeadlessDriver&)> hook) { m_FrameHook = std::move(hook); }
     // Launches (will/did finish launching with the options, then the first
     // activation) and runs frames: the given count, or until a quit when the
     // count is negative. Ends with resign, background and terminate. Returns
@@ -68,6 +81,7 @@ private:
     void Deliver(Application& application, const DriverEvent& event);
 
     std::vector<DriverEvent> m_Events;
+    std::function<bool(HeadlessDriver&)> m_FrameHook;
     int m_Frame = 0;
 };
 } // namespace sys

@@ -80,7 +80,8 @@ TEST(DriverOptions, RejectsBadValues)
 {
     const char* bad[][2] = {{"-kavel-frames", "-3"},    {"-kavel-frames", "ten"}, {"-kavel-screen", "640"},
                             {"-kavel-screen", "0x480"}, {"-kavel-scale", "0"},    {"-kavel-processors", "0"},
-                            {"-kavel-languages", ","},  {"-kavel-unknown", "1"}};
+                            {"-kavel-languages", ","},  {"-kavel-unknown", "1"},  {"-kavel-keep-frames", "-1"},
+                            {"-kavel-driver", "x11"}};
     for (const auto& pair : bad)
     {
         const char* argv[] = {"player", pair[0], pair[1]};

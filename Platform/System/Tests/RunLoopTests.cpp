@@ -167,16 +167,16 @@ TEST_F(VirtualClockTest, DriverRunsTheLifeCycle)
     app = Application::Create("Recording", {"player"});
 
     HeadlessDriver driver;
-    driver.QueueEvent({2, DriverEventKind::OpenURL, "kavel://x", "", PlistValue()});
-    driver.QueueEvent({3, DriverEventKind::ResignActive, "", "", PlistValue()});
-    driver.QueueEvent({4, DriverEventKind::BecomeActive, "", "", PlistValue()});
+    driver.QueueEvent({2, DriverEventKind::OpenURL, "kavel://x", "", PlistValue(), Touch()});
+    driver.QueueEvent({3, DriverEventKind::ResignActive, "", "", PlistValue(), Touch()});
+    driver.QueueEvent({4, DriverEventKind::BecomeActive, "", "", PlistValue(), Touch()});
     EXPECT_EQ(driver.Run(*app, 5), 0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"launch", "active", "start", "url kavel://x", "resign", "active",
                                                "resign", "background", "terminate"}));
 
     Log().clear();
     HeadlessDriver quitting;
-    quitting.QueueEvent({2, DriverEventKind::Quit, "", "", PlistValue()});
+    quitting.QueueEvent({2, DriverEventKind::Quit, "", "", PlistValue(), Touch()});
     EXPECT_EQ(quitting.Run(*app, -1), 0);
     EXPECT_EQ(quitting.Frame(), 2);
 }

@@ -57,6 +57,12 @@ struct KavelEngineInterface
     void (*requestOrientation)(int32_t orientation) = nullptr;
     void (*requestOrientationFromPlayerSettings)(int32_t setting) = nullptr;
     void (*getRenderingSize)(int displayIndex, int32_t& width, int32_t& height) = nullptr;
+    uint32_t (*getEnabledOrientations)() = nullptr; // bit (orientation - 1) per enabled orientation
+    int32_t (*getRequestedOrientation)() = nullptr;  // the current one under automatic rotation
+    bool (*isAutoRotating)() = nullptr;
+    // New screen size in pixels and orientation; answers the orientation the
+    // content now has.
+    int32_t (*orientationChanged)(int32_t width, int32_t height, int32_t orientation) = nullptr;
 };
 
 KavelEngineInterface& GetKavelEngineInterface();

@@ -210,6 +210,12 @@ int KavelGetRenderingAPIs(int maxCount, int32_t* out)
     return written;
 }
 
+int32_t KavelSelectedRenderingAPI()
+{
+    const KavelAppController* controller = GetAppController();
+    return controller != nullptr ? controller->renderingAPI() : kRenderingAPINone;
+}
+
 int32_t KavelGetTargetFrameRate()
 {
     const KavelEngineInterface& engine = GetKavelEngineInterface();
@@ -255,6 +261,33 @@ const int32_t* KavelGetDisplayDescription(int displayIndex)
 const char* KavelGetLaunchScreenName()
 {
     return GetLaunchStoryboardName();
+}
+
+bool KavelIsOrientationEnabled(int32_t orientation)
+{
+    const KavelEngineInterface& engine = GetKavelEngineInterface();
+    if (orientation < 1 || orientation > 4 || engine.getEnabledOrientations == nullptr)
+        return false;
+    return (engine.getEnabledOrientations() >> (orientation - 1) & 1u) != 0;
+}
+
+int32_t KavelRequestedOrientation()
+{
+    const KavelEngineInterface& engine = GetKavelEngineInterface();
+    return engine.getRequestedOrientation != nullptr ? engine.getRequestedOrientation() : 0;
+}
+
+bool KavelShouldAutorotate()
+{
+    const KavelEngineInterface& engine = GetKavelEngineInterface();
+    return engine.isAutoRotating != nullptr && engine.isAutoRotating();
+}
+
+int32_t KavelOrientationChanged(int32_t width, int32_t height, int32_t orientation)
+{
+    const KavelEngineInterface& engine = GetKavelEngineInterface();
+    return engine.orientationChanged != nullptr ? engine.orientationChanged(width, height, orientation)
+                                                : orientation;
 }
 
 int32_t KavelGetAppBackgroundBehavior()

@@ -35,6 +35,8 @@ enum KavelRenderingAPI : int32_t
 // The build's graphics APIs as rendering API numbers, at most maxCount; OpenGL
 // ES 2 alone when none is known. Returns the count written.
 int KavelGetRenderingAPIs(int maxCount, int32_t* out);
+// The API the shell chose at launch; 0 before that.
+int32_t KavelSelectedRenderingAPI();
 int32_t KavelGetTargetFrameRate();
 int32_t KavelGetMSAASampleCount(int32_t defaultCount);
 bool KavelDisableDepthAndStencil();
@@ -46,6 +48,15 @@ bool KavelIsDisplayActive(int displayIndex);
 // Null for indices outside 0-7 or beyond the connected screens.
 const int32_t* KavelGetDisplayDescription(int displayIndex);
 const char* KavelGetLaunchScreenName();
+
+// Screen orientation (1 portrait, 2 upside down, 3 and 4 landscape, 5
+// automatic rotation in requests); the screen manager keeps the state.
+bool KavelIsOrientationEnabled(int32_t orientation);
+int32_t KavelRequestedOrientation();
+bool KavelShouldAutorotate();
+// Answers the orientation the content now has (the given one without a
+// screen manager).
+int32_t KavelOrientationChanged(int32_t width, int32_t height, int32_t orientation);
 
 // Player settings and folders.
 int32_t KavelGetAppBackgroundBehavior();

@@ -5,6 +5,7 @@
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
@@ -77,8 +78,15 @@ TEST_F(AppControllerTest, LaunchOrder)
     EXPECT_LT(Fake().IndexOf("startScriptingRuntime"), engine);
     EXPECT_LT(engine, api);
     EXPECT_EQ(std::vector<std::string>(calls.begin() + api, calls.end()),
-              (std::vector<std::string>{"selectRenderingAPI", "initializeRenderingViewForAPI 3", "createKavelView",
-                                        "createDisplayManager", "createUI", "createKeyboard"}));
+              (std::vector<std::string>{"selectRenderingAPI", "initializeRenderingViewForAPI 3",
+                                        "createKavelView in window", "createDisplayManager", "createUI",
+                                        "createKeyboard"}));
+    ASSERT_NE(m_Controller->window(), nullptr);
+    EXPECT_EQ(m_Controller->window()->Frame().width, sys::MainScreen().width);
+    EXPECT_EQ(m_Controller->window()->Frame().height, sys::MainScreen().height);
+    EXPECT_NE(GetAppMainView(), nullptr);
+    EXPECT_EQ(GetAppMainView(), m_Controller->kavelView());
+    EXPECT_EQ(KavelSelectedRenderingAPI(), 3);
     EXPECT_FALSE(Fake().Called("initializeGfxDevice")); // graphics wait for the first activation
 }
 
@@ -139,7 +147,7 @@ TEST_F(AppControllerTest, ResignAndReturnByBackgroundBehaviour)
         if (c.pauses)
             expected.insert(expected.begin(), {"queuePause false", "setPlayerPause 0 notify"});
         EXPECT_EQ(Fake().calls, expected) << c.behavior;
-        EXPECT_FALSE(m_Controller->hasSnapshotView());
+        EXPECT_EQ(m_Controller->snapshotView(), nullptr);
     }
 }
 
@@ -150,7 +158,43 @@ TEST_F(AppControllerTest, QuickReturnSkipsTheSnapshot)
     m_Controller->DidBecomeActive();
     sys::RunLoop::Main().RunOnce();
     EXPECT_FALSE(Fake().Called("createSnapshotView"));
-    EXPECT_FALSE(m_Controller->hasSnapshotView());
+    EXPECT_EQ(m_Controller->snapshotView(), nullptr);
+}
+
+TEST_F(AppControllerTest, SnapshotCoversTheRootViewWhileInactive)
+{
+    Start();
+    sys::View root;
+    sys::ViewController rootController;
+    m_Controller->setRootView(&root);
+    m_Controller->setRootViewController(&rootController);
+    m_Controller->WillResignActive();
+    sys::RunLoop::Main().RunOnce();
+    ASSERT_NE(m_Controller->snapshotView(), nullptr);
+    EXPECT_EQ(root.Subviews(), std::vector<sys::View*>{m_Controller->snapshotView()});
+    m_Controller->DidBecomeActive();
+    EXPECT_EQ(m_Controller->snapshotView(), nullptr);
+    EXPECT_TRUE(root.Subviews().empty());
+
+    std::vector<sys::Notification> posted;
+    const uint64_t id = sys::NotificationCenter::Default().AddObserver(
+        "kKavelViewDidAppear", [&](const sys::Notification& n) { posted.push_back(n); });
+    PostViewNotification("kKavelViewDidAppear");
+    sys::NotificationCenter::Default().RemoveObserver(id);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object, &rootController);
+    EXPECT_TRUE(posted[0].userInfo.IsNull());
+    EXPECT_EQ(GetAppRootViewController(), &rootController);
+    m_Controller->setRootView(nullptr);
+}
+
+TEST(ShellHelpers, CaptureAuthorizationByKind)
+{
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {0, 2}, {3, 2}, {-1, 2}};
+    for (const auto& [kind, status] : cases)
+        EXPECT_EQ(GetCaptureAuthorizationStatus(kind), status) << kind;
+    EXPECT_EQ(GetAppMainView(), nullptr); // no application
+    EXPECT_EQ(KavelSelectedRenderingAPI(), 0);
 }
 
 TEST_F(AppControllerTest, PausedBeforeResignStaysPaused)

@@ -79,6 +79,27 @@ TEST_F(EntryPointsTest, DisplayDescriptions)
         EXPECT_EQ(KavelIsDisplayActive(i), i == 0) << i;
 }
 
+TEST_F(EntryPointsTest, OrientationQueriesForwardToTheScreenManager)
+{
+    Fake().enabledOrientations = 0b1010; // upside down and landscape right
+    const std::pair<int32_t, bool> enabled[] = {{0, false}, {1, false}, {2, true}, {3, false}, {4, true}, {5, false}};
+    for (const auto& [orientation, expected] : enabled)
+        EXPECT_EQ(KavelIsOrientationEnabled(orientation), expected) << orientation;
+    Fake().requestedOrientation = 3;
+    EXPECT_EQ(KavelRequestedOrientation(), 3);
+    EXPECT_FALSE(KavelShouldAutorotate());
+    Fake().requestedOrientation = 5;
+    EXPECT_TRUE(KavelShouldAutorotate());
+    EXPECT_EQ(KavelOrientationChanged(750, 1334, 2), 1);
+    EXPECT_EQ(Fake().calls, std::vector<std::string>{"orientationChanged 750x1334 2"});
+
+    GetKavelEngineInterface() = KavelEngineInterface();
+    EXPECT_FALSE(KavelIsOrientationEnabled(1));
+    EXPECT_EQ(KavelRequestedOrientation(), 0);
+    EXPECT_FALSE(KavelShouldAutorotate());
+    EXPECT_EQ(KavelOrientationChanged(750, 1334, 4), 4);
+}
+
 TEST_F(EntryPointsTest, NoGraphicsStartInOrder)
 {
     for (int32_t orientation : {4, 2})

@@ -102,6 +102,15 @@ void FakeEngine::Install()
     e.requestOrientation = [](int32_t o) { Fake().calls.push_back("requestOrientation " + std::to_string(o)); };
     e.requestOrientationFromPlayerSettings = [](int32_t o)
     { Fake().calls.push_back("requestOrientationFromPlayerSettings " + std::to_string(o)); };
+    e.getEnabledOrientations = [] { return Fake().enabledOrientations; };
+    e.getRequestedOrientation = [] { return Fake().requestedOrientation; };
+    e.isAutoRotating = [] { return Fake().requestedOrientation == 5; };
+    e.orientationChanged = [](int32_t width, int32_t height, int32_t orientation)
+    {
+        Fake().calls.push_back("orientationChanged " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                               std::to_string(orientation));
+        return orientation == 2 ? 1 : orientation;
+    };
     e.getRenderingSize = [](int index, int32_t& width, int32_t& height)
     {
         width = 100 + index;
@@ -112,18 +121,26 @@ void FakeEngine::Install()
     s = KavelShellInterface();
     s.selectRenderingAPI = [](KavelAppController& c)
     {
-        Fake().calls.push_back("selectRenderingAPI");
+        Fake().calls.push_back(std::string("selectRenderingAPI") + (c.window() != nullptr ? " in window" : ""));
         c.setRenderingAPI(3);
     };
     s.initializeRenderingViewForAPI = [](int32_t api)
     { Fake().calls.push_back("initializeRenderingViewForAPI " + std::to_string(api)); };
-    s.createKavelView = [](KavelAppController&) { Fake().calls.push_back("createKavelView"); };
+    s.createKavelView = [](KavelAppController& c)
+    {
+        Fake().calls.push_back(std::string("createKavelView") + (c.window() != nullptr ? " in window" : ""));
+        return std::make_unique<sys::View>();
+    };
     s.createDisplayManager = [](KavelAppController&) { Fake().calls.push_back("createDisplayManager"); };
     s.createUI = [](KavelAppController&) { Fake().calls.push_back("createUI"); };
     s.createKeyboard = [] { Fake().calls.push_back("createKeyboard"); };
     s.updateDisplayListInKavel = [] { Fake().calls.push_back("updateDisplayList"); };
     s.showGameUI = [](KavelAppController&) { Fake().calls.push_back("showGameUI"); };
-    s.createSnapshotView = [](KavelAppController&) { Fake().calls.push_back("createSnapshotView"); };
+    s.createSnapshotView = [](KavelAppController&)
+    {
+        Fake().calls.push_back("createSnapshotView");
+        return std::make_unique<sys::View>();
+    };
     s.recreateGLESSurfaceIfNeeded = [](KavelAppController&) { Fake().calls.push_back("recreateGLESSurface"); };
     s.queueLocalNotification = [](const sys::PlistValue& n)
     { Fake().calls.push_back("queueLocalNotification " + n.StringValue()); };

@@ -24,6 +24,8 @@ struct FakeEngine
     bool hasQuality = false;
     int32_t qualityAntiAliasing = 0;
     std::vector<int32_t> graphicsAPIs;
+    uint32_t enabledOrientations = 0;
+    int32_t requestedOrientation = 1;
     int loopPasses = 0;
 
     // Installs the fake into both interfaces (a fresh set of slots each time).

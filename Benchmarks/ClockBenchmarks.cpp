@@ -1,0 +1,30 @@
+// The engine's clock since start-up beside the raw monotonic clock it reads,
+// in one run: the engine clock should cost at most half again as much.
+#include "Runtime/Core/Platform/PlatformInfo.h"
+
+#include <benchmark/benchmark.h>
+#include <ctime>
+
+namespace
+{
+void BM_GetTimeSinceStartup(benchmark::State& state)
+{
+    GetTimeSinceStartup(); // the first call records the start
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetTimeSinceStartup());
+}
+BENCHMARK(BM_GetTimeSinceStartup)->ThreadRange(1, 4);
+
+void BM_ClockGettimeMonotonic(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        benchmark::DoNotOptimize(now);
+    }
+}
+BENCHMARK(BM_ClockGettimeMonotonic)->ThreadRange(1, 4);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,272 @@
+#include "Platform/System/SdlDriver.h"
+
+#include "Platform/System/Device.h"
+#include "Platform/System/HeadlessDriver.h"
+#include "Platform/System/Input.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Platform/System/SystemLog.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sys
+{
+namespace
+{
+struct SdlState
+{
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int64_t shownPresents = 0;
+    bool mouseDown = false;
+    bool active = true;
+    Uint64 nextFrame = 0;
+};
+SdlState g_Sdl;
+
+// The mouse is one finger of its own; touch-screen fingers keep SDL's ids,
+// which are never this one.
+constexpr int64_t kMouseFingerId = -1;
+
+void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double x, double y)
+{
+    DriverEvent event;
+    event.frame = driver.Frame() + 1;
+    event.kind = DriverEventKind::Touch;
+    event.touch.id = finger;
+    event.touch.phase = phase;
+    event.touch.x = x;
+    event.touch.y = y;
+    driver.QueueEvent(std::move(event));
+}
+
+void QueueLifeCycle(HeadlessDriver& driver, DriverEventKind kind)
+{
+    DriverEvent event;
+    event.frame = driver.Frame() + 1;
+    event.kind = kind;
+    driver.QueueEvent(std::move(event));
+}
+
+float ControllerAxis(Sint16 value)
+{
+    return std::max(-1.0f, static_cast<float>(value) / 32767.0f);
+}
+
+void OpenController(int deviceIndex)
+{
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (pad == nullptr)
+        return;
+    GameController controller;
+    controller.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    const char* name = SDL_GameControllerName(pad);
+    controller.name = name != nullptr ? name : "";
+    ConnectGameController(controller);
+}
+
+void HandleControllerEvent(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_CONTROLLERDEVICEADDED:
+        OpenController(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
+            SDL_GameControllerClose(pad);
+        DisconnectGameController(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (GameController* c = FindGameController(e.caxis.which))
+        {
+            if (e.caxis.axis < GameController::kAxisCount)
+                c->axes[e.caxis.axis] = ControllerAxis(e.caxis.value);
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (GameController* c = FindGameController(e.cbutton.which))
+        {
+            if (e.cbutton.button < GameController::kButtonCount)
+                c->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// False when the window was closed.
+bool PollEvents(HeadlessDriver& driver)
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(g_Sdl.window, &width, &height);
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+    {
+        switch (e.type)
+        {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && g_Sdl.active)
+            {
+                g_Sdl.active = false;
+                QueueLifeCycle(driver, DriverEventKind::ResignActive);
+            }
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !g_Sdl.active)
+            {
+                g_Sdl.active = true;
+                QueueLifeCycle(driver, DriverEventKind::BecomeActive);
+            }
+            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                QueueLifeCycle(driver, DriverEventKind::EnterBackground);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                QueueLifeCycle(driver, DriverEventKind::EnterForeground);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            {
+                g_Sdl.mouseDown = true;
+                QueueTouch(driver, kTouchBegan, kMouseFingerId, e.button.x, e.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
+                QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && g_Sdl.mouseDown)
+            {
+                g_Sdl.mouseDown = false;
+                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            // Finger positions come as fractions of the window.
+            const TouchPhase phase = e.type == SDL_FINGERDOWN   ? kTouchBegan
+                                     : e.type == SDL_FINGERUP ? kTouchEnded
+                                                              : kTouchMoved;
+            QueueTouch(driver, phase, static_cast<int64_t>(e.tfinger.fingerId) & INT64_MAX,
+                       e.tfinger.x * width, e.tfinger.y * height);
+            break;
+        }
+        case SDL_TEXTINPUT:
+        {
+            DriverEvent event;
+            event.frame = driver.Frame() + 1;
+            event.kind = DriverEventKind::Text;
+            event.url = e.text.text;
+            driver.QueueEvent(std::move(event));
+            break;
+        }
+        default:
+            HandleControllerEvent(e);
+            break;
+        }
+    }
+    return true;
+}
+
+void ShowNewestFrame()
+{
+    const int64_t presents = PresentedFrameCount();
+    if (presents == g_Sdl.shownPresents)
+        return;
+    g_Sdl.shownPresents = presents;
+    const std::vector<PresentedFrame> frames = PresentedFrames();
+    if (frames.empty())
+        return;
+    const PresentedFrame& frame = frames.back();
+    if (g_Sdl.texture == nullptr || g_Sdl.textureWidth != frame.width || g_Sdl.textureHeight != frame.height)
+    {
+        if (g_Sdl.texture != nullptr)
+            SDL_DestroyTexture(g_Sdl.texture);
+        g_Sdl.texture = SDL_CreateTexture(g_Sdl.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                          frame.width, frame.height);
+        g_Sdl.textureWidth = frame.width;
+        g_Sdl.textureHeight = frame.height;
+        if (g_Sdl.texture == nullptr)
+            return;
+    }
+    SDL_UpdateTexture(g_Sdl.texture, nullptr, frame.rgba.data(), frame.width * 4);
+    SDL_RenderClear(g_Sdl.renderer);
+    SDL_RenderCopy(g_Sdl.renderer, g_Sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_Sdl.renderer);
+}
+
+bool SdlFrame(HeadlessDriver& driver)
+{
+    ShowNewestFrame();
+    // Keep to the display's pace in real time; a late frame does not make
+    // the next ones hurry.
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 period = static_cast<Uint64>(std::llround(static_cast<double>(frequency) * HeadlessDriver::kFrameSeconds));
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (g_Sdl.nextFrame > now)
+        SDL_Delay(static_cast<Uint32>((g_Sdl.nextFrame - now) * 1000 / frequency));
+    g_Sdl.nextFrame = std::max(g_Sdl.nextFrame, now) + period;
+    return PollEvents(driver);
+}
+} // namespace
+
+bool AttachSdlWindow(HeadlessDriver& driver)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    {
+        SystemLog("No display for the window (%s); running headless", SDL_GetError());
+        return false;
+    }
+    // SDL falls back on video drivers that show nothing when there is no
+    // display; the headless driver does that job.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video == nullptr || std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0)
+    {
+        SystemLog("No display for the window; running headless");
+        SDL_Quit();
+        return false;
+    }
+    const Screen& screen = MainScreen();
+    g_Sdl.window = SDL_CreateWindow("Kavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    static_cast<int>(screen.width), static_cast<int>(screen.height), SDL_WINDOW_SHOWN);
+    g_Sdl.renderer = g_Sdl.window != nullptr ? SDL_CreateRenderer(g_Sdl.window, -1, 0) : nullptr;
+    if (g_Sdl.renderer == nullptr)
+    {
+        SystemLog("Cannot open the window (%s); running headless", SDL_GetError());
+        DetachSdlWindow();
+        return false;
+    }
+    // Touch-screen fingers arrive as fingers only, not also as a mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_StartTextInput();
+    driver.SetFrameHook(&SdlFrame);
+    return true;
+}
+
+void DetachSdlWindow()
+{
+    for (const GameController& controller : std::vector<GameController>(GameControllers()))
+    {
+        if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(static_cast<SDL_JoystickID>(controller.id)))
+            SDL_GameControllerClose(pad);
+        DisconnectGameController(controller.id);
+    }
+    if (g_Sdl.texture != nullptr)
+        SDL_DestroyTexture(g_Sdl.texture);
+    if (g_Sdl.renderer != nullptr)
+        SDL_DestroyRenderer(g_Sdl.renderer);
+    if (g_Sdl.window != nullptr)
+        SDL_DestroyWindow(g_Sdl.window);
+    g_Sdl = SdlState();
+    SDL_Quit();
+}
+} // namespace sys

@@ -1,0 +1,374 @@
+#include "Platform/System/Application.h"
+#include "Platform/System/DriverOptions.h"
+#include "Platform/System/HeadlessDriver.h"
+#include "Platform/System/Input.h"
+#include "Platform/System/Notifications.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Platform/System/SystemLog.h"
+#include "Platform/System/Tests/TempFolder.h"
+#include "Platform/System/View.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <thread>
+
+using namespace sys;
+
+namespace
+{
+// A test picture: each pixel's bytes tell its position, padded rows.
+std::vector<uint8_t> PictureWithPadding(int width, int height, size_t rowBytes)
+{
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height), 0xEE);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &pixels[rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = 200;
+            p[3] = static_cast<uint8_t>(x + y);
+        }
+    return pixels;
+}
+
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& padded, int width, int height, size_t rowBytes)
+{
+    std::vector<uint8_t> packed;
+    for (int y = 0; y < height; ++y)
+        packed.insert(packed.end(), padded.begin() + static_cast<std::ptrdiff_t>(rowBytes * y),
+                      padded.begin() + static_cast<std::ptrdiff_t>(rowBytes * y + width * 4));
+    return packed;
+}
+
+bool ReadPngForTest(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+class PresentedFramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearPresentedFrames();
+        HeadlessDriver::InstallVirtualClock();
+        LoggedLines().clear();
+        SetSystemLogSink([](const std::string& line) { LoggedLines().push_back(line); });
+    }
+    void TearDown() override
+    {
+        ConfigurePresentedFrames(1, "");
+        ClearPresentedFrames();
+        SetSystemLogSink(nullptr);
+    }
+};
+} // namespace
+
+TEST_F(PresentedFramesTest, NewestFramesAreKeptPackedWithTheirFrameNumbers)
+{
+    ConfigurePresentedFrames(2, "");
+    const size_t rowBytes = 3 * 4 + 5;
+    const std::vector<uint8_t> picture = PictureWithPadding(3, 2, rowBytes);
+    HeadlessDriver driver;
+    for (int i = 0; i < 3; ++i)
+    {
+        driver.Step(nullptr);
+        ASSERT_TRUE(PresentFrame(3, 2, picture.data(), rowBytes));
+    }
+    const std::vector<PresentedFrame> frames = PresentedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frame, 2);
+    EXPECT_EQ(frames[1].frame, 3);
+    EXPECT_EQ(frames[1].width, 3);
+    EXPECT_EQ(frames[1].height, 2);
+    EXPECT_EQ(frames[1].rgba, Packed(picture, 3, 2, rowBytes));
+    EXPECT_EQ(PresentedFrameCount(), 3);
+
+    ConfigurePresentedFrames(0, "");
+    EXPECT_TRUE(PresentedFrames().empty());
+}
+
+TEST_F(PresentedFramesTest, FramesAreWrittenAsPng)
+{
+    TempFolder folder;
+    ConfigurePresentedFrames(1, folder.Path());
+    const std::vector<uint8_t> picture = PictureWithPadding(4, 3, 16);
+    ASSERT_TRUE(PresentFrame(4, 3, picture.data(), 16));
+    ASSERT_TRUE(PresentFrame(4, 3, picture.data(), 16));
+    int width = 0, height = 0;
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(ReadPngForTest(folder.Path() + "/frame-000001.png", width, height, read));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(read, picture);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/frame-000000.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/frame-000001.png.partial"));
+}
+
+TEST_F(PresentedFramesTest, FailuresAreReportedAndNothingHalfWritten)
+{
+    const std::vector<uint8_t> picture = PictureWithPadding(2, 2, 8);
+    struct Case
+    {
+        int width, height;
+        const uint8_t* pixels;
+        size_t rowBytes;
+    } bad[] = {{0, 2, picture.data(), 8}, {2, -1, picture.data(), 8}, {2, 2, nullptr, 8}, {2, 2, picture.data(), 7}};
+    for (const Case& c : bad)
+        EXPECT_FALSE(PresentFrame(c.width, c.height, c.pixels, c.rowBytes)) << c.width << "x" << c.height;
+    EXPECT_EQ(PresentedFrameCount(), 0);
+
+    // A folder that cannot hold the file: the frame is still kept in memory.
+    TempFolder folder;
+    ConfigurePresentedFrames(1, folder.Path() + "/missing");
+    EXPECT_FALSE(PresentFrame(2, 2, picture.data(), 8));
+    EXPECT_EQ(PresentedFrames().size(), 1u);
+    ASSERT_FALSE(LoggedLines().empty());
+    EXPECT_NE(LoggedLines().back().find("frame-000000.png"), std::string::npos) << LoggedLines().back();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+TEST_F(PresentedFramesTest, PresentsFromAnotherThread)
+{
+    ConfigurePresentedFrames(4, "");
+    const std::vector<uint8_t> picture = PictureWithPadding(2, 2, 8);
+    std::thread renderThread(
+        [&]
+        {
+            for (int i = 0; i < 20; ++i)
+                PresentFrame(2, 2, picture.data(), 8);
+        });
+    for (int i = 0; i < 20; ++i)
+        PresentedFrames();
+    renderThread.join();
+    EXPECT_EQ(PresentedFrameCount(), 20);
+    EXPECT_EQ(PresentedFrames().size(), 4u);
+}
+
+TEST_F(PresentedFramesTest, CommandLineSetsKeptFramesAndPngFolder)
+{
+    TempFolder folder;
+    const std::string pngFolder = folder.Path() + "/shots/run1";
+    const char* argv[] = {"player", "-kavel-keep-frames", "3", "-kavel-png-folder", pngFolder.c_str()};
+    DriverOptions options;
+    std::string error;
+    ASSERT_TRUE(ConfigureFromCommandLine(5, argv, options, error)) << error;
+    EXPECT_EQ(options.keepFrames, 3);
+    EXPECT_TRUE(std::filesystem::is_directory(pngFolder));
+    const std::vector<uint8_t> picture = PictureWithPadding(1, 1, 4);
+    for (int i = 0; i < 5; ++i)
+        PresentFrame(1, 1, picture.data(), 4);
+    EXPECT_EQ(PresentedFrames().size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(pngFolder + "/frame-000004.png"));
+
+    // A PNG folder that cannot be made is a bad option.
+    const std::string blocked = folder.Path() + "/file";
+    std::ofstream(blocked) << "x";
+    const std::string under = blocked + "/sub";
+    const char* bad[] = {"player", "-kavel-png-folder", under.c_str()};
+    EXPECT_FALSE(ConfigureFromCommandLine(3, bad, options, error));
+    EXPECT_NE(error.find(under), std::string::npos) << error;
+}
+
+TEST(View, HierarchyKeepsOrderAndRefusesCycles)
+{
+    View root(Rect{0, 0, 100, 50});
+    View a, b;
+    root.AddSubview(&a);
+    root.AddSubview(&b);
+    EXPECT_EQ(root.Subviews(), (std::vector<View*>{&a, &b}));
+    root.BringSubviewToFront(&a);
+    EXPECT_EQ(root.Subviews(), (std::vector<View*>{&b, &a}));
+    a.AddSubview(&root); // the root is a's ancestor
+    a.AddSubview(&a);
+    EXPECT_TRUE(a.Subviews().empty());
+    EXPECT_EQ(root.Superview(), nullptr);
+
+    b.AddSubview(&a); // moves
+    EXPECT_EQ(root.Subviews(), std::vector<View*>{&b});
+    EXPECT_EQ(a.Superview(), &b);
+    {
+        View child;
+        a.AddSubview(&child);
+    }
+    EXPECT_TRUE(a.Subviews().empty()); // a destroyed view leaves its superview
+    a.RemoveFromSuperview();
+    EXPECT_TRUE(b.Subviews().empty());
+}
+
+TEST(View, WindowIsHiddenUntilMadeKey)
+{
+    ViewController controller;
+    {
+        Window window(MainScreenBounds());
+        EXPECT_TRUE(window.IsHidden());
+        EXPECT_EQ(window.Frame().width, MainScreen().width);
+        window.SetRootViewController(&controller);
+        window.MakeKeyAndVisible();
+        EXPECT_FALSE(window.IsHidden());
+        EXPECT_TRUE(window.IsKeyWindow());
+        EXPECT_EQ(Window::KeyWindow(), &window);
+        EXPECT_EQ(window.RootViewController(), &controller);
+    }
+    EXPECT_EQ(Window::KeyWindow(), nullptr);
+}
+
+namespace
+{
+// Records the touches that reach it, by phase letter.
+class TouchRecordingView : public View
+{
+public:
+    explicit TouchRecordingView(const Rect& frame) : View(frame) {}
+    void TouchesBegan(const std::vector<Touch>& t) override { Record('b', t); }
+    void TouchesMoved(const std::vector<Touch>& t) override { Record('m', t); }
+    void TouchesEnded(const std::vector<Touch>& t) override { Record('e', t); }
+    void TouchesCancelled(const std::vector<Touch>& t) override { Record('c', t); }
+    std::string seen;
+
+private:
+    void Record(char phase, const std::vector<Touch>& touches)
+    {
+        for (const Touch& touch : touches)
+            seen += phase + std::to_string(touch.id) + " ";
+    }
+};
+} // namespace
+
+TEST(HeadlessTouches, ScriptedTouchesReachTheViewTheyBeganIn)
+{
+    const char* script = "1 touch-began 1 10 10\n"  // lower-left view
+                         "1 touch-began 2 150 10\n" // right view, inside the left one's parent
+                         "2 touch-moved 1 150 90\n" // stays with the left view
+                         "2 touch-ended 2 150 10\n"
+                         "3 touch-ended 1 150 90\n"
+                         "3 touch-moved 7 1 1\n"    // never began: dropped
+                         "4 touch-began 3 500 500\n" // outside the window
+                         "4 touch-cancelled 3 1 1\n";
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript(script, events, error)) << error;
+
+    Window window(Rect{0, 0, 200, 100});
+    TouchRecordingView left(Rect{0, 0, 100, 100});
+    TouchRecordingView right(Rect{100, 0, 100, 100});
+    window.AddSubview(&left);
+    window.AddSubview(&right);
+    window.MakeKeyAndVisible();
+
+    RegisterDelegateClass("TouchTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("TouchTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver::InstallVirtualClock();
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    for (int i = 0; i < 4; ++i)
+        driver.Step(application);
+    Application::Destroy();
+    EXPECT_EQ(left.seen, "b1 m1 e1 ");
+    EXPECT_EQ(right.seen, "b2 e2 ");
+}
+
+TEST(HeadlessTouches, BadTouchLinesAreRefused)
+{
+    const char* bad[] = {"1 touch-began\n", "1 touch-began 1 2\n", "1 touch-moved x 1 2\n", "1 touch-ended 1 2 3 4\n"};
+    for (const char* line : bad)
+    {
+        std::vector<DriverEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseDriverEventScript(line, events, error)) << line;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST(HeadlessTouches, AViewThatGoesAwayLosesItsTouches)
+{
+    Window window(Rect{0, 0, 100, 100});
+    auto view = std::make_unique<TouchRecordingView>(Rect{0, 0, 100, 100});
+    window.AddSubview(view.get());
+    window.SendTouch(Touch{1, kTouchBegan, 5, 5, 1, 0.0}); // a hidden window takes no touches
+    EXPECT_EQ(view->seen, "");
+    window.MakeKeyAndVisible();
+    window.SendTouch(Touch{1, kTouchBegan, 5, 5, 1, 0.0});
+    EXPECT_EQ(view->seen, "b1 ");
+    view.reset();
+    window.SendTouch(Touch{1, kTouchEnded, 5, 5, 1, 0.0}); // nowhere to go, and no crash
+    EXPECT_TRUE(window.Subviews().empty());
+}
+
+namespace
+{
+std::string& TypedText()
+{
+    static std::string typed;
+    return typed;
+}
+} // namespace
+
+TEST(HeadlessInput, ScriptedTextGoesToTheTextHandler)
+{
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("1 text dear  reader\n2 text \xc3\xa9\n", events, error)) << error;
+    HeadlessDriver::InstallVirtualClock();
+    RegisterDelegateClass("TextTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("TextTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    driver.Step(application); // no handler yet: dropped
+    SetTextInputHandler([](const std::string& text) { TypedText() += "[" + text + "]"; });
+    driver.Step(application);
+    SetTextInputHandler(nullptr);
+    Application::Destroy();
+    EXPECT_EQ(TypedText(), "[\xc3\xa9]");
+}
+
+TEST(HeadlessInput, ControllersComeAndGoWithNotifications)
+{
+    std::vector<std::string> seen;
+    auto record = [&](const Notification& n) { seen.push_back(n.name + " " + std::to_string(n.userInfo.IntegerValue())); };
+    const uint64_t on = NotificationCenter::Default().AddObserver(kControllerDidConnectNotification, record);
+    const uint64_t off = NotificationCenter::Default().AddObserver(kControllerDidDisconnectNotification, record);
+    GameController pad;
+    pad.id = 7;
+    pad.name = "Pad";
+    ConnectGameController(pad);
+    pad.buttons[GameController::kButtonA] = true;
+    ConnectGameController(pad); // an update, not a second controller
+    GameController other;
+    other.id = 9;
+    ConnectGameController(other);
+    ASSERT_EQ(GameControllers().size(), 2u);
+    ASSERT_NE(FindGameController(7), nullptr);
+    EXPECT_TRUE(FindGameController(7)->buttons[GameController::kButtonA]);
+    DisconnectGameController(7);
+    DisconnectGameController(7); // already gone
+    EXPECT_EQ(FindGameController(7), nullptr);
+    EXPECT_EQ(GameControllers().size(), 1u);
+    NotificationCenter::Default().RemoveObserver(on);
+    NotificationCenter::Default().RemoveObserver(off);
+    EXPECT_EQ(seen, (std::vector<std::string>{"GCControllerDidConnectNotification 7",
+                                              "GCControllerDidConnectNotification 9",
+                                              "GCControllerDidDisconnectNotification 7"}));
+}

@@ -1,0 +1,167 @@
+#include "Platform/System/View.h"
+
+#include "Platform/System/Device.h"
+
+#include <algorithm>
+
+namespace sys
+{
+namespace
+{
+Window* g_KeyWindow = nullptr;
+std::vector<Window*> g_Windows;
+} // namespace
+
+View::~View()
+{
+    Window::ForgetView(this);
+    RemoveFromSuperview();
+    for (View* child : m_Subviews)
+        child->m_Superview = nullptr;
+}
+
+void View::AddSubview(View* view)
+{
+    for (View* ancestor = this; ancestor != nullptr; ancestor = ancestor->m_Superview)
+    {
+        if (ancestor == view)
+            return;
+    }
+    if (view == nullptr)
+        return;
+    view->RemoveFromSuperview();
+    view->m_Superview = this;
+    m_Subviews.push_back(view);
+}
+
+void View::RemoveFromSuperview()
+{
+    if (m_Superview == nullptr)
+        return;
+    std::vector<View*>& siblings = m_Superview->m_Subviews;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_Superview = nullptr;
+}
+
+void View::BringSubviewToFront(View* view)
+{
+    auto it = std::find(m_Subviews.begin(), m_Subviews.end(), view);
+    if (it != m_Subviews.end())
+        std::rotate(it, it + 1, m_Subviews.end());
+}
+
+View* View::HitTest(double x, double y)
+{
+    if (m_Hidden || x < m_Frame.x || y < m_Frame.y || x >= m_Frame.x + m_Frame.width ||
+        y >= m_Frame.y + m_Frame.height)
+        return nullptr;
+    // Front-most first; subviews' frames are in this view's coordinates.
+    for (auto it = m_Subviews.rbegin(); it != m_Subviews.rend(); ++it)
+    {
+        if (View* hit = (*it)->HitTest(x - m_Frame.x, y - m_Frame.y))
+            return hit;
+    }
+    return this;
+}
+
+void View::TouchesBegan(const std::vector<Touch>& touches)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesBegan(touches);
+}
+
+void View::TouchesMoved(const std::vector<Touch>& touches)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesMoved(touches);
+}
+
+void View::TouchesEnded(const std::vector<Touch>& touches)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesEnded(touches);
+}
+
+void View::TouchesCancelled(const std::vector<Touch>& touches)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesCancelled(touches);
+}
+
+Window::Window(const Rect& frame) : View(frame)
+{
+    SetHidden(true);
+    g_Windows.push_back(this);
+}
+
+Window::~Window()
+{
+    g_Windows.erase(std::remove(g_Windows.begin(), g_Windows.end(), this), g_Windows.end());
+    if (g_KeyWindow == this)
+        g_KeyWindow = nullptr;
+}
+
+void Window::MakeKeyAndVisible()
+{
+    g_KeyWindow = this;
+    SetHidden(false);
+}
+
+bool Window::IsKeyWindow() const
+{
+    return g_KeyWindow == this;
+}
+
+Window* Window::KeyWindow()
+{
+    return g_KeyWindow;
+}
+
+void Window::SendTouch(const Touch& touch)
+{
+    auto tracked = std::find_if(m_Touches.begin(), m_Touches.end(),
+                                [&touch](const TrackedTouch& t) { return t.id == touch.id; });
+    if (touch.phase == kTouchBegan)
+    {
+        // The window's own frame places it on the screen; touches come in
+        // window coordinates.
+        View* view = HitTest(touch.x + Frame().x, touch.y + Frame().y);
+        if (view == nullptr)
+            return;
+        if (tracked != m_Touches.end())
+            tracked->view = view;
+        else
+            m_Touches.push_back(TrackedTouch{touch.id, view});
+        view->TouchesBegan({touch});
+        return;
+    }
+    if (tracked == m_Touches.end())
+        return;
+    View* view = tracked->view;
+    if (touch.phase == kTouchEnded || touch.phase == kTouchCancelled)
+        m_Touches.erase(tracked);
+    if (touch.phase == kTouchEnded)
+        view->TouchesEnded({touch});
+    else if (touch.phase == kTouchCancelled)
+        view->TouchesCancelled({touch});
+    else
+        view->TouchesMoved({touch});
+}
+
+void Window::ForgetView(const View* view)
+{
+    for (Window* window : g_Windows)
+    {
+        std::vector<TrackedTouch>& touches = window->m_Touches;
+        touches.erase(std::remove_if(touches.begin(), touches.end(),
+                                     [view](const TrackedTouch& t) { return t.view == view; }),
+                      touches.end());
+    }
+}
+
+Rect MainScreenBounds()
+{
+    const Screen& screen = MainScreen();
+    return Rect{0.0, 0.0, screen.width, screen.height};
+}
+} // namespace sys

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sys
+{
+// Touch phases, UIKit numbering.
+enum TouchPhase : int32_t
+{
+    kTouchBegan = 0,
+    kTouchMoved = 1,
+    kTouchStationary = 2,
+    kTouchEnded = 3,
+    kTouchCancelled = 4,
+};
+
+// One finger on the screen; a finger keeps its id from began to ended.
+struct Touch
+{
+    int64_t id = 0;
+    TouchPhase phase = kTouchBegan;
+    double x = 0.0; // window points
+    double y = 0.0;
+    int32_t tapCount = 1;
+    double timestamp = 0.0; // seconds on the main run loop's clock
+};
+
+// A rectangle in points.
+struct Rect
+{
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The least of a view hierarchy that the shell needs: a frame, a superview
+// and subviews in back-to-front order. Views do not own one another; a view
+// that goes away leaves its superview and lets go of its subviews.
+class View
+{
+public:
+    explicit View(const Rect& frame = Rect()) : m_Frame(frame) {}
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    const Rect& Frame() const { return m_Frame; }
+    void SetFrame(const Rect& frame) { m_Frame = frame; }
+    bool IsHidden() const { return m_Hidden; }
+    void SetHidden(bool hidden) { m_Hidden = hidden; }
+
+    View* Superview() const { return m_Superview; }
+    const std::vector<View*>& Subviews() const { return m_Subviews; }
+    // Moves the view here, in front of the other subviews. Adding a view to
+    // itself or to one of its own subviews is refused.
+    void AddSubview(View* view);
+    void RemoveFromSuperview();
+    void BringSubviewToFront(View* view);
+
+    // The deepest visible view under the point (in this view's superview's
+    // coordinates, as a frame is), or null.
+    View* HitTest(double x, double y);
+    // Touches that began in this view; by default they go to the superview.
+    virtual void TouchesBegan(const std::vector<Touch>& touches);
+    virtual void TouchesMoved(const std::vector<Touch>& touches);
+    virtual void TouchesEnded(const std::vector<Touch>& touches);
+    virtual void TouchesCancelled(const std::vector<Touch>& touches);
+
+private:
+    Rect m_Frame;
+    bool m_Hidden = false;
+    View* m_Superview = nullptr;
+    std::vector<View*> m_Subviews;
+};
+
+// Shows one view, its root view.
+class ViewController
+{
+public:
+    virtual ~ViewController() = default;
+    View* GetView() const { return m_View; }
+    void SetView(View* view) { m_View = view; }
+
+private:
+    View* m_View = nullptr;
+};
+
+// A window: a view with a root view controller that can be made the key
+// window. The main window is made with the main screen's bounds.
+class Window : public View
+{
+public:
+    // Hidden until made key and visible.
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    ViewController* RootViewController() const { return m_RootViewController; }
+    void SetRootViewController(ViewController* controller) { m_RootViewController = controller; }
+    // Makes the window the key window and shows it.
+    void MakeKeyAndVisible();
+    bool IsKeyWindow() const;
+
+    // The key window, or null.
+    static Window* KeyWindow();
+
+    // Delivers a touch to the view it began in: the view under it at its
+    // began phase (the window itself when no subview is there). Touches of
+    // other windows, or whose finger never began here, are dropped.
+    void SendTouch(const Touch& touch);
+    // Forgets the touches tracked in a view that goes away.
+    static void ForgetView(const View* view);
+
+private:
+    ViewController* m_RootViewController = nullptr;
+    struct TrackedTouch
+    {
+        int64_t id;
+        View* view;
+    };
+    std::vector<TrackedTouch> m_Touches;
+};
+
+// The main screen's bounds, in points, at the origin.
+Rect MainScreenBounds();
+} // namespace sys
