@@ -1,0 +1,17 @@
+#include "Runtime/Files/ShaderRuntimeInterface.h"
+
+namespace
+{
+// Constant-initialized, so the runtime may install itself from any static initializer.
+constinit IShaderRuntime* g_ShaderRuntime = nullptr;
+} // namespace
+
+void SetIShaderRuntime(IShaderRuntime* runtime)
+{
+    g_ShaderRuntime = runtime;
+}
+
+IShaderRuntime* GetIShaderRuntime()
+{
+    return g_ShaderRuntime;
+}
