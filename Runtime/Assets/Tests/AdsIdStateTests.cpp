@@ -2,6 +2,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 
 #include <gtest/gtest.h>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,13 +101,15 @@ TEST_F(AdsIdStateTest, RequestsFromSeveralThreadsEachReachTheirListener)
     SetAdsIdFetchFunction(&FetchKnownAdsId);
     AdsIdState* state = GetAdsIdState();
     constexpr int kThreads = 4;
-    constexpr int kRequests = 50;
+    constexpr int kRequests = 200;
+    std::latch start(kThreads);
     std::vector<std::vector<RecordingAdsIdListener>> listeners(kThreads, std::vector<RecordingAdsIdListener>(kRequests));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(
             [&, t]
             {
+                start.arrive_and_wait(); // make the requests overlap
                 for (RecordingAdsIdListener& listener : listeners[t])
                     state->RequestAdsId(&listener);
             });
