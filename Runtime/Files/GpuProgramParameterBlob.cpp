@@ -65,7 +65,7 @@ private:
 bool ReadGpuBlobKeywords(GpuBlobCursor& cursor, ShaderKeywordSet& keywords)
 {
     const uint32_t count = cursor.Word();
-    LabeledString name(kMemTempAlloc);
+    LabeledString name(kMemShader);
     for (uint32_t i = 0; i < count && !cursor.Failed(); ++i)
     {
         if (!cursor.String(name))

@@ -54,11 +54,11 @@ public:
     std::map<std::string, int32_t> indices;
 };
 
-using BlobPtr = std::unique_ptr<GpuProgramParameterBlob>;
+using GpuBlobPtr = std::unique_ptr<GpuProgramParameterBlob>;
 
-BlobPtr ReadBlob(const std::vector<uint8_t>& bytes)
+GpuBlobPtr ReadGpuBlob(const std::vector<uint8_t>& bytes)
 {
-    return BlobPtr(ReadGpuProgramParameterBlob(bytes.data(), bytes.data() + bytes.size()));
+    return GpuBlobPtr(ReadGpuProgramParameterBlob(bytes.data(), bytes.data() + bytes.size()));
 }
 
 // A blob with every section filled.
@@ -88,7 +88,7 @@ TEST(GpuProgramBlob, ReadsEverySection)
     GpuBlobKeywordRuntime runtime;
     const GpuBlobBuilder builder = FullGpuBlob();
     EXPECT_EQ(PeekGpuProgramBlobType(builder.bytes.data(), builder.bytes.data() + builder.bytes.size()), 7u);
-    BlobPtr blob = ReadBlob(builder.bytes);
+    GpuBlobPtr blob = ReadGpuBlob(builder.bytes);
     ASSERT_NE(blob, nullptr);
     EXPECT_EQ(blob->programType, 7u);
     EXPECT_EQ(blob->programIndex, -1);
@@ -153,7 +153,7 @@ TEST(GpuProgramBlob, SamplerIndexFromExtraWord)
     {
         GpuBlobBuilder b;
         b.Header(1).Word(0).Word(0).Word(0).Word(0).Word(0).Word(1).String("_T").Word(0).Word(0).Word(c.extra);
-        BlobPtr blob = ReadBlob(b.bytes);
+        GpuBlobPtr blob = ReadGpuBlob(b.bytes);
         ASSERT_NE(blob, nullptr) << c.extra;
         ASSERT_EQ(blob->textureParams.size(), 1u);
         EXPECT_EQ(blob->textureParams[0].samplerIndex, c.sampler) << std::hex << c.extra;
@@ -168,7 +168,7 @@ TEST(GpuProgramBlob, BindingTargetsOutsideTheTableAreIgnored)
     // {3 -> 28}, {5 -> 0x7FFFFFFF}, {6 -> -2}, {7 -> -1}
     b.Word(4).Word(3).Word(28).Word(5).Word(0x7FFFFFFF).Word(6).Word(0xFFFFFFFE).Word(7).Word(0xFFFFFFFF);
     b.Word(0).Word(0);
-    BlobPtr blob = ReadBlob(b.bytes);
+    GpuBlobPtr blob = ReadGpuBlob(b.bytes);
     ASSERT_NE(blob, nullptr);
     EXPECT_EQ(blob->bindings.targetMask, 0u);
     for (int32_t source : blob->bindings.sourceForTarget)
@@ -187,32 +187,32 @@ TEST(GpuProgramBlob, MalformedBlobsGiveNull)
     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>(full.begin(), full.begin() + 7), wrongMagic})
     {
         EXPECT_EQ(PeekGpuProgramBlobType(bytes.data(), bytes.data() + bytes.size()), 0u);
-        EXPECT_EQ(ReadBlob(bytes), nullptr);
+        EXPECT_EQ(ReadGpuBlob(bytes), nullptr);
     }
     EXPECT_EQ(PeekGpuProgramBlobType(full.data(), full.data() + 8), 7u);
 
     // Every cut inside the blob fails, wherever it falls: in a string, in its
     // padding, in a parameter or before a count.
     for (size_t length = 0; length < full.size(); ++length)
-        EXPECT_EQ(ReadBlob(std::vector<uint8_t>(full.begin(), full.begin() + length)), nullptr) << length;
+        EXPECT_EQ(ReadGpuBlob(std::vector<uint8_t>(full.begin(), full.begin() + length)), nullptr) << length;
 
     // A string whose padded length passes the end; a count far beyond the data.
     GpuBlobBuilder unpadded;
     unpadded.Header(1).Word(1).Word(1);
     unpadded.bytes.push_back('A');
-    EXPECT_EQ(ReadBlob(unpadded.bytes), nullptr);
+    EXPECT_EQ(ReadGpuBlob(unpadded.bytes), nullptr);
     GpuBlobBuilder hugeCount;
     hugeCount.Header(1).Word(0).Word(0xFFFFFFFF);
-    EXPECT_EQ(ReadBlob(hugeCount.bytes), nullptr);
+    EXPECT_EQ(ReadGpuBlob(hugeCount.bytes), nullptr);
 }
 
 TEST(GpuProgramBlob, KeywordsNeedTheShaderRuntime)
 {
     GpuBlobBuilder withKeyword;
     withKeyword.Header(1).Word(1).String("SPOT").Word(0).Word(0).Word(0).Word(0).Word(0);
-    EXPECT_EQ(ReadBlob(withKeyword.bytes), nullptr);
+    EXPECT_EQ(ReadGpuBlob(withKeyword.bytes), nullptr);
     GpuBlobBuilder without;
     without.Header(1).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0);
-    EXPECT_NE(ReadBlob(without.bytes), nullptr);
+    EXPECT_NE(ReadGpuBlob(without.bytes), nullptr);
 }
 } // namespace

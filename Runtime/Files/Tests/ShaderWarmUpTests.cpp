@@ -119,11 +119,11 @@ public:
 };
 
 FakeWarmUpVertexFormat g_FakeWarmUpFormat;
-std::vector<uint32_t> g_ResolvedMasks;
+std::vector<uint32_t> g_WarmUpResolvedMasks;
 
 VertexFormat* FakeWarmUpFormatForMask(uint32_t mask)
 {
-    g_ResolvedMasks.push_back(mask);
+    g_WarmUpResolvedMasks.push_back(mask);
     g_FakeWarmUpFormat.mask = mask;
     return &g_FakeWarmUpFormat;
 }
@@ -276,7 +276,7 @@ TEST_F(ShaderWarmUpTest, DrawsOneZeroTriangleUnderTheFullScreenOrtho)
     const Matrix4x4f world = device.world, view = device.view, projection = device.projection;
     collection->WarmUp();
 
-    EXPECT_NE(std::find(g_ResolvedMasks.begin(), g_ResolvedMasks.end(), 0x9Fu), g_ResolvedMasks.end());
+    EXPECT_NE(std::find(g_WarmUpResolvedMasks.begin(), g_WarmUpResolvedMasks.end(), 0x9Fu), g_WarmUpResolvedMasks.end());
     const std::vector<std::string> expected = {
         "BeginFrame",
         "GetChunk 60 3 0 1",
