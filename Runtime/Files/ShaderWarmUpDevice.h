@@ -1,8 +1,8 @@
 #pragma once
 
-// The part of the graphics device, its dynamic vertex buffer and the shared
-// vertex formats that the shader variant warm-up draws through. The graphics
-// device implements these interfaces and installs itself; the helpers below
+// What the shader variant warm-up draws through: the graphics device, its
+// dynamic vertex buffer and the shared vertex formats. The device
+// implements these interfaces and installs itself; the helpers below
 // work on whatever device is installed.
 
 #include "Runtime/Core/Math/Matrix4x4.h"
