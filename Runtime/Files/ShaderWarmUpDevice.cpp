@@ -1,0 +1,52 @@
+#include "Runtime/Files/ShaderWarmUpDevice.h"
+
+namespace
+{
+constinit GfxDevice* g_WarmUpGfxDevice = nullptr;
+// Records link themselves in from static initializers: plain static storage.
+constinit StaticVertexFormat* g_StaticVertexFormats = nullptr;
+} // namespace
+
+GfxDevice* GetGfxDevice()
+{
+    return g_WarmUpGfxDevice;
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    g_WarmUpGfxDevice = device;
+}
+
+DeviceMatricesState::DeviceMatricesState(GfxDevice& device)
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceMatricesState::~DeviceMatricesState()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+}
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+}
+
+StaticVertexFormat::StaticVertexFormat(uint32_t channelMask) : m_ChannelMask(channelMask), m_Next(g_StaticVertexFormats)
+{
+    g_StaticVertexFormats = this;
+}
+
+void StaticVertexFormat::ResolveAll(FormatForMask formatForMask)
+{
+    for (StaticVertexFormat* format = g_StaticVertexFormats; format != nullptr; format = format->m_Next)
+        format->m_Format = formatForMask(format->m_ChannelMask);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// What the shader variant warm-up draws through: the graphics device, its
+// dynamic vertex buffer and the shared vertex formats. The device
+// implements these interfaces and installs itself; the helpers below
+// work on whatever device is installed.
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cstdint>
+
+struct GpuProgramChannelBindings;
+class VertexDeclaration; // the device's, opaque here
+
+enum GfxDeviceRenderer : int32_t
+{
+    kGfxRendererNull = 4, // nothing is rendered
+};
+
+// Draw topologies of the dynamic vertex buffer.
+enum GfxPrimitiveType : int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+// Owned by the caller; start with both pointers null and id -1.
+struct DynamicVBOChunkHandle
+{
+    void* vbPtr = nullptr;
+    void* ibPtr = nullptr;
+    int32_t id = -1;
+    int32_t frame = 0;
+};
+
+// A caller's sub-range of a chunk (five uint32: stride, first vertex byte,
+// vertex count, first index byte, index count).
+struct DynamicVBODrawRange
+{
+    uint32_t stride;
+    uint32_t firstVertexByte;
+    uint32_t vertexCount;
+    uint32_t firstIndexByte;
+    uint32_t indexCount;
+};
+
+class DynamicVBO
+{
+public:
+    virtual ~DynamicVBO() = default;
+    // On success handle.vbPtr addresses room for maxVertices x stride bytes.
+    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t renderMode,
+                          DynamicVBOChunkHandle* handle) = 0;
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
+    // With no ranges and a count of 0 the whole chunk is drawn once.
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const GpuProgramChannelBindings& channels,
+                           uint32_t availableChannels, VertexDeclaration* declaration,
+                           const DynamicVBODrawRange* ranges, int32_t rangeCount) = 0;
+};
+
+class GfxDevice
+{
+public:
+    virtual ~GfxDevice() = default;
+
+    // The inside-frame flag: set by BeginFrame, cleared by EndFrame.
+    virtual bool IsInsideFrame() const = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    // Whether the device can render now.
+    virtual bool IsValidState() = 0;
+    virtual int32_t GetRenderer() const = 0;
+    // Created on first use and kept by the device.
+    virtual DynamicVBO& GetDynamicVBO() = 0;
+
+    virtual const Matrix4x4f& GetWorldMatrix() const = 0;
+    virtual const Matrix4x4f& GetViewMatrix() const = 0;
+    virtual const Matrix4x4f& GetProjectionMatrix() const = 0;
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix) = 0;
+    // Also refreshes the derived view-projection matrix.
+    virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
+};
+
+// The current device; null before one is installed. Null uninstalls.
+GfxDevice* GetGfxDevice();
+void SetGfxDevice(GfxDevice* device);
+
+// Saves the device's world, view and projection matrices and restores them
+// (projection, view, world) when it goes out of scope.
+class DeviceMatricesState
+{
+public:
+    explicit DeviceMatricesState(GfxDevice& device);
+    ~DeviceMatricesState();
+    DeviceMatricesState(const DeviceMatricesState&) = delete;
+    DeviceMatricesState& operator=(const DeviceMatricesState&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+// Orthographic projection over the unit square (0..1 both ways) with the
+// given depth range, and an identity view. The GLES and Metal devices map
+// texels to pixels directly, so no half-texel shift applies.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar);
+
+// A shared vertex layout of the device.
+class VertexFormat
+{
+public:
+    virtual ~VertexFormat() = default;
+    virtual uint32_t GetAvailableChannels() const = 0;
+    // The device declaration of the layout restricted to the mask; cached per mask.
+    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) = 0;
+};
+
+// A vertex format named by its channel mask in a static initializer, before
+// any device exists; graphics start-up gives each one its shared format.
+class StaticVertexFormat
+{
+public:
+    explicit StaticVertexFormat(uint32_t channelMask);
+    StaticVertexFormat(const StaticVertexFormat&) = delete;
+    StaticVertexFormat& operator=(const StaticVertexFormat&) = delete;
+
+    uint32_t GetChannelMask() const { return m_ChannelMask; }
+    // Null until resolved.
+    VertexFormat* GetVertexFormat() const { return m_Format; }
+
+    // Gives every registered record the format the device makes for its mask.
+    using FormatForMask = VertexFormat* (*)(uint32_t channelMask);
+    static void ResolveAll(FormatForMask formatForMask);
+
+private:
+    uint32_t m_ChannelMask;
+    VertexFormat* m_Format = nullptr;
+    StaticVertexFormat* m_Next;
+};
