@@ -28,8 +28,7 @@ struct ComponentRequirementTables
     bool multipleAllowed[kClassIDBound] = {};
 };
 
-RuntimeStatic<ComponentRequirementTables> g_RequirementTables(kMemBaseObject, 16, "Objects",
-                                                              "ComponentRequirements");
+RuntimeStatic<ComponentRequirementTables> g_RequirementTables(kMemBaseObject, 16, "Objects", "ComponentRequirements");
 ComponentScriptHooks g_ComponentScriptHooks;
 
 bool IsValidClassIDForTables(int32_t classID)
@@ -272,22 +271,21 @@ bool RefuseSecondScriptOfKind(GameObject& gameObject, ScriptingClassPtr scriptCl
         ScriptingClassPtr existing = component != nullptr ? BehaviourScriptClass(*component) : nullptr;
         if (!IsScriptSubclassOf(existing, single))
             continue;
-        const std::string text = FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                              "object!",
-                                              ScriptClassName(scriptClass), gameObject.GetName(),
-                                              ScriptClassName(existing));
+        const std::string text =
+            FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
+                         "object!",
+                         ScriptClassName(scriptClass), gameObject.GetName(), ScriptClassName(existing));
         if (existing == single)
             Refuse(error, text);
         else
-            Refuse(error, text + FormatString("\nA GameObject can only contain one '%s' component.",
-                                              ScriptClassName(single)));
+            Refuse(error,
+                   text + FormatString("\nA GameObject can only contain one '%s' component.", ScriptClassName(single)));
         return true;
     }
     return false;
 }
 
-bool IsScriptRequirementPresent(GameObject& gameObject, const PendingComponentList& pending,
-                                ScriptingClassPtr required)
+bool IsScriptRequirementPresent(GameObject& gameObject, const PendingComponentList& pending, ScriptingClassPtr required)
 {
     for (const PendingComponent& entry : pending)
         if (IsScriptSubclassOf(ScriptSideClassOf(entry.classID, entry.scriptClass), required))
@@ -358,7 +356,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingCl
     if (gameObject.IsDestroying())
         return Refuse(error, "Can't add component to object that is being destroyed.");
     if (!Object::IsDerivedFromClassID(classID, Component::kClassID))
-        return Refuse(error, FormatString("Can't add component because '%s' is not derived from Component.", className));
+        return Refuse(error,
+                      FormatString("Can't add component because '%s' is not derived from Component.", className));
 
     const dynamic_array<int32_t>& conflicts = FindConflictingComponents(classID);
     if (Component* existing = gameObject.FindConflictingComponent(conflicts))
@@ -539,8 +538,7 @@ void DestroyComponentImmediate(Component& component, bool force)
     }
     if (gameObject->IsActivating())
     {
-        LogErrorWithContext("Cannot destroy Component while GameObject is being activated or deactivated.",
-                            gameObject);
+        LogErrorWithContext("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject);
         return;
     }
     std::string error;
@@ -647,20 +645,18 @@ Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassP
     return created;
 }
 
-Component* ProduceComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass,
-                            std::string* error)
+Component* ProduceComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass, std::string* error)
 {
     if (classID == Transform::kClassID && gameObject.QueryTransform() != nullptr)
     {
         Refuse(error, FormatString("Can't add a %s component because one is already added.", "Transform"));
         return nullptr;
     }
-    Component* component =
-        static_cast<Component*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    Component* component = static_cast<Component*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (component == nullptr)
     {
-        Refuse(error, FormatString("Can't add component because the component '%s' can't be produced.",
-                                   ClassNameOf(classID)));
+        Refuse(error,
+               FormatString("Can't add component because the component '%s' can't be produced.", ClassNameOf(classID)));
         return nullptr;
     }
     const InstanceID id = component->GetInstanceID();
@@ -728,8 +724,8 @@ GameObject* CreateGameObject(const char* name, const char* componentName, ...)
     return gameObject;
 }
 
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int32_t hideFlags,
-                                          const char* componentName, ...)
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int32_t hideFlags, const char* componentName,
+                                          ...)
 {
     va_list names;
     va_start(names, componentName);

@@ -32,8 +32,7 @@ struct ComponentScriptHooks
     ScriptingClassPtr (*classForClassID)(int32_t classID) = nullptr;
     // False when the class has no script asset; else its script-type status,
     // whether it is an editor script, and the script's name.
-    bool (*getScriptAsset)(ScriptingClassPtr klass, int32_t& status, bool& isEditorScript,
-                           std::string& name) = nullptr;
+    bool (*getScriptAsset)(ScriptingClassPtr klass, int32_t& status, bool& isEditorScript, std::string& name) = nullptr;
     // The class of klass's ancestry that allows one instance per game object, or null.
     ScriptingClassPtr (*getParentTypeDisallowingMultipleInclusion)(ScriptingClassPtr klass) = nullptr;
     // The script-side types the class requires (entries may be null).
@@ -58,22 +57,20 @@ bool IsMultipleComponentAllowed(int32_t classID);
 // --- Adding ---------------------------------------------------------------
 // Refusals come back as text (appended to error when given), never logged.
 // Required components are added first; the result is the component asked for.
-Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass,
-                        std::string* error);
+Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass, std::string* error);
 // By an engine class name (a leading "KavelEngine." is dropped) or a script class name.
 Component* AddComponentByName(GameObject& gameObject, const char* name, std::string* error);
 // Names end with null; every failure is logged as an error.
 void AddComponentsByName(GameObject& gameObject, const char* name, ...);
 // Creation by the engine's rules without the requirement checks: the caller
 // has checked. Null, with the reason in error, when refused.
-Component* ProduceComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass,
-                            std::string* error);
+Component* ProduceComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr scriptClass, std::string* error);
 
 // A new, active game object; component names end with null. Null only when
 // memory runs out.
 GameObject* CreateGameObject(const char* name, const char* componentName, ...);
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int32_t hideFlags,
-                                          const char* componentName, ...);
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int32_t hideFlags, const char* componentName,
+                                          ...);
 // Named "New Game Object" for null, with a Transform.
 GameObject* CreateGameObjectFromScript(const char* name);
 

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-UserList::UserList(Object& owner, MemLabelId label) : m_Owner(owner), m_Links(label)
-{
-}
+UserList::UserList(Object& owner, MemLabelId label) : m_Owner(owner), m_Links(label) {}
 
 void UserList::Append(void* other, int32_t indexInOther)
 {

@@ -48,22 +48,34 @@ TEST_P(ComponentAddRefusals, AreReturnedAsTextAndAddNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, ComponentAddRefusals,
     ::testing::Values(
-        AddRefusalCase{"ConflictWithExisting", {RulesMeshFilter::kClassID}, RulesSpriteRenderer::kClassID,
+        AddRefusalCase{"ConflictWithExisting",
+                       {RulesMeshFilter::kClassID},
+                       RulesSpriteRenderer::kClassID,
                        "Can't add component 'SpriteRenderer' to Thing because it conflicts with the existing "
                        "'MeshFilter' derived component!"},
-        AddRefusalCase{"SecondCamera", {RulesCamera::kClassID}, RulesCamera::kClassID,
+        AddRefusalCase{"SecondCamera",
+                       {RulesCamera::kClassID},
+                       RulesCamera::kClassID,
                        "Can't add component 'Camera' to Thing because such a component is already added to the game "
                        "object!"},
-        AddRefusalCase{"SecondTransform", {}, Transform::kClassID,
+        AddRefusalCase{"SecondTransform",
+                       {},
+                       Transform::kClassID,
                        "Can't add component 'Transform' to Thing because such a component is already added to the "
                        "game object!"},
-        AddRefusalCase{"AbstractClass", {}, RulesRenderer::kClassID,
+        AddRefusalCase{"AbstractClass",
+                       {},
+                       RulesRenderer::kClassID,
                        "Cannot add component of type 'Renderer' because it is abstract. Add component of type that "
                        "is derived from 'Renderer' instead."},
-        AddRefusalCase{"AbstractRequirement", {}, RulesAudioFilter::kClassID,
+        AddRefusalCase{"AbstractRequirement",
+                       {},
+                       RulesAudioFilter::kClassID,
                        "Adding component failed. Add required component of type 'AudioListener' or 'AudioSource' to "
                        "the game object 'Thing' first."},
-        AddRefusalCase{"NotAComponent", {}, RulesAssetBundle::kClassID,
+        AddRefusalCase{"NotAComponent",
+                       {},
+                       RulesAssetBundle::kClassID,
                        "Can't add component because 'AssetBundle' is not derived from Component."}),
     [](const ::testing::TestParamInfo<AddRefusalCase>& info) { return std::string(info.param.label); });
 
@@ -429,8 +441,9 @@ std::vector<std::string> ScriptNamesOn(const GameObject& gameObject)
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         auto it = FakeScriptOfBehaviour().find(gameObject.GetComponentPtrAtIndex(i));
-        names.push_back(it != FakeScriptOfBehaviour().end() ? AsFake(it->second)->name
-                                                            : Object::ClassIDToString(gameObject.GetComponentClassIDAtIndex(i)));
+        names.push_back(it != FakeScriptOfBehaviour().end()
+                            ? AsFake(it->second)->name
+                            : Object::ClassIDToString(gameObject.GetComponentClassIDAtIndex(i)));
     }
     return names;
 }
@@ -481,14 +494,17 @@ TEST_F(ComponentRulesScriptTest, ScriptStatusAndOneOfAKindRefusals)
         bool editor;
         const char* message;
     } statuses[] = {
-        {-3, true, "Can't add script behaviour Broken. The scripts file name does not match the name of the class "
-                   "defined in the script!"},
-        {-5, true, "Can't add script behaviour Broken because it is an editor script. To attach a script it needs to "
-                   "be outside the 'Editor' folder."},
+        {-3, true,
+         "Can't add script behaviour Broken. The scripts file name does not match the name of the class "
+         "defined in the script!"},
+        {-5, true,
+         "Can't add script behaviour Broken because it is an editor script. To attach a script it needs to "
+         "be outside the 'Editor' folder."},
         {-5, false, "Can't add script behaviour Broken. The script can't be an interface!"},
         {-4, false, "Can't add script behaviour Broken. The script class can't be abstract!"},
-        {-1, false, "Script Broken has not finished compilation yet. Please wait until compilation of the script has "
-                    "finished and try again."},
+        {-1, false,
+         "Script Broken has not finished compilation yet. Please wait until compilation of the script has "
+         "finished and try again."},
         {-6, false, "Can't add script behaviour Broken. Generic MonoBehaviours are not supported!"},
         {-2, false, "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
     };
