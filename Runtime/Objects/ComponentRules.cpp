@@ -610,6 +610,13 @@ void SetComponentScriptHooks(const ComponentScriptHooks* hooks)
     g_ComponentScriptHooks = hooks != nullptr ? *hooks : ComponentScriptHooks();
 }
 
+void CopyBehaviourScriptForClone(const Component& source, Component& clone)
+{
+    ScriptingClassPtr scriptClass = BehaviourScriptClass(source);
+    if (scriptClass != nullptr && g_ComponentScriptHooks.setBehaviourScript != nullptr)
+        g_ComponentScriptHooks.setBehaviourScript(clone, scriptClass);
+}
+
 const dynamic_array<int32_t>& FindRequiredComponents(int32_t classID)
 {
     ComponentRequirementTables* tables = GetRequirementTables();

@@ -47,6 +47,9 @@ struct ComponentScriptHooks
 // Copies the hooks; null uninstalls them.
 void SetComponentScriptHooks(const ComponentScriptHooks* hooks);
 
+// Gives a cloned behaviour script the source's script; nothing for other components.
+void CopyBehaviourScriptForClone(const Component& source, Component& clone);
+
 // --- Requirement tables ---------------------------------------------------
 // Built on the first query after class registration. Unknown classes yield
 // empty lists.
