@@ -1,54 +1,9 @@
 #include "Runtime/Objects/ObjectCloning.h"
-#include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/PointerTransfer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Serialization/TransferFunctions.h"
-
-// A component with a value and a reference, both carried by its transfer.
-class ReferencingComponent : public Component
-{
-    KAVEL_DECLARE_OBJECT_CLASS(ReferencingComponent, Component, 253)
-    KAVEL_DECLARE_SERIALIZE(ReferencingComponent)
-
-public:
-    ReferencingComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-
-    int32_t m_Value = 0;
-    PPtr<Object> m_Target;
-};
-
-template <class TransferFunction> void ReferencingComponent::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    TRANSFER(m_Value);
-    TRANSFER(m_Target);
-}
+#include "Runtime/Objects/Tests/SerializedTestClasses.h"
 
 KAVEL_IMPLEMENT_CLASS(ReferencingComponent)
 KAVEL_IMPLEMENT_SERIALIZE(ReferencingComponent)
-
-// An asset: a name and a value.
-class CloneableAsset : public EditorExtension
-{
-    KAVEL_DECLARE_OBJECT_CLASS(CloneableAsset, EditorExtension, 254)
-    KAVEL_DECLARE_SERIALIZE(CloneableAsset)
-
-public:
-    CloneableAsset(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    const char* GetName() const override { return m_Name.c_str(); }
-    void SetName(const char* name) override { m_Name = name; }
-
-    std::string m_Name;
-    int32_t m_Value = 0;
-};
-
-template <class TransferFunction> void CloneableAsset::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    TRANSFER(m_Name);
-    TRANSFER(m_Value);
-}
-
 KAVEL_IMPLEMENT_CLASS(CloneableAsset)
 KAVEL_IMPLEMENT_SERIALIZE(CloneableAsset)
 
@@ -74,9 +29,7 @@ class ObjectCloningTest : public GameObjectTest
 protected:
     void SetUp() override
     {
-        RegisterClassCallbacks(ReferencingComponent::kClassID, &ReferencingComponent::RegisterClass, nullptr, nullptr,
-                               nullptr);
-        RegisterClassCallbacks(CloneableAsset::kClassID, &CloneableAsset::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterSerializedTestClassCallbacks();
         RegisterClassCallbacks(UnclonableComponent::kClassID, &UnclonableComponent::RegisterClass, nullptr, nullptr,
                                nullptr);
         GameObjectTest::SetUp();
