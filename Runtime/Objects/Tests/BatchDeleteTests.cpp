@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -101,12 +102,25 @@ TEST_F(BatchDeleteTest, AFullBatchIsCommittedAndANewOneBegun)
     EXPECT_EQ(g_ProbesDeleted.load(), 600);
 }
 
-// The main thread keeps making and looking up objects while the deletion
-// thread destroys hierarchies of ten thousand objects.
-TEST_F(BatchDeleteTest, HierarchiesAreDeletedWhileTheMainThreadKeepsWorking)
+// The main thread keeps making and looking up objects, and a second thread
+// keeps looking them up under the id-map lock, while the deletion thread
+// destroys hierarchies of ten thousand objects.
+TEST_F(BatchDeleteTest, HierarchiesAreDeletedWhileOtherThreadsKeepWorking)
 {
     constexpr int32_t kRounds = 5;
     constexpr int32_t kGameObjectsPerRound = 1000;
+    const std::vector<InstanceID> watched = MakeProbes(16);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> missing{0};
+    std::thread reader(
+        [&]
+        {
+            while (!stop.load())
+                for (InstanceID id : watched)
+                    if (Object::IDToPointerThreadSafe(id, 1) == nullptr)
+                        missing.fetch_add(1);
+        });
+
     std::vector<InstanceID> kept;
     for (int32_t round = 0; round < kRounds; ++round)
     {
@@ -117,7 +131,7 @@ TEST_F(BatchDeleteTest, HierarchiesAreDeletedWhileTheMainThreadKeepsWorking)
             GameObject* child = MakeChild("Node", parent, {DeletionProbe::kClassID});
             parent = i % 10 == 0 ? root : child;
         }
-        // 1000 game objects, 1000 transforms, 1000 probes and then some work.
+        // A game object, a transform and a probe per node.
         const InstanceID rootID = root->GetInstanceID();
         DestroyGameObjectHierarchy(*root);
         EXPECT_EQ(Object::FindInIDMap(rootID), nullptr);
@@ -126,7 +140,10 @@ TEST_F(BatchDeleteTest, HierarchiesAreDeletedWhileTheMainThreadKeepsWorking)
         for (InstanceID id : kept)
             ASSERT_NE(Object::IDToPointer(id), nullptr);
     }
+    stop.store(true);
+    reader.join();
     CleanupBatchDelete();
+    EXPECT_EQ(missing.load(), 0);
     EXPECT_EQ(g_ProbesDeleted.load(), kRounds * kGameObjectsPerRound);
     EXPECT_EQ(g_ProbesDeletedOnMainThread.load(), 0);
 }
