@@ -532,3 +532,26 @@ TEST_F(ComponentRulesScriptTest, ScriptStatusAndOneOfAKindRefusals)
     EXPECT_EQ(AddComponent(*other, kMonoBehaviourClassID, AsScriptClass(base), &error), nullptr);
     EXPECT_EQ(error, "Can't add 'SingleBase' to Other because a 'SingleBase' is already added to the game object!");
 }
+
+TEST_F(ComponentRulesTest, BroadcastReachesActiveGameObjectsAndSurvivesHandlersThatDestroyOthers)
+{
+    GameObject* first = MakeGameObject("First", {RecordingComponent::kClassID});
+    GameObject* second = MakeGameObject("Second", {RecordingComponent::kClassID});
+    MakeGameObject("Inactive", {RecordingComponent::kClassID}, false);
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& what)
+    {
+        if (what != "OnLayersChanged")
+            return;
+        GameObject* other = &component.GetGameObject() == first ? second : first;
+        if (Object::FindInIDMap(other->GetInstanceID()) != nullptr)
+            DestroyObjectImmediate(other);
+    };
+    Take();
+    MessageData none;
+    SendMessageToEveryone(kOnLayersChanged, none);
+    RecordingComponent::s_Hook = nullptr;
+
+    const std::vector<Delivery> reached = Take("OnLayersChanged");
+    ASSERT_EQ(reached.size(), 1u);
+    EXPECT_NE(reached[0].gameObject, "Inactive");
+}
