@@ -519,7 +519,7 @@ void Object::InvokeEventCallbacks(Object& object, int32_t eventKind)
 
 // --- Destruction ----------------------------------------------------------
 
-void Object::DestroyLockHeld(Object* object)
+void Object::UnregisterObjectLockHeld(Object* object)
 {
     if (object->m_EventCallbacks != nullptr)
     {
@@ -539,9 +539,12 @@ void Object::DestroyLockHeld(Object* object)
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper != nullptr)
         object->SetManagedWrapper(nullptr);
-    const MemLabelId label = object->GetMemoryLabel();
-    object->~Object();
-    FreeWithLabel(object, label);
+}
+
+void Object::DestroyLockHeld(Object* object)
+{
+    UnregisterObjectLockHeld(object);
+    DeleteUnregisteredObject(object);
 }
 
 void DestroySingleObject(Object* object)

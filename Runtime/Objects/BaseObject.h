@@ -145,6 +145,10 @@ public:
     static bool HasEventCallback(const Object& object, ObjectEventCallbackFunction callback, void* userData);
     static void InvokeEventCallbacks(Object& object, int32_t eventKind);
 
+    // The main-thread half of a destroy, under the id-map lock: destroy
+    // notifications, removal from the map, CleanupBeforeDestroy and release
+    // of the script wrapper. DeleteUnregisteredObject finishes it.
+    static void UnregisterObjectLockHeld(Object* object);
     // Runs the destructor and frees with the object's label: only for objects
     // already taken out of the map.
     static void DeleteUnregisteredObject(Object* object);

@@ -3,7 +3,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/AwakeQueue.h"
+#include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/PointerTransfer.h"
+#include "Runtime/Objects/RectTransformAnimationBinding.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <string>
@@ -15,7 +17,6 @@ KAVEL_IMPLEMENT_CLASS(GameObject)
 namespace
 {
 constexpr int32_t kTransformClassID = 4;
-constexpr int32_t kRectTransformClassID = 224;
 // Class 17 entries that cannot be loaded are dropped without a message.
 constexpr int32_t kSilentlyDroppedClassID = 17;
 // Hide flags given to a component that another game object claims.
@@ -199,6 +200,28 @@ int32_t GameObject::CountComponentsDerivedFrom(int32_t classID) const
         if (Object::IsDerivedFromClassID(entry.classID, classID))
             ++count;
     return count;
+}
+
+Component* GameObject::FindConflictingComponent(const dynamic_array<int32_t>& conflictingClasses) const
+{
+    for (const ComponentPair& entry : m_Component)
+        for (int32_t conflicting : conflictingClasses)
+            if (Object::IsDerivedFromClassID(entry.classID, conflicting))
+                return entry.component;
+    return nullptr;
+}
+
+Component* GameObject::FindAncestorComponentOfExactClass(int32_t classID) const
+{
+    for (const GameObject* gameObject = this; gameObject != nullptr;)
+    {
+        if (Component* found = gameObject->QueryComponentExactClassID(classID))
+            return found;
+        const Transform* transform = gameObject->QueryTransform();
+        const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        gameObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
+    return nullptr;
 }
 
 int32_t GameObject::GetComponentIndex(const Component* component) const
@@ -628,11 +651,9 @@ int32_t GameObject::EnsureUniqueTransformCountingFound(bool preferNewer, bool fo
     if (kept == nullptr)
     {
         LogGameObjectError("Transform component could not be found on game object. Adding one!", *this);
-        kept = static_cast<Transform*>(Object::Produce(kTransformClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        kept = static_cast<Transform*>(AddComponent(*this, kTransformClassID, nullptr, nullptr));
         if (kept == nullptr)
             return found;
-        kept->ResetToDefaults();
-        AddComponentInternal(kept);
     }
 
     const int32_t keptIndex = GetComponentIndex(kept);

@@ -100,6 +100,11 @@ public:
     // The first entry of class Transform or RectTransform.
     Transform* QueryTransform() const;
     int32_t CountComponentsDerivedFrom(int32_t classID) const;
+    // The first component derived from one of the classes, or null.
+    Component* FindConflictingComponent(const dynamic_array<int32_t>& conflictingClasses) const;
+    // The first component of exactly the class here or on the game object of
+    // any parent transform, nearest first.
+    Component* FindAncestorComponentOfExactClass(int32_t classID) const;
     // -1 when the component is not in the list.
     int32_t GetComponentIndex(const Component* component) const;
 

@@ -155,6 +155,9 @@ public:
     void SetRotation(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     void SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    // Takes source's world position, rotation and scale (and a rectangle's
+    // state) under this transform's own parent; announces nothing.
+    void CopyWorldPoseFrom(Transform& source);
     // World setters that announce nothing.
     void SetPositionWithoutNotification(const Vector3f& position);
     void SetRotationWithoutNotification(const Quaternionf& rotation);

@@ -2,6 +2,7 @@
 // notification. World values are never cached: each query walks the parent
 // slots of the hierarchy block.
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/RectTransformAnimationBinding.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <cstdint>
@@ -438,4 +439,24 @@ void Transform::FlushPendingChanges()
         s = after;
         visited += size;
     }
+}
+
+void Transform::CopyWorldPoseFrom(Transform& source)
+{
+    const TransformAccess from = source.GetHierarchyAccess();
+    const TransformAccess to = GetHierarchyAccess();
+    if (from.hierarchy == nullptr || to.hierarchy == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    Matrix3x3f scale;
+    CalculateGlobalPositionAndRotation(*from.hierarchy, from.index, position, rotation);
+    CalculateWorldScaleMatrix(*from.hierarchy, from.index, scale);
+    const bool rectangle = source.GetClassIDFromFlags() == kRectTransformClassID;
+    RectTransformReparentState rectState{};
+    if (rectangle)
+        source.SaveBeforeReparent(rectState);
+    SetWorldPositionRotationScale(*to.hierarchy, to.index, position, rotation, scale);
+    if (rectangle)
+        RestoreAfterReparent(rectState);
 }
