@@ -4,6 +4,7 @@
 // input must give the readers' errors, never a crash, a hang or an
 // allocation out of proportion to the input.
 
+#include "Fuzz/FuzzRuntime.h"
 #include "Fuzz/TransferRead/TransferReadFuzzObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -17,17 +18,9 @@
 
 namespace
 {
-bool Quiet(ConsoleKind, const char*, va_list)
-{
-    return false;
-}
-
 bool InitializeRuntime()
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    SetConsoleHook(&Quiet);
+    InitializeQuietFuzzRuntime();
     return true;
 }
 
