@@ -5,13 +5,21 @@
 
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +44,9 @@ inline std::vector<std::string> DescribeAssetTree(const TypeTree& tree)
     return lines;
 }
 
+using TestShaderClass = TestClass<48, NamedObject, "Shader">;
+using TestMonoScriptClass = TestClass<115, TextAsset, "MonoScript">;
+
 class AssetClassTest : public ::testing::Test
 {
 protected:
@@ -46,6 +57,8 @@ protected:
             {NamedObject::kClassID, &NamedObject::RegisterClass},
             {TextAsset::kClassID, &TextAsset::RegisterClass},
             {AssetBundle::kClassID, &AssetBundle::RegisterClass},
+            {TestShaderClass::kClassID, &TestShaderClass::RegisterClass},
+            {TestMonoScriptClass::kClassID, &TestMonoScriptClass::RegisterClass},
         };
         for (const auto& c : classes)
             RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
@@ -68,4 +81,51 @@ protected:
     RuntimeForTest m_Runtime;
     LogCapture m_Log;
     std::vector<Object*> m_Made;
+};
+
+// With the file system and a path-indexed persistent manager over files the
+// test writes into a temporary folder.
+class AssetPersistentTest : public AssetClassTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetClassTest::SetUp();
+        CreateFileSystem();
+        CreateAsyncReadManager();
+        InitPathNamePersistentManager();
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Made)
+            DestroySingleObject(object);
+        m_Made.clear();
+        CleanupPersistentManager();
+        DestroyFileSystem();
+        AssetClassTest::TearDown();
+    }
+
+    // A serialized file of objects given as (local id, class id), without data.
+    std::string WriteObjectsFile(const std::string& name, std::vector<std::pair<int64_t, int32_t>> objects)
+    {
+        std::sort(objects.begin(), objects.end());
+        tools::SerializedFileBuilder builder;
+        std::map<int32_t, size_t> types;
+        for (const auto& [localID, classID] : objects)
+        {
+            if (types.count(classID) == 0)
+                types[classID] = builder.AddType(classID);
+            builder.AddObject(localID, types[classID], std::vector<uint8_t>(4, 0));
+        }
+        const std::vector<uint8_t> bytes = builder.Build();
+        const std::string path = m_Folder / name;
+        EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+        return path;
+    }
+    InstanceID IDOf(const std::string& path, int64_t localID)
+    {
+        return GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), localID);
+    }
+
+    TempFolder m_Folder;
 };
