@@ -77,18 +77,6 @@ template <class TransferFunction> void BundleLayoutVersion2::Transfer(TransferFu
     transfer.Align();
 }
 
-// Records each visited reference and moves it by 1000.
-class BundleRemapRecorder : public GenerateIDFunctor
-{
-public:
-    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
-    {
-        visited.push_back(id);
-        return id + 1000;
-    }
-    std::vector<InstanceID> visited;
-};
-
 template <class T> void ReadStoredLayout(AssetBundle& bundle, T& layout)
 {
     TypeTree tree;
@@ -360,7 +348,7 @@ TEST_F(AssetBundleTest, PreloadDataAppendsWithoutRemovingDuplicates)
 TEST_F(AssetBundleTest, RemapVisitsPreloadTableContainerAndMainAsset)
 {
     AssetBundle* bundle = MakeFilledBundle();
-    BundleRemapRecorder recorder;
+    AssetRemapRecorder recorder;
     PointerRemapTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&recorder);
     bundle->TransferRemapPointers(remap);

@@ -4,6 +4,7 @@
 // hand-made stored bytes. Test code only.
 
 #include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -46,6 +47,21 @@ inline std::vector<std::string> DescribeAssetTree(const TypeTree& tree)
 
 using TestShaderClass = TestClass<48, NamedObject, "Shader">;
 using TestMonoScriptClass = TestClass<115, TextAsset, "MonoScript">;
+using TestTextureClass = TestClass<27, NamedObject, "Texture", true>;
+using TestTexture2DClass = TestClass<28, TestTextureClass, "Texture2D">;
+using TestFontClass = TestClass<128, NamedObject, "Font">;
+
+// Records each visited reference and moves it by 1000.
+class AssetRemapRecorder : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        visited.push_back(id);
+        return id + 1000;
+    }
+    std::vector<InstanceID> visited;
+};
 
 class AssetClassTest : public ::testing::Test
 {
@@ -59,6 +75,12 @@ protected:
             {AssetBundle::kClassID, &AssetBundle::RegisterClass},
             {TestShaderClass::kClassID, &TestShaderClass::RegisterClass},
             {TestMonoScriptClass::kClassID, &TestMonoScriptClass::RegisterClass},
+            {TestTextureClass::kClassID, &TestTextureClass::RegisterClass},
+            {TestTexture2DClass::kClassID, &TestTexture2DClass::RegisterClass},
+            {TestFontClass::kClassID, &TestFontClass::RegisterClass},
+            {GameManager::kClassID, &GameManager::RegisterClass},
+            {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass},
+            {ResourceManager::kClassID, &ResourceManager::RegisterClass},
         };
         for (const auto& c : classes)
             RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
