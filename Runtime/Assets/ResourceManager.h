@@ -74,7 +74,8 @@ public:
         InstanceID instanceID;
     };
 
-    // Asks the persistent manager for the id of the file's object.
+    // Asks the persistent manager for the id of the file's object. The name
+    // is kept as given: static text.
     InstanceID RegisterResource(int64_t fileID, const char* name, int32_t classID);
     // Sorts the table by name, then class, and allows lookups.
     void FinishRegistration();
