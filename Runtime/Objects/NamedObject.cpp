@@ -39,3 +39,5 @@ template <class TransferFunction> void NamedObject::Transfer(TransferFunction& t
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(NamedObject)
+// The asset classes derived from it transfer their name through it.
+KAVEL_INSTANTIATE_TRANSFER(NamedObject)
