@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialization/PointerRemapTransfer.h"
 
 #include <cstring>
 #include <memory>
@@ -336,6 +337,38 @@ TEST_F(PlayerSettingsTest, DefaultCursorAppliedAfterGraphicsStartOnlyWithATextur
     EXPECT_EQ(CursorCalls()[0].texture, texture->GetInstanceID());
     EXPECT_EQ(CursorCalls()[0].x, 3.0f);
     EXPECT_EQ(CursorCalls()[0].y, 4.0f);
+}
+
+// Every reference is handed to the remap, in field order; the other fields
+// are left as they are.
+class RecordingRemap : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id + 1000;
+    }
+    std::vector<InstanceID> seen;
+};
+
+TEST_F(PlayerSettingsTest, RemapVisitsEveryReference)
+{
+    PlayerSettings* s = Make();
+    s->defaultCursor = PPtr<Object>(2);
+    s->m_VirtualRealitySplashScreen = PPtr<Object>(4);
+    s->ps3SplashScreen = PPtr<Object>(6);
+    s->preloadedAssets = {PPtr<Object>(8), PPtr<Object>(10)};
+    s->macFullscreenMode = 0;
+    RecordingRemap ids;
+    PointerRemapTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&ids);
+    s->TransferRemapPointers(remap);
+    EXPECT_EQ(ids.seen, (std::vector<InstanceID>{2, 4, 6, 8, 10}));
+    EXPECT_EQ(s->defaultCursor.GetInstanceID(), 1002);
+    EXPECT_EQ(s->preloadedAssets[1].GetInstanceID(), 1010);
+    EXPECT_EQ(s->macFullscreenMode, 1);
+    EXPECT_EQ(s->bundleIdentifier, "com.Company.ProductName");
 }
 
 TEST_F(PlayerSettingsTest, AudioSessionModeFromTheTwoSwitches)
