@@ -1,10 +1,12 @@
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -337,6 +339,39 @@ TEST_F(PlayerSettingsTest, DefaultCursorAppliedAfterGraphicsStartOnlyWithATextur
     EXPECT_EQ(CursorCalls()[0].texture, texture->GetInstanceID());
     EXPECT_EQ(CursorCalls()[0].x, 3.0f);
     EXPECT_EQ(CursorCalls()[0].y, 4.0f);
+}
+
+// Only its existence matters to the settings.
+class ExistingDevice : public GfxDevice
+{
+public:
+    bool IsInsideFrame() const override { return false; }
+    void BeginFrame() override {}
+    void EndFrame() override {}
+    bool IsValidState() override { return true; }
+    int32_t GetRenderer() const override { return kGfxRendererNull; }
+    DynamicVBO& GetDynamicVBO() override { std::abort(); }
+    const Matrix4x4f& GetWorldMatrix() const override { return matrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return matrix; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return matrix; }
+    void SetWorldMatrix(const Matrix4x4f&) override {}
+    void SetViewMatrix(const Matrix4x4f&) override {}
+    void SetProjectionMatrix(const Matrix4x4f&) override {}
+    Matrix4x4f matrix;
+};
+
+TEST_F(PlayerSettingsTest, LoadingWithADeviceAppliesTheCursorInModesOneAndTwo)
+{
+    ExistingDevice device;
+    SetGfxDevice(&device);
+    PlayerSettings* s = Make();
+    Object* texture = Object::Produce(TestGameObject::kClassID);
+    made.push_back(texture);
+    s->defaultCursor = PPtr<Object>(texture);
+    for (int32_t mode : {0, 1, 2, 3, 4})
+        s->AwakeAfterLoad(mode);
+    EXPECT_EQ(CursorCalls().size(), 2u);
+    SetGfxDevice(nullptr);
 }
 
 // Every reference is handed to the remap, in field order; the other fields
