@@ -81,6 +81,9 @@ public:
     void WriteIndex(bool renew);
 
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
+    // Waits until the index scan has finished and its thread has exited; one
+    // waiting thread at a time.
+    void WaitForIndex() { m_Thread.WaitForExit(false); }
     const std::string& GetPath() const { return m_Path; }
     int64_t GetUsed();
     int64_t GetMaximum();

@@ -59,11 +59,6 @@ protected:
         }
         return folder;
     }
-    static void WaitForIndex(Cache& cache)
-    {
-        while (!cache.IsReady())
-            std::this_thread::yield();
-    }
     static std::vector<std::string> IndexPaths(Cache& cache)
     {
         std::vector<std::string> paths;
@@ -192,7 +187,8 @@ TEST_F(AssetBundleCacheTest, FirstStartWithoutCacheFolder)
 {
     CachingManager& manager = GetCachingManager();
     Cache& cache = manager.GetCurrentCache();
-    WaitForIndex(cache);
+    cache.WaitForIndex();
+    EXPECT_TRUE(cache.IsReady());
     EXPECT_EQ(cache.GetPath(), "Shared");
     EXPECT_EQ(cache.GetMaximum(), kCacheUnlimitedBytes);
     EXPECT_EQ(cache.GetUsed(), 0);
@@ -214,7 +210,8 @@ TEST_F(AssetBundleCacheTest, IndexScanExpiresAndOrdersEntries)
 
     Cache cache;
     ReadCacheIndex(cache, "Shared", true);
-    WaitForIndex(cache);
+    cache.WaitForIndex();
+    EXPECT_TRUE(cache.IsReady());
     EXPECT_FALSE(PathExists(expired.c_str()));
     EXPECT_TRUE(FileExists((sandbox / "keep").c_str()));
     EXPECT_EQ(IndexPaths(cache), (std::vector<std::string>{noInfo, fresh}));
@@ -330,7 +327,8 @@ TEST_F(AssetBundleCacheTest, LoadersRunBesideTheIndexScan)
     });
     loader.join();
     other.join();
-    WaitForIndex(cache);
+    cache.WaitForIndex();
+    EXPECT_TRUE(cache.IsReady());
     // Every folder on disk was indexed once and nothing was evicted.
     EXPECT_EQ(cache.GetIndexEntries().size(), 40u);
     for (const std::string& path : added)
