@@ -4,18 +4,17 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileCopyMove.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Player/BuildSettings.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <nettle/sha1.h>
 
 namespace
 {
@@ -253,18 +252,7 @@ bool ReadCacheInfo(const std::string& folder, int64_t& expiration, int64_t& olde
 
 std::string GetCacheEntryFolderName(const std::string& url, const Hash128& version)
 {
-    std::string name = url.substr(0, url.find('?'));
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if ((version.u64[0] | version.u64[1]) != 0)
-        name += Hash128ToString(version);
-    sha1_ctx context;
-    sha1_init(&context);
-    sha1_update(&context, name.size(), reinterpret_cast<const uint8_t*>(name.data()));
-    uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
-    return BytesToHexString(digest, SHA1_DIGEST_SIZE);
+    return GetCacheNameForURL(url, version);
 }
 
 int64_t GetCachingFolderSize(const std::string& folder)

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/SHA1.h"
+#include "Runtime/Core/Utilities/SHA1.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>

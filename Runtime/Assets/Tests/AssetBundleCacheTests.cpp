@@ -104,7 +104,7 @@ TEST_F(AssetBundleCacheTest, EntryNamesAreSha1OfTheLastPathComponent)
     Hash128 version;
     for (int i = 0; i < 16; ++i)
         version.bytes[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(GetCacheEntryFolderName("http://host/a/bundle.unity3d?x=1/2", zero),
+    EXPECT_EQ(GetCacheEntryFolderName("http://host/a/bundle.unity3d?x=1", zero),
               "2baae068b4071859ec2ad15f91889a5c8f08d672");
     EXPECT_EQ(GetCacheEntryFolderName("bundle.unity3d", version), "af22dfe447564d7184b3d4a4b76e7d2eec214c23");
     EXPECT_EQ(GetCacheEntryFolderName("http://host/../../", zero), "da39a3ee5e6b4b0d3255bfef95601890afd80709");

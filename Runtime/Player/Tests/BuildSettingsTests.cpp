@@ -3,7 +3,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/SHA1.h"
+#include "Runtime/Core/Utilities/SHA1.h"
 
 #include <fstream>
 #include <memory>
