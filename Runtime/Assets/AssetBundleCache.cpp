@@ -257,18 +257,7 @@ std::string GetCacheEntryFolderName(const std::string& url, const Hash128& versi
 
 int64_t GetCachingFolderSize(const std::string& folder)
 {
-    std::set<std::string> items;
-    GetFolderContentsAtPath(folder.c_str(), 0, items);
-    int64_t size = 0;
-    for (const std::string& item : items)
-    {
-        FileSystemEntry entry(item.c_str());
-        if (IsCacheSubFolder(item))
-            size += GetCachingFolderSize(item);
-        else if (!entry.IsDirectory())
-            size += static_cast<int64_t>(entry.GetLength());
-    }
-    return size;
+    return static_cast<int64_t>(GetFolderSizeRecursive(folder));
 }
 
 Cache::Cache() = default;

@@ -4,9 +4,11 @@
 #include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/FileFunctions.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Core/Utilities/SHA1.h"
+#include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystemEntry.h"
+#include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
@@ -193,8 +195,16 @@ uint64_t GetFolderSizeRecursive(const std::string& path)
     std::set<std::string> entries;
     GetFolderContentsAtPath(path.c_str(), 0, entries);
     uint64_t size = 0;
-    for (const std::string& entry : entries)
-        size += DirectoryExists(entry.c_str()) ? GetFolderSizeRecursive(entry) : GetFileLength(entry.c_str());
+    for (const std::string& item : entries)
+    {
+        FileSystemEntry entry(item.c_str());
+        if (!entry.IsDirectory())
+            size += entry.GetLength();
+        // A linked folder is not followed: it may lead out of the tree or
+        // back up to an ancestor, which would never end.
+        else if (entry.handler == nullptr || !entry.handler->IsSymLink(entry))
+            size += GetFolderSizeRecursive(item);
+    }
     return size;
 }
 

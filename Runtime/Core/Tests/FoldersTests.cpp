@@ -1,6 +1,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/MapPreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,6 @@ protected:
     std::string root;
 };
 
-class MapStore : public PreferenceStore
-{
-public:
-    bool GetString(const char* key, std::string& value) override
-    {
-        auto it = values.find(key);
-        if (it == values.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    void SetString(const char* key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
 } // namespace
 
 TEST_F(FoldersTest, ApplicationFoldersComeFromTheRootAndAreCreated)
@@ -144,7 +131,7 @@ TEST_F(FoldersTest, DirectoryCreationAndFiles)
 
 TEST(Preferences, YesNoAndStore)
 {
-    MapStore store;
+    MapPreferenceStore store;
     SetPreferenceStore(&store);
     struct Case
     {

@@ -532,9 +532,7 @@ int32_t PersistentManager::GetSerializedClassID(InstanceID id)
 {
     Mutex::AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
-        return -1;
-    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
     return reader != nullptr ? reader->GetClassID(identifier.localIdentifierInFile) : -1;
 }
 
@@ -557,6 +555,13 @@ SerializedFileReader* PersistentManager::GetReaderForObject(int32_t fileIndex, i
         ContainsLocalID(stream.destroyedLocalIDs, localID))
         return nullptr;
     return stream.reader;
+}
+
+SerializedFileReader* PersistentManager::GetReaderForInstanceID(InstanceID id, SerializedObjectIdentifier& identifier)
+{
+    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
+        return nullptr;
+    return GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
 }
 
 InstanceID PersistentManager::LocalReferenceToInstanceID(const SerializedReference& reference, int32_t namespaceStream)
@@ -660,9 +665,7 @@ bool PersistentManager::IsObjectAvailable(InstanceID id)
 {
     Mutex::AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
-        return false;
-    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
     if (reader == nullptr)
         return false;
     const ClassType* type = Object::GetClassType(reader->GetClassID(identifier.localIdentifierInFile));
@@ -796,9 +799,7 @@ Object* PersistentManager::LoadObjectLocked(InstanceID id)
             return entry->object;
     }
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
-        return nullptr;
-    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
     if (reader == nullptr)
         return nullptr;
     ActivationEntry entry;
@@ -868,9 +869,7 @@ Object* PersistentManager::PreallocateObject(InstanceID id)
     }
     Mutex::AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
-        return nullptr;
-    SerializedFileReader* reader = GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
     if (reader == nullptr)
         return nullptr;
     Mutex::AutoLock integrationLock(m_IntegrationMutex);
@@ -940,10 +939,7 @@ void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int32_t count
         if (id == 0)
             continue;
         SerializedObjectIdentifier identifier;
-        if (!m_Remapper->InstanceIDToIdentifier(id, identifier))
-            continue;
-        SerializedFileReader* reader =
-            GetReaderForObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+        SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
         if (reader == nullptr)
             continue;
         ActivationEntry entry;

@@ -174,6 +174,9 @@ public:
     int32_t GetSerializedClassID(InstanceID id);
     int32_t GetClassIDForPathAndLocalID(const char* path, int64_t localID);
     SerializedFileReader* GetReaderForObject(int32_t fileIndex, int64_t localID);
+    // The reader of a mapped object's file, filling its identifier; null when
+    // the id is unmapped or the file is not open. Under m_Mutex.
+    SerializedFileReader* GetReaderForInstanceID(InstanceID id, SerializedObjectIdentifier& identifier);
     InstanceID LocalReferenceToInstanceID(const SerializedReference& reference, int32_t namespaceStream);
     SerializedReference InstanceIDToLocalReference(InstanceID id);
     bool ClearInstanceIDsOfFile(const char* path);

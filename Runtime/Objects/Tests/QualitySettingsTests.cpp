@@ -1,4 +1,5 @@
 #include "Runtime/Core/Misc/PlatformFolders.h"
+#include "Runtime/Core/Tests/MapPreferenceStore.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -13,22 +14,6 @@
 
 namespace
 {
-class FakePreferences : public PreferenceStore
-{
-public:
-    bool GetString(const char* key, std::string& value) override
-    {
-        const auto it = values.find(key);
-        if (it == values.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    void SetString(const char* key, const std::string& value) override { values[key] = value; }
-
-    std::map<std::string, std::string> values;
-};
-
 // What the level pushed to the texture module and the LOD manager.
 std::vector<std::string>& Pushed()
 {
@@ -144,7 +129,7 @@ protected:
     }
 
     RuntimeForTest m_Runtime;
-    FakePreferences preferences;
+    MapPreferenceStore preferences;
     QualitySettings* quality = nullptr;
 };
 

@@ -1,14 +1,15 @@
+#include "Runtime/Core/Utilities/SHA1.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Core/Utilities/SHA1.h"
 
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -223,5 +224,9 @@ TEST(DownloadCacheTest, FolderSizeSumsFilesBelowTheFolder)
     EXPECT_EQ(GetFolderSizeRecursive(folder / "sub"), 3200u);
     EXPECT_EQ(GetFolderSizeRecursive(folder / "a.bin"), 0u);
     EXPECT_EQ(GetFolderSizeRecursive(folder / "missing"), 0u);
+
+    // A link back up to the folder is not followed (it would never end).
+    ASSERT_EQ(symlink(folder.path().c_str(), (folder / "sub/loop").c_str()), 0);
+    EXPECT_EQ(GetFolderSizeRecursive(folder.path()), 3210u);
 }
 } // namespace
