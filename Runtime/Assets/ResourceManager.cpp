@@ -38,14 +38,6 @@ std::string ResourcePathWithSlashes(std::string path)
     return path;
 }
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The asset itself when of the class, else a game object's first component
 // of it, else null.
 Object* ResourceOfClass(Object* asset, int32_t classID)
@@ -83,7 +75,7 @@ KAVEL_IMPLEMENT_SERIALIZE(ResourceManager)
 
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
 {
-    return m_Container.equal_range(LowerAscii(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 void ResourceManager::PreloadDependencies(InstanceID id)
@@ -158,12 +150,12 @@ std::vector<Object*> LoadAllResources(const std::string& path, int32_t classID)
     ResourceManager* manager = GetResourceManager();
     if (manager == nullptr)
         return result;
-    const std::string prefix = LowerAscii(ResourcePathWithSlashes(path));
+    const std::string prefix = ToLower(ResourcePathWithSlashes(path));
     const bool matchesAllBelow = prefix.empty() || prefix.back() == '/';
     std::vector<PPtr<Object>> matches;
     for (const auto& [key, reference] : manager->m_Container)
     {
-        if (key.size() < prefix.size() || LowerAscii(key.substr(0, prefix.size())) != prefix)
+        if (key.size() < prefix.size() || ToLower(key.substr(0, prefix.size())) != prefix)
             continue;
         if (matchesAllBelow || key.size() == prefix.size() || key[prefix.size()] == '/')
             matches.push_back(reference);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/MemoryFile.h"
 #include "Runtime/Files/MemoryFileData.h"
 
@@ -52,13 +53,7 @@ std::string MemoryFileSystem::GetKey(const char* path) const
         rest.remove_prefix(1);
     if (!rest.empty() && rest.back() == '/')
         rest.remove_suffix(1);
-    std::string key(rest);
-    for (char& c : key)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    return ToLower(std::string(rest));
 }
 
 MemoryFileNode* MemoryFileSystem::FindNode(const std::string& key)

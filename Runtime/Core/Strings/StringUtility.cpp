@@ -37,6 +37,13 @@ int StrCmp(const char* a, const char* b)
     return static_cast<int>(*pa) - static_cast<int>(*pb);
 }
 
+std::string ToLower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return text;
+}
+
 int StrICmp(const char* a, const char* b)
 {
     const unsigned char* pa = reinterpret_cast<const unsigned char*>(a);

@@ -2,18 +2,11 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileCacherRead.h"
 #include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
 
 #include <new>
-
-std::string ToLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 0x20);
-    return text;
-}
 
 int32_t PathNamePersistentManager::InsertFileIdentifier(const FileIdentifier& identifier, bool create)
 {

@@ -23,9 +23,6 @@ private:
     std::vector<std::string> m_PathNames;
 };
 
-// A copy with only the bytes A-Z lower-cased.
-std::string ToLower(std::string text);
-
 // The engine's file cache: a two-block read-ahead cacher over the
 // asynchronous read manager.
 CacheReaderBase* NewFileCacherRead(const char* path, size_t blockSize);

@@ -1,5 +1,6 @@
 #include "Runtime/Files/Tests/PersistentTestSupport.h"
 
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/Persistent/AwakeOrderQueue.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
 
