@@ -1,0 +1,94 @@
+// The objects of a first scene and the preload lists of asset files.
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+namespace tools
+{
+
+namespace
+{
+constexpr uint32_t kSceneReferenceFlags = 0x10041;
+constexpr uint32_t kSceneNotEditable = 0x800;
+
+int64_t SceneGameObjectID(int index)
+{
+    return 2 * static_cast<int64_t>(index) + 1;
+}
+
+int64_t SceneTransformID(int index)
+{
+    return 2 * static_cast<int64_t>(index) + 2;
+}
+
+BuiltObject SceneGameObject(int index)
+{
+    struct ComponentRef
+    {
+        int32_t classID = 0;
+        int64_t localID = 0;
+    };
+    FieldWriter w(1, "GameObject", 4);
+    w.Vector(
+        "m_Component", std::vector<ComponentRef>{{4, SceneTransformID(index)}},
+        [](FieldWriter& f, const ComponentRef& c) {
+            f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End();
+        },
+        "vector", kSceneReferenceFlags);
+    w.UInt("m_Layer", 0);
+    w.String("m_Name", SceneObjectName(index));
+    w.UInt16("m_Tag", 0);
+    w.Bool("m_IsActive", true);
+    return w.Finish();
+}
+
+BuiltObject SceneTransform(int index, int count)
+{
+    FieldWriter w(4, "Transform", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, SceneGameObjectID(index), kSceneReferenceFlags);
+    w.Begin("Quaternionf", "m_LocalRotation", kSceneNotEditable)
+        .Float("x", 0)
+        .Float("y", 0)
+        .Float("z", 0)
+        .Float("w", 1)
+        .End();
+    w.Begin("Vector3f", "m_LocalPosition", kSceneNotEditable)
+        .Float("x", static_cast<float>(index))
+        .Float("y", 0)
+        .Float("z", 0)
+        .End();
+    w.Begin("Vector3f", "m_LocalScale", kSceneNotEditable).Float("x", 1).Float("y", 1).Float("z", 1).End();
+    std::vector<std::pair<int32_t, int64_t>> children;
+    for (int child = 2 * index + 1; child <= 2 * index + 2 && child < count; ++child)
+        children.emplace_back(0, SceneTransformID(child));
+    w.PPtrVector("m_Children", "Transform", children, kSceneReferenceFlags);
+    w.PPtr("m_Father", "Transform", 0, index == 0 ? 0 : SceneTransformID((index - 1) / 2), 0x10001);
+    return w.Finish();
+}
+} // namespace
+
+std::string SceneObjectName(int index)
+{
+    return index == 0 ? "Main" : "Object " + std::to_string(index);
+}
+
+std::vector<SceneObject> SceneObjects(int count)
+{
+    std::vector<SceneObject> objects;
+    for (int i = 0; i < count; ++i)
+    {
+        objects.push_back({SceneGameObjectID(i), SceneGameObject(i)});
+        objects.push_back({SceneTransformID(i), SceneTransform(i, count)});
+    }
+    return objects;
+}
+
+BuiltObject PreloadDataObject(const std::vector<std::pair<int32_t, int64_t>>& assets,
+                              const std::vector<std::string>& dependencies)
+{
+    FieldWriter w(150, "PreloadData", 1);
+    w.String("m_Name", "", 0x1, 0x1);
+    w.PPtrVector("m_Assets", "Object", assets);
+    w.StringVector("m_Dependencies", dependencies);
+    return w.Finish();
+}
+
+} // namespace tools

@@ -1,0 +1,22 @@
+// Writes the player's default Data folder:
+//   kavel-make-data <output folder>
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || argv[1][0] == '\0')
+    {
+        std::fprintf(stderr, "usage: kavel-make-data <output folder>\n");
+        return 2;
+    }
+    std::string error;
+    if (!tools::WriteDataFolder(argv[1], tools::DataFolderOptions(), error))
+    {
+        std::fprintf(stderr, "kavel-make-data: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
