@@ -196,6 +196,67 @@ TEST_F(DataFolderRead, ThePlayerDataArchiveServesTheFolder)
     EXPECT_EQ(Errors(), std::vector<std::string>());
 }
 
+// Stand-ins for the managers and the preload data the engine has no class
+// for yet, so the start-up loads can run over the written files.
+using DataInputManager = TestClass<13, GlobalGameManager, "InputManager">;
+using DataGraphicsSettings = TestClass<30, GlobalGameManager, "GraphicsSettings">;
+using DataRuntimeInitializeOnLoadManager = TestClass<300, GlobalGameManager, "RuntimeInitializeOnLoadManager">;
+using DataPreloadData = TestClass<150, NamedObject, "PreloadData">;
+
+class DataFolderStartUp : public DataFolderRead
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(DataInputManager::kClassID, &DataInputManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(DataGraphicsSettings::kClassID, &DataGraphicsSettings::RegisterClass, nullptr, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(DataRuntimeInitializeOnLoadManager::kClassID,
+                               &DataRuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(DataPreloadData::kClassID, &DataPreloadData::RegisterClass, nullptr, nullptr, nullptr);
+        DataFolderRead::SetUp();
+        GetManagerContext().InitializeClassIDs();
+    }
+    void TearDown() override
+    {
+        for (int32_t slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerInContext(slot, nullptr);
+        DataFolderRead::TearDown();
+    }
+};
+
+TEST_F(DataFolderStartUp, TheStartUpLoadsFillTheManagerSlots)
+{
+    DataWrite(m_Folder.path(), DataTestOptions());
+    EXPECT_EQ(LoadFirstGlobalManagers(Managers().c_str()), "");
+    EXPECT_EQ(LoadRemainingGlobalManagers(Managers().c_str(), (m_Folder.path() + "/globalgamemanagers.assets").c_str(),
+                                          (1u << ManagerContext::kGlobalManagerCount) - 1),
+              "");
+    const struct
+    {
+        int32_t slot;
+        int32_t classID;
+    } cases[] = {
+        {ManagerContext::kPlayerSettings, PlayerSettings::kClassID},
+        {ManagerContext::kInputManager, DataInputManager::kClassID},
+        {ManagerContext::kTagManager, TagManager::kClassID},
+        {ManagerContext::kGraphicsSettings, DataGraphicsSettings::kClassID},
+        {ManagerContext::kTimeManager, TimeManager::kClassID},
+        {ManagerContext::kDelayedCallManager, DelayedCallManager::kClassID},
+        {ManagerContext::kBuildSettings, BuildSettings::kClassID},
+        {ManagerContext::kQualitySettings, QualitySettings::kClassID},
+        {ManagerContext::kResourceManager, ResourceManager::kClassID},
+        {ManagerContext::kRuntimeInitializeOnLoadManager, DataRuntimeInitializeOnLoadManager::kClassID},
+    };
+    for (const auto& c : cases)
+    {
+        Object* manager = GetManagerPtrFromContext(c.slot);
+        ASSERT_NE(manager, nullptr) << c.slot;
+        EXPECT_EQ(manager->GetClassID(), c.classID) << c.slot;
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>());
+}
+
 // Managers the engine has no class for yet: their layouts, field by field.
 TEST(DataFolderLayouts, ManagersWithoutEngineClassesFollowTheirStoredForms)
 {

@@ -14,6 +14,7 @@
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/TagManager.h"
