@@ -37,9 +37,8 @@ BundleBuilder BundleSample(uint32_t compression)
 class BundleRead : public EngineReadTest
 {
 protected:
-    void TearDown() override
+    void ReleaseFiles() override
     {
-        EngineReadTest::TearDown();
         for (ArchiveStorageReader* reader : m_Readers)
         {
             m_Redirect.UnmountArchive(reader);

@@ -77,9 +77,13 @@ protected:
         for (Object* object : alive)
             DestroySingleObject(object);
         CleanupPersistentManager();
+        ReleaseFiles();
         DestroyFileSystem();
         Object::CleanupAllClasses();
     }
+
+    // What a test opened itself, released before the file system goes.
+    virtual void ReleaseFiles() {}
 
     template <class T = Object> T* Load(const std::string& path, int64_t localID)
     {
