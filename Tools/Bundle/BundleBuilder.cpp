@@ -45,8 +45,7 @@ BuiltObject BundleBuilder::AssetBundleObject() const
     for (const Scene& s : scenes)
         container.push_back({s.name, 0, 0, 0, 0});
     // A map is written in key order.
-    std::stable_sort(container.begin(), container.end(),
-                     [](const Info& a, const Info& b) { return a.path < b.path; });
+    std::stable_sort(container.begin(), container.end(), [](const Info& a, const Info& b) { return a.path < b.path; });
     std::vector<std::pair<int32_t, int32_t>> versions = classVersions;
     std::sort(versions.begin(), versions.end());
 
@@ -55,7 +54,8 @@ BuiltObject BundleBuilder::AssetBundleObject() const
     w.PPtrVector("m_PreloadTable", "Object", preload);
     w.Vector(
         "m_Container", container,
-        [](FieldWriter& f, const Info& info) {
+        [](FieldWriter& f, const Info& info)
+        {
             f.Begin("pair", "data");
             f.String("first", info.path, 0, 0x1);
             BundleWriteAssetInfo(f, "second", info.index, info.size, info.fileID, info.localID);
@@ -74,9 +74,8 @@ BuiltObject BundleBuilder::AssetBundleObject() const
     BundleWriteAssetInfo(w, "m_MainAsset", mainIndex, mainSize, 0, mainAsset);
     w.Vector(
         "m_ClassVersionMap", versions,
-        [](FieldWriter& f, const std::pair<int32_t, int32_t>& v) {
-            f.Begin("pair", "data").Int("first", v.first).Int("second", v.second).End();
-        },
+        [](FieldWriter& f, const std::pair<int32_t, int32_t>& v)
+        { f.Begin("pair", "data").Int("first", v.first).Int("second", v.second).End(); },
         "map");
     w.UInt("m_RuntimeCompatibility", runtimeCompatibility);
     w.String("m_AssetBundleName", assetBundleName, 0, 0x1);

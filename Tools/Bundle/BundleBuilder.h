@@ -21,7 +21,7 @@ public:
     {
         std::string path; // container key, as the build writes it (lower case)
         int64_t localID = 0;
-        int32_t fileID = 0;      // 0: an asset of this bundle's file
+        int32_t fileID = 0;        // 0: an asset of this bundle's file
         int32_t preloadIndex = -1; // -1: the preload range is the asset alone
         int32_t preloadSize = -1;
     };
@@ -38,7 +38,7 @@ public:
     uint32_t runtimeCompatibility = 1;
     std::vector<std::pair<int32_t, int32_t>> classVersions; // written sorted by class id
     std::vector<Entry> entries;
-    int64_t mainAsset = 0; // local id of the main asset, 0 for none
+    int64_t mainAsset = 0;     // local id of the main asset, 0 for none
     std::vector<Scene> scenes; // makes a streamed-scene bundle
     archivebuilder::KavelFSOptions archiveOptions;
     uint32_t compression = archivebuilder::kLz4HC;

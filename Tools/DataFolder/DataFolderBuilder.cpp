@@ -88,7 +88,7 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options)
     for (DataFile& f : files)
         nodes.push_back({f.path, std::move(f.bytes), 0x4});
     return {{"data.kavel3d", archivebuilder::BuildKavelFS(nodes, {archivebuilder::Block(archivebuilder::kLz4HC)},
-                                                         archivebuilder::KavelFSOptions())}};
+                                                          archivebuilder::KavelFSOptions())}};
 }
 
 bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options, std::string& error)

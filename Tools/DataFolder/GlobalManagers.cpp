@@ -63,42 +63,41 @@ BuiltObject PlayerSettingsObject(const DataFolderOptions& options)
     w.Int("defaultScreenWidthWeb", 960).Int("defaultScreenHeightWeb", 600);
     w.Int("m_RenderingPath", 1).Int("m_MobileRenderingPath", 1).Int("m_ActiveColorSpace", 0);
     w.Bool("m_MTRendering", true).Bool("m_MobileMTRendering", false).Align();
-    w.Vector("m_StackTraceTypes", std::vector<int32_t>(6, 1),
-             [](FieldWriter& f, int32_t v) { f.Int("data", v); });
+    w.Vector("m_StackTraceTypes", std::vector<int32_t>(6, 1), [](FieldWriter& f, int32_t v) { f.Int("data", v); });
     w.Int("iosShowActivityIndicatorOnLoading", -1).Int("androidShowActivityIndicatorOnLoading", -1);
     w.Int("iosAppInBackgroundBehavior", 0).Int("displayResolutionDialog", 1);
     ManagersFlags(w, {
-        {"iosAllowHTTPDownload", true},
-        {"allowedAutorotateToPortrait", true},
-        {"allowedAutorotateToPortraitUpsideDown", true},
-        {"allowedAutorotateToLandscapeRight", true},
-        {"allowedAutorotateToLandscapeLeft", true},
-        {"useOSAutorotation", true},
-        {"use32BitDisplayBuffer", true},
-        {"disableDepthAndStencilBuffers", false},
-    });
+                         {"iosAllowHTTPDownload", true},
+                         {"allowedAutorotateToPortrait", true},
+                         {"allowedAutorotateToPortraitUpsideDown", true},
+                         {"allowedAutorotateToLandscapeRight", true},
+                         {"allowedAutorotateToLandscapeLeft", true},
+                         {"useOSAutorotation", true},
+                         {"use32BitDisplayBuffer", true},
+                         {"disableDepthAndStencilBuffers", false},
+                     });
     ManagersFlags(w, {
-        {"defaultIsFullScreen", true},
-        {"defaultIsNativeResolution", true},
-        {"runInBackground", false},
-        {"captureSingleScreen", false},
-        {"Override IPod Music", false},
-        {"Prepare IOS For Recording", false},
-        {"submitAnalytics", true},
-        {"usePlayerLog", true},
-        {"bakeCollisionMeshes", false},
-        {"forceSingleInstance", false},
-        {"resizableWindow", false},
-        {"gpuSkinning", false},
-        {"graphicsJobs", false},
-        {"xboxPIXTextureCapture", false},
-        {"xboxEnableAvatar", false},
-        {"xboxEnableKinect", false},
-        {"xboxEnableKinectAutoTracking", false},
-        {"xboxEnableFitness", false},
-        {"visibleInBackground", false},
-        {"allowFullscreenSwitch", true},
-    });
+                         {"defaultIsFullScreen", true},
+                         {"defaultIsNativeResolution", true},
+                         {"runInBackground", false},
+                         {"captureSingleScreen", false},
+                         {"Override IPod Music", false},
+                         {"Prepare IOS For Recording", false},
+                         {"submitAnalytics", true},
+                         {"usePlayerLog", true},
+                         {"bakeCollisionMeshes", false},
+                         {"forceSingleInstance", false},
+                         {"resizableWindow", false},
+                         {"gpuSkinning", false},
+                         {"graphicsJobs", false},
+                         {"xboxPIXTextureCapture", false},
+                         {"xboxEnableAvatar", false},
+                         {"xboxEnableKinect", false},
+                         {"xboxEnableKinectAutoTracking", false},
+                         {"xboxEnableFitness", false},
+                         {"visibleInBackground", false},
+                         {"allowFullscreenSwitch", true},
+                     });
     w.Int("macFullscreenMode", 2).Int("d3d9FullscreenMode", 1).Int("d3d11FullscreenMode", 1).Align();
     w.UInt("xboxSpeechDB", 0);
     w.Bool("xboxEnableHeadOrientation", false).Align();
@@ -164,7 +163,8 @@ BuiltObject InputManagerObject()
     FieldWriter w(13, "InputManager", 2);
     w.Vector(
         "m_Axes", axes,
-        [](FieldWriter& f, const Axis& a) {
+        [](FieldWriter& f, const Axis& a)
+        {
             f.Begin("InputAxis", "data", 0, 3);
             f.String("m_Name", a.name).String("descriptiveName", "").String("descriptiveNegativeName", "");
             f.String("negativeButton", a.negative, kManagersNotEditable);
@@ -197,9 +197,9 @@ BuiltObject TagManagerObject()
     FieldWriter w(78, "TagManager", 2);
     w.StringVector("tags", {}, kManagersNotEditable);
     w.StringVector("layers", layers, kManagersNotEditable);
-    w.Vector("m_SortingLayers", std::vector<SortingLayer>{{"Default", 0}}, [](FieldWriter& f, const SortingLayer& s) {
-        f.Begin("SortingLayerEntry", "data").String("name", s.name).UInt("uniqueID", s.id).Align().End();
-    });
+    w.Vector("m_SortingLayers", std::vector<SortingLayer>{{"Default", 0}},
+             [](FieldWriter& f, const SortingLayer& s)
+             { f.Begin("SortingLayerEntry", "data").String("name", s.name).UInt("uniqueID", s.id).Align().End(); });
     return w.Finish();
 }
 
@@ -261,7 +261,8 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options)
     // No bundle of the default data stores type hashes, so both tables are empty.
     w.Vector(
         "runtimeClassHashes", std::vector<ClassHash>{},
-        [](FieldWriter& f, const ClassHash& h) {
+        [](FieldWriter& f, const ClassHash& h)
+        {
             f.Begin("pair", "data").Int("first", h.classID);
             ManagersHash128(f, "second");
             f.End();
@@ -269,7 +270,8 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options)
         "map");
     w.Vector(
         "scriptHashes", std::vector<ScriptHash>{},
-        [](FieldWriter& f, const ScriptHash&) {
+        [](FieldWriter& f, const ScriptHash&)
+        {
             f.Begin("pair", "data");
             ManagersHash128(f, "first");
             ManagersHash128(f, "second");
@@ -307,7 +309,8 @@ BuiltObject QualitySettingsObject()
     w.Int("m_CurrentQuality", 5, f);
     w.Vector(
         "m_QualitySettings", levels,
-        [](FieldWriter& q, const Level& l) {
+        [](FieldWriter& q, const Level& l)
+        {
             q.Begin("QualitySetting", "data", 0, 2);
             q.String("name", l.name, f);
             q.Int("pixelLightCount", l.pixelLights, f).Int("shadows", l.shadows, f);
@@ -343,16 +346,17 @@ BuiltObject ResourceManagerObject()
     FieldWriter w(147, "ResourceManager", 1);
     w.Vector(
         "m_Container", std::vector<Path>{},
-        [](FieldWriter& f, const Path& p) {
-            f.Begin("pair", "data").String("first", p.path).PPtr("second", "Object", 0, 0).End();
-        },
+        [](FieldWriter& f, const Path& p)
+        { f.Begin("pair", "data").String("first", p.path).PPtr("second", "Object", 0, 0).End(); },
         "map");
-    w.Vector("m_DependentAssets", std::vector<Dependency>{}, [](FieldWriter& f, const Dependency&) {
-        f.Begin("ResourceManager_Dependency", "data");
-        f.PPtr("m_Object", "Object", 0, 0);
-        f.PPtrVector("m_Dependencies", "Object", {});
-        f.End();
-    });
+    w.Vector("m_DependentAssets", std::vector<Dependency>{},
+             [](FieldWriter& f, const Dependency&)
+             {
+                 f.Begin("ResourceManager_Dependency", "data");
+                 f.PPtr("m_Object", "Object", 0, 0);
+                 f.PPtrVector("m_Dependencies", "Object", {});
+                 f.End();
+             });
     return w.Finish();
 }
 
@@ -369,20 +373,24 @@ BuiltObject RuntimeInitializeOnLoadManagerObject()
     FieldWriter w(300, "RuntimeInitializeOnLoadManager", 1);
     w.StringVector("m_AssemblyNames", {});
     w.StringVector("m_NamespaceNames", {}).Align();
-    w.Vector("m_ClassInfos", std::vector<ClassInfo>{}, [](FieldWriter& f, const ClassInfo& c) {
-        f.Begin("ClassInfo", "data");
-        f.Int("m_AssemblyNameIndex", 0).Int("m_NamespaceIndex", 0).Align();
-        f.String("m_ClassName", c.name).Align();
-        f.Int("m_NumOfMethods", 0).Int("m_MethodIndex", 0).Align();
-        f.Bool("m_IsKavelClass", false).Align();
-        f.End();
-    });
+    w.Vector("m_ClassInfos", std::vector<ClassInfo>{},
+             [](FieldWriter& f, const ClassInfo& c)
+             {
+                 f.Begin("ClassInfo", "data");
+                 f.Int("m_AssemblyNameIndex", 0).Int("m_NamespaceIndex", 0).Align();
+                 f.String("m_ClassName", c.name).Align();
+                 f.Int("m_NumOfMethods", 0).Int("m_MethodIndex", 0).Align();
+                 f.Bool("m_IsKavelClass", false).Align();
+                 f.End();
+             });
     w.Align();
-    w.Vector("m_ClassMethodInfos", std::vector<MethodInfo>{}, [](FieldWriter& f, const MethodInfo& m) {
-        f.Begin("ClassMethodInfo", "data");
-        f.Int("m_ClassIndex", 0).String("m_MethodName", m.name).Align().Int("m_OrderNumber", 0).Align();
-        f.End();
-    });
+    w.Vector("m_ClassMethodInfos", std::vector<MethodInfo>{},
+             [](FieldWriter& f, const MethodInfo& m)
+             {
+                 f.Begin("ClassMethodInfo", "data");
+                 f.Int("m_ClassIndex", 0).String("m_MethodName", m.name).Align().Int("m_OrderNumber", 0).Align();
+                 f.End();
+             });
     w.Align();
     const std::vector<int32_t> none;
     for (const char* name : {"m_BeforeKavelMethodExecutionOrders", "m_AfterKavelMethodExecutionOrders",

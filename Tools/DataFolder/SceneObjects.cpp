@@ -29,9 +29,8 @@ BuiltObject SceneGameObject(int index)
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
         "m_Component", std::vector<ComponentRef>{{4, SceneTransformID(index)}},
-        [](FieldWriter& f, const ComponentRef& c) {
-            f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End();
-        },
+        [](FieldWriter& f, const ComponentRef& c)
+        { f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End(); },
         "vector", kSceneReferenceFlags);
     w.UInt("m_Layer", 0);
     w.String("m_Name", SceneObjectName(index));

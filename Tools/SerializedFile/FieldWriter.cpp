@@ -143,7 +143,8 @@ FieldWriter& FieldWriter::PPtrVector(std::string_view name, std::string_view cla
 {
     return Vector(
         name, items,
-        [className](FieldWriter& w, const std::pair<int32_t, int64_t>& r) { w.PPtr("data", className, r.first, r.second); },
+        [className](FieldWriter& w, const std::pair<int32_t, int64_t>& r)
+        { w.PPtr("data", className, r.first, r.second); },
         containerType, flags);
 }
 

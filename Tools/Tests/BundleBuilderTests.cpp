@@ -4,7 +4,6 @@
 #include "Tools/Bundle/BundleBuilder.h"
 #include "Tools/Tests/EngineReadSupport.h"
 
-
 using namespace tools;
 
 namespace
@@ -141,8 +140,10 @@ TEST(BundleLayout, TableOfContentsFollowsItsStoredForm)
     StoredDataCursor in(toc.data);
     EXPECT_EQ(in.String(), "sample");
     ASSERT_EQ(in.Int(), 2); // the preload table: the two own assets in entry order
-    EXPECT_EQ(in.Int(), 0); EXPECT_EQ(in.Int64(), 2);
-    EXPECT_EQ(in.Int(), 0); EXPECT_EQ(in.Int64(), 3);
+    EXPECT_EQ(in.Int(), 0);
+    EXPECT_EQ(in.Int64(), 2);
+    EXPECT_EQ(in.Int(), 0);
+    EXPECT_EQ(in.Int64(), 3);
     ASSERT_EQ(in.Int(), 3); // the container in key order
     const struct
     {
@@ -158,10 +159,15 @@ TEST(BundleLayout, TableOfContentsFollowsItsStoredForm)
         EXPECT_EQ(in.Int(), e.fileID) << e.path;
         EXPECT_EQ(in.Int64(), e.localID) << e.path;
     }
-    EXPECT_EQ(in.Int(), 1); EXPECT_EQ(in.Int(), 1); // main asset: door's range
-    EXPECT_EQ(in.Int(), 0); EXPECT_EQ(in.Int64(), 3);
+    EXPECT_EQ(in.Int(), 1);
+    EXPECT_EQ(in.Int(), 1); // main asset: door's range
+    EXPECT_EQ(in.Int(), 0);
+    EXPECT_EQ(in.Int64(), 3);
     ASSERT_EQ(in.Int(), 2);
-    EXPECT_EQ(in.Int(), 1); EXPECT_EQ(in.Int(), 5); EXPECT_EQ(in.Int(), 49); EXPECT_EQ(in.Int(), 1);
+    EXPECT_EQ(in.Int(), 1);
+    EXPECT_EQ(in.Int(), 5);
+    EXPECT_EQ(in.Int(), 49);
+    EXPECT_EQ(in.Int(), 1);
     EXPECT_EQ(in.Int(), 1);
     EXPECT_EQ(in.String(), "ui/sample");
     EXPECT_EQ(in.Int(), 2);

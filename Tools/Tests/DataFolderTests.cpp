@@ -40,11 +40,13 @@ protected:
             ids.push_back(IDOf(level, localID));
         LoadProgress progress;
         progress.totalItems = static_cast<float>(ids.size());
-        std::thread loader([&] {
-            GetMemoryManager().ThreadInitialize(0x10000);
-            GetPersistentManager().LoadObjectsThreaded(ids.data(), static_cast<int32_t>(ids.size()), progress);
-            GetMemoryManager().ThreadCleanup();
-        });
+        std::thread loader(
+            [&]
+            {
+                GetMemoryManager().ThreadInitialize(0x10000);
+                GetPersistentManager().LoadObjectsThreaded(ids.data(), static_cast<int32_t>(ids.size()), progress);
+                GetMemoryManager().ThreadCleanup();
+            });
         loader.join();
         GetPersistentManager().IntegrateAllThreadedObjects();
     }
@@ -53,9 +55,9 @@ protected:
 TEST_F(DataFolderRead, WritesTheFilesOfAPlayerDataFolder)
 {
     DataWrite(m_Folder.path(), DataTestOptions());
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             "level1", "sharedassets1.assets", "kavel default resources",
-                             "Resources/kavel_builtin_extra"})
+    for (const char* name :
+         {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "level1",
+          "sharedassets1.assets", "kavel default resources", "Resources/kavel_builtin_extra"})
         EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder.path() + "/" + name)) << name;
     EXPECT_FALSE(std::filesystem::exists(m_Folder.path() + "/data.kavel3d"));
 
@@ -72,9 +74,12 @@ TEST_F(DataFolderRead, GlobalManagersLoadAtSlotPlusOneAsTheirClasses)
         int32_t slot;
         int32_t classID;
     } cases[] = {
-        {kDataSlotPlayerSettings, PlayerSettings::kClassID},   {kDataSlotTagManager, TagManager::kClassID},
-        {kDataSlotTimeManager, TimeManager::kClassID},         {kDataSlotDelayedCallManager, DelayedCallManager::kClassID},
-        {kDataSlotBuildSettings, BuildSettings::kClassID},     {kDataSlotQualitySettings, QualitySettings::kClassID},
+        {kDataSlotPlayerSettings, PlayerSettings::kClassID},
+        {kDataSlotTagManager, TagManager::kClassID},
+        {kDataSlotTimeManager, TimeManager::kClassID},
+        {kDataSlotDelayedCallManager, DelayedCallManager::kClassID},
+        {kDataSlotBuildSettings, BuildSettings::kClassID},
+        {kDataSlotQualitySettings, QualitySettings::kClassID},
         {kDataSlotResourceManager, ResourceManager::kClassID},
     };
     for (const auto& c : cases)
@@ -274,8 +279,8 @@ TEST(DataFolderLayouts, ManagersWithoutEngineClassesFollowTheirStoredForms)
          {"m_Deferred:BuiltinShaderSettings", "m_DeferredReflections:BuiltinShaderSettings",
           "m_ScreenSpaceShadows:BuiltinShaderSettings", "m_LegacyDeferred:BuiltinShaderSettings",
           "m_DepthNormals:BuiltinShaderSettings", "m_MotionVectors:BuiltinShaderSettings",
-          "m_LightHalo:BuiltinShaderSettings", "m_LensFlare:BuiltinShaderSettings",
-          "m_AlwaysIncludedShaders:vector", "m_PreloadedShaders:vector", "m_SpritesDefaultMaterial:PPtr<Material>",
+          "m_LightHalo:BuiltinShaderSettings", "m_LensFlare:BuiltinShaderSettings", "m_AlwaysIncludedShaders:vector",
+          "m_PreloadedShaders:vector", "m_SpritesDefaultMaterial:PPtr<Material>",
           "m_ShaderSettings_Tier1:PlatformShaderSettings", "m_ShaderSettings_Tier2:PlatformShaderSettings",
           "m_ShaderSettings_Tier3:PlatformShaderSettings"}},
         {RuntimeInitializeOnLoadManagerObject(),
@@ -303,9 +308,8 @@ TEST(DataFolderLayouts, ManagersWithoutEngineClassesFollowTheirStoredForms)
     EXPECT_EQ(ChildFields(axis),
               (std::vector<std::string>{"m_Name:string", "descriptiveName:string", "descriptiveNegativeName:string",
                                         "negativeButton:string", "positiveButton:string", "altNegativeButton:string",
-                                        "altPositiveButton:string", "gravity:float", "dead:float",
-                                        "sensitivity:float", "snap:bool", "invert:bool", "type:int", "axis:int",
-                                        "joyNum:int"}));
+                                        "altPositiveButton:string", "gravity:float", "dead:float", "sensitivity:float",
+                                        "snap:bool", "invert:bool", "type:int", "axis:int", "joyNum:int"}));
     EXPECT_NE(axis.children[11].metaFlags & kNodeAlignAfter, 0u); // after invert
     StoredDataCursor in(input.data);
     ASSERT_EQ(in.Int(), 18);

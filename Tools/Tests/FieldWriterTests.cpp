@@ -36,9 +36,9 @@ BuiltObject FieldNames(const std::vector<std::string>& names)
 TEST(FieldWriter, ContainersDescribeOneElementWhateverTheirCount)
 {
     const std::vector<std::string> shape = {
-        "0 Thing Base -1 32768",           "1 vector m_Names -1 32768", "2 Array Array -1 32768",
-        "3 int size 4 0",                  "3 string data -1 32768",    "4 Array Array -1 16385",
-        "5 int size 4 1",                  "5 char data 1 1",           "1 bool m_On 1 16384",
+        "0 Thing Base -1 32768", "1 vector m_Names -1 32768", "2 Array Array -1 32768",
+        "3 int size 4 0",        "3 string data -1 32768",    "4 Array Array -1 16385",
+        "5 int size 4 1",        "5 char data 1 1",           "1 bool m_On 1 16384",
     };
     const struct
     {
@@ -66,10 +66,10 @@ TEST(FieldWriter, CompositesSizeTheirFixedChildrenAndAlignmentMarksTheLastField)
     w.Begin("Pair", "m_Pair", 0x800).Int("first", -2).UInt16("second", 3).End().Align();
     w.PPtr("m_Ref", "Object", 1, 5);
     const BuiltObject o = w.Finish();
-    EXPECT_EQ(FieldLines(o), (std::vector<std::string>{"0 Thing Base 18 32768", "1 Pair m_Pair 6 18432",
-                                                       "2 int first 4 0", "2 UInt16 second 2 0",
-                                                       "1 PPtr<Object> m_Ref 12 0", "2 int m_FileID 4 1",
-                                                       "2 SInt64 m_PathID 8 1"}));
+    EXPECT_EQ(FieldLines(o),
+              (std::vector<std::string>{"0 Thing Base 18 32768", "1 Pair m_Pair 6 18432", "2 int first 4 0",
+                                        "2 UInt16 second 2 0", "1 PPtr<Object> m_Ref 12 0", "2 int m_FileID 4 1",
+                                        "2 SInt64 m_PathID 8 1"}));
     EXPECT_EQ(o.data, (FieldBytes{0xFF, 0xFF, 0xFF, 0xFE, 0, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5}));
 }
 
