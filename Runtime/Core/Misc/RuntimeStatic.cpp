@@ -77,6 +77,8 @@ void RuntimeStaticRegistry::CleanupAll()
     {
         if (g_Entries[i].cleanup != nullptr)
             g_Entries[i].cleanup(g_Entries[i].userData);
+        // What was cleaned up is gone: a later initialization pass creates it again.
+        g_Entries[i].done = false;
     }
 }
 

@@ -22,7 +22,8 @@ public:
     // not run yet, re-reading the count after each so that entries added by a
     // callback run in the same pass. May run more than once.
     static void InitializeAll();
-    // Runs every clean-up callback in reverse table order.
+    // Runs every clean-up callback in reverse table order; the entries count as
+    // not done again, so a later InitializeAll recreates them.
     static void CleanupAll();
 
     static int GetCount();

@@ -55,6 +55,13 @@ TEST(RuntimeStatic, InitializesByOrderAndCleansUpInReverseTableOrder)
     RuntimeStaticRegistry::CleanupAll();
     // Sorted table: z(-100) d(-1) b(0) e(1) a(5) c(5); clean-up walks it backwards.
     EXPECT_EQ(g_Order, "CAEBDZ");
+
+    // After the clean-up every entry initializes again (a process may start the
+    // runtime more than once, as the test programs do).
+    g_Order.clear();
+    RuntimeStaticRegistry::InitializeAll();
+    EXPECT_EQ(g_Order.substr(0, 6), "zdbeac");
+    RuntimeStaticRegistry::CleanupAll();
 }
 
 namespace
