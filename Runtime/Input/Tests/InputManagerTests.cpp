@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Tools/SerializedFile/ByteWriter.h"
 
 #include <cstring>
 #include <memory>
@@ -12,31 +13,6 @@
 namespace
 {
 constexpr float kFrame = 1.0f / 60.0f;
-
-// Little-endian bytes of the stored form, written out field by field.
-struct InputStoredBytes
-{
-    Bytes bytes;
-    void Int(int32_t v) { Raw(&v, 4); }
-    void Float(float v) { Raw(&v, 4); }
-    void Bool(bool v) { bytes.push_back(v ? 1 : 0); }
-    void Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    void String(const std::string& s)
-    {
-        Int(static_cast<int32_t>(s.size()));
-        Raw(s.data(), s.size());
-        Align();
-    }
-    void Raw(const void* data, size_t n)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + n);
-    }
-};
 
 // The manager's layout of version 1: the same axes, fewer of them.
 struct InputStoredVersion1
@@ -490,20 +466,13 @@ TEST_F(InputManagerTest, TheStoredFormHasItsLayout)
     axis.axis = 5;
     axis.joyNum = 3;
     input->GetAxes() = {axis};
-    InputStoredBytes expected;
-    expected.Int(1);
+    tools::ByteWriter expected;
+    expected.I32(1);
     for (const char* text : {"Turn", "right", "", "", "joystick 2 button 1", "", ""})
         expected.String(text);
-    expected.Float(2.5f);
-    expected.Float(0.25f);
-    expected.Float(4.0f);
-    expected.Bool(true);
-    expected.Bool(false);
-    expected.Align();
-    expected.Int(2);
-    expected.Int(5);
-    expected.Int(3);
-    EXPECT_EQ(StoreObject(*input).Bytes(), expected.bytes);
+    expected.F32(2.5f).F32(0.25f).F32(4.0f).U8(1).U8(0).Align4();
+    expected.I32(2).I32(5).I32(3);
+    EXPECT_EQ(StoreObject(*input).Bytes(), expected.Bytes());
 }
 
 TEST_F(InputManagerTest, TheStoredFormRoundTripsThroughEveryReader)
@@ -539,20 +508,14 @@ TEST_F(InputManagerTest, TheStoredFormRoundTripsThroughEveryReader)
 
 TEST_F(InputManagerTest, UnknownKeyNamesReadAsNoKey)
 {
-    InputStoredBytes stored;
-    stored.Int(1);
+    tools::ByteWriter stored;
+    stored.I32(1);
     for (const char* text : {"Odd", "", "", "no such key", "JUMP", "a", "space"})
         stored.String(text);
-    stored.Float(1.0f);
-    stored.Float(0.1f);
-    stored.Float(2.0f);
-    stored.Bool(false);
-    stored.Bool(false);
-    stored.Align();
-    for (int32_t v : {0, 0, 0})
-        stored.Int(v);
-    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(stored.bytes.data(), stored.bytes.size()); });
-    EXPECT_EQ(ReadObject(*input, bytes), stored.bytes.size());
+    stored.F32(1.0f).F32(0.1f).F32(2.0f).U8(0).U8(0).Align4();
+    stored.I32(0).I32(0).I32(0);
+    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(stored.Bytes().data(), stored.Size()); });
+    EXPECT_EQ(ReadObject(*input, bytes), stored.Size());
     ASSERT_EQ(input->GetAxes().size(), 1u);
     EXPECT_EQ(input->GetAxes()[0].negativeButton, 0);
     EXPECT_EQ(input->GetAxes()[0].positiveButton, 0);
@@ -563,10 +526,9 @@ TEST_F(InputManagerTest, UnknownKeyNamesReadAsNoKey)
 TEST_F(InputManagerTest, ADamagedAxisCountIsRefusedWithAnError)
 {
     LogCapture log;
-    InputStoredBytes stored;
-    stored.Int(0x7FFFFFFF);
-    stored.String("x");
-    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(stored.bytes.data(), stored.bytes.size()); });
+    tools::ByteWriter stored;
+    stored.I32(0x7FFFFFFF).String("x");
+    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(stored.Bytes().data(), stored.Size()); });
     ReadObject(*input, bytes);
     EXPECT_TRUE(input->GetAxes().empty());
     EXPECT_TRUE(log.Contains("corrupted"));
