@@ -100,6 +100,8 @@ TEST_F(GraphicsSettingsTest, RegistrationAndDefaults)
     EXPECT_EQ(settings->GetClassID(), 30);
     EXPECT_STREQ(Object::ClassIDToString(30), "GraphicsSettings");
     EXPECT_EQ(Object::GetBaseClassID(30), GlobalGameManager::kClassID);
+    GetManagerContext().InitializeClassIDs();
+    EXPECT_EQ(GetManagerContext().classIDs[ManagerContext::kGraphicsSettings], GraphicsSettings::kClassID);
     for (int32_t type : kGraphicsStreamOrder)
     {
         EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, 1) << type;

@@ -144,6 +144,8 @@ TEST_F(InputManagerTest, ConstructionGivesNeutralStateAndTheDefaultAxes)
     EXPECT_EQ(input->GetClassID(), 13);
     EXPECT_STREQ(Object::ClassIDToString(13), "InputManager");
     EXPECT_EQ(Object::GetBaseClassID(13), GlobalGameManager::kClassID);
+    GetManagerContext().InitializeClassIDs();
+    EXPECT_EQ(GetManagerContext().classIDs[ManagerContext::kInputManager], InputManager::kClassID);
     EXPECT_TRUE(input->GetSimulateMouseWithTouches());
     EXPECT_FALSE(input->ShouldQuit());
     EXPECT_EQ(input->GetCompositionMode(), 0);

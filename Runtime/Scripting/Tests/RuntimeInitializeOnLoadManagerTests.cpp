@@ -148,6 +148,9 @@ TEST_F(RuntimeInitializeOnLoadTest, RegistersAsAGlobalManagerWithItsSceneCallbac
     EXPECT_EQ(manager->GetClassID(), 300);
     EXPECT_STREQ(::Object::ClassIDToString(300), "RuntimeInitializeOnLoadManager");
     EXPECT_EQ(::Object::GetBaseClassID(300), GlobalGameManager::kClassID);
+    GetManagerContext().InitializeClassIDs();
+    EXPECT_EQ(GetManagerContext().classIDs[ManagerContext::kRuntimeInitializeOnLoadManager],
+              RuntimeInitializeOnLoadManager::kClassID);
     const uint32_t before = GlobalCallbacks::Get().sceneLoadedBeforeAwake.GetNumRegistered();
     const uint32_t after = GlobalCallbacks::Get().sceneLoaded.GetNumRegistered();
     RuntimeInitializeOnLoadManager::CleanupClass();
