@@ -11,6 +11,7 @@
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <fstream>
 #include <map>
@@ -97,9 +98,12 @@ void RecordPlayerQuitCallback()
     RecordPlayerEvent("playerQuit callbacks");
 }
 
-// The names of the process's threads, as the system keeps them (at most 15 characters).
+// The names of the threads the engine named, as the system keeps them (at
+// most 15 characters). Unnamed threads (a sanitizer's own) carry the
+// program's name and are left out.
 std::multiset<std::string> ThreadNames()
 {
+    const std::string program = std::string(program_invocation_short_name).substr(0, 15);
     std::multiset<std::string> names;
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr)
@@ -111,7 +115,8 @@ std::multiset<std::string> ThreadNames()
         std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string name;
         std::getline(comm, name);
-        names.insert(name);
+        if (name != program)
+            names.insert(name);
     }
     closedir(tasks);
     return names;
