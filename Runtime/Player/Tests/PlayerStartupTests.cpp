@@ -6,7 +6,9 @@
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
@@ -49,7 +51,7 @@ template <class T> void RegisterRecordedClass()
 void PlayerTestClassList()
 {
     RegisterRecordedClass<TestRuntimeInitializeOnLoadManager>();
-    RegisterRecordedClass<TestPlayerSettings>();
+    RegisterRecordedClass<PlayerSettings>();
     RegisterRecordedClass<TestInputManager>();
     RegisterRecordedClass<TestGraphicsSettings>();
     const std::pair<int32_t, ClassCallbackFunction> plain[] = {
@@ -59,7 +61,7 @@ void PlayerTestClassList()
         {TestNamedObject::kClassID, &TestNamedObject::RegisterClass},
         {TestPreloadData::kClassID, &TestPreloadData::RegisterClass},
         {TestTagManager::kClassID, &TestTagManager::RegisterClass},
-        {TestBuildSettings::kClassID, &TestBuildSettings::RegisterClass},
+        {BuildSettings::kClassID, &BuildSettings::RegisterClass},
         {TestQualitySettings::kClassID, &TestQualitySettings::RegisterClass},
     };
     for (const auto& c : plain)
@@ -122,7 +124,8 @@ std::multiset<std::string> ThreadNames()
     return names;
 }
 
-// A manager stored without fields: the tree of its class and no data.
+// A manager stored without fields: the tree of its class and no data. The
+// engine's own managers read it as absent fields and keep their defaults.
 tools::TypeNode EmptyManagerTree(const char* className)
 {
     tools::TypeNode root = tools::Leaf(className, "Base", -1);
@@ -131,10 +134,10 @@ tools::TypeNode EmptyManagerTree(const char* className)
 }
 
 const std::map<int32_t, std::pair<int32_t, const char*>> kPlayerFirstManagers = {
-    {0, {TestPlayerSettings::kClassID, "PlayerSettings"}},
+    {0, {PlayerSettings::kClassID, "PlayerSettings"}},
     {1, {TestInputManager::kClassID, "InputManager"}},
     {6, {TestGraphicsSettings::kClassID, "GraphicsSettings"}},
-    {10, {TestBuildSettings::kClassID, "BuildSettings"}},
+    {10, {BuildSettings::kClassID, "BuildSettings"}},
     {11, {TestQualitySettings::kClassID, "QualitySettings"}},
     {19, {TestRuntimeInitializeOnLoadManager::kClassID, "RuntimeInitializeOnLoadManager"}},
 };
@@ -142,7 +145,9 @@ const std::map<int32_t, std::pair<int32_t, const char*>> kPlayerFirstManagers = 
 class PlayerStartupTest : public ::testing::Test
 {
 protected:
-    PlayerStartupTest()
+    // The folder's path is made before the runtime starts and freed after it
+    // stops, under the same allocator.
+    PlayerStartupTest() : m_Data(JoinPath(m_Bundle.path(), "Data"))
     {
         InitializeRuntime(0, nullptr);
         InstallStartupSubsystems();
@@ -151,7 +156,6 @@ protected:
         callbacks.engineReadyNoGraphics.Register(&RecordEngineReadyNoGraphics);
         callbacks.engineReadyGraphics.Register(&RecordEngineReadyGraphics);
         callbacks.playerQuit.Register(&RecordPlayerQuitCallback);
-        m_Data = JoinPath(m_Bundle.path(), "Data");
         mkdir(m_Data.c_str(), 0755);
     }
     ~PlayerStartupTest() override
