@@ -4,6 +4,8 @@
 #include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/DriverOptions.h"
+#include "Platform/System/GLESContext.h"
+#include "Platform/System/MetalFramework.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/Sandbox.h"
@@ -12,9 +14,12 @@
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 bool osVersion70Plus = false, osVersion80Plus = false, osVersion81Plus = false, osVersion82Plus = false,
      osVersion90Plus = false, osVersion91Plus = false;
@@ -26,6 +31,31 @@ namespace
 // Stands for the address of the module registration data: registering native
 // modules with the script runtime is a step without work here.
 const char g_RegisteredModules[1] = {0};
+
+// What the rendering API selection keeps for the back ends; main thread.
+std::unique_ptr<sys::EAGLContext> g_SelectedGLESContext;
+std::unique_ptr<sys::FrameworkBundle> g_MetalBundle;
+void* g_MetalDevice = nullptr;
+
+int ShellProcessorCount()
+{
+    const int configured = sys::Device::Current().Settings().processorCount;
+    return configured > 0 ? configured : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and
+// asks it for a device.
+void* CreateSystemDefaultMetalDevice()
+{
+    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_LOCAL);
+    if (program == nullptr)
+        return nullptr;
+    using CreateDeviceFunction = void* (*)();
+    const auto create = reinterpret_cast<CreateDeviceFunction>(dlsym(program, "MTLCreateSystemDefaultDevice"));
+    void* device = create != nullptr ? create() : nullptr;
+    dlclose(program);
+    return device;
+}
 
 void PrintLine(const char* line)
 {
@@ -44,19 +74,11 @@ class KavelAppController::DisplayLinkHolder
 {
 public:
     explicit DisplayLinkHolder(KavelAppController& controller)
-        : m_Link(
-              [&controller]
-              {
-                  // A frame runs only while the application is active and the
-                  // player is not paused.
-                  if (!didResignActive && !controller.paused())
-                      controller.Repaint();
-              })
+        : link([&controller] { controller.RepaintDisplayLink(); })
     {
     }
 
-private:
-    sys::DisplayLink m_Link;
+    sys::DisplayLink link;
 };
 
 KavelAppController::KavelAppController() = default;
@@ -102,6 +124,8 @@ bool KavelAppController::DidFinishLaunching(const sys::PlistValue& options)
 
     if (shell.selectRenderingAPI != nullptr)
         shell.selectRenderingAPI(*this);
+    else
+        SelectRenderingAPI();
     if (shell.initializeRenderingViewForAPI != nullptr)
         shell.initializeRenderingViewForAPI(m_RenderingAPI);
     m_Window = std::make_unique<sys::Window>(sys::MainScreenBounds());
@@ -134,14 +158,151 @@ void KavelAppController::StartKavel()
     KavelSetPlayerFocus(true);
 }
 
+bool KavelAppController::paused() const
+{
+    return KavelIsPaused();
+}
+
+void KavelAppController::setPaused(bool paused)
+{
+    KavelPause(paused);
+}
+
+int32_t KavelAppController::renderingAPI() const
+{
+    if (m_RenderingAPI == kRenderingAPINone)
+        sys::ReportAssertionFailure(
+            "[KavelAppController renderingAPI] called before [KavelAppController selectRenderingApi]");
+    return m_RenderingAPI;
+}
+
+void KavelAppController::SelectRenderingAPI()
+{
+    if (m_RenderingAPI != kRenderingAPINone)
+    {
+        sys::ReportAssertionFailure("[KavelAppController selectRenderingApi] called twice");
+        return;
+    }
+    int32_t candidates[3];
+    const int count = KavelGetRenderingAPIs(3, candidates);
+    int32_t selected = kRenderingAPINone;
+    for (int i = 0; i < count && selected == kRenderingAPINone; ++i)
+    {
+        const int32_t api = candidates[i];
+        if (api == kRenderingAPIOpenGLES2 || (api == kRenderingAPIOpenGLES3 && osVersion70Plus))
+        {
+            g_SelectedGLESContext = sys::EAGLContext::Create(api);
+            if (g_SelectedGLESContext != nullptr)
+                selected = api;
+        }
+        else if (api == kRenderingAPIMetal && osVersion80Plus)
+        {
+            std::unique_ptr<sys::FrameworkBundle> bundle = sys::FrameworkBundle::Load(sys::kMetalFrameworkPath);
+            if (bundle == nullptr)
+                continue;
+            // A bundle without a device is unloaded again.
+            void* device = CreateSystemDefaultMetalDevice();
+            if (device == nullptr)
+                continue;
+            g_MetalBundle = std::move(bundle);
+            g_MetalDevice = device;
+            selected = api;
+        }
+    }
+    m_RenderingAPI = selected;
+}
+
+sys::DisplayLink* KavelAppController::displayLink() const
+{
+    return m_DisplayLink != nullptr ? &m_DisplayLink->link : nullptr;
+}
+
 void KavelAppController::CreateDisplayLink()
 {
     m_DisplayLink = std::make_unique<DisplayLinkHolder>(*this);
+    CallbackFramerateChange(KavelGetTargetFrameRate());
+}
+
+void KavelAppController::CallbackFramerateChange(int32_t framesPerSecond)
+{
+    const int32_t interval = DisplayLinkFrameInterval(framesPerSecond);
+    m_AcceptInputBeforeFrame = interval == 1 && ShellProcessorCount() > 1;
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->link.SetFrameInterval(interval);
+}
+
+void KavelAppController::RepaintDisplayLink()
+{
+    // A long frame must not queue further ticks.
+    m_DisplayLink->link.SetPaused(true);
+    if (!didResignActive)
+        Repaint();
+    m_DisplayLink->link.SetPaused(false);
 }
 
 void KavelAppController::Repaint()
 {
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.recreateGLESSurfaceIfNeeded != nullptr)
+        shell.recreateGLESSurfaceIfNeeded(*this);
+    if (!KavelIsPaused())
+        RunPlayerFrame();
+}
+
+void KavelAppController::RunPlayerFrame()
+{
     KavelPlayerLoop();
+    if (!m_InputPumpDateTaken)
+    {
+        m_InputPumpDateTaken = true;
+        m_InputPumpDate = sys::RunLoop::Main().Now();
+    }
+    // Handles the input already pending (the limit lies in the past), without waiting.
+    if (m_AcceptInputBeforeFrame && !sys::RunLoop::Main().IsIdleUntil(m_InputPumpDate))
+        sys::RunLoop::Main().RunOnce();
+}
+
+void KavelAppController::CallbackPresent(const KavelFrameStats*)
+{
+    if (skipPresent || didResignActive)
+        return;
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.presentDisplays != nullptr)
+        shell.presentDisplays();
+}
+
+int32_t DisplayLinkFrameInterval(int32_t framesPerSecond)
+{
+    if (framesPerSecond <= 0)
+        return 1;
+    const int32_t interval = static_cast<int32_t>(60.0f / static_cast<float>(framesPerSecond));
+    return interval < 1 ? 1 : interval;
+}
+
+void KavelNotifyGfxInited()
+{
+    AppControllerGfxInited();
+}
+
+void KavelNotifyPresent(const KavelFrameStats* stats)
+{
+    if (KavelAppController* controller = GetAppController())
+        controller->CallbackPresent(stats);
+}
+
+sys::EAGLContext* KavelGetSelectedGLESContext()
+{
+    return g_SelectedGLESContext.get();
+}
+
+sys::FrameworkBundle* KavelGetMetalBundle()
+{
+    return g_MetalBundle.get();
+}
+
+void* KavelGetMetalDevice()
+{
+    return g_MetalDevice;
 }
 
 void KavelAppController::DidBecomeActive()

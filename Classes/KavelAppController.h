@@ -12,6 +12,13 @@ extern bool osVersion70Plus, osVersion80Plus, osVersion81Plus, osVersion82Plus, 
 extern bool renderingInited, engineStarted, pausedBeforeResign, skipPresent, didResignActive, startScheduled;
 
 class KavelAppController;
+struct KavelFrameStats;
+namespace sys
+{
+class EAGLContext;
+class FrameworkBundle;
+class DisplayLink;
+} // namespace sys
 
 // Shell steps that the view, display, keyboard, notification and sensor code
 // install; an empty slot skips its step.
@@ -33,6 +40,8 @@ struct KavelShellInterface
     void (*queueRemoteNotification)(const sys::PlistValue& payload) = nullptr;
     void (*resetInputSwitches)() = nullptr;
     void (*stopMotionSensors)() = nullptr;
+    // Presents every display (the display manager's present).
+    void (*presentDisplays)() = nullptr;
 };
 KavelShellInterface& GetKavelShellInterface();
 
@@ -63,14 +72,29 @@ public:
     virtual void PreStartKavel() {}
     virtual void ShouldAttachRenderDelegate() {}
 
+    // Chooses the rendering API once, at launch, from the build's candidates.
+    void SelectRenderingAPI();
+    // Makes the display link (one frame per tick) at the target frame rate.
     void CreateDisplayLink();
-    // Runs one frame at once, outside the display link.
+    // The display link's action: pauses the link around one repaint, which
+    // is skipped while the application is inactive.
+    void RepaintDisplayLink();
+    // The pending shell steps, then one frame unless the player is paused.
     void Repaint();
+    // A frame's present, from the back ends; skipped while presents are
+    // skipped or the application is inactive.
+    void CallbackPresent(const KavelFrameStats* stats);
+    // Sets the display link's frame interval from frames per second.
+    void CallbackFramerateChange(int32_t framesPerSecond);
 
-    bool paused() const { return m_Paused; }
-    void setPaused(bool paused) { m_Paused = paused; }
-    int32_t renderingAPI() const { return m_RenderingAPI; }
+    bool paused() const;
+    void setPaused(bool paused);
+    // 0 before selection (reported through the assertion handler).
+    int32_t renderingAPI() const;
     void setRenderingAPI(int32_t api) { m_RenderingAPI = api; }
+    bool acceptInputBeforeFrame() const { return m_AcceptInputBeforeFrame; }
+    // Null before CreateDisplayLink.
+    sys::DisplayLink* displayLink() const;
     const std::function<void()>& quitHandler() const { return m_QuitHandler; }
     void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     // The main window, made at launch with the main screen's bounds. The
@@ -95,9 +119,13 @@ public:
 
 private:
     class DisplayLinkHolder;
+    void RunPlayerFrame();
+
     std::unique_ptr<DisplayLinkHolder> m_DisplayLink;
-    bool m_Paused = false;
     int32_t m_RenderingAPI = 0;
+    bool m_AcceptInputBeforeFrame = false;
+    bool m_InputPumpDateTaken = false;
+    double m_InputPumpDate = 0.0;
     std::function<void()> m_QuitHandler;
     std::unique_ptr<sys::Window> m_Window;
     std::unique_ptr<sys::View> m_KavelView;
@@ -126,6 +154,19 @@ int GetCaptureAuthorizationStatus(int kind);
 void ExitApplication();
 // The graphics device is ready (called by the engine's start-up).
 void AppControllerGfxInited();
+
+// The display link's frame interval for a target frame rate: the integer
+// part of 60 / rate, at least 1 (1 for rates of 0 or less).
+int32_t DisplayLinkFrameInterval(int32_t framesPerSecond);
+
+// Entry points of the back ends into the shell.
+void KavelNotifyGfxInited();
+void KavelNotifyPresent(const KavelFrameStats* stats);
+// What the rendering API selection kept: the context of the last OpenGL ES
+// attempt, and the Metal framework bundle and device when Metal was chosen.
+sys::EAGLContext* KavelGetSelectedGLESContext();
+sys::FrameworkBundle* KavelGetMetalBundle();
+void* KavelGetMetalDevice();
 
 // Process entry: prepares the runtime and hands the process to the
 // application with "KavelAppController" as its delegate.

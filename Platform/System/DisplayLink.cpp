@@ -42,8 +42,17 @@ void DisplayLink::FireAll()
         const std::vector<DisplayLink*>& live = Links();
         if (std::find(live.begin(), live.end(), link) == live.end() || link->m_Paused)
             continue;
+        if (++link->m_RefreshesSinceFire < link->m_FrameInterval)
+            continue;
+        link->m_RefreshesSinceFire = 0;
         link->m_Target();
     }
+}
+
+void DisplayLink::SetFrameInterval(int interval)
+{
+    m_FrameInterval = interval < 1 ? 1 : interval;
+    m_RefreshesSinceFire = 0;
 }
 
 int DisplayLink::LiveCount()

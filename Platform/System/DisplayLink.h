@@ -18,6 +18,10 @@ public:
     bool IsValid() const { return m_Valid; }
     void SetPaused(bool paused) { m_Paused = paused; }
     bool IsPaused() const { return m_Paused; }
+    // The link fires on every interval-th refresh (values below 1 count as 1),
+    // counting from the refresh after the change.
+    void SetFrameInterval(int interval);
+    int FrameInterval() const { return m_FrameInterval; }
 
     // Fires every live, unpaused link once (the driver's refresh). Links made
     // or invalidated by a target take effect from the next refresh.
@@ -28,5 +32,7 @@ private:
     std::function<void()> m_Target;
     bool m_Valid = true;
     bool m_Paused = false;
+    int m_FrameInterval = 1;
+    int m_RefreshesSinceFire = 0;
 };
 } // namespace sys

@@ -182,6 +182,11 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
     }
 }
 
+bool HaveBehaviourManagers()
+{
+    return g_BehaviourManager != nullptr;
+}
+
 BaseBehaviourManager& GetBehaviourManager()
 {
     return *g_BehaviourManager;

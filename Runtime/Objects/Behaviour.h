@@ -137,5 +137,7 @@ BaseBehaviourManager& GetFixedBehaviourManager();
 BaseBehaviourManager& GetLateBehaviourManager();
 BaseBehaviourManager& GetUpdateManager();
 
+// True between Behaviour's class initialize and cleanup.
+bool HaveBehaviourManagers();
 void CreateBehaviourManagers();
 void DestroyBehaviourManagers();

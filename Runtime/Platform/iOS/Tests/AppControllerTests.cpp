@@ -135,7 +135,8 @@ TEST_F(AppControllerTest, ResignAndReturnByBackgroundBehaviour)
         EXPECT_TRUE(didResignActive);
         std::vector<std::string> expected = {"send OnApplicationFocus false"};
         if (c.pauses)
-            expected.insert(expected.end(), {"queuePause true", "playerLoop render", "setPlayerPause 2 notify"});
+            expected.insert(expected.end(),
+                            {"queuePause true", "recreateGLESSurface", "playerLoop render", "setPlayerPause 2 notify"});
         EXPECT_EQ(Fake().calls, expected) << c.behavior;
         sys::RunLoop::Main().RunOnce(); // the snapshot block
         EXPECT_EQ(Fake().Called("createSnapshotView"), c.pauses) << c.behavior;
@@ -258,6 +259,8 @@ TEST_F(AppControllerTest, ExitApplicationHonoursTheQuitHandler)
 
 TEST_F(AppControllerTest, DisplayLinkRunsFramesOnlyWhileActive)
 {
+    // 60 frames per second: the link fires on every refresh.
+    Fake().targetFrameRate = 60;
     Start();
     sys::HeadlessDriver driver;
     driver.Step(nullptr);

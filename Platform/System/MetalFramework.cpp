@@ -1,0 +1,36 @@
+#include "Platform/System/MetalFramework.h"
+
+#include "Platform/System/Bundle.h"
+
+#include <atomic>
+
+namespace sys
+{
+namespace
+{
+std::atomic<bool> g_MetalDeviceAvailable{false};
+// The one device record; its address is the device.
+char g_MetalDeviceRecord = 0;
+} // namespace
+
+std::unique_ptr<FrameworkBundle> FrameworkBundle::Load(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string suffix = ".framework";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+    if (!Bundle::Main().IsFrameworkAvailable(name))
+        return nullptr;
+    return std::unique_ptr<FrameworkBundle>(new FrameworkBundle(path));
+}
+
+void SetMetalDeviceAvailable(bool available)
+{
+    g_MetalDeviceAvailable = available;
+}
+} // namespace sys
+
+extern "C" __attribute__((visibility("default"))) void* MTLCreateSystemDefaultDevice()
+{
+    return sys::g_MetalDeviceAvailable.load() ? &sys::g_MetalDeviceRecord : nullptr;
+}

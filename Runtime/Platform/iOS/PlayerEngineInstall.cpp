@@ -1,0 +1,157 @@
+#include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/PlayerPause.h"
+#include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Scripting/ModuleList.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+#include <cstring>
+
+namespace
+{
+void InstallInitializeModules()
+{
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    modules.RegisterModules();
+    modules.initialize.Invoke();
+}
+
+void InstallCleanupModules()
+{
+    GetModuleCallbacks().cleanup.Invoke();
+}
+
+// KavelEngine.SendMouseEvents::DoSendMouseEvents(1); skipped when the
+// scripting assembly has no such method.
+void InstallSendMouseEvents()
+{
+    const ScriptingMethodPtr method = GetScriptingClassTable().method_SendMouseEvents_DoSendMouseEvents;
+    if (method == nullptr)
+        return;
+    int32_t argument = 1;
+    void* arguments[] = {&argument};
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingMethodInvoke(method, nullptr, arguments, &exception, false);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, "");
+}
+
+// The device module fills the creation slot; without one, batch mode runs
+// with no device and renders nothing.
+bool InstallInitializeGfxDevice()
+{
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    if (subsystems.createGfxDevice != nullptr)
+        return subsystems.createGfxDevice();
+    return IsBatchMode();
+}
+
+void InstallSendMessageToEveryone(const char* name, bool argument)
+{
+    const MessageIdentifier* const messages[] = {&kOnApplicationPause, &kOnApplicationFocus};
+    for (const MessageIdentifier* message : messages)
+    {
+        if (std::strcmp(message->messageName, name) != 0)
+            continue;
+        MessageData data;
+        data.SetBool(argument);
+        SendMessageToEveryone(*message, data);
+    }
+}
+
+const PlayerSettings* InstalledPlayerSettings()
+{
+    return GetPlayerSettingsPtr();
+}
+} // namespace
+
+void InstallPlayerEngineInterface()
+{
+    PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    subsystems.registerClassList = &RegisterClassList;
+    subsystems.initializeModules = &InstallInitializeModules;
+    subsystems.cleanupModules = &InstallCleanupModules;
+    subsystems.stopScriptingRuntime = &StopScriptingRuntime;
+    subsystems.sendMouseEvents = &InstallSendMouseEvents;
+    subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
+
+    KavelEngineInterface& engine = GetKavelEngineInterface();
+    engine.startScriptingRuntime = [](const char* configFolder, const char* dataFolder, int argc,
+                                      const char* const* argv)
+    { return StartScriptingRuntime(configFolder, dataFolder, argc, argv); };
+    engine.initializeRuntime = [] { InitializeRuntime(0, nullptr); };
+    engine.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
+    engine.initializeGfxDevice = &InstallInitializeGfxDevice;
+    engine.playerInitEngineGraphics = &PlayerInitEngineGraphics;
+    engine.beginFrameStats = []
+    {
+        if (PlayerGfxDevice* device = GetPlayerGfxDevice())
+            device->BeginFrameStats();
+    };
+    engine.playerQuit = [] { PlayerQuit(); };
+    engine.cleanupRuntime = &CleanupRuntime;
+    engine.playerLoop = &PlayerLoop;
+    engine.getPlayerPause = [] { return static_cast<int32_t>(GetPlayerPause()); };
+    engine.setPlayerPause = [](int32_t state, bool notify) { SetPlayerPause(static_cast<PlayerPause>(state), notify); };
+    engine.sendMessageToEveryone = &InstallSendMessageToEveryone;
+
+    engine.areBuildSettingsLoaded = [] { return GetBuildSettingsPtr() != nullptr; };
+    engine.getBuildGraphicsAPIs = [](int32_t* out, int maxCount)
+    {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        if (build == nullptr)
+            return 0;
+        const int length = static_cast<int>(build->m_GraphicsAPIs.size());
+        for (int i = 0; i < length && i < maxCount; ++i)
+            out[i] = build->m_GraphicsAPIs[static_cast<size_t>(i)];
+        return length;
+    };
+    engine.getTargetFrameRate = &GetTargetFrameRate;
+    engine.getQualityAntiAliasing = [](int32_t& samples)
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        if (quality == nullptr)
+            return false;
+        samples = quality->GetCurrent().antiAliasing;
+        return true;
+    };
+    engine.getAppBackgroundBehavior = []
+    {
+        const PlayerSettings* settings = InstalledPlayerSettings();
+        return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+    };
+    engine.getDefaultScreenOrientation = []
+    {
+        const PlayerSettings* settings = InstalledPlayerSettings();
+        return settings != nullptr ? settings->defaultScreenOrientation : 0;
+    };
+    engine.getDisableDepthAndStencil = []
+    {
+        const PlayerSettings* settings = InstalledPlayerSettings();
+        return settings != nullptr && settings->disableDepthAndStencilBuffers;
+    };
+    engine.getUseOSAutorotation = []
+    {
+        const PlayerSettings* settings = InstalledPlayerSettings();
+        return settings != nullptr && settings->useOSAutorotation;
+    };
+    engine.getAccelerometerFrequency = []
+    {
+        const PlayerSettings* settings = InstalledPlayerSettings();
+        return settings != nullptr ? settings->accelerometerFrequency : 0;
+    };
+}

@@ -1,0 +1,359 @@
+#include "Runtime/Player/Player.h"
+
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitialize.h"
+#include "Runtime/Core/Strings/PathUtility.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Files/Persistent/PersistentManager.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Objects/PlayerPause.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+
+namespace
+{
+// Main thread only.
+bool g_EngineInitialized = false;
+bool g_EngineGraphicsInitialized = false;
+
+constexpr char kPlayerManagersFile[] = "globalgamemanagers";
+constexpr char kPlayerManagersAssetsFile[] = "globalgamemanagers.assets";
+constexpr char kPlayerDataArchive[] = "data.kavel3d";
+constexpr char kPlayerEngineVersion[] = "1.6.0f1 (7d3e1f0a2b64)";
+constexpr int32_t kPlayerHideFlagDontSave = 4;
+// Every global manager slot is stored in the managers file.
+constexpr uint32_t kPlayerGlobalManagerMask = (1u << ManagerContext::kGlobalManagerCount) - 1u;
+
+bool IsRootGameObject(GameObject& gameObject)
+{
+    const Transform* transform = gameObject.QueryTransform();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+// Destroys the live non-persistent root game objects, in instance-id order;
+// with skipDontSave those carrying hide flag 4 stay.
+void DestroyRootGameObjects(bool skipDontSave)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(GameObject::kClassID, ids, true);
+    for (InstanceID id : ids)
+    {
+        Object* object = Object::FindInIDMap(id);
+        if (object == nullptr || object->IsPersistent())
+            continue;
+        if (skipDontSave && (object->GetHideFlags() & kPlayerHideFlagDontSave) != 0)
+            continue;
+        GameObject& gameObject = static_cast<GameObject&>(*object);
+        if (IsRootGameObject(gameObject))
+            DestroyObjectImmediate(&gameObject, true);
+    }
+}
+
+// Deletes the live objects, in instance-id order. The global managers stay for
+// their own ordered teardown unless includeManagers is set.
+void DeleteRemainingObjects(bool skipDontSave, bool includeManagers)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(Object::kClassID, ids, true);
+    for (InstanceID id : ids)
+    {
+        Object* object = Object::FindInIDMap(id);
+        if (object == nullptr)
+            continue;
+        if (skipDontSave && (object->GetHideFlags() & kPlayerHideFlagDontSave) != 0)
+            continue;
+        if (!includeManagers && object->IsDerivedFrom(GameManager::kClassID))
+            continue;
+        DestroySingleObject(object);
+    }
+}
+
+void SendPlayerMessage(const MessageIdentifier& message, const bool* argument)
+{
+    MessageData data;
+    if (argument != nullptr)
+        data.SetBool(*argument);
+    SendMessageToEveryone(message, data);
+}
+} // namespace
+
+const char* GetPlayerEngineVersion()
+{
+    return kPlayerEngineVersion;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_EngineGraphicsInitialized;
+}
+
+void InitializeRuntime(int, const char* const*)
+{
+    RuntimeInitialize();
+}
+
+void CleanupRuntime()
+{
+    RuntimeCleanup();
+}
+
+void RegisterBuiltinResourceFiles(const char* bundleFolder)
+{
+    RemapBuiltinResourcePaths(bundleFolder);
+}
+
+std::string LoadGlobalManagersNoGraphics(const char* managersFile)
+{
+    return LoadFirstGlobalManagers(managersFile);
+}
+
+std::string LoadGlobalManagersGraphics(const char* managersFile, const char* assetsFile)
+{
+    return LoadRemainingGlobalManagers(managersFile, assetsFile, kPlayerGlobalManagerMask);
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundleFolder)
+{
+    SetCurrentDirectory(dataFolder);
+    InitPathNamePersistentManager();
+    RegisterBuiltinResourceFiles(bundleFolder);
+    if (!InitializeEngine())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    GetFileSystem()->MountPlayerDataArchive(dataFolder, JoinPath(dataFolder, kPlayerDataArchive).c_str());
+    if (!FileExists(JoinPath(dataFolder, kPlayerManagersFile).c_str()))
+    {
+        ConsolePrintf("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const std::string error = LoadGlobalManagersNoGraphics(kPlayerManagersFile);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().engineReadyNoGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngine()
+{
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    SetMainThreadID(GetCurrentThreadID());
+    InitializeBatchDelete();
+
+    CallPlayerSubsystem(subsystems.registerClassList);
+    Object::RegisterAllClasses();
+
+    CreateAsyncReadManager();
+    MessageHandler::Initialize();
+    ManagerContext& context = GetManagerContext();
+    for (Object*& manager : context.managers)
+        manager = nullptr;
+    context.InitializeClassIDs();
+
+    CallPlayerSubsystem(subsystems.createTemporaryRenderTexturePool);
+    CallPlayerSubsystem(subsystems.initializeModules);
+    CallPlayerSubsystem(subsystems.initScreenManager);
+    Object::InitializeAllClasses();
+
+    ResetPlayerLoopState();
+    g_EngineInitialized = true;
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (subsystems.checkGPUSupport != nullptr)
+    {
+        const std::string reason = subsystems.checkGPUSupport();
+        if (!reason.empty())
+        {
+            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
+            return false;
+        }
+    }
+    const std::string error = LoadGlobalManagersGraphics(kPlayerManagersFile, kPlayerManagersAssetsFile);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // A negative time means "now".
+    if (subsystems.setShaderTimeValues != nullptr)
+        subsystems.setShaderTimeValues(-1.0f);
+    GlobalCallbacks::Get().engineReadyGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_EngineGraphicsInitialized)
+        return true;
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    ConsolePrintf("Initialize engine version: %s\n", kPlayerEngineVersion);
+
+    CreateJobSystem();
+    GetBackgroundJobQueue().Initialize();
+
+    CallPlayerSubsystem(subsystems.createGlobalShaderProperties);
+    Object::PostInitializeAllClasses();
+    MessageHandler::ResolveCallbacks();
+
+    InitializeBuiltinResources();
+    CallPlayerSubsystem(subsystems.resolveVertexFormats);
+    CallPlayerSubsystem(subsystems.loadErrorShader);
+    if (ManagerContextHasManager(ManagerContext::kGraphicsSettings))
+        CallPlayerSubsystem(subsystems.applyGraphicsSettings);
+
+    g_EngineGraphicsInitialized = true;
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    return true;
+}
+
+void PlayerSetFocus(bool focused)
+{
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    SendPlayerMessage(kOnApplicationFocus, &focused);
+}
+
+bool PlayerQuit()
+{
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    SetPlayerPause(kPlayerPausedInBackground, false);
+    NotifyPlayerQuit();
+    GlobalCallbacks::Get().playerQuit.Invoke();
+    DestroyPreloadManager();
+    CallPlayerSubsystem(subsystems.syncPlayerPrefs);
+    CleanupEngine();
+    CallPlayerSubsystem(subsystems.stopScriptingRuntime);
+    CallPlayerSubsystem(subsystems.shutdownTouches);
+    CleanupPersistentManager();
+    // The persistent manager was the last reader: its worker can stop now.
+    DestroyAsyncReadManager();
+    return true;
+}
+
+bool NotifyPlayerQuit()
+{
+    if (GetPlayerSettingsPtr() == nullptr)
+        return true;
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    CallPlayerSubsystem(subsystems.setInputQuitFlag);
+    SendPlayerMessage(kOnApplicationQuit, nullptr);
+
+    CallPlayerSubsystem(subsystems.stopAudio);
+    const int32_t networkSlots[] = {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface};
+    for (int32_t slot : networkSlots)
+        if (Object* manager = GetManagerPtrFromContext(slot))
+            static_cast<GameManager*>(manager)->ShutdownNetworking();
+    if (subsystems.showCursor != nullptr)
+        subsystems.showCursor(true);
+    if (subsystems.setScreenFocus != nullptr)
+        subsystems.setScreenFocus(false);
+    if (subsystems.setCursorLockState != nullptr)
+        subsystems.setCursorLockState(0);
+    if (subsystems.setAllowCursorLock != nullptr)
+        subsystems.setAllowCursorLock(false);
+    StopPreloadManager();
+    return true;
+}
+
+void CleanupEngine()
+{
+    if (!g_EngineInitialized)
+        return;
+    g_EngineInitialized = false;
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    if (PlayerGfxDevice* device = GetPlayerGfxDevice())
+        device->FinishSubmittedWork();
+
+    DestroyAllObjects();
+    Object::CleanupAllClasses();
+    MessageHandler::Cleanup();
+    CallPlayerSubsystem(subsystems.cleanupModules);
+
+    CallPlayerSubsystem(subsystems.releaseShadowMaps);
+    CallPlayerSubsystem(subsystems.destroyTemporaryRenderTexturePool);
+    CleanupEngineGraphics();
+
+    CleanupBatchDelete();
+    GetBackgroundJobQueue().Shutdown();
+    DestroyJobSystem();
+    CallPlayerSubsystem(subsystems.releaseScreenManager);
+}
+
+void CleanupEngineGraphics()
+{
+    if (!g_EngineGraphicsInitialized)
+        return;
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    CallPlayerSubsystem(subsystems.cleanupMaterialState);
+    DestroyBuiltinResources();
+    CallPlayerSubsystem(subsystems.destroyGlobalShaderProperties);
+    g_EngineGraphicsInitialized = false;
+}
+
+void DestroyAllObjects()
+{
+    const PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    GlobalCallbacks::Get().beforeObjectsDestroyed.Invoke();
+
+    DestroyRootGameObjects(true);
+    DestroyRootGameObjects(false);
+
+    Object::LockIDMap();
+    CallPlayerSubsystem(subsystems.releaseAllTextMeshes);
+    CallPlayerSubsystem(subsystems.dropRendererScenePendingWork);
+    Object::UnlockIDMap();
+
+    DeleteRemainingObjects(true, false);
+    GlobalCallbacks::Get().afterObjectsDestroyed.Invoke();
+    DeleteRemainingObjects(false, false);
+
+    IPersistentManager* persistent = GetPersistentManagerInterface();
+    for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+        DestroySingleObject(manager);
+        SetManagerInContext(slot, nullptr);
+    }
+    DeleteRemainingObjects(false, true);
+
+    CallPlayerSubsystem(subsystems.cleanupAllMaterials);
+    CallPlayerSubsystem(subsystems.waitForBundleCacheWorker);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The graphics device as the player's start-up, loop and shutdown use it.
+// The device module implements it and hands it over when it is created.
+class PlayerGfxDevice
+{
+public:
+    virtual ~PlayerGfxDevice() = default;
+
+    // 1: present at the end of the frame that rendered; 0: at the start of the next pass.
+    virtual int32_t GetPresentTiming() const = 0;
+    virtual void ResetFrameStats() = 0;
+    virtual void BeginFrameStats() = 0;
+    virtual bool IsValidState() const = 0;
+    // False when the device cannot recover.
+    virtual bool HandleInvalidState() = 0;
+    virtual bool IsInsideFrame() const = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void SetInvertProjection(bool invert) = 0;
+    virtual bool GetSRGBWrite() const = 0;
+    virtual void SetSRGBWrite(bool enabled) = 0;
+    virtual void SetActiveDisplay(int32_t display) = 0;
+    // The end-of-rendering step of a frame.
+    virtual void FinishRendering() = 0;
+    virtual bool HandlesPendingFences() const = 0;
+    virtual void WaitForPendingFences() = 0;
+    virtual void SetAsyncUploadSettings(int32_t timeSliceMs, int32_t bufferSizeMB) = 0;
+    // 16 for Metal.
+    virtual int32_t GetRendererType() const = 0;
+    // Lets submitted work complete (before engine cleanup).
+    virtual void FinishSubmittedWork() = 0;
+    virtual void DynamicVertexBufferFrameEnd(uint32_t frame) = 0;
+};
+
+constexpr int32_t kPlayerRendererMetal = 16;
+
+// Null until the device exists.
+PlayerGfxDevice* GetPlayerGfxDevice();
+void SetPlayerGfxDevice(PlayerGfxDevice* device);
+
+// The services of subsystems that sit above the player or install
+// themselves (script runtime, module list, device, screen, input, rendering,
+// audio, platform events). Each fills its slots when it starts; the player
+// skips an empty slot, so a build or test without the subsystem runs the
+// remaining steps.
+struct PlayerSubsystems
+{
+    // Build lists and the script runtime.
+    void (*registerClassList)() = nullptr;
+    // Registers the build's modules once, then runs their initialize functions.
+    void (*initializeModules)() = nullptr;
+    void (*cleanupModules)() = nullptr;
+    void (*stopScriptingRuntime)() = nullptr;
+    // KavelEngine.SendMouseEvents::DoSendMouseEvents(1); skipped when the method is missing.
+    void (*sendMouseEvents)() = nullptr;
+    void (*syncPlayerPrefs)() = nullptr;
+    void (*shutdownTouches)() = nullptr;
+
+    // Graphics device and shaders.
+    // Creates the device for the selected API and hands it to SetPlayerGfxDevice.
+    bool (*createGfxDevice)() = nullptr;
+    // Empty when supported, else the reason.
+    std::string (*checkGPUSupport)() = nullptr;
+    void (*setShaderTimeValues)(float time) = nullptr;
+    void (*createGlobalShaderProperties)() = nullptr;
+    void (*destroyGlobalShaderProperties)() = nullptr;
+    void (*loadErrorShader)() = nullptr;
+    void (*resolveVertexFormats)() = nullptr;
+    void (*applyGraphicsSettings)() = nullptr;
+    void (*cleanupMaterialState)() = nullptr;
+    void (*cleanupAllMaterials)() = nullptr;
+    void (*shaderEndOfFrame)() = nullptr;
+    void (*releaseShadowMaps)() = nullptr;
+
+    // Temporary render textures.
+    void (*createTemporaryRenderTexturePool)() = nullptr;
+    void (*destroyTemporaryRenderTexturePool)() = nullptr;
+    // Advances the pool's frame and releases textures unused for more than `frames`.
+    void (*releaseUnusedTemporaries)(int32_t frames) = nullptr;
+
+    // Screen manager.
+    void (*initScreenManager)() = nullptr;
+    void (*releaseScreenManager)() = nullptr;
+    void (*updateMouseInsideScreen)() = nullptr;
+    // True when a pending resolution or orientation change was applied.
+    bool (*applyPendingScreenChanges)() = nullptr;
+    void (*setCurrentDisplay)(int32_t display) = nullptr;
+    void (*showCursor)(bool shown) = nullptr;
+    void (*setScreenFocus)(bool focused) = nullptr;
+    void (*setCursorLockState)(int32_t state) = nullptr;
+    void (*setAllowCursorLock)(bool allowed) = nullptr;
+
+    // Input and the GUI event queue.
+    void (*processInput)() = nullptr;
+    void (*inputEndFrame)() = nullptr;
+    bool (*isInputResetRequested)() = nullptr;
+    void (*resetInput)() = nullptr;
+    void (*setInputQuitFlag)() = nullptr;
+    void (*clearGUIEventQueue)() = nullptr;
+
+    // Cameras and renderers.
+    // Runs the early camera update when an enabled camera asks for it.
+    void (*earlyCameraUpdate)() = nullptr;
+    void (*advanceRendererSceneFlags)() = nullptr;
+    void (*finishRendererSceneFrame)() = nullptr;
+    void (*dropRendererScenePendingWork)() = nullptr;
+    void (*updateRenderers)() = nullptr;
+    void (*updateSkinnedMeshes)() = nullptr;
+    void (*renderOffscreenCameras)() = nullptr;
+    void (*renderCameras)(int32_t display) = nullptr;
+    void (*setBackBufferActive)() = nullptr;
+    void (*captureScreenshotIfPending)() = nullptr;
+    void (*releaseAllTextMeshes)() = nullptr;
+    void (*updateProceduralTextures)() = nullptr;
+
+    // Audio.
+    void (*audioFixedUpdate)() = nullptr;
+    void (*audioUpdate)() = nullptr;
+    void (*audioPreRender)() = nullptr;
+    void (*stopAudio)() = nullptr;
+
+    // Asset bundles.
+    void (*updateAssetBundleDownloads)() = nullptr;
+    void (*waitForBundleCacheWorker)() = nullptr;
+
+    // Deliveries to scripts, once per pass.
+    void (*deliverPlatformEvents)() = nullptr;
+    void (*deliverGameServiceResult)() = nullptr;
+    void (*drainPendingMessages)() = nullptr;
+
+    // Displays: count of connected displays and whether one is rendered.
+    int32_t (*getDisplayCount)() = nullptr;
+    bool (*isDisplayActive)(int32_t display) = nullptr;
+};
+
+PlayerSubsystems& GetPlayerSubsystems();
+
+// Calls a slot without arguments when it is filled.
+inline void CallPlayerSubsystem(void (*slot)())
+{
+    if (slot != nullptr)
+        slot();
+}
