@@ -45,6 +45,42 @@ template <> struct SerializeTraits<ScriptColor32Bytes> : ValueTypeSerializeTrait
 
 namespace
 {
+// The managed array of a plain-valued list as the reader's container: the
+// stored elements are read (and converted) straight into it. Elements the
+// data lacks or cannot convert are zero, as new ones would be.
+template <class T> struct ScriptPlainElements
+{
+    ManagedArrayValue* value;
+    ScriptingClassPtr elementClass;
+    // Takes the elements when no managed array could be had.
+    dynamic_array<T>* spare;
+    bool resized;
+    bool managed;
+};
+} // namespace
+
+template <class T> struct ContainerTraits<ScriptPlainElements<T>>
+{
+    using Element = T;
+    static size_t Size(const ScriptPlainElements<T>&) { return 0; }
+    static void Resize(ScriptPlainElements<T>& c, size_t n)
+    {
+        c.resized = true;
+        c.managed = ResizeManagedArray(*c.value, c.elementClass, static_cast<int32_t>(n));
+        if (!c.managed)
+            c.spare->resize_initialized(n);
+        else if (n != 0)
+            std::memset(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)), 0, n * sizeof(T));
+    }
+    static T* Data(ScriptPlainElements<T>& c)
+    {
+        return c.managed ? static_cast<T*>(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)))
+                         : c.spare->data();
+    }
+};
+
+namespace
+{
 template <FieldTypeMember M> struct MemberValue;
 template <> struct MemberValue<kMemberSInt8> { using Type = int8_t; };
 template <> struct MemberValue<kMemberUInt8> { using Type = uint8_t; };
@@ -106,7 +142,7 @@ template <class T> bool ReadByChildren(ConvertingBinaryReader& reader, const cha
 // data lacks the field. A stored field of that name that is no array counts
 // as read and gives no elements. Counts are checked by the reader before
 // anything is allocated.
-template <class T> bool ReadStoredList(ConvertingBinaryReader& reader, const char* name, std::vector<T>& stored)
+template <class C> bool ReadStoredList(ConvertingBinaryReader& reader, const char* name, C& stored)
 {
     if (reader.BeginTransfer(name, "vector", nullptr, true) == ConvertingBinaryReader::kNotFound)
         return false;
@@ -146,14 +182,13 @@ template <FieldTypeMember M> void ConvertPlainField(const FieldCommandArgs& args
 template <FieldTypeMember M> void ConvertPlainArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     using T = typename MemberValue<M>::Type;
-    std::vector<T> stored;
-    if (!ReadStoredList(ReaderOf(context), args.fieldName, stored))
+    dynamic_array<T> spare(kMemTempAlloc);
+    ScriptPlainElements<T> elements{context.array, args.createClass, &spare, false, false};
+    if (!ReadStoredList(ReaderOf(context), args.fieldName, elements))
         return;
-    const int32_t count = static_cast<int32_t>(stored.size());
-    if (!ResizeManagedArray(*context.array, args.createClass, count) || count == 0)
-        return;
-    std::memcpy(ScriptingArrayGetElementAddress(context.array->array, 0, sizeof(T)), stored.data(),
-                stored.size() * sizeof(T));
+    // A stored field without an array reads as an empty one.
+    if (!elements.resized)
+        ResizeManagedArray(*context.array, args.createClass, 0);
 }
 
 void ConvertStringField(const FieldCommandArgs& args, FieldCommandContext& context)
