@@ -256,7 +256,7 @@ void BM_HandWrittenRead(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenRead);
 
-// The read list compiled again for every transfer, as the uncached key does.
+// The read list compiled again for every transfer, as a transfer without a cache record does.
 void BM_ScriptFieldsReadRebuildingList(benchmark::State& state)
 {
     Fixture& f = GetFixture();

@@ -150,7 +150,7 @@ using FieldCommandExtensionBuilder = void (*)(ScriptingClassPtr scriptClass, Fie
 std::vector<FieldCommandExtensionBuilder>& FieldCommandExtensionBuilders();
 
 // Builds the list of one kind for a class, as the cache does (for tests and
-// for the kinds that are not cached).
+// for transfers without a script cache record).
 void BuildFieldCommandList(TransferKindKey key, ScriptingClassPtr scriptClass, FieldCommandList& out,
                            bool* depthReported);
 
