@@ -3,6 +3,7 @@
 // - write and read through the cached command lists beside a hand-written
 //   memcpy serializer producing the same bytes;
 // - the cached read lists beside building the list again for each transfer.
+#include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -25,24 +26,8 @@
 namespace bench_fields
 {
 using namespace srt;
+using bench_script::MonoBehaviour;
 
-struct EngineObject : srt::Object
-{
-    KV_CLASS(EngineObject);
-    IntPtr m_CachedPtr;
-};
-struct Component : EngineObject
-{
-    KV_CLASS(Component);
-};
-struct Behaviour : Component
-{
-    KV_CLASS(Behaviour);
-};
-struct MonoBehaviour : Behaviour
-{
-    KV_CLASS(MonoBehaviour);
-};
 struct Vector3
 {
     KV_CLASS(Vector3);
@@ -69,22 +54,6 @@ struct Mixed : MonoBehaviour
 #undef KV_DECLARE_FIELD
 };
 
-void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
-{
-    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr");
-}
-void Component::RegisterClass(ClassBuilder<Component>& c)
-{
-    c.extends<EngineObject>();
-}
-void Behaviour::RegisterClass(ClassBuilder<Behaviour>& c)
-{
-    c.extends<Component>();
-}
-void MonoBehaviour::RegisterClass(ClassBuilder<MonoBehaviour>& c)
-{
-    c.extends<Behaviour>();
-}
 void Vector3::RegisterClass(ClassBuilder<Vector3>& c)
 {
     c.field<&Vector3::x>("x");
@@ -101,10 +70,7 @@ void Mixed::RegisterClass(ClassBuilder<Mixed>& c)
 
 void RegisterEngine(ImageBuilder& image)
 {
-    image.add<EngineObject>("KavelEngine", "Object");
-    image.add<Component>("KavelEngine", "Component");
-    image.add<Behaviour>("KavelEngine", "Behaviour");
-    image.add<MonoBehaviour>("KavelEngine", "MonoBehaviour");
+    bench_script::AddEngineBases(image);
     image.add<Vector3>("KavelEngine", "Vector3");
 }
 void RegisterGame(ImageBuilder& image)
@@ -119,17 +85,6 @@ namespace
 {
 using bench_fields::Mixed;
 
-// Finds classes in the two benchmark assemblies, as the engine's script
-// manager does in the assemblies it loaded.
-class AssemblyManager : public ScriptingManager
-{
-public:
-    AssemblyManager() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
-    {
-        m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
-        m_AssemblyImages.push_back(ScriptingImageOpen("Assembly-CSharp.dll"));
-    }
-};
 using Bytes = std::vector<uint8_t>;
 
 // 20 ints, 20 floats and 7 Vector3s, all 4-byte aligned.
@@ -211,19 +166,7 @@ struct Fixture
         for (size_t start = 0; start < bytes.size(); start += kBlock)
             blocks.push_back(bytes.data() + start);
     }
-    Bytes Write()
-    {
-        BlockMemoryCacheWriter memory(kMemTempAlloc);
-        BinaryStreamWriter writer;
-        CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
-        cursor.Begin(memory);
-        TransferScriptFields(writer, AsScripting(object), cache.klass, &cache);
-        cursor.End();
-        Bytes out(memory.GetFileSize());
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = memory.GetBlocks()[i / BlockMemoryCacheWriter::kBlockSize][i % BlockMemoryCacheWriter::kBlockSize];
-        return out;
-    }
+    Bytes Write() { return bench_script::WriteScriptFieldBytes(object, cache); }
 
     static constexpr size_t kBlock = 1 << 16;
     Mixed* object;
@@ -313,7 +256,7 @@ void BM_HandWrittenRead(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenRead);
 
-// The read list compiled again for every transfer, as the uncached key does.
+// The read list compiled again for every transfer, as a transfer without a cache record does.
 void BM_ScriptFieldsReadRebuildingList(benchmark::State& state)
 {
     Fixture& f = GetFixture();
@@ -332,14 +275,8 @@ BENCHMARK(BM_ScriptFieldsReadRebuildingList);
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    DeclareImage("KavelEngine.dll", bench_fields::kEngine, 1);
-    DeclareImage("Assembly-CSharp.dll", bench_fields::kGame, 1);
-    if (!ScriptingStart("Kavel Root Domain"))
+    if (!bench_script::StartBenchScriptRuntime(bench_fields::kEngine, bench_fields::kGame))
         return 1;
-    new AssemblyManager(); // lives until the process ends
     if (!GetFixture().same)
     {
         std::fprintf(stderr, "the hand-written serializer does not produce the engine's %zu bytes\n",

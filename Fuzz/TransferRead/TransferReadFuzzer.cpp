@@ -4,6 +4,7 @@
 // input must give the readers' errors, never a crash, a hang or an
 // allocation out of proportion to the input.
 
+#include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzRuntime.h"
 #include "Fuzz/TransferRead/TransferReadFuzzObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -23,31 +24,6 @@ bool InitializeRuntime()
     InitializeQuietFuzzRuntime();
     return true;
 }
-
-// The object's bytes in separately allocated 64-byte blocks, so that a read
-// past a block's end is caught by the sanitizer.
-class Blocks
-{
-public:
-    Blocks(const uint8_t* data, size_t size) : m_Reader(nullptr, size, kBlockSize)
-    {
-        for (size_t start = 0; start < size; start += kBlockSize)
-        {
-            const size_t length = size - start < kBlockSize ? size - start : kBlockSize;
-            m_Storage.emplace_back(data + start, data + start + length);
-        }
-        for (std::vector<uint8_t>& block : m_Storage)
-            m_Pointers.push_back(block.data());
-        m_Reader = MemoryCacherReadBlocks(m_Pointers.data(), size, kBlockSize);
-    }
-    CacheReaderBase& Reader() { return m_Reader; }
-
-private:
-    static constexpr size_t kBlockSize = 64;
-    std::vector<std::vector<uint8_t>> m_Storage;
-    std::vector<uint8_t*> m_Pointers;
-    MemoryCacherReadBlocks m_Reader;
-};
 
 template <class Reader> void ReadStream(CacheReaderBase& cache, size_t size, uint32_t flags)
 {
@@ -100,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const uint8_t* object = data + kFuzzHeaderSize + treeBytes;
     const size_t objectSize = size - kFuzzHeaderSize - treeBytes;
-    Blocks blocks(object, objectSize);
+    FuzzBlocks blocks(object, objectSize);
     uint32_t flags = 0;
     if ((mode & kFuzzModeBigEndian) != 0)
         flags |= kTransferSwapEndianness;

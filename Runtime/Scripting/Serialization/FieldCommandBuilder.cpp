@@ -728,10 +728,49 @@ const FieldCommandList* FindFieldCommandList(const FieldCommandCache* cache, Tra
 {
     if (cache == nullptr)
         return nullptr;
+    if (key == kFieldKeyReadSwapped)
+        return cache->swappedList.load(std::memory_order_acquire);
     for (int32_t i = 0; i < cache->slotCount && i < kFieldCommandCacheSlots; ++i)
         if (cache->slots[i].key == key)
             return &cache->slots[i].list;
     return nullptr;
+}
+
+namespace
+{
+void FreeFieldCommandListBlock(FieldCommandList* list)
+{
+    if (list == nullptr)
+        return;
+    list->~FieldCommandList();
+    KAVEL_FREE(kMemMono, list);
+}
+
+// The key 2 list of a published cache: built on first use, published by
+// compare-and-swap; the loser of a race frees its copy.
+const FieldCommandList* GetOrBuildSwappedList(FieldCommandCache* cache, ScriptingClassPtr scriptClass,
+                                              bool* depthReported)
+{
+    FieldCommandList* list = cache->swappedList.load(std::memory_order_acquire);
+    if (list != nullptr)
+        return list;
+    void* memory = KAVEL_MALLOC_ALIGNED(kMemMono, sizeof(FieldCommandList), alignof(FieldCommandList));
+    if (memory == nullptr)
+        return nullptr;
+    FieldCommandList* built = new (memory) FieldCommandList(kMemDynamicArray);
+    BuildFieldCommandList(kFieldKeyReadSwapped, scriptClass, *built, depthReported);
+    FieldCommandList* expected = nullptr;
+    if (cache->swappedList.compare_exchange_strong(expected, built, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire))
+        return built;
+    FreeFieldCommandListBlock(built);
+    return expected;
+}
+} // namespace
+
+FieldCommandCache::~FieldCommandCache()
+{
+    FreeFieldCommandListBlock(swappedList.exchange(nullptr));
 }
 
 void FreeFieldCommandCache(FieldCommandCache* cache)
@@ -761,6 +800,8 @@ const FieldCommandList* GetFieldCommandList(MonoScriptCache* scriptCache, Transf
             cache = expected;
         }
     }
+    if (key == kFieldKeyReadSwapped)
+        return GetOrBuildSwappedList(cache, scriptCache->klass, depthReported);
     return FindFieldCommandList(cache, key);
 }
 
@@ -799,10 +840,9 @@ void TransferScriptFields(BinaryStreamReader& transfer, ScriptingObjectPtr insta
     TransferScriptFieldsWithKey(kFieldKeyRead, &transfer, instance, scriptClass, cache);
 }
 void TransferScriptFields(BinaryStreamReaderSwapped& transfer, ScriptingObjectPtr instance,
-                          ScriptingClassPtr scriptClass, MonoScriptCache*)
+                          ScriptingClassPtr scriptClass, MonoScriptCache* cache)
 {
-    // Never cached: a temporary list for every transfer.
-    TransferScriptFieldsWithKey(kFieldKeyReadSwapped, &transfer, instance, scriptClass, nullptr);
+    TransferScriptFieldsWithKey(kFieldKeyReadSwapped, &transfer, instance, scriptClass, cache);
 }
 void TransferScriptFields(PointerRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)

@@ -16,6 +16,71 @@
 
 namespace
 {
+// A byte colour as a script field stores it: the "rgba" word's bytes in
+// memory order (r, g, b, a) in either byte order, as the byte-swapped read
+// keeps them, so a big-endian object reads the same by either reader.
+struct ScriptColor32Bytes
+{
+    uint8_t rgba[4];
+};
+} // namespace
+
+template <> struct SerializeTraits<ScriptColor32Bytes> : ValueTypeSerializeTraits<ScriptColor32Bytes>
+{
+    static const char* GetTypeString() { return CommonString::ColorRGBA; }
+    template <class TransferFunction> static void Transfer(ScriptColor32Bytes& c, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t word;
+        std::memcpy(&word, c.rgba, 4);
+        if (transfer.ConvertEndianess())
+            SwapEndianBytes(word);
+        transfer.Transfer(word, "rgba", kMetaHideInEditor);
+        // The reader reversed a big-endian word: reverse it back.
+        if (transfer.ConvertEndianess())
+            SwapEndianBytes(word);
+        std::memcpy(c.rgba, &word, 4);
+    }
+};
+
+namespace
+{
+// The managed array of a plain-valued list as the reader's container: the
+// stored elements are read (and converted) straight into it. Elements the
+// data lacks or cannot convert are zero, as new ones would be.
+template <class T> struct ScriptPlainElements
+{
+    ManagedArrayValue* value;
+    ScriptingClassPtr elementClass;
+    // Takes the elements when no managed array could be had.
+    dynamic_array<T>* spare;
+    bool resized;
+    bool managed;
+};
+} // namespace
+
+template <class T> struct ContainerTraits<ScriptPlainElements<T>>
+{
+    using Element = T;
+    static size_t Size(const ScriptPlainElements<T>&) { return 0; }
+    static void Resize(ScriptPlainElements<T>& c, size_t n)
+    {
+        c.resized = true;
+        c.managed = ResizeManagedArray(*c.value, c.elementClass, static_cast<int32_t>(n));
+        if (!c.managed)
+            c.spare->resize_initialized(n);
+        else if (n != 0)
+            std::memset(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)), 0, n * sizeof(T));
+    }
+    static T* Data(ScriptPlainElements<T>& c)
+    {
+        return c.managed ? static_cast<T*>(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)))
+                         : c.spare->data();
+    }
+};
+
+namespace
+{
 template <FieldTypeMember M> struct MemberValue;
 template <> struct MemberValue<kMemberSInt8> { using Type = int8_t; };
 template <> struct MemberValue<kMemberUInt8> { using Type = uint8_t; };
@@ -35,7 +100,7 @@ template <> struct MemberValue<kMemberQuaternion> { using Type = Quaternionf; };
 template <> struct MemberValue<kMemberMatrix4x4> { using Type = Matrix4x4f; };
 template <> struct MemberValue<kMemberBounds> { using Type = AABB; };
 template <> struct MemberValue<kMemberColor> { using Type = ColorRGBA; };
-template <> struct MemberValue<kMemberColor32> { using Type = ColorRGBA32; };
+template <> struct MemberValue<kMemberColor32> { using Type = ScriptColor32Bytes; };
 template <> struct MemberValue<kMemberLayerMask> { using Type = BitField; };
 
 ConvertingBinaryReader& ReaderOf(FieldCommandContext& context)
@@ -43,85 +108,92 @@ ConvertingBinaryReader& ReaderOf(FieldCommandContext& context)
     return *static_cast<ConvertingBinaryReader*>(context.transfer);
 }
 
-// Opens the stored field of that name; false when the data lacks it or its
-// stored type cannot be read as typeName (nothing is left open then).
-bool OpenField(ConvertingBinaryReader& reader, const char* name, const char* typeName, ConversionFunction* converter)
-{
-    const int32_t result = reader.BeginTransfer(name, typeName, converter, false);
-    if (result == ConvertingBinaryReader::kNotFound)
-        return false;
-    if (result < 0 && (converter == nullptr || *converter == nullptr))
-    {
-        reader.EndTransfer();
-        return false;
-    }
-    return true;
-}
-
-// Reads one stored field into value; false when the data lacks it.
+// Reads one stored basic value (number or string) into value, converting a
+// stored value of another type where a conversion exists; false when the
+// data lacks the field. A field of another type without a conversion counts
+// as read and leaves value as it is.
 template <class T> bool ReadConverted(ConvertingBinaryReader& reader, const char* name, T& value)
 {
     ConversionFunction converter = nullptr;
-    if (!OpenField(reader, name, SerializeTraits<T>::GetTypeString(), &converter))
+    const int32_t result = reader.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
+    if (result == ConvertingBinaryReader::kNotFound)
         return false;
-    if (converter != nullptr)
-        converter(&value, reader);
-    else
+    if (result > 0)
         SerializeTraits<T>::Transfer(value, reader);
+    else if (converter != nullptr)
+        converter(&value, reader);
     reader.EndTransfer();
     return true;
 }
 
-bool ReadConvertedReference(ConvertingBinaryReader& reader, const char* name, ScriptingClassPtr klass, InstanceID& id)
+// Reads a composite stored field (value struct, engine value, list) by its
+// children's names, whatever its stored type name; false when absent.
+template <class T> bool ReadByChildren(ConvertingBinaryReader& reader, const char* name, T& value)
 {
-    const std::string type = std::string("PPtr<$") + (klass != nullptr ? ScriptingClassGetName(klass) : "") + ">";
-    if (!OpenField(reader, name, type.c_str(), nullptr))
+    if (reader.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), nullptr, true) ==
+        ConvertingBinaryReader::kNotFound)
+        return false;
+    SerializeTraits<T>::Transfer(value, reader);
+    reader.EndTransfer();
+    return true;
+}
+
+// A stored list or array field: its elements into `stored`; false when the
+// data lacks the field. A stored field of that name that is no array counts
+// as read and gives no elements. Counts are checked by the reader before
+// anything is allocated.
+template <class C> bool ReadStoredList(ConvertingBinaryReader& reader, const char* name, C& stored)
+{
+    if (reader.BeginTransfer(name, "vector", nullptr, true) == ConvertingBinaryReader::kNotFound)
+        return false;
+    reader.TransferSTLStyleArray(stored, 0);
+    reader.EndTransfer();
+    return true;
+}
+
+// The stored pair of a reference, any "PPtr<...>" type accepted.
+bool ReadConvertedReference(ConvertingBinaryReader& reader, const char* name, InstanceID& id)
+{
+    if (reader.BeginTransfer(name, "PPtr<$>", nullptr, true) == ConvertingBinaryReader::kNotFound)
         return false;
     reader.TransferPPtr(id);
     reader.EndTransfer();
     return true;
 }
 
-// Opens the stored array of that name and its elements; -1 when absent.
-int32_t OpenArray(ConvertingBinaryReader& reader, const char* name, const char* typeName)
-{
-    if (!OpenField(reader, name, typeName, nullptr))
-        return -1;
-    int32_t count = 0;
-    if (!reader.BeginArrayTransfer("Array", "Array", count))
-    {
-        reader.EndTransfer();
-        return -1;
-    }
-    return count;
-}
-void CloseArray(ConvertingBinaryReader& reader)
-{
-    reader.EndArrayTransfer();
-    reader.EndTransfer();
-}
+template <FieldTypeMember M> constexpr bool kMemberIsNumber = GetPlainMemberLayout(M).componentCount == 1 &&
+                                                              M != kMemberColor32 && M != kMemberLayerMask;
 
 template <FieldTypeMember M> void ConvertPlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     using T = typename MemberValue<M>::Type;
-    ReadConverted(ReaderOf(context), args.fieldName, *reinterpret_cast<T*>(FieldAddress(context.target, args.offset)));
+    ConvertingBinaryReader& reader = ReaderOf(context);
+    uint8_t* address = FieldAddress(context.target, args.offset);
+    // Through a local copy: a field need not be aligned to its type.
+    T value;
+    std::memcpy(&value, address, sizeof(T));
+    if constexpr (kMemberIsNumber<M>)
+        ReadConverted(reader, args.fieldName, value);
+    else
+        ReadByChildren(reader, args.fieldName, value);
+    std::memcpy(address, &value, sizeof(T));
 }
 
 template <FieldTypeMember M> void ConvertPlainArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     using T = typename MemberValue<M>::Type;
-    std::vector<T> stored;
-    if (!ReadConverted(ReaderOf(context), args.fieldName, stored))
+    dynamic_array<T> spare(kMemTempAlloc);
+    ScriptPlainElements<T> elements{context.array, args.createClass, &spare, false, false};
+    if (!ReadStoredList(ReaderOf(context), args.fieldName, elements))
         return;
-    const int32_t count = static_cast<int32_t>(stored.size());
-    if (!ResizeManagedArray(*context.array, args.createClass, count) || count == 0)
-        return;
-    std::memcpy(ScriptingArrayGetElementAddress(context.array->array, 0, sizeof(T)), stored.data(),
-                stored.size() * sizeof(T));
+    // A stored field without an array reads as an empty one.
+    if (!elements.resized)
+        ResizeManagedArray(*context.array, args.createClass, 0);
 }
 
 void ConvertStringField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
+    // A stored field of another type without a conversion reads as the empty string.
     std::string text;
     if (ReadConverted(ReaderOf(context), args.fieldName, text))
         FieldObjectSlot(context.target, args.offset) = ScriptingStringNew(text.c_str());
@@ -130,7 +202,7 @@ void ConvertStringField(const FieldCommandArgs& args, FieldCommandContext& conte
 void ConvertStringArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     std::vector<std::string> stored;
-    if (!ReadConverted(ReaderOf(context), args.fieldName, stored))
+    if (!ReadStoredList(ReaderOf(context), args.fieldName, stored))
         return;
     const int32_t count = static_cast<int32_t>(stored.size());
     if (!ResizeManagedArray(*context.array, args.createClass, count))
@@ -142,28 +214,35 @@ void ConvertStringArray(const FieldCommandArgs& args, FieldCommandContext& conte
 
 void ConvertReferenceField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
+    // Stored even when it resolves to null.
     ConvertingBinaryReader& reader = ReaderOf(context);
     InstanceID id = 0;
-    if (ReadConvertedReference(reader, args.fieldName, args.createClass, id))
+    if (ReadConvertedReference(reader, args.fieldName, id))
         FieldObjectSlot(context.target, args.offset) = ScriptingObjectFromInstanceID(id, args.createClass, reader.GetFlags());
 }
 
 void ConvertReferenceArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     ConvertingBinaryReader& reader = ReaderOf(context);
-    const int32_t count = OpenArray(reader, args.fieldName, "vector");
-    if (count < 0)
+    if (reader.BeginTransfer(args.fieldName, "vector", nullptr, true) == ConvertingBinaryReader::kNotFound)
         return;
-    std::vector<InstanceID> ids(static_cast<size_t>(count), 0);
-    for (int32_t i = 0; i < count; ++i)
+    std::vector<InstanceID> ids;
+    int32_t count = 0;
+    if (reader.BeginArrayTransfer("Array", "Array", count))
     {
-        reader.SetArrayIndex(i);
-        ReadConvertedReference(reader, "data", args.createClass, ids[static_cast<size_t>(i)]);
+        ids.assign(static_cast<size_t>(count), 0);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            reader.SetArrayIndex(i);
+            ReadConvertedReference(reader, "data", ids[static_cast<size_t>(i)]);
+        }
+        reader.EndArrayTransfer();
     }
-    CloseArray(reader);
-    if (!ResizeManagedArray(*context.array, args.createClass, count))
+    reader.EndTransfer();
+    const int32_t length = static_cast<int32_t>(ids.size());
+    if (!ResizeManagedArray(*context.array, args.createClass, length))
         return;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < length; ++i)
         ScriptingArraySetElement(
             context.array->array, static_cast<uintptr_t>(i),
             ScriptingObjectFromInstanceID(ids[static_cast<size_t>(i)], args.createClass, reader.GetFlags()));
@@ -171,19 +250,17 @@ void ConvertReferenceArray(const FieldCommandArgs& args, FieldCommandContext& co
 
 template <class N> void ConvertValueObjectField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
-    // Stored members the data lacks keep the field's current values.
-    ScriptingObjectPtr& slot = FieldObjectSlot(context.target, args.offset);
+    // Into a default temporary: stored members the data lacks take the
+    // engine value's defaults, not the field's previous ones.
     N value;
-    if (const N* native = NativeOf<N>(slot))
-        value = *native;
-    if (ReadConverted(ReaderOf(context), args.fieldName, value))
-        StoreValueObject(args.createClass, slot, value);
+    if (ReadByChildren(ReaderOf(context), args.fieldName, value))
+        StoreValueObject(args.createClass, FieldObjectSlot(context.target, args.offset), value);
 }
 
 template <class N> void ConvertValueObjectArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     std::vector<N> stored;
-    if (!ReadConverted(ReaderOf(context), args.fieldName, stored))
+    if (!ReadStoredList(ReaderOf(context), args.fieldName, stored))
         return;
     const int32_t count = static_cast<int32_t>(stored.size());
     if (!ResizeManagedArray(*context.array, args.createClass, count))
@@ -199,9 +276,11 @@ void ConvertClassField(const FieldCommandArgs& args, FieldCommandContext& contex
 {
     ConvertingBinaryReader& reader = ReaderOf(context);
     const FieldCommandCursor range = TakeChildCommands(args, context);
-    if (!OpenField(reader, args.fieldName, ScriptingClassGetName(args.fieldClass), nullptr))
-        return;
+    // A null class field gets its object whether or not the data has it.
     const ManagedValueRef nested = GetNestedFieldRef(args, context);
+    if (reader.BeginTransfer(args.fieldName, ScriptingClassGetName(args.fieldClass), nullptr, true) ==
+        ConvertingBinaryReader::kNotFound)
+        return;
     if (nested.address != nullptr)
         RunFieldCommandRange(range, context.transfer, nested);
     reader.EndTransfer();
@@ -211,42 +290,49 @@ void ConvertClassArrayField(const FieldCommandArgs& args, FieldCommandContext& c
 {
     ConvertingBinaryReader& reader = ReaderOf(context);
     const FieldCommandCursor range = TakeChildCommands(args, context);
-    const int32_t count = OpenArray(reader, args.fieldName, args.elementClassName);
-    if (count < 0)
+    if (reader.BeginTransfer(args.fieldName, args.elementClassName, nullptr, true) ==
+        ConvertingBinaryReader::kNotFound)
         return;
-    ManagedArrayValue& value = *context.array;
-    if (ResizeManagedArray(value, args.createClass, count))
+    int32_t count = 0;
+    if (reader.BeginArrayTransfer("Array", "Array", count))
     {
-        // Each element is its own stored "data" node.
-        const size_t elementSize = static_cast<size_t>(ElementSizeOf(args.createClass));
-        const bool valueType = ScriptingClassIsValueType(args.createClass);
-        for (int32_t i = 0; i < count; ++i)
+        ManagedArrayValue& value = *context.array;
+        if (ResizeManagedArray(value, args.createClass, count))
         {
-            reader.SetArrayIndex(i);
-            if (!OpenField(reader, "data", "Generic Mono", nullptr))
-                continue;
-            if (valueType)
+            // Each element is its own stored "data" node; the reader finds
+            // element i by multiplication when the stored element has a fixed size.
+            const size_t elementSize = static_cast<size_t>(ElementSizeOf(args.createClass));
+            const bool valueType = ScriptingClassIsValueType(args.createClass);
+            for (int32_t i = 0; i < count; ++i)
             {
-                RunFieldCommandRange(
-                    range, context.transfer,
-                    {false, ScriptingArrayGetElementAddress(value.array, static_cast<uintptr_t>(i), elementSize),
-                     args.createClass});
-            }
-            else
-            {
-                ScriptingObjectPtr element = ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i));
-                if (element == nullptr)
+                reader.SetArrayIndex(i);
+                if (reader.BeginTransfer("data", args.elementClassName, nullptr, true) ==
+                    ConvertingBinaryReader::kNotFound)
+                    continue;
+                if (valueType)
                 {
-                    element = NewScriptObjectConstructed(args.createClass);
-                    ScriptingArraySetElement(value.array, static_cast<uintptr_t>(i), element);
+                    RunFieldCommandRange(
+                        range, context.transfer,
+                        {false, ScriptingArrayGetElementAddress(value.array, static_cast<uintptr_t>(i), elementSize),
+                         args.createClass});
                 }
-                if (element != nullptr)
-                    RunFieldCommandRange(range, context.transfer, {true, element, args.createClass});
+                else
+                {
+                    ScriptingObjectPtr element = ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i));
+                    if (element == nullptr)
+                    {
+                        element = NewScriptObjectConstructed(args.createClass);
+                        ScriptingArraySetElement(value.array, static_cast<uintptr_t>(i), element);
+                    }
+                    if (element != nullptr)
+                        RunFieldCommandRange(range, context.transfer, {true, element, args.createClass});
+                }
+                reader.EndTransfer();
             }
-            reader.EndTransfer();
         }
+        reader.EndArrayTransfer();
     }
-    CloseArray(reader);
+    reader.EndTransfer();
 }
 
 constexpr FieldKindOps MakeConvertingReadOps()

@@ -57,29 +57,38 @@ void ReadPlainArray(const FieldCommandArgs& args, FieldCommandContext& context)
     constexpr PlainMemberLayout kLayout = GetPlainMemberLayout(M);
     constexpr size_t kElementSize = PlainMemberSize(M);
     const int32_t count = reader.ReadStoredCount(kElementSize);
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    stored.resize_uninitialized(static_cast<size_t>(count) * kElementSize);
-    reader.ReadDirect(stored.data(), stored.size());
-    if constexpr (std::is_same_v<Reader, BinaryStreamReaderSwapped>)
-        SwapEndianArray(stored.data(), kLayout.componentSize, stored.size() / kLayout.componentSize);
+    ManagedArrayValue& value = *context.array;
+    const bool resized = ResizeManagedArray(value, args.createClass, count);
+    if (resized && count > 0 && M != kMemberMatrix4x4)
+    {
+        // The stored run is the array's memory: straight into the elements,
+        // reversed there when the data is big-endian.
+        void* elements = ScriptingArrayGetElementAddress(value.array, 0, kElementSize);
+        reader.ReadDirect(elements, static_cast<size_t>(count) * kElementSize);
+        if constexpr (std::is_same_v<Reader, BinaryStreamReaderSwapped>)
+            SwapEndianArray(elements, kLayout.componentSize,
+                            static_cast<size_t>(count) * kElementSize / kLayout.componentSize);
+    }
+    else
+    {
+        // The matrix is stored by rows; without an array the bytes are still passed over.
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        stored.resize_uninitialized(static_cast<size_t>(count) * kElementSize);
+        reader.ReadDirect(stored.data(), stored.size());
+        if constexpr (std::is_same_v<Reader, BinaryStreamReaderSwapped>)
+            SwapEndianArray(stored.data(), kLayout.componentSize, stored.size() / kLayout.componentSize);
+        for (int32_t i = 0; resized && i < count; ++i)
+        {
+            const uint8_t* source = stored.data() + static_cast<size_t>(i) * kElementSize;
+            uint8_t* element = static_cast<uint8_t*>(ScriptingArrayGetElementAddress(value.array, i, kElementSize));
+            for (int32_t k = 0; k < kLayout.componentCount; ++k)
+                std::memcpy(element + PlainComponentIndex(M, k) * static_cast<size_t>(kLayout.componentSize),
+                            source + static_cast<size_t>(k) * static_cast<size_t>(kLayout.componentSize),
+                            static_cast<size_t>(kLayout.componentSize));
+        }
+    }
     if constexpr (MemberAlignsAfter(M))
         reader.Align();
-
-    ManagedArrayValue& value = *context.array;
-    if (!ResizeManagedArray(value, args.createClass, count))
-        return;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const uint8_t* source = stored.data() + static_cast<size_t>(i) * kElementSize;
-        uint8_t* element = static_cast<uint8_t*>(ScriptingArrayGetElementAddress(value.array, i, kElementSize));
-        if constexpr (M == kMemberMatrix4x4)
-        {
-            for (int32_t k = 0; k < 16; ++k)
-                std::memcpy(element + PlainComponentIndex(M, k) * 4, source + k * 4, 4);
-        }
-        else
-            std::memcpy(element, source, kElementSize);
-    }
 }
 
 template <class Reader> void ReadStringField(const FieldCommandArgs& args, FieldCommandContext& context)

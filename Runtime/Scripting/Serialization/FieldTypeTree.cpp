@@ -34,13 +34,13 @@ template <class T> void AddValueTypeNode(TypeTreeBuilder& builder, const char* n
     builder.Transfer(value, name, metaFlags);
 }
 
-void AddObjectReferenceNode(TypeTreeBuilder& builder, const char* name, const char* className, const void* address,
-                            uint32_t metaFlags)
+// The field holds a wrapper, not the stored pair: no address in the instance.
+void AddObjectReferenceNode(TypeTreeBuilder& builder, const char* name, const char* className, uint32_t metaFlags)
 {
     const std::string type = std::string("PPtr<$") + className + ">";
-    builder.BeginTransfer(name, type.c_str(), address, metaFlags);
-    AddLeaf(builder, "m_FileID", "int", 4, nullptr, 0);
-    AddLeaf(builder, "m_PathID", "SInt64", 8, nullptr, 0);
+    builder.BeginTransfer(name, type.c_str(), nullptr, metaFlags);
+    AddLeaf(builder, "m_FileID", "int", 4, nullptr, kMetaHideInEditor);
+    AddLeaf(builder, "m_PathID", "SInt64", 8, nullptr, kMetaHideInEditor);
     builder.EndTransfer();
 }
 
@@ -51,13 +51,10 @@ void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char*
     {
     case kMemberString:
     {
-        builder.BeginTransfer(name, "string", address, metaFlags);
-        int32_t count = 0;
-        builder.BeginArrayTransfer("Array", "Array", count, 0);
-        AddLeaf(builder, "data", "char", 1, nullptr, 0);
-        builder.EndArrayTransfer();
-        builder.EndTransfer();
-        builder.Align();
+        // The engine string's own shape (its "Array" aligned inside the node),
+        // described from a temporary: the field holds a managed string.
+        std::string scratch;
+        builder.Transfer(scratch, name, metaFlags);
         return;
     }
     case kMemberSInt8:
@@ -81,15 +78,15 @@ void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char*
     case kMemberDouble:
         return AddLeaf(builder, name, "double", 8, address, metaFlags);
     case kMemberVector3:
-        return AddValueTypeNode<Vector3f>(builder, name, address, metaFlags);
+        return AddValueTypeNode<Vector3f>(builder, name, address, metaFlags | kMetaValueTypeVector);
     case kMemberVector2:
-        return AddValueTypeNode<Vector2f>(builder, name, address, metaFlags);
+        return AddValueTypeNode<Vector2f>(builder, name, address, metaFlags | kMetaValueTypeVector);
     case kMemberVector4:
-        return AddValueTypeNode<Vector4f>(builder, name, address, metaFlags);
+        return AddValueTypeNode<Vector4f>(builder, name, address, metaFlags | kMetaValueTypeVector);
     case kMemberRect:
         return AddValueTypeNode<Rectf>(builder, name, address, metaFlags);
     case kMemberQuaternion:
-        return AddValueTypeNode<Quaternionf>(builder, name, address, metaFlags);
+        return AddValueTypeNode<Quaternionf>(builder, name, address, metaFlags | kMetaValueTypeVector);
     case kMemberMatrix4x4:
         return AddValueTypeNode<Matrix4x4f>(builder, name, address, metaFlags);
     case kMemberBounds:
@@ -108,8 +105,7 @@ void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char*
     case kMemberGradient:
         return AddValueTypeNode<Gradient>(builder, name, nullptr, metaFlags);
     case kMemberObjectReference:
-        return AddObjectReferenceNode(builder, name, klass != nullptr ? ScriptingClassGetName(klass) : "", address,
-                                      metaFlags);
+        return AddObjectReferenceNode(builder, name, klass != nullptr ? ScriptingClassGetName(klass) : "", metaFlags);
     default:
         return;
     }
@@ -128,14 +124,18 @@ template <FieldTypeMember M> void TypeTreeScalarField(const FieldCommandArgs& ar
         builder.Align();
 }
 
+// A list or array: "vector" over "Array" of "data". Byte elements (byte,
+// bool, byte enums) also mark the "Array" itself; signed bytes do not.
 template <FieldTypeMember M> void TypeTreeArrayField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     TypeTreeBuilder& builder = BuilderOf(context);
-    builder.BeginTransfer(args.fieldName, "vector", AddressIn(args, context), args.metaFlags);
+    builder.BeginTransfer(args.fieldName, "vector", nullptr, args.metaFlags);
     int32_t count = 0;
     builder.BeginArrayTransfer("Array", "Array", count, 0);
     AddMemberNode(builder, M, "data", nullptr, 0, args.createClass);
     builder.EndArrayTransfer();
+    if constexpr (M == kMemberUInt8)
+        builder.Align();
     builder.EndTransfer();
     if constexpr (MemberAlignsAfter(M))
         builder.Align();
@@ -146,8 +146,7 @@ void TypeTreeClassField(const FieldCommandArgs& args, FieldCommandContext& conte
     TypeTreeBuilder& builder = BuilderOf(context);
     const FieldCommandCursor range = TakeChildCommands(args, context);
     const ManagedValueRef nested = GetNestedFieldRef(args, context);
-    builder.BeginTransfer(args.fieldName, ScriptingClassGetName(args.fieldClass), AddressIn(args, context),
-                          args.metaFlags);
+    builder.BeginTransfer(args.fieldName, ScriptingClassGetName(args.fieldClass), nullptr, args.metaFlags);
     RunFieldCommandRange(range, context.transfer, nested);
     builder.EndTransfer();
 }
@@ -156,7 +155,7 @@ void TypeTreeClassArrayField(const FieldCommandArgs& args, FieldCommandContext& 
 {
     TypeTreeBuilder& builder = BuilderOf(context);
     const FieldCommandCursor range = TakeChildCommands(args, context);
-    builder.BeginTransfer(args.fieldName, args.elementClassName, AddressIn(args, context), args.metaFlags);
+    builder.BeginTransfer(args.fieldName, args.elementClassName, nullptr, args.metaFlags);
     // The elements are described once, from no object.
     int32_t count = 0;
     builder.BeginArrayTransfer("Array", "Array", count, 0);

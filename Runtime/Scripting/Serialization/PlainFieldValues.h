@@ -27,10 +27,13 @@ constexpr PlainMemberLayout GetPlainMemberLayout(FieldTypeMember member)
     case kMemberSInt16:
     case kMemberUInt16:
         return {2, 1};
+    // A byte colour is one stored word whose bytes keep memory order (r, g,
+    // b, a) in either byte order: it travels as four single bytes.
+    case kMemberColor32:
+        return {1, 4};
     case kMemberSInt32:
     case kMemberUInt32:
     case kMemberFloat:
-    case kMemberColor32:
     case kMemberLayerMask:
         return {4, 1};
     case kMemberSInt64:

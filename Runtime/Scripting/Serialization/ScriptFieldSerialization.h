@@ -104,9 +104,16 @@ using FieldCommandList = dynamic_array<FieldCommand>;
 
 constexpr int32_t kFieldCommandCacheSlots = 9;
 
-// One block per script class; written once, read-only once published.
+// One block per script class; written once, read-only once published. The
+// byte-swapped list is built on its first use and published on its own, as
+// big-endian data is rare.
 struct FieldCommandCache
 {
+    FieldCommandCache() = default;
+    ~FieldCommandCache();
+    FieldCommandCache(const FieldCommandCache&) = delete;
+    FieldCommandCache& operator=(const FieldCommandCache&) = delete;
+
     struct Slot
     {
         TransferKindKey key = 0;
@@ -114,6 +121,7 @@ struct FieldCommandCache
     };
     int32_t slotCount = 0;
     Slot slots[kFieldCommandCacheSlots];
+    std::atomic<FieldCommandList*> swappedList{nullptr};
 };
 
 // The script's cache record: its class and the lazily published command cache.
@@ -129,8 +137,8 @@ struct MonoScriptCache
 };
 
 // ---- Cache ----
-// Null without a cache record and for the key 2 (never cached). Builds and
-// publishes the cache on first use; a thread that loses the race frees its copy.
+// Null without a cache record. Builds and publishes the cache on first use,
+// the key 2 list on its own first use; a thread that loses a race frees its copy.
 const FieldCommandList* GetFieldCommandList(MonoScriptCache* cache, TransferKindKey key, bool* depthReported);
 FieldCommandCache* BuildFieldCommandCache(ScriptingClassPtr scriptClass, bool* depthReported);
 const FieldCommandList* FindFieldCommandList(const FieldCommandCache* cache, TransferKindKey key);
@@ -142,7 +150,7 @@ using FieldCommandExtensionBuilder = void (*)(ScriptingClassPtr scriptClass, Fie
 std::vector<FieldCommandExtensionBuilder>& FieldCommandExtensionBuilders();
 
 // Builds the list of one kind for a class, as the cache does (for tests and
-// for the kinds that are not cached).
+// for transfers without a script cache record).
 void BuildFieldCommandList(TransferKindKey key, ScriptingClassPtr scriptClass, FieldCommandList& out,
                            bool* depthReported);
 

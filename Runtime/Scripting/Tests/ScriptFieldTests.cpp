@@ -1,104 +1,13 @@
-#include "Platform/ScriptRuntime/List.h"
-#include "Runtime/Core/Math/AnimationCurve.h"
-#include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Objects/ObjectScriptingHooks.h"
-#include "Runtime/Scripting/MonoManager.h"
-#include "Runtime/Scripting/ScriptingClassTable.h"
-#include "Runtime/Scripting/ScriptingApi.h"
-#include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
-#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "Runtime/Serialization/BinaryStreamReader.h"
-#include "Runtime/Serialization/BinaryStreamWriter.h"
-#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Scripting/Tests/ScriptFieldTestSupport.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 
-#include <cstring>
 #include <map>
-#include <string>
 #include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 namespace sfield_test
 {
-using namespace srt;
-using scripting_test::EngineObject;
-using scripting_test::GameObjectClass;
-using scripting_test::MonoBehaviourClass;
-
-// ---- Engine value types and markers of the engine assembly ----
-struct Vector3
-{
-    KV_CLASS(Vector3);
-    float x, y, z;
-};
-struct Matrix4x4
-{
-    KV_CLASS(Matrix4x4);
-    float m[16];
-};
-struct Color32
-{
-    KV_CLASS(Color32);
-    uint8_t r, g, b, a;
-};
-struct LayerMask
-{
-    KV_CLASS(LayerMask);
-    int32_t bits;
-};
-struct ScriptableObject : EngineObject
-{
-    KV_CLASS(ScriptableObject);
-};
-struct ISerializationCallbackReceiver : Interface
-{
-    KV_CLASS(ISerializationCallbackReceiver);
-};
-struct SerializeField : Attribute_
-{
-    KV_CLASS(SerializeField);
-};
-struct SerializePrivateVariables : Attribute_
-{
-    KV_CLASS(SerializePrivateVariables);
-};
-// A managed engine value object: its native value sits behind the header.
-struct RectOffset : srt::Object
-{
-    KV_CLASS(RectOffset);
-    IntPtr native;
-    void ctor();
-};
-
-// Managed curve and gradient: native values owned by the test, freed after it.
 std::vector<::AnimationCurve*> g_NativeCurves;
 std::vector<::Gradient*> g_NativeGradients;
-struct AnimationCurveObject : srt::Object
-{
-    KV_CLASS(AnimationCurveObject);
-    IntPtr native;
-    void ctor()
-    {
-        g_NativeCurves.push_back(new AnimationCurve());
-        native.value = reinterpret_cast<intptr_t>(g_NativeCurves.back());
-    }
-    AnimationCurve& Native() { return *reinterpret_cast<AnimationCurve*>(native.value); }
-};
-struct GradientObject : srt::Object
-{
-    KV_CLASS(GradientObject);
-    IntPtr native;
-    void ctor()
-    {
-        g_NativeGradients.push_back(new Gradient());
-        native.value = reinterpret_cast<intptr_t>(g_NativeGradients.back());
-    }
-};
 
 // ---- The game's script classes ----
 enum class ByteKind : uint8_t
@@ -274,6 +183,12 @@ void RectOffset::ctor()
 }
 
 void Vector3::RegisterClass(ClassBuilder<Vector3>&) {}
+void Vector2::RegisterClass(ClassBuilder<Vector2>&) {}
+void Vector4::RegisterClass(ClassBuilder<Vector4>&) {}
+void Quaternion::RegisterClass(ClassBuilder<Quaternion>&) {}
+void Rect::RegisterClass(ClassBuilder<Rect>&) {}
+void Bounds::RegisterClass(ClassBuilder<Bounds>&) {}
+void Color::RegisterClass(ClassBuilder<Color>&) {}
 void Matrix4x4::RegisterClass(ClassBuilder<Matrix4x4>&) {}
 void Color32::RegisterClass(ClassBuilder<Color32>&) {}
 void LayerMask::RegisterClass(ClassBuilder<LayerMask>&) {}
@@ -451,6 +366,12 @@ void Chain::RegisterClass(ClassBuilder<Chain>& c)
 void RegisterEngineValues(ImageBuilder& image)
 {
     image.add<Vector3>("KavelEngine", "Vector3");
+    image.add<Vector2>("KavelEngine", "Vector2");
+    image.add<Vector4>("KavelEngine", "Vector4");
+    image.add<Quaternion>("KavelEngine", "Quaternion");
+    image.add<Rect>("KavelEngine", "Rect");
+    image.add<Bounds>("KavelEngine", "Bounds");
+    image.add<Color>("KavelEngine", "Color");
     image.add<Matrix4x4>("KavelEngine", "Matrix4x4");
     image.add<Color32>("KavelEngine", "Color32");
     image.add<LayerMask>("KavelEngine", "LayerMask");
@@ -496,80 +417,18 @@ void RegisterGame(ImageBuilder& image)
 
 const ImageRegistration kEngineValues[] = {&RegisterEngineValues};
 const ImageRegistration kGame[] = {&RegisterGame};
+const ImageRegistration kCommandGame[] = {&RegisterScriptCommandGame};
 
-// ---- Streams ----
-using Bytes = std::vector<uint8_t>;
-
-struct ByteBuilder
+void DeclareScriptFieldTestImages()
 {
-    Bytes bytes;
-    template <class T> ByteBuilder& Put(T value)
+    static const bool declared = []
     {
-        const auto* p = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), p, p + sizeof(T));
-        return *this;
-    }
-    ByteBuilder& Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        return *this;
-    }
-    ByteBuilder& Text(const char* text, size_t length)
-    {
-        Put(static_cast<int32_t>(length));
-        bytes.insert(bytes.end(), text, text + length);
-        return Align();
-    }
-    ByteBuilder& Ref(int32_t id) { return Put(id).Put(int64_t{0}); }
-};
-
-template <class T> T* New()
-{
-    return reinterpret_cast<T*>(ScriptingObjectNew(ClassOf<T>()));
-}
-
-ScriptingObjectPtr AsScripting(void* object)
-{
-    return static_cast<ScriptingObjectPtr>(object);
-}
-
-Bytes Write(void* instance, MonoScriptCache* cache, uint32_t flags = 0)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
-    cursor.Begin(memory);
-    TransferScriptFields(writer, AsScripting(instance), cache->klass, cache);
-    cursor.End();
-    Bytes bytes(memory.GetFileSize());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = memory.GetBlocks()[i / BlockMemoryCacheWriter::kBlockSize][i % BlockMemoryCacheWriter::kBlockSize];
-    return bytes;
-}
-
-// Over 16-byte blocks, so reads cross blocks.
-struct BlockStorage
-{
-    explicit BlockStorage(const Bytes& bytes) : storage(bytes)
-    {
-        storage.resize(bytes.size() / 16 * 16 + 16);
-        for (size_t i = 0; i < storage.size(); i += 16)
-            blocks.push_back(storage.data() + i);
-    }
-    Bytes storage;
-    std::vector<uint8_t*> blocks;
-};
-
-template <class Reader = BinaryStreamReader>
-size_t Read(void* instance, MonoScriptCache* cache, const Bytes& bytes, uint32_t flags = 0)
-{
-    BlockStorage storage(bytes);
-    MemoryCacherReadBlocks memory(storage.blocks.data(), bytes.size(), 16);
-    Reader reader(flags);
-    reader.GetCursor().Begin(memory, 0, bytes.size());
-    TransferScriptFields(reader, AsScripting(instance), cache->klass, cache);
-    return reader.GetCursor().End();
+        DeclareImage("KavelEngineValues.dll", kEngineValues, 1);
+        DeclareImage("Assembly-CSharp.dll", kGame, 1);
+        DeclareImage("Assembly-CSharp-cmd.dll", kCommandGame, 1);
+        return true;
+    }();
+    (void)declared;
 }
 
 std::vector<float> Floats(Array<float>* array)
@@ -589,69 +448,6 @@ public:
     }
     std::vector<std::pair<InstanceID, uint32_t>> seen;
     std::map<InstanceID, InstanceID> map;
-};
-
-class ScriptFields : public scripting_test::MonoManagerTest
-{
-protected:
-    void SetUp() override
-    {
-        static const bool declared = []
-        {
-            DeclareImage("KavelEngineValues.dll", kEngineValues, 1);
-            DeclareImage("Assembly-CSharp.dll", kGame, 1);
-            return true;
-        }();
-        (void)declared;
-        MonoManagerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        if (ClassOf<Layout>() == nullptr)
-            GTEST_SKIP() << "the runtime started without the test images";
-        Awake({"KavelEngine.dll", "KavelEngineValues.dll", "Assembly-CSharp.dll"});
-        ObjectScriptingHooks hooks;
-        hooks.gcHandleNew = &ScriptingGCHandleNew;
-        hooks.gcHandleFree = &ScriptingGCHandleFree;
-        hooks.setCachedPtr = &ScriptingObjectSetCachedPtr;
-        SetObjectScriptingHooks(&hooks);
-    }
-    void TearDown() override
-    {
-        for (::Object* object : m_Objects)
-            if (object != nullptr)
-                DestroySingleObject(object);
-        SetObjectScriptingHooks(nullptr);
-        for (AnimationCurve* curve : g_NativeCurves)
-            delete curve;
-        for (Gradient* gradient : g_NativeGradients)
-            delete gradient;
-        g_NativeCurves.clear();
-        g_NativeGradients.clear();
-        MonoManagerTest::TearDown();
-    }
-
-    // A live engine game object with its wrapper.
-    GameObjectClass* MakeGameObject()
-    {
-        ::Object* object = ::Object::Produce(TestGameObject::kClassID);
-        m_Objects.push_back(object);
-        auto* wrapper = New<GameObjectClass>();
-        ScriptingObjectSetCachedPtr(AsScripting(wrapper), object);
-        object->SetManagedWrapper(AsScripting(wrapper));
-        return wrapper;
-    }
-    void Destroy(GameObjectClass* wrapper)
-    {
-        for (::Object*& object : m_Objects)
-            if (object != nullptr && object->GetManagedWrapper() == AsScripting(wrapper))
-            {
-                DestroySingleObject(object);
-                object = nullptr;
-            }
-    }
-    static InstanceID IdOf(GameObjectClass* wrapper) { return GetInstanceIDFromScriptingWrapper(AsScripting(wrapper)); }
-
-    std::vector<::Object*> m_Objects;
 };
 
 Layout* FilledLayout(GameObjectClass* target, GameObjectClass* destroyed)
@@ -887,65 +683,6 @@ TEST_F(ScriptFields, NestedClassesAndArraysAreCreatedAndFilledInPlace)
     EXPECT_EQ(copy->nestedList->_size, 0);
 }
 
-// The fields a class serializes, as its type tree names them.
-struct TreeNode
-{
-    std::string name;
-    std::string type;
-    uint32_t meta;
-    std::vector<TreeNode> children;
-};
-TreeNode ToTreeNode(TypeTreeIterator it)
-{
-    TreeNode node{it.Name(), it.Type(), it->m_MetaFlag, {}};
-    for (TypeTreeIterator child = it.Children(); child; child = child.Next())
-        node.children.push_back(ToTreeNode(child));
-    return node;
-}
-void BuildTypeTree(void* instance, MonoScriptCache& cache, TypeTree& tree)
-{
-    TypeTreeBuilder builder(0, tree, nullptr, 0);
-    builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-    TransferScriptFields(builder, AsScripting(instance), cache.klass, &cache);
-    builder.EndTransfer();
-}
-TreeNode BuildTree(void* instance, MonoScriptCache& cache)
-{
-    TypeTree tree;
-    BuildTypeTree(instance, cache, tree);
-    return ToTreeNode(tree.Root());
-}
-// Reads against the stored tree; the bytes consumed.
-size_t ReadConverting(void* instance, MonoScriptCache& cache, const TypeTree& stored, const Bytes& bytes)
-{
-    BlockStorage storage(bytes);
-    MemoryCacherReadBlocks memory(storage.blocks.data(), bytes.size(), 16);
-    ConvertingBinaryReader reader;
-    CacheCursorReader& cursor = reader.SetupRead(stored.Root(), 0, bytes.size(), 0, kMemDefault);
-    cursor.Begin(memory, 0, bytes.size());
-    ConversionFunction converter = nullptr;
-    if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != ConvertingBinaryReader::kNotFound)
-    {
-        TransferScriptFields(reader, AsScripting(instance), cache.klass, &cache);
-        reader.EndTransfer();
-    }
-    return cursor.End();
-}
-std::vector<std::string> ChildNames(const TreeNode& node)
-{
-    std::vector<std::string> names;
-    for (const TreeNode& child : node.children)
-        names.push_back(child.name);
-    return names;
-}
-const TreeNode* Find(const TreeNode& node, const std::string& name)
-{
-    for (const TreeNode& child : node.children)
-        if (child.name == name)
-            return &child;
-    return nullptr;
-}
-
 TEST_F(ScriptFields, FieldFilterSelectsInOrderBaseClassFirst)
 {
     scripting_test::LogRecorder log;
@@ -985,7 +722,7 @@ TEST_F(ScriptFields, TypeTreeNodesDescribeTheStoredForm)
         {"big", "int", 0x800, {}},
         {"byteKind", "UInt8", 0x800 | kMetaAlignAfter, {}},
         {"intKind", "int", 0x800, {}},
-        {"text", "string", 0x800 | kMetaAlignAfter, {"Array"}},
+        {"text", "string", 0x800 | kMetaChildAligns, {"Array"}},
         {"tint", "ColorRGBA", 0x800, {"rgba"}},
         {"mask", "BitField", 0x800, {"m_Bits"}},
         {"matrix", "Matrix4x4f", 0x800, {}},
@@ -1136,7 +873,9 @@ TEST_F(ScriptFields, CacheHoldsTheListsOfTheCachedKeys)
     const FieldCommandList* write = GetFieldCommandList(&cache, kFieldKeyWrite, &reported);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(GetFieldCommandList(&cache, kFieldKeyWrite, &reported), write);
-    EXPECT_EQ(GetFieldCommandList(&cache, kFieldKeyReadSwapped, &reported), nullptr);
+    const FieldCommandList* swapped = GetFieldCommandList(&cache, kFieldKeyReadSwapped, &reported);
+    ASSERT_NE(swapped, nullptr) << "the byte-swapped list is built on its first use";
+    EXPECT_EQ(GetFieldCommandList(&cache, kFieldKeyReadSwapped, &reported), swapped);
     EXPECT_EQ(GetFieldCommandList(nullptr, kFieldKeyWrite, &reported), nullptr);
     const FieldCommandCache* block = cache.fieldCommands.load();
     std::vector<TransferKindKey> keys;
@@ -1165,13 +904,13 @@ TEST_F(ScriptFields, DepthLimitIsReportedOncePerBuild)
               std::string::npos);
     EXPECT_NE(warnings[0].find("1: Game::Link1.next\n0: Game::Chain.next\n"), std::string::npos);
 
-    // The swapped read is never cached: each transfer builds its list and reports again.
+    // The swapped list is built on the first swapped read, which reports once more; the second uses it.
     for (int pass = 0; pass < 2; ++pass)
         Read<BinaryStreamReaderSwapped>(chain, &cache, bytes, kTransferSwapEndianness);
     int reports = 0;
     for (const auto& entry : log.Entries())
         reports += entry.message.rfind("Serialization depth limit 7", 0) == 0;
-    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(reports, 2);
 
     auto* chainArray = New<ChainArray>();
     chainArray->links = Array<Link<1>*>::New(1);
