@@ -253,6 +253,17 @@ TEST_F(SceneLoadTest, UnloadingTheActiveSceneActivatesAnotherAndRefusesTheLast)
     EXPECT_EQ(second->GetLoadState(), kSceneLoaded);
 }
 
+TEST_F(SceneLoadTest, UnloadingAllScenesLeavesNoDestroyedManagerInTheContext)
+{
+    const InstanceID renderSettings = m_Initial->GetLevelManagerID(1);
+    ASSERT_NE(GetManagerPtrFromContext(ManagerContext::kRenderSettings), nullptr);
+    GetRuntimeSceneManager().UnloadAllScenes();
+    EXPECT_FALSE(Alive(renderSettings));
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kRenderSettings), nullptr);
+    EXPECT_EQ(GetRuntimeSceneManager().GetSceneCount(), 0);
+    EXPECT_EQ(GetRuntimeSceneManager().GetActiveScene(), nullptr);
+}
+
 TEST_F(SceneLoadTest, ReleasingAnUnfinishedLoadDropsItsScene)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
