@@ -47,7 +47,7 @@ uint64_t LoadOpsElapsedMilliseconds(uint64_t startNanoseconds)
 
 // Each load operation reports its objects through one progress record whose
 // callback feeds its queue.
-LoadProgress MakeLoadProgress(float* progress, LoadedObjectQueue& queue, size_t total)
+LoadProgress LoadOpsMakeProgress(float* progress, LoadedObjectQueue& queue, size_t total)
 {
     LoadProgress result;
     result.progress = progress;
@@ -103,7 +103,7 @@ void LoadOperation::QueueRemainingLoadedObjects()
 void LoadOperation::RunOnLoadingThread()
 {
     float progress = 0.0f;
-    LoadProgress record = MakeLoadProgress(&progress, m_LoadedObjects, m_InstanceIDs.size());
+    LoadProgress record = LoadOpsMakeProgress(&progress, m_LoadedObjects, m_InstanceIDs.size());
     GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), static_cast<int32_t>(m_InstanceIDs.size()),
                                                record);
     QueueRemainingLoadedObjects();
@@ -224,7 +224,7 @@ void LoadSceneOperation::RunOnLoadingThread()
     }
 
     float progress = 0.0f;
-    LoadProgress record = MakeLoadProgress(&progress, m_LoadedObjects, preload.size() + levelIDs.size());
+    LoadProgress record = LoadOpsMakeProgress(&progress, m_LoadedObjects, preload.size() + levelIDs.size());
     manager.LoadObjectsThreaded(preload.data(), static_cast<int32_t>(preload.size()), record);
     SetProgress(progress);
     if (!m_SharedAssetsPath.empty())
@@ -287,7 +287,7 @@ void LoadSceneOperation::ReplaceScenes()
     std::vector<Object*> marked;
     for (InstanceID id : kept)
     {
-        Object* object = Object::IDToPointer(id);
+        Object* object = Object::FindInIDMap(id);
         if (object != nullptr && (object->GetHideFlags() & kLoadOpsDontDestroyHideFlag) == 0)
         {
             marked.push_back(object);

@@ -1,5 +1,6 @@
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/LoadedObjectQueue.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
@@ -14,7 +15,7 @@ namespace
 using LoadOpsMeshClass = TestClass<43, NamedObject, "Mesh">;
 using LoadOpsClipClass = TestClass<74, NamedObject, "AnimationClip">;
 
-std::vector<InstanceID> DrainIDs(BlockQueue& queue)
+std::vector<InstanceID> LoadOpsDrainIDs(BlockQueue& queue)
 {
     std::vector<InstanceID> ids;
     while (const void* element = queue.Peek())
@@ -39,7 +40,7 @@ TEST(LoadedObjectQueueTest, IdBlocksHold1024IdsAndUploadBlocksArePowersOfTwo)
     queue.PushID(1024);
     EXPECT_EQ(queue.GetIDQueue().GetBlockCount(), 2u);
 
-    const std::vector<InstanceID> drained = DrainIDs(queue.GetIDQueue());
+    const std::vector<InstanceID> drained = LoadOpsDrainIDs(queue.GetIDQueue());
     ASSERT_EQ(drained.size(), 1025u);
     for (size_t i = 0; i < drained.size(); ++i)
         ASSERT_EQ(drained[i], static_cast<InstanceID>(i));
@@ -141,7 +142,7 @@ TEST_F(LoadOpsRoutingTest, TexturesWithUploadsGoToTheUploadQueueEarlyAssetsToThe
         LoadOpsUploadState::handle = c.uploadHandle;
         LoadedObjectQueue queue;
         LoadOperation::QueueLoadedObject(object, &queue);
-        EXPECT_EQ(DrainIDs(queue.GetIDQueue()),
+        EXPECT_EQ(LoadOpsDrainIDs(queue.GetIDQueue()),
                   c.toIDs ? std::vector<InstanceID>{object->GetInstanceID()} : std::vector<InstanceID>{});
         const void* upload = queue.GetUploadQueue().Peek();
         ASSERT_EQ(upload != nullptr, c.toUploads);
@@ -152,6 +153,42 @@ TEST_F(LoadOpsRoutingTest, TexturesWithUploadsGoToTheUploadQueueEarlyAssetsToThe
             EXPECT_EQ(entry.instanceID, object->GetInstanceID());
         }
     }
+}
+
+// --- Loading a list of objects ------------------------------------------------
+
+class LoadOpsListTest : public AssetPersistentTest
+{
+protected:
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        dynamic_array<Object*> alive(kMemTempAlloc);
+        Object::FindObjectsOfType(Object::kClassID, alive);
+        for (Object* object : alive)
+            if (std::find(m_Made.begin(), m_Made.end(), object) == m_Made.end())
+                m_Made.push_back(object);
+        AssetPersistentTest::TearDown();
+    }
+};
+
+TEST_F(LoadOpsListTest, LoadsTheListedObjectsAndIntegratesThemOnTheMainThread)
+{
+    const std::string path =
+        WriteObjectsFile("assets", {{1, TestTexture2DClass::kClassID}, {2, TestShaderClass::kClassID}});
+    const InstanceID ids[] = {IDOf(path, 1), IDOf(path, 2)};
+    LoadOperation* operation = new LoadOperation(ids, std::size(ids));
+    GetPreloadManager().AddToQueue(operation);
+    while (!operation->IsDone())
+    {
+        GetPreloadManager().UpdatePreloading();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    for (InstanceID id : ids)
+        EXPECT_NE(Object::FindInIDMap(id), nullptr);
+    EXPECT_TRUE(operation->GetLoadedObjectQueue().IsEmpty());
+    operation->Release();
 }
 
 // --- Preload data -------------------------------------------------------------
