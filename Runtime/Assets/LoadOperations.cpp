@@ -201,10 +201,6 @@ void LoadSceneOperation::RunOnLoadingThread()
         }
     }
 
-    const std::string loadError = manager.GetLoadError(levelPath);
-    if (!loadError.empty())
-        LogMessage(loadError.c_str(), 0, "", __LINE__, kLogModeError);
-
     dynamic_array<int64_t> levelIDs(kMemTempAlloc);
     std::vector<size_t> sceneObjectPositions;
     {
@@ -213,6 +209,11 @@ void LoadSceneOperation::RunOnLoadingThread()
         manager.Lock();
         manager.GetLoadableLocalIDsAndClassIDs(levelPath, localIDs, classIDs);
         manager.Unlock();
+        // Asked after the listing has tried to open the file: before it, an
+        // unreadable file has no error yet.
+        const std::string loadError = manager.GetLoadError(levelPath);
+        if (!loadError.empty())
+            LogMessage(loadError.c_str(), 0, "", __LINE__, kLogModeError);
         for (size_t i = 0; i < localIDs.size(); ++i)
         {
             if (Object::IsDerivedFromClassID(classIDs[i], kLoadOpsGlobalGameManagerClassID))

@@ -64,12 +64,15 @@ public:
 };
 
 // Writes a serialized file of objects given as (local id, class id) to path;
-// each object holds its entry of data, else four zero bytes.
+// each object holds its entry of data, else four zero bytes. Without stored
+// type trees the objects are read in the classes' current layout.
 inline std::string WriteSerializedObjectsFile(const std::string& path, std::vector<std::pair<int64_t, int32_t>> objects,
-                                              const std::map<int64_t, std::vector<uint8_t>>& data = {})
+                                              const std::map<int64_t, std::vector<uint8_t>>& data = {},
+                                              bool typeTrees = true)
 {
     std::sort(objects.begin(), objects.end());
     tools::SerializedFileBuilder builder;
+    builder.typeTrees = typeTrees;
     std::map<int32_t, size_t> types;
     for (const auto& [localID, classID] : objects)
     {

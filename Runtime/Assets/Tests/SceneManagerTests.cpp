@@ -228,6 +228,32 @@ TEST_F(SceneLoadTest, GlobalManagersInALevelAreNotLoadedAndDuplicateLevelManager
     EXPECT_EQ(m_Log.Count("Multiple managers are loaded of type: RenderSettings"), 1);
 }
 
+TEST_F(SceneLoadTest, PreloadDataOfTheSharedFileAndAnUnreadableLevelStillLoadTheScene)
+{
+    // Local id 1: preload data naming the mesh at local id 2 of the same file.
+    tools::ByteWriter preload(false);
+    preload.String("").I32(1).PPtr(0, 2).I32(0);
+    const std::string shared = WriteSerializedObjectsFile(
+        m_Folder / "shared", {{1, PreloadData::kClassID}, {2, SceneMeshProbe::kClassID}},
+        {{1, preload.Take()}, {2, {}}}, false);
+    const std::string level = m_Folder / "broken";
+    const std::vector<uint8_t> garbage(10, 0xAB); // shorter than a header
+    ASSERT_TRUE(WriteBytesToFile(garbage.data(), garbage.size(), level.c_str()));
+
+    RuntimeScene* scene = GetRuntimeSceneManager().LoadScene("Maps/Forest/level1.map", level, shared, 1,
+                                                             kSceneLoadAdditive);
+    EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
+    EXPECT_TRUE(m_Log.Contains(FormatString("Unknown error occurred while loading '%s'.", level.c_str()),
+                               kConsoleError));
+    EXPECT_TRUE(LiveIDs(SceneObjectProbe::kClassID).empty());
+    EXPECT_EQ(AwokenIDs(SceneMeshProbe::kClassID, 3).size(), 1u);
+    const std::vector<InstanceID> preloadData = LiveIDs(PreloadData::kClassID);
+    ASSERT_EQ(preloadData.size(), 1u);
+    dynamic_array<InstanceID> assets(kMemTempAlloc);
+    static_cast<PreloadData*>(Object::FindInIDMap(preloadData[0]))->GetAssetInstanceIDs(assets);
+    EXPECT_EQ(ToVector(assets), LiveIDs(SceneMeshProbe::kClassID));
+}
+
 TEST_F(SceneLoadTest, UnloadingTheActiveSceneActivatesAnotherAndRefusesTheLast)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
