@@ -61,6 +61,7 @@ using SceneObjectProbe = SceneProbe<260, EditorExtension, "SceneObjectProbe">;
 using SceneMeshProbe = SceneProbe<43, NamedObject, "Mesh">;
 using SceneRenderSettingsProbe = SceneProbe<104, LevelGameManager, "RenderSettings">;
 using SceneInputManagerProbe = SceneProbe<13, GlobalGameManager, "InputManager">;
+using ScenePhysicsManagerProbe = SceneProbe<55, GlobalGameManager, "PhysicsManager">;
 
 // The "OnLevelWasLoaded" parameters that reached PlainComponent (which
 // handles that message in these tests).
@@ -110,6 +111,7 @@ protected:
             {SceneMeshProbe::kClassID, &SceneMeshProbe::RegisterClass},
             {SceneRenderSettingsProbe::kClassID, &SceneRenderSettingsProbe::RegisterClass},
             {SceneInputManagerProbe::kClassID, &SceneInputManagerProbe::RegisterClass},
+            {ScenePhysicsManagerProbe::kClassID, &ScenePhysicsManagerProbe::RegisterClass},
         };
         for (const auto& c : plain)
             RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);

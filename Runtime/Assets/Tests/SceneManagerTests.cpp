@@ -195,6 +195,19 @@ TEST_F(SceneLoadTest, SingleAndFirstSceneLoadsReplaceTheScenesButKeepDontDestroy
     }
 }
 
+TEST_F(SceneLoadTest, ALoadThatMustCompleteNextFrameIsDoneAfterOnePassAndAFirstSceneWakesThePhysicsManager)
+{
+    Object* physics = Object::Produce(ScenePhysicsManagerProbe::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+    const std::string level = WriteLevel("level0", {{1, SceneObjectProbe::kClassID}});
+    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync("Assets/Start.map", level, "", 0,
+                                                                            kSceneLoadFirstScene, true, nullptr);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(AwokenIDs(ScenePhysicsManagerProbe::kClassID, 0), (std::vector<InstanceID>{physics->GetInstanceID()}));
+    operation->Release();
+}
+
 TEST_F(SceneLoadTest, SingleModeLoadingThreadWaitsForTheUnusedAssetUnloading)
 {
     const std::string level = WriteLevel("level1", {{1, SceneObjectProbe::kClassID}});
