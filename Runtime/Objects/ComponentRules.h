@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
+// kMonoBehaviourClassID: one definition for the object model and the file reader.
+#include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <cstdint>
@@ -12,8 +14,6 @@ class MessageIdentifier;
 class Object;
 class Transform;
 struct MessageData;
-
-constexpr int32_t kMonoBehaviourClassID = 114;
 
 // What the component rules need of the script side, for behaviour scripts
 // (class 114). The scripting bridge fills these; until then no script class

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -109,10 +110,15 @@ void RemoveTransformFromSceneRoots(Transform& transform)
 
 // --- RuntimeSceneManager --------------------------------------------------
 
-RuntimeSceneManager::RuntimeSceneManager() : m_Scenes(kMemDynamicArray), m_LoadingStack(kMemDynamicArray) {}
+RuntimeSceneManager::RuntimeSceneManager()
+    : m_Scenes(kMemDynamicArray), m_LoadingStack(kMemDynamicArray), m_DontDestroyOnLoad(kMemDynamicArray)
+{
+    RegisterCallbacks();
+}
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
+    UnregisterCallbacks();
     for (RuntimeScene* scene : m_Scenes)
         KavelDelete(scene, kMemSceneManager);
 }
@@ -157,7 +163,11 @@ bool RuntimeSceneManager::SetActiveScene(RuntimeScene* scene)
 {
     if (scene == nullptr || scene->GetLoadState() != kSceneLoaded || scene == m_ActiveScene)
         return false;
+    RuntimeScene* previous = m_ActiveScene;
     m_ActiveScene = scene;
+    scene->InstallLevelManagers();
+    GlobalCallbacks::Get().activeSceneChanged.Invoke(previous != nullptr ? previous->GetHandle() : 0,
+                                                     scene->GetHandle());
     return true;
 }
 

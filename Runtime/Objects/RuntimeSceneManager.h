@@ -5,8 +5,13 @@
 #include "Runtime/Objects/SceneRootList.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
+class AsyncOperation;
+class AwakeOrderQueue;
+class LoadSceneOperation;
+class Object;
 class Transform;
 
 enum SceneLoadState : int32_t
@@ -34,6 +39,23 @@ public:
     int32_t GetBuildIndex() const { return m_BuildIndex; }
     SceneLoadState GetLoadState() const { return m_LoadState; }
     void SetLoadState(SceneLoadState state) { m_LoadState = state; }
+    void SetName(const std::string& name) { m_Name = name; }
+    const std::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
+    void SetSharedAssetsPath(const std::string& path) { m_SharedAssetsPath = path; }
+
+    // The four per-scene managers, in the order of manager-context slots 23-26.
+    static constexpr int kLevelManagerCount = 4;
+    // From the managers bucket of the loaded scene's awake queue; the missing
+    // ones are created with their defaults.
+    void SetupLevelManagers(const AwakeOrderQueue& queue);
+    // Puts the live ones into the manager context.
+    void InstallLevelManagers() const;
+    void DestroyLevelManagers();
+    // The live object of slot index (0-3), or null.
+    Object* GetLevelManager(int index) const;
+    InstanceID GetLevelManagerID(int index) const { return m_LevelManagers[index]; }
+    // Destroys the game object of every root, earliest-added first.
+    void DestroyRootObjects();
 
     // Nothing when the transform is already in a root list.
     void AddRootTransform(Transform& transform);
@@ -54,6 +76,8 @@ private:
     std::string m_Name;
     int32_t m_BuildIndex;
     SceneLoadState m_LoadState = kSceneNotLoaded;
+    std::string m_SharedAssetsPath;
+    InstanceID m_LevelManagers[kLevelManagerCount] = {};
     TransformRootLink m_Roots;
 };
 
@@ -80,8 +104,35 @@ public:
 
     // The active scene, else the top of the loading stack, else null.
     RuntimeScene* GetActiveScene() const;
-    // Refused unless the scene is loaded and not already active.
+    // Refused unless the scene is loaded and not already active; installs the
+    // scene's level managers and raises the active-scene-changed event.
     bool SetActiveScene(RuntimeScene* scene);
+
+    // Loading and unloading (scene loading builds on the preload manager).
+    // The scene with empty path that exists before the first load: loaded,
+    // active, with default level managers.
+    RuntimeScene* CreateInitialScene();
+    // Load mode: 0 single, 1 additive, 2 the first scene at start-up. The
+    // caller owns the returned operation's creation reference.
+    LoadSceneOperation* LoadSceneAsync(const std::string& scenePath, const std::string& assetPath,
+                                       const std::string& sharedAssetsPath, int32_t buildIndex, int32_t loadMode,
+                                       bool mustCompleteNextFrame, RuntimeScene** outScene);
+    // Waits until the preload manager is idle.
+    RuntimeScene* LoadScene(const std::string& scenePath, const std::string& assetPath,
+                            const std::string& sharedAssetsPath, int32_t buildIndex, int32_t loadMode);
+    // Refused for an unknown or loading scene and for the last loaded one.
+    bool UnloadScene(RuntimeScene* scene);
+    // Drops every loaded and not-loaded scene; loading scenes stay.
+    void UnloadAllScenes();
+    bool MergeScenes(RuntimeScene* source, RuntimeScene* destination);
+
+    // Keeps a root game object (or a component's root game object) across
+    // single-mode loads.
+    bool DontDestroyOnLoad(Object& object);
+    // The kept game objects and everything they reference; dead entries leave the list.
+    void CollectDontDestroyOnLoadObjects(std::set<InstanceID>& objects);
+    void ClearDontDestroyOnLoad() { m_DontDestroyOnLoad.clear(); }
+    const dynamic_array<InstanceID>& GetDontDestroyOnLoadList() const { return m_DontDestroyOnLoad; }
 
     void PushLoadingScene(RuntimeScene* scene);
     // The top scene becomes loaded and leaves the stack; it becomes the active
@@ -94,9 +145,15 @@ public:
     RuntimeScene* GetSceneForNewRoots() const;
 
 private:
+    // The event handlers through which scripts and the unused-asset
+    // collection learn about scenes; registered for the manager's lifetime.
+    static void RegisterCallbacks();
+    static void UnregisterCallbacks();
+
     dynamic_array<RuntimeScene*> m_Scenes;
     RuntimeScene* m_ActiveScene = nullptr;
     dynamic_array<RuntimeScene*> m_LoadingStack;
+    dynamic_array<InstanceID> m_DontDestroyOnLoad;
 };
 
 // The global scene manager; null before the runtime statics are initialized.

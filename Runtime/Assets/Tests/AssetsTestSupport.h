@@ -63,6 +63,30 @@ public:
     std::vector<InstanceID> visited;
 };
 
+// Writes a serialized file of objects given as (local id, class id) to path;
+// each object holds its entry of data, else four zero bytes. Without stored
+// type trees the objects are read in the classes' current layout.
+inline std::string WriteSerializedObjectsFile(const std::string& path, std::vector<std::pair<int64_t, int32_t>> objects,
+                                              const std::map<int64_t, std::vector<uint8_t>>& data = {},
+                                              bool typeTrees = true)
+{
+    std::sort(objects.begin(), objects.end());
+    tools::SerializedFileBuilder builder;
+    builder.typeTrees = typeTrees;
+    std::map<int32_t, size_t> types;
+    for (const auto& [localID, classID] : objects)
+    {
+        if (types.count(classID) == 0)
+            types[classID] = builder.AddType(classID);
+        const auto stored = data.find(localID);
+        builder.AddObject(localID, types[classID],
+                          stored != data.end() ? stored->second : std::vector<uint8_t>(4, 0));
+    }
+    const std::vector<uint8_t> bytes = builder.Build();
+    EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+    return path;
+}
+
 class AssetClassTest : public ::testing::Test
 {
 protected:
@@ -130,19 +154,7 @@ protected:
     // A serialized file of objects given as (local id, class id), without data.
     std::string WriteObjectsFile(const std::string& name, std::vector<std::pair<int64_t, int32_t>> objects)
     {
-        std::sort(objects.begin(), objects.end());
-        tools::SerializedFileBuilder builder;
-        std::map<int32_t, size_t> types;
-        for (const auto& [localID, classID] : objects)
-        {
-            if (types.count(classID) == 0)
-                types[classID] = builder.AddType(classID);
-            builder.AddObject(localID, types[classID], std::vector<uint8_t>(4, 0));
-        }
-        const std::vector<uint8_t> bytes = builder.Build();
-        const std::string path = m_Folder / name;
-        EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
-        return path;
+        return WriteSerializedObjectsFile(m_Folder / name, std::move(objects));
     }
     InstanceID IDOf(const std::string& path, int64_t localID)
     {
