@@ -24,6 +24,15 @@ bool ParseInt(const char* text, int minimum, int& out)
     out = static_cast<int>(value);
     return true;
 }
+
+// The engine makes the data folder its current directory at start-up, so a
+// relative folder given on the command line would stop resolving.
+std::string AbsoluteFolder(const std::string& path)
+{
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.lexically_normal().string();
+}
 } // namespace
 
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error)
@@ -111,11 +120,11 @@ bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& 
     Device::Current().Configure(options.device);
     if (!options.sandboxRoot.empty())
     {
-        SetSandboxRoot(options.sandboxRoot);
+        SetSandboxRoot(AbsoluteFolder(options.sandboxRoot));
         CreateSandboxFolders();
     }
     if (!options.bundlePath.empty())
-        Bundle::SetMainBundlePath(options.bundlePath);
+        Bundle::SetMainBundlePath(AbsoluteFolder(options.bundlePath));
     if (!options.pngFolder.empty())
     {
         std::error_code failure;

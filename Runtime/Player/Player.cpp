@@ -1,5 +1,6 @@
 #include "Runtime/Player/Player.h"
 
+#include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -24,6 +25,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/PlayerPause.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -238,6 +241,32 @@ bool InitializeEngineGraphics()
     g_EngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
+}
+
+void PlayerLoadFirstLevel()
+{
+    GetRuntimeSceneManager().CreateInitialScene();
+    GlobalCallbacks::Get().firstLevelLoadStarting.Invoke();
+    PlayerLoadFirstScene(false);
+}
+
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    scenes.ClearDontDestroyOnLoad();
+    // The first scene starts with a frame delta of one default step.
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const std::string scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
+    if (!asynchronous)
+    {
+        scenes.LoadScene(scenePath, "level0", "sharedassets0.assets", 0, kSceneLoadFirstScene);
+        return nullptr;
+    }
+    return scenes.LoadSceneAsync(scenePath, "level0", "sharedassets0.assets", 0, kSceneLoadFirstScene, false,
+                                 nullptr);
 }
 
 void PlayerSetFocus(bool focused)

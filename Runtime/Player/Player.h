@@ -15,6 +15,15 @@ bool InitializeEngine();
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
 
+class LoadSceneOperation;
+
+// Loads the build's first scene before the first frame.
+void PlayerLoadFirstLevel();
+// Loads the first scene from "level0" in single mode: synchronously (answers
+// null) or asynchronously (answers the operation, whose creation reference the
+// caller owns).
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous);
+
 void PlayerSetFocus(bool focused);
 bool PlayerQuit();
 bool NotifyPlayerQuit();

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/RegisterBindings.h"
 
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -46,6 +47,8 @@ void RegisterClassList()
     RegisterClassCallbacks(TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
                            &GameObject::CleanupClass);
+    RegisterClassCallbacks(PreloadData::kClassID, &PreloadData::RegisterClass, &PreloadData::InitializeClass, nullptr,
+                           &PreloadData::CleanupClass);
     RegisterClassCallbacks(LevelGameManager::kClassID, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, &InputManager::InitializeClass,

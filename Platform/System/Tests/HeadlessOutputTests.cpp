@@ -1,9 +1,11 @@
 #include "Platform/System/Application.h"
+#include "Platform/System/Bundle.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/Input.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/PresentedFrames.h"
+#include "Platform/System/Sandbox.h"
 #include "Platform/System/SystemLog.h"
 #include "Platform/System/Tests/TempFolder.h"
 #include "Platform/System/View.h"
@@ -185,6 +187,27 @@ TEST_F(PresentedFramesTest, CommandLineSetsKeptFramesAndPngFolder)
     const char* bad[] = {"player", "-kavel-png-folder", under.c_str()};
     EXPECT_FALSE(ConfigureFromCommandLine(3, bad, options, error));
     EXPECT_NE(error.find(under), std::string::npos) << error;
+}
+
+TEST(DriverOptionsFolders, RelativeBundleAndSandboxBecomeAbsolute)
+{
+    // The engine changes its current directory at start-up; the folders given
+    // on the command line must keep pointing where they pointed.
+    TempFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const char* argv[] = {"player", "-kavel-bundle", "App/../App", "-kavel-sandbox", "Box"};
+    DriverOptions options;
+    std::string error;
+    const bool configured = ConfigureFromCommandLine(5, argv, options, error);
+    const std::string expectedBundle = (std::filesystem::current_path() / "App").string();
+    const std::string expectedSandbox = (std::filesystem::current_path() / "Box").string();
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(configured) << error;
+    EXPECT_EQ(Bundle::Main().Path(), expectedBundle);
+    EXPECT_EQ(GetSandboxRoot(), expectedSandbox);
+    SetSandboxRoot("");
+    Bundle::SetMainBundlePath("");
 }
 
 TEST(View, HierarchyKeepsOrderAndRefusesCycles)

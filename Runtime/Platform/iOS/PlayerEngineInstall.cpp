@@ -97,6 +97,7 @@ void InstallPlayerEngineInterface()
     engine.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
     engine.initializeGfxDevice = &InstallInitializeGfxDevice;
     engine.playerInitEngineGraphics = &PlayerInitEngineGraphics;
+    engine.playerLoadFirstLevel = &PlayerLoadFirstLevel;
     engine.beginFrameStats = []
     {
         if (PlayerGfxDevice* device = GetPlayerGfxDevice())
