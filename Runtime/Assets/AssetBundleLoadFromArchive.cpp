@@ -181,6 +181,8 @@ bool AssetBundleLoadFromAsyncOperation::CheckCRC()
     for (const ArchiveStorageBlock& block : m_ArchiveStorage->GetBlocks())
         total += block.uncompressedSize;
 
+    // A file use of its own: after the open the reader has closed its file.
+    const bool fileOpened = m_ArchiveStorage->OpenFile();
     uint8_t* buffer = static_cast<uint8_t*>(KAVEL_MALLOC(kMemTempAlloc, kBundleLoadCRCBufferSize));
     uint32_t crc = CRC32Begin();
     for (uint64_t offset = 0; offset < total;)
@@ -193,6 +195,8 @@ bool AssetBundleLoadFromAsyncOperation::CheckCRC()
         offset += count;
     }
     KAVEL_FREE(kMemTempAlloc, buffer);
+    if (fileOpened)
+        m_ArchiveStorage->CloseFile();
 
     const uint32_t calculated = CRC32Finish(crc);
     if (calculated == m_CRC)

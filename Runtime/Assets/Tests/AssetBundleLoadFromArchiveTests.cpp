@@ -195,6 +195,9 @@ TEST_F(AssetBundleLoadTest, OpenArchiveChecksTheCrcOfTheUncompressedData)
         if (c.opened == 0)
         {
             EXPECT_EQ(operation->GetResult(), kAssetBundleLoadResultNone);
+            // Checked again after the open has closed the file.
+            EXPECT_TRUE(operation->CheckCRC());
+            EXPECT_EQ(operation->GetResult(), kAssetBundleLoadResultNone);
             continue;
         }
         const std::string expected =
