@@ -221,13 +221,5 @@ void BM_PlainDirectoryWalk(benchmark::State& state)
 BENCHMARK(BM_PlainDirectoryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv)
-{
-    GetBundleBenchRuntime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The runtime and the files are made on first use, before any timed loop.
+BENCHMARK_MAIN();

@@ -233,7 +233,7 @@ TEST_F(AssetBundleLoadTest, OpenArchiveRefusesWhatItCannotUseDirectly)
         {"damaged, crc", damagedArchive, 0x1234u, -1},
         {"streamed blocks", streamed, 0, 1},
         {"not an archive", BundleBytes(100, 'x'), 0, -1},
-        {"empty file", BundleBytes(), 0, -1},
+        {"one byte", BundleBytes(1, 0), 0, -1},
     };
     for (const auto& c : cases)
     {
