@@ -10,8 +10,6 @@
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Utilities/Crc32.h"
-#include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
@@ -30,6 +28,8 @@ using namespace bundle_load_fuzz;
 namespace
 {
 constexpr const char* kBundleFuzzPath = "mem:/bundle.unity3d";
+// Almost never the data's CRC: the pass runs to its end and refuses the data.
+constexpr uint32_t kBundleFuzzCRC = 0x2A2A2A2Au;
 
 bool InitializeBundleLoadFuzzRuntime()
 {
@@ -44,43 +44,11 @@ bool InitializeBundleLoadFuzzRuntime()
     return true;
 }
 
-// The CRC the load computes: over the uncompressed data of every block.
-uint32_t BundleFuzzDataCRC(ArchiveStorageReader& archive)
-{
-    uint64_t total = 0;
-    for (const ArchiveStorageBlock& block : archive.GetBlocks())
-        total += block.uncompressedSize;
-    std::vector<uint8_t> bytes(32768);
-    uint32_t crc = CRC32Begin();
-    for (uint64_t offset = 0; offset < total;)
-    {
-        uint64_t count = 0;
-        if (!archive.Read(offset, std::min<uint64_t>(bytes.size(), total - offset), bytes.data(), count) || count == 0)
-            break;
-        crc = CRC32Update(crc, bytes.data(), static_cast<size_t>(count));
-        offset += count;
-    }
-    return CRC32Finish(crc);
-}
-
-uint32_t ExpectedBundleFuzzCRC(uint8_t control)
-{
-    if ((control & kCheckCRC) == 0)
-        return 0;
-    ArchiveStorageReader* archive = KavelNew<ArchiveStorageReader>(kMemFile);
-    uint32_t crc = 1;
-    if (archive->Initialize(kBundleFuzzPath) == 0 && archive->IsDirectoryRead())
-        crc = BundleFuzzDataCRC(*archive);
-    archive->ReleaseWithLabel(kMemFile);
-    if (crc == 0)
-        crc = 1;
-    return (control & kWrongCRC) != 0 ? crc ^ 0x5A5A5A5Au : crc;
-}
-
 void RunBundleLoad(uint8_t control)
 {
     AssetBundleLoadFromAsyncOperation* operation = new AssetBundleLoadFromAsyncOperation(kBundleFuzzPath);
-    operation->SetCRC(ExpectedBundleFuzzCRC(control));
+    if ((control & kCheckCRC) != 0)
+        operation->SetCRC(kBundleFuzzCRC);
     operation->SetCompatibilityChecks(control & kChecksMask);
     if (operation->OpenArchive(kBundleFuzzPath) == 0)
     {

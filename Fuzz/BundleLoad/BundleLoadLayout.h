@@ -7,9 +7,8 @@ namespace bundle_load_fuzz
 {
 // Bits 0-2: the compatibility checks to run.
 constexpr uint8_t kChecksMask = 0x7;
-// A CRC is checked: the right one of the data, unless kWrongCRC is set too.
+// A CRC is given, so the CRC pass reads all the data.
 constexpr uint8_t kCheckCRC = 0x8;
-constexpr uint8_t kWrongCRC = 0x10;
 // Unload keeping the loaded objects (the bundle object is destroyed after).
-constexpr uint8_t kKeepObjects = 0x20;
+constexpr uint8_t kKeepObjects = 0x10;
 } // namespace bundle_load_fuzz

@@ -42,8 +42,8 @@ int main(int argc, char** argv)
 
     bool ok = true;
     ok &= WriteBundleSeed(folder, "seed-raw", 3, BuildBundleArchive("CAB-seed", file));
-    ok &= WriteBundleSeed(folder, "seed-lz4-crc", 3 | kCheckCRC, BuildBundleArchive("CAB-seed", file, archivebuilder::kLz4));
-    ok &= WriteBundleSeed(folder, "seed-lzma-wrong-crc", 3 | kCheckCRC | kWrongCRC,
+    ok &= WriteBundleSeed(folder, "seed-lz4", 3, BuildBundleArchive("CAB-seed", file, archivebuilder::kLz4));
+    ok &= WriteBundleSeed(folder, "seed-lzma-crc", 3 | kCheckCRC,
                           BuildBundleArchive("CAB-seed", file, archivebuilder::kLzma));
     ok &= WriteBundleSeed(folder, "seed-keep-objects", kKeepObjects, BuildBundleArchive("BuildPlayer-Level.sharedAssets", file));
     ok &= WriteBundleSeed(folder, "seed-no-bundle-object", 1, BuildBundleArchive("CAB-none", BuildBundleFile(withoutBundle)));

@@ -36,6 +36,16 @@ public:
 private:
     PersistentManager& m_Manager;
 };
+// A downloaded bundle is outside input: blocks that claim more stored bytes
+// than the file holds cannot be read, and reading them would first allocate
+// what they claim.
+bool StoredBlocksFitInFile(const ArchiveStorageReader& archive, const std::string& path)
+{
+    uint64_t end = archive.GetDataOffset();
+    for (const ArchiveStorageBlock& block : archive.GetBlocks())
+        end += block.compressedSize;
+    return end <= GetFileLength(path.c_str());
+}
 } // namespace
 
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const std::string& path) : m_Path(path)
@@ -161,7 +171,7 @@ int AssetBundleLoadFromAsyncOperation::OpenArchive(const std::string& path, uint
         ReleaseArchive();
         return 1;
     }
-    if (!CheckCRC())
+    if (!StoredBlocksFitInFile(*m_ArchiveStorage, path) || !CheckCRC())
     {
         ReleaseArchive();
         return -1;

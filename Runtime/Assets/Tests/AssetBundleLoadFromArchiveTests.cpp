@@ -221,6 +221,9 @@ TEST_F(AssetBundleLoadTest, OpenArchiveRefusesWhatItCannotUseDirectly)
     const BundleBytes damagedArchive = archivebuilder::BuildKavelFS({{"CAB-d", file, 4}}, {damaged}, {});
     const BundleBytes streamed = archivebuilder::BuildKavelFS(
         {{"CAB-s", file, 4}}, {archivebuilder::Block(archivebuilder::kLz4, true)}, archivebuilder::KavelFSOptions());
+    // Blocks claiming more stored bytes than the file holds.
+    BundleBytes truncated = BuildBundleArchive("CAB-t", file, archivebuilder::kLz4);
+    truncated.resize(truncated.size() - 8);
     const struct
     {
         const char* name;
@@ -228,6 +231,7 @@ TEST_F(AssetBundleLoadTest, OpenArchiveRefusesWhatItCannotUseDirectly)
         uint32_t crc;
         int opened;
     } cases[] = {
+        {"truncated data", truncated, 0, -1},
         // Without a CRC nothing is read, so damaged blocks go unnoticed here.
         {"damaged, no crc", damagedArchive, 0, 0},
         {"damaged, crc", damagedArchive, 0x1234u, -1},
