@@ -267,6 +267,7 @@ TEST_F(AssetBundleLoadTest, LoadMountsOpensAndRegistersTheBundle)
     EXPECT_EQ(bundle->m_RuntimeCompatibility, 1u);
     EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("mainbundle"), bundle);
     ASSERT_NE(bundle->m_ArchiveStorage, nullptr);
+    EXPECT_TRUE(AssetBundleLoadFromAsyncOperation::HasSerializedFiles(*bundle->m_ArchiveStorage));
     EXPECT_EQ(bundle->m_ArchiveStorage->GetMountPrefix(), "CAB-main/");
     EXPECT_TRUE(GetAssetBundleFileSystem()->IsMounted());
     EXPECT_TRUE(FileExists("archive:/CAB-main/CAB-main.resS"));
@@ -321,7 +322,10 @@ TEST_F(AssetBundleLoadTest, ArchiveWithoutSerializedFilesFailsWithCode5)
 {
     const std::string path =
         WriteBundle("plain.bundle", BuildBundleArchive("CAB-plain", BuildBundleFile({}), archivebuilder::kRaw, 0));
-    AssetBundleLoadFromAsyncOperation* operation = Load(path);
+    AssetBundleLoadFromAsyncOperation* operation = NewOperation(path);
+    ASSERT_EQ(operation->OpenArchive(path), 0);
+    EXPECT_FALSE(AssetBundleLoadFromAsyncOperation::HasSerializedFiles(*operation->GetArchive()));
+    operation->FinishOnMainThread();
     EXPECT_EQ(operation->GetResult(), kAssetBundleLoadResultNoSerializedData);
     EXPECT_EQ(m_Log.Count(operation->FormatErrorMessage(5)), 1);
     EXPECT_FALSE(GetAssetBundleFileSystem()->IsMounted());
