@@ -272,8 +272,7 @@ bool AssetBundleLoadFromAsyncOperation::OpenSerializedFiles(const std::vector<st
             }
         }
 
-        AssetBundleFileSystem* bundleFiles = GetAssetBundleFileSystem();
-        bundleFiles->MountArchive(m_ArchiveStorage);
+        GetAssetBundleFileSystem()->MountArchive(m_ArchiveStorage);
         bool opened = true;
         for (const std::string& path : paths)
         {
@@ -324,7 +323,10 @@ bool AssetBundleLoadFromAsyncOperation::CreateAssetBundle(const std::vector<std:
             Object::Produce(AssetBundle::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         if (bundle == nullptr)
         {
+            // Without the class the opened files and the mount are undone.
             SetResult(kAssetBundleLoadResultIncompatible);
+            UnloadSerializedFiles(paths);
+            GetAssetBundleFileSystem()->UnmountArchive(m_ArchiveStorage);
             return false;
         }
         bundle->ResetToDefaults();
