@@ -8,9 +8,11 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Player/BuildSettings.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 namespace
@@ -250,4 +252,61 @@ bool CheckAssetBundleClassVersions(const AssetBundle& bundle, const std::bitset<
         return false;
     }
     return true;
+}
+
+namespace
+{
+bool CheckTypeHashesLocked(PersistentManager& persistent, const std::string& filePath, const std::string& bundlePath,
+                           std::string& error)
+{
+    SerializedFileReader* file = persistent.GetSerializedFile(filePath.c_str());
+    // Files with type trees are converted on reading.
+    if (file == nullptr || file->HasTypeTrees())
+        return true;
+    // The reader exposes its types through the objects that use them.
+    std::set<int32_t> typeKeys;
+    for (const ObjectInfo& info : file->GetObjects())
+        typeKeys.insert(info.typeID);
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    for (const int32_t key : typeKeys)
+    {
+        const SerializedType& type = file->GetTypeRecord(key);
+        const bool script = file->GetVersion() >= kFileVersionHasTypeIndex ? type.classID == kMonoBehaviourClassID
+                                                                           : type.classID < 0;
+        Hash128 expected;
+        Hash128Clear(expected);
+        if (settings != nullptr)
+        {
+            if (script)
+            {
+                Hash128 identity;
+                std::memcpy(identity.bytes, type.scriptHash, sizeof(identity.bytes));
+                expected = settings->GetScriptHash(identity);
+            }
+            else
+            {
+                expected = settings->GetRuntimeClassHash(type.classID);
+            }
+        }
+        if (std::memcmp(expected.bytes, type.typeHash, sizeof(expected.bytes)) == 0)
+            continue;
+        error = FormatString(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                      "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                      "this error."
+                                    : "The AssetBundle '%s' could not be loaded because it contains run-time classes of "
+                                      "incompatible version. Rebuild the AssetBundle to fix this error.",
+                             bundlePath.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CheckSerializedFileTypeHashes(const std::string& filePath, const std::string& bundlePath, std::string& error)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.Lock();
+    const bool passed = CheckTypeHashesLocked(persistent, filePath, bundlePath, error);
+    persistent.Unlock();
+    return passed;
 }

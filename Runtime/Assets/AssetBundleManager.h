@@ -80,3 +80,6 @@ bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const std::
 // classIDs: the classes used by the bundle's first serialized file.
 bool CheckAssetBundleClassVersions(const AssetBundle& bundle, const std::bitset<kClassIDsInFileCount>& classIDs,
                                    const std::string& bundlePath, std::string& error);
+// The stored type hashes of an opened serialized file (one without type
+// trees) against the build settings' runtime class and script hashes.
+bool CheckSerializedFileTypeHashes(const std::string& filePath, const std::string& bundlePath, std::string& error);
