@@ -460,6 +460,7 @@ struct LazyMethodKeyHash
     }
 };
 
+// A default-made table starts with 32 buckets.
 using LazyMethodMap = google::dense_hash_map<LazyMethodKey, ScriptingMethodPtr, LazyMethodKeyHash>;
 
 void ConfigureLazyMap(LazyMethodMap& map)
@@ -473,7 +474,7 @@ LazyMethodMap& LazyMethods()
 {
     static LazyMethodMap* map = []
     {
-        auto* created = new LazyMethodMap(32);
+        auto* created = new LazyMethodMap();
         ConfigureLazyMap(*created);
         RegisterScriptingClassCacheCallbacks(nullptr, &ClearLazyScriptingMethodCache);
         return created;
@@ -499,7 +500,7 @@ ScriptingMethodPtr GetLazyScriptingMethod(ScriptingClassPtr klass, const char* n
 
 void ClearLazyScriptingMethodCache()
 {
-    LazyMethodMap fresh(32);
+    LazyMethodMap fresh;
     ConfigureLazyMap(fresh);
     LazyMethods().swap(fresh);
 }
