@@ -154,6 +154,7 @@ void Receiver::RegisterClass(ClassBuilder<Receiver>& c)
     c.method<&Receiver::Throw>("Throw");
     c.method<&Receiver::IsReady>("IsReady");
     c.method<&Receiver::Add>("Add");
+    c.field<&Receiver::speed>("speed");
 }
 void Settings::RegisterClass(ClassBuilder<Settings>& c)
 {

@@ -155,6 +155,7 @@ struct Receiver : scripting_test::MonoBehaviourClass
     void Throw() { RaiseInvalidOperation("thrown by script"); }
     bool IsReady() { return true; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
+    int32_t speed;
 };
 // A scriptable object.
 struct Settings : ScriptableObjectClass

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
@@ -359,6 +360,24 @@ TEST_F(ScriptBehaviours, HooksGiveTheComponentRulesTheScriptClass)
     ASSERT_NE(added, nullptr) << error;
     EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetScriptClass(), ClassOf<Recorder>());
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Awake", "Recorder.OnEnable"}));
+}
+TEST_F(ScriptBehaviours, TheScriptAndItsFieldsRoundTrip)
+{
+    MonoBehaviour* behaviour = AddBehaviour(*MakeGameObject("Player"), ClassOf<Receiver>());
+    reinterpret_cast<Receiver*>(behaviour->GetInstance())->speed = 12;
+    std::unique_ptr<TypeTree> tree = BuildObjectTree(*behaviour);
+    Strings names;
+    for (TypeTreeIterator child = tree->Root().Children(); child; child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ(names, (Strings{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed"}));
+    EXPECT_STREQ(FindChild(tree->Root(), "m_Script").Type(), "PPtr<MonoScript>");
+
+    StoredBytes bytes = StoreObject(*behaviour);
+    auto* copy = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
+    EXPECT_EQ(ReadObject(*copy, bytes), bytes.Size());
+    EXPECT_EQ(copy->GetScript(), behaviour->GetScript());
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_EQ(reinterpret_cast<Receiver*>(copy->GetInstance())->speed, 12);
 }
 } // namespace
 } // namespace behaviour_test
