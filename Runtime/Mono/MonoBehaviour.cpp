@@ -323,7 +323,8 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (GetManagedWrapper() == nullptr || IsTemplateStateMachine())
         return;
-    CallStartIfNeeded();
+    if (!m_DidStart)
+        CallStartIfNeeded();
     ScriptingMethodPtr method = Method(slot);
     if (method != nullptr && IsAlive() && IsActive())
         InvokeScriptMethod(method);
