@@ -177,9 +177,12 @@ void MonoBehaviour::CleanupClass() {}
 
 // ---- Small tests ---------------------------------------------------------
 
-bool MonoBehaviour::IsAlive() const
+// A script may destroy its own behaviour in any call, and the engine frees it
+// at once: after a call only the wrapper, taken before it, may be asked
+// whether the behaviour still exists (its destruction clears the wrapper's
+// engine pointer).
+bool MonoBehaviour::IsAlive(ScriptingObjectPtr instance)
 {
-    ScriptingObjectPtr instance = GetManagedWrapper();
     return instance != nullptr && ScriptingObjectGetCachedPtr(instance) != nullptr;
 }
 
@@ -296,37 +299,45 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
 
 ScriptingObjectPtr MonoBehaviour::CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    ScriptingObjectPtr instance = GetManagedWrapper();
+    const InstanceID id = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = CallMethodWithOptionalArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), nullptr);
+        LogScriptingException(exception, id, nullptr);
         return nullptr;
     }
-    if (result == nullptr || g_BehaviourModules.tryStartCoroutine == nullptr)
+    if (result == nullptr || g_BehaviourModules.tryStartCoroutine == nullptr || !IsAlive(instance))
         return nullptr;
     return g_BehaviourModules.tryStartCoroutine(*this, result, method);
 }
 
-void MonoBehaviour::CallStartIfNeeded()
+bool MonoBehaviour::CallStartIfNeeded()
 {
+    ScriptingObjectPtr instance = GetManagedWrapper();
     if (m_DidStart)
-        return;
+        return IsAlive(instance);
     m_DidStart = true;
     if (ScriptingMethodPtr main = Method(kScriptMethodCoroutineMain))
+    {
         CallMethodStartingCoroutine(main, nullptr);
-    if (ScriptingMethodPtr start = Method(kScriptMethodCoroutineStart); start != nullptr && IsAlive())
+        if (!IsAlive(instance))
+            return false;
+    }
+    if (ScriptingMethodPtr start = Method(kScriptMethodCoroutineStart))
         CallMethodStartingCoroutine(start, nullptr);
+    return IsAlive(instance);
 }
 
 void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (GetManagedWrapper() == nullptr || IsTemplateStateMachine())
         return;
-    if (!m_DidStart)
-        CallStartIfNeeded();
+    if (!m_DidStart && !CallStartIfNeeded())
+        return;
     ScriptingMethodPtr method = Method(slot);
-    if (method != nullptr && IsAlive() && IsActive())
+    if (method != nullptr && IsActive())
         InvokeScriptMethod(method);
 }
 
@@ -347,9 +358,10 @@ void MonoBehaviour::CallOnRenderObject()
 {
     if (GetManagedWrapper() == nullptr || IsTemplateStateMachine())
         return;
-    CallStartIfNeeded();
+    if (!CallStartIfNeeded())
+        return;
     ScriptingMethodPtr method = Method(kScriptMethodRenderObject);
-    if (method != nullptr && IsAlive() && IsActive())
+    if (method != nullptr && IsActive())
         InvokeScriptMethod(method);
 }
 
@@ -358,9 +370,10 @@ void MonoBehaviour::RenderImageFilter(Object* object, Object* source, Object* de
     auto* behaviour = static_cast<MonoBehaviour*>(object);
     if (behaviour->GetManagedWrapper() == nullptr || behaviour->IsTemplateStateMachine())
         return;
-    behaviour->CallStartIfNeeded();
+    if (!behaviour->CallStartIfNeeded())
+        return;
     ScriptingMethodPtr method = behaviour->Method(kScriptMethodRenderImageFilter);
-    if (method == nullptr || !behaviour->IsAlive())
+    if (method == nullptr)
         return;
     ScriptingInvocation invocation(behaviour->GetManagedWrapper(), method);
     invocation.objectInstanceID = behaviour->GetInstanceID();
@@ -374,23 +387,33 @@ void MonoBehaviour::InvokeOnGUI(void* a, void* b, void* c)
     ScriptingMethodPtr method = Method(kScriptMethodOnGUI);
     if (GetManagedWrapper() == nullptr || method == nullptr || IsTemplateStateMachine())
         return;
-    CallStartIfNeeded();
-    if (g_BehaviourModules.invokeOnGUI != nullptr && IsAlive())
+    if (!CallStartIfNeeded())
+        return;
+    if (g_BehaviourModules.invokeOnGUI != nullptr)
         g_BehaviourModules.invokeOnGUI(a, b, c, GetGUILayoutCache(), method, GetInstanceID());
 }
 
 // ---- Life cycle -----------------------------------------------------------
 
-void MonoBehaviour::CallAwake()
+bool MonoBehaviour::CallAwake()
 {
+    ScriptingObjectPtr instance = GetManagedWrapper();
     m_DidAwake = true;
     if (ScriptingMethodPtr internalAwake = Method(kScriptMethodInternalAwake))
+    {
         InvokeScriptMethod(internalAwake);
+        if (!IsAlive(instance))
+            return false;
+    }
     ScriptingMethodPtr awake = Method(kScriptMethodAwake);
-    if (awake == nullptr || !IsAlive())
-        return;
-    if (!InvokeScriptMethod(awake) && IsAlive())
+    if (awake == nullptr)
+        return true;
+    const bool succeeded = InvokeScriptMethod(awake);
+    if (!IsAlive(instance))
+        return false;
+    if (!succeeded)
         SetEnabled(false);
+    return IsAlive(instance);
 }
 
 void MonoBehaviour::AwakeAfterLoad(int32_t awakeMode)
@@ -402,10 +425,15 @@ void MonoBehaviour::AwakeAfterLoad(int32_t awakeMode)
         Behaviour::AwakeAfterLoad(awakeMode);
         return;
     }
+    ScriptingObjectPtr instance = GetManagedWrapper();
     const bool isTemplate = IsTemplateStateMachine();
     if ((awakeMode & kAwakeFromAnimation) != 0 && IsActive() && !isTemplate)
         if (ScriptingMethodPtr applied = Method(kScriptMethodOnDidApplyAnimationProperties))
+        {
             InvokeScriptMethod(applied);
+            if (!IsAlive(instance))
+                return;
+        }
     if (!isTemplate && GetEnabled() && IsActive())
     {
         Behaviour::AwakeAfterLoad(awakeMode);
@@ -423,15 +451,14 @@ void MonoBehaviour::AwakeAfterLoad(int32_t awakeMode)
         Behaviour::AwakeAfterLoad(awakeMode);
         return;
     }
-    CallAwake();
-    if (!IsAlive())
+    if (!CallAwake())
         return;
     if (enableNow)
     {
         if (ScriptingMethodPtr onEnable = Method(kScriptMethodOnEnable))
         {
             InvokeScriptMethod(onEnable);
-            if (!IsAlive())
+            if (!IsAlive(instance))
                 return;
         }
     }
@@ -440,7 +467,8 @@ void MonoBehaviour::AwakeAfterLoad(int32_t awakeMode)
 
 void MonoBehaviour::RegisterWithManager()
 {
-    if (GetManagedWrapper() == nullptr || IsTemplateStateMachine())
+    ScriptingObjectPtr instance = GetManagedWrapper();
+    if (instance == nullptr || IsTemplateStateMachine())
         return;
     if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
         GetDelayedCallManager().CallDelayed(&DelayedStartCall, GetInstanceID(), nullptr, nullptr, kDelayedStartMode,
@@ -448,15 +476,14 @@ void MonoBehaviour::RegisterWithManager()
     AddToUpdateLists();
     if (!m_DidAwake)
     {
-        CallAwake();
-        if (!IsAlive() || !GetEnabled())
+        if (!CallAwake() || !GetEnabled())
             return;
     }
     if (ScriptingMethodPtr onEnable = Method(kScriptMethodOnEnable))
     {
         if (IsActive())
             InvokeScriptMethod(onEnable);
-        if (!IsAlive() || !GetEnabled())
+        if (!IsAlive(instance) || !GetEnabled())
             return;
     }
     AddImageEffects();
@@ -467,13 +494,12 @@ void MonoBehaviour::UnregisterFromManager()
 {
     UnlinkFromAllLists();
     RemoveImageEffects();
-    if (GetManagedWrapper() == nullptr || IsTemplateStateMachine())
+    ScriptingObjectPtr instance = GetManagedWrapper();
+    if (instance == nullptr || IsTemplateStateMachine())
         return;
-    if (IsAlive() && m_DidAwake)
-    {
-        CallOnDisable();
-    }
-    if (!IsAlive())
+    if (IsAlive(instance) && m_DidAwake && !CallOnDisable())
+        return;
+    if (!IsAlive(instance))
         return;
     if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
         if (auto* manager = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
@@ -490,12 +516,18 @@ void MonoBehaviour::UnlinkFromAllLists()
     m_RenderObjectNode.RemoveFromList();
 }
 
-void MonoBehaviour::CallOnDisable()
+bool MonoBehaviour::CallOnDisable()
 {
+    ScriptingObjectPtr instance = GetManagedWrapper();
     if (ScriptingMethodPtr onDisable = Method(kScriptMethodOnDisable))
+    {
         InvokeScriptMethod(onDisable);
-    if (ScriptingMethodPtr internalDisable = Method(kScriptMethodOnDisableInternal); internalDisable && IsAlive())
+        if (!IsAlive(instance))
+            return false;
+    }
+    if (ScriptingMethodPtr internalDisable = Method(kScriptMethodOnDisableInternal))
         InvokeScriptMethod(internalDisable);
+    return IsAlive(instance);
 }
 
 int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
@@ -594,11 +626,10 @@ void MonoBehaviour::PrepareForDestroy()
     if (GetManagedWrapper() == nullptr || !m_DidAwake)
         return;
     const int32_t type = GetScriptType();
-    if (type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived)
-    {
-        CallOnDisable();
-    }
-    if (ScriptingMethodPtr onDestroy = Method(kScriptMethodOnDestroy); onDestroy != nullptr && IsAlive())
+    if ((type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived) &&
+        !CallOnDisable())
+        return;
+    if (ScriptingMethodPtr onDestroy = Method(kScriptMethodOnDestroy))
         InvokeScriptMethod(onDestroy);
 }
 
@@ -617,10 +648,8 @@ bool MonoBehaviour::DisableBeforeUnload()
     const bool stateMachine = m_ScriptCache->isStateMachineBehaviour;
     const bool scriptable = type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
     if ((!stateMachine && scriptable) || (stateMachine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent())))
-    {
-        CallOnDisable();
-    }
-    return IsAlive();
+        return CallOnDisable();
+    return true;
 }
 
 void MonoBehaviour::ResetFromContext()
@@ -734,7 +763,8 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageID, Mes
     invocation.TrimArgumentsToMethod();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception, false);
-    if (result != nullptr && exception == nullptr && g_BehaviourModules.tryStartCoroutine != nullptr)
+    if (result != nullptr && exception == nullptr && g_BehaviourModules.tryStartCoroutine != nullptr &&
+        IsAlive(invocation.target))
         g_BehaviourModules.tryStartCoroutine(*behaviour, result, method);
 }
 

@@ -141,15 +141,17 @@ protected:
     void UnregisterFromManager() override;
 
 private:
-    bool IsAlive() const;
+    static bool IsAlive(ScriptingObjectPtr instance);
     bool IsActive() const;
     bool IsTemplateStateMachine() const;
     ScriptingMethodPtr Method(int32_t slot) const;
-    void CallAwake();
+    // These return whether the behaviour survived the calls; after false the
+    // behaviour must not be touched again.
+    bool CallAwake();
     // OnDisable, then (while alive) OnDisableINTERNAL.
-    void CallOnDisable();
+    bool CallOnDisable();
+    bool CallStartIfNeeded();
     void UnlinkFromAllLists();
-    void CallStartIfNeeded();
     void AddToUpdateLists();
     void AddImageEffects();
     void RemoveImageEffects();
