@@ -20,7 +20,7 @@ struct MonoScriptPropertiesHash
     static const char* GetTypeString() { return "Hash128"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        char name[12];
+        char name[24];
         for (int i = 0; i < 16; ++i)
         {
             std::snprintf(name, sizeof(name), "bytes[%d]", i);
