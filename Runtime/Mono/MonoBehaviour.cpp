@@ -125,6 +125,12 @@ ScriptingClassPtr HookFindScriptClassWithAsset(const char* name)
     MonoScript* script = FindScriptByClassName(name);
     return script != nullptr ? script->GetClass() : nullptr;
 }
+void HookRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result)
+{
+    ScriptingArrayPtr types = GetRequiredComponentsForClass(klass);
+    for (uintptr_t i = 0; types != nullptr && i < ScriptingArrayLength(types); ++i)
+        result.push_back(ScriptingClassFromSystemType(ScriptingArrayGetElement(types, i)));
+}
 void HookSetBehaviourScript(Component& behaviour, ScriptingClassPtr klass)
 {
     static_cast<MonoBehaviour&>(behaviour).SetScriptClass(klass, nullptr);
@@ -993,6 +999,7 @@ void InstallScriptBehaviourHooks()
     components.isSubclassOf = &HookIsSubclassOf;
     components.classForClassID = &FindScriptingClassForClassID;
     components.getScriptAsset = &HookGetScriptAsset;
+    components.getRequiredComponents = &HookRequiredComponents;
     components.findScriptClassWithAsset = &HookFindScriptClassWithAsset;
     components.setBehaviourScript = &HookSetBehaviourScript;
     SetComponentScriptHooks(&components);

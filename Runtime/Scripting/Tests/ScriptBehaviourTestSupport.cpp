@@ -64,6 +64,23 @@ void SetupCoroutineClass::RegisterClass(ClassBuilder<SetupCoroutineClass>& c)
     c.method<&SetupCoroutineClass::InvokeMember>("InvokeMember", Public | MethodStatic);
 }
 
+Array<srt::Object*>* AttributeHelperEngineClass::GetRequiredComponents(srt::Object* type)
+{
+    if (ClassFromSystemType(type) != ClassOf<NeedsReceiver>())
+        return nullptr;
+    Array<srt::Object*>* required = Array<srt::Object*>::New(1);
+    (*required)[0] = ClassGetSystemType(ClassOf<Receiver>());
+    return required;
+}
+void AttributeHelperEngineClass::RegisterClass(ClassBuilder<AttributeHelperEngineClass>& c)
+{
+    c.method<&AttributeHelperEngineClass::GetRequiredComponents>("GetRequiredComponents", Public | MethodStatic);
+}
+void NeedsReceiver::RegisterClass(ClassBuilder<NeedsReceiver>& c)
+{
+    c.extends<scripting_test::MonoBehaviourClass>();
+}
+
 void Recorder::RegisterClass(ClassBuilder<Recorder>& c)
 {
     c.extends<scripting_test::MonoBehaviourClass>();
@@ -183,6 +200,7 @@ void RegisterBehaviourEngineImage(ImageBuilder& image)
     image.add<BitStreamClass>("KavelEngine", "BitStream");
     image.add<NetworkMessageInfoClass>("KavelEngine", "NetworkMessageInfo");
     image.add<SetupCoroutineClass>("KavelEngine", "SetupCoroutine");
+    image.add<AttributeHelperEngineClass>("KavelEngine", "AttributeHelperEngine");
 }
 void RegisterBehaviourGameImage(ImageBuilder& image)
 {
@@ -199,6 +217,7 @@ void RegisterBehaviourGameImage(ImageBuilder& image)
     image.add<Receiver>("", "Receiver");
     image.add<Settings>("Game", "Settings");
     image.add<StateLogic>("", "StateLogic");
+    image.add<NeedsReceiver>("", "NeedsReceiver");
 }
 const ImageRegistration kBehaviourEngine[] = {&RegisterBehaviourEngineImage};
 const ImageRegistration kBehaviourGame[] = {&RegisterBehaviourGameImage};

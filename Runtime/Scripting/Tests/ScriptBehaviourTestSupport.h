@@ -65,6 +65,13 @@ struct SetupCoroutineClass : srt::Object
     static void InvokeMember(srt::Object* target, String* name, srt::Object* argument);
 };
 
+// Requires a Receiver beside every NeedsReceiver.
+struct AttributeHelperEngineClass : srt::Object
+{
+    KV_CLASS(AttributeHelperEngineClass);
+    static Array<srt::Object*>* GetRequiredComponents(srt::Object* type);
+};
+
 // Records its life cycle and updates.
 struct Recorder : scripting_test::MonoBehaviourClass
 {
@@ -156,6 +163,10 @@ struct Receiver : scripting_test::MonoBehaviourClass
     bool IsReady() { return true; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
     int32_t speed;
+};
+struct NeedsReceiver : scripting_test::MonoBehaviourClass
+{
+    KV_CLASS(NeedsReceiver);
 };
 // A scriptable object.
 struct Settings : ScriptableObjectClass

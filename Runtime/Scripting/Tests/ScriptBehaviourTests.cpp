@@ -174,6 +174,7 @@ TEST_F(ScriptBehaviours, OptionalArgumentsAreConvertedToTheParameter)
     const int32_t seven = 7;
     const float half = 2.75f;
     const double big = -3.9;
+    const double huge = 1e20;
     struct Case
     {
         const char* method;
@@ -188,6 +189,8 @@ TEST_F(ScriptBehaviours, OptionalArgumentsAreConvertedToTheParameter)
         {"TakeInt", ScriptingValueBox(common.int_32, &seven), "Receiver.TakeInt:7"},
         {"TakeNothing", ScriptingValueBox(common.int_32, &seven), "Receiver.TakeNothing"},
         {"TakeInt", ScriptingStringNew("12"), "Receiver.InvokeMember:TakeInt:12"},
+        // Out of the int range: a defined 0, not undefined behaviour.
+        {"TakeInt", ScriptingValueBox(common.floatDouble, &huge), "Receiver.TakeInt:0"},
     };
     for (const Case& c : cases)
     {
@@ -360,6 +363,13 @@ TEST_F(ScriptBehaviours, HooksGiveTheComponentRulesTheScriptClass)
     ASSERT_NE(added, nullptr) << error;
     EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetScriptClass(), ClassOf<Recorder>());
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Awake", "Recorder.OnEnable"}));
+    // A script's required components come first.
+    MakeScript(ClassOf<Receiver>());
+    ASSERT_NE(AddComponent(*gameObject, MonoBehaviour::kClassID, ClassOf<NeedsReceiver>(), &error), nullptr) << error;
+    ASSERT_EQ(gameObject->GetComponentCount(), 4);
+    EXPECT_EQ(static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(2)).GetScriptClass(), ClassOf<Receiver>());
+    EXPECT_EQ(static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(3)).GetScriptClass(),
+              ClassOf<NeedsReceiver>());
 }
 TEST_F(ScriptBehaviours, TheScriptAndItsFieldsRoundTrip)
 {
