@@ -21,6 +21,11 @@ void SetPreloadManagerHooks(const PreloadManagerHooks* hooks)
     g_Hooks = hooks != nullptr ? *hooks : PreloadManagerHooks{};
 }
 
+const PreloadManagerHooks& GetPreloadManagerHooks()
+{
+    return g_Hooks;
+}
+
 PreloadManager::PreloadManager() : m_Queue(kMemDynamicArray), m_IntegrationList(kMemDynamicArray)
 {
     m_Thread.SetName("KavelPreload");

@@ -23,6 +23,8 @@ struct PreloadManagerHooks
     void (*scriptingThreadDetach)() = nullptr;
 };
 void SetPreloadManagerHooks(const PreloadManagerHooks* hooks);
+// The installed hooks, so that one layer can change its own without dropping the others'.
+const PreloadManagerHooks& GetPreloadManagerHooks();
 
 enum PreloadStepFlags : int32_t
 {

@@ -74,6 +74,8 @@ template <class TransferFunction> void Behaviour::Transfer(TransferFunction& tra
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(Behaviour)
+// Script behaviours transfer the base part from their own files.
+KAVEL_INSTANTIATE_TRANSFER(Behaviour)
 
 bool Behaviour::IsGameObjectActive() const
 {

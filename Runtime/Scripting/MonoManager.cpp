@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/MonoManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -9,20 +11,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
-namespace
-{
-// A script reference as the managers file stores it ("PPtr<MonoScript>"):
-// reading, writing and remapping it needs only the instance id.
-struct StoredScriptReference
-{
-    static const char* GetTypeString() { return "PPtr<MonoScript>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
-    bool operator<(const StoredScriptReference& other) const { return id < other.id; }
-
-    InstanceID id = 0;
-};
-} // namespace
-
 KAVEL_IMPLEMENT_CLASS(MonoManager)
 
 template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
@@ -30,16 +18,16 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
     Super::Transfer(transfer);
     transfer.SetVersion(kMonoManagerTransferVersion);
 
-    std::set<StoredScriptReference> scripts;
+    std::set<StoredMonoScriptReference> scripts;
     for (InstanceID id : m_Scripts)
-        scripts.insert(StoredScriptReference{id});
+        scripts.insert(StoredMonoScriptReference{id});
     transfer.Transfer(scripts, "m_Scripts");
     // A read replaces the set; a remap that writes back stores the new ids.
     // Either leaves `scripts` as it was when nothing was read or remapped.
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
     {
         m_Scripts.clear();
-        for (const StoredScriptReference& script : scripts)
+        for (const StoredMonoScriptReference& script : scripts)
             m_Scripts.insert(script.id);
     }
 
@@ -83,6 +71,24 @@ void MonoManager::AwakeAfterLoad(int32_t)
     SetScriptStackTraceProvider(&ExtractLogStackTrace);
 }
 
+void MonoManager::AddScript(InstanceID script)
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    m_Scripts.insert(script);
+}
+
+void MonoManager::RemoveScript(InstanceID script)
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    m_Scripts.erase(script);
+}
+
+std::vector<InstanceID> MonoManager::CopyScripts() const
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    return std::vector<InstanceID>(m_Scripts.begin(), m_Scripts.end());
+}
+
 MonoManager& GetMonoManager()
 {
     return static_cast<MonoManager&>(GetScriptingManager());
@@ -104,18 +110,25 @@ bool StartScriptingRuntime(const std::string& configFolder, const std::string& d
     const std::string domainName = std::string(ScriptingRuntimeName()) + " Root Domain";
     if (!ScriptingStart(domainName.c_str()))
         return false;
+    InstallScriptingObjectHooks();
+    return true;
+}
+
+void InstallScriptingObjectHooks()
+{
     // From here on engine objects can keep handles of their wrappers.
     ObjectScriptingHooks hooks;
     hooks.gcHandleNew = &ScriptingGCHandleNew;
     hooks.gcHandleFree = &ScriptingGCHandleFree;
     hooks.setCachedPtr = &ScriptingObjectSetCachedPtr;
     SetObjectScriptingHooks(&hooks);
-    return true;
+    InstallScriptBehaviourHooks();
 }
 
 void StopScriptingRuntime()
 {
     SetScriptStackTraceProvider(nullptr);
+    RemoveScriptBehaviourHooks();
     SetObjectScriptingHooks(nullptr);
     ScriptingShutdown();
 }

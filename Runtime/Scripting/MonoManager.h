@@ -32,8 +32,12 @@ public:
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     // What reading the manager stores; the first name must be the engine's scripting assembly.
     void SetAssemblyNames(std::vector<std::string> names) { m_AssemblyNames = std::move(names); }
+    // Only while no other thread registers scripts (reading the managers file, tests).
     const std::set<InstanceID>& GetScripts() const { return m_Scripts; }
-    void AddScript(InstanceID script) { m_Scripts.insert(script); }
+    // The script set is reached from the loading thread too: these take the registry lock.
+    void AddScript(InstanceID script);
+    void RemoveScript(InstanceID script);
+    std::vector<InstanceID> CopyScripts() const;
 
 private:
     std::vector<std::string> m_AssemblyNames;
@@ -49,6 +53,9 @@ MonoManager* GetMonoManagerPtr();
 // it runs, false when the runtime could not start.
 bool StartScriptingRuntime(const std::string& configFolder, const std::string& dataFolder, int argc,
                            const char* const* argv);
+// The object model's wrapper-handle hooks and the script behaviours' hooks of
+// the object model, persistent manager and preload manager.
+void InstallScriptingObjectHooks();
 // Removes the log's stack-trace hook and the object model's hooks, then shuts
 // the runtime down.
 void StopScriptingRuntime();

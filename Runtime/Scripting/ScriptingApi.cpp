@@ -380,12 +380,6 @@ ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object)
 {
     return ToRuntime(object)->klass;
 }
-Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    return *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
-}
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr wrapper, Object* object)
 {
     *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) = object;

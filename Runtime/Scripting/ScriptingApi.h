@@ -126,8 +126,14 @@ void ScriptingObjectRunConstructorCatch(ScriptingObjectPtr object, ScriptingExce
 // An exception is logged; nothing for a null object.
 void ScriptingObjectRunConstructorLogged(ScriptingObjectPtr object);
 ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object);
-// The engine object of a wrapper; null for a null wrapper.
-Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr wrapper);
+// The engine object of a wrapper; null for a null wrapper. Inline: every
+// script call of a behaviour asks it.
+inline Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    return *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
+}
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr wrapper, Object* object);
 ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr klass, const void* data);
 void* ScriptingObjectUnbox(ScriptingObjectPtr boxed);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -165,6 +166,14 @@ ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode) : 
 
 ScriptingManager::~ScriptingManager()
 {
+    // The registry's own references; users that outlive the manager keep theirs.
+    std::map<ScriptingClassPtr, ScriptClassCache*> caches;
+    {
+        Mutex::AutoLock lock(GetScriptRegistryMutex());
+        caches.swap(m_ScriptCaches);
+    }
+    for (auto& entry : caches)
+        entry.second->Release();
     if (GetManagerPtrFromContext(ManagerContext::kMonoManager) == this)
         SetManagerInContext(ManagerContext::kMonoManager, nullptr);
 }
@@ -309,4 +318,44 @@ ScriptingManager& GetScriptingManager()
 ScriptingManager* GetScriptingManagerPtr()
 {
     return static_cast<ScriptingManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
+}
+
+Mutex& GetScriptRegistryMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
+ScriptClassCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    auto found = m_ScriptCaches.find(klass);
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+void ScriptingManager::RegisterScriptCache(ScriptClassCache* cache)
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    m_ScriptCaches.emplace(cache->classKey, cache);
+}
+
+void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass, const ScriptClassCache* releasing)
+{
+    ScriptClassCache* cache = nullptr;
+    {
+        Mutex::AutoLock lock(GetScriptRegistryMutex());
+        auto found = m_ScriptCaches.find(klass);
+        if (found == m_ScriptCaches.end() || found->second != releasing ||
+            found->second->refCount.load(std::memory_order_seq_cst) > 1)
+            return;
+        cache = found->second;
+        m_ScriptCaches.erase(found);
+    }
+    cache->Release();
+}
+
+size_t ScriptingManager::GetScriptCacheCount() const
+{
+    Mutex::AutoLock lock(GetScriptRegistryMutex());
+    return m_ScriptCaches.size();
 }

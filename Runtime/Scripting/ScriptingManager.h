@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -39,6 +41,8 @@ struct CommonScriptingClasses
     ScriptingClassPtr enumClass = nullptr;
     ScriptingClassPtr floatSingleArray = nullptr;
 };
+
+struct ScriptClassCache;
 
 // Message-parameter type ids of the object model that enter the reverse map.
 constexpr int32_t kScriptingInt32ParameterID = 100000;
@@ -79,8 +83,20 @@ public:
     int32_t GetAssemblyIndexFromImage(ScriptingImagePtr image) const;
     size_t GetAssemblyImageCount() const { return m_AssemblyImages.size(); }
 
+    // The shared per-class script method caches. The loading thread reaches
+    // them (and the script set) too, so both are guarded by
+    // GetScriptRegistryMutex().
+    ScriptClassCache* FindScriptCache(ScriptingClassPtr klass) const;
+    // Enters the cache under its class unless the class has one already.
+    void RegisterScriptCache(ScriptClassCache* cache);
+    // Drops the registry's entry (and its reference) once the registered
+    // cache of the class is held by nothing else.
+    void ReleaseScriptCache(ScriptingClassPtr klass, const ScriptClassCache* releasing);
+    size_t GetScriptCacheCount() const;
+
 protected:
     std::set<InstanceID> m_Scripts;
+    std::map<ScriptingClassPtr, ScriptClassCache*> m_ScriptCaches;
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassIDToClass;
     std::vector<std::pair<ScriptingClassPtr, int32_t>> m_ClassToClassID;
@@ -89,6 +105,8 @@ protected:
 };
 
 ScriptingManager& GetScriptingManager();
+// Guards the script set and the script-cache registry; recursive.
+Mutex& GetScriptRegistryMutex();
 ScriptingManager* GetScriptingManagerPtr();
 
 // A name with '/' is a nested-class path ("Outer/Inner").

@@ -182,6 +182,8 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {6, "GlobalGameManager", 9},
                           {9, "GameManager", 0},
                           {18, "EditorExtension", 0},
+                          {114, "MonoBehaviour", 8},
+                          {115, "MonoScript", 49},
                           {116, "MonoManager", 6}};
     for (const Case& c : cases)
     {

@@ -1,0 +1,268 @@
+// Script behaviours' Update:
+// - 10,000 behaviours updated through the behaviour manager, the class's
+//   method cache and the invocation, beside a loop of direct C++ calls of the
+//   same script method on the same script objects;
+// - finding the method by its cache slot beside a lookup by name in an
+//   unordered_map for every call.
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bench_behaviours
+{
+using namespace srt;
+
+struct EngineObject : srt::Object
+{
+    KV_CLASS(EngineObject);
+    IntPtr m_CachedPtr;
+};
+struct Component : EngineObject
+{
+    KV_CLASS(Component);
+};
+struct Behaviour : Component
+{
+    KV_CLASS(Behaviour);
+};
+struct MonoBehaviourClass : Behaviour
+{
+    KV_CLASS(MonoBehaviourClass);
+};
+struct GameObjectClass : EngineObject
+{
+    KV_CLASS(GameObjectClass);
+};
+// The script: Update moves a position by a step.
+struct Mover : MonoBehaviourClass
+{
+    KV_CLASS(Mover);
+    __attribute__((noinline)) void Update() { position += step; }
+    float position;
+    float step;
+};
+
+void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
+{
+    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
+}
+void Component::RegisterClass(ClassBuilder<Component>& c)
+{
+    c.extends<EngineObject>();
+}
+void Behaviour::RegisterClass(ClassBuilder<Behaviour>& c)
+{
+    c.extends<Component>();
+}
+void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
+{
+    c.extends<Behaviour>();
+}
+void GameObjectClass::RegisterClass(ClassBuilder<GameObjectClass>& c)
+{
+    c.extends<EngineObject>();
+}
+void Mover::RegisterClass(ClassBuilder<Mover>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.method<&Mover::Update>("Update");
+    c.field<&Mover::position>("position");
+    c.field<&Mover::step>("step");
+}
+
+void RegisterEngine(ImageBuilder& image)
+{
+    image.add<EngineObject>("KavelEngine", "Object");
+    image.add<Component>("KavelEngine", "Component");
+    image.add<Behaviour>("KavelEngine", "Behaviour");
+    image.add<MonoBehaviourClass>("KavelEngine", "MonoBehaviour");
+    image.add<GameObjectClass>("KavelEngine", "GameObject");
+}
+void RegisterGame(ImageBuilder& image)
+{
+    image.add<Mover>("", "Mover");
+}
+const ImageRegistration kEngine[] = {&RegisterEngine};
+const ImageRegistration kGame[] = {&RegisterGame};
+} // namespace bench_behaviours
+
+namespace
+{
+using bench_behaviours::Mover;
+
+constexpr int kGameObjects = 100;
+constexpr int kBehavioursPerGameObject = 100;
+constexpr int kBehaviours = kGameObjects * kBehavioursPerGameObject;
+
+struct Scene
+{
+    std::vector<Mover*> scripts;
+    ScriptClassCache* cache = nullptr;
+};
+
+void StartEngine()
+{
+    const struct
+    {
+        int32_t id;
+        ClassCallbackFunction reg, init, cleanup;
+    } classes[] = {
+        {EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr},
+        {GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, &GameObject::CleanupClass},
+        {::Component::kClassID, &::Component::RegisterClass, nullptr, nullptr},
+        {Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr},
+        {::Behaviour::kClassID, &::Behaviour::RegisterClass, &::Behaviour::InitializeClass, &::Behaviour::CleanupClass},
+        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr},
+        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+        {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+        {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
+        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+    };
+    for (const auto& c : classes)
+        RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+    Object::RegisterAllClasses();
+    MessageHandler::Initialize();
+    Object::InitializeAllClasses();
+    Object::PostInitializeAllClasses();
+    MessageHandler::ResolveCallbacks();
+    RuntimeScene* scene = GetRuntimeSceneManager().CreateScene("Assets/Bench.scene", "Bench", 0);
+    scene->SetLoadState(kSceneLoaded);
+    GetRuntimeSceneManager().SetActiveScene(scene);
+    SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+    SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID));
+    auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID));
+    manager->SetAssemblyNames({"KavelEngine.dll", "Assembly-CSharp.dll"});
+    manager->AwakeAfterLoad(0);
+    InstallScriptingObjectHooks();
+}
+
+Scene& GetScene()
+{
+    static Scene scene = []
+    {
+        Scene made;
+        ScriptingClassPtr klass = srt::ClassOf<Mover>();
+        auto* script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID));
+        script->ResetToDefaults();
+        script->Init("", "Mover", "", "Assembly-CSharp.dll", false);
+        script->AwakeAfterLoad(4);
+        for (int g = 0; g < kGameObjects; ++g)
+        {
+            auto* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
+            gameObject->ResetToDefaults();
+            gameObject->AwakeAfterLoad(4);
+            auto* transform = static_cast<::Component*>(Object::Produce(Transform::kClassID));
+            transform->ResetToDefaults();
+            gameObject->AddComponentInternal(transform);
+            gameObject->Activate();
+            for (int b = 0; b < kBehavioursPerGameObject; ++b)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID));
+                behaviour->ResetToDefaults();
+                behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+                gameObject->AddComponentInternal(behaviour);
+                auto* mover = reinterpret_cast<Mover*>(behaviour->GetInstance());
+                mover->step = 0.5f;
+                made.scripts.push_back(mover);
+            }
+        }
+        made.cache = script->GetScriptCache();
+        (void)klass;
+        // The first pass runs Start and integrates the new list entries.
+        GetBehaviourManager().Update();
+        return made;
+    }();
+    return scene;
+}
+
+void BM_BehaviourManagerUpdate(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    benchmark::DoNotOptimize(scene.scripts.front()->position);
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_BehaviourManagerUpdate);
+
+// The reference: the script's Update called directly on the same objects.
+void BM_DirectUpdateCalls(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        for (Mover* mover : scene.scripts)
+            mover->Update();
+    benchmark::DoNotOptimize(scene.scripts.front()->position);
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_DirectUpdateCalls);
+
+void BM_MethodBySlot(benchmark::State& state)
+{
+    const ScriptingMethodPtr* methods = GetScene().cache->methods.data();
+    for (auto _ : state)
+        for (int i = 0; i < kBehaviours; ++i)
+        {
+            ScriptingMethodPtr method = methods[kScriptMethodUpdate];
+            benchmark::DoNotOptimize(method);
+        }
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_MethodBySlot);
+
+// The reference: the method looked up by its name on every call.
+void BM_MethodByName(benchmark::State& state)
+{
+    std::unordered_map<std::string, ScriptingMethodPtr> byName;
+    ScriptClassCache* cache = GetScene().cache;
+    for (int32_t slot = 0; slot < kScriptMethodSlotCount; ++slot)
+        if (const char* name = GetScriptMethodName(slot))
+            byName.emplace(name, cache->methods[static_cast<size_t>(slot)]);
+    const std::string update = "Update";
+    for (auto _ : state)
+        for (int i = 0; i < kBehaviours; ++i)
+        {
+            ScriptingMethodPtr method = byName.find(update)->second;
+            benchmark::DoNotOptimize(method);
+        }
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_MethodByName);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetMainThreadID(GetCurrentThreadID());
+    GetMemoryManager().ThreadInitialize(0x100000);
+    RuntimeStaticRegistry::InitializeAll();
+    DeclareImage("KavelEngine.dll", bench_behaviours::kEngine, 1);
+    DeclareImage("Assembly-CSharp.dll", bench_behaviours::kGame, 1);
+    if (!ScriptingStart("Kavel Root Domain"))
+        return 1;
+    StartEngine();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

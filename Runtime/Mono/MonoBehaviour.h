@@ -1,0 +1,190 @@
+#pragma once
+
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class MonoBehaviour;
+class MonoScript;
+struct ScriptClassCache;
+
+// The immediate-mode GUI's layout state of one behaviour.
+struct MonoBehaviourGUILayoutCache
+{
+    dynamic_array<int32_t> entries;
+};
+
+// An image filter of a camera: called with (behaviour, source, destination).
+struct MonoBehaviourImageFilter
+{
+    Object* behaviour = nullptr;
+    void (*callback)(Object* behaviour, Object* source, Object* destination) = nullptr;
+    bool opaque = false;
+    bool transformsToLDR = false;
+};
+
+// What script behaviours need of the modules built elsewhere (render manager,
+// immediate-mode GUI, cameras, physics, audio, coroutines). Each is optional
+// and installed by its module; a missing one means the module is absent.
+struct MonoBehaviourModuleHooks
+{
+    // Moves the node to the front of the render manager's render-object list.
+    void (*addRenderObjectBehaviour)(BehaviourListNode& node) = nullptr;
+    // The immediate-mode GUI module; present when invokeOnGUI is set.
+    void (*invokeOnGUI)(void* a, void* b, void* c, MonoBehaviourGUILayoutCache& cache, ScriptingMethodPtr method,
+                        InstanceID instanceID) = nullptr;
+    void (*addGUIBehaviour)(BehaviourListNode& node) = nullptr;
+    int32_t (*getGUITargetDisplays)(ScriptingClassPtr klass) = nullptr;
+    // The camera component (class 20) of a game object keeps the filters.
+    void (*addImageFilter)(Component& camera, const MonoBehaviourImageFilter& filter) = nullptr;
+    void (*removeImageFilter)(Component& camera, const MonoBehaviourImageFilter& filter) = nullptr;
+    // Managed collision objects of the message data.
+    ScriptingObjectPtr (*convertCollision)(const void* data) = nullptr;
+    ScriptingObjectPtr (*convertCollision2D)(const void* data) = nullptr;
+    // The audio module's script filters.
+    void* (*createAudioFilter)(MonoBehaviour& behaviour) = nullptr;
+    void* (*getOrCreateFilterDSP)(void* filter) = nullptr;
+    void* (*getFilterDSP)(void* filter) = nullptr;
+    void (*destroyAudioFilter)(void* filter) = nullptr;
+    void (*setDSPBypass)(void* dsp, bool bypass) = nullptr;
+    // Coroutines: starts one when the result is an enumerator of the method.
+    ScriptingObjectPtr (*tryStartCoroutine)(MonoBehaviour& behaviour, ScriptingObjectPtr result,
+                                            ScriptingMethodPtr method) = nullptr;
+    void (*stopAllCoroutines)(MonoBehaviour& behaviour) = nullptr;
+};
+// Copies the hooks; null uninstalls them.
+void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks);
+
+// The component that runs a script: its managed wrapper is the script
+// instance. Engine events reach the script through the class's method cache.
+// Also hosts scriptable objects (no game object) and state-machine behaviours.
+class MonoBehaviour : public Behaviour
+{
+    KAVEL_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
+    // The Behaviour part, "m_Script", "m_Name", then the script's fields.
+    KAVEL_DECLARE_SERIALIZE(MonoBehaviour)
+
+public:
+    MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void ResetFromContext() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptBehaviour() const override { return true; }
+    uint32_t GetMessageMask() override;
+    void PrepareForDestroy() override;
+    void Deactivate(int32_t operation) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    // Runs the class's OnGUI inside the GUI module's frame.
+    virtual void InvokeOnGUI(void* a, void* b, void* c);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // ---- Calling into the script ----
+    // Without arguments, exceptions logged; true when none was raised.
+    bool InvokeScriptMethod(ScriptingMethodPtr method);
+    ScriptingMethodPtr FindMethod(const char* name) const;
+    bool CallMethodByName(const char* name);
+    ScriptingObjectPtr CallMethodWithOptionalArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                                      ScriptingExceptionPtr* exception);
+    ScriptingObjectPtr CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    void CallUpdateMethod(int32_t slot);
+    void CallOnRenderObject();
+    static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
+
+    // ---- Script and instance ----
+    void SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance);
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    void CopyScriptFrom(const MonoBehaviour& other);
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    ScriptingClassPtr GetScriptClass() const;
+    int32_t GetScriptType() const;
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    ScriptClassCache* GetScriptCache() const { return m_ScriptCache; }
+    ScriptingObjectPtr GetInstance() const { return GetManagedWrapper(); }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    // The unused-asset unloading's OnDisable; false when the instance died in it.
+    bool DisableBeforeUnload();
+
+    // ---- Other services ----
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    MonoBehaviourGUILayoutCache& GetGUILayoutCache();
+    int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
+    void* GetOrCreateAudioFilterDSP();
+    void* GetAudioFilterDSP() const;
+    void SetAudioFilterBypass(bool bypass);
+    // The behaviour's message handler and its can-handle query.
+    static void HandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
+    static bool CanHandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
+    // A behaviour the loader just produced gets its script (already known to
+    // the loader, or null when missing) before its data is read.
+    void SetScriptFromLoad(InstanceID scriptID, MonoScript* script);
+    // Attaches the cache of the class (or the script's class) and makes or binds the instance.
+    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+
+protected:
+    void RegisterWithManager() override;
+    void UnregisterFromManager() override;
+
+private:
+    static bool IsAlive(ScriptingObjectPtr instance);
+    bool IsActive() const;
+    bool IsTemplateStateMachine() const;
+    ScriptingMethodPtr Method(int32_t slot) const;
+    // These return whether the behaviour survived the calls; after false the
+    // behaviour must not be touched again.
+    bool CallAwake();
+    // OnDisable, then (while alive) OnDisableINTERNAL.
+    bool CallOnDisable();
+    bool CallStartIfNeeded();
+    void UnlinkFromAllLists();
+    void AddToUpdateLists();
+    void AddImageEffects();
+    void RemoveImageEffects();
+    void ReleaseInstanceAndCache();
+    void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    void ReportMissingScript() const;
+    static int32_t DelayedStartCall(Object* behaviour, void* userData);
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    ScriptClassCache* m_ScriptCache;
+    const ScriptingMethodPtr* m_Methods;
+    size_t m_MethodCount;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    MonoBehaviourGUILayoutCache* m_GUILayoutCache;
+    int32_t m_GUITargetDisplays;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+    void* m_AudioFilter;
+};
+
+// Reset to defaults and from context, then (when asked) awake with mode 4.
+void ResetAndAwakeNewObject(Object& object, bool awake);
+// Calls "GetRequiredComponents" of the engine's attribute helper for the class.
+ScriptingArrayPtr GetRequiredComponentsForClass(ScriptingClassPtr klass);
+
+// Fills the object model's, the persistent manager's and the preload
+// manager's script hooks; called when the script runtime starts.
+void InstallScriptBehaviourHooks();
+void RemoveScriptBehaviourHooks();
