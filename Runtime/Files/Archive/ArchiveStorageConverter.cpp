@@ -114,13 +114,8 @@ int ArchiveStorageConverter::Step()
             !m_Listener->OnHeaderRead(*this, *m_Reader.load(std::memory_order_acquire)))
             result = -1;
     }
-    ArchiveStorageReader* reader = m_Reader.load(std::memory_order_acquire);
-    if (result == 0 && !m_DirectoryReported && reader->IsDirectoryRead())
-    {
-        m_DirectoryReported = true;
-        if (m_Listener != nullptr && !m_Listener->OnDirectoryRead(*this, *reader))
-            result = -1;
-    }
+    if (result == 0)
+        result = ReportDirectory();
     if (result == 0)
     {
         if (m_CopyOutput != nullptr)
@@ -129,10 +124,23 @@ int ArchiveStorageConverter::Step()
             result = RecompressStep();
         else
             result = -1;
+        // An old layout's directory comes out of the data: when this step
+        // found it, tell the listener now; Finish runs only one more step.
+        if (result >= 0 && ReportDirectory() < 0)
+            result = -1;
     }
     if (result < 0)
         m_Failed.store(true, std::memory_order_release);
     return result;
+}
+
+int ArchiveStorageConverter::ReportDirectory()
+{
+    ArchiveStorageReader* reader = m_Reader.load(std::memory_order_acquire);
+    if (m_DirectoryReported || !reader->IsDirectoryRead())
+        return 0;
+    m_DirectoryReported = true;
+    return m_Listener == nullptr || m_Listener->OnDirectoryRead(*this, *reader) ? 0 : -1;
 }
 
 int ArchiveStorageConverter::ReadHeader()
@@ -254,7 +262,8 @@ bool ArchiveStorageConverter::OpenOutputArchive(const char* path, uint32_t compr
         KavelDelete(output, kMemFile);
         return false;
     }
-    m_CopySize = reader->GetHeader().size;
+    // Layouts without a size field (or an old one of 0) end with their data.
+    m_CopySize = std::max(reader->GetHeader().size, reader->GetDataOffset() + reader->GetCompressedOffsets().back());
     // A copy moves archive bytes, so its progress counts those.
     m_Total.store(m_CopySize, std::memory_order_release);
     m_Transfer.resize_uninitialized(kConverterCopyPieceSize);

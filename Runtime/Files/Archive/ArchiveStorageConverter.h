@@ -61,6 +61,7 @@ public:
 
 private:
     int Step();
+    int ReportDirectory();
     int ReadHeader();
     int CopyStep();
     int RecompressStep();

@@ -2,52 +2,15 @@
 #include "Runtime/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Files/FileFunctions.h"
-#include "Runtime/Files/Tests/ArchiveTestSupport.h"
+#include "Runtime/Files/Tests/ArchiveOutputTestSupport.h"
 
 #include <cstdio>
-#include <random>
 
 using namespace archivetest;
+using namespace archiveoutputtest;
 
 namespace
 {
-// The CRC-32 of zlib (reflected 0xEDB88320), bit by bit, written apart from
-// the engine's table-driven one.
-uint32_t WriterTestReferenceCrc(const Bytes& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t byte : data)
-    {
-        crc ^= byte;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-Bytes WriterTestNoise(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out)
-        b = uint8_t(random());
-    return out;
-}
-
-Bytes WriterTestReadFile(const std::string& path)
-{
-    Bytes out;
-    if (FILE* f = std::fopen(path.c_str(), "rb"))
-    {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 uint32_t WriterTestBigEndian32(const Bytes& b, size_t at)
 {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
@@ -71,7 +34,7 @@ TEST_P(ArchiveWriterLayouts, WritesAnArchiveTheReaderOpens)
 {
     const WriterLayoutCase c = GetParam();
     const std::vector<Node> nodes = {Node{"CAB-a", PatternBytes(150000, 3), 0x4},
-                                     Node{"CAB-a.resS", WriterTestNoise(70000, 4), 0},
+                                     Node{"CAB-a.resS", NoiseBytes(70000, 4), 0},
                                      Node{"folder", {}, 0x1}};
     const Bytes stream = DataStream(nodes);
     const std::string path = folder / "out.kavel";
@@ -96,11 +59,11 @@ TEST_P(ArchiveWriterLayouts, WritesAnArchiveTheReaderOpens)
     }
     uint32_t crc = 0;
     ASSERT_TRUE(writer.Finalize(crc));
-    EXPECT_EQ(crc, WriterTestReferenceCrc(stream));
+    EXPECT_EQ(crc, ReferenceCrc32(stream));
 
     // Header: the defaults, the raw blocks info flags, and a size that is the
     // file's length.
-    const Bytes file = WriterTestReadFile(path);
+    const Bytes file = FileBytes(path);
     const ArchiveStorageHeader& header = writer.GetHeader();
     const uint64_t headerLength = ArchiveStorageWriter::GetHeaderLength(header);
     EXPECT_EQ(header.signature, "KavelFS");
@@ -156,7 +119,7 @@ TEST_F(ArchiveTest, WriterStoresOnlyChunksThatShrinkAsCompressed)
 {
     const std::string path = folder / "mixed.kavel";
     const Bytes compressible = PatternBytes(65536, 9);
-    const Bytes noise = WriterTestNoise(65536, 10);
+    const Bytes noise = NoiseBytes(65536, 10);
     ArchiveStorageWriter writer;
     ASSERT_TRUE(writer.Create(path.c_str(), false));
     ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 1, 65536));
@@ -255,6 +218,6 @@ TEST_F(ArchiveTest, WriterReportsFilesItCannotWriteOrThatGrewUnderIt)
 TEST(ArchiveWriterReferenceCrc, MatchesTheStandardCheckValue)
 {
     const Bytes text = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(WriterTestReferenceCrc(text), 0xCBF43926u);
+    EXPECT_EQ(ReferenceCrc32(text), 0xCBF43926u);
 }
 } // namespace
