@@ -262,8 +262,10 @@ bool ArchiveStorageConverter::OpenOutputArchive(const char* path, uint32_t compr
         KavelDelete(output, kMemFile);
         return false;
     }
-    // Layouts without a size field (or an old one of 0) end with their data.
-    m_CopySize = std::max(reader->GetHeader().size, reader->GetDataOffset() + reader->GetCompressedOffsets().back());
+    // Layouts without a size field (or an old one of 0) end with their data,
+    // and all that was needed to open the archive goes along.
+    m_CopySize = std::max({reader->GetHeader().size, reader->GetDataOffset() + reader->GetCompressedOffsets().back(),
+                           m_Required});
     // A copy moves archive bytes, so its progress counts those.
     m_Total.store(m_CopySize, std::memory_order_release);
     m_Transfer.resize_uninitialized(kConverterCopyPieceSize);

@@ -190,7 +190,11 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
     const uint32_t type = h.flags & kArchiveCompressionMask;
     if (type == kCompressionNone)
     {
-        if (!ParseBlocksInfo(cursor))
+        // The blocks info is its stated size: parsed past that, it would
+        // overlap the data, and a copy of the archive that ends where the
+        // header says would no longer open.
+        Cursor info(&m_File, std::min<uint64_t>(m_File.GetLength(), infoPosition + h.compressedBlocksInfoSize));
+        if (!info.Seek(infoPosition) || !ParseBlocksInfo(info))
             return 1;
     }
     else

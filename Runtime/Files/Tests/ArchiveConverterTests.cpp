@@ -384,3 +384,21 @@ TEST_F(ArchiveTest, ThreadedConverterTakesABlockLargerThanItsWindow)
     reader->CloseFile();
 }
 } // namespace
+
+namespace
+{
+// A stored blocks info ends where its stated size says: one that runs on
+// would overlap the data and could not be copied by the header's sizes.
+TEST_F(ArchiveTest, StoredBlocksInfoMustFitItsStatedSize)
+{
+    Bytes archive = BuildKavelFS(ConverterTestNodes(), ConverterTestBlocks(kRaw, false, 1), {});
+    const size_t infoSizeAt = 8 + 4 + 6 + 8 + 8; // signature, version, two version strings, size
+    ReaderPtr whole;
+    ASSERT_EQ(Open(whole, "whole.kavel", archive), 0);
+    whole->CloseFile();
+    archive[infoSizeAt + 3] = 10; // the stated size drops to 10 (the real one is larger)
+    archive[infoSizeAt + 2] = 0;
+    ReaderPtr cut;
+    EXPECT_EQ(Open(cut, "cut.kavel", archive), 1);
+}
+} // namespace
