@@ -210,6 +210,7 @@ int ArchiveStorageConverter::ReadHeader()
                 m_RequiredKnown = false; // ask again with more data
             return result;
         }
+        m_OpenedAt = buffered;
         m_Reader.store(reader, std::memory_order_release);
     }
     ArchiveStorageReader* reader = m_Reader.load(std::memory_order_acquire);
@@ -265,7 +266,7 @@ bool ArchiveStorageConverter::OpenOutputArchive(const char* path, uint32_t compr
     // Layouts without a size field (or an old one of 0) end with their data,
     // and all that was needed to open the archive goes along.
     m_CopySize = std::max({reader->GetHeader().size, reader->GetDataOffset() + reader->GetCompressedOffsets().back(),
-                           m_Required});
+                           m_OpenedAt});
     // A copy moves archive bytes, so its progress counts those.
     m_Total.store(m_CopySize, std::memory_order_release);
     m_Transfer.resize_uninitialized(kConverterCopyPieceSize);

@@ -76,6 +76,7 @@ private:
     std::atomic<ArchiveStorageReader*> m_Reader{nullptr};
     uint64_t m_Required = 0;
     bool m_RequiredKnown = false;
+    uint64_t m_OpenedAt = 0; // bytes buffered when the reader opened
     std::atomic<uint64_t> m_Processed{0};
     std::atomic<uint64_t> m_Total{0};
     std::atomic<bool> m_HeaderRead{false};

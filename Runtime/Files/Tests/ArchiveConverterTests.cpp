@@ -108,6 +108,8 @@ const ConverterSourceCase kConverterSources[] = {
     {"Web", [] { return BuildKavelRawOrWeb(ConverterTestNodes(), true, 3); }, 2, false},
     {"WebToRaw", [] { return BuildKavelRawOrWeb(ConverterTestNodes(), true, 3); }, 0, false},
     {"Raw", [] { return BuildKavelRawOrWeb(ConverterTestNodes(), false, 3); }, 2, true},
+    // Version 1 has no size field: the copy ends where the data does.
+    {"RawVersion1", [] { return BuildKavelRawOrWeb(ConverterTestNodes(), false, 1); }, 2, true},
     {"Archive", [] { return BuildKavelArchive(ConverterTestNodes(), ConverterTestBlocks(kLz4, false, 3)); }, 2, true},
 };
 
