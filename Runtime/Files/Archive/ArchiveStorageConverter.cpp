@@ -253,6 +253,7 @@ bool ArchiveStorageConverter::OpenOutputArchive(const char* path, uint32_t compr
         m_ChunkSize = compressionType == kCompressionNone ? kConverterStreamReadSize : chunkSize;
         m_Transfer.resize_uninitialized(m_ChunkSize);
         m_Writer = writer;
+        m_Recompressing.store(true, std::memory_order_release);
         return true;
     }
     FileAccessor* output = KavelNew<FileAccessor>(kMemFile);

@@ -55,7 +55,7 @@ public:
     void SetThreadPriority(ThreadPriority priority);
 
     // True once the output is a recompressed archive rather than a copy.
-    bool IsRecompressing() const { return m_Writer != nullptr; }
+    bool IsRecompressing() const { return m_Recompressing.load(std::memory_order_acquire); }
 
     static constexpr uint64_t kInputBlockSize = 65536;
 
@@ -80,6 +80,7 @@ private:
     std::atomic<uint64_t> m_Processed{0};
     std::atomic<uint64_t> m_Total{0};
     std::atomic<bool> m_HeaderRead{false};
+    std::atomic<bool> m_Recompressing{false};
     bool m_DirectoryReported = false;
 
     FileAccessor* m_CopyOutput = nullptr;

@@ -155,6 +155,10 @@ TEST_F(ArchiveTest, WriterRefusesDataOutsideABlockAndNodesThatClash)
     EXPECT_TRUE(log.Contains("BeginBlock must be called before adding any data to the archive '" + path + "'!",
                              kConsoleError));
     EXPECT_FALSE(writer.EndBlock());
+    // A chunk size of 0 could never fill a chunk.
+    EXPECT_FALSE(writer.BeginChunkedBlock(kCompressionNone, 1, 0));
+    // A type without a compressor cannot be written.
+    EXPECT_FALSE(writer.BeginChunkedBlock(kCompressionLz4HC, 1, 65536));
 
     struct NodeCase
     {
