@@ -111,6 +111,13 @@ const ConverterSourceCase kConverterSources[] = {
     // Version 1 has no size field: the copy ends where the data does.
     {"RawVersion1", [] { return BuildKavelRawOrWeb(ConverterTestNodes(), false, 1); }, 2, true},
     {"Archive", [] { return BuildKavelArchive(ConverterTestNodes(), ConverterTestBlocks(kLz4, false, 3)); }, 2, true},
+    {"FSBehindWebSignature",
+     [] {
+         KavelFSOptions options;
+         options.signature = "KavelWeb";
+         return BuildKavelFS(ConverterTestNodes(), ConverterTestBlocks(kLz4, false, 3), options);
+     },
+     2, true},
 };
 
 struct ConverterRunCase
@@ -361,6 +368,31 @@ TEST_F(ArchiveTest, FailingThreadedConverterLetsAFeederFarAheadReturn)
     EXPECT_EQ(results.back(), -1);
     uint32_t crc = 0;
     EXPECT_FALSE(converter.Finish(crc));
+}
+
+// After the header, one feed of many times the ring's window: a threaded
+// converter hears of each block as it is written, so the feeder never waits
+// on a worker that knows of nothing; without a thread the feeder is the
+// converter and must never wait at all.
+TEST_F(ArchiveTest, OneFeedFarLargerThanTheWindowGoesThrough)
+{
+    const std::vector<Node> nodes = {Node{"big", PatternBytes(3 << 20, 9), 0x4}};
+    const Bytes input = BuildKavelFS(nodes, ConverterTestBlocks(kRaw, false, 24), {});
+    for (bool threaded : {false, true})
+    {
+        ConverterTestListener listener;
+        listener.outputPath = folder / (threaded ? "threaded.kavel" : "plain.kavel");
+        uint32_t crc = 0;
+        {
+            ArchiveStorageConverter converter(&listener, threaded);
+            EXPECT_GE(converter.ProcessData(input.data(), 4096), 0);
+            while (listener.headerCalls.load() == 0)
+                std::this_thread::yield();
+            EXPECT_EQ(converter.ProcessData(input.data() + 4096, input.size() - 4096), 0);
+            ASSERT_TRUE(converter.Finish(crc));
+        }
+        EXPECT_TRUE(FileBytes(listener.outputPath) == input) << threaded;
+    }
 }
 
 // One block bigger than the ring's window cannot be decoded until all of it
