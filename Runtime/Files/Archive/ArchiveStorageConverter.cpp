@@ -85,15 +85,22 @@ void ArchiveStorageConverter::WorkerLoop()
 {
     while (!m_Stop.load(std::memory_order_acquire))
     {
+        const uint64_t before = m_Processed.load(std::memory_order_acquire);
         const int result = Step();
         if (result < 0)
             break;
-        // More than the blocking window left unconsumed means the converter
-        // cannot go on without more input (or is done): let the feeder write.
-        if (m_Input->GetHeldBytes() > 7 * kInputBlockSize)
-            m_Input->SetBlocking(false);
         if (m_Stop.load(std::memory_order_acquire))
             break;
+        // With more than the blocking window held the feeder may be waiting
+        // for room: never sleep then. Go on while steps make progress; when
+        // they cannot (a block larger than the window, or all is done) let
+        // the feeder write regardless.
+        if (m_Input->GetHeldBytes() > 7 * kInputBlockSize)
+        {
+            if (result == 1 && m_Processed.load(std::memory_order_acquire) != before)
+                continue;
+            m_Input->SetBlocking(false);
+        }
         // After 0 nothing is left to do until more data or Finish arrives.
         if (!m_Finishing.load(std::memory_order_acquire))
             m_Wake.WaitForSignal();
