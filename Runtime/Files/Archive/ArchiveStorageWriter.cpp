@@ -307,7 +307,7 @@ bool ArchiveStorageWriter::AddData(const void* bytes, uint32_t count)
         else
         {
             const size_t at = m_Pending.size();
-            m_Pending.resize_uninitialized(at + piece);
+            m_Pending.resize_uninitialized(at + piece, true);
             std::memcpy(m_Pending.data() + at, in + done, piece);
             if (m_Pending.size() == m_ChunkSize)
             {
