@@ -3,7 +3,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/Archive/ArchiveByteCursor.h"
 #include "Runtime/Files/Archive/Compressor.h"
+#include "Runtime/Files/IFileAdapter.h"
+#include "Runtime/Files/MemoryFile.h"
+#include "Runtime/Files/MemoryFileData.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,11 +25,6 @@ void LogArchiveError(const char* format, const std::string& path)
     char message[1200];
     std::snprintf(message, sizeof(message), format, path.c_str());
     LogMessage(message, 0, "", 0, kLogModeError);
-}
-
-uint32_t ToU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 bool HasSerializedFileExtension(const std::string& path)
@@ -54,109 +53,6 @@ uint64_t MaxLzmaOutput(uint64_t compressedSize)
 }
 } // namespace
 
-// Big-endian reads over the archive file or over a buffer in memory, bounded
-// by what is really there so that no count from the file is trusted.
-class ArchiveStorageReader::Cursor
-{
-public:
-    Cursor(FileAccessor* file, uint64_t length) : m_File(file), m_Length(length) {}
-    Cursor(const uint8_t* data, uint64_t length) : m_Data(data), m_Length(length) {}
-
-    uint64_t Position() const { return m_Position; }
-    uint64_t Remaining() const { return m_Position < m_Length ? m_Length - m_Position : 0; }
-    bool Seek(uint64_t position)
-    {
-        if (position > m_Length)
-            return false;
-        m_Position = position;
-        return true;
-    }
-    bool Bytes(void* out, uint64_t count)
-    {
-        if (count > Remaining())
-            return false;
-        if (m_Data != nullptr)
-            std::memcpy(out, m_Data + m_Position, count);
-        else
-        {
-            uint64_t got = 0;
-            if (!m_File->ReadAt(m_Position, count, out, got) || got != count)
-                return false;
-        }
-        m_Position += count;
-        return true;
-    }
-    bool Skip(uint64_t count)
-    {
-        if (count > Remaining())
-            return false;
-        m_Position += count;
-        return true;
-    }
-    bool U16(uint16_t& v)
-    {
-        uint8_t b[2];
-        if (!Bytes(b, 2))
-            return false;
-        v = uint16_t(b[0] << 8 | b[1]);
-        return true;
-    }
-    bool U32(uint32_t& v)
-    {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
-            return false;
-        v = ToU32(b);
-        return true;
-    }
-    bool U64(uint64_t& v)
-    {
-        uint8_t b[8];
-        if (!Bytes(b, 8))
-            return false;
-        v = uint64_t(ToU32(b)) << 32 | ToU32(b + 4);
-        return true;
-    }
-    bool String(std::string& s)
-    {
-        s.clear();
-        char chunk[64];
-        for (;;)
-        {
-            const uint64_t n = std::min<uint64_t>(sizeof(chunk), Remaining());
-            if (n == 0 || !PeekBytes(chunk, n))
-                return false;
-            const void* nul = std::memchr(chunk, 0, n);
-            if (nul != nullptr)
-            {
-                const size_t length = static_cast<const char*>(nul) - chunk;
-                s.append(chunk, length);
-                m_Position += length + 1;
-                return true;
-            }
-            s.append(chunk, n);
-            m_Position += n;
-        }
-    }
-
-private:
-    bool PeekBytes(void* out, uint64_t count)
-    {
-        if (m_Data != nullptr)
-        {
-            std::memcpy(out, m_Data + m_Position, count);
-            return true;
-        }
-        uint64_t got = 0;
-        return m_File->ReadAt(m_Position, count, out, got) && got == count;
-    }
-
-    FileAccessor* m_File = nullptr;
-    const uint8_t* m_Data = nullptr;
-    uint64_t m_Length = 0;
-    uint64_t m_Position = 0;
-};
-
 bool IsArchiveStorageFile(FileAccessor& accessor)
 {
     const uint64_t position = accessor.GetPosition();
@@ -183,11 +79,29 @@ ArchiveStorageReader::~ArchiveStorageReader()
     }
     if (m_OpenCount > 0)
         m_File.Close();
+    if (m_MemoryData != nullptr)
+        m_MemoryData->ReleaseWithLabel(kMemFile);
 }
 
 int ArchiveStorageReader::Initialize(const char* path, uint64_t startOffset)
 {
     m_Path = path != nullptr ? path : "";
+    return InitializeOpened(startOffset);
+}
+
+int ArchiveStorageReader::Initialize(MemoryFileData* data, uint64_t startOffset)
+{
+    m_Path = "memory archive";
+    if (data != nullptr)
+        data->AddRef();
+    if (m_MemoryData != nullptr)
+        m_MemoryData->ReleaseWithLabel(kMemFile);
+    m_MemoryData = data;
+    return InitializeOpened(startOffset);
+}
+
+int ArchiveStorageReader::InitializeOpened(uint64_t startOffset)
+{
     if (!OpenFile())
     {
         LogArchiveError("Unable to open archive file: %s", m_Path);
@@ -276,7 +190,11 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
     const uint32_t type = h.flags & kArchiveCompressionMask;
     if (type == kCompressionNone)
     {
-        if (!ParseBlocksInfo(cursor))
+        // The blocks info is its stated size: parsed past that, it would
+        // overlap the data, and a copy of the archive that ends where the
+        // header says would no longer open.
+        Cursor info(&m_File, std::min<uint64_t>(m_File.GetLength(), infoPosition + h.compressedBlocksInfoSize));
+        if (!info.Seek(infoPosition) || !ParseBlocksInfo(info))
             return 1;
     }
     else
@@ -519,8 +437,20 @@ bool ArchiveStorageReader::FillOffsetTables()
 bool ArchiveStorageReader::OpenFile()
 {
     Mutex::AutoLock lock(m_FileMutex);
-    if (m_OpenCount == 0 && !m_File.OpenPath(m_Path.c_str(), kFilePermissionRead))
-        return false;
+    if (m_OpenCount == 0)
+    {
+        bool opened;
+        if (m_MemoryData != nullptr)
+        {
+            // A fresh file per opening: closing the adapter destroys it.
+            MemoryFile* file = KavelNew<MemoryFile>(kMemFile, kMemFile, m_MemoryData, kFilePermissionRead);
+            opened = m_File.Open(CreateIFileAdapterEntry(kMemFile, file, true), kFilePermissionRead);
+        }
+        else
+            opened = m_File.OpenPath(m_Path.c_str(), kFilePermissionRead);
+        if (!opened)
+            return false;
+    }
     ++m_OpenCount;
     return true;
 }
@@ -535,6 +465,12 @@ void ArchiveStorageReader::CloseFile()
         m_File.Close();
         DropCache();
     }
+}
+
+uint64_t ArchiveStorageReader::GetLastFilePosition()
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    return m_LastFilePosition;
 }
 
 bool ArchiveStorageReader::HasStreamedCompressedBlocks() const

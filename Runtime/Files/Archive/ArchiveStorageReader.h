@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class ArchiveByteCursor;
 class IDecompressor;
+class MemoryFileData;
 
 // Header flags.
 constexpr uint32_t kArchiveCompressionMask = 0x3f;
@@ -88,6 +90,9 @@ public:
     // 0 on success (the file stays open once), -1 when the file cannot be
     // opened or is not a supported archive, 1 when the headers are cut short.
     int Initialize(const char* path, uint64_t startOffset = 0);
+    // The same over bytes in memory (a stream still arriving reads as cut
+    // short); the reader holds a reference to the data.
+    int Initialize(MemoryFileData* data, uint64_t startOffset = 0);
 
     bool OpenFile();
     void CloseFile();
@@ -102,6 +107,9 @@ public:
     bool IsDirectoryRead() const { return m_DirectoryRead.load(std::memory_order_acquire); }
     const dynamic_array<uint64_t>& GetUncompressedOffsets() const { return m_UncompressedOffsets; }
     uint64_t GetDataOffset() const { return m_DataOffset; }
+    const dynamic_array<uint64_t>& GetCompressedOffsets() const { return m_CompressedOffsets; }
+    // The archive file position just past the last raw read.
+    uint64_t GetLastFilePosition();
     const std::string& GetMountPrefix() const { return m_MountPrefix; }
     void SetMountPrefix(const std::string& prefix) { m_MountPrefix = prefix; }
     const std::string& GetPath() const { return m_Path; }
@@ -122,7 +130,8 @@ public:
     static constexpr uint32_t kStreamWindowSize = 131072;
 
 private:
-    class Cursor;
+    using Cursor = ArchiveByteCursor;
+    int InitializeOpened(uint64_t startOffset);
     int ReadHeaders(uint64_t startOffset);
     int ReadKavelFS(Cursor& cursor, uint64_t startOffset);
     int ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startOffset);
@@ -146,6 +155,7 @@ private:
     std::atomic<bool> m_DirectoryRead{false};
 
     std::string m_Path;
+    MemoryFileData* m_MemoryData = nullptr; // read in place of the path when set
     FileAccessor m_File;
     int m_OpenCount = 0;
     Mutex m_FileMutex;
