@@ -603,8 +603,8 @@ void InvokeFieldCallback(const FieldCommandArgs& args, const ManagedValueRef& ta
 {
     if (target.address == nullptr || args.method == nullptr)
         return;
-    // A value target is its raw data: the call boxes it by the method's class.
     ScriptingInvocationNoArgs invocation(static_cast<ScriptingObjectPtr>(target.address), args.method);
+    invocation.targetIsObject = target.isReference;
     // Only engine-object wrappers have an instance id to log against.
     ScriptingClassPtr engineObject = GetScriptingClassTable().klass_Object;
     if (target.isReference && engineObject != nullptr && ScriptingClassIsSubclassOf(target.klass, engineObject))
