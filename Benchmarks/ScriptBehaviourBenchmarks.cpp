@@ -116,7 +116,7 @@ constexpr int kBehaviours = kGameObjects * kBehavioursPerGameObject;
 struct Scene
 {
     std::vector<Mover*> scripts;
-    ScriptClassCache* cache = nullptr;
+    MonoScriptCache* cache = nullptr;
 };
 
 void StartEngine()
@@ -233,7 +233,7 @@ BENCHMARK(BM_MethodBySlot);
 void BM_MethodByName(benchmark::State& state)
 {
     std::unordered_map<std::string, ScriptingMethodPtr> byName;
-    ScriptClassCache* cache = GetScene().cache;
+    MonoScriptCache* cache = GetScene().cache;
     for (int32_t slot = 0; slot < kScriptMethodSlotCount; ++slot)
         if (const char* name = GetScriptMethodName(slot))
             byName.emplace(name, cache->methods[static_cast<size_t>(slot)]);

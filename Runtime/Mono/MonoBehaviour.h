@@ -10,7 +10,7 @@
 
 class MonoBehaviour;
 class MonoScript;
-struct ScriptClassCache;
+struct MonoScriptCache;
 
 // The immediate-mode GUI's layout state of one behaviour.
 struct MonoBehaviourGUILayoutCache
@@ -111,7 +111,7 @@ public:
     int32_t GetScriptType() const;
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
-    ScriptClassCache* GetScriptCache() const { return m_ScriptCache; }
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingObjectPtr GetInstance() const { return GetManagedWrapper(); }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
@@ -162,7 +162,7 @@ private:
 
     PPtr<MonoScript> m_Script;
     std::string m_Name;
-    ScriptClassCache* m_ScriptCache;
+    MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
     BehaviourListNode m_UpdateNode;

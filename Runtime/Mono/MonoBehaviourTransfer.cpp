@@ -1,22 +1,10 @@
 // The behaviour's serialized part and the hand-over of its script's fields.
-// Kept apart from the behaviour's calls: the field serialization brings its
-// own declarations of the bridge's services.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 #include "Runtime/Serialization/TransferFunctions.h"
-
-MonoScriptCache* NewScriptFieldCache(ScriptingClassPtr klass)
-{
-    return new MonoScriptCache(klass);
-}
-
-void DeleteScriptFieldCache(MonoScriptCache* cache)
-{
-    delete cache;
-}
 
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
@@ -37,7 +25,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
 
     ScriptingObjectPtr instance = GetManagedWrapper();
     if (instance != nullptr && m_ScriptCache != nullptr)
-        TransferScriptFields(transfer, instance, m_ScriptCache->klass, m_ScriptCache->fields);
+        TransferScriptFields(transfer, instance, m_ScriptCache->klass, m_ScriptCache);
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(MonoBehaviour)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-struct ScriptClassCache;
+struct MonoScriptCache;
 
 // The asset that names one script class. It resolves the class when it is
 // loaded and shares the class's method cache with every behaviour of it.
@@ -34,7 +34,7 @@ public:
     void ResolveClass();
     ScriptingClassPtr GetClass() const;
     int32_t GetScriptType() const;
-    ScriptClassCache* GetScriptCache() const { return m_ScriptCache; }
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
 
     void Init(const std::string& text, const std::string& className, const std::string& nameSpace,
               const std::string& assemblyName, bool isEditorScript);
@@ -54,7 +54,7 @@ private:
 
     int32_t m_ExecutionOrder;
     Hash128 m_PropertiesHash;
-    ScriptClassCache* m_ScriptCache;
+    MonoScriptCache* m_ScriptCache;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
 
 #include <sparsehash/dense_hash_map>
 
@@ -168,7 +169,7 @@ int32_t ComputeScriptType(ScriptingClassPtr klass)
     return kScriptTypeClassNotDerived;
 }
 
-void FillTableSlots(ScriptClassCache& cache, const ScriptMethodMap& map, Object* context)
+void FillTableSlots(MonoScriptCache& cache, const ScriptMethodMap& map, Object* context)
 {
     const char* className = ScriptingClassGetName(cache.klass);
     for (int32_t slot = 0; slot < kScriptMethodSlotCount; ++slot)
@@ -246,7 +247,7 @@ std::string CheckMessageHandler(const MessageIdentifier& message, ScriptingMetho
     return "This message parameter has to be of type: " + typeName + "\n";
 }
 
-void FillMessageSlots(ScriptClassCache& cache, const ScriptMethodMap& map, Object* context)
+void FillMessageSlots(MonoScriptCache& cache, const ScriptMethodMap& map, Object* context)
 {
     MessageHandler* handlers = GetMessageHandlerPtr();
     if (handlers == nullptr)
@@ -369,12 +370,9 @@ ScriptingMethodPtr CheckScriptMethodParameters(ScriptingMethodPtr method, Script
     return method;
 }
 
-ScriptClassCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context)
+MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context)
 {
-    auto* cache = new ScriptClassCache();
-    cache->klass = klass;
-    cache->classKey = klass;
-    cache->fields = NewScriptFieldCache(klass);
+    auto* cache = new MonoScriptCache(klass);
     cache->scriptType = ComputeScriptType(klass);
     if (cache->scriptType != kScriptTypeMonoBehaviourDerived && cache->scriptType != kScriptTypeScriptableObjectDerived)
         return cache;
@@ -402,14 +400,19 @@ ScriptClassCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context)
     return cache;
 }
 
-void ScriptClassCache::Retain()
+MonoScriptCache::~MonoScriptCache()
+{
+    FreeFieldCommandCache(fieldCommands.exchange(nullptr));
+}
+
+void MonoScriptCache::Retain()
 {
     refCount.fetch_add(1, std::memory_order_seq_cst);
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->RegisterScriptCache(this);
 }
 
-void ScriptClassCache::Release()
+void MonoScriptCache::Release()
 {
     const int32_t left = refCount.fetch_sub(1, std::memory_order_seq_cst) - 1;
     if (left != 0)
@@ -418,22 +421,21 @@ void ScriptClassCache::Release()
             manager->ReleaseScriptCache(classKey, this);
         return;
     }
-    DeleteScriptFieldCache(fields);
     delete this;
 }
 
-ScriptClassCache* AcquireMonoScriptCache(ScriptingClassPtr klass, Object* context)
+MonoScriptCache* AcquireMonoScriptCache(ScriptingClassPtr klass, Object* context)
 {
     if (ScriptingManager* manager = GetScriptingManagerPtr())
-        if (ScriptClassCache* cache = manager->FindScriptCache(klass))
+        if (MonoScriptCache* cache = manager->FindScriptCache(klass))
             return cache;
     return BuildMonoScriptCache(klass, context);
 }
 
-ScriptClassCache* AcquireAndRetainMonoScriptCache(ScriptingClassPtr klass, Object* context)
+MonoScriptCache* AcquireAndRetainMonoScriptCache(ScriptingClassPtr klass, Object* context)
 {
     Mutex::AutoLock lock(GetScriptRegistryMutex());
-    ScriptClassCache* cache = AcquireMonoScriptCache(klass, context);
+    MonoScriptCache* cache = AcquireMonoScriptCache(klass, context);
     cache->Retain();
     return cache;
 }

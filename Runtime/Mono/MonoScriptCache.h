@@ -8,7 +8,7 @@
 #include <vector>
 
 class Object;
-struct MonoScriptCache;
+struct FieldCommandCache;
 
 // Engine code calls scripts through a few well-known method names and the
 // native messages. Each script class gets one shared record, built once, with
@@ -78,10 +78,16 @@ void SetRPCMethodRegistrationCallback(RPCMethodRegistrationCallback callback);
 ScriptingMethodPtr CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass,
                                                const ScriptingClassPtr* expected, int32_t count, Object* context);
 
-// The shared record of one script class (MonoScriptCache in the serialized-
-// field code holds the part that the field transfers keep).
-struct ScriptClassCache
+// The shared record of one script class: its kind, its method handles and
+// the script-field serialization's command cache.
+struct MonoScriptCache
 {
+    explicit MonoScriptCache(ScriptingClassPtr scriptClass) : klass(scriptClass), classKey(scriptClass) {}
+    // Frees the published command cache with the record.
+    ~MonoScriptCache();
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
+
     std::atomic<int32_t> refCount{1};
     ScriptingClassPtr klass = nullptr;
     ScriptingClassPtr classKey = nullptr;
@@ -90,8 +96,8 @@ struct ScriptClassCache
     int32_t scriptType = kScriptTypeNotInitialized;
     bool isStateMachineBehaviour = false;
     bool sharedBetweenAnimators = false;
-    // The serialized-field part; made with the record.
-    MonoScriptCache* fields = nullptr;
+    // Built on first use and published once; the lists are never changed after.
+    std::atomic<FieldCommandCache*> fieldCommands{nullptr};
 
     // Adds a reference, then enters the record into the registry unless the
     // class already has one there.
@@ -108,15 +114,11 @@ struct ScriptClassCache
 
 // The registered record of the class, or a newly built one; adds no
 // reference. Errors carry the context object's instance id.
-ScriptClassCache* AcquireMonoScriptCache(ScriptingClassPtr klass, Object* context);
+MonoScriptCache* AcquireMonoScriptCache(ScriptingClassPtr klass, Object* context);
 // Acquire and Retain under the registry lock, so a concurrent last Release
 // cannot free the record in between.
-ScriptClassCache* AcquireAndRetainMonoScriptCache(ScriptingClassPtr klass, Object* context);
-ScriptClassCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context);
-
-// The serialized-field part of a record (defined with the behaviour's transfers).
-MonoScriptCache* NewScriptFieldCache(ScriptingClassPtr klass);
-void DeleteScriptFieldCache(MonoScriptCache* cache);
+MonoScriptCache* AcquireAndRetainMonoScriptCache(ScriptingClassPtr klass, Object* context);
+MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context);
 
 // ---- Lazy method cache: arbitrary instance methods by class and name ----
 // Misses are cached too; main thread only.

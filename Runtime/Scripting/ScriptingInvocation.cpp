@@ -118,8 +118,19 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(void** args, bool conve
         *exceptionOut = nullptr;
     if (method == nullptr)
         return nullptr;
+    // Raw value data has no box in front of it for the runtime to check: the
+    // method runs on a boxed copy, whose changes are copied back.
+    ScriptingObjectPtr box = nullptr;
+    if (!targetIsObject && target != nullptr)
+        box = ScriptingValueBox(ScriptingMethodGetClass(method), target);
+    void* boxedData = box != nullptr ? ScriptingObjectUnbox(box) : nullptr;
     ScriptingExceptionPtr thrown = nullptr;
-    ScriptingObjectPtr result = ScriptingMethodInvoke(method, target, args, &thrown, convert);
+    ScriptingObjectPtr result = ScriptingMethodInvoke(
+        method, box != nullptr ? static_cast<ScriptingObjectPtr>(boxedData) : target, args, &thrown, convert);
+    if (box != nullptr)
+        std::memcpy(target, boxedData,
+                    static_cast<size_t>(ScriptingClassGetInstanceSize(ScriptingObjectGetClass(box))) -
+                        kScriptingObjectHeaderSize);
     if (exceptionOut != nullptr)
         *exceptionOut = thrown;
     if (thrown == nullptr)

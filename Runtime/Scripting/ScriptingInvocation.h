@@ -85,6 +85,9 @@ public:
     ScriptingMethodPtr method = nullptr;
     // Null: a static call.
     ScriptingObjectPtr target = nullptr;
+    // False: the target is the raw data of a value (a struct field or array
+    // element), not a managed object.
+    bool targetIsObject = true;
     // The context id of a logged exception.
     InstanceID objectInstanceID = 0;
     bool logException = true;

@@ -167,7 +167,7 @@ ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode) : 
 ScriptingManager::~ScriptingManager()
 {
     // The registry's own references; users that outlive the manager keep theirs.
-    std::map<ScriptingClassPtr, ScriptClassCache*> caches;
+    std::map<ScriptingClassPtr, MonoScriptCache*> caches;
     {
         Mutex::AutoLock lock(GetScriptRegistryMutex());
         caches.swap(m_ScriptCaches);
@@ -326,22 +326,22 @@ Mutex& GetScriptRegistryMutex()
     return mutex;
 }
 
-ScriptClassCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
+MonoScriptCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
 {
     Mutex::AutoLock lock(GetScriptRegistryMutex());
     auto found = m_ScriptCaches.find(klass);
     return found != m_ScriptCaches.end() ? found->second : nullptr;
 }
 
-void ScriptingManager::RegisterScriptCache(ScriptClassCache* cache)
+void ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
 {
     Mutex::AutoLock lock(GetScriptRegistryMutex());
     m_ScriptCaches.emplace(cache->classKey, cache);
 }
 
-void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass, const ScriptClassCache* releasing)
+void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass, const MonoScriptCache* releasing)
 {
-    ScriptClassCache* cache = nullptr;
+    MonoScriptCache* cache = nullptr;
     {
         Mutex::AutoLock lock(GetScriptRegistryMutex());
         auto found = m_ScriptCaches.find(klass);

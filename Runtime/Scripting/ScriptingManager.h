@@ -42,7 +42,7 @@ struct CommonScriptingClasses
     ScriptingClassPtr floatSingleArray = nullptr;
 };
 
-struct ScriptClassCache;
+struct MonoScriptCache;
 
 // Message-parameter type ids of the object model that enter the reverse map.
 constexpr int32_t kScriptingInt32ParameterID = 100000;
@@ -86,17 +86,17 @@ public:
     // The shared per-class script method caches. The loading thread reaches
     // them (and the script set) too, so both are guarded by
     // GetScriptRegistryMutex().
-    ScriptClassCache* FindScriptCache(ScriptingClassPtr klass) const;
+    MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
     // Enters the cache under its class unless the class has one already.
-    void RegisterScriptCache(ScriptClassCache* cache);
+    void RegisterScriptCache(MonoScriptCache* cache);
     // Drops the registry's entry (and its reference) once the registered
     // cache of the class is held by nothing else.
-    void ReleaseScriptCache(ScriptingClassPtr klass, const ScriptClassCache* releasing);
+    void ReleaseScriptCache(ScriptingClassPtr klass, const MonoScriptCache* releasing);
     size_t GetScriptCacheCount() const;
 
 protected:
     std::set<InstanceID> m_Scripts;
-    std::map<ScriptingClassPtr, ScriptClassCache*> m_ScriptCaches;
+    std::map<ScriptingClassPtr, MonoScriptCache*> m_ScriptCaches;
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassIDToClass;
     std::vector<std::pair<ScriptingClassPtr, int32_t>> m_ClassToClassID;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -144,6 +145,14 @@ ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
     if (classID == MonoBehaviour::kClassID)
         return nullptr;
     return ScriptingObjectNewBound(FindScriptingClassForClassID(classID), object);
+}
+
+InstanceID GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return 0;
+    Object* object = ScriptingObjectGetCachedPtr(wrapper);
+    return object != nullptr ? object->GetInstanceID() : 0;
 }
 
 ScriptingObjectPtr ScriptingWrapperForInstanceID(InstanceID id)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 
@@ -602,13 +603,13 @@ void InvokeFieldCallback(const FieldCommandArgs& args, const ManagedValueRef& ta
 {
     if (target.address == nullptr || args.method == nullptr)
         return;
-    ScriptingInvocationNoArgs invocation(args.method, target.address);
+    ScriptingInvocationNoArgs invocation(static_cast<ScriptingObjectPtr>(target.address), args.method);
+    invocation.targetIsObject = target.isReference;
     // Only engine-object wrappers have an instance id to log against.
-    InstanceID context = 0;
     ScriptingClassPtr engineObject = GetScriptingClassTable().klass_Object;
     if (target.isReference && engineObject != nullptr && ScriptingClassIsSubclassOf(target.klass, engineObject))
-        context = GetInstanceIDFromScriptingWrapper(static_cast<ScriptingObjectPtr>(target.address));
-    invocation.Invoke(target.isReference, context);
+        invocation.objectInstanceID = GetInstanceIDFromScriptingWrapper(invocation.target);
+    invocation.Invoke();
 }
 
 // ---- Running ----
@@ -803,11 +804,6 @@ const FieldCommandList* GetFieldCommandList(MonoScriptCache* scriptCache, Transf
     if (key == kFieldKeyReadSwapped)
         return GetOrBuildSwappedList(cache, scriptCache->klass, depthReported);
     return FindFieldCommandList(cache, key);
-}
-
-MonoScriptCache::~MonoScriptCache()
-{
-    FreeFieldCommandCache(fieldCommands.exchange(nullptr));
 }
 
 namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -124,18 +126,6 @@ struct FieldCommandCache
     std::atomic<FieldCommandList*> swappedList{nullptr};
 };
 
-// The script's cache record: its class and the lazily published command cache.
-struct MonoScriptCache
-{
-    explicit MonoScriptCache(ScriptingClassPtr scriptClass) : klass(scriptClass) {}
-    ~MonoScriptCache();
-    MonoScriptCache(const MonoScriptCache&) = delete;
-    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
-
-    ScriptingClassPtr klass;
-    std::atomic<FieldCommandCache*> fieldCommands{nullptr};
-};
-
 // ---- Cache ----
 // Null without a cache record. Builds and publishes the cache on first use,
 // the key 2 list on its own first use; a thread that loses a race frees its copy.
@@ -174,21 +164,7 @@ void TransferScriptFields(TypeTreeBuilder& transfer, ScriptingObjectPtr instance
                           MonoScriptCache* cache);
 
 // ---- Services of the scripting bridge used here ----
-// The instance id behind a wrapper; 0 for null and for a wrapper whose engine object is gone.
-InstanceID GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper);
 // The wrapper of the object with that id (created when it has none), or null:
 // for id 0, a missing object, or an object whose script class is not klass or
 // derived from it. Transfer flag 0x800000 resolves without loading.
 ScriptingObjectPtr ScriptingObjectFromInstanceID(InstanceID id, ScriptingClassPtr klass, uint32_t transferFlags);
-// One call without arguments; an exception is kept and, when asked, logged
-// against the instance id.
-struct ScriptingInvocationNoArgs
-{
-    ScriptingInvocationNoArgs(ScriptingMethodPtr method, void* target) : m_Method(method), m_Target(target) {}
-    void Invoke(bool logException, InstanceID logContext = 0);
-    ScriptingExceptionPtr exception = nullptr;
-
-private:
-    ScriptingMethodPtr m_Method;
-    void* m_Target;
-};

@@ -18,17 +18,17 @@ class ScriptCaches : public ScriptBehaviourTest
 {
 protected:
     // A built record for the class, with the log lines its building wrote.
-    ScriptClassCache* Build(ScriptingClassPtr klass, Strings* messages = nullptr)
+    MonoScriptCache* Build(ScriptingClassPtr klass, Strings* messages = nullptr)
     {
         scripting_test::LogRecorder log;
-        ScriptClassCache* cache = AcquireAndRetainMonoScriptCache(klass, nullptr);
+        MonoScriptCache* cache = AcquireAndRetainMonoScriptCache(klass, nullptr);
         m_Retained.push_back(cache);
         if (messages != nullptr)
             for (const auto& entry : log.Entries())
                 messages->push_back(entry.message);
         return cache;
     }
-    static std::string MethodName(ScriptClassCache* cache, int32_t slot)
+    static std::string MethodName(MonoScriptCache* cache, int32_t slot)
     {
         ScriptingMethodPtr method = cache->GetMethod(slot);
         return method == nullptr ? "" : std::string(ScriptingClassGetName(ScriptingMethodGetClass(method))) + "." +
@@ -37,11 +37,11 @@ protected:
     static int32_t MessageSlot(const MessageIdentifier& message) { return kScriptMethodMessageBase + message.messageID; }
     void TearDown() override
     {
-        for (ScriptClassCache* cache : m_Retained)
+        for (MonoScriptCache* cache : m_Retained)
             cache->Release();
         ScriptBehaviourTest::TearDown();
     }
-    std::vector<ScriptClassCache*> m_Retained;
+    std::vector<MonoScriptCache*> m_Retained;
 };
 
 TEST(ScriptMethodTable, SlotsHaveFixedNames)
@@ -98,7 +98,7 @@ TEST_F(ScriptCaches, ScriptTypesFollowTheClass)
                           {ClassOf<PlainClass>(), -2}, {nullptr, -7}};
     for (const Case& c : cases)
     {
-        ScriptClassCache* cache = Build(c.klass);
+        MonoScriptCache* cache = Build(c.klass);
         EXPECT_EQ(cache->scriptType, c.type);
         EXPECT_EQ(cache->methods.empty(), !IsValidScriptType(c.type));
     }
@@ -106,12 +106,12 @@ TEST_F(ScriptCaches, ScriptTypesFollowTheClass)
 
 TEST_F(ScriptCaches, SlotsHoldTheMostDerivedInstanceMethods)
 {
-    ScriptClassCache* recorder = Build(ClassOf<Recorder>());
-    ScriptClassCache* derived = Build(ClassOf<DerivedRecorder>());
-    ScriptClassCache* staticOnly = Build(ClassOf<StaticUpdater>());
+    MonoScriptCache* recorder = Build(ClassOf<Recorder>());
+    MonoScriptCache* derived = Build(ClassOf<DerivedRecorder>());
+    MonoScriptCache* staticOnly = Build(ClassOf<StaticUpdater>());
     struct Case
     {
-        ScriptClassCache* cache;
+        MonoScriptCache* cache;
         int32_t slot;
         std::string method;
     };
@@ -135,7 +135,7 @@ TEST_F(ScriptCaches, SlotsHoldTheMostDerivedInstanceMethods)
 TEST_F(ScriptCaches, ACoroutineStartTakesOnlyTheCoroutineSlot)
 {
     Strings messages;
-    ScriptClassCache* cache = Build(ClassOf<CoroutineStarter>(), &messages);
+    MonoScriptCache* cache = Build(ClassOf<CoroutineStarter>(), &messages);
     EXPECT_EQ(cache->GetMethod(kScriptMethodStart), nullptr);
     EXPECT_NE(cache->GetMethod(kScriptMethodCoroutineStart), nullptr);
     EXPECT_TRUE(messages.empty());
@@ -144,7 +144,7 @@ TEST_F(ScriptCaches, ACoroutineStartTakesOnlyTheCoroutineSlot)
 TEST_F(ScriptCaches, BadSignaturesAreReportedOnceAndLeftOut)
 {
     Strings messages;
-    ScriptClassCache* cache = Build(ClassOf<BadSignatures>(), &messages);
+    MonoScriptCache* cache = Build(ClassOf<BadSignatures>(), &messages);
     const Strings expected = {
         "Script error (BadSignatures): Update() can not be a coroutine.",
         "Script error (BadSignatures): Awake() can not take parameters.",
@@ -187,7 +187,7 @@ TEST_F(ScriptCaches, CheckersAcceptBaseClassParameters)
     for (const Case& c : cases)
     {
         Strings messages;
-        ScriptClassCache* cache = Build(c.klass, &messages);
+        MonoScriptCache* cache = Build(c.klass, &messages);
         EXPECT_EQ(cache->GetMethod(c.slot) != nullptr, c.accepted) << c.message;
         EXPECT_EQ(messages, c.accepted ? Strings{} : Strings{c.message});
     }
@@ -215,7 +215,7 @@ TEST_F(ScriptCaches, RecordsAreSharedAndFreedWithTheirLastUser)
     MonoScript* first = MakeScript(ClassOf<Receiver>());
     MonoScript* second = MakeScript(ClassOf<Receiver>());
     ASSERT_EQ(first->GetScriptCache(), second->GetScriptCache());
-    ScriptClassCache* cache = first->GetScriptCache();
+    MonoScriptCache* cache = first->GetScriptCache();
     EXPECT_EQ(cache->refCount.load(), 3); // the registry and two scripts
     EXPECT_EQ(m_Manager->GetScriptCacheCount(), before + 1);
     DestroySingleObject(first);

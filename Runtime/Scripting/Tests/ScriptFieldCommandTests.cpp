@@ -118,6 +118,25 @@ struct CmdCallbackParent : MonoBehaviourClass
                               std::to_string(child != nullptr ? child->value : -1));
     }
 };
+// A value type whose callback changes it in place, and throws for a negative value.
+struct CmdCallbackValue
+{
+    KV_CLASS(CmdCallbackValue);
+    int32_t value;
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize()
+    {
+        if (value < 0)
+            srt::RaiseInvalidOperation("thrown after reading a value");
+        value += 100;
+    }
+};
+struct CmdCallbackValueHolder : MonoBehaviourClass
+{
+    KV_CLASS(CmdCallbackValueHolder);
+    CmdCallbackValue single;
+    Array<CmdCallbackValue>* many;
+};
 struct CmdCounts : MonoBehaviourClass
 {
     KV_CLASS(CmdCounts);
@@ -224,6 +243,19 @@ void CmdCallbackParent::RegisterClass(ClassBuilder<CmdCallbackParent>& c)
     c.method<&CmdCallbackParent::OnBeforeSerialize>("OnBeforeSerialize");
     c.method<&CmdCallbackParent::OnAfterDeserialize>("OnAfterDeserialize");
 }
+void CmdCallbackValue::RegisterClass(ClassBuilder<CmdCallbackValue>& c)
+{
+    c.flags(TypeSerializable).implements<ISerializationCallbackReceiver>();
+    c.field<&CmdCallbackValue::value>("value");
+    c.method<&CmdCallbackValue::OnBeforeSerialize>("OnBeforeSerialize");
+    c.method<&CmdCallbackValue::OnAfterDeserialize>("OnAfterDeserialize");
+}
+void CmdCallbackValueHolder::RegisterClass(ClassBuilder<CmdCallbackValueHolder>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&CmdCallbackValueHolder::single>("single");
+    c.field<&CmdCallbackValueHolder::many>("many");
+}
 void CmdCounts::RegisterClass(ClassBuilder<CmdCounts>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -243,6 +275,8 @@ void RegisterScriptCommandGame(ImageBuilder& image)
     image.add<CmdCurveHolder>("Game", "CmdCurveHolder");
     image.add<CmdCallbackChild>("Game", "CmdCallbackChild");
     image.add<CmdCallbackParent>("Game", "CmdCallbackParent");
+    image.add<CmdCallbackValue>("Game", "CmdCallbackValue");
+    image.add<CmdCallbackValueHolder>("Game", "CmdCallbackValueHolder");
     image.add<CmdCounts>("Game", "CmdCounts");
     image.add_generic<List<uint8_t>>();
     image.add_generic<List<int8_t>>();
@@ -598,6 +632,45 @@ TEST_F(ScriptFields, ReadsRunOnAfterDeserializeOnceAfterNestedObjects)
         auto* target = New<CmdCallbackParent>();
         c.read(target, cache, stored, little, big);
         EXPECT_EQ(g_CmdEvents, expected);
+    }
+}
+
+// Callbacks of value fields and value array elements run on the stored data
+// itself; an exception is logged and the rest of the read goes on.
+TEST_F(ScriptFields, ValueCallbacksChangeTheDataInPlaceAndLogTheirExceptions)
+{
+    const struct
+    {
+        int32_t single;
+        int32_t expectedSingle;
+        size_t exceptions;
+    } cases[] = {{1, 101, 0}, {-1, -1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.single);
+        auto* source = New<CmdCallbackValueHolder>();
+        source->single.value = c.single;
+        source->many = Array<CmdCallbackValue>::New(2);
+        source->many->data()[0].value = 2;
+        source->many->data()[1].value = 3;
+        MonoScriptCache cache(ClassOf<CmdCallbackValueHolder>());
+        const Bytes bytes = Write(source, &cache);
+
+        scripting_test::LogRecorder log;
+        auto* target = New<CmdCallbackValueHolder>();
+        Read(target, &cache, bytes);
+        EXPECT_EQ(target->single.value, c.expectedSingle);
+        ASSERT_NE(target->many, nullptr);
+        ASSERT_EQ(target->many->Length(), 2);
+        EXPECT_EQ(target->many->data()[0].value, 102);
+        EXPECT_EQ(target->many->data()[1].value, 103);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), c.exceptions);
+        if (c.exceptions != 0)
+        {
+            EXPECT_EQ(entries[0].type, kLogTypeException);
+            EXPECT_NE(entries[0].message.find("thrown after reading a value"), std::string::npos) << entries[0].message;
+        }
     }
 }
 
