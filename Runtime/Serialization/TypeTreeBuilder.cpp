@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
+#include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
 #include "Runtime/Objects/BaseObject.h"
 
 #include <atomic>
@@ -7,8 +8,6 @@
 namespace
 {
 std::atomic<ScriptInstanceSizeFunction> g_ScriptInstanceSize{nullptr};
-
-constexpr int32_t kMonoBehaviourClassID = 114;
 } // namespace
 
 void SetScriptInstanceSizeFunction(ScriptInstanceSizeFunction function)
