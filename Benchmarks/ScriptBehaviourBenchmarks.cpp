@@ -4,6 +4,7 @@
 //   same script method on the same script objects;
 // - finding the method by its cache slot beside a lookup by name in an
 //   unordered_map for every call.
+#include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -31,29 +32,12 @@ namespace bench_behaviours
 {
 using namespace srt;
 
-struct EngineObject : srt::Object
-{
-    KV_CLASS(EngineObject);
-    IntPtr m_CachedPtr;
-};
-struct Component : EngineObject
-{
-    KV_CLASS(Component);
-};
-struct Behaviour : Component
-{
-    KV_CLASS(Behaviour);
-};
-struct MonoBehaviourClass : Behaviour
-{
-    KV_CLASS(MonoBehaviourClass);
-};
-struct GameObjectClass : EngineObject
+struct GameObjectClass : bench_script::EngineObject
 {
     KV_CLASS(GameObjectClass);
 };
 // The script: Update moves a position by a step.
-struct Mover : MonoBehaviourClass
+struct Mover : bench_script::MonoBehaviour
 {
     KV_CLASS(Mover);
     __attribute__((noinline)) void Update() { position += step; }
@@ -61,29 +45,13 @@ struct Mover : MonoBehaviourClass
     float step;
 };
 
-void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
-{
-    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
-}
-void Component::RegisterClass(ClassBuilder<Component>& c)
-{
-    c.extends<EngineObject>();
-}
-void Behaviour::RegisterClass(ClassBuilder<Behaviour>& c)
-{
-    c.extends<Component>();
-}
-void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
-{
-    c.extends<Behaviour>();
-}
 void GameObjectClass::RegisterClass(ClassBuilder<GameObjectClass>& c)
 {
-    c.extends<EngineObject>();
+    c.extends<bench_script::EngineObject>();
 }
 void Mover::RegisterClass(ClassBuilder<Mover>& c)
 {
-    c.extends<MonoBehaviourClass>();
+    c.extends<bench_script::MonoBehaviour>();
     c.method<&Mover::Update>("Update");
     c.field<&Mover::position>("position");
     c.field<&Mover::step>("step");
@@ -91,10 +59,7 @@ void Mover::RegisterClass(ClassBuilder<Mover>& c)
 
 void RegisterEngine(ImageBuilder& image)
 {
-    image.add<EngineObject>("KavelEngine", "Object");
-    image.add<Component>("KavelEngine", "Component");
-    image.add<Behaviour>("KavelEngine", "Behaviour");
-    image.add<MonoBehaviourClass>("KavelEngine", "MonoBehaviour");
+    bench_script::AddEngineBases(image);
     image.add<GameObjectClass>("KavelEngine", "GameObject");
 }
 void RegisterGame(ImageBuilder& image)
@@ -251,12 +216,7 @@ BENCHMARK(BM_MethodByName);
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    DeclareImage("KavelEngine.dll", bench_behaviours::kEngine, 1);
-    DeclareImage("Assembly-CSharp.dll", bench_behaviours::kGame, 1);
-    if (!ScriptingStart("Kavel Root Domain"))
+    if (!bench_script::StartBenchScriptImages(bench_behaviours::kEngine, bench_behaviours::kGame))
         return 1;
     StartEngine();
     benchmark::Initialize(&argc, argv);

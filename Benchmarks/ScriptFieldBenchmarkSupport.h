@@ -1,6 +1,6 @@
 #pragma once
 
-// What the script-field benchmarks share: the engine's wrapper classes of a
+// What the script benchmarks share: the engine's wrapper classes of a
 // small engine assembly, a script manager over the benchmark assemblies, and
 // the write of one object's fields into bytes.
 
@@ -75,17 +75,23 @@ public:
     }
 };
 
-// This thread as the main thread, the runtime statics, the script runtime
-// over the engine and game images, and a script manager over them (it lives
-// until the process ends).
-inline bool StartBenchScriptRuntime(const srt::ImageRegistration* engine, const srt::ImageRegistration* game)
+// This thread as the main thread, the runtime statics and the script runtime
+// over the engine and game images.
+inline bool StartBenchScriptImages(const srt::ImageRegistration* engine, const srt::ImageRegistration* game)
 {
     SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager().ThreadInitialize(0x100000);
     RuntimeStaticRegistry::InitializeAll();
     srt::DeclareImage("KavelEngine.dll", engine, 1);
     srt::DeclareImage("Assembly-CSharp.dll", game, 1);
-    if (!ScriptingStart("Kavel Root Domain"))
+    return ScriptingStart("Kavel Root Domain");
+}
+
+// The same and a script manager over the images (it lives until the process
+// ends).
+inline bool StartBenchScriptRuntime(const srt::ImageRegistration* engine, const srt::ImageRegistration* game)
+{
+    if (!StartBenchScriptImages(engine, game))
         return false;
     new BenchAssemblies();
     return true;
