@@ -10,7 +10,7 @@
 
 class Component;
 class GameObject;
-class MessageIdentifier;
+struct MessageIdentifier;
 class Object;
 class Transform;
 struct MessageData;

@@ -7,7 +7,7 @@
 class Object;
 class UserList;
 class UserListNode;
-class MessageIdentifier;
+struct MessageIdentifier;
 struct MessageData;
 
 // One side of a use relation. The index is the position of the matching
