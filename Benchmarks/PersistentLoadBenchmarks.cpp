@@ -7,7 +7,11 @@
 // - the activation queue's id map against std::unordered_map;
 // - finishing a load of 10,000 objects on the main thread within the preload
 //   manager's per-frame budget (frames and overrun as counters), against
-//   integrating them all at once.
+//   integrating them all at once;
+// - ordering a bundle's preload list of 100,000 ids for reading (scripts
+//   first, then by file and local id) against std::sort of 100,000 32-byte
+//   records.
+#include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Files/FileSystem.h"
@@ -34,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -491,6 +496,80 @@ void BM_IntegrateAllAtOnce(benchmark::State& state)
 }
 BENCHMARK(BM_IntegrateAllAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+constexpr int kPreloadIDs = 100000;
+
+const std::string& PreloadFile()
+{
+    static const std::string path = GetRuntime().Write("preload", BuildFile(kPreloadIDs, 0, 0));
+    return path;
+}
+
+// The file's objects in shuffled order, as a bundle's preload table lists them
+// (their ids known to the running persistent manager, the objects not loaded).
+dynamic_array<int32_t> ShuffledPreloadIDs()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (int i = 1; i <= kPreloadIDs; ++i)
+        ids.push_back(GetPersistentManager().InstanceIDForPathAndLocalID(PreloadFile().c_str(), i));
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+    return ids;
+}
+
+void BM_CollectPreloadDependencies(benchmark::State& state)
+{
+    StartManager();
+    const dynamic_array<int32_t> shuffled = ShuffledPreloadIDs();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ids = shuffled;
+        state.ResumeTiming();
+        GetAssetBundleManager().CollectPreloadDependencies(nullptr, {}, ids);
+        benchmark::DoNotOptimize(ids.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPreloadIDs);
+    CleanupPersistentManager();
+}
+BENCHMARK(BM_CollectPreloadDependencies)->Unit(benchmark::kMillisecond);
+
+struct PreloadBenchRecord
+{
+    int32_t scriptFlag;
+    int32_t fileIndex;
+    int64_t localID;
+    int64_t instanceID;
+    int64_t padding;
+};
+static_assert(sizeof(PreloadBenchRecord) == 32);
+
+void BM_SortOf32ByteRecords(benchmark::State& state)
+{
+    std::vector<PreloadBenchRecord> shuffled;
+    for (int i = 1; i <= kPreloadIDs; ++i)
+        shuffled.push_back(PreloadBenchRecord{0, 0, i, i, 0});
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<PreloadBenchRecord> records;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        records = shuffled;
+        state.ResumeTiming();
+        std::sort(records.begin(), records.end(),
+                  [](const PreloadBenchRecord& a, const PreloadBenchRecord& b)
+                  {
+                      if (a.scriptFlag != b.scriptFlag)
+                          return a.scriptFlag < b.scriptFlag;
+                      if (a.fileIndex != b.fileIndex)
+                          return a.fileIndex < b.fileIndex;
+                      return a.localID < b.localID;
+                  });
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPreloadIDs);
+}
+BENCHMARK(BM_SortOf32ByteRecords)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
