@@ -83,6 +83,8 @@ public:
 
     // Set by the creator before the archive is opened.
     void SetCRC(uint32_t crc) { m_CRC = crc; }
+    uint32_t GetCRC() const { return m_CRC; }
+    const std::string& GetDataFolder() const { return m_DataFolder; }
     void SetDataFolder(const std::string& folder, bool inCache)
     {
         m_DataFolder = folder;
