@@ -58,6 +58,8 @@ protected:
     }
     void TearDown() override
     {
+        // Its loading thread must be gone before the runtime is torn down.
+        DestroyPreloadManager();
         TearDownBundles();
         SetApplicationRootFolder("");
         AssetPersistentTest::TearDown();
