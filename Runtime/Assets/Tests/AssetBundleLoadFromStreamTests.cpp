@@ -1,5 +1,6 @@
 #include "Runtime/Assets/AssetBundleLoadFromStream.h"
 #include "Runtime/Assets/Tests/StreamBundleTestSupport.h"
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/FileFunctions.h"
@@ -166,6 +167,7 @@ TEST_F(StreamLoadTest, FallsBackToMemoryWithAWarning)
     } cases[] = {
         {"no room", 0, "Not enough space in cache to write file."},
         {"no temporary folder", 1, "Couldn't create temporary cache directory '"},
+        {"old entry stays", 2, ""},
     };
     for (const auto& c : cases)
     {
@@ -173,8 +175,18 @@ TEST_F(StreamLoadTest, FallsBackToMemoryWithAWarning)
         m_Log.clear();
         Cache& cache = GetCachingManager().GetCurrentCache();
         const std::string temp = m_Folder / "Library/KavelCache/Temp";
+        const std::string destination = CacheFolder() + "/entry-fallback";
+        // Claims the old entry's folder and refuses to delete it.
+        StubHandler stuck("stuck", destination);
+        stuck.directories.insert(destination);
+        stuck.existing.insert(destination);
+        stuck.answers["Exists"] = true;
+        const std::string warning =
+            c.setup == 2 ? FormatString("Couldn't remove existing cached file '%s'.", destination.c_str()) : c.warning;
         if (c.setup == 0)
             cache.SetMaximum(100);
+        else if (c.setup == 2)
+            ASSERT_TRUE(GetFileSystem()->MountHandler(&stuck));
         else
         {
             ASSERT_FALSE(GetCachingFolder("Shared", kCachingFolderCreate).empty());
@@ -184,10 +196,13 @@ TEST_F(StreamLoadTest, FallsBackToMemoryWithAWarning)
         const Bytes bundle = StreamBundle(std::string("fb") + char('0' + c.setup), archivebuilder::kLz4);
         StreamLoadPtr operation = NewStreamLoad("fallback.bundle", "entry-fallback");
         ASSERT_TRUE(StreamLoadFeed(*operation, bundle, 65536));
-        ASSERT_TRUE(operation->Finish());
+        const bool finished = operation->Finish();
+        if (c.setup == 2)
+            GetFileSystem()->UnmountHandler(&stuck);
+        ASSERT_TRUE(finished);
         EXPECT_EQ(operation->GetDataFolder().rfind("mem:/", 0), 0u);
         EXPECT_TRUE(operation->GetCacheEntryName().empty());
-        EXPECT_EQ(m_Log.Count(c.warning), 1);
+        EXPECT_EQ(m_Log.Count(warning), 1);
         EXPECT_FALSE(DirectoryExists((CacheFolder() + "/entry-fallback").c_str()));
         cache.SetMaximum(kCacheUnlimitedBytes);
         DeleteFileOrDirectory(temp.c_str());
