@@ -186,7 +186,20 @@ bool AssetBundleLoadFromAsyncOperation::CheckCRC()
         return false;
     if (m_CRC == 0)
         return true;
+    const uint32_t calculated = ComputeArchiveCRC();
+    if (calculated == m_CRC)
+        return true;
+    const std::string message =
+        FormatString("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_CRC,
+                     calculated, m_Path.c_str());
+    SetResult(kAssetBundleLoadResultInvalidCRC, message.c_str());
+    return false;
+}
 
+uint32_t AssetBundleLoadFromAsyncOperation::ComputeArchiveCRC()
+{
+    if (m_ArchiveStorage == nullptr)
+        return 0;
     uint64_t total = 0;
     for (const ArchiveStorageBlock& block : m_ArchiveStorage->GetBlocks())
         total += block.uncompressedSize;
@@ -208,14 +221,7 @@ bool AssetBundleLoadFromAsyncOperation::CheckCRC()
     if (fileOpened)
         m_ArchiveStorage->CloseFile();
 
-    const uint32_t calculated = CRC32Finish(crc);
-    if (calculated == m_CRC)
-        return true;
-    const std::string message =
-        FormatString("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_CRC,
-                     calculated, m_Path.c_str());
-    SetResult(kAssetBundleLoadResultInvalidCRC, message.c_str());
-    return false;
+    return CRC32Finish(crc);
 }
 
 bool AssetBundleLoadFromAsyncOperation::HasSerializedFiles(const ArchiveStorageReader& archive)

@@ -59,6 +59,8 @@ public:
     int OpenArchive(const std::string& path, uint64_t startOffset = 0);
     // True without a CRC to check; false (with the result set) on a mismatch.
     bool CheckCRC();
+    // CRC-32 of the opened archive's uncompressed data; sets no result.
+    uint32_t ComputeArchiveCRC();
     void ReleaseArchive();
     static bool HasSerializedFiles(const ArchiveStorageReader& archive);
 

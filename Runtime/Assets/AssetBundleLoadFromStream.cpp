@@ -75,8 +75,15 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryLoadFromCache()
     const int64_t now = GetCachingTimeNow();
     WriteFolderInfo(folder, names, now);
     cache.UpdateFolderTime(folder, now);
-    if (OpenArchive(JoinPath(folder, "__data")) != 0)
+    // A stale entry must leave the operation free to download: its CRC is
+    // compared here, where a mismatch sets no result.
+    const uint32_t expected = GetCRC();
+    SetCRC(0);
+    const bool opened = OpenArchive(JoinPath(folder, "__data")) == 0;
+    if (!opened || (expected != 0 && ComputeArchiveCRC() != expected))
     {
+        ReleaseArchive();
+        SetCRC(expected);
         DeleteFileOrDirectory(folder.c_str());
         return false;
     }

@@ -52,12 +52,8 @@ uint32_t StreamLoadDataCrc(const Bytes& archive)
     const std::string path = folder / "a";
     EXPECT_TRUE(archivebuilder::WriteFile(path, archive));
     AssetBundleLoadFromAsyncOperation probe(path);
-    probe.SetCRC(1);
-    EXPECT_EQ(probe.OpenArchive(path), -1);
-    // The mismatch text names the computed value.
-    const std::string text = probe.GetErrorMessage();
-    const size_t at = text.find("calculated ");
-    return at == std::string::npos ? 0 : uint32_t(std::stoul(text.substr(at + 11), nullptr, 16));
+    EXPECT_EQ(probe.OpenArchive(path), 0);
+    return probe.ComputeArchiveCRC();
 }
 } // namespace
 
@@ -330,11 +326,18 @@ TEST_F(StreamLoadTest, CacheHitRenewsTheEntryAndDamagedEntriesAreDeleted)
     TearDownBundles();
     hit.reset();
 
+    // A stale or damaged entry is deleted and the operation can still download.
     const struct
     {
         const char* name;
         const char* damagedFile;
-    } cases[] = {{"info missing", "__info"}, {"data damaged", "__data"}, {"no entry", nullptr}};
+        uint32_t crc;
+    } cases[] = {
+        {"info missing", "__info", 0},
+        {"data damaged", "__data", 0},
+        {"other crc", "", 0x1234u},
+        {"no entry", nullptr, 0},
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -344,15 +347,18 @@ TEST_F(StreamLoadTest, CacheHitRenewsTheEntryAndDamagedEntriesAreDeleted)
             ASSERT_TRUE(StreamLoadFeed(*download, bundle, 65536));
             ASSERT_TRUE(download->Finish());
             const std::string damaged = folder + "/" + c.damagedFile;
-            DeleteFileOrDirectory(damaged.c_str());
+            if (*c.damagedFile)
+                DeleteFileOrDirectory(damaged.c_str());
             if (std::string(c.damagedFile) == "__data")
             {
                 ASSERT_TRUE(WriteBytesToFile("KavelFS\0garbage", 15, damaged.c_str()));
             }
         }
-        StreamLoadPtr miss = NewStreamLoad("hit.bundle", "entry-hit");
+        StreamLoadPtr miss = NewStreamLoad("hit.bundle", "entry-hit", false, c.crc);
         EXPECT_FALSE(miss->TryLoadFromCache());
         EXPECT_FALSE(DirectoryExists(folder.c_str()));
+        EXPECT_EQ(miss->GetResult(), kAssetBundleLoadResultNone);
+        EXPECT_TRUE(miss->Feed(bundle.data(), 100));
     }
     EXPECT_FALSE(NewStreamLoad("x", "")->TryLoadFromCache());
 }
