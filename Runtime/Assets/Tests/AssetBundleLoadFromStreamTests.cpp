@@ -404,3 +404,33 @@ TEST_F(StreamLoadTest, ThreadedConversionNeverStrandsTheFeeder)
         EXPECT_EQ(operation->GetResult(), c.code);
     }
 }
+
+// The memory folder is named after the downloaded bundle's first node: only
+// that name's last component is used.
+TEST_F(StreamLoadTest, MemoryFolderNameStaysInsideTheMemoryFileSystem)
+{
+    tools::BundleBuilder builder;
+    const struct
+    {
+        const char* node;
+        const char* folderPrefix;
+    } cases[] = {
+        {"CAB-plain", "mem:/CAB-plain"},
+        {"../../outside/CAB-up", "mem:/CAB-up"},
+        {"dir/..", "mem:/KavelAssetBundle"},
+        {"/abs/", "mem:/KavelAssetBundle"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        const Bytes bundle = archivebuilder::BuildKavelFS({{c.node, builder.BuildSerializedFile(), 4}},
+                                                          {archivebuilder::Block(archivebuilder::kLzma)},
+                                                          archivebuilder::KavelFSOptions());
+        StreamLoadPtr operation = NewStreamLoad("n.bundle", "");
+        ASSERT_TRUE(StreamLoadFeed(*operation, bundle, 65536));
+        const std::string folder = operation->GetDataFolder();
+        EXPECT_EQ(folder.rfind(c.folderPrefix, 0), 0u) << folder;
+        EXPECT_EQ(folder.size(), std::string(c.folderPrefix).size() + 32);
+        EXPECT_TRUE(DirectoryExists(folder.c_str()));
+    }
+}
