@@ -221,6 +221,9 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
         {
             BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
             pass.next = node.next;
+            // The walk is a pointer chase: start loading the next behaviour
+            // while this one runs.
+            __builtin_prefetch(pass.next);
             (node.owner->*method)();
         }
     }
