@@ -157,10 +157,10 @@ void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks)
 KAVEL_IMPLEMENT_CLASS(MonoBehaviour)
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_UpdateNode(this),
+    : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false),
+      m_GUITargetDisplays(1), m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_UpdateNode(this),
       m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
-      m_GUILayoutCache(nullptr), m_GUITargetDisplays(1), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true),
-      m_IsDestroying(false), m_AudioFilter(nullptr)
+      m_GUILayoutCache(nullptr), m_AudioFilter(nullptr)
 {
 }
 

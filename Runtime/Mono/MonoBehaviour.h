@@ -160,22 +160,24 @@ private:
     void ReportMissingScript() const;
     static int32_t DelayedStartCall(Object* behaviour, void* userData);
 
+    // What an update pass reads of every behaviour stays together, near the
+    // object's start.
     PPtr<MonoScript> m_Script;
-    std::string m_Name;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+    int32_t m_GUITargetDisplays;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
     BehaviourListNode m_UpdateNode;
+    std::string m_Name;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     MonoBehaviourGUILayoutCache* m_GUILayoutCache;
-    int32_t m_GUITargetDisplays;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
-    bool m_IsDestroying;
     void* m_AudioFilter;
 };
 

@@ -30,25 +30,63 @@ void AppendToList(BehaviourListLinks& head, BehaviourListLinks& node)
     head.prev = &node;
 }
 
-// Moves every node of from to the tail of to, in order; from becomes empty.
-void SpliceToTail(BehaviourListLinks& from, BehaviourListLinks& to)
+// Moves every node of from, in order, in front of position (in front of a
+// head is its tail); from becomes empty.
+void SpliceBefore(BehaviourListLinks& from, BehaviourListLinks& position)
 {
     if (IsEmpty(from))
         return;
     BehaviourListLinks* first = from.next;
     BehaviourListLinks* last = from.prev;
-    first->prev = to.prev;
-    to.prev->next = first;
-    last->next = &to;
-    to.prev = last;
+    first->prev = position.prev;
+    position.prev->next = first;
+    last->next = &position;
+    position.prev = last;
     MakeEmpty(from);
 }
+
+// A pass walks its active list in place: the nodes in front of next have had
+// their turn, next and the nodes after it have not (next is the head when the
+// pass is through). An update may run another pass, so the passes of a thread
+// form a chain, innermost first.
+struct BehaviourPassCursor
+{
+    BehaviourListLinks* head;
+    BehaviourListLinks* next;
+    BehaviourPassCursor* outer;
+};
+thread_local BehaviourPassCursor* t_BehaviourPasses = nullptr;
+
+BehaviourPassCursor* InnermostPassOver(const BehaviourListLinks& head)
+{
+    for (BehaviourPassCursor* pass = t_BehaviourPasses; pass != nullptr; pass = pass->outer)
+        if (pass->head == &head)
+            return pass;
+    return nullptr;
+}
+
+// Keeps the chain right when an update leaves by an exception.
+class BehaviourPassScope
+{
+public:
+    explicit BehaviourPassScope(BehaviourPassCursor& pass) : m_Pass(pass) { t_BehaviourPasses = &pass; }
+    ~BehaviourPassScope() { t_BehaviourPasses = m_Pass.outer; }
+    BehaviourPassScope(const BehaviourPassScope&) = delete;
+    BehaviourPassScope& operator=(const BehaviourPassScope&) = delete;
+
+private:
+    BehaviourPassCursor& m_Pass;
+};
 } // namespace
 
 void BehaviourListNode::RemoveFromList()
 {
     if (!IsInList())
         return;
+    // A pass about to reach this node skips it.
+    for (BehaviourPassCursor* pass = t_BehaviourPasses; pass != nullptr; pass = pass->outer)
+        if (pass->next == this)
+            pass->next = next;
     prev->next = next;
     next->prev = prev;
     prev = nullptr;
@@ -159,8 +197,13 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executi
 
 void BaseBehaviourManager::IntegratePendingLists()
 {
+    // During a pass the newcomers join behind the nodes that have had their
+    // turn, so that they first run in the next pass.
     for (auto& entry : m_Lists)
-        SpliceToTail(*entry.second.pending, *entry.second.active);
+    {
+        BehaviourPassCursor* pass = InnermostPassOver(*entry.second.active);
+        SpliceBefore(*entry.second.pending, pass != nullptr ? *pass->next : *entry.second.active);
+    }
 }
 
 void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
@@ -169,16 +212,18 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
     for (auto& entry : m_Lists)
     {
         BehaviourListLinks& active = *entry.second.active;
-        // The pass works from its own list, so that unlinking a behaviour
-        // before its turn takes it out of this pass.
-        BehaviourListLinks running;
-        MakeEmpty(running);
-        SpliceToTail(active, running);
-        while (!IsEmpty(running))
+        // A pass run from an update covers only the nodes the running pass
+        // over the same list has already passed.
+        const BehaviourPassCursor* enclosing = InnermostPassOver(active);
+        BehaviourPassCursor pass{&active, active.next, t_BehaviourPasses};
+        BehaviourPassScope scope(pass);
+        while (pass.next != (enclosing != nullptr ? enclosing->next : &active))
         {
-            BehaviourListNode& node = static_cast<BehaviourListNode&>(*running.next);
-            node.RemoveFromList();
-            AppendToList(active, node);
+            BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
+            pass.next = node.next;
+            // The walk is a pointer chase: start loading the next behaviour
+            // while this one runs.
+            __builtin_prefetch(pass.next);
             (node.owner->*method)();
         }
     }

@@ -118,37 +118,42 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(void** args, bool conve
         *exceptionOut = nullptr;
     if (method == nullptr)
         return nullptr;
-    // Raw value data has no box in front of it for the runtime to check: the
-    // method runs on a boxed copy, whose changes are copied back.
-    ScriptingObjectPtr box = nullptr;
-    if (!targetIsObject && target != nullptr)
-        box = ScriptingValueBox(ScriptingMethodGetClass(method), target);
-    void* boxedData = box != nullptr ? ScriptingObjectUnbox(box) : nullptr;
     ScriptingExceptionPtr thrown = nullptr;
-    ScriptingObjectPtr result = ScriptingMethodInvoke(
-        method, box != nullptr ? static_cast<ScriptingObjectPtr>(boxedData) : target, args, &thrown, convert);
-    if (box != nullptr)
-        std::memcpy(target, boxedData,
-                    static_cast<size_t>(ScriptingClassGetInstanceSize(ScriptingObjectGetClass(box))) -
-                        kScriptingObjectHeaderSize);
+    ScriptingObjectPtr result = targetIsObject || target == nullptr
+                                    ? ScriptingMethodInvoke(method, target, args, &thrown, convert)
+                                    : InvokeOnValueCopy(args, convert, &thrown);
     if (exceptionOut != nullptr)
         *exceptionOut = thrown;
-    if (thrown == nullptr)
+    if (thrown == nullptr) [[likely]]
         return result;
+    return KeepException(thrown);
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeOnValueCopy(void** args, bool convert,
+                                                                ScriptingExceptionPtr* thrown)
+{
+    // Raw value data has no box in front of it for the runtime to check: the
+    // method runs on a boxed copy, whose changes are copied back.
+    ScriptingObjectPtr box = ScriptingValueBox(ScriptingMethodGetClass(method), target);
+    if (box == nullptr)
+        return ScriptingMethodInvoke(method, target, args, thrown, convert);
+    void* boxedData = ScriptingObjectUnbox(box);
+    ScriptingObjectPtr result =
+        ScriptingMethodInvoke(method, static_cast<ScriptingObjectPtr>(boxedData), args, thrown, convert);
+    std::memcpy(target, boxedData,
+                static_cast<size_t>(ScriptingClassGetInstanceSize(ScriptingObjectGetClass(box))) -
+                    kScriptingObjectHeaderSize);
+    return result;
+}
+
+// Kept off the call path: exceptions are rare.
+__attribute__((noinline, cold)) ScriptingObjectPtr ScriptingInvocationNoArgs::KeepException(
+    ScriptingExceptionPtr thrown)
+{
     exception = thrown;
     if (logException)
         LogScriptingException(thrown, objectInstanceID, nullptr);
     return nullptr;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
-{
-    return InvokeWith(nullptr, false, exceptionOut);
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke()
-{
-    return Invoke(nullptr);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,

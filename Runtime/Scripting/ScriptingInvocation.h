@@ -78,8 +78,8 @@ public:
     ScriptingInvocationNoArgs(ScriptingObjectPtr target, ScriptingMethodPtr method) : method(method), target(target) {}
 
     // The method's result, or null after an exception (also null without a method).
-    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception);
-    ScriptingObjectPtr Invoke();
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) { return InvokeWith(nullptr, false, exception); }
+    ScriptingObjectPtr Invoke() { return InvokeWith(nullptr, false, nullptr); }
     bool CheckArguments() const { return true; }
 
     ScriptingMethodPtr method = nullptr;
@@ -97,6 +97,10 @@ public:
 protected:
     // One call; the exception is stored and, when asked, logged.
     ScriptingObjectPtr InvokeWith(void** args, bool convert, ScriptingExceptionPtr* exceptionOut);
+
+private:
+    ScriptingObjectPtr InvokeOnValueCopy(void** args, bool convert, ScriptingExceptionPtr* thrown);
+    ScriptingObjectPtr KeepException(ScriptingExceptionPtr thrown);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,80 @@ TEST_F(BehaviourTest, ChangesDuringAPassTakeEffectAsTheListsPromise)
     GetBehaviourManager().Update();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "d Update", "b Update"}));
     (void)d;
+}
+
+TEST_F(BehaviourTest, ABehaviourLeavingWithTheOneAfterItEndsNeitherTurn)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b");
+    ListedBehaviour* c = MakeBehaviour("c");
+    MakeBehaviour("d");
+    TakeCalls();
+    b->hook = [&](const std::string&)
+    {
+        b->SetEnabled(false);
+        c->SetEnabled(false);
+    };
+    GetBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b Update", "b unregister", "c unregister", "d Update",
+                                                     "a Update", "d Update"}));
+    (void)a;
+}
+
+TEST_F(BehaviourTest, APassRunFromAnUpdateCoversOnlyWhatTheRunningPassHasPassed)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b");
+    MakeBehaviour("c");
+    ListedBehaviour* late = MakeBehaviour("late", 0, false);
+    TakeCalls();
+    // b brings in a newcomer and runs the pass again from inside its update:
+    // the inner pass takes the newcomer in behind b and stops where the outer
+    // pass stands; the outer pass then goes on with c.
+    b->hook = [&](const std::string&)
+    {
+        b->hook = nullptr;
+        late->GetGameObject().Activate();
+        GetBehaviourManager().Update();
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b Update", "late register", "a Update", "b Update",
+                                                     "late Update", "c Update"}));
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b Update", "late Update", "c Update"}));
+
+    // Taken in during a pass by a direct call, a newcomer waits for the next one.
+    ListedBehaviour* later = MakeBehaviour("later", 0, false);
+    TakeCalls();
+    a->hook = [&](const std::string&)
+    {
+        a->hook = nullptr;
+        later->GetGameObject().Activate();
+        GetBehaviourManager().IntegratePendingLists();
+    };
+    GetBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"a Update", "later register", "b Update", "late Update", "c Update", "a Update",
+                                        "later Update", "b Update", "late Update", "c Update"}));
+}
+
+TEST_F(BehaviourTest, AnUpdateLeavingByAnExceptionKeepsTheListWhole)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b");
+    MakeBehaviour("c");
+    TakeCalls();
+    a->hook = [&](const std::string&)
+    {
+        a->hook = nullptr;
+        throw std::runtime_error("update failed");
+    };
+    EXPECT_THROW(GetBehaviourManager().Update(), std::runtime_error);
+    b->SetEnabled(false);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b unregister", "a Update", "c Update"}));
 }
 
 TEST_F(BehaviourTest, ABehaviourAddedDuringAFixedPassRunsInTheNextStep)
