@@ -117,7 +117,7 @@ TEST_F(DownloadListTest, CompleteEntriesAreDoneAfterUpdateOrWait)
         AssetBundleLoadFromStreamAsyncOperation& operation = *entry->GetOperation();
         Integrate(operation);
         EXPECT_NE(operation.GetAssetBundleInstanceID(), 0) << operation.GetErrorMessage();
-        TearDownBundles();
+        bundletestfiles::UnloadBundlesLeftLoaded();
         entry->Release();
     }
 }
@@ -198,6 +198,6 @@ TEST_F(DownloadListTest, FeedingUpdatingAndWaitingOnThreeThreads)
     EXPECT_FALSE(entry->IsFailed()) << entry->GetError();
     Integrate(*entry->GetOperation());
     EXPECT_NE(entry->GetOperation()->GetAssetBundleInstanceID(), 0);
-    TearDownBundles();
+    bundletestfiles::UnloadBundlesLeftLoaded();
     entry->Release();
 }

@@ -47,16 +47,7 @@ class AssetBundleLoadTest : public AssetPersistentTest
 protected:
     void TearDown() override
     {
-        // Bundles a test left loaded.
-        dynamic_array<Object*> bundles;
-        Object::FindObjectsOfType(AssetBundle::kClassID, bundles);
-        for (Object* object : bundles)
-        {
-            AssetBundle* bundle = static_cast<AssetBundle*>(object);
-            if (bundle->m_ArchiveStorage != nullptr)
-                UnloadAssetBundleArchive(*bundle, false);
-            DestroySingleObject(Object::FindInIDMap(bundle->GetInstanceID()));
-        }
+        bundletestfiles::UnloadBundlesLeftLoaded();
         m_Operations.clear();
         AssetPersistentTest::TearDown();
     }

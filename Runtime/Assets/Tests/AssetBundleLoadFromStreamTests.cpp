@@ -120,7 +120,7 @@ TEST_F(StreamLoadTest, ConvertsIntoTheCacheOrIntoMemoryAndLoads)
         Integrate(*operation);
         EXPECT_NE(operation->GetAssetBundleInstanceID(), 0) << operation->GetErrorMessage();
         EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
-        TearDownBundles();
+        bundletestfiles::UnloadBundlesLeftLoaded();
         if (!*c.entry)
         {
             operation.reset();
@@ -323,7 +323,7 @@ TEST_F(StreamLoadTest, CacheHitRenewsTheEntryAndDamagedEntriesAreDeleted)
     GetPreloadManager().AddToQueue(hit.get());
     Integrate(*hit);
     EXPECT_FLOAT_EQ(hit->GetProgress(), 1.0f);
-    TearDownBundles();
+    bundletestfiles::UnloadBundlesLeftLoaded();
     hit.reset();
 
     // A stale or damaged entry is deleted and the operation can still download.

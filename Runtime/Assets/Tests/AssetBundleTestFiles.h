@@ -7,6 +7,8 @@
 
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Player/AssetBundleServices.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -111,5 +113,19 @@ inline BundleFileSpec NamedBundleSpec(const std::string& name, int64_t bundleLoc
     spec.bundleName = name;
     spec.bundleLocalID = bundleLocalID;
     return spec;
+}
+
+// Unloads and destroys the bundles a test left loaded.
+inline void UnloadBundlesLeftLoaded()
+{
+    dynamic_array<Object*> bundles;
+    Object::FindObjectsOfType(AssetBundle::kClassID, bundles);
+    for (Object* object : bundles)
+    {
+        AssetBundle* bundle = static_cast<AssetBundle*>(object);
+        if (bundle->m_ArchiveStorage != nullptr)
+            UnloadAssetBundleArchive(*bundle, false);
+        DestroySingleObject(Object::FindInIDMap(bundle->GetInstanceID()));
+    }
 }
 } // namespace bundletestfiles

@@ -7,6 +7,7 @@
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/Tests/AssetBundleTestFiles.h"
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -60,23 +61,9 @@ protected:
     {
         // Its loading thread must be gone before the runtime is torn down.
         DestroyPreloadManager();
-        TearDownBundles();
+        bundletestfiles::UnloadBundlesLeftLoaded();
         SetApplicationRootFolder("");
         AssetPersistentTest::TearDown();
-    }
-
-    // Unloads the bundles a test loaded.
-    static void TearDownBundles()
-    {
-        dynamic_array<Object*> bundles;
-        Object::FindObjectsOfType(AssetBundle::kClassID, bundles);
-        for (Object* object : bundles)
-        {
-            AssetBundle* bundle = static_cast<AssetBundle*>(object);
-            if (bundle->m_ArchiveStorage != nullptr)
-                UnloadAssetBundleArchive(*bundle, false);
-            DestroySingleObject(Object::FindInIDMap(bundle->GetInstanceID()));
-        }
     }
 
     // Finishes the load on the main thread through the preload manager.
