@@ -637,6 +637,18 @@ bool ArchiveStorageReader::ReadRaw(uint64_t offset, uint64_t size, void* buffer,
     return true;
 }
 
+bool ArchiveStorageReader::HasRawBytes(uint64_t offset, uint64_t size)
+{
+    // Stored bytes past the first five follow the web header's size field.
+    const uint64_t skip = m_SkipWebSizeField && offset + size > 5 ? 8 : 0;
+    uint64_t length;
+    {
+        Mutex::AutoLock lock(m_FileMutex);
+        length = m_File.GetLength();
+    }
+    return m_DataOffset + offset + size + skip <= length;
+}
+
 IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)
 {
     if (type >= kCompressionCount || type == kCompressionNone)
@@ -812,7 +824,12 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
         return kArchiveFillDecoderFailed;
     const uint64_t compressedOffset = m_CompressedOffsets[slot->blockIndex];
     slot->windowStart = 0;
-    if (type == kCompressionNone || block.compressedSize == block.uncompressedSize)
+    // A block that claims more stored bytes than the source holds would stop
+    // short anyway: refuse it before allocating its (stored) size.
+    const bool raw = type == kCompressionNone || block.compressedSize == block.uncompressedSize;
+    if (!HasRawBytes(compressedOffset, raw ? block.uncompressedSize : block.compressedSize))
+        return kArchiveFillStopped;
+    if (raw)
     {
         slot->output.resize_uninitialized(block.uncompressedSize);
         uint64_t got = 0;

@@ -116,6 +116,8 @@ public:
 
     // Block cache.
     bool ReadRaw(uint64_t offset, uint64_t size, void* buffer, uint64_t& count);
+    // Whether the source holds (so far) the stored bytes [offset, offset + size).
+    bool HasRawBytes(uint64_t offset, uint64_t size);
     ArchiveBlockCacheSlot* FindCachedBlock(uint32_t blockIndex, uint64_t offsetInBlock);
     ArchiveBlockCacheSlot* ShareWholeBlockSlot(ArchiveBlockCacheSlot* slot, uint32_t blockIndex);
     ArchiveBlockCacheSlot* AcquireBlock(uint32_t blockIndex, int& status);
