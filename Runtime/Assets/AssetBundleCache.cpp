@@ -501,13 +501,26 @@ bool CachingManager::SetCurrentCache(const std::string& name, int64_t maximum)
     return true;
 }
 
+namespace
+{
+std::atomic<CachingManager*> g_CachingManager{nullptr};
+} // namespace
+
 CachingManager& GetCachingManager()
 {
     // Never destroyed: loaders on other threads may still release folders at exit.
     static CachingManager* manager = [] {
         CachingManager* created = KavelNew<CachingManager>(kMemFile);
         created->Initialize();
+        g_CachingManager.store(created, std::memory_order_release);
         return created;
     }();
     return *manager;
+}
+
+void WaitForCachingManagerWorker()
+{
+    // Never creates the manager: a player that used no cache has no worker.
+    if (CachingManager* manager = g_CachingManager.load(std::memory_order_acquire))
+        manager->GetCurrentCache().WaitForIndex();
 }

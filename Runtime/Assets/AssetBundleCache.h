@@ -135,3 +135,5 @@ private:
 
 // Created and initialised on first call; lives until the process ends.
 CachingManager& GetCachingManager();
+// Waits for the current cache's index scan, if the manager exists.
+void WaitForCachingManagerWorker();

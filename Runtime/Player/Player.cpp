@@ -1,5 +1,6 @@
 #include "Runtime/Player/Player.h"
 
+#include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -384,5 +385,5 @@ void DestroyAllObjects()
     DeleteRemainingObjects(false, true);
 
     CallPlayerSubsystem(subsystems.cleanupAllMaterials);
-    CallPlayerSubsystem(subsystems.waitForBundleCacheWorker);
+    WaitForCachingManagerWorker();
 }

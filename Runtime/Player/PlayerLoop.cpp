@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Assets/AssetBundleDownloadList.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -135,7 +136,7 @@ void PlayerLoop(bool performRendering)
     if (device != nullptr && device->GetPresentTiming() == 0)
         device->ResetFrameStats();
 
-    CallPlayerSubsystem(subsystems.updateAssetBundleDownloads);
+    AssetBundleDownloadList::Update();
     GetPreloadManager().UpdatePreloading();
 
     if (performRendering)

@@ -124,9 +124,6 @@ struct PlayerSubsystems
     void (*audioPreRender)() = nullptr;
     void (*stopAudio)() = nullptr;
 
-    // Asset bundles.
-    void (*updateAssetBundleDownloads)() = nullptr;
-    void (*waitForBundleCacheWorker)() = nullptr;
 
     // Deliveries to scripts, once per pass.
     void (*deliverPlatformEvents)() = nullptr;

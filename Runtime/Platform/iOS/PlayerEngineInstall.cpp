@@ -1,6 +1,5 @@
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
-#include "Runtime/Assets/AssetBundleDownloadList.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -84,7 +83,6 @@ void InstallPlayerEngineInterface()
 {
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.registerClassList = &RegisterClassList;
-    subsystems.updateAssetBundleDownloads = &AssetBundleDownloadList::Update;
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
