@@ -9,9 +9,13 @@
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSubsystems.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,12 +36,39 @@ int32_t g_DisplayDescriptions[kMaxDisplays][kDisplayDescriptionFields];
     std::fflush(stdout);
     std::exit(1);
 }
+
+void EntrySetMotionVector(IOSMotionVector which, float x, float y, float z)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.setMotionVector != nullptr)
+        services.setMotionVector(which, x, y, z);
+}
+
+void EntrySetPendingEvent(IOSPlatformEvent event)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.setPendingPlatformEvent != nullptr)
+        services.setPendingPlatformEvent(event);
+}
+
+const char* EntryDeviceString(IOSDeviceString which)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    const char* value = services.getDeviceString != nullptr ? services.getDeviceString(which) : nullptr;
+    return value != nullptr ? value : "";
+}
 } // namespace
 
 KavelEngineInterface& GetKavelEngineInterface()
 {
     static KavelEngineInterface engine;
     return engine;
+}
+
+IOSPlatformServices& GetIOSPlatformServices()
+{
+    static IOSPlatformServices services;
+    return services;
 }
 
 void KavelInitRuntime(int argc, const char* const* argv)
@@ -146,6 +177,25 @@ void KavelPlayerLoopImpl(bool paused)
     }
 }
 
+void KavelUpdateInput()
+{
+    const KavelEngineInterface& engine = GetKavelEngineInterface();
+    if (engine.getPlayerPause != nullptr && engine.getPlayerPause() != 0)
+        return;
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.updateMotionSensors != nullptr)
+        services.updateMotionSensors();
+    if (services.updateTouches != nullptr)
+        services.updateTouches();
+}
+
+void KavelDeliverKeyboardShow()
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.performRequestedKeyboardShow != nullptr)
+        services.performRequestedKeyboardShow();
+}
+
 bool KavelIsPaused()
 {
     const KavelEngineInterface& engine = GetKavelEngineInterface();
@@ -241,6 +291,26 @@ bool KavelDisableDepthAndStencil()
     return engine.getDisableDepthAndStencil != nullptr && engine.getDisableDepthAndStencil();
 }
 
+void KavelGetRenderingResolution(int32_t& width, int32_t& height)
+{
+    width = 0;
+    height = 0;
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.getRenderingResolution != nullptr)
+        services.getRenderingResolution(width, height);
+}
+
+bool KavelWantsSRGBBuffers()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+void KavelFinishRendering()
+{
+    if (PlayerGfxDevice* device = GetPlayerGfxDevice())
+        device->FinishSubmittedWork();
+}
+
 bool KavelIsDisplayActive(int displayIndex)
 {
     return displayIndex == 0;
@@ -261,6 +331,14 @@ const int32_t* KavelGetDisplayDescription(int displayIndex)
 const char* KavelGetLaunchScreenName()
 {
     return GetLaunchStoryboardName();
+}
+
+void ReportDisplayListToScripts(DisplayManager* displayManager)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.reportDisplayList != nullptr)
+        services.reportDisplayList(displayManager);
+    EntrySetPendingEvent(IOSPlatformEvent::kDisplaysUpdated);
 }
 
 bool KavelIsOrientationEnabled(int32_t orientation)
@@ -288,6 +366,122 @@ int32_t KavelOrientationChanged(int32_t width, int32_t height, int32_t orientati
     const KavelEngineInterface& engine = GetKavelEngineInterface();
     return engine.orientationChanged != nullptr ? engine.orientationChanged(width, height, orientation)
                                                 : orientation;
+}
+
+void KavelSetJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickPosition(joystick, axis, value);
+}
+
+void KavelSetJoystickButton(int32_t keyCode, bool pressed)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(keyCode, pressed);
+}
+
+int32_t KavelKeyCodeFromName(const char* name)
+{
+    return name != nullptr ? StringToKey(name) : 0;
+}
+
+void KavelSetGyroRotationRate(float x, float y, float z)
+{
+    EntrySetMotionVector(IOSMotionVector::kGyroRotationRate, x, y, z);
+}
+
+void KavelSetRotationRate(float x, float y, float z)
+{
+    EntrySetMotionVector(IOSMotionVector::kRotationRate, x, y, z);
+}
+
+void KavelSetGravity(float x, float y, float z)
+{
+    EntrySetMotionVector(IOSMotionVector::kGravity, x, y, z);
+}
+
+void KavelSetUserAcceleration(float x, float y, float z)
+{
+    EntrySetMotionVector(IOSMotionVector::kUserAcceleration, x, y, z);
+}
+
+void KavelSetAttitude(float x, float y, float z, float w)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.setAttitude != nullptr)
+        services.setAttitude(x, y, z, w);
+}
+
+void KavelQueueAcceleration(float x, float y, float z, double timestamp)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (services.queueAcceleration != nullptr)
+        services.queueAcceleration(x, y, z, timestamp);
+}
+
+bool KavelIsGyroAvailable()
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    return services.isGyroAvailable != nullptr && services.isGyroAvailable();
+}
+
+void KavelADBannerWasClicked()
+{
+    EntrySetPendingEvent(IOSPlatformEvent::kBannerWasClicked);
+}
+
+void KavelADBannerWasLoaded()
+{
+    EntrySetPendingEvent(IOSPlatformEvent::kBannerWasLoaded);
+}
+
+void KavelADBannerFailedToLoad()
+{
+    EntrySetPendingEvent(IOSPlatformEvent::kBannerFailedToLoad);
+}
+
+void KavelInterstitialWasLoaded()
+{
+    EntrySetPendingEvent(IOSPlatformEvent::kInterstitialWasLoaded);
+}
+
+void KavelInterstitialWasViewed()
+{
+    EntrySetPendingEvent(IOSPlatformEvent::kInterstitialWasViewed);
+}
+
+const char* KavelGetDeviceModel()
+{
+    return EntryDeviceString(IOSDeviceString::kModel);
+}
+
+const char* KavelGetDeviceUniqueIdentifier()
+{
+    return EntryDeviceString(IOSDeviceString::kUniqueIdentifier);
+}
+
+const char* KavelGetSystemName()
+{
+    return EntryDeviceString(IOSDeviceString::kSystemName);
+}
+
+const char* KavelGetSystemVersion()
+{
+    return EntryDeviceString(IOSDeviceString::kSystemVersion);
+}
+
+void KavelProcessTouchesForView(sys::View* view, int32_t mode)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (view != nullptr && services.setViewTouchMode != nullptr)
+        services.setViewTouchMode(view, mode);
+}
+
+void KavelEndTouchesForView(sys::View* view)
+{
+    const IOSPlatformServices& services = GetIOSPlatformServices();
+    if (view != nullptr && services.clearViewTouchMode != nullptr)
+        services.clearViewTouchMode(view);
 }
 
 int32_t KavelGetAppBackgroundBehavior()

@@ -1,5 +1,7 @@
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
+#include "Runtime/Platform/iOS/IOSPlatformServices.h"
+
 #include <algorithm>
 
 FakeEngine& Fake()
@@ -27,6 +29,7 @@ void FakeEngine::Install()
 {
     KavelEngineInterface& e = GetKavelEngineInterface();
     e = KavelEngineInterface();
+    GetIOSPlatformServices() = IOSPlatformServices();
     e.startScriptingRuntime = [](const char* config, const char* data, int argc, const char* const*)
     {
         Fake().calls.push_back(std::string("startScriptingRuntime ") + config + " " + data + " " +

@@ -28,7 +28,8 @@ struct FakeEngine
     int32_t requestedOrientation = 1;
     int loopPasses = 0;
 
-    // Installs the fake into both interfaces (a fresh set of slots each time).
+    // Installs the fake into both interfaces and empties the platform
+    // services (a fresh set of slots each time).
     void Install();
     bool Called(const std::string& call) const;
     // Position of the first call that starts with the text; -1 when none.
