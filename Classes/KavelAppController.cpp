@@ -245,12 +245,14 @@ void KavelAppController::Repaint()
     const KavelShellInterface& shell = GetKavelShellInterface();
     if (shell.recreateGLESSurfaceIfNeeded != nullptr)
         shell.recreateGLESSurfaceIfNeeded(*this);
+    KavelDeliverKeyboardShow();
     if (!KavelIsPaused())
         RunPlayerFrame();
 }
 
 void KavelAppController::RunPlayerFrame()
 {
+    KavelUpdateInput();
     KavelPlayerLoop();
     if (!m_InputPumpDateTaken)
     {
@@ -432,6 +434,12 @@ sys::View* GetAppMainView()
 {
     KavelAppController* controller = GetAppController();
     return controller != nullptr ? controller->kavelView() : nullptr;
+}
+
+int32_t GetAppContentOrientation()
+{
+    const sys::View* view = GetAppMainView();
+    return view != nullptr ? view->ContentOrientation() : 0;
 }
 
 int GetCaptureAuthorizationStatus(int kind)

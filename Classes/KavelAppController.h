@@ -145,6 +145,8 @@ void PostAppNotification(const char* name, const sys::PlistValue& userInfo);
 void PostViewNotification(const char* name);
 sys::ViewController* GetAppRootViewController();
 sys::View* GetAppMainView();
+// The main view's content orientation; 0 (unknown) without a main view.
+int32_t GetAppContentOrientation();
 // Camera (1) or microphone (2) permission: 0 not determined, 1 authorized,
 // 2 anything else. There is no capture-permission service here, which the
 // platform answers as authorized; other kinds give 2.

@@ -50,6 +50,10 @@ public:
     void SetFrame(const Rect& frame) { m_Frame = frame; }
     bool IsHidden() const { return m_Hidden; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
+    // The interface orientation the view's content is drawn in (1 portrait,
+    // 2 upside down, 3 and 4 landscape; 0 unknown), kept by the view code.
+    int32_t ContentOrientation() const { return m_ContentOrientation; }
+    void SetContentOrientation(int32_t orientation) { m_ContentOrientation = orientation; }
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -71,6 +75,7 @@ public:
 private:
     Rect m_Frame;
     bool m_Hidden = false;
+    int32_t m_ContentOrientation = 0;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;
 };

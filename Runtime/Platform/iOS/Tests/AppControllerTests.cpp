@@ -198,6 +198,18 @@ TEST(ShellHelpers, CaptureAuthorizationByKind)
     EXPECT_EQ(KavelSelectedRenderingAPI(), 0);
 }
 
+TEST_F(AppControllerTest, ContentOrientationFollowsTheMainView)
+{
+    EXPECT_EQ(GetAppContentOrientation(), 0); // no main view before launch
+    m_Controller->DidFinishLaunching(sys::PlistValue());
+    ASSERT_NE(GetAppMainView(), nullptr);
+    for (const int32_t orientation : {3, 1, 4, 2})
+    {
+        GetAppMainView()->SetContentOrientation(orientation);
+        EXPECT_EQ(GetAppContentOrientation(), orientation);
+    }
+}
+
 TEST_F(AppControllerTest, PausedBeforeResignStaysPaused)
 {
     Start();

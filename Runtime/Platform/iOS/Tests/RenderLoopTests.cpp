@@ -7,6 +7,7 @@
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/SystemLog.h"
+#include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 
@@ -214,5 +215,26 @@ TEST_F(RenderLoopTest, SecondSelectionIsReportedAndKeepsTheFirst)
     controller.SelectRenderingAPI();
     EXPECT_EQ(controller.renderingAPI(), 2);
     EXPECT_EQ(RenderLoopReports(), std::vector<std::string>{"[KavelAppController selectRenderingApi] called twice"});
+}
+
+TEST_F(RenderLoopTest, RepaintShowsTheKeyboardThenUpdatesInputBeforeThePass)
+{
+    IOSPlatformServices& services = GetIOSPlatformServices();
+    services.performRequestedKeyboardShow = [] { Fake().calls.push_back("keyboardShow"); };
+    services.updateMotionSensors = [] { Fake().calls.push_back("motionSensors"); };
+    services.updateTouches = [] { Fake().calls.push_back("touches"); };
+    const std::pair<int32_t, std::vector<std::string>> cases[] = {
+        {0, {"recreateGLESSurface", "keyboardShow", "motionSensors", "touches", "playerLoop render"}},
+        {2, {"recreateGLESSurface", "keyboardShow"}},
+    };
+    for (const auto& [pauseState, expected] : cases)
+    {
+        Fake().calls.clear();
+        Fake().pauseState = pauseState;
+        KavelAppController controller;
+        controller.Repaint();
+        EXPECT_EQ(Fake().calls, expected) << pauseState;
+    }
+    services = IOSPlatformServices();
 }
 } // namespace
