@@ -7,9 +7,11 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -201,6 +203,23 @@ TEST_F(ForwardingEntriesTest, InputUpdatesSensorsThenTouchesUnlessPaused)
         KavelUpdateInput();
         EXPECT_EQ(Recorder().calls, expected) << pauseState;
     }
+}
+
+std::atomic<int> g_ForwardingAccelerations{0};
+
+TEST_F(ForwardingEntriesTest, AccelerationMayArriveOnTheSensorThread)
+{
+    g_ForwardingAccelerations = 0;
+    GetIOSPlatformServices().queueAcceleration = [](float, float, float, double) { ++g_ForwardingAccelerations; };
+    std::thread sensor(
+        []
+        {
+            for (int i = 0; i < 100; ++i)
+                KavelQueueAcceleration(0.0f, 0.0f, -1.0f, i * 0.01);
+        });
+    KavelUpdateInput(); // the main thread's frame meanwhile
+    sensor.join();
+    EXPECT_EQ(g_ForwardingAccelerations.load(), 100);
 }
 
 TEST_F(ForwardingEntriesTest, FinishRenderingLetsTheDeviceCompleteItsWork)
