@@ -354,7 +354,7 @@ bool GetClearChannelMasks(TextureFormat format, ClearChannelMasks& out)
     }
 }
 
-int HighestSetBit(uint32_t v)
+int ClearHighestSetBit(uint32_t v)
 {
     return 31 - __builtin_clz(v);
 }
@@ -542,7 +542,7 @@ void ClearImagePixels(const ImageReference& image, const ColorRGBA32& color, int
         const uint32_t m = masks.mask[c];
         if (m == 0)
             continue;
-        const int h = HighestSetBit(m);
+        const int h = ClearHighestSetBit(m);
         const int t = 7 + 8 * c;
         if (h > t)
             channels[c] = (w << (h - t)) & m & ((0xFFu << (t - 7)) << (h - t));
