@@ -205,8 +205,11 @@ void Image::ReformatImage(int width, int height, TextureFormat format, bool exac
     const bool keep = m_Data != nullptr && rowBytes >= 0 && (exact ? oldSize == newSize : oldSize >= newSize);
     if (keep)
         return;
+    // Taken before the old buffer goes, so a replaced buffer never comes
+    // back at the same address (a kept view can tell the two apart).
+    uint8_t* fresh = rowBytes >= 0 ? AllocateImagePixels(rowBytes, height) : nullptr;
     KAVEL_FREE(kMemNewDelete, m_Data);
-    m_Data = rowBytes >= 0 ? AllocateImagePixels(rowBytes, height) : nullptr;
+    m_Data = fresh;
 }
 
 void Image::SetImage(const ImageReference& source, bool exact)
