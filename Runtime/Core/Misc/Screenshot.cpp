@@ -197,7 +197,8 @@ void InterleaveScreenshotTile(const ImageReference& tile, ImageReference& result
     for (int y = 0; y < tile.GetHeight(); ++y)
     {
         const uint8_t* source = tile.GetRowPtr(y);
-        uint8_t* destination = result.GetRowPtr(y * superSize + row) + static_cast<size_t>(column) * kScreenshotBytesPerPixel;
+        uint8_t* destination =
+            result.GetRowPtr(y * superSize + row) + static_cast<size_t>(column) * kScreenshotBytesPerPixel;
         for (int x = 0; x < tile.GetWidth(); ++x)
         {
             std::copy_n(source, kScreenshotBytesPerPixel, destination);
