@@ -123,6 +123,9 @@ public:
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
+    // Moving hands the pixels over; the source is left empty.
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
 
     // New size and format; the contents are lost when the buffer is replaced.
     void ReformatImage(int width, int height, TextureFormat format, bool exact = false);
@@ -130,6 +133,9 @@ public:
     void SetImage(const ImageReference& source, bool exact = false);
     // Converts in place to another size or format, keeping the picture.
     void ResizeImage(int width, int height, TextureFormat format, int blitMode = kImageBlitBilinear);
+
+private:
+    void SwapWith(Image& other) noexcept;
 };
 
 // Size arithmetic, in bytes or counts.
