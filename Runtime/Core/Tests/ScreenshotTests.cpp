@@ -4,7 +4,7 @@
 #include "Runtime/Core/Misc/ScreenshotRenderer.h"
 #include "Runtime/Core/Tests/JobTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Files/ShaderWarmUpDevice.h"
+#include "Runtime/Core/Tests/NullGfxDevice.h"
 #include "Runtime/Textures/Image.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +41,6 @@ int ScreenshotTestRemoveOne(const char* path, const struct stat*, int, struct FT
     return std::remove(path);
 }
 
-class ScreenshotTestVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t, uint32_t, uint32_t, int32_t, DynamicVBOChunkHandle*) override { return false; }
-    void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-    void DrawChunk(const DynamicVBOChunkHandle&, const GpuProgramChannelBindings&, uint32_t, VertexDeclaration*,
-                   const DynamicVBODrawRange*, int32_t) override
-    {
-    }
-};
-
 struct ScreenshotReadback
 {
     int x, y, width, height;
@@ -59,22 +48,9 @@ struct ScreenshotReadback
 
 // Fills every read-back with a pattern that names the read-back and the
 // pixel: r = read-back number, g = x, b = y, a = 200.
-class ScreenshotTestDevice : public GfxDevice
+class ScreenshotTestDevice : public NullGfxDevice
 {
 public:
-    bool IsInsideFrame() const override { return false; }
-    void BeginFrame() override {}
-    void EndFrame() override {}
-    bool IsValidState() override { return true; }
-    int32_t GetRenderer() const override { return kGfxRendererNull; }
-    DynamicVBO& GetDynamicVBO() override { return vbo; }
-    const Matrix4x4f& GetWorldMatrix() const override { return matrix; }
-    const Matrix4x4f& GetViewMatrix() const override { return matrix; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return matrix; }
-    void SetWorldMatrix(const Matrix4x4f&) override {}
-    void SetViewMatrix(const Matrix4x4f&) override {}
-    void SetProjectionMatrix(const Matrix4x4f&) override {}
-
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
     {
         const int number = static_cast<int>(readbacks.size());
@@ -98,8 +74,6 @@ public:
     void SetSRGBWrite(bool enabled) override { sRGBWrite = enabled; }
     bool GetSRGBWrite() const override { return sRGBWrite; }
 
-    ScreenshotTestVBO vbo;
-    Matrix4x4f matrix = ScreenshotTestIdentity();
     std::vector<ScreenshotReadback> readbacks;
     int failAtReadback = -1;
     bool sRGBWrite = true;

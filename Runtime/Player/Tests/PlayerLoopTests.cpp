@@ -2,12 +2,12 @@
 #include "Runtime/Core/Misc/Screenshot.h"
 #include "Runtime/Core/Misc/ScreenshotRenderer.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/NullGfxDevice.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Assets/PreloadManager.h"
-#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"
@@ -308,27 +308,14 @@ TEST_F(PlayerLoopTest, OnlyTheMainDisplayIsRendered)
     EXPECT_TRUE(device.srgbWrite);
 }
 // Records the screenshot read-back among the loop's events.
-class PlayerLoopScreenshotDevice : public GfxDevice
+class PlayerLoopScreenshotDevice : public NullGfxDevice
 {
 public:
-    bool IsInsideFrame() const override { return false; }
-    void BeginFrame() override {}
-    void EndFrame() override {}
-    bool IsValidState() override { return true; }
-    int32_t GetRenderer() const override { return kGfxRendererNull; }
-    DynamicVBO& GetDynamicVBO() override { std::abort(); }
-    const Matrix4x4f& GetWorldMatrix() const override { return matrix; }
-    const Matrix4x4f& GetViewMatrix() const override { return matrix; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return matrix; }
-    void SetWorldMatrix(const Matrix4x4f&) override {}
-    void SetViewMatrix(const Matrix4x4f&) override {}
-    void SetProjectionMatrix(const Matrix4x4f&) override {}
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override
     {
         RecordPlayerEvent("screenshot");
         return false; // nothing is stored
     }
-    Matrix4x4f matrix;
 };
 
 TEST_F(PlayerLoopTest, MetalPresentCapturesAPendingScreenshotFirst)
