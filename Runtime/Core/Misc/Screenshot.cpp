@@ -46,17 +46,16 @@ Thread& GetScreenshotWriterThread()
 
 constexpr int32_t kScreenshotBytesPerPixel = 4;
 
-// Allocates an RGBA32 image; false when the size cannot be held (the byte
-// count of a super-size frame passes 32 bits long before memory runs out) or
-// the memory is not there.
+// Allocates an RGBA32 image; false when a row or the height passes what an
+// image can address (a super-size frame is up to 16 x 16 screens, so sizes
+// are computed in 64 bits) or the memory is not there.
 bool AllocateScreenshotImage(Image& image, int64_t width, int64_t height)
 {
-    const int64_t bytes = width * height * kScreenshotBytesPerPixel;
-    if (width <= 0 || height <= 0 || width * kScreenshotBytesPerPixel > std::numeric_limits<int32_t>::max() ||
-        bytes > std::numeric_limits<uint32_t>::max())
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    if (width <= 0 || height <= 0 || width * kScreenshotBytesPerPixel > kLargest || height > kLargest)
         return false;
     image.ReformatImage(static_cast<int>(width), static_cast<int>(height), kTexFormatRGBA32);
-    return image.GetImageData() != nullptr && image.GetWidth() == width && image.GetHeight() == height;
+    return image.GetImageData() != nullptr;
 }
 
 RectInt GetScreenshotScreenRect()

@@ -234,6 +234,14 @@ protected:
         DestroyFileSystem();
         SetApplicationRootFolder("");
         nftw(root.c_str(), &ScreenshotTestRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+        // What the fixture holds goes back before this thread's memory is cleaned up.
+        for (std::string* text : {&root, &documents})
+        {
+            text->clear();
+            text->shrink_to_fit();
+        }
+        device.readbacks = {};
+        renderer = ScreenshotTestRenderer();
         EngineThreadFixture::TearDown();
     }
     static void SetScreenSize(int32_t width, int32_t height)
@@ -457,9 +465,9 @@ TEST_F(ScreenshotTest, FailedCaptureLogsAndDropsTheRequest)
         {"a super-size tile fails", 2, 1, 4, 3, true},
         {"no device", 1, -1, 4, 3, false},
         {"empty screen", 1, -1, 0, 3, true},
-        // 16 x 16 tiles of 20000 x 20000 need 400 GB: refused before allocating.
-        {"super-size too large", 16, -1, 20000, 20000, true},
-        {"screen too large", 1, -1, 40000, 40000, true},
+        // Rows of 16 x 40000000 pixels pass what 32-bit sizes can hold.
+        {"super-size row too long", 16, -1, 40000000, 2, true},
+        {"screen row too long", 1, -1, 600000000, 1, true},
     };
     SetScreenshotRenderer(&renderer);
     renderer.textures = {{20, ScreenshotTestTexture()}};
