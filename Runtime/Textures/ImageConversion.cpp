@@ -77,6 +77,56 @@ void BytePixelsFromARGB32(const uint8_t* s, uint8_t* d, size_t count, const Byte
     }
 }
 
+// Between two whole-byte formats the trip through ARGB32 is one byte
+// shuffle: the same result in one pass.
+template <int SourceBytes, int DestinationBytes>
+void BytePixelsShuffle(const uint8_t* s, uint8_t* d, size_t count, const BytePixelLayout& from,
+                       const BytePixelLayout& to)
+{
+    int source[4] = {SourceBytes, SourceBytes, SourceBytes, SourceBytes};
+    for (int i = 0; i < SourceBytes; ++i)
+        source[from.argbIndex[i]] = i;
+    int pick[DestinationBytes];
+    for (int k = 0; k < DestinationBytes; ++k)
+        pick[k] = source[to.argbIndex[k]];
+    // Channels that keep their place (RGBA32 to RGB24 and back, say) need
+    // no table, and the loop then vectorises.
+    constexpr int kept = SourceBytes < DestinationBytes ? SourceBytes : DestinationBytes;
+    bool inPlace = true;
+    for (int k = 0; k < DestinationBytes; ++k)
+        inPlace = inPlace && pick[k] == (k < kept ? k : SourceBytes);
+    if (inPlace)
+    {
+        const uint8_t fill = from.fill;
+        for (size_t i = 0; i < count; ++i, s += SourceBytes, d += DestinationBytes)
+        {
+            for (int k = 0; k < kept; ++k)
+                d[k] = s[k];
+            for (int k = kept; k < DestinationBytes; ++k)
+                d[k] = fill;
+        }
+        return;
+    }
+    uint8_t pixel[SourceBytes + 1];
+    pixel[SourceBytes] = from.fill;
+    for (size_t i = 0; i < count; ++i, s += SourceBytes, d += DestinationBytes)
+    {
+        std::memcpy(pixel, s, SourceBytes);
+        for (int k = 0; k < DestinationBytes; ++k)
+            d[k] = pixel[pick[k]];
+    }
+}
+
+using BytePixelsShuffleKernel = void (*)(const uint8_t*, uint8_t*, size_t, const BytePixelLayout&,
+                                         const BytePixelLayout&);
+
+// By pixel sizes 1, 3 and 4 (index: size / 2, giving 0, 1 and 2).
+const BytePixelsShuffleKernel kBytePixelsShuffleKernels[3][3] = {
+    {&BytePixelsShuffle<1, 1>, &BytePixelsShuffle<1, 3>, &BytePixelsShuffle<1, 4>},
+    {&BytePixelsShuffle<3, 1>, &BytePixelsShuffle<3, 3>, &BytePixelsShuffle<3, 4>},
+    {&BytePixelsShuffle<4, 1>, &BytePixelsShuffle<4, 3>, &BytePixelsShuffle<4, 4>},
+};
+
 // Packed 16-bit formats: channel a, r, g, b at these shifts and widths.
 struct PackedPixelLayout
 {
@@ -304,7 +354,7 @@ bool GetClearChannelMasks(TextureFormat format, ClearChannelMasks& out)
     }
 }
 
-int HighestSetBit(uint32_t v)
+int ClearHighestSetBit(uint32_t v)
 {
     return 31 - __builtin_clz(v);
 }
@@ -406,6 +456,9 @@ PixelRowConverter::PixelRowConverter(TextureFormat source, TextureFormat destina
 {
     m_Valid = HasPixelKernels(source) && HasPixelKernels(destination);
     m_ThroughFloat = IsFloatOrHalfPixelFormat(source) || IsFloatOrHalfPixelFormat(destination);
+    BytePixelLayout from, to;
+    if (GetBytePixelLayout(source, from) && GetBytePixelLayout(destination, to))
+        m_ByteShuffle = from.bytes / 2 * 3 + to.bytes / 2;
 }
 
 PixelRowConverter::~PixelRowConverter()
@@ -439,6 +492,13 @@ void PixelRowConverter::ConvertRow(uint8_t* destination, const uint8_t* source, 
             PixelsFromARGB32(source, destination, count, m_Destination);
         else if (m_Destination == kTexFormatARGB32)
             PixelsToARGB32(source, destination, count, m_Source);
+        else if (m_ByteShuffle >= 0)
+        {
+            BytePixelLayout from, to;
+            GetBytePixelLayout(m_Source, from);
+            GetBytePixelLayout(m_Destination, to);
+            kBytePixelsShuffleKernels[m_ByteShuffle / 3][m_ByteShuffle % 3](source, destination, count, from, to);
+        }
         else if (uint8_t* middle = ReserveBuffer((count + 1) * 4))
         {
             PixelsToARGB32(source, middle, count, m_Source);
@@ -482,7 +542,7 @@ void ClearImagePixels(const ImageReference& image, const ColorRGBA32& color, int
         const uint32_t m = masks.mask[c];
         if (m == 0)
             continue;
-        const int h = HighestSetBit(m);
+        const int h = ClearHighestSetBit(m);
         const int t = 7 + 8 * c;
         if (h > t)
             channels[c] = (w << (h - t)) & m & ((0xFFu << (t - 7)) << (h - t));

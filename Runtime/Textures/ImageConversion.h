@@ -40,6 +40,7 @@ private:
     TextureFormat m_Destination;
     bool m_Valid;
     bool m_ThroughFloat;
+    int m_ByteShuffle = -1; // one-pass kernel between two whole-byte formats
     uint8_t* m_Buffer = nullptr;
     size_t m_BufferBytes = 0;
 };

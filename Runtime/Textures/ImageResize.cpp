@@ -42,7 +42,7 @@ bool GetResizeLayout(TextureFormat format, ResizeLayout& out)
 }
 
 // Mitchell when shrinking along the axis, cubic B-spline otherwise.
-stbir_filter ResizeFilter(int sourceSize, int destinationSize)
+stbir_filter ImageResizeFilter(int sourceSize, int destinationSize)
 {
     return destinationSize < sourceSize ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
 }
@@ -57,6 +57,6 @@ bool ResizeImageHighQuality(const ImageReference& s, const ImageReference& d)
     return stbir_resize(s.GetImageData(), s.GetWidth(), s.GetHeight(), s.GetRowBytes(), d.GetImageData(),
                         d.GetWidth(), d.GetHeight(), d.GetRowBytes(), layout.type, layout.channels, layout.alpha,
                         STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                        ResizeFilter(s.GetWidth(), d.GetWidth()), ResizeFilter(s.GetHeight(), d.GetHeight()),
+                        ImageResizeFilter(s.GetWidth(), d.GetWidth()), ImageResizeFilter(s.GetHeight(), d.GetHeight()),
                         STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
