@@ -240,7 +240,7 @@ protected:
             text->clear();
             text->shrink_to_fit();
         }
-        device.readbacks = {};
+        std::vector<ScreenshotReadback>().swap(device.readbacks);
         renderer = ScreenshotTestRenderer();
         EngineThreadFixture::TearDown();
     }
