@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct GpuProgramChannelBindings;
+class ImageReference;
 class VertexDeclaration; // the device's, opaque here
 
 enum GfxDeviceRenderer : int32_t
@@ -84,6 +85,19 @@ public:
     // Also refreshes the derived view-projection matrix.
     virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
+
+    // Reads the rectangle (x, y, width, height) of the current target into the
+    // image, its corner at (destX, destY). False when nothing was read; a
+    // device that cannot read back always answers false.
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+    {
+        (void)image, (void)x, (void)y, (void)width, (void)height, (void)destX, (void)destY;
+        return false;
+    }
+    // sRGB conversion of frame-buffer writes. A device without sRGB frame
+    // buffers ignores the switch and answers false.
+    virtual void SetSRGBWrite(bool enabled) { (void)enabled; }
+    virtual bool GetSRGBWrite() const { return false; }
 };
 
 // The current device; null before one is installed. Null uninstalls.

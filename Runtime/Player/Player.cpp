@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitialize.h"
+#include "Runtime/Core/Misc/Screenshot.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
@@ -340,6 +341,8 @@ void CleanupEngine()
     CleanupBatchDelete();
     GetBackgroundJobQueue().Shutdown();
     DestroyJobSystem();
+    // A screenshot store in progress finishes before the process goes on to exit.
+    WaitForScreenshotThread();
     CallPlayerSubsystem(subsystems.releaseScreenManager);
 }
 

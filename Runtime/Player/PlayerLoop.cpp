@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Misc/MainThreadMessageQueue.h"
+#include "Runtime/Core/Misc/Screenshot.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -254,7 +255,7 @@ void PlayerLoop(bool performRendering)
             RenderAllDisplays(false);
         EndOfFrameCallbacks();
         if (device != nullptr && device->GetRendererType() == kPlayerRendererMetal)
-            CallPlayerSubsystem(subsystems.captureScreenshotIfPending);
+            CaptureScreenshotIfPending();
         if (!batchMode && device != nullptr)
         {
             const int32_t timing = device->GetPresentTiming();

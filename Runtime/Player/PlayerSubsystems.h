@@ -114,7 +114,6 @@ struct PlayerSubsystems
     void (*renderOffscreenCameras)() = nullptr;
     void (*renderCameras)(int32_t display) = nullptr;
     void (*setBackBufferActive)() = nullptr;
-    void (*captureScreenshotIfPending)() = nullptr;
     void (*releaseAllTextMeshes)() = nullptr;
     void (*updateProceduralTextures)() = nullptr;
 

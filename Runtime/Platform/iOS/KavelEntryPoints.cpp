@@ -513,3 +513,15 @@ std::string KavelGetCachesPath()
     const char* path = GetCachesDirectory();
     return path != nullptr ? path : std::string();
 }
+
+#include "Runtime/Core/Misc/Screenshot.h"
+
+bool KavelIsScreenshotPending()
+{
+    return IsScreenshotPending();
+}
+
+void KavelCaptureScreenshot()
+{
+    CaptureScreenshotIfPending();
+}

@@ -116,3 +116,7 @@ bool KavelUseOSAutorotation();
 int32_t KavelGetAccelerometerFrequency();
 std::string KavelGetDocumentsPath();
 std::string KavelGetCachesPath();
+
+// Screenshots: the pending-request query and the capture, for the present step.
+bool KavelIsScreenshotPending();
+void KavelCaptureScreenshot();

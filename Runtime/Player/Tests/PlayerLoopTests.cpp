@@ -1,5 +1,8 @@
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/Screenshot.h"
+#include "Runtime/Core/Misc/ScreenshotRenderer.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/NullGfxDevice.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -303,5 +306,46 @@ TEST_F(PlayerLoopTest, OnlyTheMainDisplayIsRendered)
               (std::vector<std::string>{"cameras:0", "h43:0", "h44:0"}));
     // The overlay switches sRGB writes off around hook 44 and restores them.
     EXPECT_TRUE(device.srgbWrite);
+}
+// Records the screenshot read-back among the loop's events.
+class PlayerLoopScreenshotDevice : public NullGfxDevice
+{
+public:
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override
+    {
+        RecordPlayerEvent("screenshot");
+        return false; // nothing is stored
+    }
+};
+
+TEST_F(PlayerLoopTest, MetalPresentCapturesAPendingScreenshotFirst)
+{
+    PlayerLoopScreenshotDevice screenshotDevice;
+    SetGfxDevice(&screenshotDevice);
+    GetScreenSizeSlots().getWidth = [] { return 2; };
+    GetScreenSizeSlots().getHeight = [] { return 2; };
+    LogCapture log;
+    struct Case
+    {
+        int32_t rendererType;
+        std::vector<std::string> events;
+    } cases[] = {
+        {kPlayerRendererMetal, {"screenshot", "endFrame", "present"}},
+        // The GLES present asks through the iOS layer instead.
+        {11, {"endFrame", "present"}},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerEvents().clear();
+        device.rendererType = c.rendererType;
+        RequestScreenshot("loop.png", 1);
+        Pass(0.0);
+        EXPECT_EQ(PlayerEventsAmong({"screenshot", "endFrame", "present"}), c.events) << c.rendererType;
+        EXPECT_EQ(IsScreenshotPending(), c.rendererType != kPlayerRendererMetal) << c.rendererType;
+    }
+    CaptureScreenshotIfPending();
+    EXPECT_EQ(log.Count("Failed to capture screen shot"), 2);
+    GetScreenSizeSlots() = ScreenSizeSlots();
+    SetGfxDevice(nullptr);
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Files/ShaderWarmUpDevice.h"
+#include "Runtime/Core/Tests/NullGfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
@@ -342,23 +342,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorAppliedAfterGraphicsStartOnlyWithATextur
 }
 
 // Only its existence matters to the settings.
-class ExistingDevice : public GfxDevice
-{
-public:
-    bool IsInsideFrame() const override { return false; }
-    void BeginFrame() override {}
-    void EndFrame() override {}
-    bool IsValidState() override { return true; }
-    int32_t GetRenderer() const override { return kGfxRendererNull; }
-    DynamicVBO& GetDynamicVBO() override { std::abort(); }
-    const Matrix4x4f& GetWorldMatrix() const override { return matrix; }
-    const Matrix4x4f& GetViewMatrix() const override { return matrix; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return matrix; }
-    void SetWorldMatrix(const Matrix4x4f&) override {}
-    void SetViewMatrix(const Matrix4x4f&) override {}
-    void SetProjectionMatrix(const Matrix4x4f&) override {}
-    Matrix4x4f matrix;
-};
+using ExistingDevice = NullGfxDevice;
 
 TEST_F(PlayerSettingsTest, LoadingWithADeviceAppliesTheCursorInModesOneAndTwo)
 {
