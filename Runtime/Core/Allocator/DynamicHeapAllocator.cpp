@@ -229,14 +229,15 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
 {
     if (alignment < 1)
         alignment = 1;
-    OptionalLock lock(m_Mutex, m_UseLocking);
-
+    // Checked before the lock: the log's console hooks may allocate from
+    // this heap.
     size_t rounded;
     if (!RoundToSizeClass(size, static_cast<size_t>(alignment), &rounded))
     {
         LogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeScriptingError);
         return nullptr;
     }
+    OptionalLock lock(m_Mutex, m_UseLocking);
     const int list = rounded < m_SplitSize ? 0 : 1;
 
     void* ptr = nullptr;
