@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <cstdint>
@@ -80,6 +81,17 @@ public:
     // The method's result, or null after an exception (also null without a method).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) { return InvokeWith(nullptr, false, exception); }
     ScriptingObjectPtr Invoke() { return InvokeWith(nullptr, false, nullptr); }
+    // Invoke through a call prepared for this target and method
+    // (ScriptingMethodPrepareCall): the same call, exception handling
+    // included, as one indirect call into the runtime.
+    ScriptingObjectPtr InvokePrepared(const ScriptingPreparedCall& call)
+    {
+        ScriptingExceptionPtr thrown = nullptr;
+        ScriptingObjectPtr result = ScriptingPreparedCallInvoke(call, target, &thrown);
+        if (thrown == nullptr) [[likely]]
+            return result;
+        return KeepException(thrown);
+    }
     bool CheckArguments() const { return true; }
 
     ScriptingMethodPtr method = nullptr;
