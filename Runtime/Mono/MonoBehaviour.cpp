@@ -376,11 +376,7 @@ inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int3
     if (call.IsSet() && m_DidStart) [[likely]]
     {
         if (IsActive())
-        {
-            ScriptingInvocationNoArgs invocation(GetManagedWrapper(), call.method);
-            invocation.objectInstanceID = GetInstanceID();
-            invocation.InvokePrepared(call);
-        }
+            ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
         return;
     }
     CallUpdateMethod(slot);

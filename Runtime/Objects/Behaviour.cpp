@@ -206,7 +206,7 @@ void BaseBehaviourManager::IntegratePendingLists()
     }
 }
 
-void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
+template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegratePendingLists();
     for (auto& entry : m_Lists)
@@ -231,9 +231,29 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
                 __builtin_prefetch(following.owner);
                 __builtin_prefetch(following.next);
             }
-            (node.owner->*method)();
+            (node.owner->*Method)();
         }
     }
+}
+
+void BehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::Update>();
+}
+
+void FixedBehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::FixedUpdate>();
+}
+
+void LateBehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::LateUpdate>();
+}
+
+void UpdateManager::Update()
+{
+    CommonUpdate<&Behaviour::Update>();
 }
 
 bool HaveBehaviourManagers()

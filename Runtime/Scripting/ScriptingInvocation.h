@@ -81,16 +81,19 @@ public:
     // The method's result, or null after an exception (also null without a method).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) { return InvokeWith(nullptr, false, exception); }
     ScriptingObjectPtr Invoke() { return InvokeWith(nullptr, false, nullptr); }
-    // Invoke through a call prepared for this target and method
-    // (ScriptingMethodPrepareCall): the same call, exception handling
-    // included, as one indirect call into the runtime.
-    ScriptingObjectPtr InvokePrepared(const ScriptingPreparedCall& call)
+    // The invocation of a call prepared for the target
+    // (ScriptingMethodPrepareCall), with the exception logged against the
+    // context id, made as one indirect call into the runtime. Returns whether
+    // no exception was raised. For calls made every frame: nothing is built.
+    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target,
+                                     InstanceID context)
     {
         ScriptingExceptionPtr thrown = nullptr;
-        ScriptingObjectPtr result = ScriptingPreparedCallInvoke(call, target, &thrown);
+        ScriptingPreparedCallInvoke(call, target, &thrown);
         if (thrown == nullptr) [[likely]]
-            return result;
-        return KeepException(thrown);
+            return true;
+        LogPreparedCallException(thrown, context);
+        return false;
     }
     bool CheckArguments() const { return true; }
 
@@ -111,6 +114,7 @@ protected:
     ScriptingObjectPtr InvokeWith(void** args, bool convert, ScriptingExceptionPtr* exceptionOut);
 
 private:
+    static void LogPreparedCallException(ScriptingExceptionPtr thrown, InstanceID context);
     ScriptingObjectPtr InvokeOnValueCopy(void** args, bool convert, ScriptingExceptionPtr* thrown);
     ScriptingObjectPtr KeepException(ScriptingExceptionPtr thrown);
 };
