@@ -175,9 +175,9 @@ private:
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_IsDestroying;
-    PPtr<MonoScript> m_Script;
     BehaviourListNode m_UpdateNode;
     ScriptingPreparedCall m_UpdateCall;
+    PPtr<MonoScript> m_Script;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
