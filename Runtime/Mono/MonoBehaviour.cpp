@@ -355,7 +355,8 @@ void MonoBehaviour::RefreshPreparedCalls()
     const bool mayBeTemplate =
         m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour && !m_ScriptCache->sharedBetweenAnimators;
     const bool prepare = instance != nullptr && !mayBeTemplate;
-    m_UpdateCall = prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodUpdate), instance) : ScriptingPreparedCall{};
+    m_UpdateCall =
+        prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodUpdate), instance) : ScriptingPreparedCall{};
     m_FixedUpdateCall =
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodFixedUpdate), instance) : ScriptingPreparedCall{};
     m_LateUpdateCall =

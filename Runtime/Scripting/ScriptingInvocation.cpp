@@ -152,12 +152,12 @@ __attribute__((noinline, cold)) ScriptingObjectPtr ScriptingInvocationNoArgs::Ke
 {
     exception = thrown;
     if (logException)
-        LogPreparedCallException(thrown, objectInstanceID);
+        LogInvocationException(thrown, objectInstanceID);
     return nullptr;
 }
 
-__attribute__((noinline, cold)) void ScriptingInvocationNoArgs::LogPreparedCallException(ScriptingExceptionPtr thrown,
-                                                                                        InstanceID context)
+__attribute__((noinline, cold)) void ScriptingInvocationNoArgs::LogInvocationException(ScriptingExceptionPtr thrown,
+                                                                                       InstanceID context)
 {
     LogScriptingException(thrown, context, nullptr);
 }

@@ -85,14 +85,13 @@ public:
     // (ScriptingMethodPrepareCall), with the exception logged against the
     // context id, made as one indirect call into the runtime. Returns whether
     // no exception was raised. For calls made every frame: nothing is built.
-    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target,
-                                     InstanceID context)
+    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target, InstanceID context)
     {
         ScriptingExceptionPtr thrown = nullptr;
         ScriptingPreparedCallInvoke(call, target, &thrown);
         if (thrown == nullptr) [[likely]]
             return true;
-        LogPreparedCallException(thrown, context);
+        LogInvocationException(thrown, context);
         return false;
     }
     bool CheckArguments() const { return true; }
@@ -114,7 +113,7 @@ protected:
     ScriptingObjectPtr InvokeWith(void** args, bool convert, ScriptingExceptionPtr* exceptionOut);
 
 private:
-    static void LogPreparedCallException(ScriptingExceptionPtr thrown, InstanceID context);
+    static void LogInvocationException(ScriptingExceptionPtr thrown, InstanceID context);
     ScriptingObjectPtr InvokeOnValueCopy(void** args, bool convert, ScriptingExceptionPtr* thrown);
     ScriptingObjectPtr KeepException(ScriptingExceptionPtr thrown);
 };
