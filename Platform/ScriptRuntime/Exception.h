@@ -70,7 +70,7 @@ public:
     explicit ShadowFrame(const Method* method)
     {
         ShadowStack& s = t_ShadowStack;
-        if (s.depth < ShadowStack::kCapacity)
+        if (s.depth < ShadowStack::kCapacity) [[likely]]
             s.frames[s.depth] = method;
         ++s.depth;
     }

@@ -80,6 +80,14 @@ Object* InvokeFailure(const char* nameSpace, const char* name, const char* messa
 }
 } // namespace
 
+namespace detail
+{
+Object* RefuseNotRunning(Object** exception)
+{
+    return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.", exception);
+}
+} // namespace detail
+
 Object* MethodInvoke(const Method* method, Object* target, void** args, Object** exception, bool convert)
 {
     if (exception != nullptr)
@@ -87,7 +95,7 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
     if (method == nullptr)
         return nullptr;
     if (!internal::g_Running.load(std::memory_order_relaxed))
-        return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.", exception);
+        return detail::RefuseNotRunning(exception);
     const Method* actual = method;
     if (target != nullptr && (method->flags & MethodVirtual) != 0)
     {
@@ -99,6 +107,18 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
     if (actual->invoker == nullptr)
         return InvokeFailure("System", "MissingMethodException", actual->name.c_str(), exception);
     return actual->invoker(actual, target, args, exception, convert);
+}
+
+PreparedCall PrepareCall(const Method* method, const Object* receiver)
+{
+    if (method == nullptr || receiver == nullptr || method->klass->IsValueType())
+        return {};
+    const Method* actual = method;
+    if ((method->flags & MethodVirtual) != 0)
+        actual = ObjectGetVirtualMethod(receiver, method);
+    if (actual == nullptr || actual->invoker == nullptr)
+        return {};
+    return {actual, actual->invoker};
 }
 
 void ObjectRunConstructor(Object* object, Object** exception)

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <functional>
@@ -47,6 +48,12 @@ public:                                                                         
 struct Interface
 {
 };
+
+namespace internal
+{
+// Between a successful start and shutdown; every invoker reads it.
+extern constinit std::atomic<bool> g_Running;
+} // namespace internal
 
 namespace detail
 {
@@ -210,9 +217,16 @@ template <class R, class... P> struct FunctionSignature<R(P...)>
     static std::vector<const Type*> Params() { return {TypeOfParam<P>()...}; }
 };
 
+// The failure of a call made after shutdown; as MethodInvoke reports it.
+Object* RefuseNotRunning(Object** exception);
+
+// Checks the runtime itself, so that a call prepared once (PrepareCall) is
+// refused after shutdown exactly as MethodInvoke refuses it.
 template <auto M> Object* Invoke(const Method* method, Object* target, void** args, Object** exception, bool convert)
 {
     using S = Signature<decltype(M)>;
+    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
+        return RefuseNotRunning(exception);
     ShadowFrame frame(method);
     try
     {

@@ -149,6 +149,20 @@ const Class* ArrayClassGet(const Class* elementClass, int rank);
 // Once the runtime is shut down every call fails with InvalidOperationException.
 Object* MethodInvoke(const Method* method, Object* target, void** args, Object** exception, bool convert);
 
+// A call resolved once for one receiver: the method that runs for it (the
+// override, for a virtual method) and that method's invoker. An object's class
+// never changes, so the resolution holds as long as the receiver is the same.
+// Calling invoker(method, receiver, args, exception, convert) is then what
+// MethodInvoke does for that receiver, the runtime check included.
+struct PreparedCall
+{
+    const Method* method = nullptr;
+    Invoker invoker = nullptr;
+};
+// Empty (null invoker) without a method or receiver, for a method of a value
+// type, and where MethodInvoke would fail before reaching an invoker.
+PreparedCall PrepareCall(const Method* method, const Object* receiver);
+
 // ---- Collector and handles -----------------------------------------------
 
 // Strong handles keep their object alive; weak ones read null once it is gone.

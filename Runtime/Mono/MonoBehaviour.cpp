@@ -158,8 +158,8 @@ KAVEL_IMPLEMENT_CLASS(MonoBehaviour)
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false),
-      m_GUITargetDisplays(1), m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_UpdateNode(this),
-      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
+      m_UpdateNode(this), m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_FixedUpdateNode(this),
+      m_LateUpdateNode(this), m_GUITargetDisplays(1), m_GUINode(this), m_RenderObjectNode(this),
       m_GUILayoutCache(nullptr), m_AudioFilter(nullptr)
 {
 }
@@ -347,17 +347,53 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
         InvokeScriptMethod(method);
 }
 
+void MonoBehaviour::RefreshPreparedCalls()
+{
+    ScriptingObjectPtr instance = GetManagedWrapper();
+    // Whether a behaviour of a state machine class is a template depends on
+    // its persistence, which may change: such classes keep the full checks.
+    const bool mayBeTemplate =
+        m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour && !m_ScriptCache->sharedBetweenAnimators;
+    const bool prepare = instance != nullptr && !mayBeTemplate;
+    m_UpdateCall =
+        prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodUpdate), instance) : ScriptingPreparedCall{};
+    m_FixedUpdateCall =
+        prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodFixedUpdate), instance) : ScriptingPreparedCall{};
+    m_LateUpdateCall =
+        prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodLateUpdate), instance) : ScriptingPreparedCall{};
+}
+
+void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
+{
+    Behaviour::SetManagedWrapper(wrapper);
+    RefreshPreparedCalls();
+}
+
+// A set call stands for the tests of CallUpdateMethod that can't change from
+// frame to frame (an instance, no template, the method exists); what is left
+// is whether Start has run and whether the game object is active.
+inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot)
+{
+    if (call.IsSet() && m_DidStart) [[likely]]
+    {
+        if (IsActive())
+            ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
+        return;
+    }
+    CallUpdateMethod(slot);
+}
+
 void MonoBehaviour::Update()
 {
-    CallUpdateMethod(kScriptMethodUpdate);
+    RunUpdateSlot(m_UpdateCall, kScriptMethodUpdate);
 }
 void MonoBehaviour::FixedUpdate()
 {
-    CallUpdateMethod(kScriptMethodFixedUpdate);
+    RunUpdateSlot(m_FixedUpdateCall, kScriptMethodFixedUpdate);
 }
 void MonoBehaviour::LateUpdate()
 {
-    CallUpdateMethod(kScriptMethodLateUpdate);
+    RunUpdateSlot(m_LateUpdateCall, kScriptMethodLateUpdate);
 }
 
 void MonoBehaviour::CallOnRenderObject()
@@ -617,6 +653,7 @@ void MonoBehaviour::CleanupBeforeDestroy()
         m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
+    RefreshPreparedCalls();
     Behaviour::CleanupBeforeDestroy();
 }
 
@@ -862,6 +899,7 @@ void MonoBehaviour::ReleaseInstanceAndCache()
         m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
+    RefreshPreparedCalls();
 }
 
 void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
@@ -882,6 +920,9 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     }
     m_Methods = m_ScriptCache->methods.data();
     m_MethodCount = m_ScriptCache->methods.size();
+    // Binding the instance prepares the calls; an instance bound earlier is
+    // prepared for the new methods here.
+    RefreshPreparedCalls();
     if (instance != nullptr)
     {
         BindScriptingWrapper(instance, this);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ public:
     ~MonoBehaviour() override;
 
     void CleanupBeforeDestroy() override;
+    // Also resolves the update calls for the new instance.
+    void SetManagedWrapper(ScriptingObjectPtr wrapper) override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetFromContext() override;
     const char* GetName() const override;
@@ -151,6 +154,12 @@ private:
     // OnDisable, then (while alive) OnDisableINTERNAL.
     bool CallOnDisable();
     bool CallStartIfNeeded();
+    // One update slot: the prepared call once Start has run, otherwise (and
+    // for whatever the prepared call does not cover) CallUpdateMethod.
+    void RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot);
+    // Resolves the three update calls for the current instance and cache;
+    // run whenever either changes.
+    void RefreshPreparedCalls();
     void UnlinkFromAllLists();
     void AddToUpdateLists();
     void AddImageEffects();
@@ -161,20 +170,23 @@ private:
     static int32_t DelayedStartCall(Object* behaviour, void* userData);
 
     // What an update pass reads of every behaviour stays together, near the
-    // object's start.
-    PPtr<MonoScript> m_Script;
+    // object's start; each list's node sits beside its prepared call.
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_IsDestroying;
-    int32_t m_GUITargetDisplays;
+    BehaviourListNode m_UpdateNode;
+    ScriptingPreparedCall m_UpdateCall;
+    PPtr<MonoScript> m_Script;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
-    BehaviourListNode m_UpdateNode;
-    std::string m_Name;
     BehaviourListNode m_FixedUpdateNode;
+    ScriptingPreparedCall m_FixedUpdateCall;
     BehaviourListNode m_LateUpdateNode;
+    ScriptingPreparedCall m_LateUpdateCall;
+    int32_t m_GUITargetDisplays;
+    std::string m_Name;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     MonoBehaviourGUILayoutCache* m_GUILayoutCache;

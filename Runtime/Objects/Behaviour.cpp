@@ -206,7 +206,7 @@ void BaseBehaviourManager::IntegratePendingLists()
     }
 }
 
-void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
+template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegratePendingLists();
     for (auto& entry : m_Lists)
@@ -221,12 +221,39 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
         {
             BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
             pass.next = node.next;
-            // The walk is a pointer chase: start loading the next behaviour
-            // while this one runs.
-            __builtin_prefetch(pass.next);
-            (node.owner->*method)();
+            // The walk is a pointer chase through objects that are mostly not
+            // in the cache: while this behaviour runs, load the next one's
+            // object and the node after it (fetched one turn earlier, so
+            // reading its links does not wait).
+            if (pass.next != &active) [[likely]]
+            {
+                const BehaviourListNode& following = static_cast<const BehaviourListNode&>(*pass.next);
+                __builtin_prefetch(following.owner);
+                __builtin_prefetch(following.next);
+            }
+            (node.owner->*Method)();
         }
     }
+}
+
+void BehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::Update>();
+}
+
+void FixedBehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::FixedUpdate>();
+}
+
+void LateBehaviourManager::Update()
+{
+    CommonUpdate<&Behaviour::LateUpdate>();
+}
+
+void UpdateManager::Update()
+{
+    CommonUpdate<&Behaviour::Update>();
 }
 
 bool HaveBehaviourManagers()

@@ -93,9 +93,10 @@ public:
     void IntegratePendingLists();
 
 protected:
-    // One pass, calling method on each behaviour. A behaviour unlinked before
-    // its turn is skipped; one added during the pass waits for the next.
-    void CommonUpdate(void (Behaviour::*method)());
+    // One pass, calling Method on each behaviour. A behaviour unlinked before
+    // its turn is skipped; one added during the pass waits for the next. (The
+    // method is a template argument so that each call is a plain virtual call.)
+    template <void (Behaviour::*Method)()> void CommonUpdate();
 
 private:
     struct Lists
@@ -109,26 +110,26 @@ private:
 class BehaviourManager : public BaseBehaviourManager
 {
 public:
-    void Update() override { CommonUpdate(&Behaviour::Update); }
+    void Update() override;
 };
 
 class FixedBehaviourManager : public BaseBehaviourManager
 {
 public:
-    void Update() override { CommonUpdate(&Behaviour::FixedUpdate); }
+    void Update() override;
 };
 
 class LateBehaviourManager : public BaseBehaviourManager
 {
 public:
-    void Update() override { CommonUpdate(&Behaviour::LateUpdate); }
+    void Update() override;
 };
 
 // A second Update list, run late in the frame.
 class UpdateManager : public BaseBehaviourManager
 {
 public:
-    void Update() override { CommonUpdate(&Behaviour::Update); }
+    void Update() override;
 };
 
 // The managers exist between Behaviour's class initialize and cleanup.

@@ -341,6 +341,11 @@ ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodPtr method, Script
 {
     return ScriptingMethodInvoke(method, target, nullptr, exception, false);
 }
+ScriptingPreparedCall ScriptingMethodPrepareCall(ScriptingMethodPtr method, ScriptingObjectPtr target)
+{
+    const srt::PreparedCall prepared = srt::PrepareCall(method, ToRuntime(target));
+    return {prepared.method, prepared.invoker};
+}
 
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass)
 {

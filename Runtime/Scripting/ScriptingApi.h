@@ -8,6 +8,10 @@
 #include <vector>
 
 class Object;
+namespace srt
+{
+struct Object;
+}
 
 // The one place engine code reaches the script runtime through. Lookups return
 // null for anything missing and never log; invocations never let a managed
@@ -116,6 +120,30 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObj
                                          ScriptingExceptionPtr* exception, bool convert);
 ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                                ScriptingExceptionPtr* exception);
+// A no-argument call on one target resolved once, for calls made every frame:
+// the method that runs for the target (its override) and the runtime's
+// invoker of it. Running it is what ScriptingMethodInvokeNoArgs does for that
+// target, in one indirect call. Unset when the call can't be resolved so
+// (no method or target, a value type's method, no override): such calls take
+// the general path.
+struct ScriptingPreparedCall
+{
+    ScriptingMethodPtr method = nullptr;
+    srt::Object* (*invoker)(ScriptingMethodPtr method, srt::Object* target, void** args, srt::Object** exception,
+                            bool convert) = nullptr;
+
+    bool IsSet() const { return invoker != nullptr; }
+};
+ScriptingPreparedCall ScriptingMethodPrepareCall(ScriptingMethodPtr method, ScriptingObjectPtr target);
+// The target must be the one the call was prepared for.
+inline ScriptingObjectPtr ScriptingPreparedCallInvoke(const ScriptingPreparedCall& call, ScriptingObjectPtr target,
+                                                      ScriptingExceptionPtr* exception)
+{
+    srt::Object* thrown = nullptr;
+    srt::Object* result = call.invoker(call.method, reinterpret_cast<srt::Object*>(target), nullptr, &thrown, false);
+    *exception = reinterpret_cast<ScriptingExceptionPtr>(thrown);
+    return reinterpret_cast<ScriptingObjectPtr>(result);
+}
 
 // ---- Objects and strings ----
 // No constructor runs; null when the allocation failed.

@@ -152,8 +152,14 @@ __attribute__((noinline, cold)) ScriptingObjectPtr ScriptingInvocationNoArgs::Ke
 {
     exception = thrown;
     if (logException)
-        LogScriptingException(thrown, objectInstanceID, nullptr);
+        LogInvocationException(thrown, objectInstanceID);
     return nullptr;
+}
+
+__attribute__((noinline, cold)) void ScriptingInvocationNoArgs::LogInvocationException(ScriptingExceptionPtr thrown,
+                                                                                       InstanceID context)
+{
+    LogScriptingException(thrown, context, nullptr);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,

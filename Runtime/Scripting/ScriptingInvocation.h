@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <cstdint>
@@ -80,6 +81,19 @@ public:
     // The method's result, or null after an exception (also null without a method).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) { return InvokeWith(nullptr, false, exception); }
     ScriptingObjectPtr Invoke() { return InvokeWith(nullptr, false, nullptr); }
+    // The invocation of a call prepared for the target
+    // (ScriptingMethodPrepareCall), with the exception logged against the
+    // context id, made as one indirect call into the runtime. Returns whether
+    // no exception was raised. For calls made every frame: nothing is built.
+    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target, InstanceID context)
+    {
+        ScriptingExceptionPtr thrown = nullptr;
+        ScriptingPreparedCallInvoke(call, target, &thrown);
+        if (thrown == nullptr) [[likely]]
+            return true;
+        LogInvocationException(thrown, context);
+        return false;
+    }
     bool CheckArguments() const { return true; }
 
     ScriptingMethodPtr method = nullptr;
@@ -99,6 +113,7 @@ protected:
     ScriptingObjectPtr InvokeWith(void** args, bool convert, ScriptingExceptionPtr* exceptionOut);
 
 private:
+    static void LogInvocationException(ScriptingExceptionPtr thrown, InstanceID context);
     ScriptingObjectPtr InvokeOnValueCopy(void** args, bool convert, ScriptingExceptionPtr* thrown);
     ScriptingObjectPtr KeepException(ScriptingExceptionPtr thrown);
 };

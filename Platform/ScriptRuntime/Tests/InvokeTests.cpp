@@ -117,6 +117,52 @@ TEST_F(ScriptInvoke, VirtualCallsDispatchOnTheObjectsClass)
     EXPECT_THROW(IDisposable::Dispose(ObjectNew(ClassOf<test::Stats>())), ScriptException);
 }
 
+TEST_F(ScriptInvoke, PreparedCallsRunWhatMethodInvokeRunsForTheReceiver)
+{
+    auto* boss = static_cast<test::Boss*>(NewEnemy(ClassOf<test::Boss>()));
+    boss->armor = 5;
+    test::Enemy* plain = NewEnemy();
+    test::Vec2 v{3, 4};
+    Object* box = ValueBox(ClassOf<test::Vec2>(), &v);
+    const Method* onHit = Find(ClassOf<test::Enemy>(), "OnHit");
+    const struct
+    {
+        const char* name;
+        const Method* method;
+        Object* receiver;
+        const Method* expected; // null: left to the general path
+    } cases[] = {
+        {"override of a virtual method", onHit, boss, Find(ClassOf<test::Boss>(), "OnHit")},
+        {"virtual method of the receiver's own class", onHit, plain, onHit},
+        {"non-virtual method", Find(ClassOf<test::Enemy>(), "GetHp"), boss, Find(ClassOf<test::Enemy>(), "GetHp")},
+        {"interface method", Find(ClassOf<IDisposable>(), "Dispose"), plain, Find(ClassOf<test::Enemy>(), "Dispose")},
+        {"interface not implemented", Find(ClassOf<IDisposable>(), "Dispose"), ObjectNew(ClassOf<test::Stats>()),
+         nullptr},
+        {"value type's method", Find(ClassOf<test::Vec2>(), "Scale"), box, nullptr},
+        {"no receiver", onHit, nullptr, nullptr},
+        {"no method", nullptr, boss, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const PreparedCall prepared = PrepareCall(c.method, c.receiver);
+        EXPECT_EQ(prepared.method, c.expected) << c.name;
+        EXPECT_EQ(prepared.invoker != nullptr, c.expected != nullptr) << c.name;
+    }
+
+    // Running it is the call MethodInvoke makes, exceptions included.
+    const PreparedCall hit = PrepareCall(onHit, boss);
+    int32_t damage = 20;
+    void* args[] = {&damage};
+    Object* exception = nullptr;
+    Object* r = hit.invoker(hit.method, boss, args, &exception, false);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(ObjectUnbox(r)), 85);
+    damage = -1;
+    EXPECT_EQ(hit.invoker(hit.method, boss, args, &exception, false), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass, ClassOf<ArgumentException>());
+}
+
 TEST_F(ScriptInvoke, ExceptionsStopAtTheInvokerWithAScriptStackTrace)
 {
     auto* boss = static_cast<test::Boss*>(NewEnemy(ClassOf<test::Boss>()));

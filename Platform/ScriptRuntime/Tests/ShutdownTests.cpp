@@ -52,4 +52,20 @@ TEST(ScriptRuntimeShutdown, RunsTheLastFinalizersThenRefusesNewWork)
     EXPECT_FALSE(Start("again"));
     Shutdown(); // a second stop does nothing
 }
+
+// A call prepared while the runtime ran is refused afterwards, as MethodInvoke
+// refuses it: the invoker itself checks.
+TEST(ScriptRuntimeShutdown, PreparedCallsAreRefusedAfterShutdown)
+{
+    ASSERT_TRUE(test::StartTestRuntime());
+    Object* enemy = ObjectNew(ClassOf<test::Enemy>());
+    const PreparedCall prepared = PrepareCall(ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0), enemy);
+    ASSERT_NE(prepared.invoker, nullptr);
+    Shutdown();
+    Object* exception = nullptr;
+    EXPECT_EQ(prepared.invoker(prepared.method, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false),
+              nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+}
 } // namespace

@@ -305,6 +305,81 @@ TEST_F(ScriptBehaviours, TemplateStateMachineBehaviourGetsNoCalls)
     EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update"}));
 }
 
+// The passes resolve each behaviour's update calls once; they must follow what
+// can change afterwards: the object's persistence and the script itself.
+TEST_F(ScriptBehaviours, UpdatePassesFollowTheTemplateStateAndAReplacedScript)
+{
+    GameObject* gameObject = MakeGameObject("Animator");
+    MonoBehaviour* logic = AddBehaviour(*gameObject, ClassOf<StateLogic>());
+    MonoBehaviour* recorder = AddBehaviour(*gameObject, ClassOf<Recorder>());
+    RunFrame();
+    TakeCalls();
+    logic->SetIsPersistent(true);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Update"}));
+    logic->SetIsPersistent(false);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update", "Recorder.Update"}));
+
+    // A new script gives a new instance, whose own Update the passes call.
+    recorder->SetScript(PPtr<MonoScript>(MakeScript(ClassOf<DerivedRecorder>())), nullptr);
+    TakeCalls();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update", "DerivedRecorder.DerivedUpdate"}));
+    recorder->SetScript(PPtr<MonoScript>(MakeScript(ClassOf<StaticUpdater>())), nullptr);
+    TakeCalls();
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update"}));
+}
+
+TEST_F(ScriptBehaviours, AnUpdateThatThrowsOrDestroysItsBehaviourLeavesThePassGoing)
+{
+    const struct
+    {
+        const char* name;
+        void (*inUpdate)(srt::Object* self);
+        size_t exceptions;
+        size_t updatesInTheNextPass;
+    } cases[] = {
+        {"throws", [](srt::Object*) { RaiseInvalidOperation("update failed"); }, 1, 3},
+        {"destroys itself",
+         [](srt::Object* self)
+         { DestroyObjectImmediate(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self))); },
+         0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject* gameObject = MakeGameObject("Player");
+        AddBehaviour(*gameObject, ClassOf<Recorder>());
+        srt::Object* middle =
+            reinterpret_cast<srt::Object*>(AddBehaviour(*gameObject, ClassOf<Recorder>())->GetInstance());
+        AddBehaviour(*gameObject, ClassOf<Recorder>());
+        RunFrame();
+        TakeCalls();
+        Hook() = [&c, middle](srt::Object* self, const std::string& what)
+        {
+            if (self == middle && what == "Update")
+                c.inUpdate(self);
+        };
+        const auto updates = [](const Strings& calls)
+        { return static_cast<size_t>(std::count(calls.begin(), calls.end(), "Recorder.Update")); };
+        scripting_test::LogRecorder log;
+        GetBehaviourManager().Update();
+        EXPECT_EQ(updates(TakeCalls()), 3u) << c.name;
+        const auto entries = log.Entries();
+        EXPECT_EQ(static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                    [](const scripting_test::LogRecorder::Entry& e)
+                                                    { return e.type == kLogTypeException; })),
+                  c.exceptions)
+            << c.name;
+        Hook() = nullptr;
+        GetBehaviourManager().Update();
+        EXPECT_EQ(updates(TakeCalls()), c.updatesInTheNextPass) << c.name;
+        DestroyObjectImmediate(gameObject);
+        TakeCalls();
+    }
+}
+
 TEST_F(ScriptBehaviours, ModulesReceiveGUIRenderAndCoroutineWork)
 {
     static std::vector<std::string> modules;
