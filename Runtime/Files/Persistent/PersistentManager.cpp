@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <sparsehash/dense_hash_map>
 
 namespace
@@ -156,9 +157,14 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectI
 {
     if (FindInRange(id, identifier))
         return true;
-    // A few steps cover ids that lie close together; a wide gap is searched.
+    // A few steps cover ids that lie close together; a wide gap, or an id
+    // behind the cursor (out of order: still answered, only slower), is
+    // searched.
     constexpr int kRemapperCursorSteps = 8;
     const AscendingCursor end = m_InstanceIDToSerialized.end();
+    if (cursor != m_InstanceIDToSerialized.begin() && (cursor == end || id < cursor->first) &&
+        std::prev(cursor)->first >= id)
+        cursor = m_InstanceIDToSerialized.lower_bound(id);
     for (int steps = 0; cursor != end && cursor->first < id; ++steps)
     {
         if (steps == kRemapperCursorSteps)
@@ -573,9 +579,10 @@ void PersistentManager::GetSerializedIdentifiersAndClassIDs(const InstanceID* id
     // Looked up in ascending id order: a shuffled list would miss the cache on
     // nearly every step through the remapper and the files' object tables.
     // Each key of an unsorted list is the id (order-preserving as unsigned)
-    // above its position; a list is far below 2^32 ids.
+    // above its position; a list too long for 32 position bits is taken as
+    // it stands.
     dynamic_array<uint64_t> order(kMemTempAlloc);
-    const bool ascending = std::is_sorted(ids, ids + count);
+    const bool ascending = count > UINT32_MAX || std::is_sorted(ids, ids + count);
     if (!ascending)
     {
         order.resize_uninitialized(count);

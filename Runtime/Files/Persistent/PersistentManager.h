@@ -52,9 +52,9 @@ public:
     // order; valid while the remapper is not changed.
     using AscendingCursor = std::map<InstanceID, SerializedObjectIdentifier>::const_iterator;
     AscendingCursor BeginAscending() const { return m_InstanceIDToSerialized.begin(); }
-    // The same answer for ids asked in ascending order: steps the cursor on
-    // over neighbouring stored ids rather than searching the whole map, which
-    // keeps a long run of look-ups in cache.
+    // The same answer, fast for ids asked in ascending order: steps the
+    // cursor on over neighbouring stored ids rather than searching the whole
+    // map, which keeps a long run of look-ups in cache.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier, AscendingCursor& cursor) const;
 
     // Reserves ids start + 2 x local id for the non-negative local ids of one
