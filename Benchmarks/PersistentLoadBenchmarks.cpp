@@ -10,7 +10,9 @@
 //   integrating them all at once;
 // - ordering a bundle's preload list of 100,000 ids for reading (scripts
 //   first, then by file and local id) against std::sort of 100,000 32-byte
-//   records.
+//   records;
+// - the file identifiers and class ids of those ids in one batch look-up
+//   against one look-up per id.
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -570,6 +572,46 @@ void BM_SortOf32ByteRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPreloadIDs);
 }
 BENCHMARK(BM_SortOf32ByteRecords)->Unit(benchmark::kMillisecond);
+
+// The identifiers and stored class ids of the shuffled list, one look-up per
+// id (what the ordering did before) against one batch look-up.
+void BM_SerializedLookUpsOneByOne(benchmark::State& state)
+{
+    StartManager();
+    const dynamic_array<int32_t> ids = ShuffledPreloadIDs();
+    std::vector<SerializedObjectIdentifier> identifiers(ids.size());
+    std::vector<int32_t> classIDs(ids.size());
+    PersistentManager& persistent = GetPersistentManager();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            persistent.InstanceIDToSerializedObjectIdentifier(ids[i], identifiers[i]);
+            classIDs[i] = persistent.GetSerializedClassID(ids[i]);
+        }
+        benchmark::DoNotOptimize(classIDs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPreloadIDs);
+    CleanupPersistentManager();
+}
+BENCHMARK(BM_SerializedLookUpsOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_SerializedLookUpsBatched(benchmark::State& state)
+{
+    StartManager();
+    const dynamic_array<int32_t> ids = ShuffledPreloadIDs();
+    std::vector<SerializedObjectIdentifier> identifiers(ids.size());
+    std::vector<int32_t> classIDs(ids.size());
+    for (auto _ : state)
+    {
+        GetPersistentManager().GetSerializedIdentifiersAndClassIDs(ids.data(), ids.size(), identifiers.data(),
+                                                                   classIDs.data());
+        benchmark::DoNotOptimize(classIDs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPreloadIDs);
+    CleanupPersistentManager();
+}
+BENCHMARK(BM_SerializedLookUpsBatched)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -158,32 +158,40 @@ void AssetBundleManager::CollectPreloadDependencies(AssetBundle* bundle,
 {
     if (ids.empty())
         return;
-    std::vector<int32_t> chosen;
-    if (dependencies.empty())
-    {
-        chosen.assign(ids.begin(), ids.end());
-    }
-    else
+    // Without dependency names the list itself is ordered, duplicates kept.
+    dynamic_array<int32_t> fromSet(kMemTempAlloc);
+    dynamic_array<int32_t>& chosen = dependencies.empty() ? ids : fromSet;
+    if (!dependencies.empty())
     {
         std::unordered_set<int32_t> set;
         AddDependencyPreloads(bundle, dependencies, ids, set);
-        chosen.assign(set.begin(), set.end());
+        fromSet.reserve(set.size());
+        for (const int32_t id : set)
+            fromSet.push_back(id);
     }
+    // The instance id takes no part in the order, so the list may be put in
+    // id order first: the batch look-up then walks the persistent manager's
+    // tables in order, and ids handed out along a file come back nearly
+    // sorted for the final sort.
+    std::sort(chosen.begin(), chosen.end());
+    const size_t count = chosen.size();
 
-    PersistentManager* persistent = GetPersistentManagerPtr();
-    std::vector<PreloadSortRecord> records;
-    records.reserve(chosen.size());
-    for (const int32_t id : chosen)
+    // One batch look-up for the whole list, taken with no other lock held.
+    dynamic_array<SerializedObjectIdentifier> identifiers(kMemTempAlloc);
+    dynamic_array<int32_t> classIDs(kMemTempAlloc);
+    identifiers.resize_initialized(count, SerializedObjectIdentifier{0, 0});
+    classIDs.resize_initialized(count, -1);
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->GetSerializedIdentifiersAndClassIDs(chosen.data(), count, identifiers.data(), classIDs.data());
+
+    std::vector<PreloadSortRecord> records(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        PreloadSortRecord record{id, SerializedObjectIdentifier{0, 0}, 0};
-        if (persistent != nullptr)
-        {
-            if (!persistent->InstanceIDToSerializedObjectIdentifier(id, record.identifier))
-                record.identifier = SerializedObjectIdentifier{0, 0};
-            if (persistent->GetSerializedClassID(id) == kMonoScriptClassIDForPreload)
-                record.scriptFlag = -1;
-        }
-        records.push_back(record);
+        PreloadSortRecord& record = records[i];
+        record.instanceID = chosen[i];
+        // An id the persistent manager does not know sorts as {0, 0}.
+        record.identifier = identifiers[i].serializedFileIndex != -1 ? identifiers[i] : SerializedObjectIdentifier{0, 0};
+        record.scriptFlag = classIDs[i] == kMonoScriptClassIDForPreload ? -1 : 0;
     }
     std::sort(records.begin(), records.end(),
               [](const PreloadSortRecord& a, const PreloadSortRecord& b)
@@ -192,9 +200,9 @@ void AssetBundleManager::CollectPreloadDependencies(AssetBundle* bundle,
                       return a.scriptFlag < b.scriptFlag;
                   return a.identifier < b.identifier;
               });
-    ids.clear();
-    for (const PreloadSortRecord& record : records)
-        ids.push_back(record.instanceID);
+    ids.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = records[i].instanceID;
 }
 
 std::string GetArchiveFolderPrefix(const std::string& firstNodePath)

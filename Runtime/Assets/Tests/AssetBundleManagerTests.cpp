@@ -185,6 +185,38 @@ TEST_F(AssetBundlePreloadTest, OrdersScriptsFirstThenByFileAndLocalID)
     manager.UnregisterAssetBundle(*bundleB);
 }
 
+TEST_F(AssetBundlePreloadTest, OrderOfAMixedListIsScriptFlagThenSignedFileAndLocalID)
+{
+    const std::string a = WriteObjectsFile("a.assets", {{-4, 49}, {2, 115}, {7, 49}});
+    const std::string b = WriteObjectsFile("b.assets", {{1, 115}, {3, 49}});
+    const InstanceID aMinus4 = IDOf(a, -4), a2 = IDOf(a, 2), a7 = IDOf(a, 7), b1 = IDOf(b, 1), b3 = IDOf(b, 3);
+    // Known but unreadable: sorts by its identifier, never as a script.
+    const InstanceID gone5 = IDOf(m_Folder / "gone.assets", 5);
+    // Unknown to the persistent manager: sorts as file 0, local id 0.
+    const InstanceID unknown = 999999;
+    PersistentManager& persistent = GetPersistentManager();
+    ASSERT_EQ(persistent.InsertPathName(a.c_str(), false), 0);
+    ASSERT_EQ(persistent.InsertPathName(b.c_str(), false), 1);
+
+    const struct
+    {
+        const char* what;
+        std::vector<ConstantString> dependencies;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"duplicates kept", {}, {a2, b1, aMinus4, unknown, unknown, a7, a7, b3, gone5}},
+        {"duplicates dropped", {ConstantString("no such bundle", kMemString)}, {a2, b1, aMinus4, unknown, a7, b3, gone5}},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<int32_t> ids;
+        for (const InstanceID id : {b3, unknown, a7, gone5, b1, aMinus4, a2, a7, unknown})
+            ids.push_back(id);
+        GetAssetBundleManager().CollectPreloadDependencies(nullptr, c.dependencies, ids);
+        EXPECT_EQ(ToVector(ids), c.expected) << c.what;
+    }
+}
+
 TEST_F(AssetBundleManagerTest, LookupsRunWhileTheMainThreadRegisters)
 {
     AssetBundleManager& manager = GetAssetBundleManager();

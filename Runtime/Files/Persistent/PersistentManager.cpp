@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <sparsehash/dense_hash_map>
 
 namespace
@@ -129,13 +130,18 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
     return m_HighestInstanceID;
 }
 
+bool InstanceIDRemapper::FindInRange(InstanceID id, SerializedObjectIdentifier& identifier) const
+{
+    if (m_RangeStream == -1 || id < m_RangeStart || id > m_RangeEnd)
+        return false;
+    identifier = {m_RangeStream, (id - m_RangeStart) / 2};
+    return true;
+}
+
 bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const
 {
-    if (m_RangeStream != -1 && id >= m_RangeStart && id <= m_RangeEnd)
-    {
-        identifier = {m_RangeStream, (id - m_RangeStart) / 2};
+    if (FindInRange(id, identifier))
         return true;
-    }
     auto found = m_InstanceIDToSerialized.find(id);
     if (found == m_InstanceIDToSerialized.end())
     {
@@ -143,6 +149,37 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectI
         return false;
     }
     identifier = found->second;
+    return true;
+}
+
+bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier,
+                                                AscendingCursor& cursor) const
+{
+    if (FindInRange(id, identifier))
+        return true;
+    // A few steps cover ids that lie close together; a wide gap, or an id
+    // behind the cursor (out of order: still answered, only slower), is
+    // searched.
+    constexpr int kRemapperCursorSteps = 8;
+    const AscendingCursor end = m_InstanceIDToSerialized.end();
+    if (cursor != m_InstanceIDToSerialized.begin() && (cursor == end || id < cursor->first) &&
+        std::prev(cursor)->first >= id)
+        cursor = m_InstanceIDToSerialized.lower_bound(id);
+    for (int steps = 0; cursor != end && cursor->first < id; ++steps)
+    {
+        if (steps == kRemapperCursorSteps)
+        {
+            cursor = m_InstanceIDToSerialized.lower_bound(id);
+            break;
+        }
+        ++cursor;
+    }
+    if (cursor == end || cursor->first != id)
+    {
+        identifier = {-1, 0};
+        return false;
+    }
+    identifier = cursor->second;
     return true;
 }
 
@@ -532,8 +569,43 @@ int32_t PersistentManager::GetSerializedClassID(InstanceID id)
 {
     Mutex::AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
-    SerializedFileReader* reader = GetReaderForInstanceID(id, identifier);
-    return reader != nullptr ? reader->GetClassID(identifier.localIdentifierInFile) : -1;
+    return m_Remapper->InstanceIDToIdentifier(id, identifier) ? GetStoredClassID(identifier) : -1;
+}
+
+void PersistentManager::GetSerializedIdentifiersAndClassIDs(const InstanceID* ids, size_t count,
+                                                            SerializedObjectIdentifier* identifiers,
+                                                            int32_t* classIDs)
+{
+    // Looked up in ascending id order: a shuffled list would miss the cache on
+    // nearly every step through the remapper and the files' object tables.
+    // Each key of an unsorted list is the id (order-preserving as unsigned)
+    // above its position; a list too long for 32 position bits is taken as
+    // it stands.
+    dynamic_array<uint64_t> order(kMemTempAlloc);
+    const bool ascending = count > UINT32_MAX || std::is_sorted(ids, ids + count);
+    if (!ascending)
+    {
+        order.resize_uninitialized(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = static_cast<uint64_t>(static_cast<uint32_t>(ids[i]) ^ 0x80000000u) << 32 | i;
+        std::sort(order.begin(), order.end());
+    }
+
+    Mutex::AutoLock lock(m_Mutex);
+    InstanceIDRemapper::AscendingCursor cursor = m_Remapper->BeginAscending();
+    for (size_t n = 0; n < count; ++n)
+    {
+        const size_t i = ascending ? n : static_cast<size_t>(order[n] & 0xFFFFFFFFu);
+        classIDs[i] =
+            m_Remapper->InstanceIDToIdentifier(ids[i], identifiers[i], cursor) ? GetStoredClassID(identifiers[i]) : -1;
+    }
+}
+
+int32_t PersistentManager::GetStoredClassID(const SerializedObjectIdentifier& identifier)
+{
+    int32_t classID = -1;
+    FindLoadable(identifier.serializedFileIndex, identifier.localIdentifierInFile, classID);
+    return classID;
 }
 
 int32_t PersistentManager::GetClassIDForPathAndLocalID(const char* path, int64_t localID)
@@ -542,18 +614,26 @@ int32_t PersistentManager::GetClassIDForPathAndLocalID(const char* path, int64_t
     const int32_t index = RegisterPath(path, true);
     if (index < 0)
         return -1;
-    SerializedFileReader* reader = GetReaderForObject(index, localID);
-    return reader != nullptr ? reader->GetClassID(localID) : -1;
+    return GetStoredClassID({index, localID});
 }
 
 SerializedFileReader* PersistentManager::GetReaderForObject(int32_t fileIndex, int64_t localID)
 {
+    int32_t classID = -1;
+    return FindLoadable(fileIndex, localID, classID);
+}
+
+SerializedFileReader* PersistentManager::FindLoadable(int32_t fileIndex, int64_t localID, int32_t& classID)
+{
     if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
         return nullptr;
     PersistentStream& stream = GetStream(fileIndex);
-    if (stream.reader == nullptr || !stream.reader->IsAvailable(localID) ||
+    if (stream.reader == nullptr || !stream.reader->GetObjectInfo(localID, &classID, nullptr, nullptr) ||
         ContainsLocalID(stream.destroyedLocalIDs, localID))
+    {
+        classID = -1;
         return nullptr;
+    }
     return stream.reader;
 }
 

@@ -48,6 +48,15 @@ public:
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
+    // A position among the stored ids for a run of look-ups in ascending id
+    // order; valid while the remapper is not changed.
+    using AscendingCursor = std::map<InstanceID, SerializedObjectIdentifier>::const_iterator;
+    AscendingCursor BeginAscending() const { return m_InstanceIDToSerialized.begin(); }
+    // The same answer, fast for ids asked in ascending order: steps the
+    // cursor on over neighbouring stored ids rather than searching the whole
+    // map, which keeps a long run of look-ups in cache.
+    bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier, AscendingCursor& cursor) const;
+
     // Reserves ids start + 2 x local id for the non-negative local ids of one
     // file. Files whose largest id would overflow the id space get no range;
     // their ids are mapped one by one.
@@ -68,6 +77,8 @@ public:
     size_t GetStoredCount() const { return m_SerializedToInstanceID.size(); }
 
 private:
+    bool FindInRange(InstanceID id, SerializedObjectIdentifier& identifier) const;
+
     std::map<SerializedObjectIdentifier, InstanceID> m_SerializedToInstanceID;
     std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToSerialized;
     InstanceID m_HighestInstanceID = 0;
@@ -172,6 +183,11 @@ public:
     InstanceID InstanceIDForPathAndLocalID(const char* path, int64_t localID) override;
     bool InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& identifier);
     int32_t GetSerializedClassID(InstanceID id);
+    // For each of count ids, what InstanceIDToSerializedObjectIdentifier and
+    // GetSerializedClassID give ({-1, 0} and -1 where they find nothing),
+    // taking m_Mutex once for the whole list rather than twice per id.
+    void GetSerializedIdentifiersAndClassIDs(const InstanceID* ids, size_t count,
+                                            SerializedObjectIdentifier* identifiers, int32_t* classIDs);
     int32_t GetClassIDForPathAndLocalID(const char* path, int64_t localID);
     SerializedFileReader* GetReaderForObject(int32_t fileIndex, int64_t localID);
     // The reader of a mapped object's file, filling its identifier; null when
@@ -232,6 +248,11 @@ private:
     void CloseStream(int32_t index, bool freeDestroyedList);
     void BuildFileIndexMaps(int32_t index);
     ActivationEntry* FindEntry(InstanceID id);
+    // Under m_Mutex: the stored class id of a loadable object, else -1.
+    int32_t GetStoredClassID(const SerializedObjectIdentifier& identifier);
+    // GetReaderForObject, also giving the object's stored class id (-1 when
+    // it gives null).
+    SerializedFileReader* FindLoadable(int32_t fileIndex, int64_t localID, int32_t& classID);
     ActivationEntry* GetOrProduceActivationEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID,
                                                  InstanceID id, bool loadRequested);
     Object* ProduceObject(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, InstanceID id);

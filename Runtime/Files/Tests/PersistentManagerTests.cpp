@@ -133,6 +133,102 @@ TEST_F(InstanceIDs, IdsThatDoNotFitARangeAreMappedOneByOne)
     }
 }
 
+TEST_F(InstanceIDs, BatchLookUpAnswersAsTheSingleLookUps)
+{
+    std::vector<Asset> assets;
+    for (int64_t local = 1; local <= 30; ++local)
+        assets.push_back({local, 0});
+    tools::SerializedFileBuilder builder = AssetFile(assets);
+    builder.AddObject(40, builder.AddType(TestMonoScript::kClassID), {});
+    builder.AddObject(50, builder.AddType(250), {});
+    const std::string a = Write("a", builder);
+    const std::string b = Write("b", AssetFile({{2, 0}, {4, 0}}));
+    PersistentManager& m = manager();
+    std::vector<InstanceID> manyOfA;
+    for (int64_t local = 1; local <= 30; ++local)
+        manyOfA.push_back(m.InstanceIDForPathAndLocalID(a.c_str(), local));
+    const InstanceID destroyed = m.InstanceIDForPathAndLocalID(a.c_str(), 5);
+    ASSERT_NE(m.GetSerializedFile(a.c_str()), nullptr) << "a destruction is recorded in an open file";
+    m.MakeObjectUnpersistent(destroyed, 1);
+    const int32_t fileA = m.InsertPathName(a.c_str(), false);
+    const InstanceID ofB = m.InstanceIDForPathAndLocalID(b.c_str(), 4);
+    const int32_t fileB = m.InsertPathName(b.c_str(), false);
+    const InstanceID gone = m.InstanceIDForPathAndLocalID("gone.assets", 3);
+    const int32_t fileGone = m.InsertPathName("gone.assets", false);
+
+    const struct
+    {
+        const char* what;
+        InstanceID id;
+        SerializedObjectIdentifier identifier;
+        int32_t classID;
+    } probes[] = {
+        {"asset of a", manyOfA[6], {fileA, 7}, TestAsset::kClassID},
+        {"script of a", m.InstanceIDForPathAndLocalID(a.c_str(), 40), {fileA, 40}, TestMonoScript::kClassID},
+        {"class without a factory", m.InstanceIDForPathAndLocalID(a.c_str(), 50), {fileA, 50}, 250},
+        {"asset of b", ofB, {fileB, 4}, TestAsset::kClassID},
+        {"not in its file", m.InstanceIDForPathAndLocalID(b.c_str(), 3), {fileB, 3}, -1},
+        {"file missing", gone, {fileGone, 3}, -1},
+        {"destroyed from its file", m.InstanceIDForPathAndLocalID(a.c_str(), 5), {fileA, 5}, -1},
+        {"forgotten when destroyed", destroyed, {-1, 0}, -1},
+        {"never handed out", m.GetRemapper().GetHighestInstanceID() + 2, {-1, 0}, -1},
+        {"odd", 3, {-1, 0}, -1},
+        {"zero", 0, {-1, 0}, -1},
+        {"negative", -8, {-1, 0}, -1},
+    };
+    std::vector<InstanceID> probeIDs;
+    for (const auto& p : probes)
+    {
+        probeIDs.push_back(p.id);
+        SerializedObjectIdentifier identifier{0, 0};
+        int32_t classID = 0;
+        m.GetSerializedIdentifiersAndClassIDs(&p.id, 1, &identifier, &classID);
+        EXPECT_EQ(identifier, p.identifier) << p.what;
+        EXPECT_EQ(classID, p.classID) << p.what;
+    }
+
+    std::vector<InstanceID> ascending = probeIDs;
+    std::sort(ascending.begin(), ascending.end());
+    std::vector<InstanceID> spread; // far apart among the stored ids
+    for (size_t i = 0; i < manyOfA.size(); i += 13)
+        spread.push_back(manyOfA[i]);
+    spread.push_back(gone);
+    std::vector<InstanceID> withDuplicates = probeIDs;
+    withDuplicates.insert(withDuplicates.end(), probeIDs.rbegin(), probeIDs.rend());
+    std::vector<InstanceID> shuffledMany = manyOfA;
+    std::reverse(shuffledMany.begin(), shuffledMany.end());
+    std::rotate(shuffledMany.begin(), shuffledMany.begin() + 11, shuffledMany.end());
+    shuffledMany.insert(shuffledMany.begin() + 7, probeIDs.begin(), probeIDs.end());
+    const std::pair<const char*, std::vector<InstanceID>> lists[] = {
+        {"probes", probeIDs},         {"ascending", ascending},     {"spread", spread},
+        {"duplicates", withDuplicates}, {"shuffled", shuffledMany}, {"empty", {}},
+    };
+    for (const auto& [what, ids] : lists)
+    {
+        std::vector<SerializedObjectIdentifier> identifiers(ids.size(), SerializedObjectIdentifier{7, 7});
+        std::vector<int32_t> classIDs(ids.size(), 7);
+        m.GetSerializedIdentifiersAndClassIDs(ids.data(), ids.size(), identifiers.data(), classIDs.data());
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            SerializedObjectIdentifier single;
+            m.InstanceIDToSerializedObjectIdentifier(ids[i], single);
+            EXPECT_EQ(identifiers[i], single) << what << " at " << i;
+            EXPECT_EQ(classIDs[i], m.GetSerializedClassID(ids[i])) << what << " at " << i;
+        }
+    }
+
+    // The remapper's cursor still answers ids that come out of order.
+    InstanceIDRemapper::AscendingCursor cursor = m.GetRemapper().BeginAscending();
+    for (const InstanceID id : {manyOfA[29], manyOfA[0], ofB, manyOfA[20], manyOfA[19], 3, manyOfA[29]})
+    {
+        SerializedObjectIdentifier walked, single;
+        EXPECT_EQ(m.GetRemapper().InstanceIDToIdentifier(id, walked, cursor),
+                  m.GetRemapper().InstanceIDToIdentifier(id, single))
+            << id;
+        EXPECT_EQ(walked, single) << id;
+    }
+}
+
 TEST_F(InstanceIDs, FileLocalReferencesConvertThroughTheExternals)
 {
     const std::string main = Write("main", AssetFile({{1, 0}}, {"shared"}));
