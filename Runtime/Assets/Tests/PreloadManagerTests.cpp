@@ -76,6 +76,11 @@ protected:
         DestroyPreloadManager();
         for (FakeOperation* op : m_Operations)
             op->Release();
+        // The run order is shared by every operation; the next test starts with none.
+        {
+            std::lock_guard<std::mutex> lock(FakeOperation::RunMutex());
+            FakeOperation::RunOrder().clear();
+        }
         ObjectModelTest::TearDown();
     }
 
