@@ -52,8 +52,7 @@ TEST(ScriptRuntimeStart, ReportsEveryRegistrationErrorAndRefusesToRun)
             const std::string& error = StartError();
             EXPECT_NE(error.find("Bad.Broken: field other has a type that no image registered"), std::string::npos)
                 << error;
-            EXPECT_NE(error.find("Bad.NotDisposable does not implement System.IDisposable.Dispose"),
-                      std::string::npos)
+            EXPECT_NE(error.find("Bad.NotDisposable does not implement System.IDisposable.Dispose"), std::string::npos)
                 << error;
             EXPECT_FALSE(Start("again"));
         });

@@ -30,8 +30,8 @@ template <class Checks> void ExpectInFreshProcess(Checks checks)
                 if (!result.failed())
                     continue;
                 failed = true;
-                std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "",
-                             result.line_number(), result.message());
+                std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "", result.line_number(),
+                             result.message());
             }
             std::exit(failed ? 1 : 0);
         },

@@ -152,8 +152,7 @@ TEST(RuntimeStatic, ASecondStartUpRecreatesWhatTheCleanUpDestroyed)
 TEST(RuntimeStatic, NamesAreCutTo31Characters)
 {
     const std::string longName(40, 'n');
-    static RuntimeStatic<Counted> holder(kMemUtility, 16, longName.c_str(), "object",
-                                         kRuntimeStaticCreateOnInitialize);
+    static RuntimeStatic<Counted> holder(kMemUtility, 16, longName.c_str(), "object", kRuntimeStaticCreateOnInitialize);
     EXPECT_EQ(std::string(holder.GetAreaName()), std::string(31, 'n'));
     EXPECT_STREQ(holder.GetObjectName(), "object");
 }
