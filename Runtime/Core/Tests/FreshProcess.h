@@ -11,6 +11,9 @@
 // start at a fixed value) is met there for the first time, whatever the
 // tests before it in this process did. A failed check makes the copy exit
 // with code 1; its message is shown with the failure.
+// A fixture's checks end with its TearDown, called after a block that holds
+// the test's own locals (they go first, as in a normal run): the copy exits
+// without running the fixture's clean-up otherwise.
 template <class Checks> void ExpectInFreshProcess(Checks checks)
 {
     const std::string style = GTEST_FLAG_GET(death_test_style);

@@ -63,7 +63,8 @@ TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
     ExpectInFreshProcess(
         [&]
         {
-            int expectedErrors = 0;
+            {
+                int expectedErrors = 0;
 #define KAVEL_TABLE_OPTIONAL_CLASS(field, nameSpace, name)
 #define KAVEL_TABLE_CLASS(field, nameSpace, name) ++expectedErrors;
 #define KAVEL_TABLE_METHOD(field, nameSpace, name, method) ++expectedErrors;
@@ -71,23 +72,24 @@ TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
 #undef KAVEL_TABLE_OPTIONAL_CLASS
 #undef KAVEL_TABLE_CLASS
 #undef KAVEL_TABLE_METHOD
-            {
-                LogRecorder log;
-                // No assembly is loaded yet: every required entry is reported once.
-                EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
-                EXPECT_EQ(CountErrors(log), expectedErrors);
-                // Later uses do not look again.
-                GetScriptingClassTable();
-                EXPECT_EQ(CountErrors(log), expectedErrors);
+                {
+                    LogRecorder log;
+                    // No assembly is loaded yet: every required entry is reported once.
+                    EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
+                    EXPECT_EQ(CountErrors(log), expectedErrors);
+                    // Later uses do not look again.
+                    GetScriptingClassTable();
+                    EXPECT_EQ(CountErrors(log), expectedErrors);
+                }
+                Awake({"KavelEngine.dll"});
+                const ScriptingClassTable& table = GetScriptingClassTable();
+                EXPECT_EQ(table.klass_Object, Engine("Object"));
+                EXPECT_NE(table.method_StackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
+                EXPECT_NE(table.method_UnhandledExceptionHandler_RegisterUECatcher, nullptr);
+                EXPECT_EQ(table.klass_KavelException, Engine("KavelException"));
+                EXPECT_EQ(table.klass_WWW, nullptr);
+                EXPECT_EQ(m_Manager->GetCommonClasses().engineImage, ScriptingImageOpen("KavelEngine.dll"));
             }
-            Awake({"KavelEngine.dll"});
-            const ScriptingClassTable& table = GetScriptingClassTable();
-            EXPECT_EQ(table.klass_Object, Engine("Object"));
-            EXPECT_NE(table.method_StackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
-            EXPECT_NE(table.method_UnhandledExceptionHandler_RegisterUECatcher, nullptr);
-            EXPECT_EQ(table.klass_KavelException, Engine("KavelException"));
-            EXPECT_EQ(table.klass_WWW, nullptr);
-            EXPECT_EQ(m_Manager->GetCommonClasses().engineImage, ScriptingImageOpen("KavelEngine.dll"));
             TearDown();
         });
 }

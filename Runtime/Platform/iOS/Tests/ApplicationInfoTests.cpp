@@ -106,16 +106,18 @@ TEST_F(ApplicationInfoTest, LaunchStoryboardNameIsReadOnce)
     ExpectInFreshProcess(
         [this]
         {
-            SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
-            EXPECT_NE(GetLaunchStoryboardName(), nullptr);
-            if (GetLaunchStoryboardName() != nullptr)
             {
-                EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
-            }
-            SetInfo("");
-            if (GetLaunchStoryboardName() != nullptr)
-            {
-                EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+                SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
+                EXPECT_NE(GetLaunchStoryboardName(), nullptr);
+                if (GetLaunchStoryboardName() != nullptr)
+                {
+                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+                }
+                SetInfo("");
+                if (GetLaunchStoryboardName() != nullptr)
+                {
+                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+                }
             }
             TearDown();
         });
@@ -126,7 +128,9 @@ TEST_F(ApplicationInfoTest, MissingStoryboardNameIsNull)
     ExpectInFreshProcess(
         [this]
         {
-            EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
+            {
+                EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
+            }
             TearDown();
         });
 }
