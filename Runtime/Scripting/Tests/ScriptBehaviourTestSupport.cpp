@@ -221,9 +221,8 @@ void RegisterBehaviourGameImage(ImageBuilder& image)
 }
 const ImageRegistration kBehaviourEngine[] = {&RegisterBehaviourEngineImage};
 const ImageRegistration kBehaviourGame[] = {&RegisterBehaviourGameImage};
-} // namespace
 
-void ScriptBehaviourTest::SetUp()
+void DeclareBehaviourTestImages()
 {
     static const bool declared = []
     {
@@ -232,6 +231,15 @@ void ScriptBehaviourTest::SetUp()
         return true;
     }();
     (void)declared;
+}
+// The runtime starts once per process and takes only the images declared by
+// then: declared at program start, they are there whichever test starts it.
+const bool g_BehaviourTestImagesAtStart = (DeclareBehaviourTestImages(), true);
+} // namespace
+
+void ScriptBehaviourTest::SetUp()
+{
+    DeclareBehaviourTestImages();
     Calls().clear();
     Hook() = nullptr;
     ASSERT_TRUE(scripting_test::StartRuntime());

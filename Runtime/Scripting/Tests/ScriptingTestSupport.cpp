@@ -113,6 +113,20 @@ void RegisterEngine(ImageBuilder& image)
 }
 const ImageRegistration kEngine[] = {&RegisterEngine};
 
+void DeclareEngineTestImage()
+{
+    static const bool declared = []
+    {
+        DeclareImage("KavelEngine.dll", kEngine, 1);
+        return true;
+    }();
+    (void)declared;
+}
+// The runtime starts once per process and takes only the images declared by
+// then; the other test images build on this one, so it is declared at program
+// start like them.
+const bool g_EngineTestImageAtStart = (DeclareEngineTestImage(), true);
+
 std::vector<LogRecorder*>& Captures()
 {
     static std::vector<LogRecorder*> captures;
@@ -124,7 +138,7 @@ bool StartRuntime()
 {
     static bool started = []
     {
-        DeclareImage("KavelEngine.dll", kEngine, 1);
+        DeclareEngineTestImage();
         bool ok = ScriptingStart("Kavel Root Domain");
         if (!ok)
             std::fprintf(stderr, "%s", StartError().c_str());
