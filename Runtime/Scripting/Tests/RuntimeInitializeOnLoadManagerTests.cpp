@@ -74,17 +74,8 @@ void RegisterBootImage(ImageBuilder& image)
 }
 const ImageRegistration kBootImage[] = {&RegisterBootImage};
 
-void DeclareBootTestImage()
-{
-    static const bool declared = []
-    {
-        DeclareImage("Assembly-CSharp-firstpass.dll", kBootImage, 1);
-        return true;
-    }();
-    (void)declared;
-}
 // Declared at program start: see the behaviour test images.
-const bool g_BootTestImageAtStart = (DeclareBootTestImage(), true);
+const bool g_BootTestImageAtStart = (DeclareImage("Assembly-CSharp-firstpass.dll", kBootImage, 1), true);
 
 // The runtime with the test image, a woken script manager and the manager
 // in its slot, with the methods of Describe.
@@ -93,7 +84,6 @@ class RuntimeInitializeOnLoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DeclareBootTestImage();
         ASSERT_TRUE(scripting_test::StartRuntime());
         if (ClassOf<GameBoot>() == nullptr)
             GTEST_SKIP() << "the runtime started without the test image";

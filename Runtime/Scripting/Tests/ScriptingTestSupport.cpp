@@ -113,19 +113,10 @@ void RegisterEngine(ImageBuilder& image)
 }
 const ImageRegistration kEngine[] = {&RegisterEngine};
 
-void DeclareEngineTestImage()
-{
-    static const bool declared = []
-    {
-        DeclareImage("KavelEngine.dll", kEngine, 1);
-        return true;
-    }();
-    (void)declared;
-}
 // The runtime starts once per process and takes only the images declared by
 // then; the other test images build on this one, so it is declared at program
 // start like them.
-const bool g_EngineTestImageAtStart = (DeclareEngineTestImage(), true);
+const bool g_EngineTestImageAtStart = (DeclareImage("KavelEngine.dll", kEngine, 1), true);
 
 std::vector<LogRecorder*>& Captures()
 {
@@ -138,7 +129,6 @@ bool StartRuntime()
 {
     static bool started = []
     {
-        DeclareEngineTestImage();
         bool ok = ScriptingStart("Kavel Root Domain");
         if (!ok)
             std::fprintf(stderr, "%s", StartError().c_str());
