@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,20 @@ void RegisterBroken(ImageBuilder& image)
 
 TEST(ScriptRuntimeStart, ReportsEveryRegistrationErrorAndRefusesToRun)
 {
-    const ImageRegistration list[] = {&RegisterBroken};
-    DeclareImage("Bad.dll", list, 1);
-    EXPECT_FALSE(Start("test"));
-    EXPECT_FALSE(IsRunning());
-    const std::string& error = StartError();
-    EXPECT_NE(error.find("Bad.Broken: field other has a type that no image registered"), std::string::npos) << error;
-    EXPECT_NE(error.find("Bad.NotDisposable does not implement System.IDisposable.Dispose"), std::string::npos)
-        << error;
-    EXPECT_FALSE(Start("again"));
+    // The runtime starts once per process; the other tests of this program start it too.
+    ExpectInFreshProcess(
+        []
+        {
+            const ImageRegistration list[] = {&RegisterBroken};
+            DeclareImage("Bad.dll", list, 1);
+            EXPECT_FALSE(Start("test"));
+            EXPECT_FALSE(IsRunning());
+            const std::string& error = StartError();
+            EXPECT_NE(error.find("Bad.Broken: field other has a type that no image registered"), std::string::npos)
+                << error;
+            EXPECT_NE(error.find("Bad.NotDisposable does not implement System.IDisposable.Dispose"), std::string::npos)
+                << error;
+            EXPECT_FALSE(Start("again"));
+        });
 }
 } // namespace

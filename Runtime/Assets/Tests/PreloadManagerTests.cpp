@@ -76,6 +76,12 @@ protected:
         DestroyPreloadManager();
         for (FakeOperation* op : m_Operations)
             op->Release();
+        // The run order is shared by every operation; the next test starts with
+        // none. Its block goes too, while the allocator that made it still exists.
+        {
+            std::lock_guard<std::mutex> lock(FakeOperation::RunMutex());
+            std::vector<std::string>().swap(FakeOperation::RunOrder());
+        }
         ObjectModelTest::TearDown();
     }
 

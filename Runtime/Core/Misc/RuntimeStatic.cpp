@@ -101,7 +101,10 @@ void RuntimeStaticBase::Initialize(const char* areaName, const char* objectName,
     m_Mode = mode;
     if (mode == kRuntimeStaticCreateNow)
         Create();
-    RuntimeStaticRegistry::Add(mode == kRuntimeStaticCreateOnInitialize ? &InitCallback : nullptr, &CleanupCallback,
+    // A holder created at once still gets the init callback (it creates only
+    // when the object is missing): after a clean-up pass, the next start-up
+    // must bring it back rather than leave every user a null object.
+    RuntimeStaticRegistry::Add(mode == kRuntimeStaticCreateOnFirstUse ? nullptr : &InitCallback, &CleanupCallback,
                                order, this);
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
@@ -458,44 +459,53 @@ TEST_F(AllocatorTest, StackAllocatorReleasesInLifoOrderThroughFreedBits)
 
 TEST_F(AllocatorTest, StackAllocatorOverflowsToItsLabelAndGrowsBetweenFrames)
 {
-    struct Case
-    {
-        size_t blockSize;
-        size_t overflow;
-        size_t grown;
-    };
-    const Case cases[] = {
-        {0x100000, 300 * 1024, 0x200000}, // doubling up to 1 MiB ...
-        {64 * 1024, 100 * 1024, 256 * 1024},
-        {0x200000, 0x280000, 0x500000}, // ... then 1 MiB steps
-        {4096, 4096, 8192},
-    };
-    BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.blockSize);
-        StackAllocator stack(c.blockSize, kMemTempOverflow, "stack");
-        // The block is nearly full, so the next request overflows.
-        void* inBlock = stack.Allocate(c.blockSize - 64, 16);
-        ASSERT_TRUE(stack.Contains(inBlock));
-        void* big = stack.Allocate(c.overflow, 16);
-        ASSERT_NE(big, nullptr);
-        EXPECT_TRUE(overflow->Contains(big));
-        EXPECT_TRUE(stack.Contains(big));
-        EXPECT_EQ(stack.GetOverflowBytes(), c.overflow);
-        EXPECT_EQ(stack.GetBlockSize(big), c.overflow);
-        stack.Deallocate(big);
-        EXPECT_EQ(stack.GetOverflowBytes(), 0u);
-        EXPECT_FALSE(overflow->Contains(big));
+    // The main thread's allocators are set up once per process (a clean-up is final), so this runs where the test's
+    // set-up is the first.
+    ExpectInFreshProcess(
+        [&]
+        {
+            {
+                struct Case
+                {
+                    size_t blockSize;
+                    size_t overflow;
+                    size_t grown;
+                };
+                const Case cases[] = {
+                    {0x100000, 300 * 1024, 0x200000}, // doubling up to 1 MiB ...
+                    {64 * 1024, 100 * 1024, 256 * 1024},
+                    {0x200000, 0x280000, 0x500000}, // ... then 1 MiB steps
+                    {4096, 4096, 8192},
+                };
+                BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.blockSize);
+                    StackAllocator stack(c.blockSize, kMemTempOverflow, "stack");
+                    // The block is nearly full, so the next request overflows.
+                    void* inBlock = stack.Allocate(c.blockSize - 64, 16);
+                    ASSERT_TRUE(stack.Contains(inBlock));
+                    void* big = stack.Allocate(c.overflow, 16);
+                    ASSERT_NE(big, nullptr);
+                    EXPECT_TRUE(overflow->Contains(big));
+                    EXPECT_TRUE(stack.Contains(big));
+                    EXPECT_EQ(stack.GetOverflowBytes(), c.overflow);
+                    EXPECT_EQ(stack.GetBlockSize(big), c.overflow);
+                    stack.Deallocate(big);
+                    EXPECT_EQ(stack.GetOverflowBytes(), 0u);
+                    EXPECT_FALSE(overflow->Contains(big));
 
-        stack.AdvanceFrame(false); // something still lives in the block: no growth
-        EXPECT_EQ(stack.GetReservedBytes(), c.blockSize);
-        stack.Deallocate(inBlock);
-        stack.AdvanceFrame(false);
-        EXPECT_EQ(stack.GetReservedBytes(), c.grown);
-        stack.AdvanceFrame(false); // the overflow peak was spent
-        EXPECT_EQ(stack.GetReservedBytes(), c.grown);
-    }
+                    stack.AdvanceFrame(false); // something still lives in the block: no growth
+                    EXPECT_EQ(stack.GetReservedBytes(), c.blockSize);
+                    stack.Deallocate(inBlock);
+                    stack.AdvanceFrame(false);
+                    EXPECT_EQ(stack.GetReservedBytes(), c.grown);
+                    stack.AdvanceFrame(false); // the overflow peak was spent
+                    EXPECT_EQ(stack.GetReservedBytes(), c.grown);
+                }
+            }
+            TearDown();
+        });
 }
 
 TEST_F(AllocatorTest, StackAllocatorReallocatesTheTopInPlace)
@@ -526,40 +536,48 @@ TEST_F(AllocatorTest, StackAllocatorReallocatesTheTopInPlace)
 
 TEST_F(AllocatorTest, TlsAllocatorSumsItsThreadsAndAllowsOneInstance)
 {
-    auto* tls = static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc));
-    const size_t mainReserved = tls->GetReservedBytes();
-    EXPECT_EQ(mainReserved, 0x100000u);
-
-    std::atomic<int> stage{0};
-    std::thread worker(
+    // Needs a fresh process: see above.
+    ExpectInFreshProcess(
         [&]
         {
-            GetMemoryManager().ThreadInitialize(0x10000);
-            void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
-            stage.store(1);
-            while (stage.load() != 2)
-                std::this_thread::yield();
-            FreeWithLabel(ptr, kMemTempAlloc);
-            GetMemoryManager().ThreadCleanup();
-        });
-    while (stage.load() != 1)
-        std::this_thread::yield();
-    EXPECT_EQ(tls->GetReservedBytes(), mainReserved + 0x10000);
-    EXPECT_EQ(tls->GetUsedBytes(), 1000u);
-    EXPECT_EQ(tls->GetOverheadBytes(), 16u);
-    stage.store(2);
-    worker.join();
-    EXPECT_EQ(tls->GetReservedBytes(), mainReserved);
+            {
+                auto* tls = static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc));
+                const size_t mainReserved = tls->GetReservedBytes();
+                EXPECT_EQ(mainReserved, 0x100000u);
 
-    LogCapture capture;
-    {
-        TLSAllocator<StackAllocator> second("second");
-    }
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].text.rfind(
-                  "Only one instance of the TLS allocator is allowed because of TLS implementation", 0),
-              0u);
-    EXPECT_EQ(capture.lines()[0].kind, kConsoleError);
+                std::atomic<int> stage{0};
+                std::thread worker(
+                    [&]
+                    {
+                        GetMemoryManager().ThreadInitialize(0x10000);
+                        void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
+                        stage.store(1);
+                        while (stage.load() != 2)
+                            std::this_thread::yield();
+                        FreeWithLabel(ptr, kMemTempAlloc);
+                        GetMemoryManager().ThreadCleanup();
+                    });
+                while (stage.load() != 1)
+                    std::this_thread::yield();
+                EXPECT_EQ(tls->GetReservedBytes(), mainReserved + 0x10000);
+                EXPECT_EQ(tls->GetUsedBytes(), 1000u);
+                EXPECT_EQ(tls->GetOverheadBytes(), 16u);
+                stage.store(2);
+                worker.join();
+                EXPECT_EQ(tls->GetReservedBytes(), mainReserved);
+
+                LogCapture capture;
+                {
+                    TLSAllocator<StackAllocator> second("second");
+                }
+                ASSERT_EQ(capture.lines().size(), 1u);
+                EXPECT_EQ(capture.lines()[0].text.rfind(
+                              "Only one instance of the TLS allocator is allowed because of TLS implementation", 0),
+                          0u);
+                EXPECT_EQ(capture.lines()[0].kind, kConsoleError);
+            }
+            TearDown();
+        });
 }
 
 // --- ThreadsafeLinearAllocator ---------------------------------------------

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Strings/CommonStringBlock.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 
 #include <atomic>
 #include <cstring>
@@ -28,6 +29,7 @@ MemLabelId HeapLabel(const ConstantString& s)
 
 TEST(CommonStringBlock, HoldsNinetyNineNamesAtTheirFileOffsets)
 {
+    const RuntimeStaticsScope statics; // the pool of common names
     int names = 0;
     for (size_t i = 0; i + 1 < kCommonStringBlockSize; ++i)
         names += CommonStringBlock[i] == '\0';
@@ -85,6 +87,7 @@ TEST(ConstantString, PoolHashIsElfHashOverSignedCharacters)
 
 TEST(ConstantString, CommonNamesPointIntoTheBlock)
 {
+    const RuntimeStaticsScope statics; // the pool of common names
     char buffer[] = "AnimationClip";
     ConstantString a("AnimationClip", kMemString);
     ConstantString b(buffer, kMemString);
@@ -102,6 +105,7 @@ TEST(ConstantString, CommonNamesPointIntoTheBlock)
 
 TEST(ConstantString, OtherTextsShareOneCountedHeapBlock)
 {
+    const RuntimeStaticsScope statics; // the pool of common names
     ConstantString a("NotACommonName", kMemBaseObject);
     ASSERT_TRUE(a.IsHeapString());
     EXPECT_STREQ(a.c_str(), "NotACommonName");

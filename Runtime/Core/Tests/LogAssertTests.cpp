@@ -98,6 +98,9 @@ TEST(LogAssert, DefaultStackTraceTable)
     SetAllStackTraceLogTypes(kStackTraceFull);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(GetStackTraceLogType(i), kStackTraceFull) << i;
+    // The table is process-wide: the tests after this one log with the defaults.
+    for (int i = 0; i < 6; ++i)
+        SetStackTraceLogType(i, expected[i]);
 }
 
 TEST(LogAssert, ConsolePrintersUseTheirKinds)

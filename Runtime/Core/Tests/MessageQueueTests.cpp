@@ -90,6 +90,7 @@ TEST(MainThreadMessageQueue, DrainRunsThenDestroysEachMessageInPostingOrder)
 
 TEST(MainThreadMessageQueue, MessagesPostedWhileDrainingRunInTheSameDrain)
 {
+    g_Events.clear(); // what the earlier tests recorded
     RuntimeStaticRegistry::InitializeAll();
     MainThreadMessageQueue* queue = GetMainThreadMessageQueue();
     // Each follow-up lands behind what was already queued.

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -75,12 +76,15 @@ bool ConsoleToStandardError(ConsoleKind, const char* format, va_list args)
 
 TEST(RuntimeStatic, FourHundredAndFirstRegistrationExits)
 {
-    while (RuntimeStaticRegistry::GetCount() < RuntimeStaticRegistry::kMaxEntries)
-        RuntimeStaticRegistry::Add(nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(RuntimeStaticRegistry::GetCount(), 400);
-    // The death-test child sends the console to standard error, where the check reads.
+    // Only the death-test child fills the table: the tests after this one
+    // still register. A full table of any other size exits with code 3.
     EXPECT_EXIT(
         {
+            while (RuntimeStaticRegistry::GetCount() < RuntimeStaticRegistry::kMaxEntries)
+                RuntimeStaticRegistry::Add(nullptr, nullptr, 0, nullptr);
+            if (RuntimeStaticRegistry::GetCount() != 400)
+                std::exit(3);
+            // The child sends the console to standard error, where the check reads.
             SetConsoleHook(&ConsoleToStandardError);
             RuntimeStaticRegistry::Add(nullptr, nullptr, 0, nullptr);
         },
@@ -101,9 +105,10 @@ struct Counted
 
 TEST(RuntimeStatic, CreationModes)
 {
-    RuntimeStatic<Counted> now(kMemUtility, 16, "Area", "Now", kRuntimeStaticCreateNow);
-    RuntimeStatic<Counted> onInit(kMemUtility, 16, "", "", kRuntimeStaticCreateOnInitialize);
-    RuntimeStatic<Counted> onUse(kMemUtility, 16, "", "", kRuntimeStaticCreateOnFirstUse);
+    // The registry keeps its entries for the whole process, so the holders live as long.
+    static RuntimeStatic<Counted> now(kMemUtility, 16, "Area", "Now", kRuntimeStaticCreateNow);
+    static RuntimeStatic<Counted> onInit(kMemUtility, 16, "", "", kRuntimeStaticCreateOnInitialize);
+    static RuntimeStatic<Counted> onUse(kMemUtility, 16, "", "", kRuntimeStaticCreateOnFirstUse);
     EXPECT_NE(now.Get(), nullptr);
     EXPECT_EQ(g_Constructed, 1);
     EXPECT_EQ(onInit.Get(), nullptr);
@@ -121,10 +126,33 @@ TEST(RuntimeStatic, CreationModes)
     EXPECT_EQ(onInit.Get(), nullptr);
 }
 
+TEST(RuntimeStatic, ASecondStartUpRecreatesWhatTheCleanUpDestroyed)
+{
+    static RuntimeStatic<Counted> now(kMemUtility, 16, "Area", "NowAgain", kRuntimeStaticCreateNow);
+    static RuntimeStatic<Counted> onInit(kMemUtility, 16, "", "", kRuntimeStaticCreateOnInitialize);
+    static RuntimeStatic<Counted> onUse(kMemUtility, 16, "", "", kRuntimeStaticCreateOnFirstUse);
+    RuntimeStaticRegistry::InitializeAll();
+    Counted* const first = now.Get();
+    ASSERT_NE(first, nullptr);
+    first->value = 9;
+    EXPECT_EQ(onUse->value, 7);
+
+    RuntimeStaticRegistry::CleanupAll();
+    ASSERT_EQ(now.Get(), nullptr);
+
+    // Created at once or by the pass: both are back, as new objects.
+    RuntimeStaticRegistry::InitializeAll();
+    ASSERT_NE(now.Get(), nullptr);
+    EXPECT_EQ(now->value, 7);
+    EXPECT_NE(onInit.Get(), nullptr);
+    EXPECT_EQ(onUse->value, 7); // first use after the clean-up creates it again
+    RuntimeStaticRegistry::CleanupAll();
+}
+
 TEST(RuntimeStatic, NamesAreCutTo31Characters)
 {
     const std::string longName(40, 'n');
-    RuntimeStatic<Counted> holder(kMemUtility, 16, longName.c_str(), "object", kRuntimeStaticCreateOnInitialize);
+    static RuntimeStatic<Counted> holder(kMemUtility, 16, longName.c_str(), "object", kRuntimeStaticCreateOnInitialize);
     EXPECT_EQ(std::string(holder.GetAreaName()), std::string(31, 'n'));
     EXPECT_STREQ(holder.GetObjectName(), "object");
 }

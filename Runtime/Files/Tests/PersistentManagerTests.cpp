@@ -568,13 +568,16 @@ TEST_F(AwakeOrder, BehavioursWakeByExecutionOrderThenDescendingId)
 {
     static std::vector<InstanceID> woken;
     woken.clear();
+    // Runtime ids come from a process-wide counter: the second object's id is
+    // the one with the earlier execution order.
+    static InstanceID earlier;
     struct Behaviour : TestMonoBehaviour
     {
         using TestMonoBehaviour::TestMonoBehaviour;
         void AwakeAfterLoad(int32_t) override { woken.push_back(GetInstanceID()); }
     };
     PersistentScriptHooks hooks;
-    hooks.getExecutionOrder = [](Object* o) { return o->GetInstanceID() == -14 ? -5 : 0; };
+    hooks.getExecutionOrder = [](Object* o) { return o->GetInstanceID() == earlier ? -5 : 0; };
     SetPersistentScriptHooks(&hooks);
     std::vector<Object*> objects;
     AwakeOrderQueue queue;
@@ -585,11 +588,17 @@ TEST_F(AwakeOrder, BehavioursWakeByExecutionOrderThenDescendingId)
         objects.push_back(o);
         queue.Add(*o);
     }
+    // Runtime ids count down: first > second > third.
+    const InstanceID first = objects[0]->GetInstanceID(), second = objects[1]->GetInstanceID(),
+                     third = objects[2]->GetInstanceID();
+    EXPECT_GT(first, second);
+    EXPECT_GT(second, third);
+    earlier = second;
     queue.AwakeInExecutionOrder(8);
-    EXPECT_EQ(woken, (std::vector<InstanceID>{-14, -12, -16}));
+    EXPECT_EQ(woken, (std::vector<InstanceID>{second, first, third}));
     woken.clear();
     queue.AwakeSortedByInstanceID();
-    EXPECT_EQ(woken, (std::vector<InstanceID>{-16, -14, -12}));
+    EXPECT_EQ(woken, (std::vector<InstanceID>{third, second, first}));
     SetPersistentScriptHooks(nullptr);
     for (Object* o : objects)
         DestroySingleObject(o);

@@ -119,7 +119,8 @@ TEST_F(ClassRegistry, ProduceMakesConcreteObjectsOnly)
     for (int32_t id : {GlobalGameManager::kClassID, GameManager::kClassID, LevelGameManager::kClassID,
                        TestBehaviour::kClassID, Object::kClassID, 77, -1, 400})
         EXPECT_EQ(Object::Produce(id), nullptr) << id;
-    EXPECT_EQ(Object::AllocateRuntimeInstanceID(), -14); // the failed productions drew no id
+    // The failed productions drew no id: the next one follows the transform's.
+    EXPECT_EQ(Object::AllocateRuntimeInstanceID(), transform->GetInstanceID() - 2);
 }
 
 TEST_F(ClassRegistry, RegisteringTwiceIsHarmless)

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
@@ -14,19 +15,27 @@ using InstanceIDs = ObjectModelTest;
 
 TEST_F(InstanceIDs, RuntimeIdsCountDownFromMinusTwelveAndShareTheSceneHandleCounter)
 {
-    Object* first = Make<TestGameObject>();
-    Object* second = Make<TestTransform>();
-    const InstanceID sceneHandle = Object::AllocateRuntimeInstanceID();
-    Object* third = Make<TestGameObject>();
-    EXPECT_EQ(first->GetInstanceID(), -12);
-    EXPECT_EQ(second->GetInstanceID(), -14);
-    EXPECT_EQ(sceneHandle, -16);
-    EXPECT_EQ(third->GetInstanceID(), -18);
-    EXPECT_EQ(Object::IDToPointer(-14), second);
-    // A scene handle registers nothing.
-    EXPECT_EQ(Object::FindInIDMap(-16), nullptr);
-    EXPECT_EQ(second->GetClassIDFromFlags(), TestTransform::kClassID);
-    EXPECT_STREQ(second->GetClassName(), "Transform");
+    // The id counter lives as long as the process: its first ids show in a fresh one.
+    ExpectInFreshProcess(
+        [this]
+        {
+            {
+                Object* first = Make<TestGameObject>();
+                Object* second = Make<TestTransform>();
+                const InstanceID sceneHandle = Object::AllocateRuntimeInstanceID();
+                Object* third = Make<TestGameObject>();
+                EXPECT_EQ(first->GetInstanceID(), -12);
+                EXPECT_EQ(second->GetInstanceID(), -14);
+                EXPECT_EQ(sceneHandle, -16);
+                EXPECT_EQ(third->GetInstanceID(), -18);
+                EXPECT_EQ(Object::IDToPointer(-14), second);
+                // A scene handle registers nothing.
+                EXPECT_EQ(Object::FindInIDMap(-16), nullptr);
+                EXPECT_EQ(second->GetClassIDFromFlags(), TestTransform::kClassID);
+                EXPECT_STREQ(second->GetClassName(), "Transform");
+            }
+            TearDown();
+        });
 }
 
 TEST_F(InstanceIDs, FlagsWordKeepsLabelHideFlagsPersistenceAndClassInTheirBits)
@@ -146,30 +155,38 @@ TEST_F(InstanceIDs, ReservedMapKeysAreRefused)
 
 TEST_F(InstanceIDs, CreationModesDecideWhoRegisters)
 {
-    // Loading thread: the id is kept, the map is left to the persistent manager.
-    Object* loaded = Make<TestGameObject>(42, kCreateObjectFromNonMainThread);
-    EXPECT_EQ(loaded->GetInstanceID(), 42);
-    EXPECT_EQ(loaded->GetClassIDFromFlags(), TestGameObject::kClassID);
-    EXPECT_EQ(Object::FindInIDMap(42), nullptr);
-    Object::LockIDMap();
-    Object::RegisterInstanceIDLockHeld(loaded);
-    Object::UnlockIDMap();
-    EXPECT_EQ(Object::FindInIDMap(42), loaded);
+    // Checks the first runtime ids: see above.
+    ExpectInFreshProcess(
+        [this]
+        {
+            {
+                // Loading thread: the id is kept, the map is left to the persistent manager.
+                Object* loaded = Make<TestGameObject>(42, kCreateObjectFromNonMainThread);
+                EXPECT_EQ(loaded->GetInstanceID(), 42);
+                EXPECT_EQ(loaded->GetClassIDFromFlags(), TestGameObject::kClassID);
+                EXPECT_EQ(Object::FindInIDMap(42), nullptr);
+                Object::LockIDMap();
+                Object::RegisterInstanceIDLockHeld(loaded);
+                Object::UnlockIDMap();
+                EXPECT_EQ(Object::FindInIDMap(42), loaded);
 
-    // Cloning holds the lock around all of its productions.
-    Object::LockIDMap();
-    Object* cloneA = Make<TestGameObject>(0, kCreateObjectDefaultNoLock);
-    Object* cloneB = Make<TestTransform>(44, kCreateObjectDefaultNoLock);
-    Object::UnlockIDMap();
-    EXPECT_EQ(cloneA->GetInstanceID(), -12);
-    EXPECT_EQ(Object::FindInIDMap(-12), cloneA);
-    EXPECT_EQ(Object::FindInIDMap(44), cloneB);
+                // Cloning holds the lock around all of its productions.
+                Object::LockIDMap();
+                Object* cloneA = Make<TestGameObject>(0, kCreateObjectDefaultNoLock);
+                Object* cloneB = Make<TestTransform>(44, kCreateObjectDefaultNoLock);
+                Object::UnlockIDMap();
+                EXPECT_EQ(cloneA->GetInstanceID(), -12);
+                EXPECT_EQ(Object::FindInIDMap(-12), cloneA);
+                EXPECT_EQ(Object::FindInIDMap(44), cloneB);
 
-    // Abstract classes and unknown ids produce nothing and draw no id.
-    EXPECT_EQ(Object::Produce(GlobalGameManager::kClassID), nullptr);
-    EXPECT_EQ(Object::Produce(0), nullptr);
-    EXPECT_EQ(Object::Produce(77), nullptr);
-    EXPECT_EQ(Make<TestGameObject>()->GetInstanceID(), -14);
+                // Abstract classes and unknown ids produce nothing and draw no id.
+                EXPECT_EQ(Object::Produce(GlobalGameManager::kClassID), nullptr);
+                EXPECT_EQ(Object::Produce(0), nullptr);
+                EXPECT_EQ(Object::Produce(77), nullptr);
+                EXPECT_EQ(Make<TestGameObject>()->GetInstanceID(), -14);
+            }
+            TearDown();
+        });
 }
 
 TEST_F(InstanceIDs, TypedReferencesReadNullForAnotherClass)

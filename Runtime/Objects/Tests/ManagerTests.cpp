@@ -26,6 +26,8 @@ protected:
     void TearDown() override
     {
         SetPreloadedInstanceIDsFunction(nullptr);
+        // The context is process-wide: the next test starts without managers.
+        ClearContext();
         ObjectModelTest::TearDown();
     }
 

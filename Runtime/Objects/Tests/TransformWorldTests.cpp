@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <functional>
@@ -256,32 +257,42 @@ TEST_F(TransformWorld, AZeroRotationIsStoredAsTheIdentity)
 
 TEST_F(TransformWorld, ALargeSubtreeNotifiesItsInterestedSlotsInPreOrder)
 {
-    for (int32_t size : {200, 20})
-    {
-        GameObject* root = MakeGameObject("Root", {RecordingComponent::kClassID});
-        for (int32_t i = 1; i < size; ++i)
+    // The temporary allocator is the main thread's only until the first test's
+    // clean-up of the memory manager, which holds for the rest of the process.
+    ExpectInFreshProcess(
+        [this]
         {
-            const bool interested = i == size / 4 || i == size / 2;
-            const std::string name = "Child" + std::to_string(i);
-            MakeChild(name.c_str(), root,
-                      interested ? std::vector<int32_t>{RecordingComponent::kClassID} : std::vector<int32_t>{});
-        }
-        Take();
-        const size_t before = GetMemoryManager().GetAllocator(kMemTempAlloc)->GetUsedBytes();
-        TransformOf(root).SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), 1.0f));
-        const std::string quarter = "Child" + std::to_string(size / 4);
-        const std::string half = "Child" + std::to_string(size / 2);
-        EXPECT_EQ(Take(), (std::vector<Delivery>{{"OnTransformChanged", "Root", 0x02},
-                                                 {"OnTransformChanged", quarter, 0x13},
-                                                 {"OnTransformChanged", half, 0x13}}))
-            << size;
-        // Above 124 slots the records live in temporary memory while the messages go out.
-        if (size > 124)
-            EXPECT_GE(RecordingComponent::s_TempBytesDuringChange, before + size * 16) << size;
-        else
-            EXPECT_EQ(RecordingComponent::s_TempBytesDuringChange, before) << size;
-        EXPECT_EQ(GetMemoryManager().GetAllocator(kMemTempAlloc)->GetUsedBytes(), before);
-    }
+            {
+                for (int32_t size : {200, 20})
+                {
+                    GameObject* root = MakeGameObject("Root", {RecordingComponent::kClassID});
+                    for (int32_t i = 1; i < size; ++i)
+                    {
+                        const bool interested = i == size / 4 || i == size / 2;
+                        const std::string name = "Child" + std::to_string(i);
+                        MakeChild(name.c_str(), root,
+                                  interested ? std::vector<int32_t>{RecordingComponent::kClassID}
+                                             : std::vector<int32_t>{});
+                    }
+                    Take();
+                    const size_t before = GetMemoryManager().GetAllocator(kMemTempAlloc)->GetUsedBytes();
+                    TransformOf(root).SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), 1.0f));
+                    const std::string quarter = "Child" + std::to_string(size / 4);
+                    const std::string half = "Child" + std::to_string(size / 2);
+                    EXPECT_EQ(Take(), (std::vector<Delivery>{{"OnTransformChanged", "Root", 0x02},
+                                                             {"OnTransformChanged", quarter, 0x13},
+                                                             {"OnTransformChanged", half, 0x13}}))
+                        << size;
+                    // Above 124 slots the records live in temporary memory while the messages go out.
+                    if (size > 124)
+                        EXPECT_GE(RecordingComponent::s_TempBytesDuringChange, before + size * 16) << size;
+                    else
+                        EXPECT_EQ(RecordingComponent::s_TempBytesDuringChange, before) << size;
+                    EXPECT_EQ(GetMemoryManager().GetAllocator(kMemTempAlloc)->GetUsedBytes(), before);
+                }
+            }
+            TearDown();
+        });
 }
 
 TEST_F(TransformWorld, PendingChangesGoOutOncePerSubtreeOnFlush)

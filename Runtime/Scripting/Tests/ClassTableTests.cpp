@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -58,7 +59,12 @@ TEST_F(ClassTableTest, NestedPathsAndReportedMisses)
 
 TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
 {
-    int expectedErrors = 0;
+    // The class table is built once per process and never cleared: only a fresh process meets it unbuilt.
+    ExpectInFreshProcess(
+        [&]
+        {
+            {
+                int expectedErrors = 0;
 #define KAVEL_TABLE_OPTIONAL_CLASS(field, nameSpace, name)
 #define KAVEL_TABLE_CLASS(field, nameSpace, name) ++expectedErrors;
 #define KAVEL_TABLE_METHOD(field, nameSpace, name, method) ++expectedErrors;
@@ -66,23 +72,26 @@ TEST_F(ClassTableTest, TableBuiltEarlyReportsMissesAndIsFilledByTheRebuild)
 #undef KAVEL_TABLE_OPTIONAL_CLASS
 #undef KAVEL_TABLE_CLASS
 #undef KAVEL_TABLE_METHOD
-    {
-        LogRecorder log;
-        // No assembly is loaded yet: every required entry is reported once.
-        EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
-        EXPECT_EQ(CountErrors(log), expectedErrors);
-        // Later uses do not look again.
-        GetScriptingClassTable();
-        EXPECT_EQ(CountErrors(log), expectedErrors);
-    }
-    Awake({"KavelEngine.dll"});
-    const ScriptingClassTable& table = GetScriptingClassTable();
-    EXPECT_EQ(table.klass_Object, Engine("Object"));
-    EXPECT_NE(table.method_StackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
-    EXPECT_NE(table.method_UnhandledExceptionHandler_RegisterUECatcher, nullptr);
-    EXPECT_EQ(table.klass_KavelException, Engine("KavelException"));
-    EXPECT_EQ(table.klass_WWW, nullptr);
-    EXPECT_EQ(m_Manager->GetCommonClasses().engineImage, ScriptingImageOpen("KavelEngine.dll"));
+                {
+                    LogRecorder log;
+                    // No assembly is loaded yet: every required entry is reported once.
+                    EXPECT_EQ(GetScriptingClassTable().klass_Object, nullptr);
+                    EXPECT_EQ(CountErrors(log), expectedErrors);
+                    // Later uses do not look again.
+                    GetScriptingClassTable();
+                    EXPECT_EQ(CountErrors(log), expectedErrors);
+                }
+                Awake({"KavelEngine.dll"});
+                const ScriptingClassTable& table = GetScriptingClassTable();
+                EXPECT_EQ(table.klass_Object, Engine("Object"));
+                EXPECT_NE(table.method_StackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
+                EXPECT_NE(table.method_UnhandledExceptionHandler_RegisterUECatcher, nullptr);
+                EXPECT_EQ(table.klass_KavelException, Engine("KavelException"));
+                EXPECT_EQ(table.klass_WWW, nullptr);
+                EXPECT_EQ(m_Manager->GetCommonClasses().engineImage, ScriptingImageOpen("KavelEngine.dll"));
+            }
+            TearDown();
+        });
 }
 
 TEST_F(ClassTableTest, ClassIDMapsFallBackToBasesAndSortTheReverseMap)

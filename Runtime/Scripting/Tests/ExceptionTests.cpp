@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Exception.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -100,27 +101,35 @@ TEST_F(ScriptExceptionTest, EngineExceptionComesFromTheFirstAssembly)
 
 TEST_F(ScriptExceptionTest, LoggedExceptionIsOneExceptionEntryWithTraces)
 {
-    Awake({"KavelEngine.dll"});
-    LogRecorder log;
-    ScriptingExceptionPtr e =
-        ScriptingExceptionNew(ScriptingGetCorlib(), "System", "InvalidOperationException", "boom");
-    LogScriptingException(e, 42, "Prefix: ");
-    LogScriptingException(e, 0, nullptr);
+    // The project folder goes to the script side once per process: a fresh process shows that one call.
+    ExpectInFreshProcess(
+        [&]
+        {
+            {
+                Awake({"KavelEngine.dll"});
+                LogRecorder log;
+                ScriptingExceptionPtr e =
+                    ScriptingExceptionNew(ScriptingGetCorlib(), "System", "InvalidOperationException", "boom");
+                LogScriptingException(e, 42, "Prefix: ");
+                LogScriptingException(e, 0, nullptr);
 
-    const auto entries = log.Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].type, kLogTypeException);
-    EXPECT_EQ(entries[0].message, "Prefix: boom");
-    EXPECT_EQ(entries[0].strippedStackTrace, "post:at Game.Fire ()");
-    EXPECT_EQ(entries[1].message, "boom");
-    const auto console = log.Console();
-    ASSERT_FALSE(console.empty());
-    EXPECT_NE(console[0].find(std::string("Filename: ") + kScriptingExceptionFileText + " Line: -1"),
-              std::string::npos);
+                const auto entries = log.Entries();
+                ASSERT_EQ(entries.size(), 2u);
+                EXPECT_EQ(entries[0].type, kLogTypeException);
+                EXPECT_EQ(entries[0].message, "Prefix: boom");
+                EXPECT_EQ(entries[0].strippedStackTrace, "post:at Game.Fire ()");
+                EXPECT_EQ(entries[1].message, "boom");
+                const auto console = log.Console();
+                ASSERT_FALSE(console.empty());
+                EXPECT_NE(console[0].find(std::string("Filename: ") + kScriptingExceptionFileText + " Line: -1"),
+                          std::string::npos);
 
-    // The project folder goes to the script side once per process.
-    EXPECT_EQ(Behaviour_().setProjectFolderCalls, 1);
-    EXPECT_EQ(Behaviour_().projectFolder.size(), 21u);
+                // The project folder goes to the script side once per process.
+                EXPECT_EQ(Behaviour_().setProjectFolderCalls, 1);
+                EXPECT_EQ(Behaviour_().projectFolder.size(), 21u);
+            }
+            TearDown();
+        });
 }
 
 TEST_F(ScriptExceptionTest, FailingExtractionLogsOneErrorAndNoExceptionEntry)

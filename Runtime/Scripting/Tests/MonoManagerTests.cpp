@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
@@ -96,25 +97,30 @@ TEST_F(MonoManagerWakeTest, ScriptReferencesAreKeptOnce)
 
 TEST(ScriptingRuntimeStart, StartHandsOverSettingsAndNamesTheDomain)
 {
-    // The start takes the locale from the environment, except for numbers:
-    // text formats keep '.' as the decimal point.
-    setenv("LC_ALL", "C.UTF-8", 1);
-    const char* argv[] = {"player"};
-    ASSERT_TRUE(StartScriptingRuntime("Data/Managed/cfg", "Data/Managed", 1, argv));
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_STREQ(srt::GetConfigFolder(), "Data/Managed/cfg");
-    EXPECT_STREQ(srt::GetDataFolder(), "Data/Managed");
-    EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
-    EXPECT_STREQ(srt::DomainGetName(srt::GetDomain()), "Kavel Root Domain");
-    EXPECT_NE(ScriptingThreadCurrent(), nullptr);
-    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, &ScriptingGCHandleNew);
-    EXPECT_EQ(GetObjectScriptingHooks().setCachedPtr, &ScriptingObjectSetCachedPtr);
+    // The script runtime starts once per process (and this start changes the locale): a fresh process runs it.
+    ExpectInFreshProcess(
+        [&]
+        {
+            // The start takes the locale from the environment, except for numbers:
+            // text formats keep '.' as the decimal point.
+            setenv("LC_ALL", "C.UTF-8", 1);
+            const char* argv[] = {"player"};
+            ASSERT_TRUE(StartScriptingRuntime("Data/Managed/cfg", "Data/Managed", 1, argv));
+            EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+            EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+            EXPECT_STREQ(srt::GetConfigFolder(), "Data/Managed/cfg");
+            EXPECT_STREQ(srt::GetDataFolder(), "Data/Managed");
+            EXPECT_EQ(srt::GetUnhandledExceptionPolicy(), 0);
+            EXPECT_STREQ(srt::DomainGetName(srt::GetDomain()), "Kavel Root Domain");
+            EXPECT_NE(ScriptingThreadCurrent(), nullptr);
+            EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, &ScriptingGCHandleNew);
+            EXPECT_EQ(GetObjectScriptingHooks().setCachedPtr, &ScriptingObjectSetCachedPtr);
 
-    SetScriptStackTraceProvider(&ExtractLogStackTrace);
-    StopScriptingRuntime();
-    EXPECT_FALSE(srt::IsRunning());
-    EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, nullptr);
+            SetScriptStackTraceProvider(&ExtractLogStackTrace);
+            StopScriptingRuntime();
+            EXPECT_FALSE(srt::IsRunning());
+            EXPECT_EQ(GetObjectScriptingHooks().gcHandleNew, nullptr);
+        });
 }
 
 TEST(ScriptingContract, HandlesAndReceiversRaiseTheContractMessages)

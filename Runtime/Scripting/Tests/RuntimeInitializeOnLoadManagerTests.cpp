@@ -74,6 +74,9 @@ void RegisterBootImage(ImageBuilder& image)
 }
 const ImageRegistration kBootImage[] = {&RegisterBootImage};
 
+// Declared at program start: see the behaviour test images.
+const bool g_BootTestImageAtStart = (DeclareImage("Assembly-CSharp-firstpass.dll", kBootImage, 1), true);
+
 // The runtime with the test image, a woken script manager and the manager
 // in its slot, with the methods of Describe.
 class RuntimeInitializeOnLoadTest : public ::testing::Test
@@ -81,12 +84,6 @@ class RuntimeInitializeOnLoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool declared = []
-        {
-            DeclareImage("Assembly-CSharp-firstpass.dll", kBootImage, 1);
-            return true;
-        }();
-        (void)declared;
         ASSERT_TRUE(scripting_test::StartRuntime());
         if (ClassOf<GameBoot>() == nullptr)
             GTEST_SKIP() << "the runtime started without the test image";

@@ -221,17 +221,15 @@ void RegisterBehaviourGameImage(ImageBuilder& image)
 }
 const ImageRegistration kBehaviourEngine[] = {&RegisterBehaviourEngineImage};
 const ImageRegistration kBehaviourGame[] = {&RegisterBehaviourGameImage};
+
+// The runtime starts once per process and takes only the images declared by
+// then: declared at program start, they are there whichever test starts it.
+const bool g_BehaviourTestImagesAtStart = (DeclareImage("KavelEngineBehaviours.dll", kBehaviourEngine, 1),
+                                           DeclareImage("Assembly-Behaviours.dll", kBehaviourGame, 1), true);
 } // namespace
 
 void ScriptBehaviourTest::SetUp()
 {
-    static const bool declared = []
-    {
-        DeclareImage("KavelEngineBehaviours.dll", kBehaviourEngine, 1);
-        DeclareImage("Assembly-Behaviours.dll", kBehaviourGame, 1);
-        return true;
-    }();
-    (void)declared;
     Calls().clear();
     Hook() = nullptr;
     ASSERT_TRUE(scripting_test::StartRuntime());

@@ -431,6 +431,12 @@ void DeclareScriptFieldTestImages()
     (void)declared;
 }
 
+namespace
+{
+// Declared at program start: see the behaviour test images.
+const bool g_ScriptFieldTestImagesAtStart = (DeclareScriptFieldTestImages(), true);
+} // namespace
+
 std::vector<float> Floats(Array<float>* array)
 {
     return array == nullptr ? std::vector<float>{} : std::vector<float>(array->data(), array->data() + array->Length());

@@ -113,6 +113,11 @@ void RegisterEngine(ImageBuilder& image)
 }
 const ImageRegistration kEngine[] = {&RegisterEngine};
 
+// The runtime starts once per process and takes only the images declared by
+// then; the other test images build on this one, so it is declared at program
+// start like them.
+const bool g_EngineTestImageAtStart = (DeclareImage("KavelEngine.dll", kEngine, 1), true);
+
 std::vector<LogRecorder*>& Captures()
 {
     static std::vector<LogRecorder*> captures;
@@ -124,7 +129,6 @@ bool StartRuntime()
 {
     static bool started = []
     {
-        DeclareImage("KavelEngine.dll", kEngine, 1);
         bool ok = ScriptingStart("Kavel Root Domain");
         if (!ok)
             std::fprintf(stderr, "%s", StartError().c_str());

@@ -21,5 +21,7 @@ TEST_F(TransferRoundTrip, EveryFieldKindSurvivesWriteAndRead)
     EXPECT_EQ(copy->m_Quads, source->m_Quads);
     EXPECT_EQ(copy->m_Map, source->m_Map);
     EXPECT_EQ(copy->m_Strong.GetInstanceID(), 42);
+    DestroySingleObject(copy);
+    DestroySingleObject(source);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Strings/CommonStringBlock.h"
+#include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Serialization/ValueTypeTransfers.h"
 
@@ -53,6 +54,7 @@ TEST(TypeTreeNodeLayout, IsTwentyFourBytesInFileOrder)
 
 TEST(TypeTreeStrings, CommonNamesCarryBit31AndOtherNamesAreStoredOnce)
 {
+    const RuntimeStaticsScope statics; // the pool of common names
     EXPECT_EQ(kCommonStringBlockSize, 1043u);
     int names = 0;
     for (size_t i = 0; i < kCommonStringBlockSize - 1; i += std::strlen(CommonStringBlock + i) + 1)

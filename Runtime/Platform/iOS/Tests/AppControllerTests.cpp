@@ -44,6 +44,8 @@ protected:
     {
         sys::SetAssertionHandler(nullptr);
         sys::Application::Destroy();
+        // The controller's state flags are process-wide; the next test launches afresh.
+        renderingInited = engineStarted = pausedBeforeResign = skipPresent = didResignActive = startScheduled = false;
         sys::RunLoop::Main().Reset();
         SandboxFixture::TearDown();
     }

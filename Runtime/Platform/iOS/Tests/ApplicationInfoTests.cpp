@@ -1,4 +1,5 @@
 #include "Platform/System/Application.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 
@@ -99,18 +100,39 @@ TEST_F(ApplicationInfoTest, UnreadableProfileGivesModeZero)
     EXPECT_EQ(GetInstallMode(info), 0);
 }
 
+// The name is read once per process: each case reads it first in a fresh one.
 TEST_F(ApplicationInfoTest, LaunchStoryboardNameIsReadOnce)
 {
-    SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
-    ASSERT_NE(GetLaunchStoryboardName(), nullptr);
-    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
-    SetInfo("");
-    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+    ExpectInFreshProcess(
+        [this]
+        {
+            {
+                SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
+                EXPECT_NE(GetLaunchStoryboardName(), nullptr);
+                if (GetLaunchStoryboardName() != nullptr)
+                {
+                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+                }
+                SetInfo("");
+                if (GetLaunchStoryboardName() != nullptr)
+                {
+                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+                }
+            }
+            TearDown();
+        });
 }
 
 TEST_F(ApplicationInfoTest, MissingStoryboardNameIsNull)
 {
-    EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
+    ExpectInFreshProcess(
+        [this]
+        {
+            {
+                EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
+            }
+            TearDown();
+        });
 }
 
 TEST(IdleTimer, FollowsTheApplication)

@@ -1,4 +1,5 @@
 #include "Platform/System/SystemLog.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
@@ -38,14 +39,25 @@ TEST_F(PlatformHelpersTest, VersionFallsBackToTheBundleVersion)
 
 TEST_F(PlatformHelpersTest, FoldersAreTheSandboxOnesAndKept)
 {
-    ASSERT_NE(GetDocumentsDirectory(), nullptr);
-    EXPECT_EQ(std::string(GetDocumentsDirectory()), m_Root + "/Documents");
-    EXPECT_EQ(std::string(GetLibraryDirectory()), m_Root + "/Library");
-    EXPECT_EQ(std::string(GetCachesDirectory()), m_Root + "/Library/Caches");
-    EXPECT_EQ(std::string(GetBundlePath()), m_Bundle);
-    const char* first = GetCachesDirectory();
-    sys::SetSandboxRoot("/elsewhere");
-    EXPECT_EQ(GetCachesDirectory(), first);
+    // The folders are kept from their first use in the process: a fresh one asks first.
+    ExpectInFreshProcess(
+        [this]
+        {
+            {
+                EXPECT_NE(GetDocumentsDirectory(), nullptr);
+                if (GetDocumentsDirectory() != nullptr)
+                {
+                    EXPECT_EQ(std::string(GetDocumentsDirectory()), m_Root + "/Documents");
+                }
+                EXPECT_EQ(std::string(GetLibraryDirectory()), m_Root + "/Library");
+                EXPECT_EQ(std::string(GetCachesDirectory()), m_Root + "/Library/Caches");
+                EXPECT_EQ(std::string(GetBundlePath()), m_Bundle);
+                const char* first = GetCachesDirectory();
+                sys::SetSandboxRoot("/elsewhere");
+                EXPECT_EQ(GetCachesDirectory(), first);
+            }
+            TearDown();
+        });
 }
 
 TEST_F(PlatformHelpersTest, NoBackupFlag)

@@ -54,10 +54,14 @@ TEST_F(SandboxFixture, PlayerStartsOnTheDefaultDataLoadsTheFirstSceneAndQuits)
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop(true);
     EXPECT_EQ(LiveGameObjectNames(), expected);
+    // Blocks made while the runtime's allocators exist are given back before
+    // its clean-up ends them (a later free of such a block is dropped).
+    expected.clear();
 
     EXPECT_TRUE(PlayerQuit());
     for (int32_t slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         EXPECT_EQ(GetManagerPtrFromContext(slot), nullptr) << slot;
+    sys::UserDefaults::ResetStandard();
     CleanupRuntime();
     GetPlayerSubsystems() = PlayerSubsystems{};
 }
