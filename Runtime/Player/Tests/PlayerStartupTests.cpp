@@ -15,10 +15,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -201,7 +203,16 @@ TEST_F(PlayerStartupTest, FullCycleRunsItsStepsInOrderAndJoinsItsThreads)
     const std::multiset<std::string> threadsBefore = ThreadNames();
 
     ASSERT_TRUE(StartNoGraphics());
-    const std::multiset<std::string> threads = ThreadNames();
+    // A thread names itself once it runs, which may come after the start-up
+    // returned: wait (boundedly) for both names before comparing.
+    std::multiset<std::string> threads = ThreadNames();
+    for (int tries = 0; tries < 2000 && (threads.count("BatchDeleteObje") <= threadsBefore.count("BatchDeleteObje") ||
+                                         threads.count("AsyncReadManage") <= threadsBefore.count("AsyncReadManage"));
+         ++tries)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        threads = ThreadNames();
+    }
     EXPECT_EQ(threads.count("BatchDeleteObje"), threadsBefore.count("BatchDeleteObje") + 1);
     EXPECT_EQ(threads.count("AsyncReadManage"), threadsBefore.count("AsyncReadManage") + 1);
     for (const auto& m : kPlayerFirstManagers)
