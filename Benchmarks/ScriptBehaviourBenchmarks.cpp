@@ -4,6 +4,7 @@
 //   same script method on the same script objects;
 // - finding the method by its cache slot beside a lookup by name in an
 //   unordered_map for every call.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -86,29 +87,14 @@ struct Scene
 
 void StartEngine()
 {
-    const struct
-    {
-        int32_t id;
-        ClassCallbackFunction reg, init, cleanup;
-    } classes[] = {
-        {EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr},
-        {GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, &GameObject::CleanupClass},
-        {::Component::kClassID, &::Component::RegisterClass, nullptr, nullptr},
-        {Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr},
+    StartObjectModel({
         {::Behaviour::kClassID, &::Behaviour::RegisterClass, &::Behaviour::InitializeClass, &::Behaviour::CleanupClass},
         {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr},
         {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
         {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
         {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
         {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
-    };
-    for (const auto& c : classes)
-        RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
-    Object::RegisterAllClasses();
-    MessageHandler::Initialize();
-    Object::InitializeAllClasses();
-    Object::PostInitializeAllClasses();
-    MessageHandler::ResolveCallbacks();
+    });
     RuntimeScene* scene = GetRuntimeSceneManager().CreateScene("Assets/Bench.scene", "Bench", 0);
     scene->SetLoadState(kSceneLoaded);
     GetRuntimeSceneManager().SetActiveScene(scene);
@@ -219,10 +205,5 @@ int main(int argc, char** argv)
     if (!bench_script::StartBenchScriptImages(bench_behaviours::kEngine, bench_behaviours::kGame))
         return 1;
     StartEngine();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

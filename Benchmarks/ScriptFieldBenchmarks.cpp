@@ -3,6 +3,7 @@
 // - write and read through the cached command lists beside a hand-written
 //   memcpy serializer producing the same bytes;
 // - the cached read lists beside building the list again for each transfer.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -283,10 +284,5 @@ int main(int argc, char** argv)
                      GetFixture().bytes.size());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }

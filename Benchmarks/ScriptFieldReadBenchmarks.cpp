@@ -4,6 +4,7 @@
 //   positional read of the same bytes;
 // - the byte-swapped read of a List<int> of 1M big-endian values, beside a
 //   plain __builtin_bswap32 loop over the same buffer.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/List.h"
@@ -278,10 +279,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a read did not restore the written values\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv) ? 0 : 1;
 }
