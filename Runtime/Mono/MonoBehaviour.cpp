@@ -646,14 +646,7 @@ void MonoBehaviour::CleanupBeforeDestroy()
     if (m_AudioFilter != nullptr && g_BehaviourModules.destroyAudioFilter != nullptr)
         g_BehaviourModules.destroyAudioFilter(m_AudioFilter);
     m_AudioFilter = nullptr;
-    m_Methods = nullptr;
-    m_MethodCount = 0;
-    if (m_ScriptCache != nullptr)
-    {
-        m_ScriptCache->Release();
-        m_ScriptCache = nullptr;
-    }
-    RefreshPreparedCalls();
+    ReleaseScriptCache();
     Behaviour::CleanupBeforeDestroy();
 }
 
@@ -892,6 +885,11 @@ void MonoBehaviour::ReleaseInstanceAndCache()
 {
     if (GetManagedWrapper() != nullptr)
         SetManagedWrapper(nullptr);
+    ReleaseScriptCache();
+}
+
+void MonoBehaviour::ReleaseScriptCache()
+{
     m_Methods = nullptr;
     m_MethodCount = 0;
     if (m_ScriptCache != nullptr)

@@ -165,6 +165,8 @@ private:
     void AddImageEffects();
     void RemoveImageEffects();
     void ReleaseInstanceAndCache();
+    // Drops the class's method cache and the calls prepared from it.
+    void ReleaseScriptCache();
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReportMissingScript() const;
     static int32_t DelayedStartCall(Object* behaviour, void* userData);
