@@ -3,8 +3,4 @@
 # MakeBundleLoadCorpus (normal build) with the tools' builders.
 kavel_add_fuzzer(bundle_load_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/BundleLoad/BundleLoadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/BundleLoad/corpus LIBS kavel_foundation)
-if(NOT KAVEL_FUZZ)
-  add_executable(MakeBundleLoadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/BundleLoad/MakeBundleLoadCorpus.cpp)
-  target_link_libraries(MakeBundleLoadCorpus PRIVATE kavel_tools kavel_newdelete Threads::Threads atomic)
-  target_include_directories(MakeBundleLoadCorpus PRIVATE ${PROJECT_SOURCE_DIR})
-endif()
+kavel_add_corpus_maker(MakeBundleLoadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/BundleLoad/MakeBundleLoadCorpus.cpp)

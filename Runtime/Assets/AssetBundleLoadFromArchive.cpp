@@ -6,7 +6,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
@@ -242,14 +241,8 @@ bool AssetBundleLoadFromAsyncOperation::MountAndLoad()
         return false;
 
     const std::vector<ArchiveNode>& nodes = m_ArchiveStorage->GetNodes();
-    const std::string firstNode = nodes.empty() ? std::string() : nodes.front().path;
-    m_ArchiveStorage->SetMountPrefix(GetArchiveFolderPrefix(firstNode));
-    const std::string mountPath = GetArchiveMountPath(firstNode);
-
-    std::vector<std::string> paths;
-    for (const ArchiveNode& node : nodes)
-        if ((node.flags & kArchiveNodeSerializedFile) != 0)
-            paths.push_back(JoinPath(mountPath, node.path));
+    m_ArchiveStorage->SetMountPrefix(GetArchiveFolderPrefix(nodes.empty() ? std::string() : nodes.front().path));
+    const std::vector<std::string> paths = GetArchiveSerializedFilePaths(*m_ArchiveStorage);
     if (paths.empty())
     {
         SetResult(kAssetBundleLoadResultNoSerializedData);

@@ -219,6 +219,17 @@ std::string GetArchiveMountPath(const std::string& firstNodePath)
     return "archive:/" + GetArchiveFolderPrefix(firstNodePath);
 }
 
+std::vector<std::string> GetArchiveSerializedFilePaths(const ArchiveStorageReader& archive)
+{
+    const std::vector<ArchiveNode>& nodes = archive.GetNodes();
+    const std::string mountPath = GetArchiveMountPath(nodes.empty() ? std::string() : nodes.front().path);
+    std::vector<std::string> paths;
+    for (const ArchiveNode& node : nodes)
+        if ((node.flags & kArchiveNodeSerializedFile) != 0)
+            paths.push_back(JoinPath(mountPath, node.path));
+    return paths;
+}
+
 void GetAssetBundleSceneNames(const AssetBundle& bundle, std::vector<std::string>& names)
 {
     if (!bundle.m_IsStreamedSceneAssetBundle)

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+class ArchiveStorageReader;
 class AssetBundle;
 
 // The registry of loaded asset bundles: bundles by name (to follow a bundle's
@@ -68,6 +69,9 @@ AssetBundleManager& GetAssetBundleManager();
 std::string GetArchiveFolderPrefix(const std::string& firstNodePath);
 // "archive:/" followed by the folder prefix.
 std::string GetArchiveMountPath(const std::string& firstNodePath);
+// The paths of an archive's serialized-file nodes under its mount path, in
+// node order.
+std::vector<std::string> GetArchiveSerializedFilePaths(const ArchiveStorageReader& archive);
 // Appends the scene names of a scene bundle: its container keys' last path
 // components without extension.
 void GetAssetBundleSceneNames(const AssetBundle& bundle, std::vector<std::string>& names);

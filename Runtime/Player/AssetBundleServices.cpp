@@ -4,7 +4,6 @@
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/FileFunctions.h"
@@ -33,12 +32,7 @@ void UnloadAssetBundleArchive(AssetBundle& bundle, bool unloadObjects)
     bundle.m_DataFolder.clear();
     bundle.m_DataFolderInCache = false;
 
-    const std::vector<ArchiveNode>& nodes = archive->GetNodes();
-    const std::string mountPath = GetArchiveMountPath(nodes.empty() ? std::string() : nodes.front().path);
-    std::vector<std::string> paths;
-    for (const ArchiveNode& node : nodes)
-        if ((node.flags & kArchiveNodeSerializedFile) != 0)
-            paths.push_back(JoinPath(mountPath, node.path));
+    const std::vector<std::string> paths = GetArchiveSerializedFilePaths(*archive);
 
     PersistentManager* persistent = GetPersistentManagerPtr();
     if (unloadObjects && persistent != nullptr)

@@ -214,8 +214,7 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     // A negative time means "now".
-    if (subsystems.setShaderTimeValues != nullptr)
-        subsystems.setShaderTimeValues(-1.0f);
+    CallPlayerSubsystem(subsystems.setShaderTimeValues, -1.0f);
     GlobalCallbacks::Get().engineReadyGraphics.Invoke();
     return true;
 }
@@ -308,14 +307,10 @@ bool NotifyPlayerQuit()
     for (int32_t slot : networkSlots)
         if (Object* manager = GetManagerPtrFromContext(slot))
             static_cast<GameManager*>(manager)->ShutdownNetworking();
-    if (subsystems.showCursor != nullptr)
-        subsystems.showCursor(true);
-    if (subsystems.setScreenFocus != nullptr)
-        subsystems.setScreenFocus(false);
-    if (subsystems.setCursorLockState != nullptr)
-        subsystems.setCursorLockState(0);
-    if (subsystems.setAllowCursorLock != nullptr)
-        subsystems.setAllowCursorLock(false);
+    CallPlayerSubsystem(subsystems.showCursor, true);
+    CallPlayerSubsystem(subsystems.setScreenFocus, false);
+    CallPlayerSubsystem(subsystems.setCursorLockState, 0);
+    CallPlayerSubsystem(subsystems.setAllowCursorLock, false);
     StopPreloadManager();
     return true;
 }

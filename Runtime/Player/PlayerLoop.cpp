@@ -321,11 +321,9 @@ void RenderAllDisplays(bool presentNow)
             subsystems.isDisplayActive != nullptr ? subsystems.isDisplayActive(display) : display == 0;
         if (!active)
             continue;
-        if (subsystems.setCurrentDisplay != nullptr)
-            subsystems.setCurrentDisplay(display);
+        CallPlayerSubsystem(subsystems.setCurrentDisplay, display);
         device->SetActiveDisplay(display);
-        if (subsystems.renderCameras != nullptr)
-            subsystems.renderCameras(display);
+        CallPlayerSubsystem(subsystems.renderCameras, display);
         RunDisplayCanvasHook(display);
         RenderDisplayOverlay(display);
     }
@@ -338,8 +336,7 @@ void RenderAllDisplays(bool presentNow)
         device->EndFrame();
         PresentFrame();
     }
-    if (subsystems.setCurrentDisplay != nullptr)
-        subsystems.setCurrentDisplay(0);
+    CallPlayerSubsystem(subsystems.setCurrentDisplay, 0);
 }
 
 void RenderDisplayOverlay(int32_t display)
@@ -382,7 +379,6 @@ void EndOfFrameCallbacks()
 void CleanupTemporaryRenderTextures()
 {
     const PlayerSubsystems& subsystems = GetPlayerSubsystems();
-    if (subsystems.releaseUnusedTemporaries != nullptr)
-        subsystems.releaseUnusedTemporaries(kTemporaryTextureFrames);
+    CallPlayerSubsystem(subsystems.releaseUnusedTemporaries, kTemporaryTextureFrames);
     CallPlayerLoopHook(48);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 // The graphics device as the player's start-up, loop and shutdown use it.
 // The device module implements it and hands it over when it is created.
@@ -136,9 +137,9 @@ struct PlayerSubsystems
 
 PlayerSubsystems& GetPlayerSubsystems();
 
-// Calls a slot without arguments when it is filled.
-inline void CallPlayerSubsystem(void (*slot)())
+// Calls a slot when it is filled; the arguments take the slot's own types.
+template <class... Args> inline void CallPlayerSubsystem(void (*slot)(Args...), std::type_identity_t<Args>... args)
 {
     if (slot != nullptr)
-        slot();
+        slot(args...);
 }
