@@ -48,6 +48,25 @@ bool Holds(const Block& b)
             return false;
     return true;
 }
+
+// Runs body(t) for t in [0, kThreads) on threads of their own, each with its
+// allocators set up around the body, and waits for all of them.
+template <class Body> void MemoryThreadTestRunThreads(const Body& body)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&body, t]
+            {
+                GetMemoryManager().ThreadInitialize(0x10000);
+                body(t);
+                GetMemoryManager().ThreadCleanup();
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
 } // namespace
 
 TEST_F(MemoryThreadTest, EightThreadsMixLabelsAllocationsFreesAndReallocs)
@@ -67,64 +86,56 @@ TEST_F(MemoryThreadTest, EightThreadsMixLabelsAllocationsFreesAndReallocs)
                     countsBefore.push_back(manager.GetAllocatorAt(i)->GetAllocationCount());
 
                 std::atomic<int> corrupted{0};
-                std::vector<std::thread> threads;
-                for (int t = 0; t < kThreads; ++t)
-                {
-                    threads.emplace_back(
-                        [&, t]
+                MemoryThreadTestRunThreads(
+                    [&](int t)
+                    {
+                        std::mt19937 random(1000 + t);
+                        Block live[32];
+                        int count = 0;
+                        auto release = [&](int index, MemLabelId as)
                         {
-                            GetMemoryManager().ThreadInitialize(0x10000);
-                            std::mt19937 random(1000 + t);
-                            Block live[32];
-                            int count = 0;
-                            auto release = [&](int index, MemLabelId as)
+                            if (!Holds(live[index]))
+                                corrupted.fetch_add(1);
+                            FreeWithLabel(live[index].ptr, as);
+                            live[index] = live[--count];
+                        };
+                        for (int step = 0; step < 3000; ++step)
+                        {
+                            const unsigned op = random() % 8;
+                            if (count < 32 && (op < 4 || count == 0))
                             {
-                                if (!Holds(live[index]))
-                                    corrupted.fetch_add(1);
-                                FreeWithLabel(live[index].ptr, as);
-                                live[index] = live[--count];
-                            };
-                            for (int step = 0; step < 3000; ++step)
-                            {
-                                const unsigned op = random() % 8;
-                                if (count < 32 && (op < 4 || count == 0))
-                                {
-                                    const MemLabelId label = labels[random() % 8];
-                                    const size_t size = 16 + random() % 4096;
-                                    auto* ptr = static_cast<unsigned char*>(MallocWithLabel(
-                                        size, 16 << (random() % 3), label, kAllocateOptionNone, "", __LINE__));
-                                    const unsigned char pattern = static_cast<unsigned char>(t * 31 + step);
-                                    std::memset(ptr, pattern, size);
-                                    live[count++] = {ptr, size, label, pattern};
-                                }
-                                else if (op < 6)
-                                {
-                                    const int index = static_cast<int>(random() % count);
-                                    // A regular block may go back under another regular label.
-                                    const MemLabelId as =
-                                        IsTempLabel(live[index].label) ? live[index].label : regular[random() % 5];
-                                    release(index, as);
-                                }
-                                else
-                                {
-                                    Block& b = live[random() % count];
-                                    if (!Holds(b))
-                                        corrupted.fetch_add(1);
-                                    const size_t size = 16 + random() % 8192;
-                                    b.ptr = static_cast<unsigned char*>(
-                                        ReallocWithLabel(b.ptr, size, 16, b.label, kAllocateOptionNone, "", __LINE__));
-                                    b.size = size;
-                                    std::memset(b.ptr, b.pattern, size);
-                                }
+                                const MemLabelId label = labels[random() % 8];
+                                const size_t size = 16 + random() % 4096;
+                                auto* ptr = static_cast<unsigned char*>(MallocWithLabel(
+                                    size, 16 << (random() % 3), label, kAllocateOptionNone, "", __LINE__));
+                                const unsigned char pattern = static_cast<unsigned char>(t * 31 + step);
+                                std::memset(ptr, pattern, size);
+                                live[count++] = {ptr, size, label, pattern};
                             }
-                            while (count > 0)
-                                release(count - 1, live[count - 1].label);
-                            GetMemoryManager().ThreadFrameMaintenance();
-                            GetMemoryManager().ThreadCleanup();
-                        });
-                }
-                for (std::thread& thread : threads)
-                    thread.join();
+                            else if (op < 6)
+                            {
+                                const int index = static_cast<int>(random() % count);
+                                // A regular block may go back under another regular label.
+                                const MemLabelId as =
+                                    IsTempLabel(live[index].label) ? live[index].label : regular[random() % 5];
+                                release(index, as);
+                            }
+                            else
+                            {
+                                Block& b = live[random() % count];
+                                if (!Holds(b))
+                                    corrupted.fetch_add(1);
+                                const size_t size = 16 + random() % 8192;
+                                b.ptr = static_cast<unsigned char*>(
+                                    ReallocWithLabel(b.ptr, size, 16, b.label, kAllocateOptionNone, "", __LINE__));
+                                b.size = size;
+                                std::memset(b.ptr, b.pattern, size);
+                            }
+                        }
+                        while (count > 0)
+                            release(count - 1, live[count - 1].label);
+                        GetMemoryManager().ThreadFrameMaintenance();
+                    });
 
                 EXPECT_EQ(corrupted.load(), 0);
                 for (int i = 0; i < manager.GetAllocatorCount(); ++i)
@@ -161,45 +172,37 @@ TEST_F(MemoryThreadTest, TempJobAllocSurvivesExhaustionAndRevivesItsBlocks)
                 std::barrier sync(kThreads);
                 std::atomic<int> overflowed{0};
                 std::atomic<int> corrupted{0};
-                std::vector<std::thread> threads;
-                for (int t = 0; t < kThreads; ++t)
-                {
-                    threads.emplace_back(
-                        [&, t]
+                MemoryThreadTestRunThreads(
+                    [&](int t)
+                    {
+                        for (int round = 0; round < kRounds; ++round)
                         {
-                            GetMemoryManager().ThreadInitialize(0x10000);
-                            for (int round = 0; round < kRounds; ++round)
+                            unsigned char* held[kHeld];
+                            const unsigned char pattern = static_cast<unsigned char>(t * 16 + round);
+                            for (unsigned char*& ptr : held)
                             {
-                                unsigned char* held[kHeld];
-                                const unsigned char pattern = static_cast<unsigned char>(t * 16 + round);
-                                for (unsigned char*& ptr : held)
-                                {
-                                    ptr = static_cast<unsigned char*>(MallocWithLabel(
-                                        kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
-                                    uint64_t tag;
-                                    std::memcpy(&tag, ptr - 8, sizeof(tag));
-                                    if (tag & 0x100)
-                                        overflowed.fetch_add(1, std::memory_order_relaxed);
-                                    std::memset(ptr, pattern, kSize);
-                                }
-                                sync.arrive_and_wait(); // everything is live at once here
-                                for (unsigned char* ptr : held)
-                                {
-                                    for (size_t i = 0; i < kSize; i += 4096)
-                                        if (ptr[i] != pattern || ptr[i + 4095] != pattern)
-                                        {
-                                            corrupted.fetch_add(1, std::memory_order_relaxed);
-                                            break;
-                                        }
-                                    FreeWithLabel(ptr, kMemTempJobAlloc);
-                                }
-                                sync.arrive_and_wait();
+                                ptr = static_cast<unsigned char*>(
+                                    MallocWithLabel(kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
+                                uint64_t tag;
+                                std::memcpy(&tag, ptr - 8, sizeof(tag));
+                                if (tag & 0x100)
+                                    overflowed.fetch_add(1, std::memory_order_relaxed);
+                                std::memset(ptr, pattern, kSize);
                             }
-                            GetMemoryManager().ThreadCleanup();
-                        });
-                }
-                for (std::thread& thread : threads)
-                    thread.join();
+                            sync.arrive_and_wait(); // everything is live at once here
+                            for (unsigned char* ptr : held)
+                            {
+                                for (size_t i = 0; i < kSize; i += 4096)
+                                    if (ptr[i] != pattern || ptr[i + 4095] != pattern)
+                                    {
+                                        corrupted.fetch_add(1, std::memory_order_relaxed);
+                                        break;
+                                    }
+                                FreeWithLabel(ptr, kMemTempJobAlloc);
+                            }
+                            sync.arrive_and_wait();
+                        }
+                    });
 
                 EXPECT_EQ(corrupted.load(), 0);
                 EXPECT_GT(overflowed.load(), 0);
