@@ -11,6 +11,7 @@
 #include "Platform/System/Sandbox.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 bool osVersion70Plus = false, osVersion80Plus = false, osVersion81Plus = false, osVersion82Plus = false,
      osVersion90Plus = false, osVersion91Plus = false;
@@ -40,7 +40,7 @@ void* g_MetalDevice = nullptr;
 int ShellProcessorCount()
 {
     const int configured = sys::Device::Current().Settings().processorCount;
-    return configured > 0 ? configured : static_cast<int>(std::thread::hardware_concurrency());
+    return configured > 0 ? configured : GetProcessorCount();
 }
 
 // Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and

@@ -79,6 +79,11 @@ bool InputKeyInRange(int32_t code)
     return code >= 0 && code < kKeyCodeCount;
 }
 
+bool InputJoystickInRange(int32_t row, int32_t axis)
+{
+    return row >= 0 && row < kJoystickRowCount && axis >= 0 && axis < kJoystickAxisCount;
+}
+
 // Buttons are stored by name: the code's name is written, and a name read
 // back becomes its code (0 when unknown). A converting read that finds no
 // such field leaves the code as it was.
@@ -224,50 +229,30 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
         const bool positive = input.GetKey(positiveButton) || input.GetKey(altPositiveButton);
         const bool negative = input.GetKey(negativeButton) || input.GetKey(altNegativeButton);
         rawValue = 0.0f;
-        if (positive && !negative)
+        if (positive != negative)
         {
-            if (snap && value < 0.0f)
+            // One held direction: +1 or -1; the other direction mirrors it.
+            const float direction = positive ? 1.0f : -1.0f;
+            if (snap && value * direction < 0.0f)
             {
                 value = 0.0f;
             }
             else
             {
-                value += deltaTime * sensitivity;
-                if (value < 0.0f)
-                    value += deltaTime * gravity;
+                value += direction * deltaTime * sensitivity;
+                if (value * direction < 0.0f)
+                    value += direction * deltaTime * gravity;
             }
-            value = std::min(value, 1.0f);
-            rawValue = 1.0f;
+            value = positive ? std::min(value, 1.0f) : std::max(value, -1.0f);
+            rawValue = direction;
         }
-        else if (negative && !positive)
+        else if (!positive && gravity != 0.0f && value != 0.0f)
         {
-            if (snap && value > 0.0f)
-            {
+            // Falls back toward 0 without passing it.
+            const float direction = value > 0.0f ? 1.0f : -1.0f;
+            value -= direction * gravity * deltaTime;
+            if (value * direction < 0.0f)
                 value = 0.0f;
-            }
-            else
-            {
-                value -= deltaTime * sensitivity;
-                if (value > 0.0f)
-                    value -= deltaTime * gravity;
-            }
-            value = std::max(value, -1.0f);
-            rawValue = -1.0f;
-        }
-        else if (!positive && !negative && gravity != 0.0f)
-        {
-            if (value > 0.0f)
-            {
-                value -= gravity * deltaTime;
-                if (value < 0.0f)
-                    value = 0.0f;
-            }
-            else if (value < 0.0f)
-            {
-                value += gravity * deltaTime;
-                if (value > 0.0f)
-                    value = 0.0f;
-            }
         }
     }
 
@@ -421,14 +406,14 @@ float InputManager::GetAxisRaw(const std::string& name) const
 
 float InputManager::GetJoystickPosition(int32_t row, int32_t axis) const
 {
-    if (row < 0 || row >= kJoystickRowCount || axis < 0 || axis >= kJoystickAxisCount)
+    if (!InputJoystickInRange(row, axis))
         return 0.0f;
     return m_JoystickPositions[static_cast<size_t>(row)][static_cast<size_t>(axis)];
 }
 
 void InputManager::SetJoystickPosition(int32_t row, int32_t axis, float value)
 {
-    if (row < 0 || row >= kJoystickRowCount || axis < 0 || axis >= kJoystickAxisCount)
+    if (!InputJoystickInRange(row, axis))
         return;
     m_JoystickPositions[static_cast<size_t>(row)][static_cast<size_t>(axis)] = value;
 }

@@ -14,14 +14,8 @@ namespace
 void PngAppendBytes(png_structp png, png_bytep data, png_size_t length)
 {
     dynamic_array<uint8_t>& output = *static_cast<dynamic_array<uint8_t>*>(png_get_io_ptr(png));
-    const size_t size = output.size();
-    if (size + length > output.capacity())
-    {
-        const size_t grown = output.capacity() + output.capacity() / 2;
-        output.reserve(grown > size + length ? grown : size + length);
-    }
-    output.resize_uninitialized(size + length);
-    std::memcpy(output.data() + size, data, length);
+    // Grows geometrically: libpng hands over many small chunks.
+    output.insert(output.end(), data, data + length);
 }
 
 void PngFlushNothing(png_structp)

@@ -91,35 +91,33 @@ TEST_F(AllocatorHelperTest, BatchAllocatorLaysOutEachArrayAtItsOwnAlignment)
     ExpectInFreshProcess(
         [&]
         {
+            struct Record
             {
-                struct Record
-                {
-                    double* values;
-                    uint8_t* flags;
-                    int32_t count;
-                };
-                BatchAllocator batch;
-                EXPECT_EQ(batch.GetLargestAlignment(), 4u);
-                Record* record = nullptr;
-                batch.Add(reinterpret_cast<void**>(&record), -1, sizeof(Record), 1, 8); // 24 bytes at 0
-                batch.Add(offsetof(Record, values), 0, 12, 3, 16);                      // 36 bytes at 32
-                batch.Add(offsetof(Record, flags), 0, 1, 5, 4);                         // 5 bytes at 68
-                EXPECT_EQ(batch.GetLargestAlignment(), 16u);
-                EXPECT_EQ(batch.GetTotalSize(), 73u);
+                double* values;
+                uint8_t* flags;
+                int32_t count;
+            };
+            BatchAllocator batch;
+            EXPECT_EQ(batch.GetLargestAlignment(), 4u);
+            Record* record = nullptr;
+            batch.Add(reinterpret_cast<void**>(&record), -1, sizeof(Record), 1, 8); // 24 bytes at 0
+            batch.Add(offsetof(Record, values), 0, 12, 3, 16);                      // 36 bytes at 32
+            batch.Add(offsetof(Record, flags), 0, 1, 5, 4);                         // 5 bytes at 68
+            EXPECT_EQ(batch.GetLargestAlignment(), 16u);
+            EXPECT_EQ(batch.GetTotalSize(), 73u);
 
-                char* block = static_cast<char*>(batch.Commit(kMemBaseObject));
-                ASSERT_NE(block, nullptr);
-                EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
-                EXPECT_EQ(reinterpret_cast<char*>(record), block);
-                EXPECT_EQ(reinterpret_cast<char*>(record->values), block + 32);
-                EXPECT_EQ(reinterpret_cast<char*>(record->flags), block + 68);
-                EXPECT_EQ(GetMemoryManager().GetAllocator(kMemBaseObject)->GetBlockSize(block), 73u);
-                FreeWithLabel(block, kMemBaseObject);
+            char* block = static_cast<char*>(batch.Commit(kMemBaseObject));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+            EXPECT_EQ(reinterpret_cast<char*>(record), block);
+            EXPECT_EQ(reinterpret_cast<char*>(record->values), block + 32);
+            EXPECT_EQ(reinterpret_cast<char*>(record->flags), block + 68);
+            EXPECT_EQ(GetMemoryManager().GetAllocator(kMemBaseObject)->GetBlockSize(block), 73u);
+            FreeWithLabel(block, kMemBaseObject);
 
-                BatchAllocator small;
-                small.Add(reinterpret_cast<void**>(&record), -1, 3, 1, 1);
-                EXPECT_EQ(small.GetLargestAlignment(), 4u);
-            }
-            TearDown();
-        });
+            BatchAllocator small;
+            small.Add(reinterpret_cast<void**>(&record), -1, 3, 1, 1);
+            EXPECT_EQ(small.GetLargestAlignment(), 4u);
+        },
+        [this] { TearDown(); });
 }

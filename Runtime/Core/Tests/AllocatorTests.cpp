@@ -464,48 +464,46 @@ TEST_F(AllocatorTest, StackAllocatorOverflowsToItsLabelAndGrowsBetweenFrames)
     ExpectInFreshProcess(
         [&]
         {
+            struct Case
             {
-                struct Case
-                {
-                    size_t blockSize;
-                    size_t overflow;
-                    size_t grown;
-                };
-                const Case cases[] = {
-                    {0x100000, 300 * 1024, 0x200000}, // doubling up to 1 MiB ...
-                    {64 * 1024, 100 * 1024, 256 * 1024},
-                    {0x200000, 0x280000, 0x500000}, // ... then 1 MiB steps
-                    {4096, 4096, 8192},
-                };
-                BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
-                for (const Case& c : cases)
-                {
-                    SCOPED_TRACE(c.blockSize);
-                    StackAllocator stack(c.blockSize, kMemTempOverflow, "stack");
-                    // The block is nearly full, so the next request overflows.
-                    void* inBlock = stack.Allocate(c.blockSize - 64, 16);
-                    ASSERT_TRUE(stack.Contains(inBlock));
-                    void* big = stack.Allocate(c.overflow, 16);
-                    ASSERT_NE(big, nullptr);
-                    EXPECT_TRUE(overflow->Contains(big));
-                    EXPECT_TRUE(stack.Contains(big));
-                    EXPECT_EQ(stack.GetOverflowBytes(), c.overflow);
-                    EXPECT_EQ(stack.GetBlockSize(big), c.overflow);
-                    stack.Deallocate(big);
-                    EXPECT_EQ(stack.GetOverflowBytes(), 0u);
-                    EXPECT_FALSE(overflow->Contains(big));
+                size_t blockSize;
+                size_t overflow;
+                size_t grown;
+            };
+            const Case cases[] = {
+                {0x100000, 300 * 1024, 0x200000}, // doubling up to 1 MiB ...
+                {64 * 1024, 100 * 1024, 256 * 1024},
+                {0x200000, 0x280000, 0x500000}, // ... then 1 MiB steps
+                {4096, 4096, 8192},
+            };
+            BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.blockSize);
+                StackAllocator stack(c.blockSize, kMemTempOverflow, "stack");
+                // The block is nearly full, so the next request overflows.
+                void* inBlock = stack.Allocate(c.blockSize - 64, 16);
+                ASSERT_TRUE(stack.Contains(inBlock));
+                void* big = stack.Allocate(c.overflow, 16);
+                ASSERT_NE(big, nullptr);
+                EXPECT_TRUE(overflow->Contains(big));
+                EXPECT_TRUE(stack.Contains(big));
+                EXPECT_EQ(stack.GetOverflowBytes(), c.overflow);
+                EXPECT_EQ(stack.GetBlockSize(big), c.overflow);
+                stack.Deallocate(big);
+                EXPECT_EQ(stack.GetOverflowBytes(), 0u);
+                EXPECT_FALSE(overflow->Contains(big));
 
-                    stack.AdvanceFrame(false); // something still lives in the block: no growth
-                    EXPECT_EQ(stack.GetReservedBytes(), c.blockSize);
-                    stack.Deallocate(inBlock);
-                    stack.AdvanceFrame(false);
-                    EXPECT_EQ(stack.GetReservedBytes(), c.grown);
-                    stack.AdvanceFrame(false); // the overflow peak was spent
-                    EXPECT_EQ(stack.GetReservedBytes(), c.grown);
-                }
+                stack.AdvanceFrame(false); // something still lives in the block: no growth
+                EXPECT_EQ(stack.GetReservedBytes(), c.blockSize);
+                stack.Deallocate(inBlock);
+                stack.AdvanceFrame(false);
+                EXPECT_EQ(stack.GetReservedBytes(), c.grown);
+                stack.AdvanceFrame(false); // the overflow peak was spent
+                EXPECT_EQ(stack.GetReservedBytes(), c.grown);
             }
-            TearDown();
-        });
+        },
+        [this] { TearDown(); });
 }
 
 TEST_F(AllocatorTest, StackAllocatorReallocatesTheTopInPlace)
@@ -540,44 +538,42 @@ TEST_F(AllocatorTest, TlsAllocatorSumsItsThreadsAndAllowsOneInstance)
     ExpectInFreshProcess(
         [&]
         {
-            {
-                auto* tls = static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc));
-                const size_t mainReserved = tls->GetReservedBytes();
-                EXPECT_EQ(mainReserved, 0x100000u);
+            auto* tls = static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc));
+            const size_t mainReserved = tls->GetReservedBytes();
+            EXPECT_EQ(mainReserved, 0x100000u);
 
-                std::atomic<int> stage{0};
-                std::thread worker(
-                    [&]
-                    {
-                        GetMemoryManager().ThreadInitialize(0x10000);
-                        void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
-                        stage.store(1);
-                        while (stage.load() != 2)
-                            std::this_thread::yield();
-                        FreeWithLabel(ptr, kMemTempAlloc);
-                        GetMemoryManager().ThreadCleanup();
-                    });
-                while (stage.load() != 1)
-                    std::this_thread::yield();
-                EXPECT_EQ(tls->GetReservedBytes(), mainReserved + 0x10000);
-                EXPECT_EQ(tls->GetUsedBytes(), 1000u);
-                EXPECT_EQ(tls->GetOverheadBytes(), 16u);
-                stage.store(2);
-                worker.join();
-                EXPECT_EQ(tls->GetReservedBytes(), mainReserved);
-
-                LogCapture capture;
+            std::atomic<int> stage{0};
+            std::thread worker(
+                [&]
                 {
-                    TLSAllocator<StackAllocator> second("second");
-                }
-                ASSERT_EQ(capture.lines().size(), 1u);
-                EXPECT_EQ(capture.lines()[0].text.rfind(
-                              "Only one instance of the TLS allocator is allowed because of TLS implementation", 0),
-                          0u);
-                EXPECT_EQ(capture.lines()[0].kind, kConsoleError);
+                    GetMemoryManager().ThreadInitialize(0x10000);
+                    void* ptr = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", 1);
+                    stage.store(1);
+                    while (stage.load() != 2)
+                        std::this_thread::yield();
+                    FreeWithLabel(ptr, kMemTempAlloc);
+                    GetMemoryManager().ThreadCleanup();
+                });
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            EXPECT_EQ(tls->GetReservedBytes(), mainReserved + 0x10000);
+            EXPECT_EQ(tls->GetUsedBytes(), 1000u);
+            EXPECT_EQ(tls->GetOverheadBytes(), 16u);
+            stage.store(2);
+            worker.join();
+            EXPECT_EQ(tls->GetReservedBytes(), mainReserved);
+
+            LogCapture capture;
+            {
+                TLSAllocator<StackAllocator> second("second");
             }
-            TearDown();
-        });
+            ASSERT_EQ(capture.lines().size(), 1u);
+            EXPECT_EQ(capture.lines()[0].text.rfind(
+                          "Only one instance of the TLS allocator is allowed because of TLS implementation", 0),
+                      0u);
+            EXPECT_EQ(capture.lines()[0].kind, kConsoleError);
+        },
+        [this] { TearDown(); });
 }
 
 // --- ThreadsafeLinearAllocator ---------------------------------------------

@@ -11,10 +11,10 @@
 // start at a fixed value) is met there for the first time, whatever the
 // tests before it in this process did. A failed check makes the copy exit
 // with code 1; its message is shown with the failure.
-// A fixture's checks end with its TearDown, called after a block that holds
-// the test's own locals (they go first, as in a normal run): the copy exits
-// without running the fixture's clean-up otherwise.
-template <class Checks> void ExpectInFreshProcess(Checks checks)
+// `finish` runs in the copy after the checks have returned (their locals are
+// gone, as in a normal run); a fixture passes its TearDown there, since the
+// copy exits without running the fixture's clean-up otherwise.
+template <class Checks, class Finish> void ExpectInFreshProcess(Checks checks, Finish finish)
 {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -25,6 +25,7 @@ template <class Checks> void ExpectInFreshProcess(Checks checks)
                 ::testing::ScopedFakeTestPartResultReporter reporter(
                     ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
                 checks();
+                finish();
             }
             bool failed = false;
             for (int i = 0; i < results.size(); ++i)
@@ -40,4 +41,9 @@ template <class Checks> void ExpectInFreshProcess(Checks checks)
         },
         ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+template <class Checks> void ExpectInFreshProcess(Checks checks)
+{
+    ExpectInFreshProcess(checks, [] {});
 }

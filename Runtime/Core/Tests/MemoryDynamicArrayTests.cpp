@@ -30,43 +30,41 @@ TEST_F(DynamicArrayTest, GrowsByDoublingUnderItsLabel)
     ExpectInFreshProcess(
         [&]
         {
+            const int before = Owner()->GetAllocationCount();
             {
-                const int before = Owner()->GetAllocationCount();
+                dynamic_array<int> array(kMemBaseObject);
+                std::vector<size_t> capacities;
+                for (int i = 0; i < 9; ++i)
                 {
-                    dynamic_array<int> array(kMemBaseObject);
-                    std::vector<size_t> capacities;
-                    for (int i = 0; i < 9; ++i)
-                    {
-                        array.push_back(i);
-                        capacities.push_back(array.capacity());
-                    }
-                    EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
-                    EXPECT_TRUE(Owner()->Contains(array.data()));
-                    EXPECT_EQ(Owner()->GetAllocationCount(), before + 1);
-                    for (int i = 0; i < 9; ++i)
-                        EXPECT_EQ(array[i], i);
-
-                    // A range takes the larger of what it needs and twice the capacity.
-                    const int more[20] = {};
-                    array.insert(array.end(), more, more + 3); // 12 fits in 16
-                    EXPECT_EQ(array.capacity(), 16u);
-                    array.insert(array.begin(), more, more + 20); // needs 32, twice is 32
-                    EXPECT_EQ(array.capacity(), 32u);
-                    array.insert(array.begin() + 1, array.begin() + 20, array.begin() + 32); // needs 44: twice wins
-                    EXPECT_EQ(array.capacity(), 64u);
-                    EXPECT_EQ(array.size(), 44u);
-                    EXPECT_EQ(array[2], 1); // the range came from the array itself
-                    EXPECT_EQ(array[9], 8);
-                    EXPECT_EQ(array[21], 0);
-                    array.resize_uninitialized(65, true);
-                    EXPECT_EQ(array.capacity(), 128u);
-                    array.resize_uninitialized(200);
-                    EXPECT_EQ(array.capacity(), 200u);
+                    array.push_back(i);
+                    capacities.push_back(array.capacity());
                 }
-                EXPECT_EQ(Owner()->GetAllocationCount(), before);
+                EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
+                EXPECT_TRUE(Owner()->Contains(array.data()));
+                EXPECT_EQ(Owner()->GetAllocationCount(), before + 1);
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_EQ(array[i], i);
+
+                // A range takes the larger of what it needs and twice the capacity.
+                const int more[20] = {};
+                array.insert(array.end(), more, more + 3); // 12 fits in 16
+                EXPECT_EQ(array.capacity(), 16u);
+                array.insert(array.begin(), more, more + 20); // needs 32, twice is 32
+                EXPECT_EQ(array.capacity(), 32u);
+                array.insert(array.begin() + 1, array.begin() + 20, array.begin() + 32); // needs 44: twice wins
+                EXPECT_EQ(array.capacity(), 64u);
+                EXPECT_EQ(array.size(), 44u);
+                EXPECT_EQ(array[2], 1); // the range came from the array itself
+                EXPECT_EQ(array[9], 8);
+                EXPECT_EQ(array[21], 0);
+                array.resize_uninitialized(65, true);
+                EXPECT_EQ(array.capacity(), 128u);
+                array.resize_uninitialized(200);
+                EXPECT_EQ(array.capacity(), 200u);
             }
-            TearDown();
-        });
+            EXPECT_EQ(Owner()->GetAllocationCount(), before);
+        },
+        [this] { TearDown(); });
 }
 
 TEST_F(DynamicArrayTest, MemoryItDoesNotOwnIsCopiedNeverFreed)

@@ -48,6 +48,25 @@ bool Holds(const Block& b)
             return false;
     return true;
 }
+
+// Runs body(t) for t in [0, kThreads) on threads of their own, each with its
+// allocators set up around the body, and waits for all of them.
+template <class Body> void MemoryThreadTestRunThreads(const Body& body)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&body, t]
+            {
+                GetMemoryManager().ThreadInitialize(0x10000);
+                body(t);
+                GetMemoryManager().ThreadCleanup();
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
 } // namespace
 
 TEST_F(MemoryThreadTest, EightThreadsMixLabelsAllocationsFreesAndReallocs)
@@ -57,91 +76,81 @@ TEST_F(MemoryThreadTest, EightThreadsMixLabelsAllocationsFreesAndReallocs)
     ExpectInFreshProcess(
         [&]
         {
-            {
-                const MemLabelId labels[] = {kMemDefault,    kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete,
-                                             kMemBaseObject, kMemTexture,   kMemProfiler,     kMemTempOverflow};
-                const MemLabelId regular[] = {kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture, kMemProfiler};
-                MemoryManager& manager = GetMemoryManager();
-                std::vector<int> countsBefore;
-                for (int i = 0; i < manager.GetAllocatorCount(); ++i)
-                    countsBefore.push_back(manager.GetAllocatorAt(i)->GetAllocationCount());
+            const MemLabelId labels[] = {kMemDefault,    kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete,
+                                         kMemBaseObject, kMemTexture,   kMemProfiler,     kMemTempOverflow};
+            const MemLabelId regular[] = {kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture, kMemProfiler};
+            MemoryManager& manager = GetMemoryManager();
+            std::vector<int> countsBefore;
+            for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+                countsBefore.push_back(manager.GetAllocatorAt(i)->GetAllocationCount());
 
-                std::atomic<int> corrupted{0};
-                std::vector<std::thread> threads;
-                for (int t = 0; t < kThreads; ++t)
+            std::atomic<int> corrupted{0};
+            MemoryThreadTestRunThreads(
+                [&](int t)
                 {
-                    threads.emplace_back(
-                        [&, t]
-                        {
-                            GetMemoryManager().ThreadInitialize(0x10000);
-                            std::mt19937 random(1000 + t);
-                            Block live[32];
-                            int count = 0;
-                            auto release = [&](int index, MemLabelId as)
-                            {
-                                if (!Holds(live[index]))
-                                    corrupted.fetch_add(1);
-                                FreeWithLabel(live[index].ptr, as);
-                                live[index] = live[--count];
-                            };
-                            for (int step = 0; step < 3000; ++step)
-                            {
-                                const unsigned op = random() % 8;
-                                if (count < 32 && (op < 4 || count == 0))
-                                {
-                                    const MemLabelId label = labels[random() % 8];
-                                    const size_t size = 16 + random() % 4096;
-                                    auto* ptr = static_cast<unsigned char*>(MallocWithLabel(
-                                        size, 16 << (random() % 3), label, kAllocateOptionNone, "", __LINE__));
-                                    const unsigned char pattern = static_cast<unsigned char>(t * 31 + step);
-                                    std::memset(ptr, pattern, size);
-                                    live[count++] = {ptr, size, label, pattern};
-                                }
-                                else if (op < 6)
-                                {
-                                    const int index = static_cast<int>(random() % count);
-                                    // A regular block may go back under another regular label.
-                                    const MemLabelId as =
-                                        IsTempLabel(live[index].label) ? live[index].label : regular[random() % 5];
-                                    release(index, as);
-                                }
-                                else
-                                {
-                                    Block& b = live[random() % count];
-                                    if (!Holds(b))
-                                        corrupted.fetch_add(1);
-                                    const size_t size = 16 + random() % 8192;
-                                    b.ptr = static_cast<unsigned char*>(
-                                        ReallocWithLabel(b.ptr, size, 16, b.label, kAllocateOptionNone, "", __LINE__));
-                                    b.size = size;
-                                    std::memset(b.ptr, b.pattern, size);
-                                }
-                            }
-                            while (count > 0)
-                                release(count - 1, live[count - 1].label);
-                            GetMemoryManager().ThreadFrameMaintenance();
-                            GetMemoryManager().ThreadCleanup();
-                        });
-                }
-                for (std::thread& thread : threads)
-                    thread.join();
-
-                EXPECT_EQ(corrupted.load(), 0);
-                for (int i = 0; i < manager.GetAllocatorCount(); ++i)
-                {
-                    BaseAllocator* allocator = manager.GetAllocatorAt(i);
-                    if (allocator != manager.GetAllocator(kMemNewDelete) &&
-                        allocator != manager.GetAllocator(kMemTempAlloc))
+                    std::mt19937 random(1000 + t);
+                    Block live[32];
+                    int count = 0;
+                    auto release = [&](int index, MemLabelId as)
                     {
-                        EXPECT_EQ(allocator->GetAllocationCount(), countsBefore[i]) << allocator->GetName();
+                        if (!Holds(live[index]))
+                            corrupted.fetch_add(1);
+                        FreeWithLabel(live[index].ptr, as);
+                        live[index] = live[--count];
+                    };
+                    for (int step = 0; step < 3000; ++step)
+                    {
+                        const unsigned op = random() % 8;
+                        if (count < 32 && (op < 4 || count == 0))
+                        {
+                            const MemLabelId label = labels[random() % 8];
+                            const size_t size = 16 + random() % 4096;
+                            auto* ptr = static_cast<unsigned char*>(
+                                MallocWithLabel(size, 16 << (random() % 3), label, kAllocateOptionNone, "", __LINE__));
+                            const unsigned char pattern = static_cast<unsigned char>(t * 31 + step);
+                            std::memset(ptr, pattern, size);
+                            live[count++] = {ptr, size, label, pattern};
+                        }
+                        else if (op < 6)
+                        {
+                            const int index = static_cast<int>(random() % count);
+                            // A regular block may go back under another regular label.
+                            const MemLabelId as =
+                                IsTempLabel(live[index].label) ? live[index].label : regular[random() % 5];
+                            release(index, as);
+                        }
+                        else
+                        {
+                            Block& b = live[random() % count];
+                            if (!Holds(b))
+                                corrupted.fetch_add(1);
+                            const size_t size = 16 + random() % 8192;
+                            b.ptr = static_cast<unsigned char*>(
+                                ReallocWithLabel(b.ptr, size, 16, b.label, kAllocateOptionNone, "", __LINE__));
+                            b.size = size;
+                            std::memset(b.ptr, b.pattern, size);
+                        }
                     }
+                    while (count > 0)
+                        release(count - 1, live[count - 1].label);
+                    GetMemoryManager().ThreadFrameMaintenance();
+                });
+
+            EXPECT_EQ(corrupted.load(), 0);
+            for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+            {
+                BaseAllocator* allocator = manager.GetAllocatorAt(i);
+                if (allocator != manager.GetAllocator(kMemNewDelete) &&
+                    allocator != manager.GetAllocator(kMemTempAlloc))
+                {
+                    EXPECT_EQ(allocator->GetAllocationCount(), countsBefore[i]) << allocator->GetName();
                 }
-                EXPECT_EQ(manager.GetAllocator(kMemTempJobAlloc)->GetUsedBytes(), 0u);
-                // Only the main thread's stack allocator is left.
-                EXPECT_EQ(manager.GetAllocator(kMemTempAlloc)->GetReservedBytes(), 0x100000u);
             }
-            TearDown();
-        });
+            EXPECT_EQ(manager.GetAllocator(kMemTempJobAlloc)->GetUsedBytes(), 0u);
+            // Only the main thread's stack allocator is left.
+            EXPECT_EQ(manager.GetAllocator(kMemTempAlloc)->GetReservedBytes(), 0x100000u);
+        },
+        [this] { TearDown(); });
 }
 
 TEST_F(MemoryThreadTest, TempJobAllocSurvivesExhaustionAndRevivesItsBlocks)
@@ -150,70 +159,59 @@ TEST_F(MemoryThreadTest, TempJobAllocSurvivesExhaustionAndRevivesItsBlocks)
     ExpectInFreshProcess(
         [&]
         {
-            {
-                auto* linear =
-                    static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));
-                // Each round 8 threads hold 40 blocks of 64 KiB at once: 20 MiB, more than
-                // the 64 blocks of 256 KiB can hold, so part of it overflows.
-                constexpr int kRounds = 4;
-                constexpr int kHeld = 40;
-                constexpr size_t kSize = 64 * 1024;
-                std::barrier sync(kThreads);
-                std::atomic<int> overflowed{0};
-                std::atomic<int> corrupted{0};
-                std::vector<std::thread> threads;
-                for (int t = 0; t < kThreads; ++t)
+            auto* linear = static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));
+            // Each round 8 threads hold 40 blocks of 64 KiB at once: 20 MiB, more than
+            // the 64 blocks of 256 KiB can hold, so part of it overflows.
+            constexpr int kRounds = 4;
+            constexpr int kHeld = 40;
+            constexpr size_t kSize = 64 * 1024;
+            std::barrier sync(kThreads);
+            std::atomic<int> overflowed{0};
+            std::atomic<int> corrupted{0};
+            MemoryThreadTestRunThreads(
+                [&](int t)
                 {
-                    threads.emplace_back(
-                        [&, t]
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        unsigned char* held[kHeld];
+                        const unsigned char pattern = static_cast<unsigned char>(t * 16 + round);
+                        for (unsigned char*& ptr : held)
                         {
-                            GetMemoryManager().ThreadInitialize(0x10000);
-                            for (int round = 0; round < kRounds; ++round)
-                            {
-                                unsigned char* held[kHeld];
-                                const unsigned char pattern = static_cast<unsigned char>(t * 16 + round);
-                                for (unsigned char*& ptr : held)
+                            ptr = static_cast<unsigned char*>(
+                                MallocWithLabel(kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
+                            uint64_t tag;
+                            std::memcpy(&tag, ptr - 8, sizeof(tag));
+                            if (tag & 0x100)
+                                overflowed.fetch_add(1, std::memory_order_relaxed);
+                            std::memset(ptr, pattern, kSize);
+                        }
+                        sync.arrive_and_wait(); // everything is live at once here
+                        for (unsigned char* ptr : held)
+                        {
+                            for (size_t i = 0; i < kSize; i += 4096)
+                                if (ptr[i] != pattern || ptr[i + 4095] != pattern)
                                 {
-                                    ptr = static_cast<unsigned char*>(MallocWithLabel(
-                                        kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
-                                    uint64_t tag;
-                                    std::memcpy(&tag, ptr - 8, sizeof(tag));
-                                    if (tag & 0x100)
-                                        overflowed.fetch_add(1, std::memory_order_relaxed);
-                                    std::memset(ptr, pattern, kSize);
+                                    corrupted.fetch_add(1, std::memory_order_relaxed);
+                                    break;
                                 }
-                                sync.arrive_and_wait(); // everything is live at once here
-                                for (unsigned char* ptr : held)
-                                {
-                                    for (size_t i = 0; i < kSize; i += 4096)
-                                        if (ptr[i] != pattern || ptr[i + 4095] != pattern)
-                                        {
-                                            corrupted.fetch_add(1, std::memory_order_relaxed);
-                                            break;
-                                        }
-                                    FreeWithLabel(ptr, kMemTempJobAlloc);
-                                }
-                                sync.arrive_and_wait();
-                            }
-                            GetMemoryManager().ThreadCleanup();
-                        });
-                }
-                for (std::thread& thread : threads)
-                    thread.join();
+                            FreeWithLabel(ptr, kMemTempJobAlloc);
+                        }
+                        sync.arrive_and_wait();
+                    }
+                });
 
-                EXPECT_EQ(corrupted.load(), 0);
-                EXPECT_GT(overflowed.load(), 0);
-                EXPECT_EQ(linear->GetBlocksCreated(), 64);
-                EXPECT_EQ(linear->GetOverflowCount(), 0);
-                EXPECT_EQ(linear->GetUsedBytes(), 0u);
-                // Drained blocks serve again.
-                void* ptr = MallocWithLabel(kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
-                uint64_t tag;
-                std::memcpy(&tag, static_cast<char*>(ptr) - 8, sizeof(tag));
-                EXPECT_EQ(tag & 0x100, 0u);
-                EXPECT_GE(linear->GetCurrentBlock(), 0);
-                FreeWithLabel(ptr, kMemTempJobAlloc);
-            }
-            TearDown();
-        });
+            EXPECT_EQ(corrupted.load(), 0);
+            EXPECT_GT(overflowed.load(), 0);
+            EXPECT_EQ(linear->GetBlocksCreated(), 64);
+            EXPECT_EQ(linear->GetOverflowCount(), 0);
+            EXPECT_EQ(linear->GetUsedBytes(), 0u);
+            // Drained blocks serve again.
+            void* ptr = MallocWithLabel(kSize, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
+            uint64_t tag;
+            std::memcpy(&tag, static_cast<char*>(ptr) - 8, sizeof(tag));
+            EXPECT_EQ(tag & 0x100, 0u);
+            EXPECT_GE(linear->GetCurrentBlock(), 0);
+            FreeWithLabel(ptr, kMemTempJobAlloc);
+        },
+        [this] { TearDown(); });
 }

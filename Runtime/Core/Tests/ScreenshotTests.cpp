@@ -101,15 +101,18 @@ struct ScreenshotTestTexture
     std::vector<float> rendered; // the bias of each rendered frame
 };
 
+// The ids of a record map, in order.
+template <class Records> void ScreenshotTestAppendIds(const Records& records, std::vector<int32_t>& ids)
+{
+    for (const auto& entry : records)
+        ids.push_back(entry.first);
+}
+
 // Cameras, textures, aniso limits and render calls as plain records.
 class ScreenshotTestRenderer : public ScreenshotRenderer
 {
 public:
-    void GetCameraList(std::vector<int32_t>& ids) override
-    {
-        for (const auto& entry : cameras)
-            ids.push_back(entry.first);
-    }
+    void GetCameraList(std::vector<int32_t>& ids) override { ScreenshotTestAppendIds(cameras, ids); }
     bool CameraExists(int32_t id) override { return cameras.count(id) != 0 && cameras[id].exists; }
     bool IsOrthographic(int32_t id) override { return cameras[id].orthographic; }
     Rectf GetPixelRect(int32_t id) override { return cameras[id].pixelRect; }
@@ -127,11 +130,7 @@ public:
         cameras[id].custom = false;
     }
 
-    void GetTextureList(std::vector<int32_t>& ids) override
-    {
-        for (const auto& entry : textures)
-            ids.push_back(entry.first);
-    }
+    void GetTextureList(std::vector<int32_t>& ids) override { ScreenshotTestAppendIds(textures, ids); }
     bool TextureExists(int32_t id) override { return textures.count(id) != 0 && textures[id].exists; }
     bool HasMipMap(int32_t id) override { return textures[id].mipMaps; }
     int32_t GetDimension(int32_t id) override { return textures[id].dimension; }

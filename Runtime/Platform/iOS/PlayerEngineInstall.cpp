@@ -72,11 +72,6 @@ void InstallSendMessageToEveryone(const char* name, bool argument)
         SendMessageToEveryone(*message, data);
     }
 }
-
-const PlayerSettings* InstalledPlayerSettings()
-{
-    return GetPlayerSettingsPtr();
-}
 } // namespace
 
 void InstallPlayerEngineInterface()
@@ -132,27 +127,27 @@ void InstallPlayerEngineInterface()
     };
     engine.getAppBackgroundBehavior = []
     {
-        const PlayerSettings* settings = InstalledPlayerSettings();
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
     };
     engine.getDefaultScreenOrientation = []
     {
-        const PlayerSettings* settings = InstalledPlayerSettings();
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr ? settings->defaultScreenOrientation : 0;
     };
     engine.getDisableDepthAndStencil = []
     {
-        const PlayerSettings* settings = InstalledPlayerSettings();
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr && settings->disableDepthAndStencilBuffers;
     };
     engine.getUseOSAutorotation = []
     {
-        const PlayerSettings* settings = InstalledPlayerSettings();
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr && settings->useOSAutorotation;
     };
     engine.getAccelerometerFrequency = []
     {
-        const PlayerSettings* settings = InstalledPlayerSettings();
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr ? settings->accelerometerFrequency : 0;
     };
 }

@@ -106,33 +106,24 @@ TEST_F(ApplicationInfoTest, LaunchStoryboardNameIsReadOnce)
     ExpectInFreshProcess(
         [this]
         {
+            SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
+            EXPECT_NE(GetLaunchStoryboardName(), nullptr);
+            if (GetLaunchStoryboardName() != nullptr)
             {
-                SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen</string>");
-                EXPECT_NE(GetLaunchStoryboardName(), nullptr);
-                if (GetLaunchStoryboardName() != nullptr)
-                {
-                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
-                }
-                SetInfo("");
-                if (GetLaunchStoryboardName() != nullptr)
-                {
-                    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
-                }
+                EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
             }
-            TearDown();
-        });
+            SetInfo("");
+            if (GetLaunchStoryboardName() != nullptr)
+            {
+                EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+            }
+        },
+        [this] { TearDown(); });
 }
 
 TEST_F(ApplicationInfoTest, MissingStoryboardNameIsNull)
 {
-    ExpectInFreshProcess(
-        [this]
-        {
-            {
-                EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
-            }
-            TearDown();
-        });
+    ExpectInFreshProcess([this] { EXPECT_EQ(GetLaunchStoryboardName(), nullptr); }, [this] { TearDown(); });
 }
 
 TEST(IdleTimer, FollowsTheApplication)

@@ -43,21 +43,19 @@ TEST_F(PlatformHelpersTest, FoldersAreTheSandboxOnesAndKept)
     ExpectInFreshProcess(
         [this]
         {
+            EXPECT_NE(GetDocumentsDirectory(), nullptr);
+            if (GetDocumentsDirectory() != nullptr)
             {
-                EXPECT_NE(GetDocumentsDirectory(), nullptr);
-                if (GetDocumentsDirectory() != nullptr)
-                {
-                    EXPECT_EQ(std::string(GetDocumentsDirectory()), m_Root + "/Documents");
-                }
-                EXPECT_EQ(std::string(GetLibraryDirectory()), m_Root + "/Library");
-                EXPECT_EQ(std::string(GetCachesDirectory()), m_Root + "/Library/Caches");
-                EXPECT_EQ(std::string(GetBundlePath()), m_Bundle);
-                const char* first = GetCachesDirectory();
-                sys::SetSandboxRoot("/elsewhere");
-                EXPECT_EQ(GetCachesDirectory(), first);
+                EXPECT_EQ(std::string(GetDocumentsDirectory()), m_Root + "/Documents");
             }
-            TearDown();
-        });
+            EXPECT_EQ(std::string(GetLibraryDirectory()), m_Root + "/Library");
+            EXPECT_EQ(std::string(GetCachesDirectory()), m_Root + "/Library/Caches");
+            EXPECT_EQ(std::string(GetBundlePath()), m_Bundle);
+            const char* first = GetCachesDirectory();
+            sys::SetSandboxRoot("/elsewhere");
+            EXPECT_EQ(GetCachesDirectory(), first);
+        },
+        [this] { TearDown(); });
 }
 
 TEST_F(PlatformHelpersTest, NoBackupFlag)
