@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Object.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+
+#include <atomic>
+
+// The engine's opaque name for a managed object; engine functions registered
+// as bindings take and return it, so the script side calls them with the same
+// function types.
+struct ScriptingObject;
+
+namespace kvapi
+{
+// Raises System.MissingMethodException whose message is the wrapper's full
+// scripting name, argument list included.
+[[noreturn]] void RaiseMissingBinding(const char* scriptingName);
+
+// The engine function behind one binding wrapper. The slot is filled by the
+// first successful resolution and never changes afterwards (a later
+// registration under the same name has no effect on it); a failed resolution
+// leaves it empty, so every later call resolves and fails again. Two threads
+// resolving at once store the same pointer.
+template <class F> F* BindingFunction(std::atomic<F*>& slot, const char* scriptingName)
+{
+    F* function = slot.load(std::memory_order_relaxed);
+    if (function != nullptr) [[likely]]
+        return function;
+    function = srt::ResolveInternalCall<F>(scriptingName);
+    if (function == nullptr)
+        RaiseMissingBinding(scriptingName);
+    slot.store(function, std::memory_order_relaxed);
+    return function;
+}
+
+// Managed objects cross as the engine's opaque pointer and come back typed.
+inline ScriptingObject* ToBinding(const srt::Object* object)
+{
+    return reinterpret_cast<ScriptingObject*>(const_cast<srt::Object*>(object));
+}
+template <class T = srt::Object> T* FromBinding(ScriptingObject* object)
+{
+    return reinterpret_cast<T*>(object);
+}
+} // namespace kvapi
+
+// The engine function of the binding `Name` (its full scripting name, e.g.
+// "KavelEngine.Object::ToString()") with function type `Signature`; each use
+// of the macro is one wrapper with a slot of its own:
+//     return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Transform::get_childCount()")(ToBinding(this));
+#define KV_BINDING(Signature, Name)                                                                                    \
+    (::kvapi::BindingFunction<Signature>(                                                                              \
+        []() -> std::atomic<Signature*>&                                                                               \
+        {                                                                                                              \
+            static constinit std::atomic<Signature*> kvSlot_{nullptr};                                                 \
+            return kvSlot_;                                                                                            \
+        }(),                                                                                                           \
+        Name))

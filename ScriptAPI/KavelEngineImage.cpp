@@ -1,0 +1,22 @@
+#include "ScriptAPI/KavelEngineImage.h"
+
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Math/MathRegistration.h"
+
+#include <iterator>
+
+namespace kvapi
+{
+namespace
+{
+// One registration function per area; types may refer to each other in any order.
+const srt::ImageRegistration kKavelEngineRegistrations[] = {
+    &RegisterMathTypes,
+};
+} // namespace
+
+void DeclareKavelEngineImage()
+{
+    srt::DeclareImage("KavelEngine.dll", kKavelEngineRegistrations, std::size(kKavelEngineRegistrations));
+}
+} // namespace kvapi
