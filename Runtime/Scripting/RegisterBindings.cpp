@@ -31,7 +31,11 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, keeping the classes in
 // case-insensitive alphabetical order.
-void RegisterBindingList() {}
+void RegisterTransformBindings();
+void RegisterBindingList()
+{
+    RegisterTransformBindings();
+}
 
 // The build's classes in list order; the registry runs them by ascending id.
 // Classes whose code has not landed yet are not listed.
