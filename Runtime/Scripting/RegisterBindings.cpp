@@ -22,6 +22,7 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ObjectBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 const char* const kPlainHandleMissing = "GetRef";
@@ -31,7 +32,13 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, keeping the classes in
 // case-insensitive alphabetical order.
-void RegisterBindingList() {}
+void RegisterBindingList()
+{
+    RegisterBehaviourBindings();
+    RegisterComponentBindings();
+    RegisterGameObjectBindings();
+    RegisterObjectBindings();
+}
 
 // The build's classes in list order; the registry runs them by ascending id.
 // Classes whose code has not landed yet are not listed.
