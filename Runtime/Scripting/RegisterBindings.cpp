@@ -22,6 +22,7 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ObjectBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 const char* const kPlainHandleMissing = "GetRef";
@@ -34,6 +35,10 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 void RegisterTransformBindings();
 void RegisterBindingList()
 {
+    RegisterBehaviourBindings();
+    RegisterComponentBindings();
+    RegisterGameObjectBindings();
+    RegisterObjectBindings();
     RegisterTransformBindings();
 }
 
