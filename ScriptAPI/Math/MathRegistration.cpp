@@ -1,16 +1,179 @@
 #include "ScriptAPI/Math/MathRegistration.h"
 
+#include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Math/TextFormatter.h"
 #include "ScriptAPI/Math/Vector3.h"
 
+// Members are registered in their order of declaration; overloads are told
+// apart by their C++ types.
 namespace KavelEngine
 {
+void FloatLimits::RegisterClass(srt::ClassBuilder<FloatLimits>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&FloatLimits::SmallestNormal>("SmallestNormal", srt::Public | srt::InitOnly);
+    c.static_field<&FloatLimits::SmallestDenormal>("SmallestDenormal", srt::Public | srt::InitOnly);
+    c.static_field<&FloatLimits::FlushToZeroEnabled>("FlushToZeroEnabled", srt::Public | srt::InitOnly);
+}
+
+void Mathf::RegisterClass(srt::ClassBuilder<Mathf>& c)
+{
+    using F1 = float (*)(float);
+    using F2 = float (*)(float, float);
+    using F3 = float (*)(float, float, float);
+    using I2 = int32_t (*)(int32_t, int32_t);
+    using I3 = int32_t (*)(int32_t, int32_t, int32_t);
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&Mathf::Epsilon>("Epsilon", srt::Public | srt::InitOnly);
+    c.method<static_cast<F1>(&Mathf::Sin)>("Sin");
+    c.method<static_cast<F1>(&Mathf::Cos)>("Cos");
+    c.method<static_cast<F1>(&Mathf::Tan)>("Tan");
+    c.method<static_cast<F1>(&Mathf::Sqrt)>("Sqrt");
+    c.method<static_cast<F1>(&Mathf::Abs)>("Abs");
+    c.method<static_cast<F2>(&Mathf::Min)>("Min");
+    c.method<static_cast<I2>(&Mathf::Min)>("Min");
+    c.method<static_cast<F2>(&Mathf::Max)>("Max");
+    c.method<static_cast<I2>(&Mathf::Max)>("Max");
+    c.method<static_cast<F2>(&Mathf::Pow)>("Pow");
+    c.method<static_cast<F2>(&Mathf::Log)>("Log");
+    c.method<static_cast<F1>(&Mathf::Ceil)>("Ceil");
+    c.method<static_cast<F1>(&Mathf::Floor)>("Floor");
+    c.method<static_cast<F1>(&Mathf::Round)>("Round");
+    c.method<&Mathf::CeilToInt>("CeilToInt");
+    c.method<&Mathf::FloorToInt>("FloorToInt");
+    c.method<&Mathf::RoundToInt>("RoundToInt");
+    c.method<static_cast<F1>(&Mathf::Sign)>("Sign");
+    c.method<static_cast<F3>(&Mathf::Clamp)>("Clamp");
+    c.method<static_cast<I3>(&Mathf::Clamp)>("Clamp");
+    c.method<static_cast<F1>(&Mathf::Clamp01)>("Clamp01");
+    c.method<static_cast<F3>(&Mathf::Lerp)>("Lerp");
+    c.method<static_cast<F3>(&Mathf::MoveTowards)>("MoveTowards");
+    c.method<static_cast<F3>(&Mathf::SmoothStep)>("SmoothStep");
+    c.method<&Mathf::Approximately>("Approximately");
+    c.method<&Mathf::SmoothDamp>("SmoothDamp");
+    c.method<static_cast<F2>(&Mathf::Repeat)>("Repeat");
+    c.method<static_cast<F3>(&Mathf::InverseLerp)>("InverseLerp");
+}
+
+void Random::RegisterClass(srt::ClassBuilder<Random>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<static_cast<float (*)(float, float)>(&Random::Range)>("Range");
+    c.method<static_cast<int32_t (*)(int32_t, int32_t)>(&Random::Range)>("Range");
+    c.method<&Random::RandomRangeInt>("RandomRangeInt");
+    c.method<&Random::get_value>("get_value");
+    c.method<&Random::get_insideUnitSphere>("get_insideUnitSphere");
+}
+
+void TextFormatter::RegisterClass(srt::ClassBuilder<TextFormatter>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<&TextFormatter::Format>("Format");
+}
+
+void Vector2::RegisterClass(srt::ClassBuilder<Vector2>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Vector2::x>("x");
+    c.field<&Vector2::y>("y");
+    c.constructor<&Vector2::ctor>();
+    c.method<&Vector2::get_Item>("get_Item");
+    c.method<&Vector2::set_Item>("set_Item");
+    c.method<&Vector2::Lerp>("Lerp");
+    c.method<&Vector2::MoveTowards>("MoveTowards");
+    c.method<&Vector2::Scale>("Scale");
+    c.virtual_method<&Vector2::ToString>("ToString");
+    c.virtual_method<&Vector2::GetHashCode>("GetHashCode");
+    c.virtual_method<&Vector2::Equals>("Equals");
+    c.method<&Vector2::Dot>("Dot");
+    c.method<&Vector2::get_magnitude>("get_magnitude");
+    c.method<&Vector2::get_sqrMagnitude>("get_sqrMagnitude");
+    c.method<&Vector2::SqrMagnitude>("SqrMagnitude");
+    c.method<&Vector2::get_zero>("get_zero");
+    c.method<&Vector2::get_one>("get_one");
+    c.method<&Vector2::get_up>("get_up");
+    c.method<&Vector2::get_right>("get_right");
+    c.method<&Vector2::op_Addition>("op_Addition");
+    c.method<&Vector2::op_Subtraction>("op_Subtraction");
+    c.method<&Vector2::op_Multiply>("op_Multiply");
+    c.method<&Vector2::op_Division>("op_Division");
+    c.method<&Vector2::op_Equality>("op_Equality");
+    c.method<&Vector2::op_Inequality>("op_Inequality");
+    c.method<static_cast<Vector2 (*)(Vector3)>(&Vector2::op_Implicit)>("op_Implicit");
+    c.method<static_cast<Vector3 (*)(Vector2)>(&Vector2::op_Implicit)>("op_Implicit");
+}
+
 void Vector3::RegisterClass(srt::ClassBuilder<Vector3>& c)
 {
     c.flags(srt::TypeSerializable);
     c.field<&Vector3::x>("x");
     c.field<&Vector3::y>("y");
     c.field<&Vector3::z>("z");
+    c.constructor<static_cast<void (Vector3::*)(float, float, float)>(&Vector3::ctor)>();
+    c.constructor<static_cast<void (Vector3::*)(float, float)>(&Vector3::ctor)>();
+    c.method<&Vector3::Lerp>("Lerp");
+    c.method<&Vector3::MoveTowards>("MoveTowards");
+    c.method<&Vector3::get_Item>("get_Item");
+    c.method<&Vector3::set_Item>("set_Item");
+    c.method<&Vector3::Set>("Set");
+    c.virtual_method<&Vector3::GetHashCode>("GetHashCode");
+    c.virtual_method<&Vector3::Equals>("Equals");
+    c.method<&Vector3::Normalize>("Normalize");
+    c.method<&Vector3::get_normalized>("get_normalized");
+    c.virtual_method<&Vector3::ToString>("ToString");
+    c.method<&Vector3::Dot>("Dot");
+    c.method<&Vector3::Distance>("Distance");
+    c.method<&Vector3::Magnitude>("Magnitude");
+    c.method<&Vector3::get_magnitude>("get_magnitude");
+    c.method<&Vector3::SqrMagnitude>("SqrMagnitude");
+    c.method<&Vector3::get_sqrMagnitude>("get_sqrMagnitude");
+    c.method<&Vector3::Min>("Min");
+    c.method<&Vector3::Max>("Max");
+    c.method<&Vector3::get_zero>("get_zero");
+    c.method<&Vector3::get_one>("get_one");
+    c.method<&Vector3::get_forward>("get_forward");
+    c.method<&Vector3::get_back>("get_back");
+    c.method<&Vector3::get_up>("get_up");
+    c.method<&Vector3::get_down>("get_down");
+    c.method<&Vector3::get_left>("get_left");
+    c.method<&Vector3::get_right>("get_right");
+    c.method<&Vector3::op_Addition>("op_Addition");
+    c.method<&Vector3::op_Subtraction>("op_Subtraction");
+    c.method<static_cast<Vector3 (*)(Vector3, float)>(&Vector3::op_Multiply)>("op_Multiply");
+    c.method<static_cast<Vector3 (*)(float, Vector3)>(&Vector3::op_Multiply)>("op_Multiply");
+    c.method<&Vector3::op_Division>("op_Division");
+    c.method<&Vector3::op_Equality>("op_Equality");
+    c.method<&Vector3::op_Inequality>("op_Inequality");
+}
+
+void Vector4::RegisterClass(srt::ClassBuilder<Vector4>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Vector4::x>("x");
+    c.field<&Vector4::y>("y");
+    c.field<&Vector4::z>("z");
+    c.field<&Vector4::w>("w");
+    c.constructor<static_cast<void (Vector4::*)(float, float, float, float)>(&Vector4::ctor)>();
+    c.constructor<static_cast<void (Vector4::*)(float, float, float)>(&Vector4::ctor)>();
+    c.method<&Vector4::get_Item>("get_Item");
+    c.method<&Vector4::set_Item>("set_Item");
+    c.virtual_method<&Vector4::GetHashCode>("GetHashCode");
+    c.virtual_method<&Vector4::Equals>("Equals");
+    c.virtual_method<&Vector4::ToString>("ToString");
+    c.method<&Vector4::Dot>("Dot");
+    c.method<&Vector4::SqrMagnitude>("SqrMagnitude");
+    c.method<&Vector4::get_sqrMagnitude>("get_sqrMagnitude");
+    c.method<&Vector4::get_zero>("get_zero");
+    c.method<&Vector4::get_one>("get_one");
+    c.method<&Vector4::op_Subtraction>("op_Subtraction");
+    c.method<static_cast<Vector4 (*)(Vector4, float)>(&Vector4::op_Multiply)>("op_Multiply");
+    c.method<static_cast<Vector4 (*)(float, Vector4)>(&Vector4::op_Multiply)>("op_Multiply");
+    c.method<&Vector4::op_Division>("op_Division");
+    c.method<&Vector4::op_Equality>("op_Equality");
+    c.method<static_cast<Vector4 (*)(Vector3)>(&Vector4::op_Implicit)>("op_Implicit");
+    c.method<static_cast<Vector4 (*)(Vector2)>(&Vector4::op_Implicit)>("op_Implicit");
 }
 
 void Quaternion::RegisterClass(srt::ClassBuilder<Quaternion>& c)
@@ -27,7 +190,14 @@ namespace kvapi
 {
 void RegisterMathTypes(srt::ImageBuilder& image)
 {
-    image.add<KavelEngine::Vector3>("KavelEngine", "Vector3");
-    image.add<KavelEngine::Quaternion>("KavelEngine", "Quaternion");
+    using namespace KavelEngine;
+    image.add<FloatLimits>("KavelEngine", "FloatLimits");
+    image.add<Mathf>("KavelEngine", "Mathf");
+    image.add<Random>("KavelEngine", "Random");
+    image.add<TextFormatter>("KavelEngine", "TextFormatter");
+    image.add<Vector2>("KavelEngine", "Vector2");
+    image.add<Vector3>("KavelEngine", "Vector3");
+    image.add<Vector4>("KavelEngine", "Vector4");
+    image.add<Quaternion>("KavelEngine", "Quaternion");
 }
 } // namespace kvapi
