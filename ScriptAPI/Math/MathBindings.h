@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+struct ScriptingObject;
+
 namespace KavelEngine
 {
 struct Vector3;
+struct Quaternion;
+struct Matrix4x4;
 } // namespace KavelEngine
 
 // Function types of the math area's engine bindings. Value-type operands and
@@ -16,4 +20,10 @@ using RandomRangeBinding = float(float, float);
 using RandomRangeIntBinding = int32_t(int32_t, int32_t);
 using RandomValueBinding = float();
 using RandomInsideUnitSphereBinding = void(KavelEngine::Vector3*);
+using QuaternionInverseBinding = void(KavelEngine::Quaternion*, KavelEngine::Quaternion*);
+using QuaternionToEulerRadBinding = void(KavelEngine::Quaternion*, KavelEngine::Vector3*);
+using QuaternionFromEulerRadBinding = void(KavelEngine::Vector3*, KavelEngine::Quaternion*);
+using Matrix4x4InverseBinding = void(KavelEngine::Matrix4x4*, KavelEngine::Matrix4x4*);
+using Matrix4x4TRSBinding = void(KavelEngine::Vector3*, KavelEngine::Quaternion*, KavelEngine::Vector3*,
+                                 KavelEngine::Matrix4x4*);
 } // namespace kvapi

@@ -1,10 +1,9 @@
 #include "ScriptAPI/Math/MathRegistration.h"
 
 #include "ScriptAPI/Math/Mathf.h"
-#include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Math/TextFormatter.h"
-#include "ScriptAPI/Math/Vector3.h"
 
 // Members are registered in their order of declaration; overloads are told
 // apart by their C++ types.
@@ -183,7 +182,59 @@ void Quaternion::RegisterClass(srt::ClassBuilder<Quaternion>& c)
     c.field<&Quaternion::y>("y");
     c.field<&Quaternion::z>("z");
     c.field<&Quaternion::w>("w");
+    c.constructor<&Quaternion::ctor>();
+    c.method<&Quaternion::get_identity>("get_identity");
+    c.method<&Quaternion::Dot>("Dot");
+    c.method<&Quaternion::Inverse>("Inverse");
+    c.virtual_method<&Quaternion::ToString>("ToString");
+    c.method<&Quaternion::get_eulerAngles>("get_eulerAngles");
+    c.method<static_cast<Quaternion (*)(float, float, float)>(&Quaternion::Euler)>("Euler");
+    c.method<static_cast<Quaternion (*)(Vector3)>(&Quaternion::Euler)>("Euler");
+    c.method<&Quaternion::WrapEulerDegrees>("WrapEulerDegrees");
+    c.method<&Quaternion::Internal_ToEulerRad>("Internal_ToEulerRad");
+    c.method<&Quaternion::Internal_FromEulerRad>("Internal_FromEulerRad");
+    c.virtual_method<&Quaternion::GetHashCode>("GetHashCode");
+    c.virtual_method<&Quaternion::Equals>("Equals");
+    c.method<static_cast<Quaternion (*)(Quaternion, Quaternion)>(&Quaternion::op_Multiply)>("op_Multiply");
+    c.method<static_cast<Vector3 (*)(Quaternion, Vector3)>(&Quaternion::op_Multiply)>("op_Multiply");
+    c.method<&Quaternion::op_Inequality>("op_Inequality");
 }
+
+void Matrix4x4::RegisterClass(srt::ClassBuilder<Matrix4x4>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Matrix4x4::m00>("m00");
+    c.field<&Matrix4x4::m10>("m10");
+    c.field<&Matrix4x4::m20>("m20");
+    c.field<&Matrix4x4::m30>("m30");
+    c.field<&Matrix4x4::m01>("m01");
+    c.field<&Matrix4x4::m11>("m11");
+    c.field<&Matrix4x4::m21>("m21");
+    c.field<&Matrix4x4::m31>("m31");
+    c.field<&Matrix4x4::m02>("m02");
+    c.field<&Matrix4x4::m12>("m12");
+    c.field<&Matrix4x4::m22>("m22");
+    c.field<&Matrix4x4::m32>("m32");
+    c.field<&Matrix4x4::m03>("m03");
+    c.field<&Matrix4x4::m13>("m13");
+    c.field<&Matrix4x4::m23>("m23");
+    c.field<&Matrix4x4::m33>("m33");
+    c.method<static_cast<float (Matrix4x4::*)(int32_t, int32_t) const>(&Matrix4x4::get_Item)>("get_Item");
+    c.method<static_cast<void (Matrix4x4::*)(int32_t, int32_t, float)>(&Matrix4x4::set_Item)>("set_Item");
+    c.method<static_cast<float (Matrix4x4::*)(int32_t) const>(&Matrix4x4::get_Item)>("get_Item");
+    c.method<static_cast<void (Matrix4x4::*)(int32_t, float)>(&Matrix4x4::set_Item)>("set_Item");
+    c.virtual_method<&Matrix4x4::GetHashCode>("GetHashCode");
+    c.virtual_method<&Matrix4x4::Equals>("Equals");
+    c.method<&Matrix4x4::Inverse>("Inverse");
+    c.method<&Matrix4x4::get_inverse>("get_inverse");
+    c.method<&Matrix4x4::GetColumn>("GetColumn");
+    c.method<&Matrix4x4::SetRow>("SetRow");
+    c.method<&Matrix4x4::MultiplyPoint3x4>("MultiplyPoint3x4");
+    c.method<&Matrix4x4::get_identity>("get_identity");
+    c.method<&Matrix4x4::TRS>("TRS");
+    c.virtual_method<&Matrix4x4::ToString>("ToString");
+}
+
 } // namespace KavelEngine
 
 namespace kvapi
@@ -199,5 +250,6 @@ void RegisterMathTypes(srt::ImageBuilder& image)
     image.add<Vector3>("KavelEngine", "Vector3");
     image.add<Vector4>("KavelEngine", "Vector4");
     image.add<Quaternion>("KavelEngine", "Quaternion");
+    image.add<Matrix4x4>("KavelEngine", "Matrix4x4");
 }
 } // namespace kvapi

@@ -23,11 +23,14 @@ TEST(MathLayoutTest, RecordsRegisterWithTheirFields)
         std::vector<const char*> fields;
         uint32_t fieldStep;
     };
+    const std::vector<const char*> matrixFields = {"m00", "m10", "m20", "m30", "m01", "m11", "m21", "m31",
+                                                   "m02", "m12", "m22", "m32", "m03", "m13", "m23", "m33"};
     const Row rows[] = {
         {"Vector2", 8, {"x", "y"}, 4},
         {"Vector3", 12, {"x", "y", "z"}, 4},
         {"Vector4", 16, {"x", "y", "z", "w"}, 4},
         {"Quaternion", 16, {"x", "y", "z", "w"}, 4},
+        {"Matrix4x4", 64, matrixFields, 4},
     };
     for (const Row& row : rows)
     {

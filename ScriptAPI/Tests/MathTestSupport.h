@@ -25,6 +25,12 @@ struct RandomFakeCalls
     bool unitSphereTargetWasZero = false;
 };
 RandomFakeCalls& LastRandomCalls();
+// The radians the Euler fake last received.
+struct EulerFakeCalls
+{
+    float fromRadians[3] = {};
+};
+EulerFakeCalls& LastEulerCalls();
 
 // "Namespace.Class: message" of the script exception that `body` raised, or
 // "" when it raised none.
