@@ -9,6 +9,7 @@ namespace KavelEngine
 struct Vector3;
 struct Quaternion;
 struct Matrix4x4;
+struct Bounds;
 } // namespace KavelEngine
 
 // Function types of the math area's engine bindings. Value-type operands and
@@ -26,4 +27,7 @@ using QuaternionFromEulerRadBinding = void(KavelEngine::Vector3*, KavelEngine::Q
 using Matrix4x4InverseBinding = void(KavelEngine::Matrix4x4*, KavelEngine::Matrix4x4*);
 using Matrix4x4TRSBinding = void(KavelEngine::Vector3*, KavelEngine::Quaternion*, KavelEngine::Vector3*,
                                  KavelEngine::Matrix4x4*);
+using BoundsContainsBinding = bool(KavelEngine::Bounds*, KavelEngine::Vector3*);
+using BoundsClosestPointBinding = void(KavelEngine::Bounds*, KavelEngine::Vector3*, KavelEngine::Vector3*);
+using LayerMaskNameToLayerBinding = int32_t(ScriptingObject*);
 } // namespace kvapi

@@ -1,8 +1,12 @@
 #include "ScriptAPI/Math/MathRegistration.h"
 
+#include "ScriptAPI/Math/Bounds.h"
+#include "ScriptAPI/Math/Color.h"
+#include "ScriptAPI/Math/LayerMask.h"
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Math/TextFormatter.h"
 
 // Members are registered in their order of declaration; overloads are told
@@ -58,12 +62,16 @@ void Mathf::RegisterClass(srt::ClassBuilder<Mathf>& c)
 
 void Random::RegisterClass(srt::ClassBuilder<Random>& c)
 {
+    using C6 = Color (*)(float, float, float, float, float, float);
+    using C8 = Color (*)(float, float, float, float, float, float, float, float);
     c.flags(srt::TypeAbstract | srt::TypeSealed);
     c.method<static_cast<float (*)(float, float)>(&Random::Range)>("Range");
     c.method<static_cast<int32_t (*)(int32_t, int32_t)>(&Random::Range)>("Range");
     c.method<&Random::RandomRangeInt>("RandomRangeInt");
     c.method<&Random::get_value>("get_value");
     c.method<&Random::get_insideUnitSphere>("get_insideUnitSphere");
+    c.method<static_cast<C6>(&Random::ColorHSV)>("ColorHSV");
+    c.method<static_cast<C8>(&Random::ColorHSV)>("ColorHSV");
 }
 
 void TextFormatter::RegisterClass(srt::ClassBuilder<TextFormatter>& c)
@@ -235,6 +243,139 @@ void Matrix4x4::RegisterClass(srt::ClassBuilder<Matrix4x4>& c)
     c.virtual_method<&Matrix4x4::ToString>("ToString");
 }
 
+void Color::RegisterClass(srt::ClassBuilder<Color>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Color::r>("r");
+    c.field<&Color::g>("g");
+    c.field<&Color::b>("b");
+    c.field<&Color::a>("a");
+    c.constructor<static_cast<void (Color::*)(float, float, float, float)>(&Color::ctor)>();
+    c.constructor<static_cast<void (Color::*)(float, float, float)>(&Color::ctor)>();
+    c.virtual_method<&Color::ToString>("ToString");
+    c.virtual_method<&Color::GetHashCode>("GetHashCode");
+    c.virtual_method<&Color::Equals>("Equals");
+    c.method<&Color::Lerp>("Lerp");
+    c.method<&Color::get_red>("get_red");
+    c.method<&Color::get_green>("get_green");
+    c.method<&Color::get_white>("get_white");
+    c.method<&Color::get_black>("get_black");
+    c.method<&Color::get_yellow>("get_yellow");
+    c.method<&Color::get_cyan>("get_cyan");
+    c.method<&Color::get_magenta>("get_magenta");
+    c.method<&Color::get_gray>("get_gray");
+    c.method<&Color::get_clear>("get_clear");
+    c.method<&Color::HSVToRGB>("HSVToRGB");
+    c.method<static_cast<Color (*)(Color, float)>(&Color::op_Multiply)>("op_Multiply");
+    c.method<static_cast<Color (*)(float, Color)>(&Color::op_Multiply)>("op_Multiply");
+    c.method<&Color::op_Equality>("op_Equality");
+    c.method<&Color::op_Inequality>("op_Inequality");
+    c.method<&Color::op_Implicit>("op_Implicit");
+}
+
+void Color32::RegisterClass(srt::ClassBuilder<Color32>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Color32::r>("r");
+    c.field<&Color32::g>("g");
+    c.field<&Color32::b>("b");
+    c.field<&Color32::a>("a");
+    c.constructor<&Color32::ctor>();
+    c.virtual_method<&Color32::ToString>("ToString");
+    c.method<static_cast<Color32 (*)(Color)>(&Color32::op_Implicit)>("op_Implicit");
+    c.method<static_cast<Color (*)(Color32)>(&Color32::op_Implicit)>("op_Implicit");
+}
+
+void Rect::RegisterClass(srt::ClassBuilder<Rect>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Rect::x>("x");
+    c.field<&Rect::y>("y");
+    c.field<&Rect::width>("width");
+    c.field<&Rect::height>("height");
+    c.constructor<&Rect::ctor>();
+    c.method<&Rect::get_x>("get_x");
+    c.method<&Rect::set_x>("set_x");
+    c.method<&Rect::get_y>("get_y");
+    c.method<&Rect::set_y>("set_y");
+    c.method<&Rect::get_position>("get_position");
+    c.method<&Rect::get_center>("get_center");
+    c.method<&Rect::set_center>("set_center");
+    c.method<&Rect::get_min>("get_min");
+    c.method<&Rect::get_max>("get_max");
+    c.method<&Rect::get_width>("get_width");
+    c.method<&Rect::set_width>("set_width");
+    c.method<&Rect::get_height>("get_height");
+    c.method<&Rect::set_height>("set_height");
+    c.method<&Rect::get_size>("get_size");
+    c.method<&Rect::set_size>("set_size");
+    c.method<&Rect::get_xMin>("get_xMin");
+    c.method<&Rect::set_xMin>("set_xMin");
+    c.method<&Rect::get_yMin>("get_yMin");
+    c.method<&Rect::set_yMin>("set_yMin");
+    c.method<&Rect::get_xMax>("get_xMax");
+    c.method<&Rect::set_xMax>("set_xMax");
+    c.method<&Rect::get_yMax>("get_yMax");
+    c.method<&Rect::set_yMax>("set_yMax");
+    c.virtual_method<&Rect::ToString>("ToString");
+    c.method<static_cast<bool (Rect::*)(Vector2) const>(&Rect::Contains)>("Contains");
+    c.method<static_cast<bool (Rect::*)(Vector3) const>(&Rect::Contains)>("Contains");
+    c.method<&Rect::OrderMinMax>("OrderMinMax");
+    c.method<static_cast<bool (Rect::*)(Rect) const>(&Rect::Overlaps)>("Overlaps");
+    c.method<static_cast<bool (Rect::*)(Rect, bool) const>(&Rect::Overlaps)>("Overlaps");
+    c.virtual_method<&Rect::GetHashCode>("GetHashCode");
+    c.virtual_method<&Rect::Equals>("Equals");
+    c.method<&Rect::op_Inequality>("op_Inequality");
+    c.method<&Rect::op_Equality>("op_Equality");
+}
+
+void Bounds::RegisterClass(srt::ClassBuilder<Bounds>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Bounds::center>("center");
+    c.field<&Bounds::extents>("extents");
+    c.constructor<&Bounds::ctor>();
+    c.virtual_method<&Bounds::GetHashCode>("GetHashCode");
+    c.virtual_method<&Bounds::Equals>("Equals");
+    c.method<&Bounds::get_center>("get_center");
+    c.method<&Bounds::set_center>("set_center");
+    c.method<&Bounds::get_size>("get_size");
+    c.method<&Bounds::set_size>("set_size");
+    c.method<&Bounds::get_extents>("get_extents");
+    c.method<&Bounds::set_extents>("set_extents");
+    c.method<&Bounds::get_min>("get_min");
+    c.method<&Bounds::get_max>("get_max");
+    c.method<&Bounds::SetMinMax>("SetMinMax");
+    c.method<&Bounds::Encapsulate>("Encapsulate");
+    c.method<&Bounds::Internal_Contains>("Internal_Contains");
+    c.method<&Bounds::Contains>("Contains");
+    c.method<&Bounds::Internal_GetClosestPoint>("Internal_GetClosestPoint");
+    c.method<&Bounds::ClosestPoint>("ClosestPoint");
+    c.virtual_method<&Bounds::ToString>("ToString");
+    c.method<&Bounds::op_Equality>("op_Equality");
+    c.method<&Bounds::op_Inequality>("op_Inequality");
+}
+
+void Ray::RegisterClass(srt::ClassBuilder<Ray>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&Ray::origin>("origin");
+    c.field<&Ray::direction>("direction");
+    c.constructor<&Ray::ctor>();
+    c.method<&Ray::get_origin>("get_origin");
+    c.method<&Ray::get_direction>("get_direction");
+    c.method<&Ray::GetPoint>("GetPoint");
+    c.virtual_method<&Ray::ToString>("ToString");
+}
+
+void LayerMask::RegisterClass(srt::ClassBuilder<LayerMask>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&LayerMask::m_Mask>("m_Mask");
+    c.method<&LayerMask::NameToLayer>("NameToLayer");
+    c.method<static_cast<int32_t (*)(LayerMask)>(&LayerMask::op_Implicit)>("op_Implicit");
+    c.method<static_cast<LayerMask (*)(int32_t)>(&LayerMask::op_Implicit)>("op_Implicit");
+}
 } // namespace KavelEngine
 
 namespace kvapi
@@ -251,5 +392,11 @@ void RegisterMathTypes(srt::ImageBuilder& image)
     image.add<Vector4>("KavelEngine", "Vector4");
     image.add<Quaternion>("KavelEngine", "Quaternion");
     image.add<Matrix4x4>("KavelEngine", "Matrix4x4");
+    image.add<Color>("KavelEngine", "Color");
+    image.add<Color32>("KavelEngine", "Color32");
+    image.add<Rect>("KavelEngine", "Rect");
+    image.add<Bounds>("KavelEngine", "Bounds");
+    image.add<Ray>("KavelEngine", "Ray");
+    image.add<LayerMask>("KavelEngine", "LayerMask");
 }
 } // namespace kvapi

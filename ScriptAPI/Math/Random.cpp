@@ -1,7 +1,9 @@
 #include "ScriptAPI/Math/Random.h"
 
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/MathBindings.h"
+#include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Vector3.h"
 
 namespace KavelEngine
@@ -36,4 +38,21 @@ Vector3 Random::get_insideUnitSphere()
     return result;
 }
 
+Color Random::ColorHSV(float hueMin, float hueMax, float saturationMin, float saturationMax, float valueMin,
+                       float valueMax)
+{
+    return ColorHSV(hueMin, hueMax, saturationMin, saturationMax, valueMin, valueMax, 1.0f, 1.0f);
+}
+
+Color Random::ColorHSV(float hueMin, float hueMax, float saturationMin, float saturationMax, float valueMin,
+                       float valueMax, float alphaMin, float alphaMax)
+{
+    // The draws are made in this order: hue, saturation, value, alpha.
+    float h = Mathf::Lerp(hueMin, hueMax, get_value());
+    float s = Mathf::Lerp(saturationMin, saturationMax, get_value());
+    float v = Mathf::Lerp(valueMin, valueMax, get_value());
+    Color color = Color::HSVToRGB(h, s, v, true);
+    color.a = Mathf::Lerp(alphaMin, alphaMax, get_value());
+    return color;
+}
 } // namespace KavelEngine

@@ -7,6 +7,7 @@
 namespace KavelEngine
 {
 struct Vector3;
+struct Color;
 
 // Random numbers from the engine's one generator; scripts cannot seed it.
 struct Random : srt::Object
@@ -17,5 +18,9 @@ struct Random : srt::Object
     static int32_t RandomRangeInt(int32_t min, int32_t max);
     static float get_value();
     static Vector3 get_insideUnitSphere();
+    static Color ColorHSV(float hueMin, float hueMax, float saturationMin, float saturationMax, float valueMin,
+                          float valueMax);
+    static Color ColorHSV(float hueMin, float hueMax, float saturationMin, float saturationMax, float valueMin,
+                          float valueMax, float alphaMin, float alphaMax);
 };
 } // namespace KavelEngine

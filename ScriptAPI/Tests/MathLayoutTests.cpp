@@ -31,6 +31,12 @@ TEST(MathLayoutTest, RecordsRegisterWithTheirFields)
         {"Vector4", 16, {"x", "y", "z", "w"}, 4},
         {"Quaternion", 16, {"x", "y", "z", "w"}, 4},
         {"Matrix4x4", 64, matrixFields, 4},
+        {"Color", 16, {"r", "g", "b", "a"}, 4},
+        {"Color32", 4, {"r", "g", "b", "a"}, 1},
+        {"Rect", 16, {"x", "y", "width", "height"}, 4},
+        {"Bounds", 24, {"center", "extents"}, 12},
+        {"Ray", 24, {"origin", "direction"}, 12},
+        {"LayerMask", 4, {"m_Mask"}, 4},
     };
     for (const Row& row : rows)
     {

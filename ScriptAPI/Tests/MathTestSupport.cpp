@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/MathBindings.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -173,6 +174,30 @@ void MathFakeTRS(Vector3* position, Quaternion* rotation, Vector3* scale, Matrix
     out->m33 = 1.0f;
 }
 
+bool MathFakeBoundsContains(Bounds* box, Vector3* p)
+{
+    Vector3 lo = box->get_min();
+    Vector3 hi = box->get_max();
+    return lo.x <= p->x && p->x <= hi.x && lo.y <= p->y && p->y <= hi.y && lo.z <= p->z && p->z <= hi.z;
+}
+
+void MathFakeClosestPoint(Bounds* box, Vector3* p, Vector3* out)
+{
+    Vector3 lo = box->get_min();
+    Vector3 hi = box->get_max();
+    *out = {std::fmin(std::fmax(p->x, lo.x), hi.x), std::fmin(std::fmax(p->y, lo.y), hi.y),
+            std::fmin(std::fmax(p->z, lo.z), hi.z)};
+}
+
+int32_t MathFakeNameToLayer(ScriptingObject* name)
+{
+    std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(name));
+    if (text == "Default")
+        return 0;
+    if (text == "UI")
+        return 5;
+    return -1;
+}
 } // namespace
 
 std::deque<float>& QueuedDraws()
@@ -218,6 +243,12 @@ bool StartWithMathFakes()
         srt::RegisterInternalCall<kvapi::Matrix4x4InverseBinding>("KavelEngine.Matrix4x4::INTERNAL_CALL_Inverse",
                                                                   &MathFakeMatrixInverse);
         srt::RegisterInternalCall<kvapi::Matrix4x4TRSBinding>("KavelEngine.Matrix4x4::INTERNAL_CALL_TRS", &MathFakeTRS);
+        srt::RegisterInternalCall<kvapi::BoundsContainsBinding>("KavelEngine.Bounds::INTERNAL_CALL_Internal_Contains",
+                                                                &MathFakeBoundsContains);
+        srt::RegisterInternalCall<kvapi::BoundsClosestPointBinding>(
+            "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &MathFakeClosestPoint);
+        srt::RegisterInternalCall<kvapi::LayerMaskNameToLayerBinding>("KavelEngine.LayerMask::NameToLayer",
+                                                                      &MathFakeNameToLayer);
         return true;
     }();
     return scriptapi_test::StartScriptAPIRuntime() && registered;

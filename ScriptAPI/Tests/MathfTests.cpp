@@ -1,6 +1,6 @@
+#include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Random.h"
-#include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Tests/MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +197,30 @@ TEST(RandomTest, InsideUnitSphereHandsAZeroedRecordAndReturnsWhatWasWritten)
     EXPECT_NEAR(p.x, 0.0f, 1e-6f);
     EXPECT_NEAR(p.y, 1.0f, 1e-6f);
     EXPECT_EQ(p.z, 0.0f);
+}
+
+TEST(RandomTest, ColorHSVDrawsHueSaturationValueThenAlpha)
+{
+    ASSERT_TRUE(math_test::StartWithMathFakes());
+    auto& draws = math_test::QueuedDraws();
+    // Hue 0 (red) from the first draw; saturation and value at their maxima.
+    draws = {0.0f, 1.0f, 1.0f, 0.5f};
+    KavelEngine::Color c = Random::ColorHSV(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 1.0f);
+    EXPECT_EQ(c.r, 2.0f); // high dynamic range: not clamped
+    EXPECT_EQ(c.g, 0.0f);
+    EXPECT_EQ(c.b, 0.0f);
+    EXPECT_EQ(c.a, 0.5f);
+
+    // Collapsed ranges give the same colour every time, alpha 1 for the short
+    // form, which still draws its alpha.
+    for (int i = 0; i < 2; ++i)
+    {
+        draws = {0.1f, 0.2f, 0.3f, 0.4f};
+        KavelEngine::Color same = Random::ColorHSV(0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f);
+        EXPECT_EQ(same.r, 0.0f);
+        EXPECT_EQ(same.g, 1.0f);
+        EXPECT_EQ(same.b, 1.0f);
+        EXPECT_EQ(same.a, 1.0f);
+    }
+    EXPECT_TRUE(draws.empty());
 }
