@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Registration.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kvapi
+{
+// Float-to-integer conversions of script code, with the results the target
+// hardware gives where C++ leaves them undefined: truncation toward zero,
+// saturation at the type's limits, NaN as 0.
+inline int32_t TruncateToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+uint8_t TruncateToByte(float value);
+// The class library's float equality: equal values (+0 equals -0) or both NaN.
+bool FloatEquals(float a, float b);
+// A float's bit pattern read as a signed 32-bit integer, as the value types hash it.
+int32_t FloatBits(float value);
+// Component `index` of a record of `count` contiguous floats; an index outside
+// raises IndexOutOfRangeException with the message, and nothing is written.
+float FloatComponent(const void* record, int32_t count, int32_t index, const char* message);
+void SetFloatComponent(void* record, int32_t count, int32_t index, float value, const char* message);
+// The value boxed in `other` when it is exactly a boxed T, else null: the
+// first step of every value type's Equals.
+template <class T> const T* BoxedValueOf(srt::Object* other)
+{
+    if (other == nullptr || other->klass != srt::ClassOf<T>())
+        return nullptr;
+    return static_cast<const T*>(srt::ObjectUnbox(other));
+}
+} // namespace kvapi
+
+namespace KavelEngine
+{
+// Limits of the float format; Mathf's epsilon is chosen from them.
+struct FloatLimits : srt::Object
+{
+    KV_CLASS(FloatLimits);
+    static constexpr float kSmallestNormal = 1.17549435e-38f;   // bits 0x00800000
+    static constexpr float kSmallestDenormal = 1.40129846e-45f; // bits 0x00000001
+    static constexpr bool kFlushToZeroEnabled = true;
+    // The registered statics.
+    static constinit inline float SmallestNormal = kSmallestNormal;
+    static constinit inline float SmallestDenormal = kSmallestDenormal;
+    static constinit inline bool FlushToZeroEnabled = kFlushToZeroEnabled;
+};
+
+// Single-precision scalar helpers of script code.
+struct Mathf : srt::Object
+{
+    KV_CLASS(Mathf);
+    // Set before any member runs: the smallest float that survives flushing.
+    static constinit inline float Epsilon =
+        FloatLimits::kFlushToZeroEnabled ? FloatLimits::kSmallestNormal : FloatLimits::kSmallestDenormal;
+
+    static float Sin(float f);
+    static float Cos(float f);
+    static float Tan(float f);
+    static float Sqrt(float f) { return std::sqrt(f); }
+    static float Abs(float f) { return std::fabs(f); }
+    static float Min(float a, float b) { return a < b ? a : b; }
+    static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+    static float Max(float a, float b) { return a > b ? a : b; }
+    static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+    static float Pow(float f, float p);
+    static float Log(float f, float p);
+    static float Ceil(float f) { return std::ceil(f); }
+    static float Floor(float f) { return std::floor(f); }
+    static float Round(float f);
+    static int32_t CeilToInt(float f) { return kvapi::TruncateToInt32(std::ceil(f)); }
+    static int32_t FloorToInt(float f) { return kvapi::TruncateToInt32(std::floor(f)); }
+    static int32_t RoundToInt(float f);
+    static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+    static float Clamp(float value, float min, float max);
+    static int32_t Clamp(int32_t value, int32_t min, int32_t max);
+    static float Clamp01(float value);
+    static float Lerp(float a, float b, float t) { return (b - a) * Clamp01(t) + a; }
+    static float MoveTowards(float current, float target, float maxDelta);
+    static float SmoothStep(float from, float to, float t);
+    static bool Approximately(float a, float b);
+    static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
+    static float Repeat(float t, float length);
+    static float InverseLerp(float a, float b, float value);
+};
+} // namespace KavelEngine

@@ -1,0 +1,232 @@
+#include "ScriptAPI/Math/Vector4.h"
+
+#include "ScriptAPI/Math/Mathf.h"
+#include "ScriptAPI/Math/TextFormatter.h"
+
+#include <bit>
+#include <cmath>
+
+namespace KavelEngine
+{
+namespace
+{
+// The square of 1e-5 as a float (bits 0x2EDBE6FE): below it two vectors count as equal.
+const float kVectorEqualityBound = std::bit_cast<float>(0x2EDBE6FEu);
+// A Vector3 is normalised only when longer than this (1e-5, bits 0x3727C5AC).
+const float kVectorNormalizeBound = std::bit_cast<float>(0x3727C5ACu);
+} // namespace
+
+// ---- Vector2 ---------------------------------------------------------------------------------------------
+
+void Vector2::ctor(float x_, float y_)
+{
+    x = x_;
+    y = y_;
+}
+
+float Vector2::get_Item(int32_t index) const
+{
+    return kvapi::FloatComponent(this, 2, index, "Invalid Vector2 index!");
+}
+
+void Vector2::set_Item(int32_t index, float value)
+{
+    kvapi::SetFloatComponent(this, 2, index, value, "Invalid Vector2 index!");
+}
+
+Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t)
+{
+    t = Mathf::Clamp01(t);
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta)
+{
+    Vector2 diff = target - current;
+    float dist = diff.get_magnitude();
+    if (dist <= maxDistanceDelta || dist == 0.0f)
+        return target;
+    return current + diff / dist * maxDistanceDelta;
+}
+
+srt::String* Vector2::ToString() const
+{
+    return kvapi::FormatValues("({0}, {1})", {srt::Box(x), srt::Box(y)});
+}
+
+int32_t Vector2::GetHashCode() const
+{
+    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2);
+}
+
+bool Vector2::Equals(srt::Object* other) const
+{
+    const Vector2* o = kvapi::BoxedValueOf<Vector2>(other);
+    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y);
+}
+
+float Vector2::get_magnitude() const
+{
+    return std::sqrt(x * x + y * y);
+}
+
+bool Vector2::op_Equality(Vector2 a, Vector2 b)
+{
+    return SqrMagnitude(a - b) < kVectorEqualityBound;
+}
+
+bool Vector2::op_Inequality(Vector2 a, Vector2 b)
+{
+    return SqrMagnitude(a - b) >= kVectorEqualityBound;
+}
+
+// ---- Vector3 ---------------------------------------------------------------------------------------------
+
+void Vector3::ctor(float x_, float y_, float z_)
+{
+    x = x_;
+    y = y_;
+    z = z_;
+}
+
+void Vector3::ctor(float x_, float y_)
+{
+    ctor(x_, y_, 0.0f);
+}
+
+Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
+{
+    t = Mathf::Clamp01(t);
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta)
+{
+    Vector3 diff = target - current;
+    float dist = Magnitude(diff);
+    if (dist <= maxDistanceDelta || dist == 0.0f)
+        return target;
+    return current + diff / dist * maxDistanceDelta;
+}
+
+float Vector3::get_Item(int32_t index) const
+{
+    return kvapi::FloatComponent(this, 3, index, "Invalid Vector3 index!");
+}
+
+void Vector3::set_Item(int32_t index, float value)
+{
+    kvapi::SetFloatComponent(this, 3, index, value, "Invalid Vector3 index!");
+}
+
+void Vector3::Set(float newX, float newY, float newZ)
+{
+    ctor(newX, newY, newZ);
+}
+
+int32_t Vector3::GetHashCode() const
+{
+    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2);
+}
+
+bool Vector3::Equals(srt::Object* other) const
+{
+    const Vector3* o = kvapi::BoxedValueOf<Vector3>(other);
+    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y) && kvapi::FloatEquals(z, o->z);
+}
+
+Vector3 Vector3::Normalize(Vector3 value)
+{
+    float m = Magnitude(value);
+    if (m > kVectorNormalizeBound)
+        return value / m;
+    return get_zero();
+}
+
+srt::String* Vector3::ToString() const
+{
+    return kvapi::FormatValues("({0}, {1}, {2})", {srt::Box(x), srt::Box(y), srt::Box(z)});
+}
+
+float Vector3::Distance(Vector3 a, Vector3 b)
+{
+    return Magnitude(a - b);
+}
+
+float Vector3::Magnitude(Vector3 a)
+{
+    return std::sqrt(SqrMagnitude(a));
+}
+
+Vector3 Vector3::Min(Vector3 lhs, Vector3 rhs)
+{
+    return {Mathf::Min(lhs.x, rhs.x), Mathf::Min(lhs.y, rhs.y), Mathf::Min(lhs.z, rhs.z)};
+}
+
+Vector3 Vector3::Max(Vector3 lhs, Vector3 rhs)
+{
+    return {Mathf::Max(lhs.x, rhs.x), Mathf::Max(lhs.y, rhs.y), Mathf::Max(lhs.z, rhs.z)};
+}
+
+bool Vector3::op_Equality(Vector3 a, Vector3 b)
+{
+    return SqrMagnitude(a - b) < kVectorEqualityBound;
+}
+
+bool Vector3::op_Inequality(Vector3 a, Vector3 b)
+{
+    return SqrMagnitude(a - b) >= kVectorEqualityBound;
+}
+
+// ---- Vector4 ---------------------------------------------------------------------------------------------
+
+void Vector4::ctor(float x_, float y_, float z_, float w_)
+{
+    x = x_;
+    y = y_;
+    z = z_;
+    w = w_;
+}
+
+void Vector4::ctor(float x_, float y_, float z_)
+{
+    ctor(x_, y_, z_, 0.0f);
+}
+
+float Vector4::get_Item(int32_t index) const
+{
+    return kvapi::FloatComponent(this, 4, index, "Invalid Vector4 index!");
+}
+
+void Vector4::set_Item(int32_t index, float value)
+{
+    kvapi::SetFloatComponent(this, 4, index, value, "Invalid Vector4 index!");
+}
+
+int32_t Vector4::GetHashCode() const
+{
+    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2) ^ (kvapi::FloatBits(w) >> 1);
+}
+
+bool Vector4::EqualsValue(const Vector4& o) const
+{
+    return kvapi::FloatEquals(x, o.x) && kvapi::FloatEquals(y, o.y) && kvapi::FloatEquals(z, o.z) &&
+           kvapi::FloatEquals(w, o.w);
+}
+
+bool Vector4::Equals(srt::Object* other) const
+{
+    const Vector4* o = kvapi::BoxedValueOf<Vector4>(other);
+    return o != nullptr && EqualsValue(*o);
+}
+
+srt::String* Vector4::ToString() const
+{
+    return kvapi::FormatValues("({0}, {1}, {2}, {3})", {srt::Box(x), srt::Box(y), srt::Box(z), srt::Box(w)});
+}
+
+bool Vector4::op_Equality(Vector4 a, Vector4 b)
+{
+    return SqrMagnitude(a - b) < kVectorEqualityBound;
+}
+} // namespace KavelEngine
