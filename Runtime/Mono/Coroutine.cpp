@@ -475,10 +475,13 @@ void StopCoroutineByEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enum
 
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* coroutine)
 {
-    if (coroutine == nullptr)
+    if (coroutine == nullptr || coroutine->done)
         return;
+    // Held across the cancel, whose cleanup may end and free the record.
+    ++coroutine->refCount;
     CancelCoroutineResumptions(behaviour, &CoroutineRecordPredicate, coroutine);
     coroutine->Stop();
+    CleanupCoroutine(coroutine);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)
