@@ -486,7 +486,8 @@ TEST_F(Coroutines, AnExceptionEndsTheCoroutineAndIsLoggedOnce)
         Frame();
         EXPECT_EQ(Take(), c.expected) << c.name;
         const auto entries = log.Entries();
-        EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const scripting_test::LogRecorder::Entry& e)
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const scripting_test::LogRecorder::Entry& e)
                                 { return e.type == kLogTypeException; }),
                   1)
             << c.name;
@@ -513,12 +514,15 @@ TEST_F(Coroutines, StopsEndTheChosenCoroutines)
         {"by name: not those started from an enumerator",
          [](MonoBehaviour& b, const Started&) { StopCoroutineByName(b, "Loop"); },
          {"Stepper.Loop:2@update"}},
-        {"by enumerator", [](MonoBehaviour& b, const Started& s) { StopCoroutineByEnumerator(b, s.enumerator2); },
+        {"by enumerator",
+         [](MonoBehaviour& b, const Started& s) { StopCoroutineByEnumerator(b, s.enumerator2); },
          {"Stepper.Loop:1@update", "Stepper.Loop:3@update"}},
-        {"by record", [](MonoBehaviour& b, const Started& s) { StopCoroutineRecord(b, s.byName1); },
+        {"by record",
+         [](MonoBehaviour& b, const Started& s) { StopCoroutineRecord(b, s.byName1); },
          {"Stepper.Loop:2@update", "Stepper.Loop:3@update"}},
         {"all", [](MonoBehaviour& b, const Started&) { StopAllCoroutines(b); }, {}},
-        {"nothing for an unknown name", [](MonoBehaviour& b, const Started&) { StopCoroutineByName(b, "Twice"); },
+        {"nothing for an unknown name",
+         [](MonoBehaviour& b, const Started&) { StopCoroutineByName(b, "Twice"); },
          {"Stepper.Loop:1@update", "Stepper.Loop:2@update", "Stepper.Loop:3@update"}},
     };
     for (const Case& c : cases)
@@ -558,7 +562,8 @@ TEST_F(Coroutines, StoppingOneSideOfAWaitReleasesTheOther)
     for (const Case& c : cases)
     {
         MonoBehaviour* behaviour = MakeStepper(c.name);
-        ScriptingObjectPtr handle = CreateManagedCoroutine(CreateCoroutine(*behaviour, EnumeratorOf(*behaviour, "Twice"), nullptr));
+        ScriptingObjectPtr handle =
+            CreateManagedCoroutine(CreateCoroutine(*behaviour, EnumeratorOf(*behaviour, "Twice"), nullptr));
         Coroutine* waiter = StartWaitFor(*behaviour, handle);
         ASSERT_NE(waiter, nullptr) << c.name;
         const ScriptingObjectPtr waiterEnumerator = waiter->enumerator;
@@ -660,8 +665,7 @@ TEST_F(Coroutines, FailuresAreReportedWithTheirTexts)
         LogType type;
     };
     const Case cases[] = {
-        {"start by name: no such method", true,
-         [](MonoBehaviour& b) { StartCoroutineByName(b, "Missing", nullptr); },
+        {"start by name: no such method", true, [](MonoBehaviour& b) { StartCoroutineByName(b, "Missing", nullptr); },
          "Coroutine 'Missing' couldn't be started!", kLogTypeError},
         {"start by name: inactive", false, [](MonoBehaviour& b) { StartCoroutineByName(b, "Twice", nullptr); },
          "Coroutine 'Twice' couldn't be started because the the game object 'Sleeper' is inactive!", kLogTypeError},
