@@ -167,6 +167,8 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
 MonoBehaviour::~MonoBehaviour()
 {
     delete m_GUILayoutCache;
+    // Coroutines left to a destroyed behaviour must not point back at it.
+    StopAllCoroutines(*this);
     UnlinkFromAllLists();
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
@@ -303,7 +305,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
     return invocation.Invoke(exception, false);
 }
 
-ScriptingObjectPtr MonoBehaviour::CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+Coroutine* MonoBehaviour::CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     ScriptingObjectPtr instance = GetManagedWrapper();
     const InstanceID id = GetInstanceID();

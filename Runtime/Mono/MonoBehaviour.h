@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -53,9 +54,10 @@ struct MonoBehaviourModuleHooks
     void (*destroyAudioFilter)(void* filter) = nullptr;
     void (*setDSPBypass)(void* dsp, bool bypass) = nullptr;
     // Coroutines: starts one when the result is an enumerator of the method.
-    ScriptingObjectPtr (*tryStartCoroutine)(MonoBehaviour& behaviour, ScriptingObjectPtr result,
-                                            ScriptingMethodPtr method) = nullptr;
-    void (*stopAllCoroutines)(MonoBehaviour& behaviour) = nullptr;
+    // Built in, so installed unless replaced.
+    Coroutine* (*tryStartCoroutine)(MonoBehaviour& behaviour, ScriptingObjectPtr result,
+                                    ScriptingMethodPtr method) = &TryStartCoroutine;
+    void (*stopAllCoroutines)(MonoBehaviour& behaviour) = &StopAllCoroutines;
 };
 // Copies the hooks; null uninstalls them.
 void SetMonoBehaviourModuleHooks(const MonoBehaviourModuleHooks* hooks);
@@ -100,7 +102,7 @@ public:
     bool CallMethodByName(const char* name);
     ScriptingObjectPtr CallMethodWithOptionalArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
                                                       ScriptingExceptionPtr* exception);
-    ScriptingObjectPtr CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    Coroutine* CallMethodStartingCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
     void CallUpdateMethod(int32_t slot);
     void CallOnRenderObject();
     static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
@@ -130,6 +132,7 @@ public:
     void* GetOrCreateAudioFilterDSP();
     void* GetAudioFilterDSP() const;
     void SetAudioFilterBypass(bool bypass);
+    CoroutineList& GetCoroutines() { return m_Coroutines; }
     // The behaviour's message handler and its can-handle query.
     static void HandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
     static bool CanHandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
@@ -193,6 +196,7 @@ private:
     BehaviourListNode m_RenderObjectNode;
     MonoBehaviourGUILayoutCache* m_GUILayoutCache;
     void* m_AudioFilter;
+    CoroutineList m_Coroutines;
 };
 
 // Reset to defaults and from context, then (when asked) awake with mode 4.

@@ -392,7 +392,7 @@ TEST_F(ScriptBehaviours, ModulesReceiveGUIRenderAndCoroutineWork)
     hooks.tryStartCoroutine = [](MonoBehaviour&, ScriptingObjectPtr, ScriptingMethodPtr method)
     {
         modules.push_back(std::string("coroutine ") + ScriptingMethodGetName(method));
-        return ScriptingObjectPtr(nullptr);
+        return static_cast<Coroutine*>(nullptr);
     };
     SetMonoBehaviourModuleHooks(&hooks);
     GameObject* gameObject = MakeGameObject("Player");
