@@ -128,8 +128,8 @@ private:
 };
 
 extern template class AnimationCurveTpl<float>;
-extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Quaternionf>;
+// The vector and quaternion curves are instantiated member by member, so
+// their inline members stay implicitly instantiated where they are used.
 
 using Keyframe = KeyframeTpl<float>;
 using AnimationCurve = AnimationCurveTpl<float>;
