@@ -11,7 +11,6 @@ namespace KavelEngine
 {
 void Object::RegisterClass(srt::ClassBuilder<Object>& c)
 {
-    c.flags(srt::TypeSerializable);
     c.field<&Object::m_NativePtr>("m_NativePtr", srt::Private);
     c.static_field<&Object::OffsetOfInstanceIDInNativeObject>("OffsetOfInstanceIDInNativeObject", srt::Private);
     c.constructor<&Object::ctor>();

@@ -36,8 +36,9 @@ struct Object : srt::Object
 
     srt::IntPtr m_NativePtr;
 
-    // Byte offset of the instance id inside an engine object; -1 until the
-    // first GetInstanceID on a live object asks the engine (once per process).
+    // Byte offset of the instance id inside an engine object. The static
+    // initialiser sets -1 (not asked yet); the first GetInstanceID on a live
+    // object asks the engine, once per process.
     static inline int32_t OffsetOfInstanceIDInNativeObject = 0;
     static void StaticInitializer();
 

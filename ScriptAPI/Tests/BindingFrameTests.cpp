@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 struct Vector3f;
 
 using kvapi::ToBinding;
@@ -140,4 +144,34 @@ TEST(FrameStaticsTest, StaticInitializerRunsOnceBeforeTheFirstUse)
     FrameStaticsOwner::s_Value = 5;
     EXPECT_EQ(FrameStaticsOwner::Value(), 5);
     EXPECT_EQ(FrameStaticsOwner::s_Runs, 1);
+}
+
+namespace
+{
+int32_t FrameThreadsWrapper(int32_t value)
+{
+    return KV_BINDING(int32_t(int32_t), "KavelEngine.FrameTest::Concurrent(System.Int32)")(value);
+}
+} // namespace
+
+// Threads making a wrapper's first call at once each resolve and store the same function.
+TEST(FrameThreadsTest, FirstCallsFromSeveralThreadsAtOnceAllReachTheFunction)
+{
+    srt::RegisterInternalCall("KavelEngine.FrameTest::Concurrent", &FrameTwice);
+    std::atomic<int> ready{0};
+    std::atomic<int32_t> sum{0};
+    std::vector<std::thread> threads;
+    for (int32_t i = 1; i <= 4; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                ready.fetch_add(1);
+                while (ready.load() < 4)
+                {
+                }
+                sum.fetch_add(FrameThreadsWrapper(i));
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(sum.load(), 20);
 }
