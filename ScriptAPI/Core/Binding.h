@@ -83,9 +83,7 @@ template <class F, BindingName Name> struct Binding
 // Signatures may have any number of parameters (the macro takes them as one
 // variadic list: Signature, Name).
 #define KV_BINDING(...)                                                                                                \
-    (::kvapi::detail::Binding<__VA_ARGS__>::Get(                                                                       \
-        [](auto* kvTag_) -> auto&                                                                                      \
-        {                                                                                                              \
-            static constinit std::atomic<decltype(kvTag_)> kvSlot_{nullptr};                                           \
-            return kvSlot_;                                                                                            \
-        }))
+    (::kvapi::detail::Binding<__VA_ARGS__>::Get([](auto* kvTag_) -> auto& {                                            \
+        static constinit std::atomic<decltype(kvTag_)> kvSlot_{nullptr};                                               \
+        return kvSlot_;                                                                                                \
+    }))

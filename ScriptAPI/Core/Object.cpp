@@ -61,23 +61,23 @@ void Object::CheckNullArgument(const srt::Object* arg, const char* message)
 
 Ref<Object> Object::Internal_CloneSingle(Object* data)
 {
-    return FromBinding<Object>(KV_BINDING(ScriptingObject*(ScriptingObject*),
-                                          "KavelEngine.Object::Internal_CloneSingle(KavelEngine.Object)")(
-        ToBinding(data)));
+    return FromBinding<Object>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*),
+                   "KavelEngine.Object::Internal_CloneSingle(KavelEngine.Object)")(ToBinding(data)));
 }
 
 Ref<Object> Object::Internal_CloneSingleWithParent(Object* data, Transform* parent, bool worldPositionStays)
 {
-    return FromBinding<Object>(KV_BINDING(ScriptingObject*(ScriptingObject*, ScriptingObject*, bool),
-                                          "KavelEngine.Object::Internal_CloneSingleWithParent(KavelEngine.Object,"
-                                          "KavelEngine.Transform,System.Boolean)")(ToBinding(data), ToBinding(parent),
-                                                                                   worldPositionStays));
+    return FromBinding<Object>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*, bool),
+                   "KavelEngine.Object::Internal_CloneSingleWithParent(KavelEngine.Object,"
+                   "KavelEngine.Transform,System.Boolean)")(ToBinding(data), ToBinding(parent), worldPositionStays));
 }
 
 Ref<Object> Object::INTERNAL_CALL_Internal_InstantiateSingle(Object* data, Vector3& pos, Quaternion& rot)
 {
     return FromBinding<Object>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*, const Vector3f&, const Quaternionf&),
+        KV_BINDING(ScriptingObject * (ScriptingObject*, const Vector3f&, const Quaternionf&),
                    "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(KavelEngine.Object,"
                    "KavelEngine.Vector3&,KavelEngine.Quaternion&)")(
             ToBinding(data), ToBindingRecord<const Vector3f>(pos), ToBindingRecord<const Quaternionf>(rot)));
@@ -87,7 +87,7 @@ Ref<Object> Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object* d
                                                                        Quaternion& rot)
 {
     return FromBinding<Object>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*, ScriptingObject*, const Vector3f&, const Quaternionf&),
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*, const Vector3f&, const Quaternionf&),
                    "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(KavelEngine.Object,"
                    "KavelEngine.Transform,KavelEngine.Vector3&,KavelEngine.Quaternion&)")(
             ToBinding(data), ToBinding(parent), ToBindingRecord<const Vector3f>(pos),
@@ -106,60 +106,57 @@ void Object::EnsureRunningOnMainThread()
 
 void Object::Destroy(Object* obj, float t)
 {
-    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.Object::Destroy(KavelEngine.Object,System.Single)")(
-        ToBinding(obj), t);
+    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.Object::Destroy(KavelEngine.Object,System.Single)")
+    (ToBinding(obj), t);
 }
 
 void Object::DestroyObject(Object* obj, float t)
 {
-    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.Object::DestroyObject(KavelEngine.Object,System.Single)")(
-        ToBinding(obj), t);
+    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.Object::DestroyObject(KavelEngine.Object,System.Single)")
+    (ToBinding(obj), t);
 }
 
 void Object::DestroyImmediate(Object* obj, bool allowDestroyingAssets)
 {
-    KV_BINDING(void(ScriptingObject*, bool),
-               "KavelEngine.Object::DestroyImmediate(KavelEngine.Object,System.Boolean)")(ToBinding(obj),
-                                                                                         allowDestroyingAssets);
+    KV_BINDING(void(ScriptingObject*, bool), "KavelEngine.Object::DestroyImmediate(KavelEngine.Object,System.Boolean)")
+    (ToBinding(obj), allowDestroyingAssets);
 }
 
 srt::Array<Ref<Object>>* Object::FindObjectsOfType(srt::SystemType* type)
 {
-    return FromBinding<srt::Array<Ref<Object>>>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*), "KavelEngine.Object::FindObjectsOfType(System.Type)")(
-            ToBinding(type)));
+    return FromBinding<srt::Array<Ref<Object>>>(KV_BINDING(
+        ScriptingObject * (ScriptingObject*), "KavelEngine.Object::FindObjectsOfType(System.Type)")(ToBinding(type)));
 }
 
 srt::Array<Ref<Object>>* Object::FindSceneObjectsOfType(srt::SystemType* type)
 {
     return FromBinding<srt::Array<Ref<Object>>>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*), "KavelEngine.Object::FindSceneObjectsOfType(System.Type)")(
-            ToBinding(type)));
+        KV_BINDING(ScriptingObject * (ScriptingObject*),
+                   "KavelEngine.Object::FindSceneObjectsOfType(System.Type)")(ToBinding(type)));
 }
 
 srt::Array<Ref<Object>>* Object::FindObjectsOfTypeIncludingAssets(srt::SystemType* type)
 {
     return FromBinding<srt::Array<Ref<Object>>>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*),
+        KV_BINDING(ScriptingObject * (ScriptingObject*),
                    "KavelEngine.Object::FindObjectsOfTypeIncludingAssets(System.Type)")(ToBinding(type)));
 }
 
 srt::String* Object::get_name()
 {
     return FromBinding<srt::String>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*), "KavelEngine.Object::get_name()")(ToBinding(this)));
+        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.Object::get_name()")(ToBinding(this)));
 }
 
 void Object::set_name(srt::String* value)
 {
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*), "KavelEngine.Object::set_name(System.String)")(
-        ToBinding(this), ToBinding(value));
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*), "KavelEngine.Object::set_name(System.String)")
+    (ToBinding(this), ToBinding(value));
 }
 
 void Object::DontDestroyOnLoad(Object* target)
 {
-    KV_BINDING(void(ScriptingObject*), "KavelEngine.Object::DontDestroyOnLoad(KavelEngine.Object)")(
-        ToBinding(target));
+    KV_BINDING(void(ScriptingObject*), "KavelEngine.Object::DontDestroyOnLoad(KavelEngine.Object)")(ToBinding(target));
 }
 
 HideFlags Object::get_hideFlags()
@@ -170,14 +167,14 @@ HideFlags Object::get_hideFlags()
 
 void Object::set_hideFlags(HideFlags value)
 {
-    KV_BINDING(void(ScriptingObject*, int32_t), "KavelEngine.Object::set_hideFlags(KavelEngine.HideFlags)")(
-        ToBinding(this), static_cast<int32_t>(value));
+    KV_BINDING(void(ScriptingObject*, int32_t), "KavelEngine.Object::set_hideFlags(KavelEngine.HideFlags)")
+    (ToBinding(this), static_cast<int32_t>(value));
 }
 
 srt::String* Object::ToString_impl()
 {
     return FromBinding<srt::String>(
-        KV_BINDING(ScriptingObject*(ScriptingObject*), "KavelEngine.Object::ToString()")(ToBinding(this)));
+        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.Object::ToString()")(ToBinding(this)));
 }
 
 bool Object::DoesObjectWithInstanceIDExist(int32_t instanceID)

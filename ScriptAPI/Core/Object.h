@@ -63,8 +63,8 @@ struct Object : srt::Object
     static Ref<Object> Internal_CloneSingle(Object* data);
     static Ref<Object> Internal_CloneSingleWithParent(Object* data, Transform* parent, bool worldPositionStays);
     static Ref<Object> INTERNAL_CALL_Internal_InstantiateSingle(Object* data, Vector3& pos, Quaternion& rot);
-    static Ref<Object> INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object* data, Transform* parent,
-                                                                         Vector3& pos, Quaternion& rot);
+    static Ref<Object> INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object* data, Transform* parent, Vector3& pos,
+                                                                          Quaternion& rot);
     static int32_t GetOffsetOfInstanceIDInNativeObject();
     void EnsureRunningOnMainThread();
     static void Destroy(Object* obj, float t);

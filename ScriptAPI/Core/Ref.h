@@ -35,10 +35,7 @@ public:
     Ref(std::nullptr_t) : m_Ptr(nullptr) {}
     Ref(T* wrapper) : m_Ptr(wrapper) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(Ref<U> other) : m_Ptr(other.object())
-    {
-    }
+    requires std::is_convertible_v<U*, T*> Ref(Ref<U> other) : m_Ptr(other.object()) {}
 
     // The wrapper itself, destroyed or not (bindings pass it on unchanged).
     T* object() const { return m_Ptr; }

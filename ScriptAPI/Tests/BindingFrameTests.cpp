@@ -64,8 +64,8 @@ void FrameSetActive(ScriptingObject* self)
 KavelEngine::Vector3 FrameGetPosition(ScriptingObject* self)
 {
     KavelEngine::Vector3 value{};
-    KV_BINDING(void(ScriptingObject*, Vector3f*), "KavelEngine.FrameTest::INTERNAL_get_position(KavelEngine.Vector3&)")(
-        self, &kvapi::ToBindingRecord<Vector3f>(value));
+    KV_BINDING(void(ScriptingObject*, Vector3f*), "KavelEngine.FrameTest::INTERNAL_get_position(KavelEngine.Vector3&)")
+    (self, &kvapi::ToBindingRecord<Vector3f>(value));
     return value;
 }
 

@@ -59,7 +59,8 @@ template <int I> ScriptingObject* ObjBindObjectToObject(ScriptingObject* o)
 }
 template <int I> void ObjBindSetObject(ScriptingObject* o, ScriptingObject* value)
 {
-    g_ObjBindSeen = {kObjBindNames[I], o, static_cast<double>(srt::StringToUTF8(FromBinding<srt::String>(value)).size())};
+    g_ObjBindSeen = {kObjBindNames[I], o,
+                     static_cast<double>(srt::StringToUTF8(FromBinding<srt::String>(value)).size())};
 }
 template <int I> int32_t ObjBindGetInt(ScriptingObject* o)
 {

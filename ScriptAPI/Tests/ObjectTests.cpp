@@ -70,15 +70,23 @@ const Quaternion& ObjectAsQuaternion(const Quaternionf& q)
 }
 ScriptingObject* ObjectFakeInstantiate(ScriptingObject* source, const Vector3f& pos, const Quaternionf& rot)
 {
-    g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingle", source, nullptr, false, ObjectAsVector(pos).x,
+    g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingle",
+                        source,
+                        nullptr,
+                        false,
+                        ObjectAsVector(pos).x,
                         ObjectAsQuaternion(rot).w};
     return g_ObjectCloneResult;
 }
-ScriptingObject* ObjectFakeInstantiateWithParent(ScriptingObject* source, ScriptingObject* parent,
-                                                 const Vector3f& pos, const Quaternionf& rot)
+ScriptingObject* ObjectFakeInstantiateWithParent(ScriptingObject* source, ScriptingObject* parent, const Vector3f& pos,
+                                                 const Quaternionf& rot)
 {
-    g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingleWithParent", source, parent, false,
-                        ObjectAsVector(pos).x, ObjectAsQuaternion(rot).w};
+    g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingleWithParent",
+                        source,
+                        parent,
+                        false,
+                        ObjectAsVector(pos).x,
+                        ObjectAsQuaternion(rot).w};
     return g_ObjectCloneResult;
 }
 ScriptingObject* ObjectFakeFind(ScriptingObject* type)
@@ -115,13 +123,13 @@ protected:
 
 // A wrapper of each identity kind; a destroyed one had an engine object that
 // was zeroed.
-enum ObjectKind
+enum ObjectTestKind
 {
-    kNull,
-    kLiveA,
-    kLiveB,
-    kDestroyed1,
-    kDestroyed2,
+    kObjectNull,
+    kObjectLiveA,
+    kObjectLiveB,
+    kObjectDestroyed1,
+    kObjectDestroyed2,
 };
 } // namespace
 
@@ -131,15 +139,21 @@ TEST_F(ObjectTest, EqualityFollowsTheIdentityRule)
                          NewWrapper<Object>(), NewWrapper<Object>()};
     struct Row
     {
-        ObjectKind a;
-        ObjectKind b;
+        ObjectTestKind a;
+        ObjectTestKind b;
         bool equal;
     };
     const Row rows[] = {
-        {kNull, kNull, true},           {kDestroyed1, kNull, true},     {kNull, kDestroyed1, true},
-        {kLiveA, kNull, false},         {kNull, kLiveA, false},         {kLiveA, kLiveA, true},
-        {kLiveA, kLiveB, false},        {kDestroyed1, kDestroyed1, true}, {kDestroyed1, kDestroyed2, false},
-        {kLiveA, kDestroyed1, false},
+        {kObjectNull, kObjectNull, true},
+        {kObjectDestroyed1, kObjectNull, true},
+        {kObjectNull, kObjectDestroyed1, true},
+        {kObjectLiveA, kObjectNull, false},
+        {kObjectNull, kObjectLiveA, false},
+        {kObjectLiveA, kObjectLiveA, true},
+        {kObjectLiveA, kObjectLiveB, false},
+        {kObjectDestroyed1, kObjectDestroyed1, true},
+        {kObjectDestroyed1, kObjectDestroyed2, false},
+        {kObjectLiveA, kObjectDestroyed1, false},
     };
     for (const Row& row : rows)
     {
@@ -173,8 +187,8 @@ TEST_F(ObjectTest, TruthTestIsTrueOnlyForALiveWrapper)
     EXPECT_TRUE(Object::op_Implicit(NewWrapper<Object>(&m_NativeA)));
     EXPECT_FALSE(Object::IsNativeObjectAlive(NewWrapper<Object>()));
     EXPECT_EQ(RaisedBy([] { Object::IsNativeObjectAlive(nullptr); }), "System.NullReferenceException: "
-                                                                        "Object reference not set to an instance of "
-                                                                        "an object.");
+                                                                      "Object reference not set to an instance of "
+                                                                      "an object.");
 }
 
 // The offset is asked once per process, on the first live wrapper; a
@@ -253,12 +267,18 @@ TEST_F(ObjectTest, InstantiateFormsCheckTheSourceOnlyWhereTheyHaveAParent)
         {
             switch (row.form)
             {
-            case kSource: return Object::Instantiate(static_cast<Object*>(source));
-            case kPose: return Object::Instantiate(source, position, rotation);
-            case kPoseParent: return Object::Instantiate(source, position, rotation, parent);
-            case kParent: return Object::Instantiate(source, parent);
-            case kParentLocal: return Object::Instantiate(source, parent, false);
-            case kGeneric: return Object::Instantiate<GameObject>(source);
+            case kSource:
+                return Object::Instantiate(static_cast<Object*>(source));
+            case kPose:
+                return Object::Instantiate(source, position, rotation);
+            case kPoseParent:
+                return Object::Instantiate(source, position, rotation, parent);
+            case kParent:
+                return Object::Instantiate(source, parent);
+            case kParentLocal:
+                return Object::Instantiate(source, parent, false);
+            case kGeneric:
+                return Object::Instantiate<GameObject>(source);
             }
             return nullptr;
         };
@@ -300,10 +320,10 @@ TEST_F(ObjectTest, GenericCastKeepsNullAndSubclassesAndRaisesForOtherTypes)
         bool raises;
     };
     const Row rows[] = {
-        {false, false, srt::ClassOf<GameObject>(), false}, // same type
+        {false, false, srt::ClassOf<GameObject>(), false},            // same type
         {true, false, srt::ClassOf<KavelEngine::Component>(), false}, // derived
         {true, false, srt::ClassOf<Object>(), false},
-        {true, false, srt::ClassOf<GameObject>(), true}, // other type
+        {true, false, srt::ClassOf<GameObject>(), true},  // other type
         {false, true, srt::ClassOf<GameObject>(), false}, // null
     };
     for (const Row& row : rows)
@@ -327,8 +347,7 @@ TEST_F(ObjectTest, GenericCastKeepsNullAndSubclassesAndRaisesForOtherTypes)
 TEST_F(ObjectTest, GenericMembersConvertTheEngineResult)
 {
     g_ObjectCloneResult = ToBinding(NewWrapper<Transform>(&m_NativeA));
-    EXPECT_EQ(RaisedBy([this] { Object::Instantiate(static_cast<Object*>(NewWrapper<GameObject>(&m_NativeB))); }),
-              "");
+    EXPECT_EQ(RaisedBy([this] { Object::Instantiate(static_cast<Object*>(NewWrapper<GameObject>(&m_NativeB))); }), "");
     EXPECT_EQ(RaisedBy([this] { Object::Instantiate<GameObject>(NewWrapper<GameObject>(&m_NativeB)); })
                   .rfind("System.InvalidCastException", 0),
               0u);
@@ -344,8 +363,7 @@ TEST_F(ObjectTest, GenericMembersConvertTheEngineResult)
     ASSERT_EQ(components->Length(), 2);
     EXPECT_EQ((*components)[1].object(), (*found)[1].object());
     EXPECT_EQ(Object::FindObjectOfType<Transform>().object(), (*found)[0].object());
-    EXPECT_EQ(RaisedBy([] { Object::FindObjectsOfType<GameObject>(); }).rfind("System.InvalidCastException", 0),
-              0u);
+    EXPECT_EQ(RaisedBy([] { Object::FindObjectsOfType<GameObject>(); }).rfind("System.InvalidCastException", 0), 0u);
 
     g_ObjectFindResult = srt::Array<Ref<Object>>::New(0);
     EXPECT_EQ(Object::FindObjectOfType<GameObject>().object(), nullptr);
@@ -355,7 +373,8 @@ TEST_F(ObjectTest, HandleReferencesCompareTheirEngineRecords)
 {
     auto handle = [](intptr_t value)
     {
-        auto* h = static_cast<KavelEngine::HandleReference*>(srt::ObjectNew(srt::ClassOf<KavelEngine::HandleReference>()));
+        auto* h =
+            static_cast<KavelEngine::HandleReference*>(srt::ObjectNew(srt::ClassOf<KavelEngine::HandleReference>()));
         h->m_NativeHandle.value = value;
         return h;
     };
@@ -367,9 +386,8 @@ TEST_F(ObjectTest, HandleReferencesCompareTheirEngineRecords)
         bool equal;
     };
     const Row rows[] = {
-        {nullptr, nullptr, true},   {nullptr, handle(0), true}, {handle(0), nullptr, true},
-        {five, nullptr, false},     {five, five, true},         {five, handle(5), true},
-        {five, handle(6), false},
+        {nullptr, nullptr, true}, {nullptr, handle(0), true}, {handle(0), nullptr, true}, {five, nullptr, false},
+        {five, five, true},       {five, handle(5), true},    {five, handle(6), false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(KavelEngine::HandleReference::op_Equality(row.a, row.b), row.equal)

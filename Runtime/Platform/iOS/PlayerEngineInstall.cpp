@@ -86,8 +86,8 @@ void InstallPlayerEngineInterface()
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
-    engine.startScriptingRuntime = [](const char* configFolder, const char* dataFolder, int argc,
-                                      const char* const* argv)
+    engine.startScriptingRuntime =
+        [](const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
     {
         // The engine's scripting API is compiled in; the runtime registers it at start, once per process.
         static const bool engineImageDeclared = (kvapi::DeclareKavelEngineImage(), true);
