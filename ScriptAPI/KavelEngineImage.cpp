@@ -1,6 +1,7 @@
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 
 #include <iterator>
@@ -11,6 +12,7 @@ namespace
 {
 // One registration function per area; types may refer to each other in any order.
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
+    &RegisterCoreTypes,
     &RegisterMathTypes,
 };
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 
 #include <atomic>
+#include <cstddef>
 
 // The engine's opaque name for a managed object; engine functions registered
 // as bindings take and return it, so the script side calls them with the same
@@ -42,17 +43,47 @@ template <class T = srt::Object> T* FromBinding(ScriptingObject* object)
 {
     return reinterpret_cast<T*>(object);
 }
+
+// Value-type records cross by address as the engine's own record type E, which
+// has the same layout (e.g. ToBindingRecord<const Vector3f>(position)).
+template <class E, class S> E& ToBindingRecord(S& record)
+{
+    return reinterpret_cast<E&>(record);
+}
 } // namespace kvapi
+
+namespace kvapi::detail
+{
+// A scripting name as a template argument, so that the signature, whose
+// parameter list has commas of its own, and the name travel as one list.
+template <size_t N> struct BindingName
+{
+    char text[N];
+    consteval BindingName(const char (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+};
+
+template <class F, BindingName Name> struct Binding
+{
+    // `slot` returns the wrapper's own slot for a null F*.
+    template <class Slot> static F* Get(Slot slot)
+    {
+        return BindingFunction<F>(slot(static_cast<F*>(nullptr)), Name.text);
+    }
+};
+} // namespace kvapi::detail
 
 // The engine function of the binding `Name` (its full scripting name, e.g.
 // "KavelEngine.Object::ToString()") with function type `Signature`; each use
 // of the macro is one wrapper with a slot of its own:
 //     return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Transform::get_childCount()")(ToBinding(this));
-#define KV_BINDING(Signature, Name)                                                                                    \
-    (::kvapi::BindingFunction<Signature>(                                                                              \
-        []() -> std::atomic<Signature*>&                                                                               \
-        {                                                                                                              \
-            static constinit std::atomic<Signature*> kvSlot_{nullptr};                                                 \
-            return kvSlot_;                                                                                            \
-        }(),                                                                                                           \
-        Name))
+// Signatures may have any number of parameters (the macro takes them as one
+// variadic list: Signature, Name).
+#define KV_BINDING(...)                                                                                                \
+    (::kvapi::detail::Binding<__VA_ARGS__>::Get([](auto* kvTag_) -> auto& {                                            \
+        static constinit std::atomic<decltype(kvTag_)> kvSlot_{nullptr};                                               \
+        return kvSlot_;                                                                                                \
+    }))

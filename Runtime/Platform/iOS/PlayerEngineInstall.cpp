@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
 
@@ -85,9 +86,14 @@ void InstallPlayerEngineInterface()
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
-    engine.startScriptingRuntime = [](const char* configFolder, const char* dataFolder, int argc,
-                                      const char* const* argv)
-    { return StartScriptingRuntime(configFolder, dataFolder, argc, argv); };
+    engine.startScriptingRuntime =
+        [](const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
+    {
+        // The engine's scripting API is compiled in; the runtime registers it at start, once per process.
+        static const bool engineImageDeclared = (kvapi::DeclareKavelEngineImage(), true);
+        (void)engineImageDeclared;
+        return StartScriptingRuntime(configFolder, dataFolder, argc, argv);
+    };
     engine.initializeRuntime = [] { InitializeRuntime(0, nullptr); };
     engine.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
     engine.initializeGfxDevice = &InstallInitializeGfxDevice;
