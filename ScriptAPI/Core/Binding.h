@@ -10,6 +10,12 @@
 // as bindings take and return it, so the script side calls them with the same
 // function types.
 struct ScriptingObject;
+// The engine's names of the value records that bindings exchange by address;
+// the script records have the same layouts.
+struct Vector3f;
+struct Quaternionf;
+struct Matrix4x4f;
+struct AABB;
 
 namespace kvapi
 {

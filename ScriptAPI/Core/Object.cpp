@@ -10,10 +10,6 @@
 #include <cstring>
 #include <string>
 
-// The engine's records of the value types that cross by address.
-struct Vector3f;
-struct Quaternionf;
-
 namespace KavelEngine
 {
 using kvapi::FromBinding;
@@ -77,21 +73,21 @@ Ref<Object> Object::Internal_CloneSingleWithParent(Object* data, Transform* pare
 Ref<Object> Object::INTERNAL_CALL_Internal_InstantiateSingle(Object* data, Vector3& pos, Quaternion& rot)
 {
     return FromBinding<Object>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*, const Vector3f&, const Quaternionf&),
+        KV_BINDING(ScriptingObject * (ScriptingObject*, const Vector3f*, const Quaternionf*),
                    "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(KavelEngine.Object,"
                    "KavelEngine.Vector3&,KavelEngine.Quaternion&)")(
-            ToBinding(data), ToBindingRecord<const Vector3f>(pos), ToBindingRecord<const Quaternionf>(rot)));
+            ToBinding(data), &ToBindingRecord<const Vector3f>(pos), &ToBindingRecord<const Quaternionf>(rot)));
 }
 
 Ref<Object> Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object* data, Transform* parent, Vector3& pos,
                                                                        Quaternion& rot)
 {
     return FromBinding<Object>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*, const Vector3f&, const Quaternionf&),
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*, const Vector3f*, const Quaternionf*),
                    "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(KavelEngine.Object,"
                    "KavelEngine.Transform,KavelEngine.Vector3&,KavelEngine.Quaternion&)")(
-            ToBinding(data), ToBinding(parent), ToBindingRecord<const Vector3f>(pos),
-            ToBindingRecord<const Quaternionf>(rot)));
+            ToBinding(data), ToBinding(parent), &ToBindingRecord<const Vector3f>(pos),
+            &ToBindingRecord<const Quaternionf>(rot)));
 }
 
 int32_t Object::GetOffsetOfInstanceIDInNativeObject()

@@ -1,33 +1,25 @@
 #pragma once
 
+#include "ScriptAPI/Core/Binding.h"
+
 #include <cstdint>
 
-struct ScriptingObject;
-
-namespace KavelEngine
-{
-struct Vector3;
-struct Quaternion;
-struct Matrix4x4;
-struct Bounds;
-} // namespace KavelEngine
-
-// Function types of the math area's engine bindings. Value-type operands and
-// results cross by address in the script records' layout; the engine
-// registers its functions with exactly these types.
+// Function types of the math area's engine bindings. Value-type operands cross
+// by address as the engine's records (read-only), results through the address
+// of a record the engine writes; the engine registers its functions with
+// exactly these types.
 namespace kvapi
 {
 using RandomRangeBinding = float(float, float);
 using RandomRangeIntBinding = int32_t(int32_t, int32_t);
 using RandomValueBinding = float();
-using RandomInsideUnitSphereBinding = void(KavelEngine::Vector3*);
-using QuaternionInverseBinding = void(KavelEngine::Quaternion*, KavelEngine::Quaternion*);
-using QuaternionToEulerRadBinding = void(KavelEngine::Quaternion*, KavelEngine::Vector3*);
-using QuaternionFromEulerRadBinding = void(KavelEngine::Vector3*, KavelEngine::Quaternion*);
-using Matrix4x4InverseBinding = void(KavelEngine::Matrix4x4*, KavelEngine::Matrix4x4*);
-using Matrix4x4TRSBinding = void(KavelEngine::Vector3*, KavelEngine::Quaternion*, KavelEngine::Vector3*,
-                                 KavelEngine::Matrix4x4*);
-using BoundsContainsBinding = bool(KavelEngine::Bounds*, KavelEngine::Vector3*);
-using BoundsClosestPointBinding = void(KavelEngine::Bounds*, KavelEngine::Vector3*, KavelEngine::Vector3*);
+using RandomInsideUnitSphereBinding = void(Vector3f*);
+using QuaternionInverseBinding = void(const Quaternionf*, Quaternionf*);
+using QuaternionToEulerRadBinding = void(const Quaternionf*, Vector3f*);
+using QuaternionFromEulerRadBinding = void(const Vector3f*, Quaternionf*);
+using Matrix4x4InverseBinding = void(const Matrix4x4f*, Matrix4x4f*);
+using Matrix4x4TRSBinding = void(const Vector3f*, const Quaternionf*, const Vector3f*, Matrix4x4f*);
+using BoundsContainsBinding = bool(const AABB*, const Vector3f*);
+using BoundsClosestPointBinding = void(const AABB*, const Vector3f*, Vector3f*);
 using LayerMaskNameToLayerBinding = int32_t(ScriptingObject*);
 } // namespace kvapi

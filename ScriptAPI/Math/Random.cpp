@@ -34,7 +34,7 @@ Vector3 Random::get_insideUnitSphere()
     Vector3 result{};
     KV_BINDING(kvapi::RandomInsideUnitSphereBinding,
                "KavelEngine.Random::INTERNAL_get_insideUnitSphere(KavelEngine.Vector3&)")
-    (&result);
+    (&kvapi::ToBindingRecord<Vector3f>(result));
     return result;
 }
 

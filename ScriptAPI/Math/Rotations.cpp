@@ -42,7 +42,7 @@ Quaternion Quaternion::Inverse(Quaternion rotation)
     Quaternion result{};
     KV_BINDING(kvapi::QuaternionInverseBinding,
                "KavelEngine.Quaternion::INTERNAL_CALL_Inverse(KavelEngine.Quaternion&,KavelEngine.Quaternion&)")
-    (&rotation, &result);
+    (&kvapi::ToBindingRecord<const Quaternionf>(rotation), &kvapi::ToBindingRecord<Quaternionf>(result));
     return result;
 }
 
@@ -77,7 +77,7 @@ Vector3 Quaternion::Internal_ToEulerRad(Quaternion rotation)
     KV_BINDING(
         kvapi::QuaternionToEulerRadBinding,
         "KavelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(KavelEngine.Quaternion&,KavelEngine.Vector3&)")
-    (&rotation, &result);
+    (&kvapi::ToBindingRecord<const Quaternionf>(rotation), &kvapi::ToBindingRecord<Vector3f>(result));
     return result;
 }
 
@@ -87,7 +87,7 @@ Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
     KV_BINDING(
         kvapi::QuaternionFromEulerRadBinding,
         "KavelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(KavelEngine.Vector3&,KavelEngine.Quaternion&)")
-    (&euler, &result);
+    (&kvapi::ToBindingRecord<const Vector3f>(euler), &kvapi::ToBindingRecord<Quaternionf>(result));
     return result;
 }
 
@@ -159,7 +159,7 @@ Matrix4x4 Matrix4x4::Inverse(Matrix4x4 m)
     Matrix4x4 result{};
     KV_BINDING(kvapi::Matrix4x4InverseBinding,
                "KavelEngine.Matrix4x4::INTERNAL_CALL_Inverse(KavelEngine.Matrix4x4&,KavelEngine.Matrix4x4&)")
-    (&m, &result);
+    (&kvapi::ToBindingRecord<const Matrix4x4f>(m), &kvapi::ToBindingRecord<Matrix4x4f>(result));
     return result;
 }
 
@@ -203,7 +203,8 @@ Matrix4x4 Matrix4x4::TRS(Vector3 position, Quaternion rotation, Vector3 scale)
     KV_BINDING(kvapi::Matrix4x4TRSBinding,
                "KavelEngine.Matrix4x4::INTERNAL_CALL_TRS(KavelEngine.Vector3&,KavelEngine.Quaternion&,KavelEngine."
                "Vector3&,KavelEngine.Matrix4x4&)")
-    (&position, &rotation, &scale, &result);
+    (&kvapi::ToBindingRecord<const Vector3f>(position), &kvapi::ToBindingRecord<const Quaternionf>(rotation), &kvapi::ToBindingRecord<const Vector3f>(scale),
+     &kvapi::ToBindingRecord<Matrix4x4f>(result));
     return result;
 }
 

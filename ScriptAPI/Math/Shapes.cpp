@@ -276,7 +276,7 @@ bool Bounds::Internal_Contains(Bounds m, Vector3 point)
 {
     return KV_BINDING(kvapi::BoundsContainsBinding,
                       "KavelEngine.Bounds::INTERNAL_CALL_Internal_Contains(KavelEngine.Bounds&,KavelEngine.Vector3&)")(
-        &m, &point);
+        &kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point));
 }
 
 Vector3 Bounds::Internal_GetClosestPoint(Bounds m, Vector3 point)
@@ -284,7 +284,7 @@ Vector3 Bounds::Internal_GetClosestPoint(Bounds m, Vector3 point)
     Vector3 result{};
     KV_BINDING(kvapi::BoundsClosestPointBinding, "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint("
                                                  "KavelEngine.Bounds&,KavelEngine.Vector3&,KavelEngine.Vector3&)")
-    (&m, &point, &result);
+    (&kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point), &kvapi::ToBindingRecord<Vector3f>(result));
     return result;
 }
 

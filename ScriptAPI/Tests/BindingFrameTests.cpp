@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-struct Vector3f;
 
 using kvapi::ToBinding;
 using scriptapi_test::RaisedBy;

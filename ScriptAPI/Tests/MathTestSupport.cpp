@@ -224,6 +224,22 @@ EulerFakeCalls& LastEulerCalls()
     return calls;
 }
 
+namespace
+{
+// The engine registers with its own record types; the fakes compute on the
+// script records, which have the same layouts.
+template <class R, class... ScriptArgs, class... EngineArgs>
+R MathFakeWithScriptRecords(R (*fake)(ScriptArgs...), EngineArgs... args)
+{
+    return fake(((ScriptArgs)args)...);
+}
+template <auto Fake, class Signature> struct MathEngineTypedFake;
+template <auto Fake, class R, class... EngineArgs> struct MathEngineTypedFake<Fake, R(EngineArgs...)>
+{
+    static R Call(EngineArgs... args) { return MathFakeWithScriptRecords(Fake, args...); }
+};
+} // namespace
+
 bool StartWithMathFakes()
 {
     static const bool registered = []
@@ -233,20 +249,20 @@ bool StartWithMathFakes()
                                                                 &MathFakeRangeInt);
         srt::RegisterInternalCall<kvapi::RandomValueBinding>("KavelEngine.Random::get_value", &MathFakeDraw);
         srt::RegisterInternalCall<kvapi::RandomInsideUnitSphereBinding>(
-            "KavelEngine.Random::INTERNAL_get_insideUnitSphere", &MathFakeInsideUnitSphere);
+            "KavelEngine.Random::INTERNAL_get_insideUnitSphere", &MathEngineTypedFake<&MathFakeInsideUnitSphere, kvapi::RandomInsideUnitSphereBinding>::Call);
         srt::RegisterInternalCall<kvapi::QuaternionInverseBinding>("KavelEngine.Quaternion::INTERNAL_CALL_Inverse",
-                                                                   &MathFakeQuaternionInverse);
+                                                                   &MathEngineTypedFake<&MathFakeQuaternionInverse, kvapi::QuaternionInverseBinding>::Call);
         srt::RegisterInternalCall<kvapi::QuaternionToEulerRadBinding>(
-            "KavelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &MathFakeToEulerRad);
+            "KavelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &MathEngineTypedFake<&MathFakeToEulerRad, kvapi::QuaternionToEulerRadBinding>::Call);
         srt::RegisterInternalCall<kvapi::QuaternionFromEulerRadBinding>(
-            "KavelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &MathFakeFromEulerRad);
+            "KavelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &MathEngineTypedFake<&MathFakeFromEulerRad, kvapi::QuaternionFromEulerRadBinding>::Call);
         srt::RegisterInternalCall<kvapi::Matrix4x4InverseBinding>("KavelEngine.Matrix4x4::INTERNAL_CALL_Inverse",
-                                                                  &MathFakeMatrixInverse);
-        srt::RegisterInternalCall<kvapi::Matrix4x4TRSBinding>("KavelEngine.Matrix4x4::INTERNAL_CALL_TRS", &MathFakeTRS);
+                                                                  &MathEngineTypedFake<&MathFakeMatrixInverse, kvapi::Matrix4x4InverseBinding>::Call);
+        srt::RegisterInternalCall<kvapi::Matrix4x4TRSBinding>("KavelEngine.Matrix4x4::INTERNAL_CALL_TRS", &MathEngineTypedFake<&MathFakeTRS, kvapi::Matrix4x4TRSBinding>::Call);
         srt::RegisterInternalCall<kvapi::BoundsContainsBinding>("KavelEngine.Bounds::INTERNAL_CALL_Internal_Contains",
-                                                                &MathFakeBoundsContains);
+                                                                &MathEngineTypedFake<&MathFakeBoundsContains, kvapi::BoundsContainsBinding>::Call);
         srt::RegisterInternalCall<kvapi::BoundsClosestPointBinding>(
-            "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &MathFakeClosestPoint);
+            "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &MathEngineTypedFake<&MathFakeClosestPoint, kvapi::BoundsClosestPointBinding>::Call);
         srt::RegisterInternalCall<kvapi::LayerMaskNameToLayerBinding>("KavelEngine.LayerMask::NameToLayer",
                                                                       &MathFakeNameToLayer);
         return true;

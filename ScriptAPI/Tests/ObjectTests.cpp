@@ -10,8 +10,6 @@
 
 #include <string>
 
-struct Vector3f;
-struct Quaternionf;
 
 using KavelEngine::GameObject;
 using KavelEngine::Object;
@@ -68,25 +66,25 @@ const Quaternion& ObjectAsQuaternion(const Quaternionf& q)
 {
     return reinterpret_cast<const Quaternion&>(q);
 }
-ScriptingObject* ObjectFakeInstantiate(ScriptingObject* source, const Vector3f& pos, const Quaternionf& rot)
+ScriptingObject* ObjectFakeInstantiate(ScriptingObject* source, const Vector3f* pos, const Quaternionf* rot)
 {
     g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingle",
                         source,
                         nullptr,
                         false,
-                        ObjectAsVector(pos).x,
-                        ObjectAsQuaternion(rot).w};
+                        ObjectAsVector(*pos).x,
+                        ObjectAsQuaternion(*rot).w};
     return g_ObjectCloneResult;
 }
-ScriptingObject* ObjectFakeInstantiateWithParent(ScriptingObject* source, ScriptingObject* parent, const Vector3f& pos,
-                                                 const Quaternionf& rot)
+ScriptingObject* ObjectFakeInstantiateWithParent(ScriptingObject* source, ScriptingObject* parent, const Vector3f* pos,
+                                                 const Quaternionf* rot)
 {
     g_ObjectLastCall = {"INTERNAL_CALL_Internal_InstantiateSingleWithParent",
                         source,
                         parent,
                         false,
-                        ObjectAsVector(pos).x,
-                        ObjectAsQuaternion(rot).w};
+                        ObjectAsVector(*pos).x,
+                        ObjectAsQuaternion(*rot).w};
     return g_ObjectCloneResult;
 }
 ScriptingObject* ObjectFakeFind(ScriptingObject* type)
