@@ -10,6 +10,36 @@
 namespace tools
 {
 
+std::string CheckDataFolderOptions(const DataFolderOptions& options)
+{
+    for (size_t k = 0; k < options.behaviours.size(); ++k)
+    {
+        const ScriptBehaviourOption& b = options.behaviours[k];
+        const std::string which = "behaviour " + std::to_string(k) + " (" + b.className + ")";
+        if (b.className.empty())
+            return which + " has no class name";
+        if (b.assembly.empty())
+            return which + " has no assembly";
+        if (b.gameObject < 0 || b.gameObject >= options.objectsPerScene)
+            return which + " names game object " + std::to_string(b.gameObject) + " of a scene with " +
+                   std::to_string(options.objectsPerScene);
+    }
+    return std::string();
+}
+
+namespace
+{
+// Files whose objects refer to the scripts list the scripts' file first.
+void DataFolderReferToScripts(SerializedFileBuilder& file, const DataFolderOptions& options)
+{
+    if (options.behaviours.empty())
+        return;
+    SerializedFileBuilder::External scripts;
+    scripts.path = kScriptsFile;
+    file.externals.push_back(scripts);
+}
+} // namespace
+
 std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options)
 {
     const std::pair<int32_t, BuiltObject> managers[] = {
@@ -26,6 +56,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options)
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
     };
     SerializedFileBuilder file;
+    DataFolderReferToScripts(file, options);
     for (const auto& [slot, object] : managers)
         AddBuiltObject(file, slot + 1, object);
     return file.Build();
@@ -47,9 +78,13 @@ std::vector<uint8_t> DataFolderAssetFile(const std::vector<SceneObject>& assets)
 }
 } // namespace
 
-std::vector<uint8_t> BuildGlobalGameManagersAssets()
+std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options)
 {
-    return DataFolderAssetFile({});
+    const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    std::vector<SceneObject> assets;
+    for (size_t i = 0; i < scripts.size(); ++i)
+        assets.push_back({ScriptLocalID(i), MonoScriptObject(scripts[i])});
+    return DataFolderAssetFile(assets);
 }
 
 std::vector<uint8_t> BuildSharedAssets()
@@ -57,10 +92,16 @@ std::vector<uint8_t> BuildSharedAssets()
     return DataFolderAssetFile({});
 }
 
-std::vector<uint8_t> BuildLevel(const DataFolderOptions& options)
+std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
 {
     SerializedFileBuilder file;
-    for (const SceneObject& o : SceneObjects(options.objectsPerScene))
+    std::vector<ScriptBehaviourOption> behaviours;
+    if (index == 0)
+    {
+        behaviours = options.behaviours;
+        DataFolderReferToScripts(file, options);
+    }
+    for (const SceneObject& o : SceneObjects(options.objectsPerScene, behaviours))
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();
 }
@@ -74,10 +115,10 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options)
 {
     std::vector<DataFile> files;
     files.push_back({"globalgamemanagers", BuildGlobalGameManagers(options)});
-    files.push_back({"globalgamemanagers.assets", BuildGlobalGameManagersAssets()});
+    files.push_back({kScriptsFile, BuildGlobalGameManagersAssets(options)});
     for (size_t i = 0; i < options.scenes.size(); ++i)
     {
-        files.push_back({"level" + std::to_string(i), BuildLevel(options)});
+        files.push_back({"level" + std::to_string(i), BuildLevel(options, i)});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets()});
     }
     files.push_back({"kavel default resources", BuildBuiltinResources()});
@@ -94,6 +135,9 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options)
 bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options, std::string& error)
 {
     namespace fs = std::filesystem;
+    error = CheckDataFolderOptions(options);
+    if (!error.empty())
+        return false;
     for (const DataFile& f : BuildDataFolder(options))
     {
         const fs::path path = fs::path(folder) / f.path;

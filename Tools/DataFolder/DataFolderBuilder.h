@@ -4,10 +4,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools
 {
+
+// A script behaviour placed on a game object of the first scene: its class
+// is found by name in the assembly when the scene loads.
+struct ScriptBehaviourOption
+{
+    int gameObject = 0; // index of the scene object (0: the root "Main")
+    std::string className;
+    std::string nameSpace;
+    std::string assembly = "Assembly-CSharp.dll";
+};
 
 // What goes into a player Data folder.
 struct DataFolderOptions
@@ -22,8 +33,17 @@ struct DataFolderOptions
     bool archive = false;
     std::string companyName = "Kavel";
     std::string productName = "Kavel Player";
+    // Script assemblies in load order; the engine's scripting assembly comes
+    // first. The behaviours' assemblies are added after these when missing.
     std::vector<std::string> assemblies = {"KavelEngine.dll"};
+    // Each behaviour gets a script asset in "globalgamemanagers.assets", listed
+    // with the MonoManager, and a component on its game object; behaviours of
+    // one class share one script.
+    std::vector<ScriptBehaviourOption> behaviours = {{0, "HoverBob", "", "Assembly-CSharp.dll"}};
 };
+
+// Empty when the options can be written; otherwise what is wrong with them.
+std::string CheckDataFolderOptions(const DataFolderOptions& options);
 
 // The global managers, each stored at local id = manager slot + 1.
 BuiltObject PlayerSettingsObject(const DataFolderOptions& options);
@@ -54,19 +74,42 @@ enum DataFolderSlot : int32_t
     kDataSlotRuntimeInitializeOnLoadManager = 19,
 };
 
+// A "Hash128" field of sixteen zero bytes.
+void ZeroHash128(FieldWriter& w, std::string_view name, uint32_t flags = 0);
+
 // A PreloadData listing references (file id, local id), with its bundle names.
 BuiltObject PreloadDataObject(const std::vector<std::pair<int32_t, int64_t>>& assets,
                               const std::vector<std::string>& dependencies = {});
 
 // A scene's objects: game object i at local id 2i + 1, its transform at
 // 2i + 2; object 0 is the root, object i > 0 a child of object (i - 1) / 2.
+// Behaviour k follows at 2 * count + 1 + k, listed after its game object's
+// transform, with its script at (kScriptsFileID, ScriptLocalID(script)).
 struct SceneObject
 {
     int64_t localID;
     BuiltObject object;
 };
-std::vector<SceneObject> SceneObjects(int count);
+std::vector<SceneObject> SceneObjects(int count, const std::vector<ScriptBehaviourOption>& behaviours = {});
 std::string SceneObjectName(int index);
+int64_t SceneBehaviourID(int count, size_t behaviour);
+
+// The scripts of the behaviours, one per class (class, namespace and
+// assembly alike), in order of first use, and each behaviour's script index.
+std::vector<ScriptBehaviourOption> DistinctScripts(const std::vector<ScriptBehaviourOption>& behaviours);
+size_t ScriptIndexOf(const std::vector<ScriptBehaviourOption>& scripts, const ScriptBehaviourOption& behaviour);
+// Scripts live in "globalgamemanagers.assets" after its preload data; files
+// that refer to them list that file as their first external.
+inline constexpr char kScriptsFile[] = "globalgamemanagers.assets";
+inline constexpr int32_t kScriptsFileID = 1;
+inline int64_t ScriptLocalID(size_t script)
+{
+    return 2 + static_cast<int64_t>(script);
+}
+BuiltObject MonoScriptObject(const ScriptBehaviourOption& script);
+BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID);
+// The options' assemblies, then each behaviour's assembly not yet listed.
+std::vector<std::string> AssemblyNames(const DataFolderOptions& options);
 
 // The serialized files, by path relative to the Data folder.
 struct DataFile
@@ -75,11 +118,13 @@ struct DataFile
     std::vector<uint8_t> bytes;
 };
 std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options);
-std::vector<uint8_t> BuildGlobalGameManagersAssets();
-std::vector<uint8_t> BuildLevel(const DataFolderOptions& options);
+std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options);
+// Scene `index`; only the first scene holds the behaviours.
+std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index = 0);
 std::vector<uint8_t> BuildSharedAssets();
 std::vector<uint8_t> BuildBuiltinResources();
 // Every file of the folder; with the archive option, "data.kavel3d" alone.
+// The options must pass CheckDataFolderOptions.
 std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options);
 
 // Writes the folder (created when missing). False with a message on failure.

@@ -2,6 +2,7 @@
 // values a new project starts with.
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace tools
@@ -27,15 +28,18 @@ void ManagersFlags(FieldWriter& w, std::initializer_list<std::pair<const char*, 
         w.Bool(name, value);
     w.Align();
 }
+} // namespace
 
-void ManagersHash128(FieldWriter& w, std::string_view name)
+void ZeroHash128(FieldWriter& w, std::string_view name, uint32_t flags)
 {
-    w.Begin("Hash128", name);
+    w.Begin("Hash128", name, flags);
     for (int i = 0; i < 16; ++i)
         w.UInt8("bytes[" + std::to_string(i) + "]", 0);
     w.End();
 }
 
+namespace
+{
 void ManagersVector3(FieldWriter& w, std::string_view name, float x, float y, float z, uint32_t flags)
 {
     w.Begin("Vector3f", name, flags).Float("x", x).Float("y", y).Float("z", z).End();
@@ -205,10 +209,22 @@ BuiltObject TagManagerObject()
 
 BuiltObject MonoManagerObject(const DataFolderOptions& options)
 {
+    std::vector<std::pair<int32_t, int64_t>> scripts;
+    for (size_t i = 0; i < DistinctScripts(options.behaviours).size(); ++i)
+        scripts.emplace_back(kScriptsFileID, ScriptLocalID(i));
     FieldWriter w(116, "MonoManager", 2);
-    w.PPtrVector("m_Scripts", "MonoScript", {}, 0, "set");
-    w.StringVector("m_AssemblyNames", options.assemblies);
+    w.PPtrVector("m_Scripts", "MonoScript", scripts, 0, "set");
+    w.StringVector("m_AssemblyNames", AssemblyNames(options));
     return w.Finish();
+}
+
+std::vector<std::string> AssemblyNames(const DataFolderOptions& options)
+{
+    std::vector<std::string> names = options.assemblies;
+    for (const ScriptBehaviourOption& b : options.behaviours)
+        if (std::find(names.begin(), names.end(), b.assembly) == names.end())
+            names.push_back(b.assembly);
+    return names;
 }
 
 BuiltObject GraphicsSettingsObject()
@@ -264,7 +280,7 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options)
         [](FieldWriter& f, const ClassHash& h)
         {
             f.Begin("pair", "data").Int("first", h.classID);
-            ManagersHash128(f, "second");
+            ZeroHash128(f, "second");
             f.End();
         },
         "map");
@@ -273,8 +289,8 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options)
         [](FieldWriter& f, const ScriptHash&)
         {
             f.Begin("pair", "data");
-            ManagersHash128(f, "first");
-            ManagersHash128(f, "second");
+            ZeroHash128(f, "first");
+            ZeroHash128(f, "second");
             f.End();
         },
         "map");

@@ -1,4 +1,4 @@
-// The objects of a first scene and the preload lists of asset files.
+// The objects of a first scene, its scripts and the preload lists of asset files.
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 namespace tools
@@ -19,16 +19,23 @@ int64_t SceneTransformID(int index)
     return 2 * static_cast<int64_t>(index) + 2;
 }
 
-BuiltObject SceneGameObject(int index)
+constexpr int32_t kSceneTransformClassID = 4;
+constexpr int32_t kSceneMonoBehaviourClassID = 114;
+
+BuiltObject SceneGameObject(int index, int count, const std::vector<ScriptBehaviourOption>& behaviours)
 {
     struct ComponentRef
     {
         int32_t classID = 0;
         int64_t localID = 0;
     };
+    std::vector<ComponentRef> components = {{kSceneTransformClassID, SceneTransformID(index)}};
+    for (size_t k = 0; k < behaviours.size(); ++k)
+        if (behaviours[k].gameObject == index)
+            components.push_back({kSceneMonoBehaviourClassID, SceneBehaviourID(count, k)});
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
-        "m_Component", std::vector<ComponentRef>{{4, SceneTransformID(index)}},
+        "m_Component", components,
         [](FieldWriter& f, const ComponentRef& c)
         { f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End(); },
         "vector", kSceneReferenceFlags);
@@ -69,15 +76,68 @@ std::string SceneObjectName(int index)
     return index == 0 ? "Main" : "Object " + std::to_string(index);
 }
 
-std::vector<SceneObject> SceneObjects(int count)
+int64_t SceneBehaviourID(int count, size_t behaviour)
+{
+    return 2 * static_cast<int64_t>(count) + 1 + static_cast<int64_t>(behaviour);
+}
+
+std::vector<SceneObject> SceneObjects(int count, const std::vector<ScriptBehaviourOption>& behaviours)
 {
     std::vector<SceneObject> objects;
     for (int i = 0; i < count; ++i)
     {
-        objects.push_back({SceneGameObjectID(i), SceneGameObject(i)});
+        objects.push_back({SceneGameObjectID(i), SceneGameObject(i, count, behaviours)});
         objects.push_back({SceneTransformID(i), SceneTransform(i, count)});
     }
+    const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(behaviours);
+    for (size_t k = 0; k < behaviours.size(); ++k)
+        objects.push_back({SceneBehaviourID(count, k),
+                           MonoBehaviourObject(SceneGameObjectID(behaviours[k].gameObject),
+                                               ScriptLocalID(ScriptIndexOf(scripts, behaviours[k])))});
     return objects;
+}
+
+std::vector<ScriptBehaviourOption> DistinctScripts(const std::vector<ScriptBehaviourOption>& behaviours)
+{
+    std::vector<ScriptBehaviourOption> scripts;
+    for (const ScriptBehaviourOption& b : behaviours)
+        if (ScriptIndexOf(scripts, b) == scripts.size())
+            scripts.push_back(b);
+    return scripts;
+}
+
+size_t ScriptIndexOf(const std::vector<ScriptBehaviourOption>& scripts, const ScriptBehaviourOption& behaviour)
+{
+    for (size_t i = 0; i < scripts.size(); ++i)
+        if (scripts[i].className == behaviour.className && scripts[i].nameSpace == behaviour.nameSpace &&
+            scripts[i].assembly == behaviour.assembly)
+            return i;
+    return scripts.size();
+}
+
+BuiltObject MonoScriptObject(const ScriptBehaviourOption& script)
+{
+    constexpr uint32_t kScriptFieldFlags = 0x10;
+    FieldWriter w(115, "MonoScript", 4);
+    w.String("m_Name", script.className, 0x1, 0x1);
+    w.Int("m_ExecutionOrder", 0, kScriptFieldFlags);
+    ZeroHash128(w, "m_PropertiesHash", kScriptFieldFlags);
+    w.String("m_ClassName", script.className, kScriptFieldFlags);
+    w.String("m_Namespace", script.nameSpace, kScriptFieldFlags);
+    w.String("m_AssemblyName", script.assembly, kScriptFieldFlags);
+    w.Bool("m_IsEditorScript", false, 0x1);
+    return w.Finish();
+}
+
+BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID)
+{
+    FieldWriter w(kSceneMonoBehaviourClassID, "MonoBehaviour", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
+    w.UInt8("m_Enabled", 1, 0x101).Align();
+    w.PPtr("m_Script", "MonoScript", kScriptsFileID, scriptLocalID);
+    // The behaviour's own name, used only without a game object.
+    w.String("m_Name", "", 0x1, 0x1);
+    return w.Finish();
 }
 
 BuiltObject PreloadDataObject(const std::vector<std::pair<int32_t, int64_t>>& assets,

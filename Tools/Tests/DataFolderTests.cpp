@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/Tests/EngineReadSupport.h"
+#include "Runtime/Objects/Behaviour.h"
 
 #include <cmath>
 #include <filesystem>
@@ -27,16 +28,35 @@ std::string DataWrite(const std::string& folder, const DataFolderOptions& option
 }
 } // namespace
 
+// The engine's behaviour base stands in for the script behaviour class,
+// which lives with the script runtime: its part of a behaviour reads back.
+class DataBehaviourBase : public Behaviour
+{
+public:
+    using Behaviour::Behaviour;
+
+protected:
+    void RegisterWithManager() override {}
+    void UnregisterFromManager() override {}
+};
+using DataScriptBehaviour = TestClass<114, DataBehaviourBase, "MonoBehaviour">;
+
 class DataFolderRead : public EngineReadTest
 {
 protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(DataScriptBehaviour::kClassID, &DataScriptBehaviour::RegisterClass, nullptr, nullptr,
+                               nullptr);
+        EngineReadTest::SetUp();
+    }
     std::string Managers() const { return m_Folder.path() + "/globalgamemanagers"; }
     // Reads a level's objects on a loading thread, as the scene loader does
     // (a game object's components resolve there), then integrates them here.
-    void LoadLevel(const std::string& level, int objects)
+    void LoadLevel(const std::string& level, int objects, int behaviours = 0)
     {
         std::vector<InstanceID> ids;
-        for (int64_t localID = 1; localID <= 2 * objects; ++localID)
+        for (int64_t localID = 1; localID <= 2 * objects + behaviours; ++localID)
             ids.push_back(IDOf(level, localID));
         LoadProgress progress;
         progress.totalItems = static_cast<float>(ids.size());
@@ -201,6 +221,99 @@ TEST_F(DataFolderRead, ThePlayerDataArchiveServesTheFolder)
     EXPECT_EQ(Errors(), std::vector<std::string>());
 }
 
+TEST_F(DataFolderRead, TheFirstSceneHoldsTheBehavioursOnTheirGameObjects)
+{
+    DataFolderOptions options = DataTestOptions();
+    options.behaviours = {{0, "HoverBob", "", "Assembly-CSharp.dll"},
+                          {2, "FloatMotion", "Game.Util", "Game.dll"},
+                          {0, "HoverBob", "", "Assembly-CSharp.dll"}};
+    DataWrite(m_Folder.path(), options);
+    const std::string level0 = m_Folder.path() + "/level0";
+    LoadLevel(level0, 5, 3);
+    LoadLevel(m_Folder.path() + "/level1", 5);
+    // Components after the transform, in the order of the options; the
+    // later scenes hold none.
+    const struct
+    {
+        std::string level;
+        int index;
+        std::vector<int64_t> behaviours;
+    } cases[] = {
+        {level0, 0, {SceneBehaviourID(5, 0), SceneBehaviourID(5, 2)}},
+        {level0, 2, {SceneBehaviourID(5, 1)}},
+        {level0, 1, {}},
+        {m_Folder.path() + "/level1", 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject* go = Load<GameObject>(c.level, 2 * c.index + 1);
+        ASSERT_NE(go, nullptr) << c.index;
+        ASSERT_EQ(go->GetComponentCount(), 1 + static_cast<int>(c.behaviours.size())) << c.index;
+        EXPECT_EQ(go->GetComponentClassIDAtIndex(0), Transform::kClassID);
+        for (size_t k = 0; k < c.behaviours.size(); ++k)
+        {
+            auto* behaviour = Load<Behaviour>(c.level, c.behaviours[k]);
+            ASSERT_NE(behaviour, nullptr) << c.index;
+            EXPECT_EQ(go->GetComponentClassIDAtIndex(static_cast<int>(k) + 1), DataScriptBehaviour::kClassID);
+            EXPECT_EQ(go->GetComponentPtrAtIndex(static_cast<int>(k) + 1), behaviour);
+            EXPECT_EQ(behaviour->GetGameObjectPtr(), go);
+            EXPECT_TRUE(behaviour->GetEnabled());
+        }
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>());
+}
+
+TEST(DataFolderBehaviours, OneScriptPerClassListedWithTheManagerAndItsAssemblyAddedOnce)
+{
+    DataFolderOptions options;
+    options.assemblies = {"KavelEngine.dll", "Game.dll"};
+    options.behaviours = {{1, "HoverBob", "", "Assembly-CSharp.dll"},
+                          {0, "FloatMotion", "", "Game.dll"},
+                          {3, "HoverBob", "", "Assembly-CSharp.dll"},
+                          {2, "HoverBob", "Other", "Assembly-CSharp.dll"}};
+    const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    ASSERT_EQ(scripts.size(), 3u);
+    const size_t expectedIndex[] = {0, 1, 0, 2};
+    for (size_t k = 0; k < options.behaviours.size(); ++k)
+        EXPECT_EQ(ScriptIndexOf(scripts, options.behaviours[k]), expectedIndex[k]) << k;
+    EXPECT_EQ(AssemblyNames(options), (std::vector<std::string>{"KavelEngine.dll", "Game.dll", "Assembly-CSharp.dll"}));
+
+    StoredDataCursor mono(MonoManagerObject(options).data);
+    ASSERT_EQ(mono.Int(), 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(mono.Int(), kScriptsFileID);
+        EXPECT_EQ(mono.Int64(), ScriptLocalID(i));
+    }
+    EXPECT_EQ(mono.Int(), 3);
+}
+
+TEST(DataFolderBehaviours, OptionsThatCannotBePlacedAreRefused)
+{
+    const struct
+    {
+        ScriptBehaviourOption behaviour;
+        const char* message;
+    } cases[] = {
+        {{4, "HoverBob", "", "Assembly-CSharp.dll"}, "behaviour 0 (HoverBob) names game object 4 of a scene with 4"},
+        {{-1, "HoverBob", "", "Assembly-CSharp.dll"}, "behaviour 0 (HoverBob) names game object -1 of a scene with 4"},
+        {{0, "", "", "Assembly-CSharp.dll"}, "behaviour 0 () has no class name"},
+        {{0, "HoverBob", "", ""}, "behaviour 0 (HoverBob) has no assembly"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        DataFolderOptions options;
+        options.behaviours = {c.behaviour};
+        EXPECT_EQ(CheckDataFolderOptions(options), c.message);
+        std::string error;
+        EXPECT_FALSE(WriteDataFolder(folder.path(), options, error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/globalgamemanagers"));
+    }
+    EXPECT_EQ(CheckDataFolderOptions(DataFolderOptions()), "");
+}
+
 // Stand-ins for the managers and the preload data the engine has no class
 // for yet, so the start-up loads can run over the written files.
 using DataInputManager = TestClass<13, GlobalGameManager, "InputManager">;
@@ -260,6 +373,48 @@ TEST_F(DataFolderStartUp, TheStartUpLoadsFillTheManagerSlots)
         EXPECT_EQ(manager->GetClassID(), c.classID) << c.slot;
     }
     EXPECT_EQ(Errors(), std::vector<std::string>());
+}
+
+// The script asset and the behaviour, field by field.
+TEST(DataFolderLayouts, ScriptsAndBehavioursFollowTheirStoredForms)
+{
+    const BuiltObject script = MonoScriptObject({0, "FloatMotion", "Game.Util", "Assembly-CSharp.dll"});
+    EXPECT_EQ(script.classID, 115);
+    EXPECT_EQ(script.tree.type, "MonoScript");
+    EXPECT_EQ(script.tree.version, 4);
+    EXPECT_EQ(ChildFields(script.tree),
+              (std::vector<std::string>{"m_Name:string", "m_ExecutionOrder:int", "m_PropertiesHash:Hash128",
+                                        "m_ClassName:string", "m_Namespace:string", "m_AssemblyName:string",
+                                        "m_IsEditorScript:bool"}));
+    EXPECT_EQ(script.tree.children[1].metaFlags, 0x10u);
+    EXPECT_EQ(script.tree.children[2].children.size(), 16u);
+    StoredDataCursor s(script.data);
+    EXPECT_EQ(s.String(), "FloatMotion");
+    EXPECT_EQ(s.Int(), 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(s.Byte(), 0);
+    EXPECT_EQ(s.String(), "FloatMotion");
+    EXPECT_EQ(s.String(), "Game.Util");
+    EXPECT_EQ(s.String(), "Assembly-CSharp.dll");
+    EXPECT_EQ(s.Byte(), 0);
+    EXPECT_TRUE(s.AtEnd());
+
+    const BuiltObject behaviour = MonoBehaviourObject(7, ScriptLocalID(2));
+    EXPECT_EQ(behaviour.classID, 114);
+    EXPECT_EQ(behaviour.tree.type, "MonoBehaviour");
+    EXPECT_EQ(ChildFields(behaviour.tree),
+              (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8", "m_Script:PPtr<MonoScript>",
+                                        "m_Name:string"}));
+    EXPECT_NE(behaviour.tree.children[1].metaFlags & kNodeAlignAfter, 0u);
+    StoredDataCursor b(behaviour.data);
+    EXPECT_EQ(b.Int(), 0);
+    EXPECT_EQ(b.Int64(), 7);
+    EXPECT_EQ(b.Byte(), 1);
+    b.Align();
+    EXPECT_EQ(b.Int(), kScriptsFileID);
+    EXPECT_EQ(b.Int64(), 4);
+    EXPECT_EQ(b.String(), "");
+    EXPECT_TRUE(b.AtEnd());
 }
 
 // Managers the engine has no class for yet: their layouts, field by field.
@@ -346,10 +501,14 @@ TEST(DataFolderLayouts, ManagersWithoutEngineClassesFollowTheirStoredForms)
     EXPECT_EQ(p.String(), "dep");
     EXPECT_TRUE(p.AtEnd());
 
+    // The default behaviour's script, in the scripts' file, and its assembly after the engine's.
     const BuiltObject monoManager = MonoManagerObject(DataFolderOptions());
     StoredDataCursor mono(monoManager.data);
-    EXPECT_EQ(mono.Int(), 0);
     EXPECT_EQ(mono.Int(), 1);
+    EXPECT_EQ(mono.Int(), kScriptsFileID);
+    EXPECT_EQ(mono.Int64(), ScriptLocalID(0));
+    EXPECT_EQ(mono.Int(), 2);
     EXPECT_EQ(mono.String(), "KavelEngine.dll");
+    EXPECT_EQ(mono.String(), "Assembly-CSharp.dll");
     EXPECT_TRUE(mono.AtEnd());
 }
