@@ -91,9 +91,9 @@ std::vector<SceneObject> SceneObjects(int count, const std::vector<ScriptBehavio
     }
     const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(behaviours);
     for (size_t k = 0; k < behaviours.size(); ++k)
-        objects.push_back({SceneBehaviourID(count, k),
-                           MonoBehaviourObject(SceneGameObjectID(behaviours[k].gameObject),
-                                               ScriptLocalID(ScriptIndexOf(scripts, behaviours[k])))});
+        objects.push_back(
+            {SceneBehaviourID(count, k), MonoBehaviourObject(SceneGameObjectID(behaviours[k].gameObject),
+                                                             ScriptLocalID(ScriptIndexOf(scripts, behaviours[k])))});
     return objects;
 }
 

@@ -1,6 +1,6 @@
+#include "Runtime/Objects/Behaviour.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/Tests/EngineReadSupport.h"
-#include "Runtime/Objects/Behaviour.h"
 
 #include <cmath>
 #include <filesystem>
@@ -402,9 +402,8 @@ TEST(DataFolderLayouts, ScriptsAndBehavioursFollowTheirStoredForms)
     const BuiltObject behaviour = MonoBehaviourObject(7, ScriptLocalID(2));
     EXPECT_EQ(behaviour.classID, 114);
     EXPECT_EQ(behaviour.tree.type, "MonoBehaviour");
-    EXPECT_EQ(ChildFields(behaviour.tree),
-              (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8", "m_Script:PPtr<MonoScript>",
-                                        "m_Name:string"}));
+    EXPECT_EQ(ChildFields(behaviour.tree), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8",
+                                                                     "m_Script:PPtr<MonoScript>", "m_Name:string"}));
     EXPECT_NE(behaviour.tree.children[1].metaFlags & kNodeAlignAfter, 0u);
     StoredDataCursor b(behaviour.data);
     EXPECT_EQ(b.Int(), 0);
