@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 
 #include <iterator>
@@ -13,6 +14,7 @@ namespace
 // One registration function per area; types may refer to each other in any order.
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
+    &RegisterCoroutineTypes,
     &RegisterMathTypes,
 };
 } // namespace

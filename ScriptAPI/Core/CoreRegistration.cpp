@@ -46,16 +46,6 @@ void Transform::RegisterClass(srt::ClassBuilder<Transform>& c)
 {
     c.extends<Component>();
 }
-
-void MonoBehaviour::RegisterClass(srt::ClassBuilder<MonoBehaviour>& c)
-{
-    c.extends<Behaviour>();
-}
-
-void ScriptableObject::RegisterClass(srt::ClassBuilder<ScriptableObject>& c)
-{
-    c.extends<Object>();
-}
 } // namespace KavelEngine
 
 namespace kvapi
