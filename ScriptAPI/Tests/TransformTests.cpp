@@ -558,6 +558,7 @@ TEST_F(TransformTest, EnumerationFollowsTheLiveChildren)
     Transform* third = NewTransform("third", top);
 
     Transform::Enumerator* children = top->GetEnumerator();
+    EXPECT_EQ(srt::ClassGetFullName(children->klass), "KavelEngine.Transform/Enumerator");
     EXPECT_EQ(children->m_Outer, top);
     EXPECT_EQ(children->m_CurrentIndex, -1);
     const std::string outOfBounds = "KavelEngine.KavelException: Transform child out of bounds";
