@@ -59,6 +59,7 @@ void RegisterCoreTypes(srt::ImageBuilder& image)
     image.add<Component>("KavelEngine", "Component");
     image.add<Behaviour>("KavelEngine", "Behaviour");
     image.add<Transform>("KavelEngine", "Transform");
+    RegisterTransformTypes(image);
     image.add<MonoBehaviour>("KavelEngine", "MonoBehaviour");
     image.add<ScriptableObject>("KavelEngine", "ScriptableObject");
     image.add<KavelException>("KavelEngine", "KavelException");
