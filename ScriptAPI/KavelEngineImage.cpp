@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
+#include "ScriptAPI/Platform/PlatformRegistration.h"
 
 #include <iterator>
 
@@ -14,6 +15,7 @@ namespace
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
     &RegisterMathTypes,
+    &RegisterPlatformTypes,
 };
 } // namespace
 
