@@ -94,6 +94,7 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
                                    e.value("Gamma", ColorSpace::Gamma);
                                    e.value("Linear", ColorSpace::Linear);
                                });
-    image.add_enum<RenderTextureFormat>("KavelEngine", "RenderTextureFormat", [](srt::EnumBuilder<RenderTextureFormat>&) {});
+    image.add_enum<RenderTextureFormat>("KavelEngine", "RenderTextureFormat",
+                                        [](srt::EnumBuilder<RenderTextureFormat>&) {});
 }
 } // namespace kvapi

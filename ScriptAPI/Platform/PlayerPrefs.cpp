@@ -16,7 +16,8 @@ void PrefsRaiseIfRefused(bool stored)
 {
     if (stored)
         return;
-    auto* exception = static_cast<PreferencesWriteException*>(srt::ObjectNew(srt::ClassOf<PreferencesWriteException>()));
+    auto* exception =
+        static_cast<PreferencesWriteException*>(srt::ObjectNew(srt::ClassOf<PreferencesWriteException>()));
     exception->ctor_message(srt::StringNew(kvapi::kPreferencesWriteMessage));
     srt::RaiseException(exception);
 }
@@ -29,8 +30,8 @@ void PreferencesWriteException::ctor_message(srt::String* message)
 
 bool PlayerPrefs::TrySetInt(srt::String* key, int32_t value)
 {
-    return KV_BINDING(bool(ScriptingObject*, int32_t), "KavelEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)")(
-        ToBinding(key), value);
+    return KV_BINDING(bool(ScriptingObject*, int32_t),
+                      "KavelEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)")(ToBinding(key), value);
 }
 
 bool PlayerPrefs::TrySetFloat(srt::String* key, float value)
@@ -60,10 +61,9 @@ float PlayerPrefs::GetFloat(srt::String* key, float defaultValue)
 
 srt::String* PlayerPrefs::GetString(srt::String* key, srt::String* defaultValue)
 {
-    return FromBinding<srt::String>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
-                   "KavelEngine.PlayerPrefs::GetString(System.String,System.String)")(ToBinding(key),
-                                                                                      ToBinding(defaultValue)));
+    return FromBinding<srt::String>(KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
+                                               "KavelEngine.PlayerPrefs::GetString(System.String,System.String)")(
+        ToBinding(key), ToBinding(defaultValue)));
 }
 
 void PlayerPrefs::Save()

@@ -41,14 +41,18 @@ std::string PlatBindText(ScriptingObject* string)
 template <int I> const char* PlatBindMember();
 
 #define PLAT_BIND_MEMBERS(X)                                                                                           \
-    X(0, "Time::get_time") X(1, "Time::get_deltaTime") X(2, "Time::get_unscaledTime")                                  \
-    X(3, "Time::get_unscaledDeltaTime") X(4, "Time::get_timeScale") X(5, "Time::get_realtimeSinceStartup")             \
-    X(6, "Screen::get_dpi") X(7, "Time::get_frameCount") X(8, "Screen::get_width") X(9, "Screen::get_height")          \
-    X(10, "QualitySettings::get_activeColorSpace") X(11, "SystemInfo::get_graphicsShaderLevel")                        \
-    X(12, "SystemInfo::get_supportsRenderTextures") X(13, "SystemInfo::get_supportsImageEffects")                      \
-    X(14, "SystemInfo::get_supports3DTextures") X(15, "SystemInfo::get_supportsComputeShaders")
+    X(0, "Time::get_time")                                                                                             \
+    X(1, "Time::get_deltaTime") X(2, "Time::get_unscaledTime") X(3, "Time::get_unscaledDeltaTime")                     \
+        X(4, "Time::get_timeScale") X(5, "Time::get_realtimeSinceStartup") X(6, "Screen::get_dpi")                     \
+            X(7, "Time::get_frameCount") X(8, "Screen::get_width") X(9, "Screen::get_height")                          \
+                X(10, "QualitySettings::get_activeColorSpace") X(11, "SystemInfo::get_graphicsShaderLevel")            \
+                    X(12, "SystemInfo::get_supportsRenderTextures") X(13, "SystemInfo::get_supportsImageEffects")      \
+                        X(14, "SystemInfo::get_supports3DTextures") X(15, "SystemInfo::get_supportsComputeShaders")
 #define PLAT_BIND_NAME(I, N)                                                                                           \
-    template <> const char* PlatBindMember<I>() { return N; }
+    template <> const char* PlatBindMember<I>()                                                                        \
+    {                                                                                                                  \
+        return N;                                                                                                      \
+    }
 PLAT_BIND_MEMBERS(PLAT_BIND_NAME)
 
 // Float getters answer 1.5 + I, int getters 10 + I, bool getters true.
@@ -187,7 +191,13 @@ TEST_F(PlatformBindingTest, MembersReachTheirBindingsAndReturnTheirAnswers)
         {"Time::get_timeScale", [] { return Time::get_timeScale(); }, 5.5, ""},
         {"Time::get_realtimeSinceStartup", [] { return Time::get_realtimeSinceStartup(); }, 6.5, ""},
         {"Time::get_frameCount", [] { return Time::get_frameCount(); }, 17, ""},
-        {"Time::set_timeScale", [] { Time::set_timeScale(0.25f); return 0.0; }, 0, "0.250000"},
+        {"Time::set_timeScale",
+         []
+         {
+             Time::set_timeScale(0.25f);
+             return 0.0;
+         },
+         0, "0.250000"},
         {"Screen::get_dpi", [] { return Screen::get_dpi(); }, 7.5, ""},
         {"Screen::get_width", [] { return Screen::get_width(); }, 18, ""},
         {"Screen::get_height", [] { return Screen::get_height(); }, 19, ""},
@@ -204,11 +214,17 @@ TEST_F(PlatformBindingTest, MembersReachTheirBindingsAndReturnTheirAnswers)
          [] { return SystemInfo::SupportsRenderTextureFormat(static_cast<RenderTextureFormat>(23)); }, 0, "23"},
         {"PlayerPrefs::GetInt", [&] { return PlayerPrefs::GetInt(key, 4); }, 5, "\"volume\",4"},
         {"PlayerPrefs::GetFloat", [&] { return PlayerPrefs::GetFloat(key, 0.5f); }, 1.0, "\"volume\",0.500000"},
-        {"PlayerPrefs::GetString",
-         [&] { return PlayerPrefs::GetString(key, text) == text ? 1.0 : 0.0; }, 1, "\"volume\",\"loud\""},
-        {"PlayerPrefs::GetString", [] { return PlayerPrefs::GetString(nullptr, nullptr) == nullptr ? 1.0 : 0.0; },
-         1, "null,null"},
-        {"PlayerPrefs::Save", [] { PlayerPrefs::Save(); return 0.0; }, 0, ""},
+        {"PlayerPrefs::GetString", [&] { return PlayerPrefs::GetString(key, text) == text ? 1.0 : 0.0; }, 1,
+         "\"volume\",\"loud\""},
+        {"PlayerPrefs::GetString", [] { return PlayerPrefs::GetString(nullptr, nullptr) == nullptr ? 1.0 : 0.0; }, 1,
+         "null,null"},
+        {"PlayerPrefs::Save",
+         []
+         {
+             PlayerPrefs::Save();
+             return 0.0;
+         },
+         0, ""},
     };
     for (const auto& row : rows)
     {
@@ -236,7 +252,8 @@ TEST_F(PlatformBindingTest, RefusedPreferenceWritesRaiseThePreferencesException)
         {"PlayerPrefs::TrySetSetString", [&] { PlayerPrefs::SetString(key, srt::StringNew("x")); }, "\"slot\",\"x\""},
         {"PlayerPrefs::TrySetSetString", [&] { PlayerPrefs::SetString(key, nullptr); }, "\"slot\",null"},
     };
-    const std::string refused = std::string("KavelEngine.PreferencesWriteException: ") + kvapi::kPreferencesWriteMessage;
+    const std::string refused =
+        std::string("KavelEngine.PreferencesWriteException: ") + kvapi::kPreferencesWriteMessage;
     for (const bool accepts : {true, false})
         for (const auto& setter : setters)
         {

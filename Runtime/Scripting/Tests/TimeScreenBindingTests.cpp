@@ -114,12 +114,9 @@ TEST_F(TimeScreenBindings, TimeReadsTheFrameClockOfTheTimeManager)
         const char* name;
         double expected;
     } floats[] = {
-        {"KavelEngine.Time::get_time()", 0.07},
-        {"KavelEngine.Time::get_deltaTime()", 0.05},
-        {"KavelEngine.Time::get_unscaledTime()", 0.11},
-        {"KavelEngine.Time::get_unscaledDeltaTime()", 0.1},
-        {"KavelEngine.Time::get_timeScale()", 0.5},
-        {"KavelEngine.Time::get_realtimeSinceStartup()", 0.5},
+        {"KavelEngine.Time::get_time()", 0.07},         {"KavelEngine.Time::get_deltaTime()", 0.05},
+        {"KavelEngine.Time::get_unscaledTime()", 0.11}, {"KavelEngine.Time::get_unscaledDeltaTime()", 0.1},
+        {"KavelEngine.Time::get_timeScale()", 0.5},     {"KavelEngine.Time::get_realtimeSinceStartup()", 0.5},
     };
     for (const auto& row : floats)
         EXPECT_NEAR(TsbBinding<TsbGetFloat>(row.name)(), row.expected, 1e-5) << row.name;
@@ -181,8 +178,7 @@ TEST_F(TimeScreenBindings, TextAssetGivesItsTextAndAFreshCopyOfItsBytes)
     EXPECT_EQ(asset->GetScript(), content);
     ScriptingArrayPtr second = getBytes(wrapper);
     EXPECT_NE(second, first);
-    EXPECT_EQ(std::string(static_cast<char*>(ScriptingArrayGetElementAddress(second, 0, 1)), content.size()),
-              content);
+    EXPECT_EQ(std::string(static_cast<char*>(ScriptingArrayGetElementAddress(second, 0, 1)), content.size()), content);
 
     ScriptingObjectPtr empty = GetOrCreateScriptingWrapper(MakeTextAsset(""));
     EXPECT_EQ(ScriptingStringToUTF8(getText(empty)), "");
