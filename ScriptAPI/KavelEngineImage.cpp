@@ -4,6 +4,7 @@
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Math/MathRegistration.h"
+#include "ScriptAPI/Platform/PlatformRegistration.h"
 
 #include <iterator>
 
@@ -16,6 +17,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
     &RegisterCoroutineTypes,
     &RegisterMathTypes,
+    &RegisterPlatformTypes,
 };
 } // namespace
 

@@ -32,6 +32,7 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, keeping the classes in
 // case-insensitive alphabetical order.
+void RegisterTimeScreenBindings();
 void RegisterTransformBindings();
 void RegisterBindingList()
 {
@@ -39,6 +40,7 @@ void RegisterBindingList()
     RegisterComponentBindings();
     RegisterGameObjectBindings();
     RegisterObjectBindings();
+    RegisterTimeScreenBindings();
     RegisterTransformBindings();
 }
 
