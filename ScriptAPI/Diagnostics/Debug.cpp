@@ -34,8 +34,8 @@ void IScriptLogger::Log(srt::Object* self, LogType type, srt::Object* message)
 
 void IScriptLogger::Log(srt::Object* self, LogType type, srt::Object* message, KavelEngine::Object* context)
 {
-    LoggerEntry<void(srt::Object*, LogType, srt::Object*, KavelEngine::Object*)>(self, kLoggerLogWithContextEntry)(self, type,
-                                                                                                       message, context);
+    LoggerEntry<void(srt::Object*, LogType, srt::Object*, KavelEngine::Object*)>(self, kLoggerLogWithContextEntry)(
+        self, type, message, context);
 }
 
 // ---- ScriptLogger -----------------------------------------------------------------------------
@@ -49,7 +49,8 @@ void ScriptLogger::ctor(srt::Object* handler)
 
 bool ScriptLogger::IsAllowed(LogType type)
 {
-    return m_IsEnabled && (static_cast<int32_t>(type) <= static_cast<int32_t>(m_FilterType) || type == LogType::Exception);
+    return m_IsEnabled &&
+           (static_cast<int32_t>(type) <= static_cast<int32_t>(m_FilterType) || type == LogType::Exception);
 }
 
 srt::String* ScriptLogger::MessageText(srt::Object* message)
@@ -74,7 +75,8 @@ void ScriptLogger::Log(LogType type, srt::Object* message, KavelEngine::Object* 
     ILogSink::LogFormat(m_Handler, type, context, srt::StringNew(kLoggerMessageFormat), args);
 }
 
-void ScriptLogger::LogFormat(LogType type, KavelEngine::Object* context, srt::String* format, srt::Array<srt::Object*>* args)
+void ScriptLogger::LogFormat(LogType type, KavelEngine::Object* context, srt::String* format,
+                             srt::Array<srt::Object*>* args)
 {
     if (IsAllowed(type))
         ILogSink::LogFormat(m_Handler, type, context, format, args);
@@ -88,7 +90,8 @@ void ScriptLogger::LogException(srt::Exception* exception, KavelEngine::Object* 
 
 // ---- DebugLogHandler --------------------------------------------------------------------------
 
-void DebugLogHandler::LogFormat(LogType type, KavelEngine::Object* context, srt::String* format, srt::Array<srt::Object*>* args)
+void DebugLogHandler::LogFormat(LogType type, KavelEngine::Object* context, srt::String* format,
+                                srt::Array<srt::Object*>* args)
 {
     Internal_Log(type, TextFormatter::Format(format, args), context);
 }

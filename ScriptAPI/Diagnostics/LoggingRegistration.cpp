@@ -43,7 +43,8 @@ void ScriptLogger::RegisterClass(srt::ClassBuilder<ScriptLogger>& c)
     c.method<&ScriptLogger::IsAllowed>("IsAllowed");
     c.method<&ScriptLogger::MessageText>("MessageText", srt::Private);
     c.method<static_cast<void (ScriptLogger::*)(LogType, srt::Object*)>(&ScriptLogger::Log)>("Log");
-    c.method<static_cast<void (ScriptLogger::*)(LogType, srt::Object*, KavelEngine::Object*)>(&ScriptLogger::Log)>("Log");
+    c.method<static_cast<void (ScriptLogger::*)(LogType, srt::Object*, KavelEngine::Object*)>(&ScriptLogger::Log)>(
+        "Log");
     c.method<&ScriptLogger::LogFormat>("LogFormat");
     c.method<&ScriptLogger::LogException>("LogException");
 }
@@ -94,7 +95,7 @@ void UnhandledExceptionHandler::RegisterClass(srt::ClassBuilder<UnhandledExcepti
     c.method<&UnhandledExceptionHandler::OnUnhandledException>("OnUnhandledException", srt::Private);
     c.method<&UnhandledExceptionHandler::LogExceptionChain>("LogExceptionChain", srt::Private);
     c.method<&UnhandledExceptionHandler::NativeUnhandledExceptionHandler>("NativeUnhandledExceptionHandler",
-                                                                         srt::Private);
+                                                                          srt::Private);
 }
 } // namespace KavelEngine
 

@@ -71,12 +71,11 @@ constexpr size_t kTraceExceptionCapacity = 512;
 constexpr std::string_view kPostSkipPrefix = "at <unknown frame>";
 constexpr std::string_view kPostEndPrefix = "KavelEngine.Internal.EngineCall";
 constexpr std::string_view kPostCutMarker = " (at";
-constexpr std::array<std::string_view, 3> kPostExclusions = {"(native call)", "(delegate invoke)",
-                                                             "<unknown method>"};
+constexpr std::array<std::string_view, 3> kPostExclusions = {"(native call)", "(delegate invoke)", "<unknown method>"};
 constexpr std::string_view kPostStartText = "[";
 constexpr char kPostClosingMark = ']';
 constexpr std::string_view kPostFramePrefix = "at ";
-constexpr std::string_view kPostBlockOpener = "[0x";
+constexpr std::string_view kPostBlockOpener = " [0x";
 constexpr std::string_view kPostNoiseText = "  in <unknown file>:0";
 constexpr std::string_view kPostFileMarker = "  in ";
 constexpr size_t kPostFileMarkerRemoval = 5;
