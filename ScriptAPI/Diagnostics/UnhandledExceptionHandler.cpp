@@ -14,8 +14,7 @@ constexpr char kUnhandledPrefix[] = "Unhandled Exception: ";
 constexpr char kUnhandledInnerPrefix[] = "Inner Exception: ";
 
 // The runtime calls its hook from inside its own catch blocks: nothing may
-// escape from here, and the engine hears of the exception even when logging it
-// failed.
+// escape from here.
 void UnhandledHook(srt::Object* exceptionObject)
 {
     try
@@ -24,13 +23,6 @@ void UnhandledHook(srt::Object* exceptionObject)
     }
     catch (...)
     {
-        try
-        {
-            UnhandledExceptionHandler::NativeUnhandledExceptionHandler();
-        }
-        catch (...)
-        {
-        }
     }
 }
 } // namespace
@@ -42,8 +34,17 @@ void UnhandledExceptionHandler::RegisterUECatcher()
 
 void UnhandledExceptionHandler::OnUnhandledException(srt::Object*, srt::Object* exceptionObject)
 {
-    if (exceptionObject != nullptr && srt::ObjectIsInstanceOf(exceptionObject, srt::ClassOf<srt::Exception>()))
-        LogExceptionChain(srt::StringNew(kUnhandledPrefix), static_cast<srt::Exception*>(exceptionObject));
+    // The engine hears of the exception even when logging it failed: the
+    // process is about to end on the main thread, and a second exception
+    // here would be lost anyway.
+    try
+    {
+        if (exceptionObject != nullptr && srt::ObjectIsInstanceOf(exceptionObject, srt::ClassOf<srt::Exception>()))
+            LogExceptionChain(srt::StringNew(kUnhandledPrefix), static_cast<srt::Exception*>(exceptionObject));
+    }
+    catch (const srt::ScriptException&)
+    {
+    }
     NativeUnhandledExceptionHandler();
 }
 

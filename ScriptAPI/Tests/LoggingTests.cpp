@@ -246,3 +246,24 @@ TEST_F(LoggingTest, UnhandledExceptionLogsEachOfTheChainOuterFirstThenTellsTheEn
     EXPECT_EQ(entries[2].type, kLogFakeNativeCall);
     EXPECT_EQ(entries[3].type, kLogFakeNativeCall);
 }
+
+TEST_F(LoggingTest, UnhandledExceptionReachesTheEngineWhenLoggingItFails)
+{
+    auto* logger = static_cast<ScriptLogger*>(Debug::get_logger());
+    srt::Object* handler = logger->get_handler();
+    logger->set_handler(nullptr);
+    UnhandledExceptionHandler::OnUnhandledException(nullptr, LogNewException("Exception", "lost"));
+    logger->set_handler(handler);
+
+    std::vector<LogFakeEntry> entries = LogFakeTake();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kLogFakeNativeCall);
+}
+
+TEST_F(LoggingTest, FilteredOutFormatIsNeverFormatted)
+{
+    ScriptLogger* logger = NewLogger();
+    logger->set_filterType(LogType::Error);
+    EXPECT_EQ(RaisedBy([&] { logger->LogFormat(LogType::Warning, nullptr, srt::StringNew("{9"), nullptr); }), "");
+    EXPECT_TRUE(LogFakeTake().empty());
+}
