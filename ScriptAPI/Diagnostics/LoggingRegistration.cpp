@@ -9,14 +9,14 @@ namespace KavelEngine
 {
 namespace
 {
-using LogFormatSignature = void(LogType, KavelEngine::Object*, srt::String*, srt::Array<srt::Object*>*);
-using LogExceptionSignature = void(srt::Exception*, KavelEngine::Object*);
+using LoggingRegFormatSignature = void(LogType, KavelEngine::Object*, srt::String*, srt::Array<srt::Object*>*);
+using LoggingRegExceptionSignature = void(srt::Exception*, KavelEngine::Object*);
 } // namespace
 
 void ILogSink::RegisterClass(srt::ClassBuilder<ILogSink>& c)
 {
-    c.abstract_method<LogFormatSignature>("LogFormat");
-    c.abstract_method<LogExceptionSignature>("LogException");
+    c.abstract_method<LoggingRegFormatSignature>("LogFormat");
+    c.abstract_method<LoggingRegExceptionSignature>("LogException");
 }
 
 // The two Log entries keep this order: dispatch finds them by place.

@@ -30,6 +30,14 @@ struct TraceCaller : srt::Object
         s_Trace = srt::StringToUTF8(
             static_cast<srt::String*>(srt::MethodInvoke(extract, nullptr, nullptr, &exception, false)));
     }
+    // Turns an exception into text from inside a script method.
+    static void Describe(srt::Object* exception)
+    {
+        srt::String* message = nullptr;
+        srt::String* trace = nullptr;
+        StackTraceUtility::ExtractStringFromExceptionInternal(exception, message, trace);
+        s_Trace = srt::StringToUTF8(trace);
+    }
 };
 struct TraceGlobalCaller : srt::Object
 {
@@ -40,6 +48,7 @@ struct TraceGlobalCaller : srt::Object
 void TraceCaller::RegisterClass(srt::ClassBuilder<TraceCaller>& c)
 {
     c.method<&TraceCaller::Run>("Run");
+    c.method<&TraceCaller::Describe>("Describe");
 }
 void TraceGlobalCaller::RegisterClass(srt::ClassBuilder<TraceGlobalCaller>& c)
 {
@@ -139,6 +148,16 @@ TEST_F(StackTraceTest, NestedExceptionsGiveTheInnermostMessageAndTracesInnermost
                                        "Rethrow as InvalidOperationException: outer\n"
                                        "at O\n");
     EXPECT_EQ(message, "NullReferenceException: inner");
+}
+
+TEST_F(StackTraceTest, ExceptionTextEndsWithTheStackAtExtraction)
+{
+    const srt::Method* describe = srt::ClassGetMethodByName(srt::ClassOf<TraceCaller>(), "Describe", 1);
+    void* args[] = {TraceNewException("Exception", "boom", "at O")};
+    srt::Object* exception = nullptr;
+    srt::MethodInvoke(describe, nullptr, args, &exception, false);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(TraceCaller::s_Trace, "at O\nTraceTest.Caller:Describe(Object)\n");
 }
 
 TEST_F(StackTraceTest, BlankExceptionMessageLeavesTheTypeNameAlone)
