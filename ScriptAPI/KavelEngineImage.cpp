@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 
@@ -18,6 +19,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoroutineTypes,
     &RegisterMathTypes,
     &RegisterPlatformTypes,
+    &RegisterLoggingTypes,
 };
 } // namespace
 
