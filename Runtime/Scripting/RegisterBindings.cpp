@@ -33,13 +33,25 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // implement the rest add theirs here as they land, keeping the classes in
 // case-insensitive alphabetical order.
 void RegisterTransformBindings();
+void RegisterCoroutineBindings();
+void RegisterDebugBindings();
+void RegisterDebugLogHandlerBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterScriptableObjectBindings();
+void RegisterUnhandledExceptionHandlerBindings();
 void RegisterBindingList()
 {
     RegisterBehaviourBindings();
     RegisterComponentBindings();
+    RegisterCoroutineBindings();
+    RegisterDebugBindings();
+    RegisterDebugLogHandlerBindings();
     RegisterGameObjectBindings();
+    RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterScriptableObjectBindings();
     RegisterTransformBindings();
+    RegisterUnhandledExceptionHandlerBindings();
 }
 
 // The build's classes in list order; the registry runs them by ascending id.
