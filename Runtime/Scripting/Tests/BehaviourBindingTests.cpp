@@ -627,8 +627,11 @@ TEST_F(BehaviourBindings, UnhandledExceptionsEndTheProgramOnlyOnTheMainThread)
     const auto handler = Bind<void()>("KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
     std::thread worker(handler);
     worker.join();
+    // The runtime's threads make a plain fork unsafe.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(handler(), ::testing::KilledBySignal(SIGABRT), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 } // namespace
 } // namespace bbind_test
