@@ -34,8 +34,7 @@ bool InvokeNameEquals(void* userData, void* name)
 }
 } // namespace
 
-void InvokeRepeatingFromScript(MonoBehaviour& behaviour, ScriptingStringPtr methodName, float delay,
-                               float repeatRate)
+void InvokeRepeatingFromScript(MonoBehaviour& behaviour, ScriptingStringPtr methodName, float delay, float repeatRate)
 {
     // Checked before the copy exists: raising does not return.
     if (!(repeatRate > kInvokeMinimumRepeatRate || repeatRate == 0.0F))
@@ -65,8 +64,8 @@ bool IsInvokingAll(MonoBehaviour& behaviour)
 bool IsInvokingByName(MonoBehaviour& behaviour, ScriptingStringPtr methodName)
 {
     std::string name = ScriptingStringToUTF8(methodName);
-    return GetDelayedCallManager().HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback,
-                                                  &InvokeNameEquals, name.data());
+    return GetDelayedCallManager().HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback, &InvokeNameEquals,
+                                                  name.data());
 }
 
 int32_t InvokeDelayedCallback(Object* behaviour, void* methodName)

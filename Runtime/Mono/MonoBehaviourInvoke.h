@@ -14,8 +14,7 @@ class Object;
 
 // Schedules the call; a repeat rate of 0 calls once. Raises the engine
 // exception for a rate that is neither 0 nor above 0.00001.
-void InvokeRepeatingFromScript(MonoBehaviour& behaviour, ScriptingStringPtr methodName, float delay,
-                               float repeatRate);
+void InvokeRepeatingFromScript(MonoBehaviour& behaviour, ScriptingStringPtr methodName, float delay, float repeatRate);
 // Removes the behaviour's calls of that name (byte comparison).
 void CancelInvokeByName(MonoBehaviour& behaviour, ScriptingStringPtr methodName);
 void CancelInvokeAll(MonoBehaviour& behaviour);

@@ -150,7 +150,8 @@ void RegisterCoroutineBindings()
 
 void RegisterMonoBehaviourBindings()
 {
-    RegisterInternalCall("KavelEngine.MonoBehaviour::Internal_CancelInvokeAll", &MonoBehaviour_Internal_CancelInvokeAll);
+    RegisterInternalCall("KavelEngine.MonoBehaviour::Internal_CancelInvokeAll",
+                         &MonoBehaviour_Internal_CancelInvokeAll);
     RegisterInternalCall("KavelEngine.MonoBehaviour::Internal_IsInvokingAll", &MonoBehaviour_Internal_IsInvokingAll);
     RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &MonoBehaviour_Invoke);
     RegisterInternalCall("KavelEngine.MonoBehaviour::InvokeRepeating", &MonoBehaviour_InvokeRepeating);

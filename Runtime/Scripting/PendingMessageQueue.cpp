@@ -43,9 +43,9 @@ struct PendingMessageNestingScope
 } // namespace
 
 PendingScriptArgument::PendingScriptArgument(PendingScriptArgument&& other) noexcept
-    : tag(other.tag), integerValue(other.integerValue), floatValue(other.floatValue),
-      stringLength(other.stringLength), stringBytes(std::exchange(other.stringBytes, nullptr)),
-      elementCount(other.elementCount), elements(std::exchange(other.elements, nullptr))
+    : tag(other.tag), integerValue(other.integerValue), floatValue(other.floatValue), stringLength(other.stringLength),
+      stringBytes(std::exchange(other.stringBytes, nullptr)), elementCount(other.elementCount),
+      elements(std::exchange(other.elements, nullptr))
 {
 }
 
@@ -107,8 +107,7 @@ PendingScriptArgument PendingScriptArgument::Array(int32_t count)
 }
 
 PendingScriptMessage::PendingScriptMessage(const char* object, const char* method, PendingScriptArgument&& value)
-    : objectName(PendingMessageCopyName(object)), methodName(PendingMessageCopyName(method)),
-      argument(std::move(value))
+    : objectName(PendingMessageCopyName(object)), methodName(PendingMessageCopyName(method)), argument(std::move(value))
 {
 }
 
@@ -168,8 +167,7 @@ void PendingMessageQueue::Drain()
         }
         ScriptingObjectPtr value = MarshalMessageArgument(m_Pending[index].argument);
         if (!SendMessageToGameObjectScripts(*gameObject, methodName, value))
-            ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName,
-                          methodName);
+            ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName, methodName);
     }
     while (!m_Pending.empty())
         m_Pending.pop_back();
@@ -209,8 +207,7 @@ ScriptingObjectPtr MarshalMessageArgument(const PendingScriptArgument& argument)
         const int32_t count = std::max(argument.elementCount, 0);
         ScriptingArrayPtr array = ScriptingArrayNew(common.systemObject, static_cast<int32_t>(sizeof(void*)), count);
         for (int32_t i = 0; i < count && argument.elements != nullptr; ++i)
-            ScriptingArraySetElement(array, static_cast<uintptr_t>(i),
-                                     MarshalMessageArgument(argument.elements[i]));
+            ScriptingArraySetElement(array, static_cast<uintptr_t>(i), MarshalMessageArgument(argument.elements[i]));
         return array;
     }
     default:

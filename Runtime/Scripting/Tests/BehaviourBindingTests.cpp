@@ -70,9 +70,8 @@ const bool g_BehaviourBindingImageAtStart =
 const std::vector<std::string> kBehaviourBindingAssemblies = {
     "KavelEngine.dll",         "KavelEngineCoroutines.dll",   "KavelEngineBehaviours.dll",
     "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll", "Assembly-BehaviourBindings.dll"};
-const std::vector<std::string> kBehaviourBindingBaseAssemblies = {"KavelEngine.dll", "KavelEngineBehaviours.dll",
-                                                                  "Assembly-Behaviours.dll",
-                                                                  "Assembly-ObjectBindings.dll"};
+const std::vector<std::string> kBehaviourBindingBaseAssemblies = {
+    "KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll"};
 
 double& BehaviourBindingClock()
 {
@@ -194,7 +193,10 @@ protected:
 TEST_F(BehaviourBindings, EveryNameResolvesWithItsFunctionType)
 {
     const std::pair<const char*, std::function<bool(const char*)>> checks[] = {
-#define BBIND_TEST_EXPECT(F, name) {name, [](const char* n) { return srt::ResolveInternalCall<F>(n) != nullptr; }}
+#define BBIND_TEST_EXPECT(F, name)                                                                                     \
+    {                                                                                                                  \
+        name, [](const char* n) { return srt::ResolveInternalCall<F>(n) != nullptr; }                                  \
+    }
         BBIND_TEST_EXPECT(void(Obj), "KavelEngine.MonoBehaviour::Internal_CancelInvokeAll"),
         BBIND_TEST_EXPECT(bool(Obj), "KavelEngine.MonoBehaviour::Internal_IsInvokingAll"),
         BBIND_TEST_EXPECT(void(Obj, Obj, float), "KavelEngine.MonoBehaviour::Invoke"),
@@ -252,8 +254,7 @@ TEST_F(BehaviourBindings, InvokedCallsRunAfterTheirDelayAndRepeatAtTheirRate)
         if (c.rate == 0.0F)
             Bind<InvokeFn>("KavelEngine.MonoBehaviour::Invoke")(self, Str(c.method), c.delay);
         else
-            Bind<InvokeRepeatingFn>("KavelEngine.MonoBehaviour::InvokeRepeating")(self, Str(c.method), c.delay,
-                                                                                  c.rate);
+            Bind<InvokeRepeatingFn>("KavelEngine.MonoBehaviour::InvokeRepeating")(self, Str(c.method), c.delay, c.rate);
         Frames(c.frames);
         const Strings calls = TakeCalls();
         EXPECT_EQ(CountOf(calls, recorded), c.calls) << c.method << " " << c.delay << " " << c.rate;
@@ -281,14 +282,14 @@ TEST_F(BehaviourBindings, RepeatRatesOfAtMostOneHundredThousandthAreRefused)
     for (const auto& c : cases)
     {
         Obj self = MakeInvoked();
-        EXPECT_EQ(Catch([&] {
-                      Bind<InvokeRepeatingFn>("KavelEngine.MonoBehaviour::InvokeRepeating")(self, Str("Ping"), 1.0F,
-                                                                                            c.rate);
-                  }),
+        EXPECT_EQ(Catch(
+                      [&] {
+                          Bind<InvokeRepeatingFn>("KavelEngine.MonoBehaviour::InvokeRepeating")(self, Str("Ping"), 1.0F,
+                                                                                                c.rate);
+                      }),
                   c.raised)
             << c.rate;
-        EXPECT_EQ(Bind<SelfQueryFn>("KavelEngine.MonoBehaviour::Internal_IsInvokingAll")(self),
-                  c.raised.name == "none")
+        EXPECT_EQ(Bind<SelfQueryFn>("KavelEngine.MonoBehaviour::Internal_IsInvokingAll")(self), c.raised.name == "none")
             << c.rate;
     }
 }
@@ -306,12 +307,14 @@ TEST_F(BehaviourBindings, CancelInvokeActsOnOneBehaviourAndOneName)
         std::function<void(Obj)> cancel;
         Pending pending;
     } cases[] = {
-        {"by name", [](Obj a) { Bind<NameFn>("KavelEngine.MonoBehaviour::CancelInvoke")(a, Str("Ping")); },
+        {"by name",
+         [](Obj a) { Bind<NameFn>("KavelEngine.MonoBehaviour::CancelInvoke")(a, Str("Ping")); },
          {false, true, true}},
         {"unknown name",
          [](Obj a) { Bind<NameFn>("KavelEngine.MonoBehaviour::CancelInvoke")(a, Str("Pin")); },
          {true, true, true}},
-        {"all", [](Obj a) { Bind<SelfFn>("KavelEngine.MonoBehaviour::Internal_CancelInvokeAll")(a); },
+        {"all",
+         [](Obj a) { Bind<SelfFn>("KavelEngine.MonoBehaviour::Internal_CancelInvokeAll")(a); },
          {false, false, true}},
     };
     for (const auto& c : cases)
@@ -497,9 +500,12 @@ TEST_F(BehaviourBindings, ScriptableObjectsAreCreatedByTypeNameAndConstructor)
          true,
          {}},
         {"by name",
-         [] { return Bind<Obj(Obj)>("KavelEngine.ScriptableObject::CreateInstance")(Str("Settings")); }, true, {}},
+         [] { return Bind<Obj(Obj)>("KavelEngine.ScriptableObject::CreateInstance")(Str("Settings")); },
+         true,
+         {}},
         {"by unknown name",
-         [] { return Bind<Obj(Obj)>("KavelEngine.ScriptableObject::CreateInstance")(Str("Nothing")); }, false,
+         [] { return Bind<Obj(Obj)>("KavelEngine.ScriptableObject::CreateInstance")(Str("Nothing")); },
+         false,
          {"Instance of Nothing couldn't be created because there is no script with that name."}},
         {"by constructor",
          []
@@ -509,7 +515,8 @@ TEST_F(BehaviourBindings, ScriptableObjectsAreCreatedByTypeNameAndConstructor)
              return wrapper;
          },
          true,
-         {"Game.Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new Settings."}},
+         {"Game.Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new "
+          "Settings."}},
     };
     for (const auto& c : cases)
     {
@@ -566,7 +573,7 @@ TEST_F(BehaviourBindingLog, ScriptLogEntriesTakeTheModeOfTheirType)
         const char* message;
         int32_t mode;
     } cases[] = {
-        {0, "an error", 0x4100},      {1, "an assert", 0x204000}, {2, "a warning", 0x4200}, {3, "a log", 0x4400},
+        {0, "an error", 0x4100},      {1, "an assert", 0x204000}, {2, "a warning", 0x4200},   {3, "a log", 0x4400},
         {4, "an exception", 0x24000}, {7, "unknown", 0x204000},   {-1, "negative", 0x204000}, {3, nullptr, 0x4400},
     };
     scripting_test::LogRecorder quiet;
@@ -574,7 +581,8 @@ TEST_F(BehaviourBindingLog, ScriptLogEntriesTakeTheModeOfTheirType)
     {
         Bind<void(int32_t, Obj, Obj)>("KavelEngine.DebugLogHandler::Internal_Log")(
             c.type, c.message != nullptr ? Str(c.message) : nullptr, context);
-        const std::vector<BehaviourBindingLogged> expected = {{c.message != nullptr ? c.message : "", file, 42, c.mode, id}};
+        const std::vector<BehaviourBindingLogged> expected = {
+            {c.message != nullptr ? c.message : "", file, 42, c.mode, id}};
         EXPECT_EQ(Logged(), expected) << c.type;
     }
 }

@@ -59,7 +59,8 @@ const bool g_PendingMessageImageAtStart = (DeclareImage("Assembly-PendingMessage
 
 PendingScriptMessage PendingTestNote(const char* object, PendingScriptArgument&& argument)
 {
-    return PendingScriptMessage(object, argument.tag == PendingScriptArgument::kNone || argument.tag > 5 ? "OnBare" : "OnNote",
+    return PendingScriptMessage(object,
+                                argument.tag == PendingScriptArgument::kNone || argument.tag > 5 ? "OnBare" : "OnNote",
                                 std::move(argument));
 }
 
@@ -227,7 +228,8 @@ TEST_F(PendingMessages, ProducersOnOtherThreadsLoseNothingAndKeepTheirOrder)
             [p]
             {
                 for (int i = 0; i < kEach; ++i)
-                    GetPendingMessageQueue().Post(PendingTestNote("Target", PendingScriptArgument::Integer(p * kEach + i)));
+                    GetPendingMessageQueue().Post(
+                        PendingTestNote("Target", PendingScriptArgument::Integer(p * kEach + i)));
             });
     // The main thread drains while the producers post, as the player loop would.
     for (int frame = 0; frame < 20; ++frame)
