@@ -34,14 +34,26 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // case-insensitive alphabetical order.
 void RegisterTimeScreenBindings();
 void RegisterTransformBindings();
+void RegisterCoroutineBindings();
+void RegisterDebugBindings();
+void RegisterDebugLogHandlerBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterScriptableObjectBindings();
+void RegisterUnhandledExceptionHandlerBindings();
 void RegisterBindingList()
 {
     RegisterBehaviourBindings();
     RegisterComponentBindings();
+    RegisterCoroutineBindings();
+    RegisterDebugBindings();
+    RegisterDebugLogHandlerBindings();
     RegisterGameObjectBindings();
+    RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterScriptableObjectBindings();
     RegisterTimeScreenBindings();
     RegisterTransformBindings();
+    RegisterUnhandledExceptionHandlerBindings();
 }
 
 // The build's classes in list order; the registry runs them by ascending id.
