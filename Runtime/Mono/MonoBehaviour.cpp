@@ -325,6 +325,8 @@ bool MonoBehaviour::CallStartIfNeeded()
     if (m_DidStart)
         return IsAlive(instance);
     m_DidStart = true;
+    // From now on the update calls may go the prepared way.
+    RefreshPreparedCalls();
     if (ScriptingMethodPtr main = Method(kScriptMethodCoroutineMain))
     {
         CallMethodStartingCoroutine(main, nullptr);
@@ -354,7 +356,8 @@ void MonoBehaviour::RefreshPreparedCalls()
     // its persistence, which may change: such classes keep the full checks.
     const bool mayBeTemplate =
         m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour && !m_ScriptCache->sharedBetweenAnimators;
-    const bool prepare = instance != nullptr && !mayBeTemplate;
+    // Before Start has run an update call runs it first, the general way.
+    const bool prepare = instance != nullptr && !mayBeTemplate && m_DidStart;
     m_UpdateCall =
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodUpdate), instance) : ScriptingPreparedCall{};
     m_FixedUpdateCall =
@@ -370,11 +373,11 @@ void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
 }
 
 // A set call stands for the tests of CallUpdateMethod that can't change from
-// frame to frame (an instance, no template, the method exists); what is left
-// is whether Start has run and whether the game object is active.
+// frame to frame (an instance, no template, the method exists, Start has
+// run); what is left is whether the game object is active.
 inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot)
 {
-    if (call.IsSet() && m_DidStart) [[likely]]
+    if (call.IsSet()) [[likely]]
     {
         if (IsActive())
             ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());

@@ -145,9 +145,9 @@ public:
     // every script update asks it.
     bool IsActiveInHierarchy() const
     {
-        if (m_IsActiveCached != kActiveStateUnknown) [[likely]]
-            return m_IsActiveCached != 0;
-        return ComputeActiveInHierarchy();
+        if (m_IsActiveCached == 1) [[likely]]
+            return true;
+        return m_IsActiveCached != kActiveStateUnknown ? m_IsActiveCached != 0 : ComputeActiveInHierarchy();
     }
     void Activate();
     void Deactivate(int32_t operation);
