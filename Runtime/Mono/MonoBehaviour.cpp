@@ -374,13 +374,15 @@ void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
 
 // A set call stands for the tests of CallUpdateMethod that can't change from
 // frame to frame (an instance, no template, the method exists, Start has
-// run); what is left is whether the game object is active.
+// run); what is left is whether the game object is active. Every other case
+// (no prepared call, an inactive game object or one whose state is not
+// computed yet) takes CallUpdateMethod, which tests it all again.
 inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot)
 {
-    if (call.IsSet()) [[likely]]
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (call.IsSet() && gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
     {
-        if (IsActive())
-            ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
+        ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
         return;
     }
     CallUpdateMethod(slot);

@@ -145,10 +145,12 @@ public:
     // every script update asks it.
     bool IsActiveInHierarchy() const
     {
-        if (m_IsActiveCached == 1) [[likely]]
+        if (IsKnownActiveInHierarchy()) [[likely]]
             return true;
         return m_IsActiveCached != kActiveStateUnknown ? m_IsActiveCached != 0 : ComputeActiveInHierarchy();
     }
+    // The cached state alone: false when inactive or not computed yet.
+    bool IsKnownActiveInHierarchy() const { return m_IsActiveCached == 1; }
     void Activate();
     void Deactivate(int32_t operation);
     void SetActive(bool active);
