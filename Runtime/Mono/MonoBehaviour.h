@@ -160,8 +160,8 @@ private:
     // One update slot: the prepared call once Start has run, otherwise (and
     // for whatever the prepared call does not cover) CallUpdateMethod.
     void RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot);
-    // Resolves the three update calls for the current instance and cache;
-    // run whenever either changes.
+    // Resolves the three update calls for the current instance and cache
+    // once Start has run; run whenever one of them changes.
     void RefreshPreparedCalls();
     void UnlinkFromAllLists();
     void AddToUpdateLists();
