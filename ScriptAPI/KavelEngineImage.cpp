@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 
 #include <iterator>
@@ -14,6 +15,7 @@ namespace
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
     &RegisterMathTypes,
+    &RegisterAnnotationTypes,
 };
 } // namespace
 
