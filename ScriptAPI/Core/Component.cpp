@@ -29,9 +29,9 @@ void Component::GetComponentFastPath(srt::SystemType* type, srt::IntPtr oneFurth
 
 Ref<Component> Component::GetComponent(srt::String* type)
 {
-    return FromBinding<Component>(KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
-                                             "KavelEngine.Component::GetComponent(System.String)")(ToBinding(this),
-                                                                                                  ToBinding(type)));
+    return FromBinding<Component>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
+                   "KavelEngine.Component::GetComponent(System.String)")(ToBinding(this), ToBinding(type)));
 }
 
 void Component::GetComponentsForListInternal(srt::SystemType* searchType, srt::Object* resultList)
@@ -43,8 +43,8 @@ void Component::GetComponentsForListInternal(srt::SystemType* searchType, srt::O
 
 bool Component::CompareTag(srt::String* tag)
 {
-    return KV_BINDING(bool(ScriptingObject*, ScriptingObject*), "KavelEngine.Component::CompareTag(System.String)")(
-        ToBinding(this), ToBinding(tag));
+    return KV_BINDING(bool(ScriptingObject*, ScriptingObject*),
+                      "KavelEngine.Component::CompareTag(System.String)")(ToBinding(this), ToBinding(tag));
 }
 
 void Component::SendMessageUpwards(srt::String* methodName, srt::Object* value, SendMessageOptions options)

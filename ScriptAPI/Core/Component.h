@@ -41,7 +41,10 @@ struct Component : Object
     {
         return kvapi::GenericCast<T>(GetComponentInChildren(kvapi::TypeObjectOf(srt::ClassOf<T>()), includeInactive));
     }
-    srt::Array<Ref<Component>>* GetComponentsInChildren(srt::SystemType* t) { return GetComponentsInChildren(t, false); }
+    srt::Array<Ref<Component>>* GetComponentsInChildren(srt::SystemType* t)
+    {
+        return GetComponentsInChildren(t, false);
+    }
     srt::Array<Ref<Component>>* GetComponentsInChildren(srt::SystemType* t, bool includeInactive)
     {
         return get_gameObject()->GetComponentsInChildren(t, includeInactive);

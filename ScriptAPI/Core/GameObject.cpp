@@ -35,9 +35,9 @@ void GameObject::Internal_CreateGameObject(GameObject* mono, srt::String* name)
 
 Ref<Component> GameObject::GetComponent(srt::SystemType* type)
 {
-    return FromBinding<Component>(KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
-                                             "KavelEngine.GameObject::GetComponent(System.Type)")(ToBinding(this),
-                                                                                                 ToBinding(type)));
+    return FromBinding<Component>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
+                   "KavelEngine.GameObject::GetComponent(System.Type)")(ToBinding(this), ToBinding(type)));
 }
 
 void GameObject::GetComponentFastPath(srt::SystemType* type, srt::IntPtr oneFurtherThanResultValue)
@@ -57,9 +57,9 @@ Ref<Component> GameObject::GetComponentInChildren(srt::SystemType* type, bool in
 
 Ref<Component> GameObject::GetComponentInParent(srt::SystemType* type)
 {
-    return FromBinding<Component>(KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
-                                             "KavelEngine.GameObject::GetComponentInParent(System.Type)")(
-        ToBinding(this), ToBinding(type)));
+    return FromBinding<Component>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*, ScriptingObject*),
+                   "KavelEngine.GameObject::GetComponentInParent(System.Type)")(ToBinding(this), ToBinding(type)));
 }
 
 srt::ArrayBase* GameObject::GetComponentsInternal(srt::SystemType* type, bool useSearchTypeAsArrayReturnType,
@@ -135,9 +135,8 @@ Ref<Component> GameObject::Internal_AddComponentWithType(srt::SystemType* compon
 
 Ref<GameObject> GameObject::Find(srt::String* name)
 {
-    return FromBinding<GameObject>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.GameObject::Find(System.String)")(
-            ToBinding(name)));
+    return FromBinding<GameObject>(KV_BINDING(ScriptingObject * (ScriptingObject*),
+                                              "KavelEngine.GameObject::Find(System.String)")(ToBinding(name)));
 }
 
 // ---- Component queries ----------------------------------------------------------------------

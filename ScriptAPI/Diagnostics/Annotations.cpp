@@ -140,7 +140,8 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
         intptr_t made = 0;
         for (const srt::Attribute& a : k->attributes)
             if (srt::ClassIsSubclassOf(a.klass, required))
-                (*annotations)[made++] = static_cast<RequiredComponentAttribute*>(kvapi::CastToClass(a.create(), required));
+                (*annotations)[made++] =
+                    static_cast<RequiredComponentAttribute*>(kvapi::CastToClass(a.create(), required));
 
         for (intptr_t i = 0; i < count; ++i)
         {

@@ -362,12 +362,12 @@ TEST_F(GameObjectTest, ArrayFormsAskTheSearchTheirDefaultsGive)
          true, true},
         {"GetComponents<T>()", [&] { m_GameObject->GetComponents<GameObjectTestCollider>(); }, true, false, true,
          false},
-        {"GetComponentsInChildren<T>()", [&] { m_GameObject->GetComponentsInChildren<GameObjectTestCollider>(); },
-         true, true, false, false},
+        {"GetComponentsInChildren<T>()", [&] { m_GameObject->GetComponentsInChildren<GameObjectTestCollider>(); }, true,
+         true, false, false},
         {"GetComponentsInParent<T>(true)", [&] { m_GameObject->GetComponentsInParent<GameObjectTestCollider>(true); },
          true, true, true, true},
-        {"Component GetComponentsInChildren(type)", [&] { m_Light->GetComponentsInChildren(type); }, false, true,
-         false, false},
+        {"Component GetComponentsInChildren(type)", [&] { m_Light->GetComponentsInChildren(type); }, false, true, false,
+         false},
         {"Component GetComponentsInParent(type)", [&] { m_Light->GetComponentsInParent(type); }, false, true, false,
          true},
         {"Component GetComponentsInParent<T>()", [&] { m_Light->GetComponentsInParent<GameObjectTestCollider>(); },
@@ -405,9 +405,7 @@ TEST_F(GameObjectTest, ArrayResultsAreCheckedAgainstTheAskedType)
         std::string raised;
     };
     const Row rows[] = {
-        {nullptr, true, ""},
-        {colliders, true, ""},
-        {components, true, lightsAsColliders},
+        {nullptr, true, ""},     {colliders, true, ""}, {components, true, lightsAsColliders},
         {colliders, false, ""}, // a collider array is a component array
         {components, false, ""},
     };
@@ -441,25 +439,41 @@ TEST_F(GameObjectTest, ListFormsLeaveExactlyTheFoundComponentsInTheList)
         int found;
     };
     const Row rows[] = {
-        {"GetComponents<T>(list)", [&](GameObjectTestColliderList* l) { m_GameObject->GetComponents(l); },
-         "GetComponentsInternal", {false, false, true, false}, 2},
-        {"GetComponents<T>(list), none found", [&](GameObjectTestColliderList* l) { m_GameObject->GetComponents(l); },
-         "GetComponentsInternal", {false, false, true, false}, 0},
+        {"GetComponents<T>(list)",
+         [&](GameObjectTestColliderList* l) { m_GameObject->GetComponents(l); },
+         "GetComponentsInternal",
+         {false, false, true, false},
+         2},
+        {"GetComponents<T>(list), none found",
+         [&](GameObjectTestColliderList* l) { m_GameObject->GetComponents(l); },
+         "GetComponentsInternal",
+         {false, false, true, false},
+         0},
         {"GetComponentsInChildren<T>(true, list)",
          [&](GameObjectTestColliderList* l) { m_GameObject->GetComponentsInChildren(true, l); },
-         "GetComponentsInternal", {true, true, true, false}, 1},
+         "GetComponentsInternal",
+         {true, true, true, false},
+         1},
         {"GetComponentsInParent<T>(false, list)",
          [&](GameObjectTestColliderList* l) { m_GameObject->GetComponentsInParent(false, l); },
-         "GetComponentsInternal", {true, true, false, true}, 2},
+         "GetComponentsInternal",
+         {true, true, false, true},
+         2},
         {"Component GetComponentsInChildren<T>(list)",
-         [&](GameObjectTestColliderList* l) { m_Light->GetComponentsInChildren(l); }, "GetComponentsInternal",
-         {true, true, false, false}, 1},
-        {"Component GetComponents<T>(list)", [&](GameObjectTestColliderList* l) { m_Light->GetComponents(l); },
-         "GetComponentsForListInternal", {}, 2},
+         [&](GameObjectTestColliderList* l) { m_Light->GetComponentsInChildren(l); },
+         "GetComponentsInternal",
+         {true, true, false, false},
+         1},
+        {"Component GetComponents<T>(list)",
+         [&](GameObjectTestColliderList* l) { m_Light->GetComponents(l); },
+         "GetComponentsForListInternal",
+         {},
+         2},
     };
     for (const Row& row : rows)
     {
-        auto* list = static_cast<GameObjectTestColliderList*>(srt::ObjectNew(srt::ClassOf<GameObjectTestColliderList>()));
+        auto* list =
+            static_cast<GameObjectTestColliderList*>(srt::ObjectNew(srt::ClassOf<GameObjectTestColliderList>()));
         list->ctor();
         for (int i = 0; i < 3; ++i)
             list->Add(NewWrapper<GameObjectTestCollider>(&m_NativeLight));
@@ -479,7 +493,8 @@ TEST_F(GameObjectTest, ListFormsLeaveExactlyTheFoundComponentsInTheList)
         for (int i = 0; i < row.found; ++i)
             EXPECT_EQ(list->get_Item(i).object(), (*g_GameObjectFound)[i]) << row.form;
     }
-    auto* components = static_cast<GameObjectTestComponentList*>(srt::ObjectNew(srt::ClassOf<GameObjectTestComponentList>()));
+    auto* components =
+        static_cast<GameObjectTestComponentList*>(srt::ObjectNew(srt::ClassOf<GameObjectTestComponentList>()));
     components->ctor();
     m_Light->GetComponents(GameObjectTestType(srt::ClassOf<Component>()), components);
     EXPECT_EQ(g_GameObjectLastCall.binding, "GetComponentsForListInternal");
