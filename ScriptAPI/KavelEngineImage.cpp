@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
@@ -20,6 +21,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterMathTypes,
     &RegisterPlatformTypes,
     &RegisterLoggingTypes,
+    &RegisterAnnotationTypes,
 };
 } // namespace
 

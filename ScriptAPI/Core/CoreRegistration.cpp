@@ -63,6 +63,7 @@ void RegisterCoreTypes(srt::ImageBuilder& image)
     image.add<MonoBehaviour>("KavelEngine", "MonoBehaviour");
     image.add<ScriptableObject>("KavelEngine", "ScriptableObject");
     image.add<KavelException>("KavelEngine", "KavelException");
+    image.add_enum<SendMessageOptions>("KavelEngine", "SendMessageOptions", &DescribeSendMessageOptions);
     image.add_enum<HideFlags>("KavelEngine", "HideFlags",
                               [](srt::EnumBuilder<HideFlags>& e)
                               {
