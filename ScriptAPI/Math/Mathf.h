@@ -38,6 +38,17 @@ template <class T> const T* BoxedValueOf(srt::Object* other)
         return nullptr;
     return static_cast<const T*>(srt::ObjectUnbox(other));
 }
+// Exact comparison of two records of `count` contiguous floats, each pair
+// compared as FloatEquals does.
+bool FloatRecordsEqual(const void* a, const void* b, int32_t count);
+// Equals of a value type made only of floats: true when `other` is a boxed T
+// whose floats all equal this one's.
+template <class T> bool EqualsBoxedFloats(const T& self, srt::Object* other)
+{
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const T* boxed = BoxedValueOf<T>(other);
+    return boxed != nullptr && FloatRecordsEqual(&self, boxed, static_cast<int32_t>(sizeof(T) / sizeof(float)));
+}
 } // namespace kvapi
 
 namespace KavelEngine

@@ -98,8 +98,7 @@ int32_t Quaternion::GetHashCode() const
 
 bool Quaternion::Equals(srt::Object* other) const
 {
-    const Quaternion* o = kvapi::BoxedValueOf<Quaternion>(other);
-    return o != nullptr && Vector4{x, y, z, w}.EqualsValue(Vector4{o->x, o->y, o->z, o->w});
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Quaternion Quaternion::op_Multiply(Quaternion lhs, Quaternion rhs)
@@ -145,13 +144,7 @@ int32_t Matrix4x4::GetHashCode() const
 
 bool Matrix4x4::Equals(srt::Object* other) const
 {
-    const Matrix4x4* o = kvapi::BoxedValueOf<Matrix4x4>(other);
-    if (o == nullptr)
-        return false;
-    for (int32_t column = 0; column < 4; ++column)
-        if (!GetColumn(column).EqualsValue(o->GetColumn(column)))
-            return false;
-    return true;
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Matrix4x4 Matrix4x4::Inverse(Matrix4x4 m)

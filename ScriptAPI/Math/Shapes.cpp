@@ -43,8 +43,7 @@ int32_t Color::GetHashCode() const
 
 bool Color::Equals(srt::Object* other) const
 {
-    const Color* o = kvapi::BoxedValueOf<Color>(other);
-    return o != nullptr && op_Implicit(*this).EqualsValue(op_Implicit(*o));
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Color Color::Lerp(Color a, Color b, float t)
@@ -226,9 +225,7 @@ int32_t Rect::GetHashCode() const
 
 bool Rect::Equals(srt::Object* other) const
 {
-    const Rect* o = kvapi::BoxedValueOf<Rect>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y) &&
-           kvapi::FloatEquals(width, o->width) && kvapi::FloatEquals(height, o->height);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 bool Rect::op_Inequality(Rect lhs, Rect rhs)
@@ -256,9 +253,7 @@ int32_t Bounds::GetHashCode() const
 
 bool Bounds::Equals(srt::Object* other) const
 {
-    const Bounds* o = kvapi::BoxedValueOf<Bounds>(other);
-    return o != nullptr && static_cast<Vector4>(center).EqualsValue(o->center) &&
-           static_cast<Vector4>(extents).EqualsValue(o->extents);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 void Bounds::SetMinMax(Vector3 min, Vector3 max)

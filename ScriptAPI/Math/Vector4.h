@@ -33,9 +33,6 @@ struct Vector4
     static bool op_Equality(Vector4 a, Vector4 b);
     static Vector4 op_Implicit(Vector3 v) { return {v.x, v.y, v.z, 0.0f}; }
     static Vector4 op_Implicit(Vector2 v) { return {v.x, v.y, 0.0f, 0.0f}; }
-
-    // Exact, NaN-reflexive comparison: the body of Equals for an unboxed value.
-    bool EqualsValue(const Vector4& other) const;
 };
 static_assert(sizeof(Vector4) == 16);
 

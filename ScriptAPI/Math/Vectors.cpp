@@ -61,8 +61,7 @@ int32_t Vector2::GetHashCode() const
 
 bool Vector2::Equals(srt::Object* other) const
 {
-    const Vector2* o = kvapi::BoxedValueOf<Vector2>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 float Vector2::get_magnitude() const
@@ -131,8 +130,7 @@ int32_t Vector3::GetHashCode() const
 
 bool Vector3::Equals(srt::Object* other) const
 {
-    const Vector3* o = kvapi::BoxedValueOf<Vector3>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y) && kvapi::FloatEquals(z, o->z);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Vector3 Vector3::Normalize(Vector3 value)
@@ -208,16 +206,9 @@ int32_t Vector4::GetHashCode() const
     return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2) ^ (kvapi::FloatBits(w) >> 1);
 }
 
-bool Vector4::EqualsValue(const Vector4& o) const
-{
-    return kvapi::FloatEquals(x, o.x) && kvapi::FloatEquals(y, o.y) && kvapi::FloatEquals(z, o.z) &&
-           kvapi::FloatEquals(w, o.w);
-}
-
 bool Vector4::Equals(srt::Object* other) const
 {
-    const Vector4* o = kvapi::BoxedValueOf<Vector4>(other);
-    return o != nullptr && EqualsValue(*o);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 srt::String* Vector4::ToString() const
