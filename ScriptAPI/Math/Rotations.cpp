@@ -58,7 +58,7 @@ Vector3 Quaternion::get_eulerAngles() const
 
 Quaternion Quaternion::Euler(float x, float y, float z)
 {
-    return Internal_FromEulerRad(Vector3{x, y, z} * kRotationDegToRad);
+    return Euler(Vector3{x, y, z});
 }
 
 Quaternion Quaternion::Euler(Vector3 euler)

@@ -14,6 +14,15 @@ namespace
 const float kVectorEqualityBound = std::bit_cast<float>(0x2EDBE6FEu);
 // A Vector3 is normalised only when longer than this (1e-5, bits 0x3727C5AC).
 const float kVectorNormalizeBound = std::bit_cast<float>(0x3727C5ACu);
+
+template <class V> V VectorsMoveTowards(V current, V target, float maxDistanceDelta)
+{
+    V diff = target - current;
+    float dist = diff.get_magnitude();
+    if (dist <= maxDistanceDelta || dist == 0.0f)
+        return target;
+    return current + diff / dist * maxDistanceDelta;
+}
 } // namespace
 
 // ---- Vector2 ---------------------------------------------------------------------------------------------
@@ -36,17 +45,12 @@ void Vector2::set_Item(int32_t index, float value)
 
 Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t)
 {
-    t = Mathf::Clamp01(t);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    return a + (b - a) * Mathf::Clamp01(t);
 }
 
 Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta)
 {
-    Vector2 diff = target - current;
-    float dist = diff.get_magnitude();
-    if (dist <= maxDistanceDelta || dist == 0.0f)
-        return target;
-    return current + diff / dist * maxDistanceDelta;
+    return VectorsMoveTowards(current, target, maxDistanceDelta);
 }
 
 srt::String* Vector2::ToString() const
@@ -66,7 +70,7 @@ bool Vector2::Equals(srt::Object* other) const
 
 float Vector2::get_magnitude() const
 {
-    return std::sqrt(x * x + y * y);
+    return std::sqrt(SqrMagnitude(*this));
 }
 
 bool Vector2::op_Equality(Vector2 a, Vector2 b)
@@ -95,17 +99,12 @@ void Vector3::ctor(float x_, float y_)
 
 Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
 {
-    t = Mathf::Clamp01(t);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    return a + (b - a) * Mathf::Clamp01(t);
 }
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta)
 {
-    Vector3 diff = target - current;
-    float dist = Magnitude(diff);
-    if (dist <= maxDistanceDelta || dist == 0.0f)
-        return target;
-    return current + diff / dist * maxDistanceDelta;
+    return VectorsMoveTowards(current, target, maxDistanceDelta);
 }
 
 float Vector3::get_Item(int32_t index) const
