@@ -26,6 +26,12 @@ uint8_t TruncateToByte(float value);
 bool FloatEquals(float a, float b);
 // A float's bit pattern read as a signed 32-bit integer, as the value types hash it.
 int32_t FloatBits(float value);
+// The value types' way of combining up to four member hashes (shifted so that
+// swapped members hash apart); absent members count as 0.
+inline int32_t MixHashes(int32_t first, int32_t second, int32_t third = 0, int32_t fourth = 0)
+{
+    return first ^ (second << 2) ^ (third >> 2) ^ (fourth >> 1);
+}
 // Component `index` of a record of `count` contiguous floats; an index outside
 // raises IndexOutOfRangeException with the message, and nothing is written.
 float FloatComponent(const void* record, int32_t count, int32_t index, const char* message);

@@ -138,8 +138,8 @@ void Matrix4x4::set_Item(int32_t index, float value)
 
 int32_t Matrix4x4::GetHashCode() const
 {
-    return GetColumn(0).GetHashCode() ^ (GetColumn(1).GetHashCode() << 2) ^ (GetColumn(2).GetHashCode() >> 2) ^
-           (GetColumn(3).GetHashCode() >> 1);
+    return kvapi::MixHashes(GetColumn(0).GetHashCode(), GetColumn(1).GetHashCode(), GetColumn(2).GetHashCode(),
+                            GetColumn(3).GetHashCode());
 }
 
 bool Matrix4x4::Equals(srt::Object* other) const

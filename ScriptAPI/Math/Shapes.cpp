@@ -219,8 +219,8 @@ bool Rect::Overlaps(Rect other, bool allowInverse) const
 int32_t Rect::GetHashCode() const
 {
     // The order x, width, y, height is what stored hashes were made with.
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(width) << 2) ^ (kvapi::FloatBits(y) >> 2) ^
-           (kvapi::FloatBits(height) >> 1);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(width), kvapi::FloatBits(y),
+                            kvapi::FloatBits(height));
 }
 
 bool Rect::Equals(srt::Object* other) const
@@ -248,7 +248,7 @@ void Bounds::ctor(Vector3 center_, Vector3 size)
 
 int32_t Bounds::GetHashCode() const
 {
-    return center.GetHashCode() ^ (extents.GetHashCode() << 2);
+    return kvapi::MixHashes(center.GetHashCode(), extents.GetHashCode());
 }
 
 bool Bounds::Equals(srt::Object* other) const

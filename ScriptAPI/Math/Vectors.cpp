@@ -60,7 +60,7 @@ srt::String* Vector2::ToString() const
 
 int32_t Vector2::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y));
 }
 
 bool Vector2::Equals(srt::Object* other) const
@@ -124,7 +124,7 @@ void Vector3::Set(float newX, float newY, float newZ)
 
 int32_t Vector3::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y), kvapi::FloatBits(z));
 }
 
 bool Vector3::Equals(srt::Object* other) const
@@ -202,7 +202,7 @@ void Vector4::set_Item(int32_t index, float value)
 
 int32_t Vector4::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2) ^ (kvapi::FloatBits(w) >> 1);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y), kvapi::FloatBits(z), kvapi::FloatBits(w));
 }
 
 bool Vector4::Equals(srt::Object* other) const
