@@ -196,8 +196,8 @@ Matrix4x4 Matrix4x4::TRS(Vector3 position, Quaternion rotation, Vector3 scale)
     KV_BINDING(kvapi::Matrix4x4TRSBinding,
                "KavelEngine.Matrix4x4::INTERNAL_CALL_TRS(KavelEngine.Vector3&,KavelEngine.Quaternion&,KavelEngine."
                "Vector3&,KavelEngine.Matrix4x4&)")
-    (&kvapi::ToBindingRecord<const Vector3f>(position), &kvapi::ToBindingRecord<const Quaternionf>(rotation), &kvapi::ToBindingRecord<const Vector3f>(scale),
-     &kvapi::ToBindingRecord<Matrix4x4f>(result));
+    (&kvapi::ToBindingRecord<const Vector3f>(position), &kvapi::ToBindingRecord<const Quaternionf>(rotation),
+     &kvapi::ToBindingRecord<const Vector3f>(scale), &kvapi::ToBindingRecord<Matrix4x4f>(result));
     return result;
 }
 

@@ -279,7 +279,8 @@ Vector3 Bounds::Internal_GetClosestPoint(Bounds m, Vector3 point)
     Vector3 result{};
     KV_BINDING(kvapi::BoundsClosestPointBinding, "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint("
                                                  "KavelEngine.Bounds&,KavelEngine.Vector3&,KavelEngine.Vector3&)")
-    (&kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point), &kvapi::ToBindingRecord<Vector3f>(result));
+    (&kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point),
+     &kvapi::ToBindingRecord<Vector3f>(result));
     return result;
 }
 

@@ -88,13 +88,13 @@ srt::String* TextFormatter::Format(srt::String* format, srt::Array<srt::Object*>
         ++at;
         srt::Object* argument = (*args)[index];
         srt::String* text = argument == nullptr ? nullptr : srt::ObjectToString(argument);
-        std::u16string piece = text == nullptr ? std::u16string() : std::u16string(text->chars(), text->length);
+        std::u16string argumentText = text == nullptr ? std::u16string() : std::u16string(text->chars(), text->length);
         size_t width = static_cast<size_t>(alignment);
-        if (!left && piece.size() < width)
-            out.append(width - piece.size(), u' ');
-        out += piece;
-        if (left && piece.size() < width)
-            out.append(width - piece.size(), u' ');
+        if (!left && argumentText.size() < width)
+            out.append(width - argumentText.size(), u' ');
+        out += argumentText;
+        if (left && argumentText.size() < width)
+            out.append(width - argumentText.size(), u' ');
     }
     return srt::StringFromUTF16(out.data(), out.size());
 }
