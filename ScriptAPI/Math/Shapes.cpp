@@ -228,11 +228,6 @@ bool Rect::Equals(srt::Object* other) const
     return kvapi::EqualsBoxedFloats(*this, other);
 }
 
-bool Rect::op_Inequality(Rect lhs, Rect rhs)
-{
-    return lhs.y != rhs.y || lhs.x != rhs.x || lhs.width != rhs.width || lhs.height != rhs.height;
-}
-
 bool Rect::op_Equality(Rect lhs, Rect rhs)
 {
     return lhs.y == rhs.y && lhs.x == rhs.x && lhs.width == rhs.width && lhs.height == rhs.height;

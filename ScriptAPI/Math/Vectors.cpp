@@ -78,6 +78,7 @@ bool Vector2::op_Equality(Vector2 a, Vector2 b)
     return SqrMagnitude(a - b) < kVectorEqualityBound;
 }
 
+// Not !op_Equality: a NaN component makes both comparisons false.
 bool Vector2::op_Inequality(Vector2 a, Vector2 b)
 {
     return SqrMagnitude(a - b) >= kVectorEqualityBound;
@@ -170,6 +171,7 @@ bool Vector3::op_Equality(Vector3 a, Vector3 b)
     return SqrMagnitude(a - b) < kVectorEqualityBound;
 }
 
+// Not !op_Equality, as Vector2's.
 bool Vector3::op_Inequality(Vector3 a, Vector3 b)
 {
     return SqrMagnitude(a - b) >= kVectorEqualityBound;
