@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 
 #include <string>
@@ -148,7 +149,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             RequiredComponentAttribute* annotation = srt::Checked((*annotations)[i]);
             if (list == nullptr && count == 1 && k->parent == srt::ClassOf<MonoBehaviour>())
             {
-                auto* three = srt::Array<srt::SystemType*>::New(3);
+                auto* three = kvapi::NewArray<srt::SystemType*>(3);
                 (*three)[0] = annotation->m_Type0;
                 (*three)[1] = annotation->m_Type1;
                 (*three)[2] = annotation->m_Type2;
@@ -156,8 +157,8 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             }
             if (list == nullptr)
             {
-                list = static_cast<srt::ArrayList*>(srt::ObjectNew(srt::ClassOf<srt::ArrayList>()));
-                srt::Checked(list)->ctor();
+                list = kvapi::NewObject<srt::ArrayList>();
+                list->ctor();
             }
             for (srt::SystemType* t : {annotation->m_Type0, annotation->m_Type1, annotation->m_Type2})
                 if (t != nullptr)

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/ClassStatics.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include <array>
 #include <atomic>
@@ -197,7 +198,7 @@ srt::String* TraceNewString(const std::string& text)
 {
     srt::String* s = srt::StringNew(text.c_str());
     if (s == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+        kvapi::RaiseOutOfMemory();
     return s;
 }
 } // namespace
