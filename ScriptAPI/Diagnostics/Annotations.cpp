@@ -12,20 +12,6 @@ namespace KavelEngine
 {
 namespace
 {
-// The three one-element arrays the reader's static initialiser makes; kept
-// alive by strong handles, read by nobody.
-srt::ArrayBase* g_AnnotationsDisallowMultipleArray = nullptr;
-srt::ArrayBase* g_AnnotationsRequiredComponentArray = nullptr;
-srt::ArrayBase* g_AnnotationsEditorScriptArray = nullptr;
-
-srt::ArrayBase* AnnotationsRootedArray(const srt::Class* elementClass)
-{
-    srt::ArrayBase* array = srt::ArrayNew(elementClass, 1);
-    if (array != nullptr)
-        srt::GCHandleNew(array);
-    return array;
-}
-
 // The class of a type argument; a null type raises NullReferenceException.
 const srt::Class* AnnotationsClassOf(srt::SystemType* type)
 {
@@ -104,16 +90,8 @@ void TypeRuleAttribute::ctor(TypeRule rule)
 
 // ---- The engine's reader ------------------------------------------------------------------
 
-void AttributeHelperEngine::StaticInitializer()
-{
-    g_AnnotationsDisallowMultipleArray = AnnotationsRootedArray(srt::ClassOf<DisallowMultipleInclusionAttribute>());
-    g_AnnotationsRequiredComponentArray = AnnotationsRootedArray(srt::ClassOf<RequiredComponentAttribute>());
-    g_AnnotationsEditorScriptArray = AnnotationsRootedArray(srt::ClassOf<EditorScriptAttribute>());
-}
-
 srt::SystemType* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(srt::SystemType* type)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     // The class closest to the stop class wins, so keep the last one found.
     const srt::Class* found = nullptr;
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(type)); k != nullptr;
@@ -125,7 +103,6 @@ srt::SystemType* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusio
 
 srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::SystemType* klass)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     const srt::Class* required = srt::ClassOf<RequiredComponentAttribute>();
     srt::ArrayList* list = nullptr;
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(klass)); k != nullptr;
@@ -175,7 +152,6 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
 
 bool AttributeHelperEngine::CheckIsEditorScript(srt::SystemType* klass)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(klass)); k != nullptr;
          k = AnnotationsNextInWalk(k->parent))
         if (srt::ClassHasAttribute(k, srt::ClassOf<EditorScriptAttribute>()))
