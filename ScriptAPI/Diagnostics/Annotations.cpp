@@ -114,7 +114,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             count += srt::ClassIsSubclassOf(a.klass, required) ? 1 : 0;
         if (count == 0)
             continue;
-        auto* annotations = static_cast<srt::Array<RequiredComponentAttribute*>*>(srt::ArrayNew(required, count));
+        auto* annotations = kvapi::NewArray<RequiredComponentAttribute*>(count);
         intptr_t made = 0;
         for (const srt::Attribute& a : k->attributes)
             if (srt::ClassIsSubclassOf(a.klass, required))
@@ -144,7 +144,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
     }
     if (list == nullptr)
         return nullptr;
-    auto* result = srt::Array<srt::SystemType*>::New(list->get_Count());
+    auto* result = kvapi::NewArray<srt::SystemType*>(list->get_Count());
     for (int32_t i = 0; i < list->get_Count(); ++i)
         (*result)[i] = static_cast<srt::SystemType*>(list->get_Item(i));
     return result;
