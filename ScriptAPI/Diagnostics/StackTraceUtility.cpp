@@ -79,8 +79,6 @@ constexpr std::string_view kPostFramePrefix = "at ";
 constexpr std::string_view kPostBlockOpener = " [0x";
 constexpr std::string_view kPostNoiseText = "  in <unknown file>:0";
 constexpr std::string_view kPostFileMarker = "  in ";
-constexpr size_t kPostFileMarkerRemoval = 5;
-static_assert(kPostFileMarker.size() == kPostFileMarkerRemoval);
 
 std::string TraceProjectFolder()
 {
@@ -292,7 +290,7 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
     for (size_t i = 0; i < pieces.size(); ++i)
     {
         std::string line(pieces[i]);
-        if (line.empty() || line[0] == '\n' || line.starts_with(kPostSkipPrefix))
+        if (line.empty() || line.starts_with(kPostSkipPrefix))
             continue;
         if (strip && line.starts_with(kPostEndPrefix))
             break;
@@ -328,7 +326,7 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
         size_t marker = line.rfind(kPostFileMarker);
         if (marker != std::string::npos)
         {
-            line.replace(marker, kPostFileMarkerRemoval, kTraceFileOpener);
+            line.replace(marker, kPostFileMarker.size(), kTraceFileOpener);
             line += kTraceCloseBracket;
         }
         out += line;
