@@ -275,11 +275,11 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
     const std::string input = srt::StringToUTF8(text);
     const std::string projectFolder = TraceProjectFolder();
 
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> trimmedLines;
     for (size_t start = 0;;)
     {
         size_t end = input.find('\n', start);
-        pieces.push_back(TraceTrim(std::string_view(input).substr(start, end - start)));
+        trimmedLines.push_back(TraceTrim(std::string_view(input).substr(start, end - start)));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -287,16 +287,16 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
 
     std::string out;
     out.reserve(input.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t i = 0; i < trimmedLines.size(); ++i)
     {
-        std::string line(pieces[i]);
+        std::string line(trimmedLines[i]);
         if (line.empty() || line.starts_with(kPostSkipPrefix))
             continue;
         if (strip && line.starts_with(kPostEndPrefix))
             break;
-        if (strip && i + 1 < pieces.size() && TraceIsSystemFrame(line))
+        if (strip && i + 1 < trimmedLines.size() && TraceIsSystemFrame(line))
         {
-            if (TraceIsSystemFrame(pieces[i + 1]))
+            if (TraceIsSystemFrame(trimmedLines[i + 1]))
                 continue;
             size_t cut = line.find(kPostCutMarker);
             if (cut != std::string::npos)
