@@ -143,20 +143,17 @@ Ref<GameObject> GameObject::Find(srt::String* name)
 
 srt::Array<Ref<Component>>* GameObject::GetComponents(srt::SystemType* type)
 {
-    return static_cast<srt::Array<Ref<Component>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(type, false, false, true, false, nullptr), srt::ClassOf<Component>()));
+    return kvapi::CastArrayResult<Component>(GetComponentsInternal(type, false, false, true, false, nullptr));
 }
 
 srt::Array<Ref<Component>>* GameObject::GetComponentsInChildren(srt::SystemType* type, bool includeInactive)
 {
-    return static_cast<srt::Array<Ref<Component>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(type, false, true, includeInactive, false, nullptr), srt::ClassOf<Component>()));
+    return kvapi::CastArrayResult<Component>(GetComponentsInternal(type, false, true, includeInactive, false, nullptr));
 }
 
 srt::Array<Ref<Component>>* GameObject::GetComponentsInParent(srt::SystemType* type, bool includeInactive)
 {
-    return static_cast<srt::Array<Ref<Component>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(type, false, true, includeInactive, true, nullptr), srt::ClassOf<Component>()));
+    return kvapi::CastArrayResult<Component>(GetComponentsInternal(type, false, true, includeInactive, true, nullptr));
 }
 } // namespace KavelEngine
 

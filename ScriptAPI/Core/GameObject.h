@@ -85,6 +85,10 @@ namespace kvapi
 // The array the engine returned, when its elements are of `elementClass` (or
 // derived); null stays null; anything else raises InvalidCastException.
 srt::ArrayBase* CastArrayResult(srt::ArrayBase* array, const srt::Class* elementClass);
+template <class T> srt::Array<Ref<T>>* CastArrayResult(srt::ArrayBase* array)
+{
+    return static_cast<srt::Array<Ref<T>>*>(CastArrayResult(array, srt::ClassOf<T>()));
+}
 // The component fast path of a game object or component: two zeroed words
 // on the stack, the result slot and the word after it, whose address the
 // engine gets; it writes the found wrapper (or null) into the slot.
@@ -113,9 +117,8 @@ template <class T> Ref<T> GameObject::GetComponentInChildren(bool includeInactiv
 
 template <class T> srt::Array<Ref<T>>* GameObject::GetComponents()
 {
-    return static_cast<srt::Array<Ref<T>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, false, true, false, nullptr),
-        srt::ClassOf<T>()));
+    return kvapi::CastArrayResult<T>(
+        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, false, true, false, nullptr));
 }
 
 template <class T> void GameObject::GetComponents(srt::List<Ref<T>>* results)
@@ -125,9 +128,8 @@ template <class T> void GameObject::GetComponents(srt::List<Ref<T>>* results)
 
 template <class T> srt::Array<Ref<T>>* GameObject::GetComponentsInChildren(bool includeInactive)
 {
-    return static_cast<srt::Array<Ref<T>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, true, includeInactive, false, nullptr),
-        srt::ClassOf<T>()));
+    return kvapi::CastArrayResult<T>(
+        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, true, includeInactive, false, nullptr));
 }
 
 template <class T> void GameObject::GetComponentsInChildren(bool includeInactive, srt::List<Ref<T>>* results)
@@ -137,9 +139,8 @@ template <class T> void GameObject::GetComponentsInChildren(bool includeInactive
 
 template <class T> srt::Array<Ref<T>>* GameObject::GetComponentsInParent(bool includeInactive)
 {
-    return static_cast<srt::Array<Ref<T>>*>(kvapi::CastArrayResult(
-        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, true, includeInactive, true, nullptr),
-        srt::ClassOf<T>()));
+    return kvapi::CastArrayResult<T>(
+        GetComponentsInternal(kvapi::TypeObjectOf(srt::ClassOf<T>()), true, true, includeInactive, true, nullptr));
 }
 
 template <class T> void GameObject::GetComponentsInParent(bool includeInactive, srt::List<Ref<T>>* results)

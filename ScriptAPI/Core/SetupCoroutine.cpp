@@ -1,6 +1,7 @@
 #include "ScriptAPI/Core/SetupCoroutine.h"
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,8 @@ void SetupCoroutine::InvokeMoveNext(srt::Object* enumerator, srt::IntPtr returnV
     {
         auto* error = static_cast<srt::ArgumentException*>(srt::ExceptionNew(
             nullptr, "System", "ArgumentException", "The address for the MoveNext result must not be zero."));
+        if (error == nullptr)
+            kvapi::RaiseOutOfMemory();
         error->_paramName = srt::StringNew("returnValueAddress");
         srt::RaiseException(error);
     }

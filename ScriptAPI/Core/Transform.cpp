@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -294,9 +295,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 position)
 
 Transform::Enumerator* Transform::GetEnumerator()
 {
-    auto* enumerator = static_cast<Enumerator*>(srt::ObjectNew(srt::ClassOf<Enumerator>()));
-    if (enumerator == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+    auto* enumerator = kvapi::NewObject<Enumerator>();
     enumerator->ctor(this);
     return enumerator;
 }

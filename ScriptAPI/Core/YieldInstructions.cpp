@@ -1,30 +1,22 @@
 #include "ScriptAPI/Core/YieldInstructions.h"
 
 #include "Platform/ScriptRuntime/Corlib.h"
-#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/SetupCoroutine.h"
+#include "ScriptAPI/Platform/Time.h"
 
 namespace KavelEngine
 {
-namespace
-{
-// KavelEngine.Time's real-time clock: seconds since the player started.
-float YieldRealtimeSinceStartup()
-{
-    return KV_BINDING(float(), "KavelEngine.Time::get_realtimeSinceStartup()")();
-}
-} // namespace
 
 void WaitForRealSeconds::ctor(float seconds)
 {
     PollingYield::ctor();
-    m_WakeTime = YieldRealtimeSinceStartup() + seconds;
+    m_WakeTime = Time::get_realtimeSinceStartup() + seconds;
 }
 
 bool WaitForRealSeconds::get_stillWaiting_impl()
 {
-    return YieldRealtimeSinceStartup() < m_WakeTime;
+    return Time::get_realtimeSinceStartup() < m_WakeTime;
 }
 
 void WaitForSeconds::RegisterClass(srt::ClassBuilder<WaitForSeconds>& c)

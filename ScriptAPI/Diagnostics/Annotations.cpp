@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 
 #include <string>
@@ -11,20 +12,6 @@ namespace KavelEngine
 {
 namespace
 {
-// The three one-element arrays the reader's static initialiser makes; kept
-// alive by strong handles, read by nobody.
-srt::ArrayBase* g_AnnotationsDisallowMultipleArray = nullptr;
-srt::ArrayBase* g_AnnotationsRequiredComponentArray = nullptr;
-srt::ArrayBase* g_AnnotationsEditorScriptArray = nullptr;
-
-srt::ArrayBase* AnnotationsRootedArray(const srt::Class* elementClass)
-{
-    srt::ArrayBase* array = srt::ArrayNew(elementClass, 1);
-    if (array != nullptr)
-        srt::GCHandleNew(array);
-    return array;
-}
-
 // The class of a type argument; a null type raises NullReferenceException.
 const srt::Class* AnnotationsClassOf(srt::SystemType* type)
 {
@@ -103,16 +90,8 @@ void TypeRuleAttribute::ctor(TypeRule rule)
 
 // ---- The engine's reader ------------------------------------------------------------------
 
-void AttributeHelperEngine::StaticInitializer()
-{
-    g_AnnotationsDisallowMultipleArray = AnnotationsRootedArray(srt::ClassOf<DisallowMultipleInclusionAttribute>());
-    g_AnnotationsRequiredComponentArray = AnnotationsRootedArray(srt::ClassOf<RequiredComponentAttribute>());
-    g_AnnotationsEditorScriptArray = AnnotationsRootedArray(srt::ClassOf<EditorScriptAttribute>());
-}
-
 srt::SystemType* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(srt::SystemType* type)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     // The class closest to the stop class wins, so keep the last one found.
     const srt::Class* found = nullptr;
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(type)); k != nullptr;
@@ -124,7 +103,6 @@ srt::SystemType* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusio
 
 srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::SystemType* klass)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     const srt::Class* required = srt::ClassOf<RequiredComponentAttribute>();
     srt::ArrayList* list = nullptr;
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(klass)); k != nullptr;
@@ -136,7 +114,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             count += srt::ClassIsSubclassOf(a.klass, required) ? 1 : 0;
         if (count == 0)
             continue;
-        auto* annotations = static_cast<srt::Array<RequiredComponentAttribute*>*>(srt::ArrayNew(required, count));
+        auto* annotations = kvapi::NewArray<RequiredComponentAttribute*>(count);
         intptr_t made = 0;
         for (const srt::Attribute& a : k->attributes)
             if (srt::ClassIsSubclassOf(a.klass, required))
@@ -148,7 +126,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             RequiredComponentAttribute* annotation = srt::Checked((*annotations)[i]);
             if (list == nullptr && count == 1 && k->parent == srt::ClassOf<MonoBehaviour>())
             {
-                auto* three = srt::Array<srt::SystemType*>::New(3);
+                auto* three = kvapi::NewArray<srt::SystemType*>(3);
                 (*three)[0] = annotation->m_Type0;
                 (*three)[1] = annotation->m_Type1;
                 (*three)[2] = annotation->m_Type2;
@@ -156,8 +134,8 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
             }
             if (list == nullptr)
             {
-                list = static_cast<srt::ArrayList*>(srt::ObjectNew(srt::ClassOf<srt::ArrayList>()));
-                srt::Checked(list)->ctor();
+                list = kvapi::NewObject<srt::ArrayList>();
+                list->ctor();
             }
             for (srt::SystemType* t : {annotation->m_Type0, annotation->m_Type1, annotation->m_Type2})
                 if (t != nullptr)
@@ -166,7 +144,7 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
     }
     if (list == nullptr)
         return nullptr;
-    auto* result = srt::Array<srt::SystemType*>::New(list->get_Count());
+    auto* result = kvapi::NewArray<srt::SystemType*>(list->get_Count());
     for (int32_t i = 0; i < list->get_Count(); ++i)
         (*result)[i] = static_cast<srt::SystemType*>(list->get_Item(i));
     return result;
@@ -174,7 +152,6 @@ srt::Array<srt::SystemType*>* AttributeHelperEngine::GetRequiredComponents(srt::
 
 bool AttributeHelperEngine::CheckIsEditorScript(srt::SystemType* klass)
 {
-    kvapi::RunClassConstructor<AttributeHelperEngine>();
     for (const srt::Class* k = AnnotationsNextInWalk(AnnotationsClassOf(klass)); k != nullptr;
          k = AnnotationsNextInWalk(k->parent))
         if (srt::ClassHasAttribute(k, srt::ClassOf<EditorScriptAttribute>()))

@@ -270,7 +270,6 @@ struct AttributeHelperEngine : srt::Object
 {
     KV_CLASS(AttributeHelperEngine);
 
-    static void StaticInitializer();
     // The most basic class of the walk that bears DisallowMultipleInclusionAttribute; null for none.
     static srt::SystemType* GetParentTypeDisallowingMultipleInclusion(srt::SystemType* type);
     // The component types the walk's RequiredComponentAttribute annotations

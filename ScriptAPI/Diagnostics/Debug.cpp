@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/ClassStatics.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Math/TextFormatter.h"
 
@@ -68,9 +69,7 @@ void ScriptLogger::Log(LogType type, srt::Object* message, KavelEngine::Object* 
 {
     if (!IsAllowed(type))
         return;
-    auto* args = srt::Array<srt::Object*>::New(1);
-    if (args == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+    auto* args = kvapi::NewArray<srt::Object*>(1);
     (*args)[0] = MessageText(message);
     ILogSink::LogFormat(m_Handler, type, context, srt::StringNew(kLoggerMessageFormat), args);
 }
@@ -119,10 +118,8 @@ void DebugLogHandler::Internal_LogException(srt::Exception* exception, KavelEngi
 
 void Debug::StaticInitializer()
 {
-    auto* handler = static_cast<DebugLogHandler*>(srt::ObjectNew(srt::ClassOf<DebugLogHandler>()));
-    auto* logger = static_cast<ScriptLogger*>(srt::ObjectNew(srt::ClassOf<ScriptLogger>()));
-    if (handler == nullptr || logger == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+    auto* handler = kvapi::NewObject<DebugLogHandler>();
+    auto* logger = kvapi::NewObject<ScriptLogger>();
     handler->ctor();
     logger->ctor(handler);
     s_Logger = logger;

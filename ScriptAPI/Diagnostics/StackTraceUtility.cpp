@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/ClassStatics.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include <array>
 #include <atomic>
@@ -78,8 +79,6 @@ constexpr std::string_view kPostFramePrefix = "at ";
 constexpr std::string_view kPostBlockOpener = " [0x";
 constexpr std::string_view kPostNoiseText = "  in <unknown file>:0";
 constexpr std::string_view kPostFileMarker = "  in ";
-constexpr size_t kPostFileMarkerRemoval = 5;
-static_assert(kPostFileMarker.size() == kPostFileMarkerRemoval);
 
 std::string TraceProjectFolder()
 {
@@ -197,7 +196,7 @@ srt::String* TraceNewString(const std::string& text)
 {
     srt::String* s = srt::StringNew(text.c_str());
     if (s == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+        kvapi::RaiseOutOfMemory();
     return s;
 }
 } // namespace
@@ -276,11 +275,11 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
     const std::string input = srt::StringToUTF8(text);
     const std::string projectFolder = TraceProjectFolder();
 
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> trimmedLines;
     for (size_t start = 0;;)
     {
         size_t end = input.find('\n', start);
-        pieces.push_back(TraceTrim(std::string_view(input).substr(start, end - start)));
+        trimmedLines.push_back(TraceTrim(std::string_view(input).substr(start, end - start)));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -288,16 +287,16 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
 
     std::string out;
     out.reserve(input.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t i = 0; i < trimmedLines.size(); ++i)
     {
-        std::string line(pieces[i]);
-        if (line.empty() || line[0] == '\n' || line.starts_with(kPostSkipPrefix))
+        std::string line(trimmedLines[i]);
+        if (line.empty() || line.starts_with(kPostSkipPrefix))
             continue;
         if (strip && line.starts_with(kPostEndPrefix))
             break;
-        if (strip && i + 1 < pieces.size() && TraceIsSystemFrame(line))
+        if (strip && i + 1 < trimmedLines.size() && TraceIsSystemFrame(line))
         {
-            if (TraceIsSystemFrame(pieces[i + 1]))
+            if (TraceIsSystemFrame(trimmedLines[i + 1]))
                 continue;
             size_t cut = line.find(kPostCutMarker);
             if (cut != std::string::npos)
@@ -327,7 +326,7 @@ srt::String* StackTraceUtility::PostprocessStacktrace(srt::String* text, bool st
         size_t marker = line.rfind(kPostFileMarker);
         if (marker != std::string::npos)
         {
-            line.replace(marker, kPostFileMarkerRemoval, kTraceFileOpener);
+            line.replace(marker, kPostFileMarker.size(), kTraceFileOpener);
             line += kTraceCloseBracket;
         }
         out += line;

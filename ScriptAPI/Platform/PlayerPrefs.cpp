@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 namespace KavelEngine
 {
@@ -16,8 +17,7 @@ void PrefsRaiseIfRefused(bool stored)
 {
     if (stored)
         return;
-    auto* exception =
-        static_cast<PreferencesWriteException*>(srt::ObjectNew(srt::ClassOf<PreferencesWriteException>()));
+    auto* exception = kvapi::NewObject<PreferencesWriteException>();
     exception->ctor_message(srt::StringNew(kvapi::kPreferencesWriteMessage));
     srt::RaiseException(exception);
 }

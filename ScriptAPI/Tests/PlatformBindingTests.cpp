@@ -8,6 +8,7 @@
 #include "ScriptAPI/Platform/TextAsset.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,6 @@ protected:
         RegisterInternalCall("KavelEngine.Time::get_unscaledTime", &PlatBindGetFloat<2>);
         RegisterInternalCall("KavelEngine.Time::get_unscaledDeltaTime", &PlatBindGetFloat<3>);
         RegisterInternalCall("KavelEngine.Time::get_timeScale", &PlatBindGetFloat<4>);
-        RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup", &PlatBindGetFloat<5>);
         RegisterInternalCall("KavelEngine.Screen::get_dpi", &PlatBindGetFloat<6>);
         RegisterInternalCall("KavelEngine.Time::get_frameCount", &PlatBindGetInt<7>);
         RegisterInternalCall("KavelEngine.Screen::get_width", &PlatBindGetInt<8>);
@@ -165,6 +165,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
+        scriptapi_test::UseFakeRealtime(&PlatBindGetFloat<5>);
         g_PlatBindSeen = {};
         g_PlatBindStoreAccepts = true;
     }

@@ -6,6 +6,7 @@
 #include "ScriptAPI/Core/SetupCoroutine.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +86,12 @@ class CoroutineYieldTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        srt::RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup", &CoYieldRealtime);
         srt::RegisterInternalCall("KavelEngine.Coroutine::ReleaseCoroutine", &CoYieldRelease);
     }
     void SetUp() override
     {
         ASSERT_TRUE(g_CoYieldImageAtStart);
+        scriptapi_test::UseFakeRealtime(&CoYieldRealtime);
         ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
     }
 };
