@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Exception.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include <string>
 
@@ -104,9 +105,7 @@ namespace kvapi
 {
 srt::String* FormatValues(const char* format, std::initializer_list<srt::Object*> values)
 {
-    auto* args = srt::Array<srt::Object*>::New(static_cast<intptr_t>(values.size()));
-    if (args == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+    auto* args = NewArray<srt::Object*>(static_cast<intptr_t>(values.size()));
     intptr_t i = 0;
     for (srt::Object* value : values)
         (*args)[i++] = value;
