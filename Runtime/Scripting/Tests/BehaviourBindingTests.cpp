@@ -73,16 +73,6 @@ const std::vector<std::string> kBehaviourBindingAssemblies = {
 const std::vector<std::string> kBehaviourBindingBaseAssemblies = {
     "KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll"};
 
-double& BehaviourBindingClock()
-{
-    static double now = 0.0;
-    return now;
-}
-double BehaviourBindingClockNow()
-{
-    return BehaviourBindingClock();
-}
-
 // What the log's stack-trace provider saw of each message.
 struct BehaviourBindingLogged
 {
@@ -116,32 +106,24 @@ protected:
         if (ClassOf<Invoked>() == nullptr)
             GTEST_SKIP() << "the runtime started without the behaviour binding image";
         scripting_test::Behaviour_() = {};
-        BehaviourBindingClock() = 10.0;
-        TimeManager::SetRealtimeFunction(&BehaviourBindingClockNow);
+        scripting_test::ManualClock() = 10.0;
+        TimeManager::SetRealtimeFunction(&scripting_test::ManualClockNow);
         m_Time->ResetToDefaults();
         m_Time->ResetTime();
         m_Time->Update();
-        UseAssemblies(kBehaviourBindingAssemblies);
+        scripting_test::SwitchAssemblies(*m_Manager, kBehaviourBindingAssemblies);
     }
     void TearDown() override
     {
         if (m_Manager != nullptr && ClassOf<Invoked>() != nullptr)
-            UseAssemblies(kBehaviourBindingBaseAssemblies);
+            scripting_test::SwitchAssemblies(*m_Manager, kBehaviourBindingBaseAssemblies);
         SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
         ObjectBindingTest::TearDown();
         TimeManager::SetRealtimeFunction(nullptr);
     }
-    void UseAssemblies(const std::vector<std::string>& names)
-    {
-        // Quiet: the test images leave most of the class table's entries unfound.
-        scripting_test::LogRecorder quiet;
-        m_Manager->SetAssemblyNames(names);
-        m_Manager->AwakeAfterLoad(0);
-        RunScriptingClassCacheRebuildCallbacks();
-    }
     void Frame()
     {
-        BehaviourBindingClock() += 0.25;
+        scripting_test::ManualClock() += 0.25;
         m_Time->Update();
         m_Calls->Update(4);
         while (m_Time->StepFixedTime())
@@ -522,10 +504,7 @@ TEST_F(BehaviourBindings, ScriptableObjectsAreCreatedByTypeNameAndConstructor)
     {
         scripting_test::LogRecorder log;
         Obj created = c.create();
-        Strings messages;
-        for (const auto& entry : log.Entries())
-            messages.push_back(entry.message);
-        EXPECT_EQ(messages, c.logged) << c.what;
+        EXPECT_EQ(log.Messages(), c.logged) << c.what;
         ::Object* object = created != nullptr ? ScriptingObjectGetCachedPtr(created) : nullptr;
         EXPECT_EQ(object != nullptr && object->IsDerivedFrom(MonoBehaviour::kClassID), c.created) << c.what;
         EXPECT_EQ(CountOf(TakeCalls(), "Settings.Awake"), c.created ? 1U : 0U) << c.what;

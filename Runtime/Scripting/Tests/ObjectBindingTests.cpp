@@ -22,13 +22,6 @@ using Strings = std::vector<std::string>;
 class ObjectBindings : public ObjectBindingTest
 {
 protected:
-    static Strings Messages(scripting_test::LogRecorder& log)
-    {
-        Strings messages;
-        for (const auto& entry : log.Entries())
-            messages.push_back(entry.message);
-        return messages;
-    }
     Obj NewGameObjectWrapper(Obj name)
     {
         Obj wrapper = ScriptingObjectNew(ClassOf<scripting_test::GameObjectClass>());
@@ -336,7 +329,7 @@ TEST_F(ObjectBindings, LayersAreRangeChecked)
         scripting_test::LogRecorder log;
         setLayer(self, c.value);
         EXPECT_EQ(getLayer(self), c.expected) << c.value;
-        EXPECT_EQ(Messages(log), c.logged) << c.value;
+        EXPECT_EQ(log.Messages(), c.logged) << c.value;
     }
 }
 
@@ -426,7 +419,7 @@ TEST_F(ObjectBindings, AddComponentFollowsTheRules)
         {
             EXPECT_EQ(ScriptingObjectGetCachedPtr(added), gameObject->GetComponentPtrAtIndex(before));
         }
-        EXPECT_EQ(Messages(log), c.logged);
+        EXPECT_EQ(log.Messages(), c.logged);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -105,6 +106,25 @@ using EngineCollision2D = TestClass<250, EditorExtension, "Collision2D">;
 // The object model's test classes, EngineCollision2D and MonoManager, registered.
 void RegisterClassesWithMonoManager();
 
+// The class and message of the script exception a call raised.
+struct CaughtScriptException
+{
+    bool raised = false;
+    std::string nameSpace;
+    std::string name;
+    std::string message;
+};
+CaughtScriptException CatchScriptException(const std::function<void()>& call);
+// "Class:message" of the script exception the call raised, or "no raise".
+std::string ScriptRaiseText(const std::function<void()>& call);
+
+// A clock the tests move by hand, for the time manager's realtime function.
+double& ManualClock();
+double ManualClockNow();
+// Sets the assembly names, wakes the manager and rebuilds the class caches.
+// Quiet: the test images leave most of the class table's entries unfound.
+void SwitchAssemblies(MonoManager& manager, const std::vector<std::string>& names);
+
 // Collects log entries and console lines while alive.
 class LogRecorder
 {
@@ -118,6 +138,8 @@ public:
     LogRecorder();
     ~LogRecorder();
     std::vector<Entry> Entries();
+    // The entries' messages alone, in order.
+    std::vector<std::string> Messages();
     std::vector<std::string> Console();
 
     std::mutex mutex;

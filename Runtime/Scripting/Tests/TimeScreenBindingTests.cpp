@@ -30,13 +30,6 @@ using TsbSetFloat = void(float);
 using TsbGetInt = int32_t();
 using TsbGetObject = ScriptingObjectPtr(ScriptingObjectPtr);
 
-// The clock the time manager reads in these tests.
-double g_TsbClock = 0.0;
-double TsbClockNow()
-{
-    return g_TsbClock;
-}
-
 // A binding under its full scripting name, checked against the function type
 // whatever the build type.
 template <class F> F* TsbBinding(const char* name)
@@ -44,20 +37,6 @@ template <class F> F* TsbBinding(const char* name)
     F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
     EXPECT_NE(function, nullptr) << name;
     return function;
-}
-
-// "Class:message" of the script exception the call raised, or "no raise".
-std::string TsbRaised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const srt::ScriptException& e)
-    {
-        return std::string(e.Get()->klass->name) + ":" + srt::ExceptionGetMessage(e.Get());
-    }
-    return "no raise";
 }
 
 class TimeScreenBindings : public ScriptBehaviourTest
@@ -71,8 +50,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterBindingList();
-        TimeManager::SetRealtimeFunction(&TsbClockNow);
-        g_TsbClock = 10.0;
+        TimeManager::SetRealtimeFunction(&scripting_test::ManualClockNow);
+        scripting_test::ManualClock() = 10.0;
         m_Time->ResetToDefaults();
         m_Time->ResetTime();
     }
@@ -102,12 +81,12 @@ protected:
 TEST_F(TimeScreenBindings, TimeReadsTheFrameClockOfTheTimeManager)
 {
     m_Time->Update();
-    g_TsbClock = 10.01;
+    scripting_test::ManualClock() = 10.01;
     m_Time->Update();
     SetTimeScale()(0.5f);
-    g_TsbClock = 10.11;
+    scripting_test::ManualClock() = 10.11;
     m_Time->Update();
-    g_TsbClock = 10.5;
+    scripting_test::ManualClock() = 10.5;
 
     const struct
     {
@@ -137,7 +116,7 @@ TEST_F(TimeScreenBindings, TimeScaleOutsideZeroToHundredIsRefusedWithAnError)
     {
         SetTimeScale()(0.75f);
         LogCapture log;
-        EXPECT_EQ(TsbRaised([&] { SetTimeScale()(c.value); }), "no raise") << c.value;
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { SetTimeScale()(c.value); }), "no raise") << c.value;
         EXPECT_EQ(GetTimeScale()(), c.taken ? c.value : 0.75f) << c.value;
         EXPECT_EQ(log.Contains("Time.timeScale is out of range. Needs to be between 0 and 100.", kConsoleError),
                   !c.taken)
@@ -192,7 +171,9 @@ TEST_F(TimeScreenBindings, TextAssetOfANullOrDestroyedWrapperRaisesTheEmptyNullE
     DestroyObjectFromScriptingImmediate(doomed);
     for (const char* name : {"KavelEngine.TextAsset::get_text()", "KavelEngine.TextAsset::get_bytes()"})
         for (ScriptingObjectPtr wrapper : {static_cast<ScriptingObjectPtr>(nullptr), destroyed})
-            EXPECT_EQ(TsbRaised([&] { TsbBinding<TsbGetObject>(name)(wrapper); }), "NullReferenceException:") << name;
+            EXPECT_EQ(scripting_test::ScriptRaiseText([&] { TsbBinding<TsbGetObject>(name)(wrapper); }),
+                      "NullReferenceException:")
+                << name;
 }
 } // namespace
 } // namespace behaviour_test
