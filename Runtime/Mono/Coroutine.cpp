@@ -24,14 +24,7 @@ constexpr int32_t kCoroutineNextFrameMode = kRunAfterUpdate | kNotBeforeNextFram
 constexpr int32_t kCoroutineFixedUpdateMode = kRunAfterFixedStep;
 constexpr int32_t kCoroutineEndOfFrameMode = 0x20;
 
-// Plain-handle scripting objects keep their data in the first field.
-void* CoroutineFirstFieldPointer(ScriptingObjectPtr object)
-{
-    void* pointer = nullptr;
-    std::memcpy(&pointer, reinterpret_cast<const char*>(object) + kScriptingObjectHeaderSize, sizeof(pointer));
-    return pointer;
-}
-
+// The yielded wait keeps its seconds in the first field.
 float CoroutineFirstFieldFloat(ScriptingObjectPtr object)
 {
     float value = 0.0f;
@@ -233,7 +226,7 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
     }
     else if (klass == table.klass_Coroutine)
     {
-        auto* other = static_cast<Coroutine*>(CoroutineFirstFieldPointer(value));
+        auto* other = static_cast<Coroutine*>(GetPlainHandle(value));
         if (other == nullptr || other->done)
             ContinueCoroutine(behaviour, this);
         else if (other->continueWhenFinished != nullptr)
@@ -250,7 +243,7 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
     else if (table.klass_AsyncOperation != nullptr && ScriptingClassIsSubclassOf(klass, table.klass_AsyncOperation))
     {
         ++refCount;
-        auto* operation = static_cast<AsyncOperation*>(CoroutineFirstFieldPointer(value));
+        auto* operation = static_cast<AsyncOperation*>(GetPlainHandle(value));
         if (operation == nullptr || operation->IsDone())
             QueueResumption(kCoroutineNextFrameMode, 0.0f);
         else if (operation->HasCoroutineCallback())

@@ -36,13 +36,6 @@ MonoBehaviour& BehaviourBindingCoroutineOwner(ScriptingObjectPtr self, const cha
 const char kBehaviourBindingStartRefusal[] = "Coroutines can only be started from a MonoBehaviour";
 const char kBehaviourBindingStopRefusal[] = "Coroutines can only be stopped on a MonoBehaviour";
 
-Coroutine* BehaviourBindingCoroutineRecord(ScriptingObjectPtr handle)
-{
-    if (handle == nullptr)
-        return nullptr;
-    return *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(handle) + kScriptingObjectHeaderSize);
-}
-
 // ---- KavelEngine.MonoBehaviour ----------------------------------------------
 
 void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time)
@@ -96,9 +89,7 @@ void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, Scri
 }
 void MonoBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
-    Coroutine* coroutine = BehaviourBindingCoroutineRecord(routine);
-    if (coroutine == nullptr)
-        RaiseNullException("(null)");
+    auto* coroutine = static_cast<Coroutine*>(GetPlainHandleOrRaise(routine, "(null)"));
     StopCoroutineRecord(BehaviourBindingCoroutineOwner(self, kBehaviourBindingStopRefusal), coroutine);
 }
 void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
@@ -120,7 +111,7 @@ void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool value)
 // reach a record the first one freed.
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    Coroutine* coroutine = BehaviourBindingCoroutineRecord(self);
+    auto* coroutine = static_cast<Coroutine*>(GetPlainHandle(self));
     if (coroutine == nullptr)
         return;
     SetPlainHandle(self, nullptr);

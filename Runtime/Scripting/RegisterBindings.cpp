@@ -108,11 +108,15 @@ Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
     return ScriptingObjectGetCachedPtr(wrapper);
 }
 
+void* GetPlainHandle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
+                             : nullptr;
+}
+
 void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message)
 {
-    void* handle = object != nullptr
-                       ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
-                       : nullptr;
+    void* handle = GetPlainHandle(object);
     if (handle == nullptr)
         RaiseNullException("%s", message);
     return handle;

@@ -35,5 +35,7 @@ extern const char* const kWWWHandleMissing;
 // header); raises NullReferenceException with `message` when it or the
 // reference is null.
 void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message = kPlainHandleMissing);
+// The owned native pointer, or null for a null reference or an empty handle.
+void* GetPlainHandle(ScriptingObjectPtr object);
 // Stores or clears the owned native pointer.
 void SetPlainHandle(ScriptingObjectPtr object, void* handle);
