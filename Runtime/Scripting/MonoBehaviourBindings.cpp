@@ -13,14 +13,10 @@
 
 namespace
 {
-// The receiver of the behaviour's own services: a null, destroyed or foreign
-// object raises the empty NullReferenceException.
+// The receiver of the behaviour's own services.
 MonoBehaviour& BehaviourBindingReceiver(ScriptingObjectPtr self)
 {
-    Object* object = GetEngineObjectOrRaise(self);
-    if (!object->IsDerivedFrom(MonoBehaviour::kClassID))
-        RaiseNullExceptionForObject(self);
-    return *static_cast<MonoBehaviour*>(object);
+    return *static_cast<MonoBehaviour*>(GetEngineObjectOfClassOrRaise(self, MonoBehaviour::kClassID));
 }
 
 // The receiver of the coroutine bindings that check more than presence: it

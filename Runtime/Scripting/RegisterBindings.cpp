@@ -103,6 +103,14 @@ Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper)
     return object;
 }
 
+Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classID)
+{
+    Object* object = GetEngineObjectOrRaise(wrapper);
+    if (!object->IsDerivedFrom(classID))
+        RaiseNullExceptionForObject(wrapper);
+    return object;
+}
+
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
 {
     return ScriptingObjectGetCachedPtr(wrapper);
