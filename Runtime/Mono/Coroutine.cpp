@@ -81,6 +81,22 @@ bool CoroutineRecordPredicate(void* coroutine, void* record)
     return coroutine == record;
 }
 
+// Cancels the queued resumptions of every coroutine the predicate accepts
+// (running their cleanups), then stops the oldest one of them still running.
+void StopOldestCoroutineMatching(MonoBehaviour& behaviour, DelayedCallPredicate matches, void* predicateArg)
+{
+    CancelCoroutineResumptions(behaviour, matches, predicateArg);
+    CoroutineList& list = behaviour.GetCoroutines();
+    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
+    {
+        if (matches(c, predicateArg))
+        {
+            c->Stop();
+            return;
+        }
+    }
+}
+
 // The operation's completion has no result to report.
 void ContinueCoroutineAfterOperation(Object* target, void* coroutine)
 {
@@ -436,34 +452,14 @@ void ReleaseCoroutineFromManaged(Coroutine* coroutine)
 
 void StopCoroutineByName(MonoBehaviour& behaviour, const char* name)
 {
-    if (name == nullptr)
-        return;
-    CancelCoroutineResumptions(behaviour, &CoroutineNamePredicate, const_cast<char*>(name));
-    CoroutineList& list = behaviour.GetCoroutines();
-    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
-    {
-        if (CoroutineStartedAs(*c, name))
-        {
-            c->Stop();
-            return;
-        }
-    }
+    if (name != nullptr)
+        StopOldestCoroutineMatching(behaviour, &CoroutineNamePredicate, const_cast<char*>(name));
 }
 
 void StopCoroutineByEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
-    if (enumerator == nullptr)
-        return;
-    CancelCoroutineResumptions(behaviour, &CoroutineEnumeratorPredicate, enumerator);
-    CoroutineList& list = behaviour.GetCoroutines();
-    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
-    {
-        if (c->enumerator == enumerator)
-        {
-            c->Stop();
-            return;
-        }
-    }
+    if (enumerator != nullptr)
+        StopOldestCoroutineMatching(behaviour, &CoroutineEnumeratorPredicate, enumerator);
 }
 
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* coroutine)
