@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class MonoManager;
@@ -117,6 +118,15 @@ struct CaughtScriptException
 CaughtScriptException CatchScriptException(const std::function<void()>& call);
 // "Class:message" of the script exception the call raised, or "no raise".
 std::string ScriptRaiseText(const std::function<void()>& call);
+
+// A binding under its full scripting name, its function type checked whatever
+// the build type; a missing or mistyped one fails the test and gives null.
+template <class F> F* CheckedBinding(const std::string& name)
+{
+    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name.c_str(), &typeid(F)));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+}
 
 // A clock the tests move by hand, for the time manager's realtime function.
 double& ManualClock();

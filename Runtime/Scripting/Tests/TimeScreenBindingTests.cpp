@@ -30,15 +30,6 @@ using TsbSetFloat = void(float);
 using TsbGetInt = int32_t();
 using TsbGetObject = ScriptingObjectPtr(ScriptingObjectPtr);
 
-// A binding under its full scripting name, checked against the function type
-// whatever the build type.
-template <class F> F* TsbBinding(const char* name)
-{
-    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-}
-
 class TimeScreenBindings : public ScriptBehaviourTest
 {
 protected:
@@ -63,8 +54,14 @@ protected:
         ScriptBehaviourTest::TearDown();
     }
 
-    TsbSetFloat* SetTimeScale() { return TsbBinding<TsbSetFloat>("KavelEngine.Time::set_timeScale(System.Single)"); }
-    TsbGetFloat* GetTimeScale() { return TsbBinding<TsbGetFloat>("KavelEngine.Time::get_timeScale()"); }
+    TsbSetFloat* SetTimeScale()
+    {
+        return scripting_test::CheckedBinding<TsbSetFloat>("KavelEngine.Time::set_timeScale(System.Single)");
+    }
+    TsbGetFloat* GetTimeScale()
+    {
+        return scripting_test::CheckedBinding<TsbGetFloat>("KavelEngine.Time::get_timeScale()");
+    }
 
     TextAsset* MakeTextAsset(const std::string& content)
     {
@@ -98,8 +95,8 @@ TEST_F(TimeScreenBindings, TimeReadsTheFrameClockOfTheTimeManager)
         {"KavelEngine.Time::get_timeScale()", 0.5},     {"KavelEngine.Time::get_realtimeSinceStartup()", 0.5},
     };
     for (const auto& row : floats)
-        EXPECT_NEAR(TsbBinding<TsbGetFloat>(row.name)(), row.expected, 1e-5) << row.name;
-    EXPECT_EQ(TsbBinding<TsbGetInt>("KavelEngine.Time::get_frameCount()")(), 3);
+        EXPECT_NEAR(scripting_test::CheckedBinding<TsbGetFloat>(row.name)(), row.expected, 1e-5) << row.name;
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.Time::get_frameCount()")(), 3);
 }
 
 // Both ends of 0..100 are taken; anything else (NaN too) keeps the previous
@@ -131,7 +128,8 @@ TEST_F(TimeScreenBindings, ActiveColorSpaceFollowsTheSettingsAndSRGBSupport)
     settings->ResetToDefaults();
     settings->m_ActiveColorSpace = 1;
     SetManagerInContext(ManagerContext::kPlayerSettings, settings);
-    TsbGetInt* colorSpace = TsbBinding<TsbGetInt>("KavelEngine.QualitySettings::get_activeColorSpace()");
+    TsbGetInt* colorSpace =
+        scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.QualitySettings::get_activeColorSpace()");
     EXPECT_EQ(colorSpace(), 0);
     SetSRGBSupportFunction([] { return true; });
     EXPECT_EQ(colorSpace(), 1);
@@ -144,8 +142,8 @@ TEST_F(TimeScreenBindings, TextAssetGivesItsTextAndAFreshCopyOfItsBytes)
     const std::string content("name=\xC3\xA9t\xC3\xA9\0rest", 14);
     TextAsset* asset = MakeTextAsset(content);
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(asset);
-    TsbGetObject* getText = TsbBinding<TsbGetObject>("KavelEngine.TextAsset::get_text()");
-    TsbGetObject* getBytes = TsbBinding<TsbGetObject>("KavelEngine.TextAsset::get_bytes()");
+    TsbGetObject* getText = scripting_test::CheckedBinding<TsbGetObject>("KavelEngine.TextAsset::get_text()");
+    TsbGetObject* getBytes = scripting_test::CheckedBinding<TsbGetObject>("KavelEngine.TextAsset::get_bytes()");
 
     EXPECT_EQ(ScriptingStringToUTF8(getText(wrapper)), "name=\xC3\xA9t\xC3\xA9");
 
@@ -171,8 +169,9 @@ TEST_F(TimeScreenBindings, TextAssetOfANullOrDestroyedWrapperRaisesTheEmptyNullE
     DestroyObjectFromScriptingImmediate(doomed);
     for (const char* name : {"KavelEngine.TextAsset::get_text()", "KavelEngine.TextAsset::get_bytes()"})
         for (ScriptingObjectPtr wrapper : {static_cast<ScriptingObjectPtr>(nullptr), destroyed})
-            EXPECT_EQ(scripting_test::ScriptRaiseText([&] { TsbBinding<TsbGetObject>(name)(wrapper); }),
-                      "NullReferenceException:")
+            EXPECT_EQ(
+                scripting_test::ScriptRaiseText([&] { scripting_test::CheckedBinding<TsbGetObject>(name)(wrapper); }),
+                "NullReferenceException:")
                 << name;
 }
 } // namespace

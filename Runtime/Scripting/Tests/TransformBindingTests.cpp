@@ -45,10 +45,7 @@ constexpr float kTbTolerance = 1e-5f;
 // build type.
 template <class F> F* TbBinding(const char* member)
 {
-    const std::string name = std::string("KavelEngine.Transform::") + member;
-    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name.c_str(), &typeid(F)));
-    EXPECT_NE(function, nullptr) << name;
-    return function;
+    return scripting_test::CheckedBinding<F>(std::string("KavelEngine.Transform::") + member);
 }
 
 // Every transform binding, resolved as the scripting API resolves it.
