@@ -6,7 +6,6 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -35,12 +34,6 @@ float CoroutineFirstFieldFloat(ScriptingObjectPtr object)
 InstanceID CoroutineContextID(const Coroutine& coroutine)
 {
     return coroutine.behaviour != nullptr ? coroutine.behaviour->GetInstanceID() : 0;
-}
-
-bool CoroutineBehaviourIsActive(const MonoBehaviour& behaviour)
-{
-    GameObject* gameObject = behaviour.GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
 void CoroutineLog(const std::string& text, int32_t mode, InstanceID context)
@@ -353,7 +346,7 @@ Coroutine* TryStartCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr result
 
 Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* name, ScriptingObjectPtr argument)
 {
-    if (!CoroutineBehaviourIsActive(behaviour))
+    if (!behaviour.IsActive())
     {
         CoroutineLog(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
                                   name, behaviour.GetName()),
@@ -368,7 +361,7 @@ Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* name, Scri
 
 ScriptingObjectPtr StartCoroutineFromEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
-    if (!CoroutineBehaviourIsActive(behaviour))
+    if (!behaviour.IsActive())
     {
         CoroutineLog(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
                                   behaviour.GetName()),
