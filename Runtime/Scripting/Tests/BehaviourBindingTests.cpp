@@ -175,33 +175,28 @@ protected:
 TEST_F(BehaviourBindings, EveryNameResolvesWithItsFunctionType)
 {
     const std::pair<const char*, std::function<bool(const char*)>> checks[] = {
-#define BBIND_TEST_EXPECT(F, name)                                                                                     \
-    {                                                                                                                  \
-        name, [](const char* n) { return srt::ResolveInternalCall<F>(n) != nullptr; }                                  \
-    }
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.MonoBehaviour::Internal_CancelInvokeAll"),
-        BBIND_TEST_EXPECT(bool(Obj), "KavelEngine.MonoBehaviour::Internal_IsInvokingAll"),
-        BBIND_TEST_EXPECT(void(Obj, Obj, float), "KavelEngine.MonoBehaviour::Invoke"),
-        BBIND_TEST_EXPECT(void(Obj, Obj, float, float), "KavelEngine.MonoBehaviour::InvokeRepeating"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::CancelInvoke"),
-        BBIND_TEST_EXPECT(bool(Obj, Obj), "KavelEngine.MonoBehaviour::IsInvoking"),
-        BBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.MonoBehaviour::StartCoroutine_Auto"),
-        BBIND_TEST_EXPECT(Obj(Obj, Obj, Obj), "KavelEngine.MonoBehaviour::StartCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutine_Auto"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.MonoBehaviour::StopAllCoroutines"),
-        BBIND_TEST_EXPECT(bool(Obj), "KavelEngine.MonoBehaviour::get_useGUILayout"),
-        BBIND_TEST_EXPECT(void(Obj, bool), "KavelEngine.MonoBehaviour::set_useGUILayout"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.Coroutine::ReleaseCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.ScriptableObject::Internal_CreateScriptableObject"),
-        BBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.ScriptableObject::CreateInstance"),
-        BBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.ScriptableObject::CreateInstanceFromType"),
-        BBIND_TEST_EXPECT(void(int32_t, Obj, Obj), "KavelEngine.DebugLogHandler::Internal_Log"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.DebugLogHandler::Internal_LogException"),
-        BBIND_TEST_EXPECT(bool(), "KavelEngine.Debug::get_isDebugBuild"),
-        BBIND_TEST_EXPECT(void(), "KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler"),
-#undef BBIND_TEST_EXPECT
+        {"KavelEngine.MonoBehaviour::Internal_CancelInvokeAll", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.MonoBehaviour::Internal_IsInvokingAll", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.MonoBehaviour::Invoke", &scripting_test::ResolvesAs<void(Obj, Obj, float)>},
+        {"KavelEngine.MonoBehaviour::InvokeRepeating", &scripting_test::ResolvesAs<void(Obj, Obj, float, float)>},
+        {"KavelEngine.MonoBehaviour::CancelInvoke", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::IsInvoking", &scripting_test::ResolvesAs<bool(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StartCoroutine_Auto", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StartCoroutine", &scripting_test::ResolvesAs<Obj(Obj, Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutine", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutine_Auto", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopAllCoroutines", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.MonoBehaviour::get_useGUILayout", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.MonoBehaviour::set_useGUILayout", &scripting_test::ResolvesAs<void(Obj, bool)>},
+        {"KavelEngine.Coroutine::ReleaseCoroutine", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.ScriptableObject::Internal_CreateScriptableObject", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.ScriptableObject::CreateInstance", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.ScriptableObject::CreateInstanceFromType", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.DebugLogHandler::Internal_Log", &scripting_test::ResolvesAs<void(int32_t, Obj, Obj)>},
+        {"KavelEngine.DebugLogHandler::Internal_LogException", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.Debug::get_isDebugBuild", &scripting_test::ResolvesAs<bool()>},
+        {"KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &scripting_test::ResolvesAs<void()>},
     };
     for (const auto& [name, resolves] : checks)
         EXPECT_TRUE(resolves(name)) << name;

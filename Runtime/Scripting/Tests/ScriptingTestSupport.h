@@ -128,6 +128,13 @@ template <class F> F* CheckedBinding(const std::string& name)
     return function;
 }
 
+// Whether the binding is registered under the name with exactly this function
+// type, whatever the build type.
+template <class F> bool ResolvesAs(const char* name)
+{
+    return srt::ResolveInternalCallRaw(name, &typeid(F)) != nullptr;
+}
+
 // A clock the tests move by hand, for the time manager's realtime function.
 double& ManualClock();
 double ManualClockNow();
