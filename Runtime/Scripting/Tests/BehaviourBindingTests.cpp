@@ -372,6 +372,8 @@ TEST_F(BehaviourBindings, ReceiversAndRequiredArgumentsAreCheckedInOrder)
     for (const auto& c : cases)
         EXPECT_EQ(Catch(c.call), c.raised) << c.what;
     stopAll(self);
+    // As the handle's finalizer would: the stopped record is kept for it.
+    Bind<SelfFn>("KavelEngine.Coroutine::ReleaseCoroutine")(handle);
 }
 
 // ---- Coroutines ------------------------------------------------------------------
