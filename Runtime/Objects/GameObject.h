@@ -141,13 +141,13 @@ public:
     // The game object's own flag.
     bool IsSelfActive() const { return m_IsActive; }
     // Computed from the own flags up the hierarchy and cached; a persistent
-    // game object (an asset) is never active. The cached answer is read inline:
-    // every script update asks it.
+    // game object (an asset) is never active. The cached answer is read
+    // inline: behaviours ask it every frame.
     bool IsActiveInHierarchy() const
     {
-        if (IsKnownActiveInHierarchy()) [[likely]]
-            return true;
-        return m_IsActiveCached != kActiveStateUnknown ? m_IsActiveCached != 0 : ComputeActiveInHierarchy();
+        if (m_IsActiveCached != kActiveStateUnknown) [[likely]]
+            return m_IsActiveCached != 0;
+        return ComputeActiveInHierarchy();
     }
     // The cached state alone: false when inactive or not computed yet.
     bool IsKnownActiveInHierarchy() const { return m_IsActiveCached == 1; }

@@ -13,14 +13,10 @@
 
 namespace
 {
-// The receiver of the behaviour's own services: a null, destroyed or foreign
-// object raises the empty NullReferenceException.
+// The receiver of the behaviour's own services.
 MonoBehaviour& BehaviourBindingReceiver(ScriptingObjectPtr self)
 {
-    Object* object = GetEngineObjectOrRaise(self);
-    if (!object->IsDerivedFrom(MonoBehaviour::kClassID))
-        RaiseNullExceptionForObject(self);
-    return *static_cast<MonoBehaviour*>(object);
+    return *static_cast<MonoBehaviour*>(GetEngineObjectOfClassOrRaise(self, MonoBehaviour::kClassID));
 }
 
 // The receiver of the coroutine bindings that check more than presence: it
@@ -35,13 +31,6 @@ MonoBehaviour& BehaviourBindingCoroutineOwner(ScriptingObjectPtr self, const cha
 
 const char kBehaviourBindingStartRefusal[] = "Coroutines can only be started from a MonoBehaviour";
 const char kBehaviourBindingStopRefusal[] = "Coroutines can only be stopped on a MonoBehaviour";
-
-Coroutine* BehaviourBindingCoroutineRecord(ScriptingObjectPtr handle)
-{
-    if (handle == nullptr)
-        return nullptr;
-    return *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(handle) + kScriptingObjectHeaderSize);
-}
 
 // ---- KavelEngine.MonoBehaviour ----------------------------------------------
 
@@ -96,9 +85,7 @@ void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, Scri
 }
 void MonoBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
-    Coroutine* coroutine = BehaviourBindingCoroutineRecord(routine);
-    if (coroutine == nullptr)
-        RaiseNullException("(null)");
+    auto* coroutine = static_cast<Coroutine*>(GetPlainHandleOrRaise(routine, "(null)"));
     StopCoroutineRecord(BehaviourBindingCoroutineOwner(self, kBehaviourBindingStopRefusal), coroutine);
 }
 void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
@@ -120,7 +107,7 @@ void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool value)
 // reach a record the first one freed.
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    Coroutine* coroutine = BehaviourBindingCoroutineRecord(self);
+    auto* coroutine = static_cast<Coroutine*>(GetPlainHandle(self));
     if (coroutine == nullptr)
         return;
     SetPlainHandle(self, nullptr);

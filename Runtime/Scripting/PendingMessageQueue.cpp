@@ -169,8 +169,7 @@ void PendingMessageQueue::Drain()
         if (!SendMessageToGameObjectScripts(*gameObject, methodName, value))
             ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName, methodName);
     }
-    while (!m_Pending.empty())
-        m_Pending.pop_back();
+    m_Pending.clear();
 }
 
 PendingMessageQueue& GetPendingMessageQueue()

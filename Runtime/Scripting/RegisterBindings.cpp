@@ -103,16 +103,28 @@ Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper)
     return object;
 }
 
+Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classID)
+{
+    Object* object = GetEngineObjectOrRaise(wrapper);
+    if (!object->IsDerivedFrom(classID))
+        RaiseNullExceptionForObject(wrapper);
+    return object;
+}
+
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
 {
     return ScriptingObjectGetCachedPtr(wrapper);
 }
 
+void* GetPlainHandle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
+                             : nullptr;
+}
+
 void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message)
 {
-    void* handle = object != nullptr
-                       ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
-                       : nullptr;
+    void* handle = GetPlainHandle(object);
     if (handle == nullptr)
         RaiseNullException("%s", message);
     return handle;

@@ -1,6 +1,6 @@
 // The engine side of the small static classes scripts read the frame clock,
 // the colour space and text assets through. Screen metrics, system
-// information and player preferences register where their engine pieces live.
+// information and player preferences register beside the engine code they read.
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"

@@ -73,16 +73,6 @@ const std::vector<std::string> kBehaviourBindingAssemblies = {
 const std::vector<std::string> kBehaviourBindingBaseAssemblies = {
     "KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll"};
 
-double& BehaviourBindingClock()
-{
-    static double now = 0.0;
-    return now;
-}
-double BehaviourBindingClockNow()
-{
-    return BehaviourBindingClock();
-}
-
 // What the log's stack-trace provider saw of each message.
 struct BehaviourBindingLogged
 {
@@ -116,32 +106,24 @@ protected:
         if (ClassOf<Invoked>() == nullptr)
             GTEST_SKIP() << "the runtime started without the behaviour binding image";
         scripting_test::Behaviour_() = {};
-        BehaviourBindingClock() = 10.0;
-        TimeManager::SetRealtimeFunction(&BehaviourBindingClockNow);
+        scripting_test::ManualClock() = 10.0;
+        TimeManager::SetRealtimeFunction(&scripting_test::ManualClockNow);
         m_Time->ResetToDefaults();
         m_Time->ResetTime();
         m_Time->Update();
-        UseAssemblies(kBehaviourBindingAssemblies);
+        scripting_test::SwitchAssemblies(*m_Manager, kBehaviourBindingAssemblies);
     }
     void TearDown() override
     {
         if (m_Manager != nullptr && ClassOf<Invoked>() != nullptr)
-            UseAssemblies(kBehaviourBindingBaseAssemblies);
+            scripting_test::SwitchAssemblies(*m_Manager, kBehaviourBindingBaseAssemblies);
         SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
         ObjectBindingTest::TearDown();
         TimeManager::SetRealtimeFunction(nullptr);
     }
-    void UseAssemblies(const std::vector<std::string>& names)
-    {
-        // Quiet: the test images leave most of the class table's entries unfound.
-        scripting_test::LogRecorder quiet;
-        m_Manager->SetAssemblyNames(names);
-        m_Manager->AwakeAfterLoad(0);
-        RunScriptingClassCacheRebuildCallbacks();
-    }
     void Frame()
     {
-        BehaviourBindingClock() += 0.25;
+        scripting_test::ManualClock() += 0.25;
         m_Time->Update();
         m_Calls->Update(4);
         while (m_Time->StepFixedTime())
@@ -193,33 +175,28 @@ protected:
 TEST_F(BehaviourBindings, EveryNameResolvesWithItsFunctionType)
 {
     const std::pair<const char*, std::function<bool(const char*)>> checks[] = {
-#define BBIND_TEST_EXPECT(F, name)                                                                                     \
-    {                                                                                                                  \
-        name, [](const char* n) { return srt::ResolveInternalCall<F>(n) != nullptr; }                                  \
-    }
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.MonoBehaviour::Internal_CancelInvokeAll"),
-        BBIND_TEST_EXPECT(bool(Obj), "KavelEngine.MonoBehaviour::Internal_IsInvokingAll"),
-        BBIND_TEST_EXPECT(void(Obj, Obj, float), "KavelEngine.MonoBehaviour::Invoke"),
-        BBIND_TEST_EXPECT(void(Obj, Obj, float, float), "KavelEngine.MonoBehaviour::InvokeRepeating"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::CancelInvoke"),
-        BBIND_TEST_EXPECT(bool(Obj, Obj), "KavelEngine.MonoBehaviour::IsInvoking"),
-        BBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.MonoBehaviour::StartCoroutine_Auto"),
-        BBIND_TEST_EXPECT(Obj(Obj, Obj, Obj), "KavelEngine.MonoBehaviour::StartCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.MonoBehaviour::StopCoroutine_Auto"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.MonoBehaviour::StopAllCoroutines"),
-        BBIND_TEST_EXPECT(bool(Obj), "KavelEngine.MonoBehaviour::get_useGUILayout"),
-        BBIND_TEST_EXPECT(void(Obj, bool), "KavelEngine.MonoBehaviour::set_useGUILayout"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.Coroutine::ReleaseCoroutine"),
-        BBIND_TEST_EXPECT(void(Obj), "KavelEngine.ScriptableObject::Internal_CreateScriptableObject"),
-        BBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.ScriptableObject::CreateInstance"),
-        BBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.ScriptableObject::CreateInstanceFromType"),
-        BBIND_TEST_EXPECT(void(int32_t, Obj, Obj), "KavelEngine.DebugLogHandler::Internal_Log"),
-        BBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.DebugLogHandler::Internal_LogException"),
-        BBIND_TEST_EXPECT(bool(), "KavelEngine.Debug::get_isDebugBuild"),
-        BBIND_TEST_EXPECT(void(), "KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler"),
-#undef BBIND_TEST_EXPECT
+        {"KavelEngine.MonoBehaviour::Internal_CancelInvokeAll", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.MonoBehaviour::Internal_IsInvokingAll", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.MonoBehaviour::Invoke", &scripting_test::ResolvesAs<void(Obj, Obj, float)>},
+        {"KavelEngine.MonoBehaviour::InvokeRepeating", &scripting_test::ResolvesAs<void(Obj, Obj, float, float)>},
+        {"KavelEngine.MonoBehaviour::CancelInvoke", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::IsInvoking", &scripting_test::ResolvesAs<bool(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StartCoroutine_Auto", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StartCoroutine", &scripting_test::ResolvesAs<Obj(Obj, Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutine", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopCoroutine_Auto", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.MonoBehaviour::StopAllCoroutines", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.MonoBehaviour::get_useGUILayout", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.MonoBehaviour::set_useGUILayout", &scripting_test::ResolvesAs<void(Obj, bool)>},
+        {"KavelEngine.Coroutine::ReleaseCoroutine", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.ScriptableObject::Internal_CreateScriptableObject", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.ScriptableObject::CreateInstance", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.ScriptableObject::CreateInstanceFromType", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.DebugLogHandler::Internal_Log", &scripting_test::ResolvesAs<void(int32_t, Obj, Obj)>},
+        {"KavelEngine.DebugLogHandler::Internal_LogException", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.Debug::get_isDebugBuild", &scripting_test::ResolvesAs<bool()>},
+        {"KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &scripting_test::ResolvesAs<void()>},
     };
     for (const auto& [name, resolves] : checks)
         EXPECT_TRUE(resolves(name)) << name;
@@ -395,6 +372,8 @@ TEST_F(BehaviourBindings, ReceiversAndRequiredArgumentsAreCheckedInOrder)
     for (const auto& c : cases)
         EXPECT_EQ(Catch(c.call), c.raised) << c.what;
     stopAll(self);
+    // As the handle's finalizer would: the stopped record is kept for it.
+    Bind<SelfFn>("KavelEngine.Coroutine::ReleaseCoroutine")(handle);
 }
 
 // ---- Coroutines ------------------------------------------------------------------
@@ -522,10 +501,7 @@ TEST_F(BehaviourBindings, ScriptableObjectsAreCreatedByTypeNameAndConstructor)
     {
         scripting_test::LogRecorder log;
         Obj created = c.create();
-        Strings messages;
-        for (const auto& entry : log.Entries())
-            messages.push_back(entry.message);
-        EXPECT_EQ(messages, c.logged) << c.what;
+        EXPECT_EQ(log.Messages(), c.logged) << c.what;
         ::Object* object = created != nullptr ? ScriptingObjectGetCachedPtr(created) : nullptr;
         EXPECT_EQ(object != nullptr && object->IsDerivedFrom(MonoBehaviour::kClassID), c.created) << c.what;
         EXPECT_EQ(CountOf(TakeCalls(), "Settings.Awake"), c.created ? 1U : 0U) << c.what;

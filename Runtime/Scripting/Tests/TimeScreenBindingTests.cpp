@@ -30,36 +30,6 @@ using TsbSetFloat = void(float);
 using TsbGetInt = int32_t();
 using TsbGetObject = ScriptingObjectPtr(ScriptingObjectPtr);
 
-// The clock the time manager reads in these tests.
-double g_TsbClock = 0.0;
-double TsbClockNow()
-{
-    return g_TsbClock;
-}
-
-// A binding under its full scripting name, checked against the function type
-// whatever the build type.
-template <class F> F* TsbBinding(const char* name)
-{
-    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-}
-
-// "Class:message" of the script exception the call raised, or "no raise".
-std::string TsbRaised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const srt::ScriptException& e)
-    {
-        return std::string(e.Get()->klass->name) + ":" + srt::ExceptionGetMessage(e.Get());
-    }
-    return "no raise";
-}
-
 class TimeScreenBindings : public ScriptBehaviourTest
 {
 protected:
@@ -71,8 +41,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterBindingList();
-        TimeManager::SetRealtimeFunction(&TsbClockNow);
-        g_TsbClock = 10.0;
+        TimeManager::SetRealtimeFunction(&scripting_test::ManualClockNow);
+        scripting_test::ManualClock() = 10.0;
         m_Time->ResetToDefaults();
         m_Time->ResetTime();
     }
@@ -84,8 +54,14 @@ protected:
         ScriptBehaviourTest::TearDown();
     }
 
-    TsbSetFloat* SetTimeScale() { return TsbBinding<TsbSetFloat>("KavelEngine.Time::set_timeScale(System.Single)"); }
-    TsbGetFloat* GetTimeScale() { return TsbBinding<TsbGetFloat>("KavelEngine.Time::get_timeScale()"); }
+    TsbSetFloat* SetTimeScale()
+    {
+        return scripting_test::CheckedBinding<TsbSetFloat>("KavelEngine.Time::set_timeScale(System.Single)");
+    }
+    TsbGetFloat* GetTimeScale()
+    {
+        return scripting_test::CheckedBinding<TsbGetFloat>("KavelEngine.Time::get_timeScale()");
+    }
 
     TextAsset* MakeTextAsset(const std::string& content)
     {
@@ -102,12 +78,12 @@ protected:
 TEST_F(TimeScreenBindings, TimeReadsTheFrameClockOfTheTimeManager)
 {
     m_Time->Update();
-    g_TsbClock = 10.01;
+    scripting_test::ManualClock() = 10.01;
     m_Time->Update();
     SetTimeScale()(0.5f);
-    g_TsbClock = 10.11;
+    scripting_test::ManualClock() = 10.11;
     m_Time->Update();
-    g_TsbClock = 10.5;
+    scripting_test::ManualClock() = 10.5;
 
     const struct
     {
@@ -119,8 +95,8 @@ TEST_F(TimeScreenBindings, TimeReadsTheFrameClockOfTheTimeManager)
         {"KavelEngine.Time::get_timeScale()", 0.5},     {"KavelEngine.Time::get_realtimeSinceStartup()", 0.5},
     };
     for (const auto& row : floats)
-        EXPECT_NEAR(TsbBinding<TsbGetFloat>(row.name)(), row.expected, 1e-5) << row.name;
-    EXPECT_EQ(TsbBinding<TsbGetInt>("KavelEngine.Time::get_frameCount()")(), 3);
+        EXPECT_NEAR(scripting_test::CheckedBinding<TsbGetFloat>(row.name)(), row.expected, 1e-5) << row.name;
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.Time::get_frameCount()")(), 3);
 }
 
 // Both ends of 0..100 are taken; anything else (NaN too) keeps the previous
@@ -137,7 +113,7 @@ TEST_F(TimeScreenBindings, TimeScaleOutsideZeroToHundredIsRefusedWithAnError)
     {
         SetTimeScale()(0.75f);
         LogCapture log;
-        EXPECT_EQ(TsbRaised([&] { SetTimeScale()(c.value); }), "no raise") << c.value;
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { SetTimeScale()(c.value); }), "no raise") << c.value;
         EXPECT_EQ(GetTimeScale()(), c.taken ? c.value : 0.75f) << c.value;
         EXPECT_EQ(log.Contains("Time.timeScale is out of range. Needs to be between 0 and 100.", kConsoleError),
                   !c.taken)
@@ -152,7 +128,8 @@ TEST_F(TimeScreenBindings, ActiveColorSpaceFollowsTheSettingsAndSRGBSupport)
     settings->ResetToDefaults();
     settings->m_ActiveColorSpace = 1;
     SetManagerInContext(ManagerContext::kPlayerSettings, settings);
-    TsbGetInt* colorSpace = TsbBinding<TsbGetInt>("KavelEngine.QualitySettings::get_activeColorSpace()");
+    TsbGetInt* colorSpace =
+        scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.QualitySettings::get_activeColorSpace()");
     EXPECT_EQ(colorSpace(), 0);
     SetSRGBSupportFunction([] { return true; });
     EXPECT_EQ(colorSpace(), 1);
@@ -165,8 +142,8 @@ TEST_F(TimeScreenBindings, TextAssetGivesItsTextAndAFreshCopyOfItsBytes)
     const std::string content("name=\xC3\xA9t\xC3\xA9\0rest", 14);
     TextAsset* asset = MakeTextAsset(content);
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(asset);
-    TsbGetObject* getText = TsbBinding<TsbGetObject>("KavelEngine.TextAsset::get_text()");
-    TsbGetObject* getBytes = TsbBinding<TsbGetObject>("KavelEngine.TextAsset::get_bytes()");
+    TsbGetObject* getText = scripting_test::CheckedBinding<TsbGetObject>("KavelEngine.TextAsset::get_text()");
+    TsbGetObject* getBytes = scripting_test::CheckedBinding<TsbGetObject>("KavelEngine.TextAsset::get_bytes()");
 
     EXPECT_EQ(ScriptingStringToUTF8(getText(wrapper)), "name=\xC3\xA9t\xC3\xA9");
 
@@ -192,7 +169,10 @@ TEST_F(TimeScreenBindings, TextAssetOfANullOrDestroyedWrapperRaisesTheEmptyNullE
     DestroyObjectFromScriptingImmediate(doomed);
     for (const char* name : {"KavelEngine.TextAsset::get_text()", "KavelEngine.TextAsset::get_bytes()"})
         for (ScriptingObjectPtr wrapper : {static_cast<ScriptingObjectPtr>(nullptr), destroyed})
-            EXPECT_EQ(TsbRaised([&] { TsbBinding<TsbGetObject>(name)(wrapper); }), "NullReferenceException:") << name;
+            EXPECT_EQ(
+                scripting_test::ScriptRaiseText([&] { scripting_test::CheckedBinding<TsbGetObject>(name)(wrapper); }),
+                "NullReferenceException:")
+                << name;
 }
 } // namespace
 } // namespace behaviour_test
