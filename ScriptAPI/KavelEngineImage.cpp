@@ -2,7 +2,11 @@
 
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
+#include "ScriptAPI/Platform/PlatformRegistration.h"
 
 #include <iterator>
 
@@ -13,7 +17,11 @@ namespace
 // One registration function per area; types may refer to each other in any order.
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
+    &RegisterCoroutineTypes,
     &RegisterMathTypes,
+    &RegisterPlatformTypes,
+    &RegisterLoggingTypes,
+    &RegisterAnnotationTypes,
 };
 } // namespace
 

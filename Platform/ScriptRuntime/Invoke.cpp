@@ -70,13 +70,8 @@ Object* InvokeFailure(const char* nameSpace, const char* name, const char* messa
     }
     catch (...)
     {
-        Object* managed = CurrentExceptionToManaged();
-        if (exception != nullptr)
-            *exception = managed;
-        else
-            ReportUnhandledException(managed);
+        return detail::KeepCaughtException(exception);
     }
-    return nullptr;
 }
 } // namespace
 
@@ -85,6 +80,16 @@ namespace detail
 Object* RefuseNotRunning(Object** exception)
 {
     return InvokeFailure("System", "InvalidOperationException", "The script runtime is not running.", exception);
+}
+
+Object* KeepCaughtException(Object** exception)
+{
+    Object* managed = CurrentExceptionToManaged();
+    if (exception != nullptr)
+        *exception = managed;
+    else
+        ReportUnhandledException(managed);
+    return nullptr;
 }
 } // namespace detail
 
@@ -118,6 +123,9 @@ PreparedCall PrepareCall(const Method* method, const Object* receiver)
         actual = ObjectGetVirtualMethod(receiver, method);
     if (actual == nullptr || actual->invoker == nullptr)
         return {};
+    // The receiver's class is checked here, once, for the invoker that skips it.
+    if (actual->receiverInvoker != nullptr && ClassIsSubclassOf(receiver->klass, actual->klass))
+        return {actual, actual->receiverInvoker};
     return {actual, actual->invoker};
 }
 

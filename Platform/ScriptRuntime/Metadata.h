@@ -114,6 +114,9 @@ struct Method
     const Type* returnType = nullptr;
     std::vector<const Type*> params;
     Invoker invoker = nullptr;
+    // Null or, for an instance method without parameters, the invoker of
+    // calls prepared for a receiver whose class has been checked (PrepareCall).
+    Invoker receiverInvoker = nullptr;
     // Typed entry: R(*)(Object* self, P...) for instance methods, R(*)(P...) for statics.
     void* fastThunk = nullptr;
     int32_t slot = -1; // vtable slot of virtual methods; index in the interface for interface methods

@@ -219,6 +219,9 @@ template <class R, class... P> struct FunctionSignature<R(P...)>
 
 // The failure of a call made after shutdown; as MethodInvoke reports it.
 Object* RefuseNotRunning(Object** exception);
+// Inside an invoker's catch block: the exception being handled, as a managed
+// object, into *exception (or reported as unhandled without one); null.
+Object* KeepCaughtException(Object** exception);
 
 // Checks the runtime itself, so that a call prepared once (PrepareCall) is
 // refused after shutdown exactly as MethodInvoke refuses it.
@@ -238,12 +241,29 @@ template <auto M> Object* Invoke(const Method* method, Object* target, void** ar
     }
     catch (...)
     {
-        Object* managed = CurrentExceptionToManaged();
-        if (exception != nullptr)
-            *exception = managed;
-        else
-            ReportUnhandledException(managed);
-        return nullptr;
+        return KeepCaughtException(exception);
+    }
+}
+
+// The invoker of a call prepared for one receiver (PrepareCall), for an
+// instance method without parameters: the receiver's class was checked when
+// the call was prepared and there are no arguments, so the call is made as it
+// stands. Otherwise the same as Invoke, refusal and exceptions included.
+template <auto M>
+Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+{
+    using S = Signature<decltype(M)>;
+    static_assert(S::kInstance && S::kCount == 0);
+    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
+        return RefuseNotRunning(exception);
+    ShadowFrame frame(method);
+    try
+    {
+        return S::template Call<M>(target, nullptr, false, std::index_sequence<>{});
+    }
+    catch (...)
+    {
+        return KeepCaughtException(exception);
     }
 }
 
@@ -412,6 +432,9 @@ private:
         }
         Method* m =
             AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
+        if constexpr (S::kInstance && S::kCount == 0)
+            if (m != nullptr)
+                m->receiverInvoker = &detail::InvokeOnCheckedReceiver<M>;
         detail::MethodRecordOf<M>::method = m;
         return m;
     }

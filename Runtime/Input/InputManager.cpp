@@ -46,7 +46,7 @@ std::array<std::string, kKeyCodeCount> BuildInputKeyNames()
             names[static_cast<size_t>(code)] = std::string(1, static_cast<char>(code));
     for (int32_t code = 97; code <= 122; ++code)
         names[static_cast<size_t>(code)] = std::string(1, static_cast<char>(code));
-    char buffer[32];
+    char buffer[48]; // room for any two ints in the longest pattern
     const auto format = [&](int32_t code, const char* pattern, int32_t a, int32_t b)
     {
         std::snprintf(buffer, sizeof(buffer), pattern, a, b);

@@ -6,7 +6,6 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -24,14 +23,7 @@ constexpr int32_t kCoroutineNextFrameMode = kRunAfterUpdate | kNotBeforeNextFram
 constexpr int32_t kCoroutineFixedUpdateMode = kRunAfterFixedStep;
 constexpr int32_t kCoroutineEndOfFrameMode = 0x20;
 
-// Plain-handle scripting objects keep their data in the first field.
-void* CoroutineFirstFieldPointer(ScriptingObjectPtr object)
-{
-    void* pointer = nullptr;
-    std::memcpy(&pointer, reinterpret_cast<const char*>(object) + kScriptingObjectHeaderSize, sizeof(pointer));
-    return pointer;
-}
-
+// The yielded wait keeps its seconds in the first field.
 float CoroutineFirstFieldFloat(ScriptingObjectPtr object)
 {
     float value = 0.0f;
@@ -42,12 +34,6 @@ float CoroutineFirstFieldFloat(ScriptingObjectPtr object)
 InstanceID CoroutineContextID(const Coroutine& coroutine)
 {
     return coroutine.behaviour != nullptr ? coroutine.behaviour->GetInstanceID() : 0;
-}
-
-bool CoroutineBehaviourIsActive(const MonoBehaviour& behaviour)
-{
-    GameObject* gameObject = behaviour.GetGameObjectPtr();
-    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
 void CoroutineLog(const std::string& text, int32_t mode, InstanceID context)
@@ -86,6 +72,22 @@ bool CoroutineEnumeratorPredicate(void* coroutine, void* enumerator)
 bool CoroutineRecordPredicate(void* coroutine, void* record)
 {
     return coroutine == record;
+}
+
+// Cancels the queued resumptions of every coroutine the predicate accepts
+// (running their cleanups), then stops the oldest one of them still running.
+void StopOldestCoroutineMatching(MonoBehaviour& behaviour, DelayedCallPredicate matches, void* predicateArg)
+{
+    CancelCoroutineResumptions(behaviour, matches, predicateArg);
+    CoroutineList& list = behaviour.GetCoroutines();
+    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
+    {
+        if (matches(c, predicateArg))
+        {
+            c->Stop();
+            return;
+        }
+    }
 }
 
 // The operation's completion has no result to report.
@@ -233,7 +235,7 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
     }
     else if (klass == table.klass_Coroutine)
     {
-        auto* other = static_cast<Coroutine*>(CoroutineFirstFieldPointer(value));
+        auto* other = static_cast<Coroutine*>(GetPlainHandle(value));
         if (other == nullptr || other->done)
             ContinueCoroutine(behaviour, this);
         else if (other->continueWhenFinished != nullptr)
@@ -250,7 +252,7 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
     else if (table.klass_AsyncOperation != nullptr && ScriptingClassIsSubclassOf(klass, table.klass_AsyncOperation))
     {
         ++refCount;
-        auto* operation = static_cast<AsyncOperation*>(CoroutineFirstFieldPointer(value));
+        auto* operation = static_cast<AsyncOperation*>(GetPlainHandle(value));
         if (operation == nullptr || operation->IsDone())
             QueueResumption(kCoroutineNextFrameMode, 0.0f);
         else if (operation->HasCoroutineCallback())
@@ -344,7 +346,7 @@ Coroutine* TryStartCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr result
 
 Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* name, ScriptingObjectPtr argument)
 {
-    if (!CoroutineBehaviourIsActive(behaviour))
+    if (!behaviour.IsActive())
     {
         CoroutineLog(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
                                   name, behaviour.GetName()),
@@ -359,7 +361,7 @@ Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* name, Scri
 
 ScriptingObjectPtr StartCoroutineFromEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
-    if (!CoroutineBehaviourIsActive(behaviour))
+    if (!behaviour.IsActive())
     {
         CoroutineLog(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
                                   behaviour.GetName()),
@@ -443,34 +445,14 @@ void ReleaseCoroutineFromManaged(Coroutine* coroutine)
 
 void StopCoroutineByName(MonoBehaviour& behaviour, const char* name)
 {
-    if (name == nullptr)
-        return;
-    CancelCoroutineResumptions(behaviour, &CoroutineNamePredicate, const_cast<char*>(name));
-    CoroutineList& list = behaviour.GetCoroutines();
-    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
-    {
-        if (CoroutineStartedAs(*c, name))
-        {
-            c->Stop();
-            return;
-        }
-    }
+    if (name != nullptr)
+        StopOldestCoroutineMatching(behaviour, &CoroutineNamePredicate, const_cast<char*>(name));
 }
 
 void StopCoroutineByEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
-    if (enumerator == nullptr)
-        return;
-    CancelCoroutineResumptions(behaviour, &CoroutineEnumeratorPredicate, enumerator);
-    CoroutineList& list = behaviour.GetCoroutines();
-    for (Coroutine* c = list.Back(); c != nullptr; c = list.Newer(*c))
-    {
-        if (c->enumerator == enumerator)
-        {
-            c->Stop();
-            return;
-        }
-    }
+    if (enumerator != nullptr)
+        StopOldestCoroutineMatching(behaviour, &CoroutineEnumeratorPredicate, enumerator);
 }
 
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* coroutine)

@@ -327,6 +327,8 @@ bool MonoBehaviour::CallStartIfNeeded()
     if (m_DidStart)
         return IsAlive(instance);
     m_DidStart = true;
+    // From now on the update calls may go the prepared way.
+    RefreshPreparedCalls();
     if (ScriptingMethodPtr main = Method(kScriptMethodCoroutineMain))
     {
         CallMethodStartingCoroutine(main, nullptr);
@@ -356,7 +358,8 @@ void MonoBehaviour::RefreshPreparedCalls()
     // its persistence, which may change: such classes keep the full checks.
     const bool mayBeTemplate =
         m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour && !m_ScriptCache->sharedBetweenAnimators;
-    const bool prepare = instance != nullptr && !mayBeTemplate;
+    // Before Start has run an update call runs it first, the general way.
+    const bool prepare = instance != nullptr && !mayBeTemplate && m_DidStart;
     m_UpdateCall =
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodUpdate), instance) : ScriptingPreparedCall{};
     m_FixedUpdateCall =
@@ -372,14 +375,16 @@ void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
 }
 
 // A set call stands for the tests of CallUpdateMethod that can't change from
-// frame to frame (an instance, no template, the method exists); what is left
-// is whether Start has run and whether the game object is active.
+// frame to frame (an instance, no template, the method exists, Start has
+// run); what is left is whether the game object is active. Every other case
+// (no prepared call, an inactive game object or one whose state is not
+// computed yet) takes CallUpdateMethod, which tests it all again.
 inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot)
 {
-    if (call.IsSet() && m_DidStart) [[likely]]
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (call.IsSet() && gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
     {
-        if (IsActive())
-            ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
+        ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
         return;
     }
     CallUpdateMethod(slot);

@@ -133,6 +133,8 @@ public:
     void* GetAudioFilterDSP() const;
     void SetAudioFilterBypass(bool bypass);
     CoroutineList& GetCoroutines() { return m_Coroutines; }
+    // Whether the game object is active in the hierarchy (false without one).
+    bool IsActive() const;
     // The behaviour's message handler and its can-handle query.
     static void HandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
     static bool CanHandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
@@ -148,7 +150,6 @@ protected:
 
 private:
     static bool IsAlive(ScriptingObjectPtr instance);
-    bool IsActive() const;
     bool IsTemplateStateMachine() const;
     ScriptingMethodPtr Method(int32_t slot) const;
     // These return whether the behaviour survived the calls; after false the
@@ -160,8 +161,8 @@ private:
     // One update slot: the prepared call once Start has run, otherwise (and
     // for whatever the prepared call does not cover) CallUpdateMethod.
     void RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot);
-    // Resolves the three update calls for the current instance and cache;
-    // run whenever either changes.
+    // Resolves the three update calls for the current instance and cache
+    // once Start has run; run whenever one of them changes.
     void RefreshPreparedCalls();
     void UnlinkFromAllLists();
     void AddToUpdateLists();

@@ -206,6 +206,34 @@ void BaseBehaviourManager::IntegratePendingLists()
     }
 }
 
+namespace
+{
+// The turns of one pass up to the end node. A pass nested in a running pass
+// over the same list ends where that pass stands, which its updates may move,
+// so it re-reads the end after each turn; the outermost pass ends at the head.
+template <void (Behaviour::*Method)(), bool Nested>
+inline void RunBehaviourPassTurns(BehaviourPassCursor& pass, const BehaviourPassCursor* enclosing)
+{
+    BehaviourListLinks* const head = pass.head;
+    while (pass.next != (Nested ? enclosing->next : head))
+    {
+        BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
+        pass.next = node.next;
+        // The walk is a pointer chase through objects that are mostly not
+        // in the cache: while this behaviour runs, load the next one's
+        // object and the node after it (fetched one turn earlier, so
+        // reading its links does not wait).
+        if (pass.next != head) [[likely]]
+        {
+            const BehaviourListNode& following = static_cast<const BehaviourListNode&>(*pass.next);
+            __builtin_prefetch(following.owner);
+            __builtin_prefetch(following.next);
+        }
+        (node.owner->*Method)();
+    }
+}
+} // namespace
+
 template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegratePendingLists();
@@ -217,22 +245,10 @@ template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
         const BehaviourPassCursor* enclosing = InnermostPassOver(active);
         BehaviourPassCursor pass{&active, active.next, t_BehaviourPasses};
         BehaviourPassScope scope(pass);
-        while (pass.next != (enclosing != nullptr ? enclosing->next : &active))
-        {
-            BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
-            pass.next = node.next;
-            // The walk is a pointer chase through objects that are mostly not
-            // in the cache: while this behaviour runs, load the next one's
-            // object and the node after it (fetched one turn earlier, so
-            // reading its links does not wait).
-            if (pass.next != &active) [[likely]]
-            {
-                const BehaviourListNode& following = static_cast<const BehaviourListNode&>(*pass.next);
-                __builtin_prefetch(following.owner);
-                __builtin_prefetch(following.next);
-            }
-            (node.owner->*Method)();
-        }
+        if (enclosing == nullptr) [[likely]]
+            RunBehaviourPassTurns<Method, false>(pass, nullptr);
+        else
+            RunBehaviourPassTurns<Method, true>(pass, enclosing);
     }
 }
 

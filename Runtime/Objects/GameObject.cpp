@@ -334,13 +334,6 @@ bool GameObject::ComputeActiveInHierarchy() const
     return active;
 }
 
-bool GameObject::IsActiveInHierarchy() const
-{
-    if (m_IsActiveCached != kActiveStateUnknown)
-        return m_IsActiveCached != 0;
-    return ComputeActiveInHierarchy();
-}
-
 void GameObject::Activate()
 {
     if (IsActiveInHierarchy())

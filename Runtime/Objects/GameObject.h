@@ -141,8 +141,16 @@ public:
     // The game object's own flag.
     bool IsSelfActive() const { return m_IsActive; }
     // Computed from the own flags up the hierarchy and cached; a persistent
-    // game object (an asset) is never active.
-    bool IsActiveInHierarchy() const;
+    // game object (an asset) is never active. The cached answer is read
+    // inline: behaviours ask it every frame.
+    bool IsActiveInHierarchy() const
+    {
+        if (m_IsActiveCached != kActiveStateUnknown) [[likely]]
+            return m_IsActiveCached != 0;
+        return ComputeActiveInHierarchy();
+    }
+    // The cached state alone: false when inactive or not computed yet.
+    bool IsKnownActiveInHierarchy() const { return m_IsActiveCached == 1; }
     void Activate();
     void Deactivate(int32_t operation);
     void SetActive(bool active);

@@ -145,31 +145,9 @@ ScriptingClassPtr QueryComponentClass()
 {
     return GetScriptingClassTable().klass_Component;
 }
-} // namespace
 
-ResolvedComponentType ResolveComponentType(ScriptingObjectPtr systemType)
+ScriptingObjectPtr QueryComponentsOfType(const ComponentQuery& query, const ResolvedComponentType& type)
 {
-    ResolvedComponentType resolved;
-    resolved.klass = ScriptingClassFromSystemType(systemType);
-    const ScriptingManager* manager = GetScriptingManagerPtr();
-    const int32_t classID = manager != nullptr ? manager->ScriptingClassToClassID(resolved.klass) : -1;
-    if (classID >= 0 && classID < manager->ClassIDMapSize())
-    {
-        resolved.kind = kComponentTypeEngineClass;
-        resolved.classID = classID;
-    }
-    else
-        resolved.kind = resolved.klass != nullptr && ScriptingClassIsInterface(resolved.klass)
-                            ? kComponentTypeInterface
-                            : kComponentTypeScriptClass;
-    return resolved;
-}
-
-ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
-{
-    if (query.type == nullptr)
-        RaiseArgumentException("Type cannot be null.");
-    const ResolvedComponentType type = ResolveComponentType(query.type);
     QueryMatchList matches(kMemTempAlloc);
     if (query.gameObject != nullptr && type.klass != nullptr)
     {
@@ -203,15 +181,44 @@ ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
     return array;
 }
 
+void QueryRaiseIfNoType(ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+}
+} // namespace
+
+ResolvedComponentType ResolveComponentType(ScriptingObjectPtr systemType)
+{
+    ResolvedComponentType resolved;
+    resolved.klass = ScriptingClassFromSystemType(systemType);
+    const ScriptingManager* manager = GetScriptingManagerPtr();
+    const int32_t classID = manager != nullptr ? manager->ScriptingClassToClassID(resolved.klass) : -1;
+    if (classID >= 0 && classID < manager->ClassIDMapSize())
+    {
+        resolved.kind = kComponentTypeEngineClass;
+        resolved.classID = classID;
+    }
+    else
+        resolved.kind = resolved.klass != nullptr && ScriptingClassIsInterface(resolved.klass)
+                            ? kComponentTypeInterface
+                            : kComponentTypeScriptClass;
+    return resolved;
+}
+
+ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
+{
+    QueryRaiseIfNoType(query.type);
+    return QueryComponentsOfType(query, ResolveComponentType(query.type));
+}
+
+// The type is resolved once, for the direct lookup and the search alike.
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType)
 {
-    const ScriptingManager* manager = GetScriptingManagerPtr();
-    const int32_t classID =
-        manager != nullptr && systemType != nullptr
-            ? manager->ScriptingClassToClassID(ScriptingClassFromSystemType(systemType))
-            : -1;
-    if (classID >= 0 && classID < manager->ClassIDMapSize() && Object::GetClassType(classID) != nullptr)
-        return GetOrCreateScriptingWrapper(gameObject.QueryComponentDerivedFrom(classID));
+    QueryRaiseIfNoType(systemType);
+    const ResolvedComponentType type = ResolveComponentType(systemType);
+    if (type.kind == kComponentTypeEngineClass && Object::GetClassType(type.classID) != nullptr)
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponentDerivedFrom(type.classID));
 
     ComponentQuery query;
     query.gameObject = &gameObject;
@@ -219,7 +226,7 @@ ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectP
     query.single = true;
     query.includeInactive = true;
     query.typedArray = true;
-    return QueryComponents(query);
+    return QueryComponentsOfType(query, type);
 }
 
 ScriptingObjectPtr GetComponentByTypeName(GameObject& gameObject, const char* name)

@@ -31,14 +31,10 @@ namespace
 // object; the script side reads ids at this offset.
 constexpr int32_t kObjBindInstanceIDOffset = static_cast<int32_t>(sizeof(void*));
 
-// The receiver as the engine class the binding belongs to; a null, destroyed
-// or foreign object raises the empty NullReferenceException.
+// The receiver as the engine class the binding belongs to.
 template <class T> T& ObjBindReceiver(ScriptingObjectPtr self)
 {
-    Object* object = GetEngineObjectOrRaise(self);
-    if (!object->IsDerivedFrom(T::kClassID))
-        RaiseNullExceptionForObject(self);
-    return *static_cast<T*>(object);
+    return *static_cast<T*>(GetEngineObjectOfClassOrRaise(self, T::kClassID));
 }
 
 ScriptingStringPtr ObjBindString(const char* utf8)

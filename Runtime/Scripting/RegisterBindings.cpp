@@ -32,14 +32,28 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, keeping the classes in
 // case-insensitive alphabetical order.
+void RegisterTimeScreenBindings();
 void RegisterTransformBindings();
+void RegisterCoroutineBindings();
+void RegisterDebugBindings();
+void RegisterDebugLogHandlerBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterScriptableObjectBindings();
+void RegisterUnhandledExceptionHandlerBindings();
 void RegisterBindingList()
 {
     RegisterBehaviourBindings();
     RegisterComponentBindings();
+    RegisterCoroutineBindings();
+    RegisterDebugBindings();
+    RegisterDebugLogHandlerBindings();
     RegisterGameObjectBindings();
+    RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterScriptableObjectBindings();
+    RegisterTimeScreenBindings();
     RegisterTransformBindings();
+    RegisterUnhandledExceptionHandlerBindings();
 }
 
 // The build's classes in list order; the registry runs them by ascending id.
@@ -89,16 +103,28 @@ Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper)
     return object;
 }
 
+Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classID)
+{
+    Object* object = GetEngineObjectOrRaise(wrapper);
+    if (!object->IsDerivedFrom(classID))
+        RaiseNullExceptionForObject(wrapper);
+    return object;
+}
+
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
 {
     return ScriptingObjectGetCachedPtr(wrapper);
 }
 
+void* GetPlainHandle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
+                             : nullptr;
+}
+
 void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message)
 {
-    void* handle = object != nullptr
-                       ? *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize)
-                       : nullptr;
+    void* handle = GetPlainHandle(object);
     if (handle == nullptr)
         RaiseNullException("%s", message);
     return handle;

@@ -24,6 +24,9 @@ template <class F> void RegisterInternalCall(const char* name, F* function)
 // The engine object of a wrapper; raises an empty NullReferenceException when
 // the reference is null or its engine object is gone.
 Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper);
+// The same for a receiver that must be of the class (or derive from it): an
+// object of another class raises the same empty exception.
+Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classID);
 // An optional engine-object argument: null instead of a raise.
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper);
 
@@ -35,5 +38,7 @@ extern const char* const kWWWHandleMissing;
 // header); raises NullReferenceException with `message` when it or the
 // reference is null.
 void* GetPlainHandleOrRaise(ScriptingObjectPtr object, const char* message = kPlainHandleMissing);
+// The owned native pointer, or null for a null reference or an empty handle.
+void* GetPlainHandle(ScriptingObjectPtr object);
 // Stores or clears the owned native pointer.
 void SetPlainHandle(ScriptingObjectPtr object, void* handle);

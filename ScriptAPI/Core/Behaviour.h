@@ -8,6 +8,12 @@ namespace KavelEngine
 struct Behaviour : Component
 {
     KV_CLASS(Behaviour);
+
+    // Bindings.
+    bool get_enabled();
+    void set_enabled(bool value);
+    // Enabled, and the game object active in the hierarchy.
+    bool get_isActiveAndEnabled();
 };
 static_assert(sizeof(Behaviour) == sizeof(Object));
 } // namespace KavelEngine

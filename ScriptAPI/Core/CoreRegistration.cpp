@@ -46,16 +46,6 @@ void Transform::RegisterClass(srt::ClassBuilder<Transform>& c)
 {
     c.extends<Component>();
 }
-
-void MonoBehaviour::RegisterClass(srt::ClassBuilder<MonoBehaviour>& c)
-{
-    c.extends<Behaviour>();
-}
-
-void ScriptableObject::RegisterClass(srt::ClassBuilder<ScriptableObject>& c)
-{
-    c.extends<Object>();
-}
 } // namespace KavelEngine
 
 namespace kvapi
@@ -69,9 +59,11 @@ void RegisterCoreTypes(srt::ImageBuilder& image)
     image.add<Component>("KavelEngine", "Component");
     image.add<Behaviour>("KavelEngine", "Behaviour");
     image.add<Transform>("KavelEngine", "Transform");
+    RegisterTransformTypes(image);
     image.add<MonoBehaviour>("KavelEngine", "MonoBehaviour");
     image.add<ScriptableObject>("KavelEngine", "ScriptableObject");
     image.add<KavelException>("KavelEngine", "KavelException");
+    image.add_enum<SendMessageOptions>("KavelEngine", "SendMessageOptions", &DescribeSendMessageOptions);
     image.add_enum<HideFlags>("KavelEngine", "HideFlags",
                               [](srt::EnumBuilder<HideFlags>& e)
                               {

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -276,7 +277,7 @@ srt::ArrayBase* CastArrayToClass(srt::ArrayBase* source, const srt::Class* klass
     auto* from = static_cast<srt::Array<srt::Object*>*>(source);
     srt::ArrayBase* result = srt::ArrayNew(klass, static_cast<intptr_t>(length));
     if (result == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+        RaiseOutOfMemory();
     auto* to = static_cast<srt::Array<srt::Object*>*>(result);
     for (uintptr_t i = 0; i < length; ++i)
         to->data()[i] = CastToClass(from->data()[i], klass);

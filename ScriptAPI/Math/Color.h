@@ -33,7 +33,7 @@ struct Color
     static Color get_clear() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
     static Color HSVToRGB(float H, float S, float V, bool hdr);
     static Color op_Multiply(Color c, float d) { return {c.r * d, c.g * d, c.b * d, c.a * d}; }
-    static Color op_Multiply(float d, Color c) { return {c.r * d, c.g * d, c.b * d, c.a * d}; }
+    static Color op_Multiply(float d, Color c) { return op_Multiply(c, d); }
     static bool op_Equality(Color lhs, Color rhs) { return Vector4::op_Equality(lhs, rhs); }
     static bool op_Inequality(Color lhs, Color rhs) { return !op_Equality(lhs, rhs); }
     static Vector4 op_Implicit(Color c) { return {c.r, c.g, c.b, c.a}; }

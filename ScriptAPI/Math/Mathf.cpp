@@ -35,14 +35,29 @@ void MathfCheckComponent(int32_t count, int32_t index, const char* message)
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count))
         srt::Raise("System", "IndexOutOfRangeException", message);
 }
+
+// Records are read through bytes: the value types are structs of named
+// floats, not arrays.
+float MathfReadComponent(const void* record, int32_t index)
+{
+    float value;
+    std::memcpy(&value, static_cast<const char*>(record) + static_cast<size_t>(index) * sizeof(float), sizeof value);
+    return value;
+}
 } // namespace
 
 float FloatComponent(const void* record, int32_t count, int32_t index, const char* message)
 {
     MathfCheckComponent(count, index, message);
-    float value;
-    std::memcpy(&value, static_cast<const char*>(record) + static_cast<size_t>(index) * sizeof(float), sizeof value);
-    return value;
+    return MathfReadComponent(record, index);
+}
+
+bool FloatRecordsEqual(const void* a, const void* b, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (!FloatEquals(MathfReadComponent(a, i), MathfReadComponent(b, i)))
+            return false;
+    return true;
 }
 
 void SetFloatComponent(void* record, int32_t count, int32_t index, float value, const char* message)

@@ -26,6 +26,12 @@ uint8_t TruncateToByte(float value);
 bool FloatEquals(float a, float b);
 // A float's bit pattern read as a signed 32-bit integer, as the value types hash it.
 int32_t FloatBits(float value);
+// The value types' way of combining up to four member hashes (shifted so that
+// swapped members hash apart); absent members count as 0.
+inline int32_t MixHashes(int32_t first, int32_t second, int32_t third = 0, int32_t fourth = 0)
+{
+    return first ^ (second << 2) ^ (third >> 2) ^ (fourth >> 1);
+}
 // Component `index` of a record of `count` contiguous floats; an index outside
 // raises IndexOutOfRangeException with the message, and nothing is written.
 float FloatComponent(const void* record, int32_t count, int32_t index, const char* message);
@@ -37,6 +43,17 @@ template <class T> const T* BoxedValueOf(srt::Object* other)
     if (other == nullptr || other->klass != srt::ClassOf<T>())
         return nullptr;
     return static_cast<const T*>(srt::ObjectUnbox(other));
+}
+// Exact comparison of two records of `count` contiguous floats, each pair
+// compared as FloatEquals does.
+bool FloatRecordsEqual(const void* a, const void* b, int32_t count);
+// Equals of a value type made only of floats: true when `other` is a boxed T
+// whose floats all equal this one's.
+template <class T> bool EqualsBoxedFloats(const T& self, srt::Object* other)
+{
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const T* boxed = BoxedValueOf<T>(other);
+    return boxed != nullptr && FloatRecordsEqual(&self, boxed, static_cast<int32_t>(sizeof(T) / sizeof(float)));
 }
 } // namespace kvapi
 

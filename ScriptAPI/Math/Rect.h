@@ -46,7 +46,7 @@ struct Rect
     bool Overlaps(Rect other, bool allowInverse) const;
     int32_t GetHashCode() const;
     bool Equals(srt::Object* other) const;
-    static bool op_Inequality(Rect lhs, Rect rhs);
+    static bool op_Inequality(Rect lhs, Rect rhs) { return !op_Equality(lhs, rhs); }
     static bool op_Equality(Rect lhs, Rect rhs);
 };
 static_assert(sizeof(Rect) == 16);

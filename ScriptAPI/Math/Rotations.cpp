@@ -58,7 +58,7 @@ Vector3 Quaternion::get_eulerAngles() const
 
 Quaternion Quaternion::Euler(float x, float y, float z)
 {
-    return Internal_FromEulerRad(Vector3{x, y, z} * kRotationDegToRad);
+    return Euler(Vector3{x, y, z});
 }
 
 Quaternion Quaternion::Euler(Vector3 euler)
@@ -98,8 +98,7 @@ int32_t Quaternion::GetHashCode() const
 
 bool Quaternion::Equals(srt::Object* other) const
 {
-    const Quaternion* o = kvapi::BoxedValueOf<Quaternion>(other);
-    return o != nullptr && Vector4{x, y, z, w}.EqualsValue(Vector4{o->x, o->y, o->z, o->w});
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Quaternion Quaternion::op_Multiply(Quaternion lhs, Quaternion rhs)
@@ -139,19 +138,13 @@ void Matrix4x4::set_Item(int32_t index, float value)
 
 int32_t Matrix4x4::GetHashCode() const
 {
-    return GetColumn(0).GetHashCode() ^ (GetColumn(1).GetHashCode() << 2) ^ (GetColumn(2).GetHashCode() >> 2) ^
-           (GetColumn(3).GetHashCode() >> 1);
+    return kvapi::MixHashes(GetColumn(0).GetHashCode(), GetColumn(1).GetHashCode(), GetColumn(2).GetHashCode(),
+                            GetColumn(3).GetHashCode());
 }
 
 bool Matrix4x4::Equals(srt::Object* other) const
 {
-    const Matrix4x4* o = kvapi::BoxedValueOf<Matrix4x4>(other);
-    if (o == nullptr)
-        return false;
-    for (int32_t column = 0; column < 4; ++column)
-        if (!GetColumn(column).EqualsValue(o->GetColumn(column)))
-            return false;
-    return true;
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Matrix4x4 Matrix4x4::Inverse(Matrix4x4 m)
@@ -203,8 +196,8 @@ Matrix4x4 Matrix4x4::TRS(Vector3 position, Quaternion rotation, Vector3 scale)
     KV_BINDING(kvapi::Matrix4x4TRSBinding,
                "KavelEngine.Matrix4x4::INTERNAL_CALL_TRS(KavelEngine.Vector3&,KavelEngine.Quaternion&,KavelEngine."
                "Vector3&,KavelEngine.Matrix4x4&)")
-    (&kvapi::ToBindingRecord<const Vector3f>(position), &kvapi::ToBindingRecord<const Quaternionf>(rotation), &kvapi::ToBindingRecord<const Vector3f>(scale),
-     &kvapi::ToBindingRecord<Matrix4x4f>(result));
+    (&kvapi::ToBindingRecord<const Vector3f>(position), &kvapi::ToBindingRecord<const Quaternionf>(rotation),
+     &kvapi::ToBindingRecord<const Vector3f>(scale), &kvapi::ToBindingRecord<Matrix4x4f>(result));
     return result;
 }
 

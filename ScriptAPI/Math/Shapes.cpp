@@ -43,8 +43,7 @@ int32_t Color::GetHashCode() const
 
 bool Color::Equals(srt::Object* other) const
 {
-    const Color* o = kvapi::BoxedValueOf<Color>(other);
-    return o != nullptr && op_Implicit(*this).EqualsValue(op_Implicit(*o));
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Color Color::Lerp(Color a, Color b, float t)
@@ -220,20 +219,13 @@ bool Rect::Overlaps(Rect other, bool allowInverse) const
 int32_t Rect::GetHashCode() const
 {
     // The order x, width, y, height is what stored hashes were made with.
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(width) << 2) ^ (kvapi::FloatBits(y) >> 2) ^
-           (kvapi::FloatBits(height) >> 1);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(width), kvapi::FloatBits(y),
+                            kvapi::FloatBits(height));
 }
 
 bool Rect::Equals(srt::Object* other) const
 {
-    const Rect* o = kvapi::BoxedValueOf<Rect>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y) &&
-           kvapi::FloatEquals(width, o->width) && kvapi::FloatEquals(height, o->height);
-}
-
-bool Rect::op_Inequality(Rect lhs, Rect rhs)
-{
-    return lhs.y != rhs.y || lhs.x != rhs.x || lhs.width != rhs.width || lhs.height != rhs.height;
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 bool Rect::op_Equality(Rect lhs, Rect rhs)
@@ -251,14 +243,12 @@ void Bounds::ctor(Vector3 center_, Vector3 size)
 
 int32_t Bounds::GetHashCode() const
 {
-    return center.GetHashCode() ^ (extents.GetHashCode() << 2);
+    return kvapi::MixHashes(center.GetHashCode(), extents.GetHashCode());
 }
 
 bool Bounds::Equals(srt::Object* other) const
 {
-    const Bounds* o = kvapi::BoxedValueOf<Bounds>(other);
-    return o != nullptr && static_cast<Vector4>(center).EqualsValue(o->center) &&
-           static_cast<Vector4>(extents).EqualsValue(o->extents);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 void Bounds::SetMinMax(Vector3 min, Vector3 max)
@@ -284,7 +274,8 @@ Vector3 Bounds::Internal_GetClosestPoint(Bounds m, Vector3 point)
     Vector3 result{};
     KV_BINDING(kvapi::BoundsClosestPointBinding, "KavelEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint("
                                                  "KavelEngine.Bounds&,KavelEngine.Vector3&,KavelEngine.Vector3&)")
-    (&kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point), &kvapi::ToBindingRecord<Vector3f>(result));
+    (&kvapi::ToBindingRecord<const AABB>(m), &kvapi::ToBindingRecord<const Vector3f>(point),
+     &kvapi::ToBindingRecord<Vector3f>(result));
     return result;
 }
 

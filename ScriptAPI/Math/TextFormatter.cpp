@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Exception.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include <string>
 
@@ -88,13 +89,13 @@ srt::String* TextFormatter::Format(srt::String* format, srt::Array<srt::Object*>
         ++at;
         srt::Object* argument = (*args)[index];
         srt::String* text = argument == nullptr ? nullptr : srt::ObjectToString(argument);
-        std::u16string piece = text == nullptr ? std::u16string() : std::u16string(text->chars(), text->length);
+        std::u16string argumentText = text == nullptr ? std::u16string() : std::u16string(text->chars(), text->length);
         size_t width = static_cast<size_t>(alignment);
-        if (!left && piece.size() < width)
-            out.append(width - piece.size(), u' ');
-        out += piece;
-        if (left && piece.size() < width)
-            out.append(width - piece.size(), u' ');
+        if (!left && argumentText.size() < width)
+            out.append(width - argumentText.size(), u' ');
+        out += argumentText;
+        if (left && argumentText.size() < width)
+            out.append(width - argumentText.size(), u' ');
     }
     return srt::StringFromUTF16(out.data(), out.size());
 }
@@ -104,9 +105,7 @@ namespace kvapi
 {
 srt::String* FormatValues(const char* format, std::initializer_list<srt::Object*> values)
 {
-    auto* args = srt::Array<srt::Object*>::New(static_cast<intptr_t>(values.size()));
-    if (args == nullptr)
-        srt::Raise("System", "OutOfMemoryException", "Out of memory.");
+    auto* args = NewArray<srt::Object*>(static_cast<intptr_t>(values.size()));
     intptr_t i = 0;
     for (srt::Object* value : values)
         (*args)[i++] = value;

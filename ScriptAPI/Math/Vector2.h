@@ -22,7 +22,7 @@ struct Vector2
     bool Equals(srt::Object* other) const;
     static float Dot(Vector2 lhs, Vector2 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y; }
     float get_magnitude() const;
-    float get_sqrMagnitude() const { return x * x + y * y; }
+    float get_sqrMagnitude() const { return SqrMagnitude(*this); }
     static float SqrMagnitude(Vector2 a) { return a.x * a.x + a.y * a.y; }
     static Vector2 get_zero() { return {0.0f, 0.0f}; }
     static Vector2 get_one() { return {1.0f, 1.0f}; }

@@ -49,7 +49,7 @@ struct Vector3
     static Vector3 op_Addition(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
     static Vector3 op_Subtraction(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
     static Vector3 op_Multiply(Vector3 a, float d) { return {a.x * d, a.y * d, a.z * d}; }
-    static Vector3 op_Multiply(float d, Vector3 a) { return {a.x * d, a.y * d, a.z * d}; }
+    static Vector3 op_Multiply(float d, Vector3 a) { return op_Multiply(a, d); }
     static Vector3 op_Division(Vector3 a, float d) { return {a.x / d, a.y / d, a.z / d}; }
     static bool op_Equality(Vector3 a, Vector3 b);
     static bool op_Inequality(Vector3 a, Vector3 b);

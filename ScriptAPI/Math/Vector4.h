@@ -23,19 +23,16 @@ struct Vector4
     srt::String* ToString() const;
     static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static float SqrMagnitude(Vector4 a) { return Dot(a, a); }
-    float get_sqrMagnitude() const { return Dot(*this, *this); }
+    float get_sqrMagnitude() const { return SqrMagnitude(*this); }
     static Vector4 get_zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
     static Vector4 get_one() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
     static Vector4 op_Subtraction(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
     static Vector4 op_Multiply(Vector4 a, float d) { return {a.x * d, a.y * d, a.z * d, a.w * d}; }
-    static Vector4 op_Multiply(float d, Vector4 a) { return {a.x * d, a.y * d, a.z * d, a.w * d}; }
+    static Vector4 op_Multiply(float d, Vector4 a) { return op_Multiply(a, d); }
     static Vector4 op_Division(Vector4 a, float d) { return {a.x / d, a.y / d, a.z / d, a.w / d}; }
     static bool op_Equality(Vector4 a, Vector4 b);
     static Vector4 op_Implicit(Vector3 v) { return {v.x, v.y, v.z, 0.0f}; }
     static Vector4 op_Implicit(Vector2 v) { return {v.x, v.y, 0.0f, 0.0f}; }
-
-    // Exact, NaN-reflexive comparison: the body of Equals for an unboxed value.
-    bool EqualsValue(const Vector4& other) const;
 };
 static_assert(sizeof(Vector4) == 16);
 

@@ -14,6 +14,15 @@ namespace
 const float kVectorEqualityBound = std::bit_cast<float>(0x2EDBE6FEu);
 // A Vector3 is normalised only when longer than this (1e-5, bits 0x3727C5AC).
 const float kVectorNormalizeBound = std::bit_cast<float>(0x3727C5ACu);
+
+template <class V> V VectorsMoveTowards(V current, V target, float maxDistanceDelta)
+{
+    V diff = target - current;
+    float dist = diff.get_magnitude();
+    if (dist <= maxDistanceDelta || dist == 0.0f)
+        return target;
+    return current + diff / dist * maxDistanceDelta;
+}
 } // namespace
 
 // ---- Vector2 ---------------------------------------------------------------------------------------------
@@ -36,17 +45,12 @@ void Vector2::set_Item(int32_t index, float value)
 
 Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t)
 {
-    t = Mathf::Clamp01(t);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    return a + (b - a) * Mathf::Clamp01(t);
 }
 
 Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta)
 {
-    Vector2 diff = target - current;
-    float dist = diff.get_magnitude();
-    if (dist <= maxDistanceDelta || dist == 0.0f)
-        return target;
-    return current + diff / dist * maxDistanceDelta;
+    return VectorsMoveTowards(current, target, maxDistanceDelta);
 }
 
 srt::String* Vector2::ToString() const
@@ -56,18 +60,17 @@ srt::String* Vector2::ToString() const
 
 int32_t Vector2::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y));
 }
 
 bool Vector2::Equals(srt::Object* other) const
 {
-    const Vector2* o = kvapi::BoxedValueOf<Vector2>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 float Vector2::get_magnitude() const
 {
-    return std::sqrt(x * x + y * y);
+    return std::sqrt(SqrMagnitude(*this));
 }
 
 bool Vector2::op_Equality(Vector2 a, Vector2 b)
@@ -75,6 +78,7 @@ bool Vector2::op_Equality(Vector2 a, Vector2 b)
     return SqrMagnitude(a - b) < kVectorEqualityBound;
 }
 
+// Not !op_Equality: a NaN component makes both comparisons false.
 bool Vector2::op_Inequality(Vector2 a, Vector2 b)
 {
     return SqrMagnitude(a - b) >= kVectorEqualityBound;
@@ -96,17 +100,12 @@ void Vector3::ctor(float x_, float y_)
 
 Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
 {
-    t = Mathf::Clamp01(t);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    return a + (b - a) * Mathf::Clamp01(t);
 }
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta)
 {
-    Vector3 diff = target - current;
-    float dist = Magnitude(diff);
-    if (dist <= maxDistanceDelta || dist == 0.0f)
-        return target;
-    return current + diff / dist * maxDistanceDelta;
+    return VectorsMoveTowards(current, target, maxDistanceDelta);
 }
 
 float Vector3::get_Item(int32_t index) const
@@ -126,13 +125,12 @@ void Vector3::Set(float newX, float newY, float newZ)
 
 int32_t Vector3::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y), kvapi::FloatBits(z));
 }
 
 bool Vector3::Equals(srt::Object* other) const
 {
-    const Vector3* o = kvapi::BoxedValueOf<Vector3>(other);
-    return o != nullptr && kvapi::FloatEquals(x, o->x) && kvapi::FloatEquals(y, o->y) && kvapi::FloatEquals(z, o->z);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 Vector3 Vector3::Normalize(Vector3 value)
@@ -173,6 +171,7 @@ bool Vector3::op_Equality(Vector3 a, Vector3 b)
     return SqrMagnitude(a - b) < kVectorEqualityBound;
 }
 
+// Not !op_Equality, as Vector2's.
 bool Vector3::op_Inequality(Vector3 a, Vector3 b)
 {
     return SqrMagnitude(a - b) >= kVectorEqualityBound;
@@ -205,19 +204,12 @@ void Vector4::set_Item(int32_t index, float value)
 
 int32_t Vector4::GetHashCode() const
 {
-    return kvapi::FloatBits(x) ^ (kvapi::FloatBits(y) << 2) ^ (kvapi::FloatBits(z) >> 2) ^ (kvapi::FloatBits(w) >> 1);
-}
-
-bool Vector4::EqualsValue(const Vector4& o) const
-{
-    return kvapi::FloatEquals(x, o.x) && kvapi::FloatEquals(y, o.y) && kvapi::FloatEquals(z, o.z) &&
-           kvapi::FloatEquals(w, o.w);
+    return kvapi::MixHashes(kvapi::FloatBits(x), kvapi::FloatBits(y), kvapi::FloatBits(z), kvapi::FloatBits(w));
 }
 
 bool Vector4::Equals(srt::Object* other) const
 {
-    const Vector4* o = kvapi::BoxedValueOf<Vector4>(other);
-    return o != nullptr && EqualsValue(*o);
+    return kvapi::EqualsBoxedFloats(*this, other);
 }
 
 srt::String* Vector4::ToString() const

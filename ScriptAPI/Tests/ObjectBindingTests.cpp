@@ -1,3 +1,4 @@
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"

@@ -1,3 +1,4 @@
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Transform.h"

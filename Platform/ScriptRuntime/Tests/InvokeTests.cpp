@@ -163,6 +163,51 @@ TEST_F(ScriptInvoke, PreparedCallsRunWhatMethodInvokeRunsForTheReceiver)
     EXPECT_EQ(exception->klass, ClassOf<ArgumentException>());
 }
 
+// A call without arguments prepared for a receiver skips the checks made
+// when it was prepared; what it does stays what MethodInvoke does.
+TEST_F(ScriptInvoke, PreparedCallsWithoutArgumentsActAsMethodInvoke)
+{
+    auto* boss = static_cast<test::Boss*>(NewEnemy(ClassOf<test::Boss>()));
+    boss->hp = 42;
+    Object* stats = ObjectNew(ClassOf<test::Stats>());
+    const struct
+    {
+        const char* name;
+        const char* method;
+        Object* receiver;
+        const Class* exceptionClass; // null: no exception
+        const char* stackTrace;
+    } cases[] = {
+        {"result", "GetHp", boss, nullptr, ""},
+        {"raise", "Fail", boss, ClassOf<InvalidOperationException>(), "  at Game.Enemy.Fail ()\n"},
+        {"receiver of another class", "GetHp", stats, ClassOf<ArgumentException>(), "  at Game.Enemy.GetHp ()\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const Method* method = Find(ClassOf<test::Enemy>(), c.method);
+        const PreparedCall prepared = PrepareCall(method, c.receiver);
+        ASSERT_NE(prepared.invoker, nullptr) << c.name;
+        Object* expectedException = nullptr;
+        Object* expected = MethodInvoke(method, c.receiver, nullptr, &expectedException, false);
+        Object* exception = nullptr;
+        Object* r = prepared.invoker(prepared.method, c.receiver, nullptr, &exception, false);
+        EXPECT_EQ(CurrentStackTrace(), "") << c.name; // the frame was popped
+        if (c.exceptionClass == nullptr)
+        {
+            ASSERT_EQ(exception, nullptr) << c.name;
+            EXPECT_EQ(*static_cast<int32_t*>(ObjectUnbox(r)), *static_cast<int32_t*>(ObjectUnbox(expected))) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r, nullptr) << c.name;
+        ASSERT_NE(exception, nullptr) << c.name;
+        ASSERT_NE(expectedException, nullptr) << c.name;
+        EXPECT_EQ(exception->klass, c.exceptionClass) << c.name;
+        EXPECT_EQ(expectedException->klass, c.exceptionClass) << c.name;
+        EXPECT_EQ(ExceptionGetStackTrace(exception), c.stackTrace) << c.name;
+        EXPECT_EQ(ExceptionGetStackTrace(expectedException), c.stackTrace) << c.name;
+    }
+}
+
 TEST_F(ScriptInvoke, ExceptionsStopAtTheInvokerWithAScriptStackTrace)
 {
     auto* boss = static_cast<test::Boss*>(NewEnemy(ClassOf<test::Boss>()));

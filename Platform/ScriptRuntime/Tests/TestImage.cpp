@@ -70,6 +70,7 @@ void Enemy::RegisterClass(ClassBuilder<Enemy>& c)
     c.method<&Enemy::Twice>("Twice");
     c.method<&Enemy::Moved>("Moved");
     c.method<&Enemy::Throw>("Throw");
+    c.method<&Enemy::Fail>("Fail");
     c.method<&Enemy::CallsVirtual>("CallsVirtual");
     c.method<&Enemy::Dispose>("Dispose");
     c.method<&Enemy::Countdown>("Countdown");

@@ -68,6 +68,7 @@ struct Enemy : EngineObject
     static int32_t Twice(int32_t v) { return v * 2; }
     Vec2 Moved(Vec2 by, float& outLength);
     void Throw(String* message);
+    void Fail() { RaiseInvalidOperation("failed"); }
     void CallsVirtual(int32_t damage) { OnHit(damage); }
     void Dispose() { hp = -1; }
     Enumerator Countdown(int32_t from);

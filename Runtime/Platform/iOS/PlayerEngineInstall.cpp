@@ -14,6 +14,7 @@
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/PendingMessageQueue.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -84,6 +85,7 @@ void InstallPlayerEngineInterface()
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
     subsystems.sendMouseEvents = &InstallSendMouseEvents;
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
+    subsystems.drainPendingMessages = &DrainPendingMessages;
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
     engine.startScriptingRuntime =

@@ -195,16 +195,6 @@ const std::vector<std::string> kCoroutineTestAssemblies = {"KavelEngine.dll", "K
 const std::vector<std::string> kCoroutineBaseAssemblies = {"KavelEngine.dll", "KavelEngineBehaviours.dll",
                                                            "Assembly-Behaviours.dll"};
 
-double& CoroutineTestClock()
-{
-    static double now = 0.0;
-    return now;
-}
-double CoroutineTestClockNow()
-{
-    return CoroutineTestClock();
-}
-
 // An operation the test finishes by hand.
 class CoroutineTestOperation : public AsyncOperation
 {
@@ -236,34 +226,26 @@ protected:
         // Exceptions are logged through the stack-trace utility other tests switch.
         scripting_test::Behaviour_() = {};
         CoroutineTestPass() = "out";
-        CoroutineTestClock() = 10.0;
-        TimeManager::SetRealtimeFunction(&CoroutineTestClockNow);
+        scripting_test::ManualClock() = 10.0;
+        TimeManager::SetRealtimeFunction(&scripting_test::ManualClockNow);
         m_Time->ResetToDefaults();
         m_Time->ResetTime();
         m_Time->Update();
-        UseAssemblies(kCoroutineTestAssemblies);
+        scripting_test::SwitchAssemblies(*m_Manager, kCoroutineTestAssemblies);
     }
     void TearDown() override
     {
         if (m_Manager != nullptr && ClassOf<Stepper>() != nullptr)
-            UseAssemblies(kCoroutineBaseAssemblies);
+            scripting_test::SwitchAssemblies(*m_Manager, kCoroutineBaseAssemblies);
         ScriptBehaviourTest::TearDown();
         TimeManager::SetRealtimeFunction(nullptr);
         g_CoroutineTestYield = nullptr;
-    }
-    void UseAssemblies(const std::vector<std::string>& names)
-    {
-        // Quiet: the test images leave most of the class table's entries unfound.
-        scripting_test::LogRecorder quiet;
-        m_Manager->SetAssemblyNames(names);
-        m_Manager->AwakeAfterLoad(0);
-        RunScriptingClassCacheRebuildCallbacks();
     }
 
     void Frame()
     {
         behaviour_test::Calls().push_back("--");
-        CoroutineTestClock() += 0.25;
+        scripting_test::ManualClock() += 0.25;
         m_Time->Update();
         CoroutineTestPass() = "input";
         m_Calls->Update(4);

@@ -13,31 +13,11 @@
 #include <thread>
 
 using scripting_test::Behaviour_;
+using scripting_test::CaughtScriptException;
 using scripting_test::LogRecorder;
 
 namespace
 {
-struct Raised
-{
-    std::string nameSpace;
-    std::string name;
-    std::string message;
-};
-
-Raised Catch(const std::function<void()>& raise)
-{
-    try
-    {
-        raise();
-    }
-    catch (const srt::ScriptException& e)
-    {
-        ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get()));
-        return {ScriptingClassGetNamespace(klass), ScriptingClassGetName(klass), srt::ExceptionGetMessage(e.Get())};
-    }
-    return {"", "not raised", ""};
-}
-
 class ScriptExceptionTest : public scripting_test::MonoManagerTest
 {
 protected:
@@ -73,19 +53,21 @@ TEST_F(ScriptExceptionTest, RaisersPickTheirClassesAndFormat)
     };
     for (const Case& c : cases)
     {
-        const Raised r = Catch(c.raise);
+        const CaughtScriptException r = scripting_test::CatchScriptException(c.raise);
         EXPECT_EQ(r.nameSpace, c.nameSpace) << c.message;
         EXPECT_EQ(r.name, c.name) << c.message;
         EXPECT_EQ(r.message, c.message);
     }
 
-    const Raised argNull = Catch([] { RaiseArgumentNullException("target"); });
+    const CaughtScriptException argNull =
+        scripting_test::CatchScriptException([] { RaiseArgumentNullException("target"); });
     EXPECT_EQ(argNull.name, "ArgumentNullException");
     EXPECT_NE(argNull.message.find("target"), std::string::npos);
 
     // Long messages are cut, not refused.
     const std::string longText(6000, 'x');
-    EXPECT_EQ(Catch([&] { RaiseArgumentException("%s", longText.c_str()); }).message, std::string(5119, 'x'));
+    EXPECT_EQ(scripting_test::CatchScriptException([&] { RaiseArgumentException("%s", longText.c_str()); }).message,
+              std::string(5119, 'x'));
 
     ScriptingObjectPtr s = ScriptingStringNew("kept");
     EXPECT_EQ(RaiseIfNull(s), s);
@@ -94,7 +76,7 @@ TEST_F(ScriptExceptionTest, RaisersPickTheirClassesAndFormat)
 TEST_F(ScriptExceptionTest, EngineExceptionComesFromTheFirstAssembly)
 {
     // Before the assemblies are known the raise still carries its message.
-    const Raised early = Catch([] { RaiseEngineException("early"); });
+    const CaughtScriptException early = scripting_test::CatchScriptException([] { RaiseEngineException("early"); });
     EXPECT_EQ(early.message, "early");
     EXPECT_EQ(early.name, "Exception");
 }

@@ -129,29 +129,16 @@ TEST(ScriptingContract, HandlesAndReceiversRaiseTheContractMessages)
     ScriptingClassPtr engineObject =
         ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "KavelEngine", "Object");
     ScriptingObjectPtr wrapper = ScriptingObjectNew(engineObject);
-    auto messageOf = [](auto&& call) -> std::string
-    {
-        try
-        {
-            call();
-        }
-        catch (const srt::ScriptException& e)
-        {
-            return std::string(
-                       ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get())))) +
-                   ":" + srt::ExceptionGetMessage(e.Get());
-        }
-        return "no raise";
-    };
-    EXPECT_EQ(messageOf([&] { GetEngineObjectOrRaise(nullptr); }), "NullReferenceException:");
-    EXPECT_EQ(messageOf([&] { GetEngineObjectOrRaise(wrapper); }), "NullReferenceException:");
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { GetEngineObjectOrRaise(nullptr); }), "NullReferenceException:");
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { GetEngineObjectOrRaise(wrapper); }), "NullReferenceException:");
     EXPECT_EQ(GetEngineObjectOrNull(wrapper), nullptr);
-    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(wrapper); }), "NullReferenceException:GetRef");
-    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(wrapper, kBitStreamHandleMissing); }),
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { GetPlainHandleOrRaise(wrapper); }),
+              "NullReferenceException:GetRef");
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { GetPlainHandleOrRaise(wrapper, kBitStreamHandleMissing); }),
               "NullReferenceException:CHECK_PTR");
-    EXPECT_EQ(messageOf([&] { GetPlainHandleOrRaise(nullptr, kWWWHandleMissing); }),
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { GetPlainHandleOrRaise(nullptr, kWWWHandleMissing); }),
               "NullReferenceException:WWW class has already been disposed.");
-    EXPECT_EQ(messageOf([&] { RaiseIfNull(nullptr); }), "NullReferenceException:(null)");
+    EXPECT_EQ(scripting_test::ScriptRaiseText([&] { RaiseIfNull(nullptr); }), "NullReferenceException:(null)");
 
     int native = 0;
     SetPlainHandle(wrapper, &native);

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -102,17 +103,10 @@ protected:
         return function;
     }
     // What the call raised; name "none" when nothing.
-    template <class Call> static Raised Catch(Call call)
+    static Raised Catch(const std::function<void()>& call)
     {
-        try
-        {
-            call();
-        }
-        catch (const srt::ScriptException& e)
-        {
-            return {e.Get()->klass->name, srt::ExceptionGetMessage(e.Get())};
-        }
-        return {"none", ""};
+        const scripting_test::CaughtScriptException caught = scripting_test::CatchScriptException(call);
+        return caught.raised ? Raised{caught.name, caught.message} : Raised{"none", ""};
     }
 
     GameObject* MakeChild(const char* name, GameObject& parent, bool active = true);

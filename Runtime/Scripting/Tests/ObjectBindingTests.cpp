@@ -22,13 +22,6 @@ using Strings = std::vector<std::string>;
 class ObjectBindings : public ObjectBindingTest
 {
 protected:
-    static Strings Messages(scripting_test::LogRecorder& log)
-    {
-        Strings messages;
-        for (const auto& entry : log.Entries())
-            messages.push_back(entry.message);
-        return messages;
-    }
     Obj NewGameObjectWrapper(Obj name)
     {
         Obj wrapper = ScriptingObjectNew(ClassOf<scripting_test::GameObjectClass>());
@@ -41,58 +34,57 @@ protected:
 TEST_F(ObjectBindings, EveryNameResolvesWithItsFunctionType)
 {
     const std::pair<const char*, std::function<bool(const char*)>> checks[] = {
-#define OBJBIND_TEST_EXPECT(F, name) {name, [](const char* n) { return srt::ResolveInternalCall<F>(n) != nullptr; }}
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::Internal_CloneSingle"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj, bool), "KavelEngine.Object::Internal_CloneSingleWithParent"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, const Vector3f*, const Quaternionf*),
-                            "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj, const Vector3f*, const Quaternionf*),
-                            "KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent"),
-        OBJBIND_TEST_EXPECT(int32_t(), "KavelEngine.Object::GetOffsetOfInstanceIDInNativeObject"),
-        OBJBIND_TEST_EXPECT(void(Obj), "KavelEngine.Object::EnsureRunningOnMainThread"),
-        OBJBIND_TEST_EXPECT(void(Obj, float), "KavelEngine.Object::Destroy"),
-        OBJBIND_TEST_EXPECT(void(Obj, bool), "KavelEngine.Object::DestroyImmediate"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::FindObjectsOfType"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::get_name"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.Object::set_name"),
-        OBJBIND_TEST_EXPECT(void(Obj), "KavelEngine.Object::DontDestroyOnLoad"),
-        OBJBIND_TEST_EXPECT(int32_t(Obj), "KavelEngine.Object::get_hideFlags"),
-        OBJBIND_TEST_EXPECT(void(Obj, int32_t), "KavelEngine.Object::set_hideFlags"),
-        OBJBIND_TEST_EXPECT(void(Obj, float), "KavelEngine.Object::DestroyObject"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::FindSceneObjectsOfType"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::FindObjectsOfTypeIncludingAssets"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Object::ToString"),
-        OBJBIND_TEST_EXPECT(bool(int32_t), "KavelEngine.Object::DoesObjectWithInstanceIDExist"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.GameObject::GetComponent"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, void*), "KavelEngine.GameObject::GetComponentFastPath"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj, bool), "KavelEngine.GameObject::GetComponentInChildren"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.GameObject::GetComponentInParent"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj, bool, bool, bool, bool, Obj), "KavelEngine.GameObject::GetComponentsInternal"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.GameObject::get_transform"),
-        OBJBIND_TEST_EXPECT(int32_t(Obj), "KavelEngine.GameObject::get_layer"),
-        OBJBIND_TEST_EXPECT(void(Obj, int32_t), "KavelEngine.GameObject::set_layer"),
-        OBJBIND_TEST_EXPECT(void(Obj, bool), "KavelEngine.GameObject::SetActive"),
-        OBJBIND_TEST_EXPECT(bool(Obj), "KavelEngine.GameObject::get_activeSelf"),
-        OBJBIND_TEST_EXPECT(bool(Obj), "KavelEngine.GameObject::get_activeInHierarchy"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.GameObject::get_tag"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.GameObject::set_tag"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, Obj, int32_t), "KavelEngine.GameObject::SendMessage"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.GameObject::Internal_AddComponentWithType"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj), "KavelEngine.GameObject::Internal_CreateGameObject"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.GameObject::Find"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Component::get_transform"),
-        OBJBIND_TEST_EXPECT(Obj(Obj), "KavelEngine.Component::get_gameObject"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, void*), "KavelEngine.Component::GetComponentFastPath"),
-        OBJBIND_TEST_EXPECT(Obj(Obj, Obj), "KavelEngine.Component::GetComponent"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, Obj), "KavelEngine.Component::GetComponentsForListInternal"),
-        OBJBIND_TEST_EXPECT(bool(Obj, Obj), "KavelEngine.Component::CompareTag"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, Obj, int32_t), "KavelEngine.Component::SendMessageUpwards"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, Obj, int32_t), "KavelEngine.Component::SendMessage"),
-        OBJBIND_TEST_EXPECT(void(Obj, Obj, Obj, int32_t), "KavelEngine.Component::BroadcastMessage"),
-        OBJBIND_TEST_EXPECT(bool(Obj), "KavelEngine.Behaviour::get_enabled"),
-        OBJBIND_TEST_EXPECT(void(Obj, bool), "KavelEngine.Behaviour::set_enabled"),
-        OBJBIND_TEST_EXPECT(bool(Obj), "KavelEngine.Behaviour::get_isActiveAndEnabled"),
-#undef OBJBIND_TEST_EXPECT
+        {"KavelEngine.Object::Internal_CloneSingle", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::Internal_CloneSingleWithParent", &scripting_test::ResolvesAs<Obj(Obj, Obj, bool)>},
+        {"KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
+         &scripting_test::ResolvesAs<Obj(Obj, const Vector3f*, const Quaternionf*)>},
+        {"KavelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent",
+         &scripting_test::ResolvesAs<Obj(Obj, Obj, const Vector3f*, const Quaternionf*)>},
+        {"KavelEngine.Object::GetOffsetOfInstanceIDInNativeObject", &scripting_test::ResolvesAs<int32_t()>},
+        {"KavelEngine.Object::EnsureRunningOnMainThread", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.Object::Destroy", &scripting_test::ResolvesAs<void(Obj, float)>},
+        {"KavelEngine.Object::DestroyImmediate", &scripting_test::ResolvesAs<void(Obj, bool)>},
+        {"KavelEngine.Object::FindObjectsOfType", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::get_name", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::set_name", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.Object::DontDestroyOnLoad", &scripting_test::ResolvesAs<void(Obj)>},
+        {"KavelEngine.Object::get_hideFlags", &scripting_test::ResolvesAs<int32_t(Obj)>},
+        {"KavelEngine.Object::set_hideFlags", &scripting_test::ResolvesAs<void(Obj, int32_t)>},
+        {"KavelEngine.Object::DestroyObject", &scripting_test::ResolvesAs<void(Obj, float)>},
+        {"KavelEngine.Object::FindSceneObjectsOfType", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::FindObjectsOfTypeIncludingAssets", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::ToString", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Object::DoesObjectWithInstanceIDExist", &scripting_test::ResolvesAs<bool(int32_t)>},
+        {"KavelEngine.GameObject::GetComponent", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.GameObject::GetComponentFastPath", &scripting_test::ResolvesAs<void(Obj, Obj, void*)>},
+        {"KavelEngine.GameObject::GetComponentInChildren", &scripting_test::ResolvesAs<Obj(Obj, Obj, bool)>},
+        {"KavelEngine.GameObject::GetComponentInParent", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.GameObject::GetComponentsInternal",
+         &scripting_test::ResolvesAs<Obj(Obj, Obj, bool, bool, bool, bool, Obj)>},
+        {"KavelEngine.GameObject::get_transform", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.GameObject::get_layer", &scripting_test::ResolvesAs<int32_t(Obj)>},
+        {"KavelEngine.GameObject::set_layer", &scripting_test::ResolvesAs<void(Obj, int32_t)>},
+        {"KavelEngine.GameObject::SetActive", &scripting_test::ResolvesAs<void(Obj, bool)>},
+        {"KavelEngine.GameObject::get_activeSelf", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.GameObject::get_activeInHierarchy", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.GameObject::get_tag", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.GameObject::set_tag", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.GameObject::SendMessage", &scripting_test::ResolvesAs<void(Obj, Obj, Obj, int32_t)>},
+        {"KavelEngine.GameObject::Internal_AddComponentWithType", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.GameObject::Internal_CreateGameObject", &scripting_test::ResolvesAs<void(Obj, Obj)>},
+        {"KavelEngine.GameObject::Find", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Component::get_transform", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Component::get_gameObject", &scripting_test::ResolvesAs<Obj(Obj)>},
+        {"KavelEngine.Component::GetComponentFastPath", &scripting_test::ResolvesAs<void(Obj, Obj, void*)>},
+        {"KavelEngine.Component::GetComponent", &scripting_test::ResolvesAs<Obj(Obj, Obj)>},
+        {"KavelEngine.Component::GetComponentsForListInternal", &scripting_test::ResolvesAs<void(Obj, Obj, Obj)>},
+        {"KavelEngine.Component::CompareTag", &scripting_test::ResolvesAs<bool(Obj, Obj)>},
+        {"KavelEngine.Component::SendMessageUpwards", &scripting_test::ResolvesAs<void(Obj, Obj, Obj, int32_t)>},
+        {"KavelEngine.Component::SendMessage", &scripting_test::ResolvesAs<void(Obj, Obj, Obj, int32_t)>},
+        {"KavelEngine.Component::BroadcastMessage", &scripting_test::ResolvesAs<void(Obj, Obj, Obj, int32_t)>},
+        {"KavelEngine.Behaviour::get_enabled", &scripting_test::ResolvesAs<bool(Obj)>},
+        {"KavelEngine.Behaviour::set_enabled", &scripting_test::ResolvesAs<void(Obj, bool)>},
+        {"KavelEngine.Behaviour::get_isActiveAndEnabled", &scripting_test::ResolvesAs<bool(Obj)>},
     };
     for (const auto& check : checks)
         EXPECT_TRUE(check.second(check.first)) << check.first;
@@ -336,7 +328,7 @@ TEST_F(ObjectBindings, LayersAreRangeChecked)
         scripting_test::LogRecorder log;
         setLayer(self, c.value);
         EXPECT_EQ(getLayer(self), c.expected) << c.value;
-        EXPECT_EQ(Messages(log), c.logged) << c.value;
+        EXPECT_EQ(log.Messages(), c.logged) << c.value;
     }
 }
 
@@ -426,7 +418,7 @@ TEST_F(ObjectBindings, AddComponentFollowsTheRules)
         {
             EXPECT_EQ(ScriptingObjectGetCachedPtr(added), gameObject->GetComponentPtrAtIndex(before));
         }
-        EXPECT_EQ(Messages(log), c.logged);
+        EXPECT_EQ(log.Messages(), c.logged);
     }
 }
 

@@ -18,13 +18,6 @@ using Strings = std::vector<std::string>;
 class ScriptWrappers : public ScriptBehaviourTest
 {
 protected:
-    static Strings ErrorsOf(scripting_test::LogRecorder& log)
-    {
-        Strings messages;
-        for (const auto& entry : log.Entries())
-            messages.push_back(entry.message);
-        return messages;
-    }
     static Transform& TransformOf(GameObject* gameObject) { return *gameObject->QueryTransform(); }
 };
 
@@ -176,7 +169,7 @@ TEST_F(ScriptWrappers, FindingObjectsOfABadTypeIsReported)
     {
         scripting_test::LogRecorder log;
         EXPECT_EQ(FindAllObjectsOfType(c.type, kFindSceneObjects), nullptr);
-        EXPECT_EQ(ErrorsOf(log), (Strings{c.error}));
+        EXPECT_EQ(log.Messages(), (Strings{c.error}));
     }
 }
 
@@ -202,7 +195,7 @@ TEST_F(ScriptWrappers, ScriptableObjectsAreCreatedByName)
         scripting_test::LogRecorder log;
         ScriptingObjectPtr made = CreateScriptableObjectByName(c.name);
         EXPECT_EQ(made != nullptr, c.created) << c.name;
-        EXPECT_EQ(ErrorsOf(log), c.errors) << c.name;
+        EXPECT_EQ(log.Messages(), c.errors) << c.name;
     }
     EXPECT_EQ(TakeCalls(), (Strings{"Settings.Awake", "Settings.OnEnable"}));
 }

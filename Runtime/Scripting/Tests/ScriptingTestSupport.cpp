@@ -1,12 +1,54 @@
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
+#include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstdio>
 
 namespace scripting_test
 {
+CaughtScriptException CatchScriptException(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const srt::ScriptException& e)
+    {
+        ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get()));
+        return {true, ScriptingClassGetNamespace(klass), ScriptingClassGetName(klass),
+                srt::ExceptionGetMessage(e.Get())};
+    }
+    return {};
+}
+
+std::string ScriptRaiseText(const std::function<void()>& call)
+{
+    const CaughtScriptException caught = CatchScriptException(call);
+    return caught.raised ? caught.name + ":" + caught.message : "no raise";
+}
+
+double& ManualClock()
+{
+    static double now = 0.0;
+    return now;
+}
+
+double ManualClockNow()
+{
+    return ManualClock();
+}
+
+void SwitchAssemblies(MonoManager& manager, const std::vector<std::string>& names)
+{
+    LogRecorder quiet;
+    manager.SetAssemblyNames(names);
+    manager.AwakeAfterLoad(0);
+    RunScriptingClassCacheRebuildCallbacks();
+}
+
 StackTraceBehaviour& Behaviour_()
 {
     static StackTraceBehaviour behaviour;
@@ -153,6 +195,13 @@ std::vector<LogRecorder::Entry> LogRecorder::Entries()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return entries;
+}
+std::vector<std::string> LogRecorder::Messages()
+{
+    std::vector<std::string> messages;
+    for (const Entry& entry : Entries())
+        messages.push_back(entry.message);
+    return messages;
 }
 std::vector<std::string> LogRecorder::Console()
 {

@@ -4,8 +4,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class MonoManager;
@@ -105,6 +107,41 @@ using EngineCollision2D = TestClass<250, EditorExtension, "Collision2D">;
 // The object model's test classes, EngineCollision2D and MonoManager, registered.
 void RegisterClassesWithMonoManager();
 
+// The class and message of the script exception a call raised.
+struct CaughtScriptException
+{
+    bool raised = false;
+    std::string nameSpace;
+    std::string name;
+    std::string message;
+};
+CaughtScriptException CatchScriptException(const std::function<void()>& call);
+// "Class:message" of the script exception the call raised, or "no raise".
+std::string ScriptRaiseText(const std::function<void()>& call);
+
+// A binding under its full scripting name, its function type checked whatever
+// the build type; a missing or mistyped one fails the test and gives null.
+template <class F> F* CheckedBinding(const std::string& name)
+{
+    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name.c_str(), &typeid(F)));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+}
+
+// Whether the binding is registered under the name with exactly this function
+// type, whatever the build type.
+template <class F> bool ResolvesAs(const char* name)
+{
+    return srt::ResolveInternalCallRaw(name, &typeid(F)) != nullptr;
+}
+
+// A clock the tests move by hand, for the time manager's realtime function.
+double& ManualClock();
+double ManualClockNow();
+// Sets the assembly names, wakes the manager and rebuilds the class caches.
+// Quiet: the test images leave most of the class table's entries unfound.
+void SwitchAssemblies(MonoManager& manager, const std::vector<std::string>& names);
+
 // Collects log entries and console lines while alive.
 class LogRecorder
 {
@@ -118,6 +155,8 @@ public:
     LogRecorder();
     ~LogRecorder();
     std::vector<Entry> Entries();
+    // The entries' messages alone, in order.
+    std::vector<std::string> Messages();
     std::vector<std::string> Console();
 
     std::mutex mutex;

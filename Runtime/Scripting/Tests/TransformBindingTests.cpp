@@ -45,10 +45,7 @@ constexpr float kTbTolerance = 1e-5f;
 // build type.
 template <class F> F* TbBinding(const char* member)
 {
-    const std::string name = std::string("KavelEngine.Transform::") + member;
-    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name.c_str(), &typeid(F)));
-    EXPECT_NE(function, nullptr) << name;
-    return function;
+    return scripting_test::CheckedBinding<F>(std::string("KavelEngine.Transform::") + member);
 }
 
 // Every transform binding, resolved as the scripting API resolves it.
@@ -81,22 +78,6 @@ struct TbApi
     TbIsChildOf* isChildOf = TbBinding<TbIsChildOf>("IsChildOf(KavelEngine.Transform)");
     TbGetChild* getChild = TbBinding<TbGetChild>("GetChild(System.Int32)");
 };
-
-// "Class:message" of the script exception the call raised, or "no raise".
-std::string TbRaised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const srt::ScriptException& e)
-    {
-        return std::string(
-                   ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get())))) +
-               ":" + srt::ExceptionGetMessage(e.Get());
-    }
-    return "no raise";
-}
 
 ::testing::AssertionResult TbNear(const Vector3f& actual, const Vector3f& expected)
 {
@@ -204,8 +185,10 @@ TEST_F(TransformBindings, AMissingReceiverOrRequiredTransformRaisesTheEmptyNullE
     ScriptingObjectPtr destroyed = DestroyedWrapper();
     for (const auto& c : cases)
     {
-        EXPECT_EQ(TbRaised([&] { c.call(nullptr); }), "NullReferenceException:") << c.name << " with null";
-        EXPECT_EQ(TbRaised([&] { c.call(destroyed); }), "NullReferenceException:") << c.name << " when destroyed";
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { c.call(nullptr); }), "NullReferenceException:")
+            << c.name << " with null";
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { c.call(destroyed); }), "NullReferenceException:")
+            << c.name << " when destroyed";
     }
 }
 
@@ -409,7 +392,7 @@ TEST_F(TransformBindings, ChildrenAreCountedIndexedAndReordered)
         int32_t index;
     } outOfRange[] = {{root, -1}, {root, 2}, {root, INT32_MIN}, {leaf, 0}};
     for (const auto& c : outOfRange)
-        EXPECT_EQ(TbRaised([&] { api.getChild(Wrap(c.parent), c.index); }),
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { api.getChild(Wrap(c.parent), c.index); }),
                   "KavelException:Transform child out of bounds")
             << c.index;
 

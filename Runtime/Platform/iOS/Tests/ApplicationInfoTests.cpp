@@ -10,8 +10,13 @@ namespace
 std::string Profile(const std::string& entries)
 {
     // A signed profile: binary envelope around the XML list.
-    return std::string("0\x82\x01\x02\x06\x09*\x86H", 10) + "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" +
-           entries + "</dict></plist>" + std::string("\xa0\x82\x00", 3);
+    // Appended piece by piece: GCC 12 warns wrongly on a chain of temporaries here.
+    std::string profile("0\x82\x01\x02\x06\x09*\x86H", 10);
+    profile += "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>";
+    profile += entries;
+    profile += "</dict></plist>";
+    profile.append("\xa0\x82\x00", 3);
+    return profile;
 }
 } // namespace
 

@@ -1,0 +1,98 @@
+// The engine side of the small static classes scripts read the frame clock,
+// the colour space and text assets through. Screen metrics, system
+// information and player preferences register beside the engine code they read.
+#include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// ---- KavelEngine.QualitySettings ----
+
+int32_t QualitySettings_get_activeColorSpace()
+{
+    return GetActiveColorSpace();
+}
+
+// ---- KavelEngine.TextAsset ----
+
+// Script code only hands text-asset wrappers here.
+const TextAsset& TextAssetBindingArg(ScriptingObjectPtr wrapper)
+{
+    return static_cast<const TextAsset&>(*GetEngineObjectOrRaise(wrapper));
+}
+
+// The text ends at the first zero byte, as any C string handed to scripts.
+ScriptingObjectPtr TextAsset_get_text(ScriptingObjectPtr self)
+{
+    return ScriptingStringNew(TextAssetBindingArg(self).GetScript().c_str());
+}
+
+// A fresh copy each call, so scripts cannot change the asset through it.
+ScriptingObjectPtr TextAsset_get_bytes(ScriptingObjectPtr self)
+{
+    const std::string& bytes = TextAssetBindingArg(self).GetScript();
+    ScriptingClassPtr byteClass = ScriptingClassFromName(ScriptingGetCorlib(), "System", "Byte");
+    ScriptingArrayPtr array = ScriptingArrayNew(byteClass, 1, static_cast<intptr_t>(bytes.size()));
+    if (array != nullptr && !bytes.empty())
+        std::memcpy(ScriptingArrayGetElementAddress(array, 0, 1), bytes.data(), bytes.size());
+    return array;
+}
+
+// ---- KavelEngine.Time ----
+
+float Time_get_time()
+{
+    return static_cast<float>(GetTimeManager().GetCurTime());
+}
+float Time_get_deltaTime()
+{
+    return GetTimeManager().GetDeltaTime();
+}
+float Time_get_unscaledTime()
+{
+    return static_cast<float>(GetTimeManager().GetUnscaledTime());
+}
+float Time_get_unscaledDeltaTime()
+{
+    return static_cast<float>(GetTimeManager().GetUnscaledDeltaTime());
+}
+float Time_get_timeScale()
+{
+    return GetTimeManager().GetTimeScale();
+}
+// The manager refuses values outside 0..100 (NaN too) with a logged error.
+void Time_set_timeScale(float value)
+{
+    GetTimeManager().SetTimeScale(value);
+}
+int32_t Time_get_frameCount()
+{
+    return GetTimeManager().GetFrameCount();
+}
+float Time_get_realtimeSinceStartup()
+{
+    return static_cast<float>(GetTimeManager().GetRealtime());
+}
+} // namespace
+
+void RegisterTimeScreenBindings()
+{
+    RegisterInternalCall("KavelEngine.QualitySettings::get_activeColorSpace", &QualitySettings_get_activeColorSpace);
+    RegisterInternalCall("KavelEngine.TextAsset::get_text", &TextAsset_get_text);
+    RegisterInternalCall("KavelEngine.TextAsset::get_bytes", &TextAsset_get_bytes);
+    RegisterInternalCall("KavelEngine.Time::get_time", &Time_get_time);
+    RegisterInternalCall("KavelEngine.Time::get_deltaTime", &Time_get_deltaTime);
+    RegisterInternalCall("KavelEngine.Time::get_unscaledTime", &Time_get_unscaledTime);
+    RegisterInternalCall("KavelEngine.Time::get_unscaledDeltaTime", &Time_get_unscaledDeltaTime);
+    RegisterInternalCall("KavelEngine.Time::get_timeScale", &Time_get_timeScale);
+    RegisterInternalCall("KavelEngine.Time::set_timeScale", &Time_set_timeScale);
+    RegisterInternalCall("KavelEngine.Time::get_frameCount", &Time_get_frameCount);
+    RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup", &Time_get_realtimeSinceStartup);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace srt
+{
+class ImageBuilder;
+}
+
+namespace kvapi
+{
+// Time, screen, preferences, quality settings, system information and text
+// assets as scripts see them.
+void RegisterPlatformTypes(srt::ImageBuilder& image);
+} // namespace kvapi
