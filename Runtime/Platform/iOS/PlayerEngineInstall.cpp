@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
+#include "Game/GameImage.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -91,9 +92,10 @@ void InstallPlayerEngineInterface()
     engine.startScriptingRuntime =
         [](const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
     {
-        // The engine's scripting API is compiled in; the runtime registers it at start, once per process.
-        static const bool engineImageDeclared = (kvapi::DeclareKavelEngineImage(), true);
-        (void)engineImageDeclared;
+        // The engine's scripting API and the game are compiled in; the runtime
+        // registers them at start, once per process, the engine's image first.
+        static const bool imagesDeclared = (kvapi::DeclareKavelEngineImage(), kvgame::DeclareGameImage(), true);
+        (void)imagesDeclared;
         return StartScriptingRuntime(configFolder, dataFolder, argc, argv);
     };
     engine.initializeRuntime = [] { InitializeRuntime(0, nullptr); };

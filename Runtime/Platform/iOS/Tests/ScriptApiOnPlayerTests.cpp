@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -16,19 +17,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace
-{
-GameObject* ScriptApiFindGameObject(const std::string& name)
-{
-    dynamic_array<Object*> objects;
-    Object::FindObjectsOfType(GameObject::kClassID, objects);
-    for (Object* object : objects)
-        if (name == static_cast<GameObject*>(object)->GetName())
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-} // namespace
-
 // The scripting API compiled into the player reaches the engine functions the
 // build registers, with the same function types, on the player's own data.
 // The script runtime starts once per process, hence the fresh copy.
@@ -39,20 +27,11 @@ TEST_F(SandboxFixture, ScriptApiObjectMembersReachTheEngineOnThePlayersData)
         {
             tools::DataFolderOptions options;
             options.objectsPerScene = 2;
-            const std::string data = m_Bundle + "/Data";
-            std::string error;
-            ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
 
-            InstallPlayerEngineInterface();
-            InitializeRuntime(0, nullptr);
-            const std::string managed = data + "/Managed";
-            const char* const arguments[] = {"kavel"};
-            ASSERT_TRUE(GetKavelEngineInterface().startScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
-            ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
-            ASSERT_TRUE(PlayerInitEngineGraphics());
-            PlayerLoadFirstLevel();
-
-            GameObject* engineObject = ScriptApiFindGameObject(tools::SceneObjectName(0));
+            GameObject* engineObject = FindLiveGameObject(tools::SceneObjectName(0));
             ASSERT_NE(engineObject, nullptr);
             auto* wrapper = reinterpret_cast<KavelEngine::Object*>(GetOrCreateScriptingWrapper(engineObject));
             ASSERT_NE(wrapper, nullptr);

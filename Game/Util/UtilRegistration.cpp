@@ -1,0 +1,45 @@
+#include "Game/Util/UtilRegistration.h"
+
+#include "Game/Util/FloatMotion.h"
+#include "Game/Util/HoverBob.h"
+#include "Game/Util/LayerUtil.h"
+#include "ScriptAPI/Core/Transform.h"
+
+namespace kvgame
+{
+void HoverBob::RegisterClass(srt::ClassBuilder<HoverBob>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&HoverBob::Update>("Update", srt::Private);
+}
+
+// The scene sets the motion's speed, step and limit; the rest is its state.
+void FloatMotion::RegisterClass(srt::ClassBuilder<FloatMotion>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FloatMotion::speed>("speed");
+    c.field<&FloatMotion::increment>("increment");
+    c.field<&FloatMotion::limit>("limit");
+    c.field<&FloatMotion::offset>("offset", srt::Private);
+    c.field<&FloatMotion::direction>("direction", srt::Private);
+    c.field<&FloatMotion::target>("target", srt::Private);
+    c.field<&FloatMotion::startPosition>("startPosition", srt::Private);
+    c.constructor<&FloatMotion::ctor>();
+    c.method<&FloatMotion::Start>("Start", srt::Private);
+    c.method<&FloatMotion::Update>("Update", srt::Private);
+    c.method<&FloatMotion::StepOffset>("StepOffset");
+}
+
+void LayerUtil::RegisterClass(srt::ClassBuilder<LayerUtil>& c)
+{
+    c.method<&LayerUtil::SetLayerRecursively>("SetLayerRecursively");
+    c.method<&LayerUtil::SetLayerRecursivelyByName>("SetLayerRecursivelyByName");
+}
+
+void RegisterUtilTypes(srt::ImageBuilder& image)
+{
+    image.add<HoverBob>("", "HoverBob");
+    image.add<FloatMotion>("", "FloatMotion");
+    image.add<LayerUtil>("", "LayerUtil");
+}
+} // namespace kvgame

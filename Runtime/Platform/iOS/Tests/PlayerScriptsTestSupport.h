@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Player/Player.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// Writes the data the tools make for the player into the bundle, then starts
+// the player on it as the iOS layer does, script runtime included, up to the
+// first scene. The runtime starts once per process: run in a fresh copy.
+inline void StartPlayerWithScripts(const std::string& bundle, const tools::DataFolderOptions& options)
+{
+    const std::string data = bundle + "/Data";
+    std::string error;
+    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+
+    InstallPlayerEngineInterface();
+    InitializeRuntime(0, nullptr);
+    const std::string managed = data + "/Managed";
+    const char* const arguments[] = {"kavel"};
+    ASSERT_TRUE(GetKavelEngineInterface().startScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    PlayerLoadFirstLevel();
+}
+
+// A live game object by name, or null.
+inline GameObject* FindLiveGameObject(const std::string& name)
+{
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(GameObject::kClassID, objects);
+    for (Object* object : objects)
+        if (name == static_cast<GameObject*>(object)->GetName())
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
