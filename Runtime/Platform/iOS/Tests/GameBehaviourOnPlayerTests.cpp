@@ -1,3 +1,4 @@
+#include "Game/Util/FloatMotion.h"
 #include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -61,6 +62,46 @@ TEST_F(SandboxFixture, TheDefaultDataRunsTheGamesHoverBobOnTheRootObjectEveryFra
             }
             for (const LogCapture::Line& line : log.lines())
                 EXPECT_EQ(line.text.find("missing"), std::string::npos) << line.text;
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// A behaviour whose class has serialized fields, placed by the data tool
+// without their values: the scene's converting read keeps the constructor's
+// defaults, and Start then one step of Update run per frame.
+TEST_F(SandboxFixture, AFloatMotionPlacedWithoutFieldValuesKeepsItsDefaultsAndStepsEveryFrame)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            tools::DataFolderOptions options;
+            options.behaviours.push_back({1, "FloatMotion", "", "Assembly-CSharp.dll"});
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            GameObject* object = FindLiveGameObject(tools::SceneObjectName(1));
+            ASSERT_NE(object, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(behaviour, nullptr);
+            auto* motion = reinterpret_cast<kvgame::FloatMotion*>(behaviour->GetInstance());
+            ASSERT_NE(motion, nullptr);
+            EXPECT_EQ(motion->speed, 0.1f);
+            EXPECT_EQ(motion->increment, 0.02f);
+            EXPECT_EQ(motion->limit, 1.0f);
+
+            float offset = 0.0f;
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                PlayerLoop(true);
+                offset = offset + 0.02f;
+                EXPECT_EQ(motion->offset, offset) << frame;
+                EXPECT_EQ(motion->direction, 1.0f) << frame;
+            }
+            EXPECT_FALSE(log.Contains("missing"));
+            EXPECT_FALSE(log.Contains("FloatMotion", kConsoleError));
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
