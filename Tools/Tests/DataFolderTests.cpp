@@ -278,7 +278,9 @@ TEST(DataFolderBehaviours, OneScriptPerClassListedWithTheManagerAndItsAssemblyAd
         EXPECT_EQ(ScriptIndexOf(scripts, options.behaviours[k]), expectedIndex[k]) << k;
     EXPECT_EQ(AssemblyNames(options), (std::vector<std::string>{"KavelEngine.dll", "Game.dll", "Assembly-CSharp.dll"}));
 
-    StoredDataCursor mono(MonoManagerObject(options).data);
+    // The cursor reads the object's bytes in place: keep the object alive.
+    const BuiltObject manager = MonoManagerObject(options);
+    StoredDataCursor mono(manager.data);
     ASSERT_EQ(mono.Int(), 3);
     for (size_t i = 0; i < 3; ++i)
     {
