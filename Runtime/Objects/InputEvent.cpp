@@ -1,5 +1,7 @@
 #include "Runtime/Objects/InputEvent.h"
 
+#include "Runtime/Core/Strings/StringUtility.h"
+
 #include <cstring>
 
 InputEvent::InputEvent(int32_t index)
@@ -11,13 +13,13 @@ InputEvent::InputEvent(int32_t index)
 InputEvent::InputEvent(const InputEvent& other) : m_CommandName(nullptr)
 {
     CopyFields(other);
-    m_CommandName = DuplicateName(other.m_CommandName);
+    m_CommandName = DuplicateCString(other.m_CommandName);
 }
 
 InputEvent& InputEvent::operator=(const InputEvent& other)
 {
     // The copy comes first, so that assigning a record to itself keeps its name.
-    char* name = DuplicateName(other.m_CommandName);
+    char* name = DuplicateCString(other.m_CommandName);
     CopyFields(other);
     delete[] m_CommandName;
     m_CommandName = name;
@@ -31,7 +33,7 @@ InputEvent::~InputEvent()
 
 void InputEvent::SetCommandName(const char* name)
 {
-    char* copy = DuplicateName(name);
+    char* copy = DuplicateCString(name);
     delete[] m_CommandName;
     m_CommandName = copy;
 }
@@ -50,12 +52,3 @@ void InputEvent::CopyFields(const InputEvent& other)
     displayIndex = other.displayIndex;
 }
 
-char* InputEvent::DuplicateName(const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    const size_t size = std::strlen(name) + 1;
-    char* copy = new char[size];
-    std::memcpy(copy, name, size);
-    return copy;
-}

@@ -31,7 +31,6 @@ public:
 
 private:
     void CopyFields(const InputEvent& other);
-    static char* DuplicateName(const char* name);
 
     char* m_CommandName;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/PendingMessageQueue.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ComponentQueries.h"
@@ -17,16 +18,6 @@ namespace
 constexpr int kPendingMessageMaxNesting = 10;
 // Main thread only, like the drain that uses it.
 int g_PendingMessageNesting = 0;
-
-char* PendingMessageCopyName(const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    const size_t size = std::strlen(name) + 1;
-    char* copy = new char[size];
-    std::memcpy(copy, name, size);
-    return copy;
-}
 
 const char* PendingMessageName(const char* name)
 {
@@ -107,7 +98,7 @@ PendingScriptArgument PendingScriptArgument::Array(int32_t count)
 }
 
 PendingScriptMessage::PendingScriptMessage(const char* object, const char* method, PendingScriptArgument&& value)
-    : objectName(PendingMessageCopyName(object)), methodName(PendingMessageCopyName(method)), argument(std::move(value))
+    : objectName(DuplicateCString(object)), methodName(DuplicateCString(method)), argument(std::move(value))
 {
 }
 

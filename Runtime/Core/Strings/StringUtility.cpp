@@ -219,3 +219,13 @@ void SetCopyBuffer(std::string_view text)
     Mutex::AutoLock lock(buffer.mutex);
     buffer.text.assign(text);
 }
+
+char* DuplicateCString(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const size_t size = std::strlen(text) + 1;
+    char* copy = new char[size];
+    std::memcpy(copy, text, size);
+    return copy;
+}

@@ -11,6 +11,8 @@
 int StrCmp(const char* a, const char* b);
 // The same with 'A'-'Z' folded to 'a'-'z' (no other case folding).
 int StrICmp(const char* a, const char* b);
+// A copy of a C string in new[] memory (the caller delete[]s it); null for null.
+char* DuplicateCString(const char* text);
 // A copy with only the bytes 'A'-'Z' lower-cased (the fold StrICmp uses).
 std::string ToLower(std::string text);
 // Orders C strings by content, for maps and sets keyed by const char*.
