@@ -165,9 +165,10 @@ void BlitScaledInteger(const ImageReference& s, const ImageReference& d, int mod
         if (cache == nullptr)
             return;
     }
-    uint8_t* slot[2] = {cache, cache + rowBytes};
+    // Without conversions there is no cache: no offsets from a null pointer.
+    uint8_t* slot[2] = {cache, cache ? cache + rowBytes : nullptr};
     int slotRow[2] = {-1, -1};
-    uint8_t* staging = cache + rowBytes * sourceSlots;
+    uint8_t* staging = cache ? cache + rowBytes * sourceSlots : nullptr;
 
     BlitRowJob job{};
     job.count = d.GetWidth();
