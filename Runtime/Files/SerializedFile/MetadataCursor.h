@@ -59,6 +59,9 @@ public:
     {
         if (m_Failed)
             return false;
+        // An empty rest may have no address at all: memchr must not see it.
+        if (BytesLeft() == 0)
+            return Fail();
         const void* nul = std::memchr(m_Position, 0, BytesLeft());
         if (nul == nullptr)
             return Fail();
