@@ -237,49 +237,57 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
         LogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeScriptingError);
         return nullptr;
     }
-    OptionalLock lock(m_Mutex, m_UseLocking);
     const int list = rounded < m_SplitSize ? 0 : 1;
-
     void* ptr = nullptr;
-    if (size < m_PoolSize && m_PoolLists[list] != nullptr)
-        ptr = AllocateFromPool(m_PoolLists[list], size, alignment);
-
-    if (ptr == nullptr && size < m_PoolSize / 4)
     {
-        // Back to front; the pool that serves moves to the front.
-        if (PoolNode* head = m_PoolLists[list])
+        OptionalLock lock(m_Mutex, m_UseLocking);
+        if (size < m_PoolSize && m_PoolLists[list] != nullptr)
+            ptr = AllocateFromPool(m_PoolLists[list], size, alignment);
+
+        if (ptr == nullptr && size < m_PoolSize / 4)
         {
-            PoolNode* pool = head->previous;
-            for (;;)
+            // Back to front; the pool that serves moves to the front.
+            if (PoolNode* head = m_PoolLists[list])
             {
-                if (pool != head && (ptr = AllocateFromPool(pool, size, alignment)) != nullptr)
+                PoolNode* pool = head->previous;
+                for (;;)
                 {
-                    Mutex::AutoLock listLock(m_Mutex);
-                    Unlink(list, pool);
-                    PushFront(list, pool);
-                    break;
+                    if (pool != head && (ptr = AllocateFromPool(pool, size, alignment)) != nullptr)
+                    {
+                        Mutex::AutoLock listLock(m_Mutex);
+                        Unlink(list, pool);
+                        PushFront(list, pool);
+                        break;
+                    }
+                    if (pool == head)
+                        break;
+                    pool = pool->previous;
                 }
-                if (pool == head)
-                    break;
-                pool = pool->previous;
+            }
+            if (ptr == nullptr)
+            {
+                if (PoolNode* pool = CreatePool(list, size))
+                {
+                    ptr = AllocateFromPool(pool, size, alignment);
+                    // A fresh pool that cannot serve would never be given back.
+                    if (ptr == nullptr)
+                        DestroyPool(list, pool);
+                }
             }
         }
-        if (ptr == nullptr)
+        if (ptr != nullptr)
         {
-            if (PoolNode* pool = CreatePool(list, size))
-            {
-                ptr = AllocateFromPool(pool, size, alignment);
-                // A fresh pool that cannot serve would never be given back.
-                if (ptr == nullptr)
-                    DestroyPool(list, pool);
-            }
+            AddCount(1);
+            return ptr;
         }
     }
 
-    if (ptr == nullptr)
-        ptr = AllocateLarge(size, alignment);
+    // The large path logs and sleeps between its probes, so it runs outside
+    // the heap's lock: the log's console hooks may allocate from this heap.
+    ptr = AllocateLarge(size, alignment);
     if (ptr == nullptr)
         return nullptr;
+    OptionalLock lock(m_Mutex, m_UseLocking);
     AddCount(1);
     return ptr;
 }
