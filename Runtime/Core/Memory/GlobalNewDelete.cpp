@@ -132,3 +132,28 @@ void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexc
 {
     FreeWithLabel(ptr, kMemNewDelete);
 }
+
+// Under the sanitizers the system allocator must answer an impossible
+// request with null, as glibc does: the heaps probe large requests and fall
+// back. And the operators above hand out memory from pools that the engine's
+// allocators reuse, so AddressSanitizer's poisoning of array cookies (which
+// assumes its own allocator takes the block back) would flag the allocator's
+// own bookkeeping writes in a freed block.
+#if defined(KAVEL_SANITIZER_ASAN)
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:poison_array_cookie=0";
+}
+#endif
+#if defined(KAVEL_SANITIZER_TSAN)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(KAVEL_TSAN_SHARED_RUNTIME)
+// The shared ThreadSanitizer runtime must start before any library's
+// initialisers run (they already call functions it intercepts).
+extern "C" void __tsan_init();
+__attribute__((section(".preinit_array"), used)) static void (*const g_tsanPreinit)() = __tsan_init;
+#endif
