@@ -1,6 +1,7 @@
-// Shutting down ends the runtime for the whole process; ctest runs each test in
-// a process of its own.
+// Shutting down ends the runtime for the whole process, so each test runs in a
+// fresh copy of the test program.
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
+#include "Runtime/Core/Tests/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -24,48 +25,56 @@ __attribute__((noinline)) void DropFinalizables()
 
 TEST(ScriptRuntimeShutdown, RunsTheLastFinalizersThenRefusesNewWork)
 {
-    ASSERT_TRUE(test::StartTestRuntime());
-    test::Finalizable::s_Finalized = 0;
-    DropFinalizables();
+    ExpectInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(test::StartTestRuntime());
+            test::Finalizable::s_Finalized = 0;
+            DropFinalizables();
 
-    // Only the main thread stops the runtime.
-    std::thread other([] { Shutdown(); });
-    other.join();
-    ASSERT_TRUE(IsRunning());
+            // Only the main thread stops the runtime.
+            std::thread other([] { Shutdown(); });
+            other.join();
+            ASSERT_TRUE(IsRunning());
 
-    Shutdown();
-    EXPECT_FALSE(IsRunning());
+            Shutdown();
+            EXPECT_FALSE(IsRunning());
 #ifndef KAVEL_SANITIZER_TSAN // collection is off under ThreadSanitizer
-    EXPECT_GE(test::Finalizable::s_Finalized, 14);
+            EXPECT_GE(test::Finalizable::s_Finalized, 14);
 #endif
 
-    const Method* getHp = ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0);
-    Object* exception = nullptr;
-    EXPECT_EQ(MethodInvoke(getHp, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false), nullptr);
-    ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
-    EXPECT_EQ(ThreadStart([](Object*) {}, nullptr, "late"), nullptr);
-    Thread* attached = reinterpret_cast<Thread*>(1);
-    std::thread late([&attached] { attached = ThreadAttach(GetDomain()); });
-    late.join();
-    EXPECT_EQ(attached, nullptr);
-    EXPECT_FALSE(Start("again"));
-    Shutdown(); // a second stop does nothing
+            const Method* getHp = ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0);
+            Object* exception = nullptr;
+            EXPECT_EQ(MethodInvoke(getHp, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false), nullptr);
+            ASSERT_NE(exception, nullptr);
+            EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+            EXPECT_EQ(ThreadStart([](Object*) {}, nullptr, "late"), nullptr);
+            Thread* attached = reinterpret_cast<Thread*>(1);
+            std::thread late([&attached] { attached = ThreadAttach(GetDomain()); });
+            late.join();
+            EXPECT_EQ(attached, nullptr);
+            EXPECT_FALSE(Start("again"));
+            Shutdown(); // a second stop does nothing
+        });
 }
 
 // A call prepared while the runtime ran is refused afterwards, as MethodInvoke
 // refuses it: the invoker itself checks.
 TEST(ScriptRuntimeShutdown, PreparedCallsAreRefusedAfterShutdown)
 {
-    ASSERT_TRUE(test::StartTestRuntime());
-    Object* enemy = ObjectNew(ClassOf<test::Enemy>());
-    const PreparedCall prepared = PrepareCall(ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0), enemy);
-    ASSERT_NE(prepared.invoker, nullptr);
-    Shutdown();
-    Object* exception = nullptr;
-    EXPECT_EQ(prepared.invoker(prepared.method, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false),
-              nullptr);
-    ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+    ExpectInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(test::StartTestRuntime());
+            Object* enemy = ObjectNew(ClassOf<test::Enemy>());
+            const PreparedCall prepared = PrepareCall(ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0), enemy);
+            ASSERT_NE(prepared.invoker, nullptr);
+            Shutdown();
+            Object* exception = nullptr;
+            EXPECT_EQ(prepared.invoker(prepared.method, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false),
+                      nullptr);
+            ASSERT_NE(exception, nullptr);
+            EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+        });
 }
 } // namespace

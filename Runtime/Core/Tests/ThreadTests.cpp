@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -170,26 +171,31 @@ void* JoinSelf(void* userData)
 
 TEST(Thread, JoiningItselfLogsTheSelfJoinThenTheJoinError)
 {
-    LogCapture capture;
     // The thread is detached by its self-join and may still be leaving its
-    // wrapper when the test ends, so its record is never destroyed.
-    static SelfJoin* s = new SelfJoin;
-    s->thread.SetName("Joiner");
-    s->thread.Run(&JoinSelf, s);
-    s->go.Signal();
-    s->done.WaitForSignal();
+    // wrapper (which cleans up its memory) when the checks end: it runs in a
+    // process of its own, so no later test shares the process with it.
+    ExpectInFreshProcess(
+        []
+        {
+            LogCapture capture;
+            static SelfJoin* s = new SelfJoin;
+            s->thread.SetName("Joiner");
+            s->thread.Run(&JoinSelf, s);
+            s->go.Signal();
+            s->done.WaitForSignal();
 
-    const auto& lines = capture.lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].text.find("***Thread 'Joiner' tried to join itself!***"), std::string::npos);
-    EXPECT_EQ(lines[0].kind, kConsoleError);
-    EXPECT_NE(lines[1].text.find("Error joining threads: " + std::to_string(EDEADLK)), std::string::npos);
-    EXPECT_EQ(lines[1].kind, kConsoleError);
-    EXPECT_FALSE(s->thread.IsRunning());
+            const auto& lines = capture.lines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_NE(lines[0].text.find("***Thread 'Joiner' tried to join itself!***"), std::string::npos);
+            EXPECT_EQ(lines[0].kind, kConsoleError);
+            EXPECT_NE(lines[1].text.find("Error joining threads: " + std::to_string(EDEADLK)), std::string::npos);
+            EXPECT_EQ(lines[1].kind, kConsoleError);
+            EXPECT_FALSE(s->thread.IsRunning());
 
-    // The handle was given up: nothing is left to join or to report.
-    s->thread.WaitForExit(true);
-    EXPECT_EQ(capture.lines().size(), 2u);
+            // The handle was given up: nothing is left to join or to report.
+            s->thread.WaitForExit(true);
+            EXPECT_EQ(capture.lines().size(), 2u);
+        });
 }
 
 TEST(Thread, PriorityIsOnlyStoredWhileTheThreadIsNotRunning)

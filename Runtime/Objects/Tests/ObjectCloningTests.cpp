@@ -2,11 +2,6 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/SerializedTestClasses.h"
 
-KAVEL_IMPLEMENT_CLASS(ReferencingComponent)
-KAVEL_IMPLEMENT_SERIALIZE(ReferencingComponent)
-KAVEL_IMPLEMENT_CLASS(CloneableAsset)
-KAVEL_IMPLEMENT_SERIALIZE(CloneableAsset)
-
 // A component whose class has no factory output: its clone cannot be made.
 class UnclonableComponent : public Component
 {

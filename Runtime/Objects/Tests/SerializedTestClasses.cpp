@@ -1,0 +1,6 @@
+#include "Runtime/Objects/Tests/SerializedTestClasses.h"
+
+KAVEL_IMPLEMENT_CLASS(ReferencingComponent)
+KAVEL_IMPLEMENT_SERIALIZE(ReferencingComponent)
+KAVEL_IMPLEMENT_CLASS(CloneableAsset)
+KAVEL_IMPLEMENT_SERIALIZE(CloneableAsset)
