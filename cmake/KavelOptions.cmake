@@ -1,24 +1,41 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -ffp-contract=off -mcx16)
+# Sized deallocation, as GCC has it by default: the engine's global delete
+# operators take the size.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
+
+# Test code needs no heavy optimisation; the sanitizer builds compile it at
+# -O0, where most of their compile time would otherwise go.
+set(KAVEL_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of test code")
+# The environment of every test (NAME=value entries).
+set(KAVEL_TEST_ENVIRONMENT "")
 
 if(KAVEL_ASAN AND KAVEL_TSAN)
   message(FATAL_ERROR "KAVEL_ASAN and KAVEL_TSAN cannot be combined")
 endif()
+if(KAVEL_FUZZ AND NOT (KAVEL_ASAN AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  message(FATAL_ERROR "KAVEL_FUZZ needs clang and KAVEL_ASAN (use the asan preset)")
+endif()
 if(KAVEL_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(KAVEL_SANITIZER_ASAN=1)
+  set(KAVEL_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
 endif()
 if(KAVEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  add_compile_definitions(KAVEL_SANITIZER_TSAN=1)
-endif()
-if(KAVEL_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "KAVEL_FUZZ needs clang (use the fuzz preset)")
+  # clang's static runtime brings its own global operators new and delete,
+  # which the engine defines itself: take the shared runtime, whose
+  # definitions ours override (it starts from the programs' preinit array).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan -Wl,-rpath,${runtime_dir})
+    add_compile_definitions(KAVEL_TSAN_SHARED_RUNTIME=1)
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-  add_compile_definitions(KAVEL_FUZZING=1)
+  add_compile_definitions(KAVEL_SANITIZER_TSAN=1)
+  set(KAVEL_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1")
 endif()

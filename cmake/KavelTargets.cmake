@@ -30,85 +30,134 @@ function(kavel_test_pch_target)
   add_library(kavel_test_pch OBJECT ${PROJECT_BINARY_DIR}/kavel_test_pch.cpp)
   target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(kavel_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(kavel_test_pch PRIVATE -O1)
+  target_compile_options(kavel_test_pch PRIVATE ${KAVEL_TEST_OPTIMIZATION})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kavel_test_pch PRIVATE -Wno-subobject-linkage)
   endif()
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
 endfunction()
 
+# The main shared by every test program (it watches thread starts), made
+# once per build tree.
+function(kavel_test_main_target)
+  if(TARGET kavel_test_main)
+    return()
+  endif()
+  add_library(kavel_test_main OBJECT ${PROJECT_SOURCE_DIR}/Runtime/Core/Tests/Main/TestMain.cpp)
+  target_link_libraries(kavel_test_main PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(kavel_test_main PRIVATE ${KAVEL_TEST_OPTIMIZATION})
+endfunction()
+
 # One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
-# Each test runs in its own process: the engine keeps process-wide state
-# (memory manager, main-thread id) that a test may tear down.
+#   kavel_add_test_suite(<name> <dir> LIBS <libraries>
+#                        [THREADED <test files>] [SUPPORT <test files>]
+#                        [TSAN_SUPPRESSIONS <file>])
+# THREADED names the files (in DIR/Tests) whose tests start threads, directly
+# or through the engine. ThreadSanitizer builds and runs exactly those files,
+# with the SUPPORT files they need (helpers, and test files that declare
+# classes or images the threaded ones use); every other
+# build fails a test that starts a thread outside them, so a threaded test
+# cannot miss ThreadSanitizer. TSAN_SUPPRESSIONS: a suppressions file its
+# tests get under ThreadSanitizer.
 function(kavel_add_test_suite name dir)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  # SANITIZED: the suite runs again in the ASan and TSan builds.
-  # TSAN_SUPPRESSIONS: a suppressions file its tests get under ThreadSanitizer.
-  cmake_parse_arguments(ARG "SANITIZED" "TSAN_SUPPRESSIONS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TSAN_SUPPRESSIONS" "LIBS;THREADED;SUPPORT" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/Tests/*.cpp")
   if(NOT test_sources)
     return()
   endif()
+  foreach(f ${ARG_THREADED} ${ARG_SUPPORT})
+    if(NOT EXISTS ${dir}/Tests/${f})
+      message(FATAL_ERROR "${name}: ${f} is declared but ${dir}/Tests/${f} does not exist")
+    endif()
+  endforeach()
+  if(KAVEL_TSAN)
+    if(NOT ARG_THREADED)
+      return()
+    endif()
+    list(TRANSFORM ARG_THREADED PREPEND ${dir}/Tests/ OUTPUT_VARIABLE threaded_sources)
+    list(TRANSFORM ARG_SUPPORT PREPEND ${dir}/Tests/ OUTPUT_VARIABLE support_sources)
+    set(test_sources ${threaded_sources} ${support_sources})
+  endif()
   add_executable(${name} ${test_sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete GTest::gtest_main GTest::gmock Threads::Threads atomic)
+  kavel_test_main_target()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_test_main GTest::gtest GTest::gmock
+                        Threads::Threads atomic ${CMAKE_DL_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # Test code needs no heavy optimisation (the engine libraries keep theirs),
-  # and -O1 roughly halves the compile time of assertion-heavy test files.
-  target_compile_options(${name} PRIVATE -O1)
+  # Test code needs no heavy optimisation (the engine libraries keep theirs).
+  target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION})
   kavel_unity_build(${name})
   # GoogleTest's headers dominate the compile time of small test files; one
   # precompiled header serves every suite.
   kavel_test_pch_target()
   target_precompile_headers(${name} REUSE_FROM kavel_test_pch)
-  set(label unsanitized)
-  if(ARG_SANITIZED)
-    set(label sanitized)
+
+  # The suite runs whole in one process: a process per test would spend most
+  # of the run starting processes. Tests that need a process of their own
+  # start one (Runtime/Core/Tests/FreshProcess.h).
+  set(environment ${KAVEL_TEST_ENVIRONMENT})
+  if(KAVEL_TSAN)
+    set(tsan_options "${KAVEL_TSAN_OPTIONS}")
+    if(ARG_TSAN_SUPPRESSIONS)
+      string(APPEND tsan_options ":suppressions=${ARG_TSAN_SUPPRESSIONS}")
+    endif()
+    list(APPEND environment "TSAN_OPTIONS=${tsan_options}")
+  else()
+    string(REPLACE ";" "," threaded "${ARG_THREADED}")
+    list(APPEND environment "KAVEL_THREADED_FILES=${threaded}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
-  if(ARG_TSAN_SUPPRESSIONS)
-    kavel_tsan_suppressions(${name} ${ARG_TSAN_SUPPRESSIONS})
+  set(labels suite)
+  if(ARG_THREADED)
+    list(APPEND labels threaded)
   endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS "${labels}" ENVIRONMENT "${environment}")
 endfunction()
 
-# Under ThreadSanitizer, the discovered tests of a suite get the suppressions
-# file through their environment. Call after gtest_discover_tests: this
-# include must run after the one that lists the tests in <suite>_TESTS.
-function(kavel_tsan_suppressions suite file)
-  if(NOT KAVEL_TESTS OR NOT KAVEL_TSAN)
-    return()
-  endif()
-  set(tsan_options "suppressions=${file} halt_on_error=1 second_deadlock_stack=1")
-  set(tsan_include ${CMAKE_CURRENT_BINARY_DIR}/${suite}_tsan.cmake)
-  file(WRITE ${tsan_include}
-       "if(${suite}_TESTS)\n"
-       "  set_tests_properties(\${${suite}_TESTS} PROPERTIES ENVIRONMENT \"TSAN_OPTIONS=${tsan_options}\")\n"
-       "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tsan_include})
-endfunction()
-
-# A libFuzzer target. Under clang with KAVEL_FUZZ it is a fuzzer; otherwise
-# it is built against a small driver that replays the seed corpus, and the
-# replay is registered as an ordinary test.
+# A libFuzzer target. With KAVEL_FUZZ (the clang AddressSanitizer build) it
+# is a fuzzer that runs briefly on its seed corpus as a test, and the
+# libraries it fuzzes get coverage instrumentation; otherwise it is built
+# against a small driver that replays the seed corpus as an ordinary test.
 function(kavel_add_fuzzer name source corpus)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(KAVEL_TSAN)
+    return()
+  endif()
   if(KAVEL_FUZZ)
     add_executable(${name} ${source})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    # A short run on the seed corpus; new inputs go to a folder in the build
-    # tree so the sources stay untouched.
+    foreach(lib ${ARG_LIBS})
+      kavel_fuzz_coverage(${lib})
+    endforeach()
+    # New inputs go to a folder in the build tree so the sources stay
+    # untouched.
     set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
     file(MAKE_DIRECTORY ${work_corpus})
-    add_test(NAME fuzz_${name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096
+    set(test_name fuzz_${name})
+    add_test(NAME ${test_name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096
              ${work_corpus} ${corpus})
   else()
     add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+    set(test_name fuzz_replay_${name})
     if(KAVEL_TESTS)
-      add_test(NAME fuzz_replay_${name} COMMAND ${name} ${corpus})
+      add_test(NAME ${test_name} COMMAND ${name} ${corpus})
     endif()
+  endif()
+  if(TEST ${test_name})
+    set_tests_properties(${test_name} PROPERTIES LABELS fuzz ENVIRONMENT "${KAVEL_TEST_ENVIRONMENT}")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY KAVEL_FUZZERS ${name})
+endfunction()
+
+# Coverage instrumentation for a library that a fuzzer reads through, once.
+function(kavel_fuzz_coverage lib)
+  get_property(done TARGET ${lib} PROPERTY KAVEL_FUZZ_COVERAGE)
+  if(NOT done)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    set_property(TARGET ${lib} PROPERTY KAVEL_FUZZ_COVERAGE ON)
+  endif()
 endfunction()
