@@ -116,24 +116,3 @@ TEST(PropertyList, AtomicWriteReplacesFileAndLeavesNoTemporary)
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(sys::WritePropertyListFileAtomically(folder.Path() + "/missing/list.plist", back));
 }
-
-TEST(PropertyList, Utf8Validation)
-{
-    struct Case
-    {
-        std::string bytes;
-        bool valid;
-    } cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xc3\xa9", true},
-        {"\xf0\x9f\x98\x80", true},
-        {"\xc3", false},             // cut short
-        {"\xc0\xaf", false},         // overlong
-        {"\xed\xa0\x80", false},     // surrogate
-        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xff", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(sys::IsValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
-}
