@@ -12,6 +12,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
@@ -392,6 +393,13 @@ void KavelAppController::WillTerminate()
         shell.stopMotionSensors();
 }
 
+std::string KavelAppController::LoadedSceneName() const
+{
+    const RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr();
+    const RuntimeScene* scene = scenes != nullptr ? scenes->GetActiveScene() : nullptr;
+    return scene != nullptr ? scene->GetPath() : std::string();
+}
+
 void KavelAppController::DidReceiveLocalNotification(const sys::PlistValue& notification)
 {
     PostAppNotification("kKavelDidReceiveLocalNotification", notification);
@@ -496,12 +504,9 @@ int KavelMain(int argc, char** argv)
 {
     // The simulated device, sandbox and bundle come first: the shell reads them.
     sys::DriverOptions options;
-    std::string error;
-    if (!sys::ConfigureFromCommandLine(argc, argv, options, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    int exitStatus = 0;
+    if (!sys::StartFromCommandLine(argc, argv, options, exitStatus))
+        return exitStatus;
     InitShell();
     KavelInitRuntime(argc, argv);
     sys::SystemLog("-> registered mono modules %p\n", static_cast<const void*>(g_RegisteredModules));

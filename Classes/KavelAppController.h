@@ -64,6 +64,7 @@ public:
     void DidReceiveLocalNotification(const sys::PlistValue& notification) override;
     bool OpenURL(const std::string& url, const std::string& sourceApplication,
                  const sys::PlistValue& annotation) override;
+    std::string LoadedSceneName() const override;
     // 30: portrait, upside down and both landscapes; view controllers narrow it.
     int SupportedInterfaceOrientationsForWindow() const { return 30; }
 

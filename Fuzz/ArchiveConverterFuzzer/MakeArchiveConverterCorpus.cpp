@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::vector<Node> nodes = {Node{"CAB-seed", PatternBytes(5000, 1), 0x4},
-                                     Node{"CAB-seed.resS", PatternBytes(3000, 2), 0}};
+                                     Node{"CAB-seed.blob", PatternBytes(3000, 2), 0}};
     auto blocks = [](uint32_t compression, bool streamed) {
         return std::vector<Block>{Block(compression, streamed, true, 4096), Block(compression, streamed, true, 0)};
     };

@@ -27,7 +27,7 @@ using namespace bundle_load_fuzz;
 
 namespace
 {
-constexpr const char* kBundleFuzzPath = "mem:/bundle.unity3d";
+constexpr const char* kBundleFuzzPath = "mem:/a.bundle";
 // Almost never the data's CRC: the pass runs to its end and refuses the data.
 constexpr uint32_t kBundleFuzzCRC = 0x2A2A2A2Au;
 

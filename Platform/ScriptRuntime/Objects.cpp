@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Internal.h"
+#include "Platform/Unicode/Utf.h"
 
 #include <cstring>
 #include <memory>
@@ -70,80 +71,12 @@ String* AllocateString(size_t length)
     s->chars()[length] = 0;
     return s;
 }
-
-// Decodes UTF-8 into UTF-16; invalid input gives U+FFFD and resynchronises
-// on the next byte. `out` holds at least n units. Returns the units written.
-size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t* out)
-{
-    size_t i = 0;
-    size_t w = 0;
-    while (i < n)
-    {
-        // ASCII runs, eight bytes at a time.
-        while (i + 8 <= n)
-        {
-            uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ull) != 0)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[w + k] = p[i + k];
-            i += 8;
-            w += 8;
-        }
-        if (i >= n)
-            break;
-        unsigned char c = p[i];
-        if (c < 0x80)
-        {
-            out[w++] = c;
-            ++i;
-            continue;
-        }
-        size_t need;
-        uint32_t cp;
-        uint32_t min;
-        if ((c & 0xE0) == 0xC0)
-            need = 1, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            need = 2, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            need = 3, cp = c & 0x07, min = 0x10000;
-        else
-            need = 0, cp = 0, min = 1;
-        bool valid = need != 0 && need <= n - i - 1;
-        for (size_t k = 1; valid && k <= need; ++k)
-        {
-            if ((p[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        {
-            out[w++] = 0xFFFD;
-            ++i;
-            continue;
-        }
-        i += need + 1;
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        }
-        else
-            out[w++] = static_cast<char16_t>(cp);
-    }
-    return w;
-}
 } // namespace
 
 String* StringNewUTF16(const char* utf8, size_t byteCount)
 {
     if (utf8 == nullptr)
         return nullptr;
-    auto* p = reinterpret_cast<const unsigned char*>(utf8);
     // UTF-16 never needs more units than UTF-8 has bytes.
     constexpr size_t kStackUnits = 2048;
     char16_t stackBuffer[kStackUnits];
@@ -156,7 +89,7 @@ String* StringNewUTF16(const char* utf8, size_t byteCount)
             return nullptr;
         buffer = heapBuffer.get();
     }
-    size_t units = DecodeUtf8(p, byteCount, buffer);
+    size_t units = unicode::Utf8ToUtf16(utf8, byteCount, buffer);
     String* s = AllocateString(units);
     if (s != nullptr && units != 0)
         std::memcpy(s->chars(), buffer, units * sizeof(char16_t));
@@ -178,48 +111,12 @@ String* StringFromUTF16(const char16_t* chars, size_t length)
     return s;
 }
 
-size_t Utf16ToUtf8(const char16_t* chars, size_t length, char* out)
-{
-    auto* o = reinterpret_cast<unsigned char*>(out);
-    size_t w = 0;
-    for (size_t i = 0; i < length; ++i)
-    {
-        uint32_t c = chars[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80)
-            o[w++] = static_cast<unsigned char>(c);
-        else if (c < 0x800)
-        {
-            o[w++] = static_cast<unsigned char>(0xC0 | (c >> 6));
-            o[w++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000) // lone surrogates too: three bytes
-        {
-            o[w++] = static_cast<unsigned char>(0xE0 | (c >> 12));
-            o[w++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            o[w++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            o[w++] = static_cast<unsigned char>(0xF0 | (c >> 18));
-            o[w++] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            o[w++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            o[w++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-    }
-    return w;
-}
-
 std::string StringToUTF8(const String* string)
 {
     if (string == nullptr || string->length <= 0)
         return std::string();
     std::string out(static_cast<size_t>(string->length) * 3, '\0');
-    out.resize(Utf16ToUtf8(string->chars(), static_cast<size_t>(string->length), out.data()));
+    out.resize(unicode::Utf16ToUtf8(string->chars(), static_cast<size_t>(string->length), out.data()));
     return out;
 }
 

@@ -130,9 +130,6 @@ String* StringNew(const char* utf8);                        // null for null
 String* StringNewUTF16(const char* utf8, size_t byteCount); // exactly byteCount bytes, no terminator needed
 String* StringFromUTF16(const char16_t* chars, size_t length);
 std::string StringToUTF8(const String* string); // empty for null
-// UTF-16 to UTF-8: a surrogate pair gives 4 bytes, a lone surrogate 3.
-// `out` holds at least 3 * length bytes. Returns the bytes written.
-size_t Utf16ToUtf8(const char16_t* chars, size_t length, char* out);
 bool StringEquals(const String* a, const String* b);
 
 // Raises OverflowException for a negative length; null when memory ran out.

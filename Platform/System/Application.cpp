@@ -67,12 +67,9 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClass*/, const
 {
     std::vector<std::string> arguments(argv, argv + argc);
     DriverOptions options;
-    std::string error;
-    if (!ConfigureFromCommandLine(argc, argv, options, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    int exitStatus = 0;
+    if (!StartFromCommandLine(argc, argv, options, exitStatus))
+        return exitStatus;
     HeadlessDriver::InstallVirtualClock();
     Application* application = Application::Create(delegateClass != nullptr ? delegateClass : "", arguments);
     if (application == nullptr)
@@ -84,6 +81,7 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClass*/, const
     if (!options.eventScript.empty())
     {
         std::vector<DriverEvent> events;
+        std::string error;
         if (!LoadDriverEventScript(options.eventScript, events, error))
         {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -29,6 +29,9 @@ public:
     {
         return false;
     }
+    // The scene the application shows, for the driver's run summary; empty
+    // when there is none.
+    virtual std::string LoadedSceneName() const { return std::string(); }
 };
 
 // Delegates are created by class name, as the process entry names them.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,84 @@ std::string AbsoluteFolder(const std::string& path)
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     return failure ? path : absolute.lexically_normal().string();
 }
+
+bool ParseLanguages(const char* value, DriverOptions& o)
+{
+    o.device.languages.clear();
+    const std::string list = value;
+    for (size_t start = 0; start <= list.size();)
+    {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start)
+            o.device.languages.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return !o.device.languages.empty();
+}
+
+bool ParseScreen(const char* value, DriverOptions& o)
+{
+    const char* x = std::strchr(value, 'x');
+    return x != nullptr && ParseInt(std::string(value, x).c_str(), 1, o.device.screenWidth) &&
+           ParseInt(x + 1, 1, o.device.screenHeight);
+}
+
+bool ParseScale(const char* value, DriverOptions& o)
+{
+    char* end = nullptr;
+    const double scale = std::strtod(value, &end);
+    if (end == value || *end != 0 || !(scale > 0.0 && scale <= 16.0))
+        return false;
+    o.device.screenScale = scale;
+    return true;
+}
+
+bool ParseDriver(const char* value, DriverOptions& o)
+{
+    o.window = std::strcmp(value, "sdl") == 0;
+    return o.window || std::strcmp(value, "headless") == 0;
+}
+
+// Every option of ours, in the order the usage lists them; the parser and the
+// usage both read this table.
+struct OptionSpec
+{
+    const char* name;
+    const char* value;
+    const char* meaning;
+    bool (*parse)(const char* value, DriverOptions& options);
+};
+
+const OptionSpec kOptions[] = {
+    {"-kavel-bundle", "PATH", "the application bundle; the player loads its Data folder",
+     [](const char* v, DriverOptions& o) { return o.bundlePath = v, true; }},
+    {"-kavel-sandbox", "PATH", "the sandbox folder (Documents, Library); the bundle defaults to PATH/Kavel.app",
+     [](const char* v, DriverOptions& o) { return o.sandboxRoot = v, true; }},
+    {"-kavel-frames", "N", "run N frames, then terminate (default: until the application quits)",
+     [](const char* v, DriverOptions& o) { return ParseInt(v, 0, o.frames); }},
+    {"-kavel-driver", "NAME", "headless (default) or sdl: a window, when the build has it and a display is there",
+     &ParseDriver},
+    {"-kavel-events", "PATH", "an event script for the headless driver",
+     [](const char* v, DriverOptions& o) { return o.eventScript = v, true; }},
+    {"-kavel-keep-frames", "N", "presented frames kept in memory (default 1)",
+     [](const char* v, DriverOptions& o) { return ParseInt(v, 0, o.keepFrames); }},
+    {"-kavel-png-folder", "PATH", "writes every presented frame there as a PNG file",
+     [](const char* v, DriverOptions& o) { return o.pngFolder = v, true; }},
+    {"-kavel-system-version", "V", "the simulated device's system version",
+     [](const char* v, DriverOptions& o) { return o.device.systemVersion = v, true; }},
+    {"-kavel-model", "M", "the simulated device's model",
+     [](const char* v, DriverOptions& o) { return o.device.model = v, true; }},
+    {"-kavel-screen", "WxH", "the screen's size in pixels", &ParseScreen},
+    {"-kavel-scale", "S", "pixels per point, above 0 and at most 16", &ParseScale},
+    {"-kavel-processors", "N", "the processor count",
+     [](const char* v, DriverOptions& o) { return ParseInt(v, 1, o.device.processorCount); }},
+    {"-kavel-languages", "a,b,...", "the preferred languages, first first", &ParseLanguages},
+};
+
+bool IsHelpOption(const char* name)
+{
+    return std::strcmp(name, "-kavel-help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0;
+}
 } // namespace
 
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error)
@@ -40,71 +119,29 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
     for (int i = 1; i < argc; ++i)
     {
         const char* name = argv[i];
+        if (IsHelpOption(name))
+        {
+            options.help = true;
+            continue;
+        }
         if (std::strncmp(name, "-kavel-", 7) != 0)
             continue;
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : kOptions)
+            if (std::strcmp(name, candidate.name) == 0)
+                spec = &candidate;
+        if (spec == nullptr)
+        {
+            error = std::string("unknown option ") + name;
+            return false;
+        }
         if (i + 1 >= argc)
         {
             error = std::string("option ") + name + " needs a value";
             return false;
         }
         const char* value = argv[++i];
-        bool ok = true;
-        if (std::strcmp(name, "-kavel-frames") == 0)
-            ok = ParseInt(value, 0, options.frames);
-        else if (std::strcmp(name, "-kavel-system-version") == 0)
-            options.device.systemVersion = value;
-        else if (std::strcmp(name, "-kavel-model") == 0)
-            options.device.model = value;
-        else if (std::strcmp(name, "-kavel-screen") == 0)
-        {
-            const char* x = std::strchr(value, 'x');
-            ok = x != nullptr && ParseInt(std::string(value, x).c_str(), 1, options.device.screenWidth) &&
-                 ParseInt(x + 1, 1, options.device.screenHeight);
-        }
-        else if (std::strcmp(name, "-kavel-scale") == 0)
-        {
-            char* end = nullptr;
-            const double scale = std::strtod(value, &end);
-            ok = end != value && *end == 0 && scale > 0.0 && scale <= 16.0;
-            if (ok)
-                options.device.screenScale = scale;
-        }
-        else if (std::strcmp(name, "-kavel-processors") == 0)
-            ok = ParseInt(value, 1, options.device.processorCount);
-        else if (std::strcmp(name, "-kavel-languages") == 0)
-        {
-            options.device.languages.clear();
-            std::string list = value;
-            for (size_t start = 0; start <= list.size();)
-            {
-                const size_t comma = std::min(list.find(',', start), list.size());
-                if (comma > start)
-                    options.device.languages.push_back(list.substr(start, comma - start));
-                start = comma + 1;
-            }
-            ok = !options.device.languages.empty();
-        }
-        else if (std::strcmp(name, "-kavel-sandbox") == 0)
-            options.sandboxRoot = value;
-        else if (std::strcmp(name, "-kavel-bundle") == 0)
-            options.bundlePath = value;
-        else if (std::strcmp(name, "-kavel-events") == 0)
-            options.eventScript = value;
-        else if (std::strcmp(name, "-kavel-keep-frames") == 0)
-            ok = ParseInt(value, 0, options.keepFrames);
-        else if (std::strcmp(name, "-kavel-png-folder") == 0)
-            options.pngFolder = value;
-        else if (std::strcmp(name, "-kavel-driver") == 0)
-        {
-            ok = std::strcmp(value, "headless") == 0 || std::strcmp(value, "sdl") == 0;
-            options.window = std::strcmp(value, "sdl") == 0;
-        }
-        else
-        {
-            error = std::string("unknown option ") + name;
-            return false;
-        }
-        if (!ok)
+        if (!spec->parse(value, options))
         {
             error = std::string("bad value \"") + value + "\" for option " + name;
             return false;
@@ -113,10 +150,8 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
     return true;
 }
 
-bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error)
+bool ApplyDriverOptions(const DriverOptions& options, std::string& error)
 {
-    if (!ParseDriverOptions(argc, argv, options, error))
-        return false;
     Device::Current().Configure(options.device);
     if (!options.sandboxRoot.empty())
     {
@@ -136,6 +171,52 @@ bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& 
         }
     }
     ConfigurePresentedFrames(options.keepFrames, options.pngFolder);
+    return true;
+}
+
+bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error)
+{
+    return ParseDriverOptions(argc, argv, options, error) && ApplyDriverOptions(options, error);
+}
+
+std::string DriverUsage(const char* program)
+{
+    const char* slash = program != nullptr ? std::strrchr(program, '/') : nullptr;
+    const std::string name = slash != nullptr ? slash + 1 : (program != nullptr ? program : "");
+    std::string text = "Usage: " + name + " [option value]... [engine arguments]\n\nOptions:\n";
+    for (const OptionSpec& spec : kOptions)
+    {
+        std::string left = std::string("  ") + spec.name + " " + spec.value;
+        left.resize(std::max<size_t>(left.size() + 2, 32), ' ');
+        text += left + spec.meaning + "\n";
+    }
+    text += "  -kavel-help, -h, --help       print this text\n"
+            "\nOther arguments go to the engine, among them -batchmode: run without a graphics device.\n";
+    return text;
+}
+
+bool StartFromCommandLine(int argc, const char* const* argv, DriverOptions& options, int& exitStatus)
+{
+    const char* program = argc > 0 ? argv[0] : "";
+    std::string error;
+    if (!ParseDriverOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "%s\n\n%s", error.c_str(), DriverUsage(program).c_str());
+        exitStatus = 1;
+        return false;
+    }
+    if (options.help)
+    {
+        std::fputs(DriverUsage(program).c_str(), stdout);
+        exitStatus = 0;
+        return false;
+    }
+    if (!ApplyDriverOptions(options, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exitStatus = 1;
+        return false;
+    }
     return true;
 }
 } // namespace sys

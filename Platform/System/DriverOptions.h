@@ -6,17 +6,8 @@
 
 namespace sys
 {
-// The stand-in's own command-line options (the engine ignores them):
-//   -kavel-frames N            run N frames, then terminate (default: until quit)
-//   -kavel-system-version V    -kavel-model M
-//   -kavel-screen WxH          -kavel-scale S     (pixels and points-to-pixels)
-//   -kavel-processors N        -kavel-languages a,b,...
-//   -kavel-sandbox PATH        -kavel-bundle PATH
-//   -kavel-events PATH         an event script for the headless driver
-//   -kavel-keep-frames N       presented frames kept in memory (default 1)
-//   -kavel-png-folder PATH     writes every presented frame there as PNG
-//   -kavel-driver NAME         "headless" (default) or "sdl", a window when
-//                              the build has it and a display is there
+// The stand-in's own command-line options; the engine ignores them. The
+// usage text lists them all.
 struct DriverOptions
 {
     int frames = -1;
@@ -27,12 +18,25 @@ struct DriverOptions
     int keepFrames = 1;
     std::string pngFolder;
     bool window = false; // -kavel-driver sdl
+    bool help = false;   // -kavel-help, -h or --help
 };
 
-// Unknown arguments are left to the engine. False, with a message naming the
-// option, when one of ours has a missing or malformed value.
+// Arguments not starting with "-kavel-" are left to the engine. False, with a
+// message naming the option, for an unknown "-kavel-" option or one with a
+// missing or malformed value.
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error);
-// Parses the options and applies them: device, sandbox root (its folders
-// created), main bundle and the presented frames (the PNG folder created). False, with the message, on a bad option.
+// Applies parsed options: device, sandbox root (its folders created), main
+// bundle and the presented frames (the PNG folder created). False, with the
+// message, when a folder cannot be made.
+bool ApplyDriverOptions(const DriverOptions& options, std::string& error);
+// Parses and applies.
 bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error);
+
+// The usage text: every option of ours with its value and meaning.
+std::string DriverUsage(const char* program);
+// What a program does first with its command line: parses and applies it.
+// For a help option it prints the usage on standard output; for a bad option
+// the message and the usage on standard error. False when the program should
+// end there with exitStatus (0 after help, 1 after a bad option).
+bool StartFromCommandLine(int argc, const char* const* argv, DriverOptions& options, int& exitStatus);
 } // namespace sys

@@ -6,6 +6,8 @@
 #include "Platform/System/RunLoop.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -109,6 +111,7 @@ int HeadlessDriver::Run(Application& application, int frames, const PlistValue& 
 {
     g_QuitRequested = false;
     g_QuitStatus = 0;
+    const auto start = std::chrono::steady_clock::now();
     ApplicationDelegate* delegate = application.Delegate();
     delegate->WillFinishLaunching(launchOptions);
     delegate->DidFinishLaunching(launchOptions);
@@ -119,13 +122,26 @@ int HeadlessDriver::Run(Application& application, int frames, const PlistValue& 
             break;
         Step(&application);
     }
+    // Asked before termination, which may unload the scene.
+    const std::string scene = delegate->LoadedSceneName();
     if (!g_QuitRequested)
     {
         delegate->WillResignActive();
         delegate->DidEnterBackground();
         delegate->WillTerminate();
     }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::printf("%s\n", FormatRunSummary(m_Frame, scene, wall.count()).c_str());
+    std::fflush(stdout);
     return g_QuitStatus;
+}
+
+std::string FormatRunSummary(int frames, const std::string& scene, double wallSeconds)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", wallSeconds);
+    return "Run summary: " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") + ", scene " +
+           (scene.empty() ? std::string("none") : "\"" + scene + "\"") + ", " + seconds + " s wall time";
 }
 
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error)

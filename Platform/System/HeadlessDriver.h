@@ -47,6 +47,10 @@ struct DriverEvent
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
 
+// The last line of a run: frames run, the scene the application had loaded
+// (the delegate names it) and the wall time the run took.
+std::string FormatRunSummary(int frames, const std::string& scene, double wallSeconds);
+
 // Runs the application without a display: a virtual clock advanced 1/60 s per
 // frame drives the run loop and the display links.
 class HeadlessDriver
@@ -69,8 +73,8 @@ public:
     void SetFrameHook(std::function<bool(HeadlessDriver&)> hook) { m_FrameHook = std::move(hook); }
     // Launches (will/did finish launching with the options, then the first
     // activation) and runs frames: the given count, or until a quit when the
-    // count is negative. Ends with resign, background and terminate. Returns
-    // the exit status.
+    // count is negative. Ends with resign, background and terminate, then
+    // prints the run summary on standard output. Returns the exit status.
     int Run(Application& application, int frames, const PlistValue& launchOptions = PlistValue());
     // Runs one frame: clock, run-loop turn, display links, then the due
     // events when there is an application to deliver them to.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <nettle/base64.h>
 #include <pugixml.hpp>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,53 +18,27 @@ namespace
 const PlistValue::Array kEmptyArray;
 const PlistValue::Dictionary kEmptyDictionary;
 
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string EncodeBase64(const std::string& bytes)
 {
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3)
-    {
-        uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += kBase64[(n >> 6) & 63];
-        out += kBase64[n & 63];
-    }
-    if (i < bytes.size())
-    {
-        uint32_t n = uint8_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= uint8_t(bytes[i + 1]) << 8;
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
-        out += '=';
-    }
+    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+    base64_encode_raw(out.data(), bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
     return out;
 }
 
+// Whitespace between characters is allowed; a character outside the
+// alphabet, padding anywhere but at the end, or a cut group is refused.
 bool DecodeBase64(const char* text, std::string& out)
 {
-    uint32_t bits = 0;
-    int count = 0;
-    for (const char* p = text; *p != 0; ++p)
-    {
-        const char c = *p;
-        if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t')
-            continue;
-        const char* at = std::strchr(kBase64, c);
-        if (at == nullptr || c == 0)
-            return false;
-        bits = (bits << 6) | uint32_t(at - kBase64);
-        count += 6;
-        if (count >= 8)
-        {
-            count -= 8;
-            out += char((bits >> count) & 0xFF);
-        }
-    }
+    const size_t length = std::strlen(text);
+    std::string bytes(BASE64_DECODE_LENGTH(length), '\0');
+    base64_decode_ctx context;
+    base64_decode_init(&context);
+    size_t written = bytes.size();
+    if (!base64_decode_update(&context, &written, reinterpret_cast<uint8_t*>(bytes.data()), length, text) ||
+        !base64_decode_final(&context))
+        return false;
+    bytes.resize(written);
+    out = std::move(bytes);
     return true;
 }
 
@@ -500,53 +475,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& text)
     {
         ::unlink(temporary.c_str());
         return false;
-    }
-    return true;
-}
-
-bool IsValidUtf8(const char* data, size_t size)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(data);
-    size_t i = 0;
-    while (i < size)
-    {
-        const unsigned char c = s[i];
-        size_t length;
-        uint32_t codePoint;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-        {
-            length = 2;
-            codePoint = c & 0x1F;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            length = 3;
-            codePoint = c & 0x0F;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            length = 4;
-            codePoint = c & 0x07;
-        }
-        else
-            return false;
-        if (i + length > size)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-        {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
-        }
-        static const uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kMinimum[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
     }
     return true;
 }

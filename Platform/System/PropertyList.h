@@ -80,7 +80,4 @@ std::string WritePropertyList(const PlistValue& value);
 // a crash never leaves a half-written list behind.
 bool WritePropertyListFileAtomically(const std::string& path, const PlistValue& value);
 bool WriteFileAtomically(const std::string& path, const std::string& text);
-
-// True when the bytes are well-formed UTF-8 (no overlongs or surrogates).
-bool IsValidUtf8(const char* data, size_t size);
 } // namespace sys

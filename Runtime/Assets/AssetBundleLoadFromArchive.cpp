@@ -160,7 +160,7 @@ int AssetBundleLoadFromAsyncOperation::OpenArchive(const std::string& path, uint
     m_ArchiveStorage = KavelNew<ArchiveStorageReader>(kMemFile);
     if (m_ArchiveStorage == nullptr)
         return -1;
-    if (m_ArchiveStorage->Initialize(path.c_str(), startOffset) != 0)
+    if (m_ArchiveStorage->Initialize(path.c_str(), startOffset) != kArchiveOpenSucceeded)
     {
         ReleaseArchive();
         return -1;

@@ -252,7 +252,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
                 : FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
         const std::string message =
             FormatString("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str()) + reason;
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, 1, GetInstanceID());
+        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return nullptr;
     }
 
@@ -662,7 +662,7 @@ void MonoBehaviour::PrepareForDestroy()
     if (m_IsDestroying)
     {
         LogMessage("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", 0,
-                   __FILE__, __LINE__, 1, GetInstanceID());
+                   __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return;
     }
     m_IsDestroying = true;
@@ -782,7 +782,7 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageID, Mes
                 const std::string error = FormatString(
                     "%s couldn't be called because the expected parameter %s doesn't match %s.",
                     ScriptingMethodGetName(method), ScriptingClassGetName(expected), ScriptingClassGetName(actual));
-                LogMessage(error.c_str(), 0, __FILE__, __LINE__, 1, behaviour->GetInstanceID());
+                LogMessage(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, behaviour->GetInstanceID());
                 return;
             }
         }
@@ -856,7 +856,7 @@ void MonoBehaviour::ReportMissingScript() const
     GameObject* gameObject = GetGameObjectPtr();
     const std::string message = FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
                                              gameObject != nullptr ? gameObject->GetName() : "<null>");
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, 0x200, GetInstanceID());
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
 }
 
 void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance)
@@ -919,7 +919,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
         if (IsWorldPlaying())
         {
             const std::string message = GetScriptTypeErrorMessage(type, GetScriptFullClassName().c_str());
-            LogMessage(message.c_str(), 0, __FILE__, __LINE__, 0x200, GetInstanceID());
+            LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
         }
         return;
     }
@@ -937,7 +937,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     {
         const std::string message =
             FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str());
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, 0x200, GetInstanceID());
+        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
     }
 }
 
@@ -956,7 +956,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr i
                                     "ScriptableObject.",
                                     ScriptingClassGetName(klass))
                            .c_str(),
-                       0, __FILE__, __LINE__, 1);
+                       0, __FILE__, __LINE__, kLogModeError);
         }
         else if (script->GetClass() != nullptr)
         {
@@ -968,7 +968,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr i
                                     "first!",
                                     ScriptingClassGetName(klass))
                            .c_str(),
-                       0, __FILE__, __LINE__, 1);
+                       0, __FILE__, __LINE__, kLogModeError);
     }
     RebuildScriptInstance(klass, instance);
 }

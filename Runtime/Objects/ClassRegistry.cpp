@@ -161,7 +161,7 @@ void RegisterClassCallbacks(int32_t classID, ClassCallbackFunction registerClass
         char buffer[512];
         std::snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique",
                       classID);
-        LogMessage(buffer, 0, "", __LINE__, 0x8011);
+        LogMessage(buffer, 0, "", __LINE__, kLogModeSevereError);
     }
     row = ClassCallbacks{registerClass, initialize, postInitialize, cleanup};
 }

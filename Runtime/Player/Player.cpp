@@ -152,6 +152,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundleFolder
     if (!FileExists(JoinPath(dataFolder, kPlayerManagersFile).c_str()))
     {
         ConsolePrintf("No GlobalGameManagers file was found, quitting player!\n");
+        ConsolePrintf("Looked for the player's data in \"%s\": write it with kavel-make-data \"%s\", or name a "
+                      "bundle folder that holds a Data folder with -kavel-bundle.\n",
+                      dataFolder, dataFolder);
         return false;
     }
     const std::string error = LoadGlobalManagersNoGraphics(kPlayerManagersFile);

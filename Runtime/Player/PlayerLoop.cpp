@@ -102,7 +102,7 @@ void PlayerLoop(bool performRendering)
         LogMessage("An abnormal situation has occurred: the PlayerLoop internal function has been called "
                    "recursively. Please contact Customer Support with a sample project so that we can reproduce "
                    "the problem and troubleshoot it.",
-                   0, __FILE__, __LINE__, 1);
+                   0, __FILE__, __LINE__, kLogModeError);
         return;
     }
     PlayerLoopGuard guard;
@@ -124,8 +124,10 @@ void PlayerLoop(bool performRendering)
         if (const QualitySettings* quality = GetQualitySettingsIfLoaded())
             device->SetAsyncUploadSettings(quality->GetCurrent().asyncUploadTimeSlice,
                                            quality->GetCurrent().asyncUploadBufferSize);
-    const int frameStartHooks[] = {1, 0, 2, 3, 4, 5};
-    for (int slot : frameStartHooks)
+    const PlayerLoopHookSlot frameStartHooks[] = {kLoopHookFrameStartSpare1,   kLoopHookFrameStartSpare0,
+                                                  kLoopHookFrameStartSpare2,   kLoopHookCloudServicesUpdate,
+                                                  kLoopHookFrameStartSpare4,   kLoopHookWebRequestsCleanup};
+    for (PlayerLoopHookSlot slot : frameStartHooks)
         CallPlayerLoopHook(slot);
 
     GetBackgroundJobQueue().ExecuteMainThreadCallbacks();
@@ -143,91 +145,94 @@ void PlayerLoop(bool performRendering)
     if (performRendering)
         CallPlayerSubsystem(subsystems.advanceRendererSceneFlags);
     CleanupTemporaryRenderTextures();
-    CallPlayerLoopHook(6);
+    CallPlayerLoopHook(kLoopHookCanvasUpdate);
 
     if (g_WorldPlaying)
         CallPlayerSubsystem(subsystems.processInput);
-    CallPlayerLoopHook(31);
+    CallPlayerLoopHook(kLoopHookAfterInputSpare);
     PlayerLoopDelayedCalls(kPlayerLoopInputPass);
 
     if (time != nullptr && std::fabs(time->GetTimeScale()) <= kPlayerLoopTimeScaleEpsilon)
-        CallPlayerLoopHook(7);
+        CallPlayerLoopHook(kLoopHookTimeStopped);
 
     CallPlayerSubsystem(subsystems.deliverPlatformEvents);
     if (GetMainThreadMessageQueue() != nullptr)
         GetMainThreadMessageQueue()->Drain();
-    CallPlayerLoopHook(8);
+    CallPlayerLoopHook(kLoopHookDirectorPrepareFrame);
 
     // Fixed steps; without play mode the due steps are consumed without work.
     for (int step = 0; time != nullptr && time->StepFixedTime(); ++step)
     {
         if (!g_WorldPlaying)
             continue;
-        CallPlayerLoopHook(9);
+        CallPlayerLoopHook(kLoopHookDirectorFixedUpdate);
         if (step == 0)
-            CallPlayerLoopHook(10);
+            CallPlayerLoopHook(kLoopHookPhysicsSyncTransforms);
         CallPlayerSubsystem(subsystems.audioFixedUpdate);
         if (HaveBehaviourManagers())
             GetFixedBehaviourManager().Update();
-        for (int slot = 11; slot <= 16; ++slot)
+        const PlayerLoopHookSlot stepHooks[] = {kLoopHookDirectorFixedPhase0, kLoopHookFixedStepSpare12,
+                                                kLoopHookFixedStepSpare13,    kLoopHookPhysicsSimulate,
+                                                kLoopHookPhysics2DSimulate,   kLoopHookDirectorFixedPhase1};
+        for (PlayerLoopHookSlot slot : stepHooks)
             CallPlayerLoopHook(slot);
         PlayerLoopDelayedCalls(kPlayerLoopFixedPass);
     }
     if (g_WorldPlaying)
     {
-        CallPlayerLoopHook(17);
-        CallPlayerLoopHook(18);
+        CallPlayerLoopHook(kLoopHookPhysicsPostSimulation);
+        CallPlayerLoopHook(kLoopHookPhysics2DPostSimulation);
     }
 
     const bool inputResetRequestedBefore =
         subsystems.isInputResetRequested != nullptr && subsystems.isInputResetRequested();
-    CallPlayerLoopHook(19);
+    CallPlayerLoopHook(kLoopHookGUIEvents);
     if (g_WorldPlaying)
     {
         const BuildSettings* build = GetBuildSettingsPtr();
         if (build != nullptr && build->usesOnMouseEvents)
             CallPlayerSubsystem(subsystems.sendMouseEvents);
     }
-    CallPlayerLoopHook(20);
-    CallPlayerLoopHook(21);
+    CallPlayerLoopHook(kLoopHookBeforeUpdateSpare);
+    CallPlayerLoopHook(kLoopHookWindUpdate);
 
     if (HaveBehaviourManagers())
         GetBehaviourManager().Update();
-    CallPlayerLoopHook(22);
+    CallPlayerLoopHook(kLoopHookDirectorPhase2);
     PlayerLoopDelayedCalls(kPlayerLoopUpdatePass);
-    CallPlayerLoopHook(23);
+    CallPlayerLoopHook(kLoopHookAfterUpdateCallsSpare);
 
     if (g_WorldPlaying)
     {
-        CallPlayerLoopHook(24);
-        CallPlayerLoopHook(25);
-        CallPlayerLoopHook(26);
+        CallPlayerLoopHook(kLoopHookDirectorPhase3);
+        CallPlayerLoopHook(kLoopHookAfterUpdateSpare);
+        CallPlayerLoopHook(kLoopHookDirectorPhase4);
         PlayerLoopNetworking();
-        CallPlayerLoopHook(27);
+        CallPlayerLoopHook(kLoopHookAfterNetworkingSpare);
     }
 
     if (device != nullptr && !device->HandlesPendingFences())
         device->WaitForPendingFences();
 
-    CallPlayerLoopHook(28);
+    CallPlayerLoopHook(kLoopHookParticlesStartFrame);
     if (HaveBehaviourManagers())
         GetLateBehaviourManager().Update();
-    CallPlayerLoopHook(45);
-    CallPlayerLoopHook(32);
+    CallPlayerLoopHook(kLoopHookAfterLateUpdateSpare);
+    CallPlayerLoopHook(kLoopHookDirectorPhase5);
     PlayerLoopDelayedCalls(kPlayerLoopUpdatePass);
-    CallPlayerLoopHook(30);
-    CallPlayerLoopHook(39);
-    CallPlayerLoopHook(40);
+    CallPlayerLoopHook(kLoopHookCanvasUpdateAfterLateUpdate);
+    CallPlayerLoopHook(kLoopHookCanvasCameraPlacement);
+    CallPlayerLoopHook(kLoopHookCanvasWillRender);
 
     CallPlayerSubsystem(subsystems.audioUpdate);
-    CallPlayerLoopHook(33);
+    CallPlayerLoopHook(kLoopHookAfterAudioUpdateSpare);
     if (performRendering && PlayerLoopDeviceValid(device))
-        CallPlayerLoopHook(34);
-    CallPlayerLoopHook(35);
+        CallPlayerLoopHook(kLoopHookPhysicsFrameUpdate);
+    CallPlayerLoopHook(kLoopHookParticlesFinishFrame);
 
     CallPlayerSubsystem(subsystems.updateProceduralTextures);
     CallPlayerSubsystem(subsystems.updateRenderers);
-    CallPlayerLoopHook(36);
+    CallPlayerLoopHook(kLoopHookGIUpdate);
     if (performRendering && PlayerLoopDeviceValid(device))
         CallPlayerSubsystem(subsystems.updateSkinnedMeshes);
 
@@ -238,12 +243,12 @@ void PlayerLoop(bool performRendering)
     if (performRendering && PlayerLoopDeviceValid(device))
     {
         CallPlayerSubsystem(subsystems.audioPreRender);
-        CallPlayerLoopHook(37);
+        CallPlayerLoopHook(kLoopHookDirectorPhase6);
     }
-    CallPlayerLoopHook(38);
+    CallPlayerLoopHook(kLoopHookBeforeJobsSpare);
     // Jobs of the engine queue start when scheduled; there is nothing to kick.
-    CallPlayerLoopHook(41);
-    CallPlayerLoopHook(42);
+    CallPlayerLoopHook(kLoopHookCanvasWorldSpaceBatches);
+    CallPlayerLoopHook(kLoopHookCanvasCameraSpaceBatches);
 
     // Without a device (batch mode with no device module) nothing is drawn or
     // presented; the end-of-frame calls still run.
@@ -265,7 +270,7 @@ void PlayerLoop(bool performRendering)
     }
 
     CallPlayerSubsystem(subsystems.finishRendererSceneFrame);
-    CallPlayerLoopHook(47);
+    CallPlayerLoopHook(kLoopHookFrameEndSpare);
 
     if (subsystems.applyPendingScreenChanges != nullptr && subsystems.applyPendingScreenChanges())
     {
@@ -304,7 +309,7 @@ void RenderAllDisplays(bool presentNow)
         if (!device->HandleInvalidState())
         {
             LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__,
-                       __LINE__, 4);
+                       __LINE__, kLogModeLog);
             return;
         }
     }
@@ -373,12 +378,12 @@ void PresentFrameIfDue(int32_t timing)
 void EndOfFrameCallbacks()
 {
     PlayerLoopDelayedCalls(kPlayerLoopEndOfFramePass);
-    CallPlayerLoopHook(46);
+    CallPlayerLoopHook(kLoopHookEndOfFrameSpare);
 }
 
 void CleanupTemporaryRenderTextures()
 {
     const PlayerSubsystems& subsystems = GetPlayerSubsystems();
     CallPlayerSubsystem(subsystems.releaseUnusedTemporaries, kTemporaryTextureFrames);
-    CallPlayerLoopHook(48);
+    CallPlayerLoopHook(kLoopHookTextMeshCleanup);
 }

@@ -8,14 +8,14 @@ void PlayerLoop(bool performRendering);
 
 // Renders the main display and ends the frame; presents at once when asked.
 void RenderAllDisplays(bool presentNow);
-// The overlay step of one display (sRGB writes off around hook 44).
+// The overlay step of one display (sRGB writes off around the GUI repaint hook).
 void RenderDisplayOverlay(int32_t display);
 void PresentFrame();
 // Presents for timing 1, or for timing 0 when nothing was presented this frame.
 void PresentFrameIfDue(int32_t timing);
-// The end-of-frame delayed calls and hook 46.
+// The end-of-frame delayed calls and the end-of-frame hook.
 void EndOfFrameCallbacks();
-// The temporary render-texture pool's frame step and hook 48.
+// The temporary render-texture pool's frame step and the text-mesh clean-up hook.
 void CleanupTemporaryRenderTextures();
 
 // Loop state, for the iOS layer and tests.

@@ -12,22 +12,22 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 
 void RunCameraCanvasHooks()
 {
-    CallPlayerLoopHook(39);
-    CallPlayerLoopHook(40);
+    CallPlayerLoopHook(kLoopHookCanvasCameraPlacement);
+    CallPlayerLoopHook(kLoopHookCanvasWillRender);
 }
 
 void RunCanvasRenderHooks()
 {
-    CallPlayerLoopHook(41);
-    CallPlayerLoopHook(42);
+    CallPlayerLoopHook(kLoopHookCanvasWorldSpaceBatches);
+    CallPlayerLoopHook(kLoopHookCanvasCameraSpaceBatches);
 }
 
 void RunDisplayCanvasHook(int32_t display)
 {
-    CallPlayerLoopHook(43, display);
+    CallPlayerLoopHook(kLoopHookCanvasOverlay, display);
 }
 
 void RunGUIRepaintHook(int32_t display)
 {
-    CallPlayerLoopHook(44, display);
+    CallPlayerLoopHook(kLoopHookGUIRepaint, display);
 }

@@ -219,7 +219,7 @@ bool PlayerSettings::GetAutorotationAllowed(int32_t orientation) const
     case 3:
         return allowedAutorotateToLandscapeLeft;
     default:
-        LogMessage("orientation out of range", 0, __FILE__, __LINE__, 1);
+        LogMessage("orientation out of range", 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
 }

@@ -276,7 +276,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
         LogMessage(FormatString("Instance of %s couldn't be created because there is no script with that name.",
                                 className)
                        .c_str(),
-                   0, __FILE__, __LINE__, 1);
+                   0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     if (script->GetScriptType() != kScriptTypeScriptableObjectDerived)
@@ -285,7 +285,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
                                 "ScriptableObject.",
                                 className)
                        .c_str(),
-                   0, __FILE__, __LINE__, 1);
+                   0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     if (script->GetClass() == nullptr)
@@ -293,7 +293,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
         LogMessage(
             FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", className)
                 .c_str(),
-            0, __FILE__, __LINE__, 1);
+            0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     MonoBehaviour* behaviour = NewScriptableObjectBehaviour();
@@ -313,7 +313,7 @@ void InitScriptableObjectFromConstructor(ScriptingObjectPtr wrapper)
                             "new %s.",
                             nameSpace, nameSpace[0] != '\0' ? "." : "", name, name)
                    .c_str(),
-               0, __FILE__, __LINE__, 512);
+               0, __FILE__, __LINE__, kLogModeWarningWithLocation);
     MonoBehaviour* behaviour = NewScriptableObjectBehaviour();
     behaviour->SetScriptClass(klass, wrapper);
     ResetAndAwakeNewObject(*behaviour, true);
@@ -345,7 +345,7 @@ void DestroyObjectFromScriptingImmediate(Object* object)
     // Assets are not scripts' to destroy this way.
     if (object != nullptr && object->IsPersistent())
     {
-        LogMessage("Destroying assets is not permitted to avoid data loss.", 0, __FILE__, __LINE__, 1);
+        LogMessage("Destroying assets is not permitted to avoid data loss.", 0, __FILE__, __LINE__, kLogModeError);
         return;
     }
     DestroyObjectImmediate(object, false);
@@ -356,7 +356,7 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mo
     ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
     if (klass == nullptr)
     {
-        LogMessage("FindAllObjectsOfType: Invalid Type", 0, __FILE__, __LINE__, 1);
+        LogMessage("FindAllObjectsOfType: Invalid Type", 0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     const int32_t classID = GetClassIDFromScriptingClass(klass);
@@ -365,7 +365,7 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mo
         LogMessage(FormatString("FindAllObjectsOfType: The type has to be derived from KavelEngine.Object. Type is %s.",
                                 ScriptingClassGetName(klass))
                        .c_str(),
-                   0, __FILE__, __LINE__, 1);
+                   0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     dynamic_array<Object*> objects(kMemTempAlloc);

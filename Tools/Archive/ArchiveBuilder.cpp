@@ -1,5 +1,7 @@
 #include "Tools/Archive/ArchiveBuilder.h"
 
+#include "Tools/SerializedFile/ByteWriter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <lz4.h>
@@ -11,43 +13,11 @@ namespace archivebuilder
 {
 namespace
 {
-struct Writer
+// Archive headers, directories and old-layout data are big-endian.
+tools::ByteWriter ArchiveWriter()
 {
-    Bytes bytes;
-    void U8(uint8_t v) { bytes.push_back(v); }
-    void U16(uint16_t v)
-    {
-        U8(uint8_t(v >> 8));
-        U8(uint8_t(v));
-    }
-    void U32(uint32_t v)
-    {
-        U16(uint16_t(v >> 16));
-        U16(uint16_t(v));
-    }
-    void U64(uint64_t v)
-    {
-        U32(uint32_t(v >> 32));
-        U32(uint32_t(v));
-    }
-    void Str(const std::string& s)
-    {
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        U8(0);
-    }
-    void Raw(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
-    void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
-    void PatchU32(size_t at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = uint8_t(v >> (24 - 8 * i));
-    }
-    void PatchU64(size_t at, uint64_t v)
-    {
-        PatchU32(at, uint32_t(v >> 32));
-        PatchU32(at + 4, uint32_t(v));
-    }
-};
+    return tools::ByteWriter(true);
+}
 
 struct StoredBlock
 {
@@ -167,7 +137,7 @@ Bytes BuildKavelFS(const std::vector<Node>& nodes, const std::vector<Block>& blo
     const Bytes stream = DataStream(nodes);
     const std::vector<StoredBlock> stored = CutBlocks(stream, blocks);
 
-    Writer info;
+    tools::ByteWriter info = ArchiveWriter();
     info.Zeros(16);
     info.U32(uint32_t(stored.size()));
     for (const StoredBlock& b : stored)
@@ -185,11 +155,11 @@ Bytes BuildKavelFS(const std::vector<Node>& nodes, const std::vector<Block>& blo
             info.U64(offset);
             info.U64(n.data.size());
             info.U32(n.flags);
-            info.Str(n.path);
+            info.CString(n.path);
             offset += n.data.size();
         }
     }
-    const Bytes packedInfo = Compress(info.bytes, options.blocksInfoCompression);
+    const Bytes packedInfo = Compress(info.Bytes(), options.blocksInfoCompression);
 
     uint32_t flags = (options.blocksInfoCompression & 0x3f) | options.extraFlags;
     if (options.directoryInBlocksInfo)
@@ -197,15 +167,15 @@ Bytes BuildKavelFS(const std::vector<Node>& nodes, const std::vector<Block>& blo
     if (options.blocksInfoAtEnd)
         flags |= 0x80;
 
-    Writer w;
-    w.Str(options.signature);
+    tools::ByteWriter w = ArchiveWriter();
+    w.CString(options.signature);
     w.U32(options.version);
-    w.Str(options.playerVersion);
-    w.Str(options.engineVersion);
-    const size_t sizeAt = w.bytes.size();
+    w.CString(options.playerVersion);
+    w.CString(options.engineVersion);
+    const size_t sizeAt = w.Size();
     w.U64(0);
     w.U32(uint32_t(packedInfo.size()));
-    w.U32(uint32_t(info.bytes.size()));
+    w.U32(uint32_t(info.Size()));
     w.U32(flags);
     if (!options.blocksInfoAtEnd)
         w.Raw(packedInfo);
@@ -213,8 +183,8 @@ Bytes BuildKavelFS(const std::vector<Node>& nodes, const std::vector<Block>& blo
         w.Raw(b.stored);
     if (options.blocksInfoAtEnd)
         w.Raw(packedInfo);
-    w.PatchU64(sizeAt, w.bytes.size());
-    return w.bytes;
+    w.PatchU64(sizeAt, w.Size());
+    return w.Take();
 }
 
 Bytes BuildKavelRawOrWeb(const std::vector<Node>& nodes, bool web, uint32_t version)
@@ -223,12 +193,12 @@ Bytes BuildKavelRawOrWeb(const std::vector<Node>& nodes, bool web, uint32_t vers
     size_t directorySize = 4;
     for (const Node& n : nodes)
         directorySize += n.path.size() + 1 + 8;
-    Writer data;
+    tools::ByteWriter data = ArchiveWriter();
     data.U32(uint32_t(nodes.size()));
     uint64_t offset = directorySize;
     for (const Node& n : nodes)
     {
-        data.Str(n.path);
+        data.CString(n.path);
         data.U32(uint32_t(offset));
         data.U32(uint32_t(n.data.size()));
         offset += n.data.size();
@@ -238,67 +208,67 @@ Bytes BuildKavelRawOrWeb(const std::vector<Node>& nodes, bool web, uint32_t vers
     Bytes stored;
     if (web)
     {
-        const Bytes lzma = CompressLzma(data.bytes, true);
-        stored.assign(lzma.begin(), lzma.begin() + 5);
-        // The 8-byte little-endian size of the classic .lzma header.
-        for (int i = 0; i < 8; ++i)
-            stored.push_back(uint8_t(uint64_t(data.bytes.size()) >> (8 * i)));
-        stored.insert(stored.end(), lzma.begin() + 5, lzma.end());
+        // The classic .lzma header: the 5 property bytes, then the
+        // uncompressed size as 8 little-endian bytes.
+        const Bytes lzma = CompressLzma(data.Bytes(), true);
+        tools::ByteWriter classic(false);
+        classic.Raw(lzma.data(), 5).U64(data.Size()).Raw(lzma.data() + 5, lzma.size() - 5);
+        stored = classic.Take();
     }
     else
-        stored = data.bytes;
+        stored = data.Bytes();
 
-    Writer w;
-    w.Str(web ? "KavelWeb" : "KavelRaw");
+    tools::ByteWriter w = ArchiveWriter();
+    w.CString(web ? "KavelWeb" : "KavelRaw");
     w.U32(version);
-    w.Str("5.x.x");
-    w.Str("5.4.1f1");
+    w.CString("5.x.x");
+    w.CString("5.4.1f1");
     if (version >= 4)
     {
         w.Zeros(16);
         w.U32(0);
     }
     w.U32(0);
-    const size_t dataOffsetAt = w.bytes.size();
+    const size_t dataOffsetAt = w.Size();
     w.U32(0);
     w.U32(1); // leading pair count
     w.U32(1); // pair count
     w.U32(uint32_t(stored.size()));
-    w.U32(uint32_t(data.bytes.size()));
-    const size_t sizeAt = w.bytes.size();
+    w.U32(uint32_t(data.Size()));
+    const size_t sizeAt = w.Size();
     if (version >= 2)
         w.U32(0);
     if (version >= 3)
         w.U32(0);
-    w.PatchU32(dataOffsetAt, uint32_t(w.bytes.size()));
+    w.PatchU32(dataOffsetAt, uint32_t(w.Size()));
     w.Raw(stored);
     if (version >= 2)
-        w.PatchU32(sizeAt, uint32_t(w.bytes.size()));
-    return w.bytes;
+        w.PatchU32(sizeAt, uint32_t(w.Size()));
+    return w.Take();
 }
 
 Bytes BuildKavelArchive(const std::vector<Node>& nodes, const std::vector<Block>& blocks)
 {
     const Bytes stream = DataStream(nodes);
     const std::vector<StoredBlock> stored = CutBlocks(stream, blocks);
-    Writer w;
-    w.Str("KavelArchive");
-    const size_t headerPositionAt = w.bytes.size();
+    tools::ByteWriter w = ArchiveWriter();
+    w.CString("KavelArchive");
+    const size_t headerPositionAt = w.Size();
     w.U64(0);
     w.Zeros(3); // the header need not follow directly
-    const size_t headerPosition = w.bytes.size();
+    const size_t headerPosition = w.Size();
     w.PatchU64(headerPositionAt, headerPosition);
     w.U32(5);
-    w.Str("5.x.x");
-    w.Str("5.4.1f1");
+    w.CString("5.x.x");
+    w.CString("5.4.1f1");
     w.Zeros(16);
     w.U32(0);
     w.U32(0);
-    const size_t tablePositionAt = w.bytes.size();
+    const size_t tablePositionAt = w.Size();
     w.U32(0);
     w.Zeros(2);
-    w.PatchU32(tablePositionAt, uint32_t(w.bytes.size() - headerPosition));
-    const size_t dataOffsetAt = w.bytes.size();
+    w.PatchU32(tablePositionAt, uint32_t(w.Size() - headerPosition));
+    const size_t dataOffsetAt = w.Size();
     w.U32(0);
     w.U32(uint32_t(nodes.size()));
     uint64_t offset = 0;
@@ -307,7 +277,7 @@ Bytes BuildKavelArchive(const std::vector<Node>& nodes, const std::vector<Block>
         w.U64(offset);
         w.U64(n.data.size());
         w.U32(n.flags);
-        w.Str(n.path);
+        w.CString(n.path);
         offset += n.data.size();
     }
     w.U32(uint32_t(stored.size()));
@@ -334,10 +304,10 @@ Bytes BuildKavelArchive(const std::vector<Node>& nodes, const std::vector<Block>
             }
         }
     }
-    w.PatchU32(dataOffsetAt, uint32_t(w.bytes.size()));
+    w.PatchU32(dataOffsetAt, uint32_t(w.Size()));
     for (const StoredBlock& b : stored)
         w.Raw(b.stored);
-    return w.bytes;
+    return w.Take();
 }
 
 bool WriteFile(const std::string& path, const Bytes& bytes)

@@ -73,6 +73,14 @@ void ByteWriter::PatchU32(size_t at, uint32_t v)
     Store32(m_Bytes, at, v, m_BigEndian);
 }
 
+void ByteWriter::PatchU64(size_t at, uint64_t v)
+{
+    const uint32_t high = static_cast<uint32_t>(v >> 32);
+    const uint32_t low = static_cast<uint32_t>(v);
+    Store32(m_Bytes, at, m_BigEndian ? high : low, m_BigEndian);
+    Store32(m_Bytes, at + 4, m_BigEndian ? low : high, m_BigEndian);
+}
+
 void Store32(std::vector<uint8_t>& bytes, size_t at, uint32_t v, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i)

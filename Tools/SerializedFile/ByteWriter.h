@@ -33,6 +33,7 @@ public:
     ByteWriter& F32(float v);
     ByteWriter& F64(double v);
     ByteWriter& Raw(const void* data, size_t size);
+    ByteWriter& Raw(const std::vector<uint8_t>& bytes) { return Raw(bytes.data(), bytes.size()); }
     ByteWriter& Zeros(size_t count);
 
     // NUL-terminated text, as the file headers store strings.
@@ -46,8 +47,9 @@ public:
     ByteWriter& Align4(size_t base = 0) { return AlignTo(4, base); }
     ByteWriter& AlignTo(size_t alignment, size_t base = 0);
 
-    // Overwrites a 32-bit number already written, in the writer's byte order.
+    // Overwrite numbers already written, in the writer's byte order.
     void PatchU32(size_t at, uint32_t v);
+    void PatchU64(size_t at, uint64_t v);
 
 private:
     ByteWriter& Number(uint64_t v, int width);

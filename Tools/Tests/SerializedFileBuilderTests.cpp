@@ -75,6 +75,20 @@ TEST(ByteWriter, EncodesNumbersStringsAndReferencesInEitherOrder)
     EXPECT_EQ(be.Bytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFD, 0x3F, 0x80, 0, 0}));
 }
 
+TEST(ByteWriter, PatchesWrittenNumbersInItsOwnOrder)
+{
+    for (const bool bigEndian : {false, true})
+    {
+        ByteWriter w(bigEndian);
+        w.U8(0xAA).U64(0).U32(0);
+        w.PatchU64(1, 0x0102030405060708ull);
+        w.PatchU32(9, 0x0A0B0C0D);
+        const Bytes expected = bigEndian ? Bytes{0xAA, 1, 2, 3, 4, 5, 6, 7, 8, 0x0A, 0x0B, 0x0C, 0x0D}
+                                         : Bytes{0xAA, 8, 7, 6, 5, 4, 3, 2, 1, 0x0D, 0x0C, 0x0B, 0x0A};
+        EXPECT_EQ(w.Bytes(), expected) << bigEndian;
+    }
+}
+
 TEST(TypeNodeShapes, FinishGivesIndicesSizesAndAlignmentFlags)
 {
     TypeNode root = Leaf("Thing", "Base", -1);

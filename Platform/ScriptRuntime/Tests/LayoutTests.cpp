@@ -138,9 +138,9 @@ TEST_F(ScriptLayout, StringNewUtf16TakesExactlyTheGivenBytes)
     EXPECT_EQ(s->length, 3);
     EXPECT_EQ(StringToUTF8(s), "abc");
     EXPECT_EQ(StringNewUTF16(bytes, 0)->length, 0);
-    // A cut multi-byte sequence and stray bytes become U+FFFD.
+    // A cut multi-byte sequence becomes one U+FFFD, stray bytes one each.
     String* bad = StringNewUTF16("\xe4\xb8", 2);
-    ASSERT_EQ(bad->length, 2);
+    ASSERT_EQ(bad->length, 1);
     EXPECT_EQ(bad->chars()[0], u'\xfffd');
     EXPECT_EQ(StringNewUTF16("\xc0\xaf", 2)->chars()[0], u'\xfffd'); // overlong
 }

@@ -4,6 +4,8 @@
 #include "Platform/System/SystemLog.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace sys;
 
@@ -94,6 +96,66 @@ TEST(DriverOptions, RejectsBadValues)
     DriverOptions options;
     std::string error;
     EXPECT_FALSE(ParseDriverOptions(2, missing, options, error));
+}
+
+TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
+{
+    for (const char* help : {"-kavel-help", "-h", "--help"})
+    {
+        const char* argv[] = {"player", "-batchmode", help};
+        DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseDriverOptions(3, argv, options, error)) << help << ": " << error;
+        EXPECT_TRUE(options.help) << help;
+    }
+    const std::string usage = DriverUsage("/some/where/kavel-player");
+    EXPECT_EQ(usage.rfind("Usage: kavel-player ", 0), 0u) << usage;
+    for (const char* option : {"-kavel-bundle", "-kavel-sandbox", "-kavel-frames", "-kavel-driver", "-kavel-events",
+                               "-kavel-keep-frames", "-kavel-png-folder", "-kavel-system-version", "-kavel-model",
+                               "-kavel-screen", "-kavel-scale", "-kavel-processors", "-kavel-languages",
+                               "-kavel-help", "--help", "-batchmode"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(DriverOptions, StartPrintsTheUsageForHelpAndAfterABadOption)
+{
+    struct Case
+    {
+        std::vector<const char*> argv;
+        bool starts;
+        int status;
+        bool usageOnStdout;
+        bool usageOnStderr;
+        const char* message; // on standard error
+    } cases[] = {
+        {{"player", "--help"}, false, 0, true, false, ""},
+        {{"player", "-kavel-frames", "3", "-kavel-help"}, false, 0, true, false, ""},
+        {{"player", "-kavel-frobnicate", "1"}, false, 1, false, true, "unknown option -kavel-frobnicate\n"},
+        {{"player", "-kavel-frames"}, false, 1, false, true, "option -kavel-frames needs a value\n"},
+        {{"player", "-batchmode", "-kavel-frames", "2"}, true, 0, false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        DriverOptions options;
+        int status = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool starts = StartFromCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), options, status);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(starts, c.starts) << c.argv[1];
+        if (!starts)
+        {
+            EXPECT_EQ(status, c.status) << c.argv[1];
+        }
+        EXPECT_EQ(out == DriverUsage("player"), c.usageOnStdout) << out;
+        EXPECT_EQ(err.find(DriverUsage("player")) != std::string::npos, c.usageOnStderr) << err;
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        if (c.starts)
+        {
+            EXPECT_TRUE(err.empty()) << err;
+        }
+    }
 }
 
 namespace

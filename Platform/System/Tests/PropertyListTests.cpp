@@ -91,6 +91,49 @@ TEST(PropertyList, RejectsMalformedLists)
     }
 }
 
+TEST(PropertyList, DataIsStrictBase64)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"QQ==", true, "A"},
+        {"QUI=", true, "AB"},
+        {"QUJD", true, "ABC"},
+        {"\n\tAAEC\n  /w==\n", true, std::string("\x00\x01\x02\xff", 4)}, // whitespace between groups
+        {"QQ", false, ""},     // a group cut short without padding
+        {"QUJDR", false, ""},  // a dangling character
+        {"Q=Q=", false, ""},   // padding inside a group
+        {"QQ==QQ==", false, ""}, // data after the padding
+        {"QQ===", false, ""},  // too much padding
+        {"QQ*=", false, ""},   // a character outside the alphabet
+        {"QR==", false, ""},   // bits left over past the last byte
+    };
+    for (const Case& c : cases)
+    {
+        PlistValue out;
+        const bool parsed = Parse(std::string("<plist><data>") + c.text + "</data></plist>", out);
+        ASSERT_EQ(parsed, c.accepted) << c.text;
+        if (parsed)
+        {
+            EXPECT_EQ(out.GetType(), PlistValue::Type::Data) << c.text;
+            EXPECT_EQ(out.StringValue(), c.bytes) << c.text;
+        }
+    }
+    // Every length of the last group comes back through the writer.
+    for (size_t length = 0; length <= 5; ++length)
+    {
+        const std::string bytes = std::string("\xff\x00\x80z\x01", length);
+        PlistValue back;
+        ASSERT_TRUE(Parse(sys::WritePropertyList(PlistValue::Data(bytes)), back)) << length;
+        EXPECT_EQ(back.StringValue(), bytes) << length;
+    }
+}
+
 TEST(PropertyList, CopiesDoNotShareChanges)
 {
     PlistValue a = PlistValue::MakeDictionary();
@@ -115,25 +158,4 @@ TEST(PropertyList, AtomicWriteReplacesFileAndLeavesNoTemporary)
         ++files;
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(sys::WritePropertyListFileAtomically(folder.Path() + "/missing/list.plist", back));
-}
-
-TEST(PropertyList, Utf8Validation)
-{
-    struct Case
-    {
-        std::string bytes;
-        bool valid;
-    } cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xc3\xa9", true},
-        {"\xf0\x9f\x98\x80", true},
-        {"\xc3", false},             // cut short
-        {"\xc0\xaf", false},         // overlong
-        {"\xed\xa0\x80", false},     // surrogate
-        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xff", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(sys::IsValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
 }

@@ -63,6 +63,11 @@ public:
     void WillResignActive() override { Log().push_back("resign"); }
     void DidEnterBackground() override { Log().push_back("background"); }
     void WillTerminate() override { Log().push_back("terminate"); }
+    std::string LoadedSceneName() const override
+    {
+        Log().push_back("scene");
+        return "Assets/Main.scene";
+    }
     bool OpenURL(const std::string& url, const std::string&, const PlistValue&) override
     {
         Log().push_back("url " + url);
@@ -170,15 +175,41 @@ TEST_F(VirtualClockTest, DriverRunsTheLifeCycle)
     driver.QueueEvent({2, DriverEventKind::OpenURL, "kavel://x", "", PlistValue(), Touch()});
     driver.QueueEvent({3, DriverEventKind::ResignActive, "", "", PlistValue(), Touch()});
     driver.QueueEvent({4, DriverEventKind::BecomeActive, "", "", PlistValue(), Touch()});
+    testing::internal::CaptureStdout();
     EXPECT_EQ(driver.Run(*app, 5), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // The scene is asked for before termination can unload it.
     EXPECT_EQ(Log(), (std::vector<std::string>{"launch", "active", "start", "url kavel://x", "resign", "active",
-                                               "resign", "background", "terminate"}));
+                                               "scene", "resign", "background", "terminate"}));
+    // The summary is the run's last line.
+    const std::string head = "Run summary: 5 frames, scene \"Assets/Main.scene\", ";
+    const std::string tail = " s wall time\n";
+    ASSERT_GE(printed.size(), head.size() + tail.size()) << printed;
+    EXPECT_EQ(printed.substr(0, head.size()), head) << printed;
+    EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail) << printed;
 
     Log().clear();
     HeadlessDriver quitting;
     quitting.QueueEvent({2, DriverEventKind::Quit, "", "", PlistValue(), Touch()});
     EXPECT_EQ(quitting.Run(*app, -1), 0);
     EXPECT_EQ(quitting.Frame(), 2);
+}
+
+TEST(RunSummary, NamesFramesSceneAndWallTime)
+{
+    struct Case
+    {
+        int frames;
+        const char* scene;
+        double seconds;
+        const char* line;
+    } cases[] = {
+        {300, "Assets/Main.scene", 1.234, "Run summary: 300 frames, scene \"Assets/Main.scene\", 1.23 s wall time"},
+        {1, "", 0.004, "Run summary: 1 frame, scene none, 0.00 s wall time"},
+        {0, "level0", 12.5, "Run summary: 0 frames, scene \"level0\", 12.50 s wall time"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatRunSummary(c.frames, c.scene, c.seconds), c.line);
 }
 
 TEST(NotificationCenter, DeliversByNameInOrder)

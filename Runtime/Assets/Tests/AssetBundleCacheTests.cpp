@@ -104,9 +104,9 @@ TEST_F(AssetBundleCacheTest, EntryNamesAreSha1OfTheLastPathComponent)
     Hash128 version;
     for (int i = 0; i < 16; ++i)
         version.bytes[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(GetCacheEntryFolderName("http://host/a/bundle.unity3d?x=1", zero),
-              "2baae068b4071859ec2ad15f91889a5c8f08d672");
-    EXPECT_EQ(GetCacheEntryFolderName("bundle.unity3d", version), "af22dfe447564d7184b3d4a4b76e7d2eec214c23");
+    EXPECT_EQ(GetCacheEntryFolderName("http://host/files/data.bundle?v=3", zero),
+              "304d87a983f71348a989c6a4f5205ba0b4c87800");
+    EXPECT_EQ(GetCacheEntryFolderName("data.bundle", version), "f3f63de9b941089e7e7b25a9daf99363e5547589");
     EXPECT_EQ(GetCacheEntryFolderName("http://host/../../", zero), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 

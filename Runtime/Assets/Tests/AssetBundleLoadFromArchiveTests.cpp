@@ -93,26 +93,26 @@ protected:
 
 TEST_F(AssetBundleLoadTest, ResultCodesHaveTheirStandardMessages)
 {
-    AssetBundleLoadFromAsyncOperation* operation = NewOperation("bundles/a.unity3d");
+    AssetBundleLoadFromAsyncOperation* operation = NewOperation("bundles/a.bundle");
     const struct
     {
         int32_t code;
         const char* text;
     } cases[] = {
         {0, ""},
-        {1, "Cancelled loading AssetBundle 'bundles/a.unity3d'."},
-        {2, "AssetBundle 'bundles/a.unity3d' has invalid crc!"},
-        {3, "Failed to initialize cache for the AssetBundle 'bundles/a.unity3d'."},
-        {4, "The 'bundles/a.unity3d' file is not a valid AssetBundle."},
-        {5, "The AssetBundle 'bundles/a.unity3d' can't be loaded because it doesn't have serialized data."},
-        {6, "The AssetBundle 'bundles/a.unity3d' can't be loaded because it was not built with the right version or "
+        {1, "Cancelled loading AssetBundle 'bundles/a.bundle'."},
+        {2, "AssetBundle 'bundles/a.bundle' has invalid crc!"},
+        {3, "Failed to initialize cache for the AssetBundle 'bundles/a.bundle'."},
+        {4, "The 'bundles/a.bundle' file is not a valid AssetBundle."},
+        {5, "The AssetBundle 'bundles/a.bundle' can't be loaded because it doesn't have serialized data."},
+        {6, "The AssetBundle 'bundles/a.bundle' can't be loaded because it was not built with the right version or "
             "build target."},
-        {7, "The AssetBundle 'bundles/a.unity3d' can't be loaded because another AssetBundle with the same files is "
+        {7, "The AssetBundle 'bundles/a.bundle' can't be loaded because another AssetBundle with the same files is "
             "already loaded."},
-        {8, "Failed to read data for the AssetBundle 'bundles/a.unity3d'."},
-        {9, "Failed to decompress data for the AssetBundle 'bundles/a.unity3d'."},
-        {10, "The AssetBundle 'bundles/a.unity3d' can't be loaded because of internal error."},
-        {-1, "The AssetBundle 'bundles/a.unity3d' can't be loaded because of internal error."},
+        {8, "Failed to read data for the AssetBundle 'bundles/a.bundle'."},
+        {9, "Failed to decompress data for the AssetBundle 'bundles/a.bundle'."},
+        {10, "The AssetBundle 'bundles/a.bundle' can't be loaded because of internal error."},
+        {-1, "The AssetBundle 'bundles/a.bundle' can't be loaded because of internal error."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(operation->FormatErrorMessage(c.code), c.text) << c.code;
@@ -159,7 +159,7 @@ TEST_F(AssetBundleLoadTest, FirstResultWinsAndCancelIsNeverLogged)
 TEST_F(AssetBundleLoadTest, OpenArchiveChecksTheCrcOfTheUncompressedData)
 {
     const BundleBytes file = BuildBundleFile({});
-    const BundleBytes data = archivebuilder::DataStream({{"CAB-crc", file, 4}, {"CAB-crc.resS", {1, 2, 3, 4}, 0}});
+    const BundleBytes data = archivebuilder::DataStream({{"CAB-crc", file, 4}, {"CAB-crc.blob", {1, 2, 3, 4}, 0}});
     const uint32_t crc = ZlibCrcOfBundle(data);
     const struct
     {
@@ -261,7 +261,7 @@ TEST_F(AssetBundleLoadTest, LoadMountsOpensAndRegistersTheBundle)
     EXPECT_TRUE(AssetBundleLoadFromAsyncOperation::HasSerializedFiles(*bundle->m_ArchiveStorage));
     EXPECT_EQ(bundle->m_ArchiveStorage->GetMountPrefix(), "CAB-main/");
     EXPECT_TRUE(GetAssetBundleFileSystem()->IsMounted());
-    EXPECT_TRUE(FileExists("archive:/CAB-main/CAB-main.resS"));
+    EXPECT_TRUE(FileExists("archive:/CAB-main/CAB-main.blob"));
     SerializedFileReader* reader = GetPersistentManager().GetSerializedFile(file.c_str());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetOptions(), 0x100u);

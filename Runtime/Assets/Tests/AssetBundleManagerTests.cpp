@@ -57,10 +57,10 @@ TEST_F(AssetBundleManagerTest, RegistersNamesAndScenesAndKeepsTheFirstOwnerOfASc
     AssetBundleManager& manager = GetAssetBundleManager();
     AssetBundle* first = Make<AssetBundle>();
     NameBundle(*first, "levels");
-    AddScenes(*first, {"Assets/Scenes/Menu.unity", "Assets/Scenes/Forest.unity"});
+    AddScenes(*first, {"Assets/Scenes/Menu.scene", "Assets/Scenes/Forest.scene"});
     AssetBundle* second = Make<AssetBundle>();
     NameBundle(*second, "levels");
-    AddScenes(*second, {"Menu.unity", "Desert.unity", "Forest"});
+    AddScenes(*second, {"Menu.scene", "Desert.scene", "Forest"});
     AssetBundle* unnamed = Make<AssetBundle>();
     AssetBundle* assets = Make<AssetBundle>();
     NameBundle(*assets, "art");
@@ -99,13 +99,13 @@ TEST_F(AssetBundleManagerTest, ScenePathUsesTheArchiveMountOfItsBundle)
     TempFolder folder;
     const std::string archivePath = folder / "scenes.bundle";
     ASSERT_TRUE(archivebuilder::WriteFile(
-        archivePath, archivebuilder::BuildKavelFS({{"CAB-x", {1, 2, 3}}, {"CAB-x.resS", {4}}},
+        archivePath, archivebuilder::BuildKavelFS({{"CAB-x", {1, 2, 3}}, {"CAB-x.blob", {4}}},
                                                   {archivebuilder::Block()}, archivebuilder::KavelFSOptions())));
     ArchiveStorageReader* archive = KavelNew<ArchiveStorageReader>(kMemFile);
     ASSERT_EQ(archive->Initialize(archivePath.c_str()), 0);
 
     AssetBundle* bundle = Make<AssetBundle>();
-    AddScenes(*bundle, {"Assets/Menu.unity"});
+    AddScenes(*bundle, {"Assets/Menu.scene"});
     bundle->m_ArchiveStorage = archive;
     AssetBundleManager& manager = GetAssetBundleManager();
     manager.RegisterAssetBundle(*bundle);
@@ -222,7 +222,7 @@ TEST_F(AssetBundleManagerTest, LookupsRunWhileTheMainThreadRegisters)
     AssetBundleManager& manager = GetAssetBundleManager();
     AssetBundle* scenes = Make<AssetBundle>();
     NameBundle(*scenes, "scenes", {"art"});
-    AddScenes(*scenes, {"Menu.unity"});
+    AddScenes(*scenes, {"Menu.scene"});
     scenes->m_Container.emplace("asset", BundleEntry(0, 0, 20));
     scenes->BuildLookups();
     AssetBundle* art = Make<AssetBundle>();

@@ -103,7 +103,7 @@ inline BundleBytes BuildBundleFile(const BundleFileSpec& spec)
 inline BundleBytes BuildBundleArchive(const std::string& cab, const BundleBytes& file,
                                uint32_t compression = archivebuilder::kRaw, uint32_t fileFlags = 0x4)
 {
-    return archivebuilder::BuildKavelFS({{cab, file, fileFlags}, {cab + ".resS", {1, 2, 3, 4}, 0}},
+    return archivebuilder::BuildKavelFS({{cab, file, fileFlags}, {cab + ".blob", {1, 2, 3, 4}, 0}},
                                         {archivebuilder::Block(compression)}, archivebuilder::KavelFSOptions());
 }
 

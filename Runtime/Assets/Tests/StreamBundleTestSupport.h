@@ -40,7 +40,7 @@ inline Bytes StreamBundle(const std::string& name, uint32_t compression, size_t 
     tools::BundleBuilder builder;
     builder.name = name;
     return archivebuilder::BuildKavelFS({{builder.FileNodeName(), builder.BuildSerializedFile(), serializedFlags},
-                                         {builder.FileNodeName() + ".resS", ResourceBytes(resourceSize), 0}},
+                                         {builder.FileNodeName() + ".blob", ResourceBytes(resourceSize), 0}},
                                         {archivebuilder::Block(compression)}, archivebuilder::KavelFSOptions());
 }
 

@@ -39,7 +39,10 @@ enum LogMode : int32_t
     kLogModeLog = 4,
     kLogModeScriptingError = 17,
     kLogModeWarningWithLocation = 512,
-    kLogModeOutOfMemory = 32785,
+    // An error carrying the extra bit 0x8000: out of memory, a corrupted
+    // file, a class id registered twice.
+    kLogModeSevereError = 0x8011,
+    kLogModeOutOfMemory = kLogModeSevereError,
 };
 
 // One message on its way to the callbacks and the console. Borrows its texts.

@@ -8,7 +8,8 @@ class UTF16String
 {
 public:
     UTF16String() = default;
-    // From UTF-8; empty input gives no buffer. Malformed bytes become U+FFFD.
+    // From UTF-8; empty input gives no buffer. Each maximal malformed subpart
+    // becomes one U+FFFD.
     explicit UTF16String(const char* utf8);
     UTF16String(const UTF16String& other);
     UTF16String& operator=(const UTF16String& other);
@@ -30,7 +31,3 @@ private:
     int32_t m_Length = 0;
     bool m_Owns = false;
 };
-
-// Converts UTF-8 to UTF-16 into output (room for at least byteLength units) and
-// returns the number of units written.
-int32_t ConvertUTF8ToUTF16(const char* utf8, int32_t byteLength, uint16_t* output);

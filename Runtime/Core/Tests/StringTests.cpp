@@ -151,8 +151,8 @@ TEST(UTF16String, ConvertsFromUTF8)
         {"\xE2\x82"
          "z",
          {0xFFFD, 0x7A}},           // a cut sequence
-        {"\xC0\x80", {0xFFFD}},     // an over-long form
-        {"\xED\xA0\x80", {0xFFFD}}, // an encoded surrogate
+        {"\xC0\x80", {0xFFFD, 0xFFFD}},             // an over-long form: C0 starts nothing
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // an encoded surrogate: ED cannot take A0
     };
     for (const Case& c : cases)
     {

@@ -108,7 +108,7 @@ ArchiveFileSystem::~ArchiveFileSystem()
 bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix)
 {
     ArchiveStorageReader* reader = KavelNew<ArchiveStorageReader>(kMemFile);
-    if (reader->Initialize(archivePath, 0) != 0)
+    if (reader->Initialize(archivePath, 0) != kArchiveOpenSucceeded)
     {
         reader->ReleaseWithLabel(kMemFile);
         return false;

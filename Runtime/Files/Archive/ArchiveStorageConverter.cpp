@@ -209,11 +209,11 @@ int ArchiveStorageConverter::ReadHeader()
     if (m_Reader.load(std::memory_order_acquire) == nullptr)
     {
         ArchiveStorageReader* reader = KavelNew<ArchiveStorageReader>(kMemFile);
-        const int result = reader->Initialize(m_Input, 0);
-        if (result != 0)
+        const ArchiveOpenResult result = reader->Initialize(m_Input, 0);
+        if (result != kArchiveOpenSucceeded)
         {
             reader->ReleaseWithLabel(kMemFile);
-            if (m_Required == buffered && result > 0)
+            if (m_Required == buffered && result == kArchiveOpenIncomplete)
                 m_RequiredKnown = false; // ask again with more data
             return result;
         }

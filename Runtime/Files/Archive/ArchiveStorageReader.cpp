@@ -83,13 +83,13 @@ ArchiveStorageReader::~ArchiveStorageReader()
         m_MemoryData->ReleaseWithLabel(kMemFile);
 }
 
-int ArchiveStorageReader::Initialize(const char* path, uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::Initialize(const char* path, uint64_t startOffset)
 {
     m_Path = path != nullptr ? path : "";
     return InitializeOpened(startOffset);
 }
 
-int ArchiveStorageReader::Initialize(MemoryFileData* data, uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::Initialize(MemoryFileData* data, uint64_t startOffset)
 {
     m_Path = "memory archive";
     if (data != nullptr)
@@ -100,32 +100,32 @@ int ArchiveStorageReader::Initialize(MemoryFileData* data, uint64_t startOffset)
     return InitializeOpened(startOffset);
 }
 
-int ArchiveStorageReader::InitializeOpened(uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::InitializeOpened(uint64_t startOffset)
 {
     if (!OpenFile())
     {
         LogArchiveError("Unable to open archive file: %s", m_Path);
-        return -1;
+        return kArchiveOpenFailed;
     }
-    int result = ReadHeaders(startOffset);
-    if (result == 0 && !FillOffsetTables())
-        result = -1;
-    if (result == -1)
+    ArchiveOpenResult result = ReadHeaders(startOffset);
+    if (result == kArchiveOpenSucceeded && !FillOffsetTables())
+        result = kArchiveOpenFailed;
+    if (result == kArchiveOpenFailed)
         LogArchiveError("Unable to read header from archive file: %s", m_Path);
-    if (result != 0)
+    if (result != kArchiveOpenSucceeded)
         CloseFile();
     return result;
 }
 
-int ArchiveStorageReader::ReadHeaders(uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::ReadHeaders(uint64_t startOffset)
 {
     const uint64_t length = m_File.GetLength();
     Cursor cursor(&m_File, length);
     if (!cursor.Seek(startOffset))
-        return 1;
+        return kArchiveOpenIncomplete;
     std::string signature;
     if (!cursor.String(signature))
-        return signature.size() > 16 ? -1 : 1;
+        return signature.size() > 16 ? kArchiveOpenFailed : kArchiveOpenIncomplete;
     if (signature == kSignatureFS)
     {
         m_Header.signature = signature;
@@ -136,7 +136,7 @@ int ArchiveStorageReader::ReadHeaders(uint64_t startOffset)
         const uint64_t mark = cursor.Position();
         uint32_t version = 0;
         if (!cursor.U32(version))
-            return 1;
+            return kArchiveOpenIncomplete;
         cursor.Seek(mark);
         m_Header.flags &= ~0x7fu;
         if (version == 6)
@@ -156,23 +156,23 @@ int ArchiveStorageReader::ReadHeaders(uint64_t startOffset)
         return signature == kSignatureRaw ? ReadRawOrWeb(cursor, false, startOffset)
                                           : ReadKavelArchive(cursor, startOffset);
     }
-    return -1;
+    return kArchiveOpenFailed;
 }
 
-int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
 {
     ArchiveStorageHeader& h = m_Header;
     if (!cursor.U32(h.version))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (h.version > 6)
-        return -1;
+        return kArchiveOpenFailed;
     if (!cursor.String(h.playerVersion) || !cursor.String(h.engineVersion) || !cursor.U64(h.size) ||
         !cursor.U32(h.compressedBlocksInfoSize) || !cursor.U32(h.uncompressedBlocksInfoSize))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (h.uncompressedBlocksInfoSize < h.compressedBlocksInfoSize)
-        return -1;
+        return kArchiveOpenFailed;
     if (!cursor.U32(h.flags))
-        return 1;
+        return kArchiveOpenIncomplete;
     // The header's length is where the flags word ended: counting the
     // signature's bytes by formula goes wrong for "KavelWeb" version 6.
     const uint64_t headerEnd = cursor.Position();
@@ -181,11 +181,11 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
     if (h.flags & kArchiveBlocksInfoAtTheEnd)
     {
         if (h.size < h.compressedBlocksInfoSize)
-            return 1;
+            return kArchiveOpenIncomplete;
         infoPosition = startOffset + h.size - h.compressedBlocksInfoSize;
     }
     if (!cursor.Seek(infoPosition))
-        return 1;
+        return kArchiveOpenIncomplete;
 
     const uint32_t type = h.flags & kArchiveCompressionMask;
     if (type == kCompressionNone)
@@ -195,27 +195,27 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
         // header says would no longer open.
         Cursor info(&m_File, std::min<uint64_t>(m_File.GetLength(), infoPosition + h.compressedBlocksInfoSize));
         if (!info.Seek(infoPosition) || !ParseBlocksInfo(info))
-            return 1;
+            return kArchiveOpenIncomplete;
     }
     else
     {
         IDecompressor* decompressor = GetDecompressor(type);
         if (decompressor == nullptr)
-            return -1;
+            return kArchiveOpenFailed;
         if (h.compressedBlocksInfoSize > cursor.Remaining())
-            return 1;
+            return kArchiveOpenIncomplete;
         if ((type == kCompressionLz4 || type == kCompressionLz4HC) &&
             h.uncompressedBlocksInfoSize > MaxLz4Output(h.compressedBlocksInfoSize))
-            return -1;
+            return kArchiveOpenFailed;
         dynamic_array<uint8_t> packed(kMemTempAlloc);
         packed.resize_uninitialized(h.compressedBlocksInfoSize);
         if (!cursor.Bytes(packed.data(), packed.size()))
-            return 1;
+            return kArchiveOpenIncomplete;
         uint8_t* info =
             static_cast<uint8_t*>(MallocWithLabel(std::max<uint32_t>(h.uncompressedBlocksInfoSize, 1), 16, kMemFile,
                                                   kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
         if (info == nullptr)
-            return -1;
+            return kArchiveOpenFailed;
         uint32_t inSize = h.compressedBlocksInfoSize;
         uint32_t outSize = h.uncompressedBlocksInfoSize;
         const bool decoded = decompressor->Decompress(packed.data(), inSize, info, outSize);
@@ -227,7 +227,7 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
         }
         FreeWithLabel(info, kMemFile);
         if (!parsed)
-            return 1;
+            return kArchiveOpenIncomplete;
     }
     m_DirectoryRead.store(true, std::memory_order_release);
 
@@ -235,10 +235,10 @@ int ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t startOffset)
     if (!(h.flags & kArchiveBlocksInfoAtTheEnd))
         dataOffset += h.compressedBlocksInfoSize;
     if (!cursor.Seek(dataOffset))
-        return 1;
+        return kArchiveOpenIncomplete;
     m_DataOffset = dataOffset;
     m_LastFilePosition = dataOffset;
-    return 0;
+    return kArchiveOpenSucceeded;
 }
 
 bool ArchiveStorageReader::ParseBlocksInfo(Cursor& cursor)
@@ -268,29 +268,29 @@ bool ArchiveStorageReader::ParseBlocksInfo(Cursor& cursor)
     return true;
 }
 
-int ArchiveStorageReader::ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startOffset)
 {
     ArchiveStorageHeader& h = m_Header;
     uint32_t dataOffset = 0, leadingPairs = 0, pairs = 0;
     if (!cursor.U32(h.version) || !cursor.String(h.playerVersion) || !cursor.String(h.engineVersion))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (h.version >= 4 && !cursor.Skip(20))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (!cursor.Skip(4) || !cursor.U32(dataOffset) || !cursor.U32(leadingPairs) || !cursor.U32(pairs))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (leadingPairs > pairs || uint64_t(pairs) * 8 > cursor.Remaining())
-        return 1;
+        return kArchiveOpenIncomplete;
     uint32_t compressedEnd = 0, uncompressedEnd = 0;
     for (uint32_t i = 0; i < pairs; ++i)
     {
         if (!cursor.U32(compressedEnd) || !cursor.U32(uncompressedEnd))
-            return 1;
+            return kArchiveOpenIncomplete;
     }
     uint32_t size = 0;
     if (h.version >= 2 && !cursor.U32(size))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (h.version >= 3 && !cursor.Skip(4))
-        return 1;
+        return kArchiveOpenIncomplete;
     h.size = size;
     h.compressedBlocksInfoSize = dataOffset;
     h.uncompressedBlocksInfoSize = dataOffset;
@@ -306,12 +306,12 @@ int ArchiveStorageReader::ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startO
 
     m_DataOffset = startOffset + dataOffset;
     if (!cursor.Seek(m_DataOffset))
-        return 1;
+        return kArchiveOpenIncomplete;
     m_LastFilePosition = m_DataOffset;
     if (!web)
     {
         if (!ParseOldDirectory(cursor))
-            return 1;
+            return kArchiveOpenIncomplete;
         m_DirectoryRead.store(true, std::memory_order_release);
     }
     else if (!m_Blocks.empty() && m_Blocks[0].compressedSize > 8)
@@ -319,7 +319,7 @@ int ArchiveStorageReader::ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startO
         m_SkipWebSizeField = true;
         m_Blocks[0].compressedSize -= 8;
     }
-    return 0;
+    return kArchiveOpenSucceeded;
 }
 
 bool ArchiveStorageReader::ParseOldDirectory(Cursor& cursor)
@@ -341,50 +341,50 @@ bool ArchiveStorageReader::ParseOldDirectory(Cursor& cursor)
     return true;
 }
 
-int ArchiveStorageReader::ReadKavelArchive(Cursor& cursor, uint64_t startOffset)
+ArchiveOpenResult ArchiveStorageReader::ReadKavelArchive(Cursor& cursor, uint64_t startOffset)
 {
     ArchiveStorageHeader& h = m_Header;
     uint64_t headerPosition = 0;
     if (!cursor.U64(headerPosition))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (headerPosition > UINT64_MAX - startOffset || !cursor.Seek(startOffset + headerPosition))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (!cursor.U32(h.version))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (h.version != 5)
-        return -1;
+        return kArchiveOpenFailed;
     uint32_t tablePosition = 0, dataOffset = 0;
     if (!cursor.String(h.playerVersion) || !cursor.String(h.engineVersion) || !cursor.Skip(24) ||
         !cursor.U32(tablePosition))
-        return 1;
+        return kArchiveOpenIncomplete;
     if (!cursor.Seek(startOffset + headerPosition + tablePosition) || !cursor.U32(dataOffset))
-        return 1;
+        return kArchiveOpenIncomplete;
     h.compressedBlocksInfoSize = dataOffset;
     h.uncompressedBlocksInfoSize = dataOffset;
 
     uint32_t nodeCount = 0;
     if (!cursor.U32(nodeCount) || uint64_t(nodeCount) * 21 > cursor.Remaining())
-        return 1;
+        return kArchiveOpenIncomplete;
     m_Nodes.resize(nodeCount);
     for (ArchiveNode& n : m_Nodes)
     {
         if (!cursor.U64(n.offset) || !cursor.U64(n.size) || !cursor.U32(n.flags) || !cursor.String(n.path))
-            return 1;
+            return kArchiveOpenIncomplete;
     }
     // 64-bit arithmetic: a count of 0xFFFFFFFF must not wrap "count + 1".
     uint32_t storedCount = 0;
     if (!cursor.U32(storedCount))
-        return 1;
+        return kArchiveOpenIncomplete;
     const uint64_t blockCount = storedCount;
     if (blockCount > 0)
     {
         if ((blockCount + 1) * 24 > cursor.Remaining())
-            return 1;
+            return kArchiveOpenIncomplete;
         std::vector<uint64_t> uncompressed(blockCount + 1);
         for (uint64_t& v : uncompressed)
         {
             if (!cursor.U64(v))
-                return 1;
+                return kArchiveOpenIncomplete;
         }
         m_Blocks.resize(blockCount);
         uint64_t previousOffset = 0;
@@ -393,14 +393,14 @@ int ArchiveStorageReader::ReadKavelArchive(Cursor& cursor, uint64_t startOffset)
             uint64_t offset = 0;
             uint32_t compression = 0, streamed = 0;
             if (!cursor.U64(offset) || !cursor.U32(compression) || !cursor.U32(streamed))
-                return 1;
+                return kArchiveOpenIncomplete;
             if (i > 0)
             {
                 const uint64_t uSize = uncompressed[i] - uncompressed[i - 1];
                 const uint64_t cSize = offset - previousOffset;
                 if (uncompressed[i] < uncompressed[i - 1] || offset < previousOffset || uSize > UINT32_MAX ||
                     cSize > UINT32_MAX)
-                    return -1;
+                    return kArchiveOpenFailed;
                 m_Blocks[i - 1].uncompressedSize = uint32_t(uSize);
                 m_Blocks[i - 1].compressedSize = uint32_t(cSize);
             }
@@ -412,9 +412,9 @@ int ArchiveStorageReader::ReadKavelArchive(Cursor& cursor, uint64_t startOffset)
     m_DirectoryRead.store(true, std::memory_order_release);
     m_DataOffset = startOffset + dataOffset;
     if (!cursor.Seek(m_DataOffset))
-        return 1;
+        return kArchiveOpenIncomplete;
     m_LastFilePosition = m_DataOffset;
-    return 0;
+    return kArchiveOpenSucceeded;
 }
 
 bool ArchiveStorageReader::FillOffsetTables()

@@ -76,6 +76,15 @@ constexpr int kArchiveFillStopped = 1;
 constexpr int kArchiveFillDecoderFailed = -1;
 constexpr int kArchiveFillReadFailed = -2;
 
+// The result of opening an archive. Callers that stream an archive in take
+// "incomplete" to mean that not enough of it has arrived yet.
+enum ArchiveOpenResult : int
+{
+    kArchiveOpenSucceeded = 0,
+    kArchiveOpenIncomplete = 1, // the headers are cut short or a seek failed
+    kArchiveOpenFailed = -1,    // cannot be opened, or not a supported archive
+};
+
 // True when the string at the accessor's position is an archive signature.
 bool IsArchiveStorageFile(FileAccessor& accessor);
 
@@ -87,12 +96,11 @@ public:
     ArchiveStorageReader();
     ~ArchiveStorageReader() override;
 
-    // 0 on success (the file stays open once), -1 when the file cannot be
-    // opened or is not a supported archive, 1 when the headers are cut short.
-    int Initialize(const char* path, uint64_t startOffset = 0);
+    // On success the file stays open once.
+    ArchiveOpenResult Initialize(const char* path, uint64_t startOffset = 0);
     // The same over bytes in memory (a stream still arriving reads as cut
     // short); the reader holds a reference to the data.
-    int Initialize(MemoryFileData* data, uint64_t startOffset = 0);
+    ArchiveOpenResult Initialize(MemoryFileData* data, uint64_t startOffset = 0);
 
     bool OpenFile();
     void CloseFile();
@@ -133,11 +141,11 @@ public:
 
 private:
     using Cursor = ArchiveByteCursor;
-    int InitializeOpened(uint64_t startOffset);
-    int ReadHeaders(uint64_t startOffset);
-    int ReadKavelFS(Cursor& cursor, uint64_t startOffset);
-    int ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startOffset);
-    int ReadKavelArchive(Cursor& cursor, uint64_t startOffset);
+    ArchiveOpenResult InitializeOpened(uint64_t startOffset);
+    ArchiveOpenResult ReadHeaders(uint64_t startOffset);
+    ArchiveOpenResult ReadKavelFS(Cursor& cursor, uint64_t startOffset);
+    ArchiveOpenResult ReadRawOrWeb(Cursor& cursor, bool web, uint64_t startOffset);
+    ArchiveOpenResult ReadKavelArchive(Cursor& cursor, uint64_t startOffset);
     bool ParseBlocksInfo(Cursor& cursor);
     bool FillOffsetTables();
     void LateDirectoryStep(uint64_t position, const void* buffer, uint64_t count);

@@ -63,7 +63,7 @@ std::vector<int> ConverterTestFeed(ArchiveStorageConverter& converter, const Byt
 
 std::vector<Node> ConverterTestNodes()
 {
-    return {Node{"CAB-stream", PatternBytes(200000, 5), 0x4}, Node{"CAB-stream.resS", PatternBytes(120000, 6), 0}};
+    return {Node{"CAB-stream", PatternBytes(200000, 5), 0x4}, Node{"CAB-stream.blob", PatternBytes(120000, 6), 0}};
 }
 
 std::vector<Block> ConverterTestBlocks(uint32_t compression, bool streamed, size_t count)

@@ -15,7 +15,7 @@ namespace
 std::vector<Node> SampleNodes(uint32_t seed)
 {
     return {Node{"level0", PatternBytes(1000, seed), 0x4}, Node{"dir", {}, 0x1},
-            Node{"dir/a.resS", PatternBytes(200000, seed + 1), 0}, Node{"dir/sub", {}, 0x1},
+            Node{"dir/a.blob", PatternBytes(200000, seed + 1), 0}, Node{"dir/sub", {}, 0x1},
             Node{"dir/sub/b.assets", PatternBytes(3000, seed + 2), 0x4}};
 }
 
@@ -65,14 +65,14 @@ TEST_F(ArchiveFS, LookupsUnderTheMountPoint)
         EXPECT_EQ(fs.Exists(entry), c.found) << c.path;
     }
     EXPECT_EQ(ReadNode(fs, "/game/Data/level0"), level);
-    EXPECT_EQ(ReadNode(fs, "dir/a.resS"), Text(SampleNodes(1)[2].data));
+    EXPECT_EQ(ReadNode(fs, "dir/a.blob"), Text(SampleNodes(1)[2].data));
     FileSystemEntry dir = Entry("/game/Data/dir");
     EXPECT_TRUE(fs.IsDirectory(dir));
     EXPECT_EQ(fs.GetLength(dir), 0u);
-    FileSystemEntry node = Entry("/game/Data/dir/a.resS");
+    FileSystemEntry node = Entry("/game/Data/dir/a.blob");
     EXPECT_EQ(fs.GetLength(node), 200000u);
     std::string parent;
-    EXPECT_TRUE(fs.GetParentDirectory("/game/Data/dir/a.resS", parent));
+    EXPECT_TRUE(fs.GetParentDirectory("/game/Data/dir/a.blob", parent));
     EXPECT_EQ(parent, "/game/Data/dir");
     EXPECT_FALSE(fs.GetParentDirectory("/game/Data/level0", parent));
     EXPECT_TRUE(fs.CanHandle("x/game/Data/y"));
@@ -131,7 +131,7 @@ TEST_F(ArchiveFS, LastAddedArchiveWinsUntilRemoved)
     EXPECT_EQ(ReadNode(fs, "/m/level0"), Text(SampleNodes(2)[0].data));
 
     // An open node stays readable after its archive leaves the handler.
-    FileSystemEntry open = Entry("/m/dir/a.resS");
+    FileSystemEntry open = Entry("/m/dir/a.blob");
     ASSERT_TRUE(fs.Open(open, kFilePermissionRead, 0));
     fs.RemoveArchive(second.get());
     FileSystemEntry gone = Entry("/m/level0");
@@ -165,10 +165,10 @@ TEST_F(ArchiveFS, Enumerate)
     };
     using V = std::vector<std::string>;
     EXPECT_EQ(list("", false), (V{"dir/", "level0"}));
-    EXPECT_EQ(list("", true), (V{"dir/", "dir/a.resS", "dir/sub/", "dir/sub/b.assets", "level0"}));
-    EXPECT_EQ(list("/m/dir/", false), (V{"/m/dir/a.resS", "/m/dir/sub/"}));
-    EXPECT_EQ(list("dir", true), (V{"dir/a.resS", "dir/sub/", "dir/sub/b.assets"}));
-    EXPECT_EQ(list("dir", true, kEnumerateSkipDirectories), (V{"dir/a.resS", "dir/sub/b.assets"}));
+    EXPECT_EQ(list("", true), (V{"dir/", "dir/a.blob", "dir/sub/", "dir/sub/b.assets", "level0"}));
+    EXPECT_EQ(list("/m/dir/", false), (V{"/m/dir/a.blob", "/m/dir/sub/"}));
+    EXPECT_EQ(list("dir", true), (V{"dir/a.blob", "dir/sub/", "dir/sub/b.assets"}));
+    EXPECT_EQ(list("dir", true, kEnumerateSkipDirectories), (V{"dir/a.blob", "dir/sub/b.assets"}));
     EXPECT_EQ(list("/m/nodir", true), (V{"<false>"}));
 }
 
@@ -194,7 +194,7 @@ TEST_F(ArchiveFS, ThreadsReadNodesWhileArchivesComeAndGo)
         threads.emplace_back(
             [&, t]
             {
-                const char* path = t % 2 ? "/m/dir/a.resS" : "/m/level0";
+                const char* path = t % 2 ? "/m/dir/a.blob" : "/m/level0";
                 const std::string expected = Text(SampleNodes(1)[t % 2 ? 2 : 0].data);
                 for (int i = 0; i < 20; ++i)
                     if (ReadNode(fs, path) != expected)

@@ -6,7 +6,7 @@ namespace
 {
 std::vector<Node> TwoNodes()
 {
-    return {Node{"CAB-one", PatternBytes(200000, 1), 0x4}, Node{"CAB-one.resS", PatternBytes(100000, 2), 0}};
+    return {Node{"CAB-one", PatternBytes(200000, 1), 0x4}, Node{"CAB-one.blob", PatternBytes(100000, 2), 0}};
 }
 
 struct LayoutCase
@@ -43,7 +43,7 @@ TEST_P(KavelFSLayouts, NodesReadBackAcrossBlocks)
     ASSERT_EQ(Open(reader, "a.kavel", BuildKavelFS(nodes, blocks, options)), 0);
     ASSERT_TRUE(reader->IsDirectoryRead());
     ASSERT_EQ(reader->GetNodes().size(), 2u);
-    EXPECT_EQ(reader->GetNodes()[1].path, "CAB-one.resS");
+    EXPECT_EQ(reader->GetNodes()[1].path, "CAB-one.blob");
     EXPECT_EQ(reader->GetNodes()[1].offset, 200000u);
     EXPECT_EQ(reader->GetUncompressedOffsets().back(), stream.size());
     EXPECT_EQ(reader->HasStreamedCompressedBlocks(), c.streamed && c.blockCompression != kRaw);
@@ -197,7 +197,7 @@ TEST_F(ArchiveTest, KavelRawDirectoryAndFlags)
         uint32_t flags;
     };
     const Case cases[] = {{"level0", 0x4},      {"a/b.assets", 0x4}, {"sharedassets0.sharedAssets", 0x4},
-                          {"dir.v1/name", 0x4}, {"x.resS", 0},       {"x.Assets", 0},
+                          {"dir.v1/name", 0x4}, {"x.blob", 0},       {"x.Assets", 0},
                           {"mainData.", 0x4}};
     std::vector<Node> nodes;
     for (const Case& c : cases)

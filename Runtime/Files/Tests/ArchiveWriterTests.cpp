@@ -34,7 +34,7 @@ TEST_P(ArchiveWriterLayouts, WritesAnArchiveTheReaderOpens)
 {
     const WriterLayoutCase c = GetParam();
     const std::vector<Node> nodes = {Node{"CAB-a", PatternBytes(150000, 3), 0x4},
-                                     Node{"CAB-a.resS", NoiseBytes(70000, 4), 0},
+                                     Node{"CAB-a.blob", NoiseBytes(70000, 4), 0},
                                      Node{"folder", {}, 0x1}};
     const Bytes stream = DataStream(nodes);
     const std::string path = folder / "out.kavel";

@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 StreamedResource Sample()
 {
     StreamedResource resource;
-    resource.m_Source = "sharedassets0.resS";
+    resource.m_Source = "sharedassets0.blob";
     resource.m_Offset = 0x123456789ABull;
     resource.m_Size = 0x100000003ull;
     return resource;

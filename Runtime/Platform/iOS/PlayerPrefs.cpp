@@ -3,6 +3,7 @@
 #include "Platform/System/PropertyList.h"
 #include "Platform/System/Sandbox.h"
 #include "Platform/System/UserDefaults.h"
+#include "Platform/Unicode/Utf.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 
@@ -15,7 +16,7 @@ namespace
 bool StoreKey(const std::string& key, std::string& out)
 {
     out = PlayerPrefs::ConvertKey(key);
-    return sys::IsValidUtf8(out.data(), out.size());
+    return unicode::IsValidUtf8(out.data(), out.size());
 }
 } // namespace
 
@@ -49,7 +50,7 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
     std::string storeKey;
     if (!StoreKey(key, storeKey))
         return false;
-    if (sys::IsValidUtf8(value.data(), value.size()))
+    if (unicode::IsValidUtf8(value.data(), value.size()))
         sys::UserDefaults::Standard().SetObject(storeKey, sys::PlistValue::String(value));
     else
         sys::UserDefaults::Standard().RemoveObject(storeKey);
@@ -114,7 +115,7 @@ public:
     }
     void SetString(const char* key, const std::string& value) override
     {
-        if (key != nullptr && sys::IsValidUtf8(key, std::strlen(key)) && sys::IsValidUtf8(value.data(), value.size()))
+        if (key != nullptr && unicode::IsValidUtf8(key, std::strlen(key)) && unicode::IsValidUtf8(value.data(), value.size()))
             sys::UserDefaults::Standard().SetObject(key, sys::PlistValue::String(value));
     }
 };

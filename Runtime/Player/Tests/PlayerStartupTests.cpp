@@ -252,6 +252,9 @@ TEST_F(PlayerStartupTest, MissingManagersFileFailsAfterTheRemapsAndQuitSkipsTheM
 {
     EXPECT_FALSE(StartNoGraphics());
     EXPECT_TRUE(m_Log.Contains("No GlobalGameManagers file was found, quitting player!\n"));
+    // Our own line after it names the folder and the tool that writes one.
+    EXPECT_TRUE(m_Log.Contains("Looked for the player's data in \"" + m_Data + "\": write it with kavel-make-data \"" +
+                               m_Data + "\""));
     PersistentManager& persistent = GetPersistentManager();
     EXPECT_EQ(persistent.RemapToAbsolutePath("library/kavel default resources"),
               JoinPath(m_Bundle.path(), "Data/kavel default resources"));

@@ -99,7 +99,7 @@ void ReportDepthLimit(const FieldDescriptor& descriptor)
                      kMaxSerializationDepth - 1, path.c_str(), hierarchy.c_str());
     // The script asset of the declaring class would be the context; script
     // assets are not looked up by class here, so the context stays 0.
-    LogMessage(message.c_str(), 0, "", 83, 0x200, 0);
+    LogMessage(message.c_str(), 0, "", 83, kLogModeWarningWithLocation, 0);
 }
 
 // The operation of the selection table, or kMemberNone; ORs the bool and char
@@ -163,7 +163,7 @@ FieldTypeMember SelectMember(ScriptingClassPtr klass, int32_t typeCode, const Sc
             return kMemberSInt32;
         if (baseCode == kTypeCodeByte)
             return kMemberUInt8;
-        LogMessage(FormatUnsupportedEnumMessage(field).c_str(), 0, "", 195, 1, 0);
+        LogMessage(FormatUnsupportedEnumMessage(field).c_str(), 0, "", 195, kLogModeError, 0);
         return kMemberNone;
     }
     if (table.klass_AnimationCurve != nullptr && klass == table.klass_AnimationCurve)

@@ -407,7 +407,7 @@ TEST_F(ConvertingReader, VersionsTypelessDataAndStreamingInfo)
     t.tree.GetNode(1).m_Version = 3;
     ByteBuilder b;
     b.Put<int32_t>(3).Put<uint8_t>(7).Put<uint8_t>(8).Put<uint8_t>(9).Pad4();
-    b.Put<uint32_t>(100).Put<uint32_t>(200).String("res.resS");
+    b.Put<uint32_t>(100).Put<uint32_t>(200).String("res.blob");
 
     BytesReader memory(b.bytes);
     ConvertingBinaryReader reader;
@@ -424,7 +424,7 @@ TEST_F(ConvertingReader, VersionsTypelessDataAndStreamingInfo)
     reader.TransferStreamingInfo("m_Stream", info);
     EXPECT_EQ(info.offset, 100u);
     EXPECT_EQ(info.size, 200u);
-    EXPECT_EQ(info.path, "res.resS");
+    EXPECT_EQ(info.path, "res.blob");
 
     ASSERT_EQ(reader.BeginTransfer("m_Data", "TypelessData", &converter, false), 1);
     reader.SetVersion(2);
