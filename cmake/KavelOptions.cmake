@@ -19,7 +19,10 @@ if(KAVEL_FUZZ AND NOT (KAVEL_ASAN AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
   message(FATAL_ERROR "KAVEL_FUZZ needs clang and KAVEL_ASAN (use the asan preset)")
 endif()
 if(KAVEL_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # AddressSanitizer checks every access against its object's bounds, which
+  # makes UBSan's costly object-size check redundant.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=object-size -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(KAVEL_SANITIZER_ASAN=1)
   set(KAVEL_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")

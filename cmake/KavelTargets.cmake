@@ -1,6 +1,23 @@
 # Helpers that keep the per-folder CMake files short: sources are picked up
 # by folder, so adding a file needs no CMake edit.
 
+# Names the Debian package that provides a requirement of the build, beside
+# the requirement. Configuring fails when scripts/packages (what
+# scripts/setup installs) does not list it.
+function(kavel_debian_package)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/packages lines REGEX "^[^#]")
+  set(listed)
+  foreach(line ${lines})
+    string(REGEX MATCH "^[^ ]+" name "${line}")
+    list(APPEND listed ${name})
+  endforeach()
+  foreach(package ${ARGN})
+    if(NOT package IN_LIST listed)
+      message(FATAL_ERROR "The build needs the Debian package ${package}, which scripts/packages does not list")
+    endif()
+  endforeach()
+endfunction()
+
 # Collects the C++ sources below DIR, leaving out Tests/ folders.
 function(kavel_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
@@ -11,8 +28,8 @@ endfunction()
 # Library sources compile in batches: most of a small file's compile time is
 # spent on the headers it shares with its neighbours. File-local names must
 # therefore be unique within a library.
-function(kavel_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_UNITY_BATCH_SIZE})
+function(kavel_batch_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_BATCH_SIZE})
   # A batched file is no longer the main file, so GCC would flag every class
   # of it that holds a file-local type.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -82,13 +99,17 @@ function(kavel_add_test_suite name dir)
     set(test_sources ${threaded_sources} ${support_sources})
   endif()
   add_executable(${name} ${test_sources})
+  if(NOT TARGET kavel_tests)
+    add_custom_target(kavel_tests)
+  endif()
+  add_dependencies(kavel_tests ${name})
   kavel_test_main_target()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_test_main GTest::gtest GTest::gmock
                         Threads::Threads atomic ${CMAKE_DL_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs).
   target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION})
-  kavel_unity_build(${name})
+  kavel_batch_build(${name})
   # GoogleTest's headers dominate the compile time of small test files; one
   # precompiled header serves every suite.
   kavel_test_pch_target()
