@@ -88,6 +88,12 @@ TEST_P(JobRangeBlocksTest, PacksRangesIntoBlocks)
     }
 }
 
+// Failures name the case, not its bytes.
+void PrintTo(const JobBlocksCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, JobRangeBlocksTest, ::testing::ValuesIn(kJobBlocksCases),
                          [](const ::testing::TestParamInfo<JobBlocksCase>& info)
                          { return "case" + std::to_string(info.index); });

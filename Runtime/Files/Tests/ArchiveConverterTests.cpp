@@ -127,10 +127,21 @@ struct ConverterRunCase
     bool threaded;
 };
 
+std::string ConverterRunText(const ConverterRunCase& run)
+{
+    return std::string(kConverterSources[run.source].name) + "_" + std::to_string(run.piece) +
+           (run.threaded ? "_Threaded" : "");
+}
+
 std::string ConverterRunName(const ::testing::TestParamInfo<ConverterRunCase>& info)
 {
-    return std::string(kConverterSources[info.param.source].name) + "_" + std::to_string(info.param.piece) +
-           (info.param.threaded ? "_Threaded" : "");
+    return ConverterRunText(info.param);
+}
+
+// Failures name the run, not its bytes.
+void PrintTo(const ConverterRunCase& run, std::ostream* out)
+{
+    *out << ConverterRunText(run);
 }
 
 std::vector<ConverterRunCase> ConverterRunCases()
