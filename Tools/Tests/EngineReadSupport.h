@@ -72,10 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_array<Object*> alive(kMemTempAlloc);
-        Object::FindObjectsOfType(Object::kClassID, alive);
-        for (Object* object : alive)
-            DestroySingleObject(object);
+        DestroyLiveObjects();
         CleanupPersistentManager();
         ReleaseFiles();
         DestroyFileSystem();

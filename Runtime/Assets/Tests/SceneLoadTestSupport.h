@@ -155,10 +155,7 @@ protected:
         SetSceneManagerScriptHooks(nullptr);
         for (int32_t slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerInContext(slot, nullptr);
-        dynamic_array<Object*> alive(kMemTempAlloc);
-        Object::FindObjectsOfType(Object::kClassID, alive);
-        for (Object* object : alive)
-            DestroySingleObject(object);
+        DestroyLiveObjects();
         CleanupPersistentManager();
         DestroyFileSystem();
         Object::CleanupAllClasses();

@@ -20,6 +20,10 @@
 #include <cstring>
 #include <new>
 
+#if KAVEL_SANITIZER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 using DefaultAllocator = KavelDefaultAllocator<LowLevelAllocator>;
@@ -299,6 +303,12 @@ void MemoryManager::FreeByOwnerSearch(void* ptr, bool regularLabel)
         owner->Deallocate(ptr);
     else if (AreAllocatorsActive())
         std::free(ptr);
+#if KAVEL_SANITIZER_ASAN
+    else
+        // A block of an allocator that is gone is left alone on purpose: it
+        // is no leak of its owner, who has freed it.
+        __lsan_ignore_object(ptr);
+#endif
 }
 
 void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,

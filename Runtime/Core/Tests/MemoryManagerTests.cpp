@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#if KAVEL_SANITIZER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -549,6 +554,36 @@ TEST(MemoryManagerLifecycle, FallbackServesBeforeSetUpAndAfterCleanUp)
             EXPECT_FALSE(manager.AreAllocatorsActive());
         });
 }
+
+#if KAVEL_SANITIZER_ASAN
+TEST(MemoryManagerLifecycle, BlocksLeftAloneAfterCleanUpAreNoLeaks)
+{
+    // Needs a fresh process: see above.
+    ExpectInFreshProcess(
+        []
+        {
+            SetMainThreadID(GetCurrentThreadID());
+            MemoryManager& manager = GetMemoryManager();
+            manager.ThreadInitialize(0x100000);
+            ASSERT_TRUE(manager.AreAllocatorsActive());
+            // Held outside the manager, so that nothing it keeps points at them.
+            constexpr int kBlocks = 64;
+            const MemLabelId labels[] = {kMemNewDelete, kMemDefault};
+            void** blocks = static_cast<void**>(std::calloc(kBlocks, sizeof(void*)));
+            ASSERT_NE(blocks, nullptr);
+            for (int i = 0; i < kBlocks; ++i)
+                blocks[i] = Malloc(48, labels[i % 2]);
+            manager.ThreadCleanup();
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                FreeWithLabel(blocks[i], labels[i % 2]);
+                blocks[i] = nullptr;
+            }
+            std::free(blocks);
+            EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+        });
+}
+#endif
 
 #ifndef NDEBUG
 TEST_F(MemoryManagerTest, BrokenLabelRulesStopDebugBuilds)

@@ -105,6 +105,7 @@ protected:
     }
     ~PersistentTest() override
     {
+        DestroyLiveObjects();
         CleanupPersistentManager();
         Object::CleanupAllClasses();
         DestroyFileSystem();

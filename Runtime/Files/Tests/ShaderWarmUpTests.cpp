@@ -241,7 +241,11 @@ protected:
         StaticVertexFormat::ResolveAll(&FakeWarmUpFormatForMask);
         WarmUpLog().clear();
     }
-    void TearDown() override { Object::CleanupAllClasses(); }
+    void TearDown() override
+    {
+        DestroyLiveObjects();
+        Object::CleanupAllClasses();
+    }
 
     ShaderVariantCollection* MakeCollection()
     {

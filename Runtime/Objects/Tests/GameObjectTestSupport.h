@@ -205,10 +205,7 @@ protected:
     {
         RecordingComponent::s_Hook = nullptr;
         SetAwakeQueueRunner(nullptr);
-        dynamic_array<Object*> alive(kMemTempAlloc);
-        Object::FindObjectsOfType(Object::kClassID, alive);
-        for (Object* object : alive)
-            DestroySingleObject(object);
+        DestroyLiveObjects();
         Object::CleanupAllClasses();
     }
 

@@ -268,6 +268,11 @@ protected:
     }
     void TearDown() override
     {
+        // Probes are registered after the class table is built, so the
+        // fixture's sweep by class does not see them.
+        for (InstanceID id : m_Probes)
+            if (Object* probe = Object::FindInIDMap(id))
+                DestroySingleObject(probe);
         SetObjectScriptingHooks(nullptr);
         ObjectModelTest::TearDown();
     }
@@ -276,8 +281,11 @@ protected:
     {
         ProbeObject* probe = static_cast<ProbeObject*>(Object::Produce(ProbeObject::kClassID, id));
         probe->m_ProbedID = probe->GetInstanceID();
+        m_Probes.push_back(probe->GetInstanceID());
         return probe;
     }
+
+    std::vector<InstanceID> m_Probes;
 };
 
 TEST_F(Destruction, RunsTheEngineOrder)

@@ -127,6 +127,17 @@ struct RuntimeForTest
     RuntimeForTest& operator=(const RuntimeForTest&) = delete;
 };
 
+// Destroys every object a test left in the ID map. Goes by id: an object
+// may take others with it when it is destroyed.
+inline void DestroyLiveObjects()
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(Object::kClassID, ids);
+    for (InstanceID id : ids)
+        if (Object* object = Object::FindInIDMap(id))
+            DestroySingleObject(object);
+}
+
 // Engine start-up up to class registration; shutdown in reverse.
 class ObjectModelTest : public ::testing::Test
 {
@@ -136,7 +147,11 @@ protected:
         RegisterTestClassCallbacks();
         Object::RegisterAllClasses();
     }
-    void TearDown() override { Object::CleanupAllClasses(); }
+    void TearDown() override
+    {
+        DestroyLiveObjects();
+        Object::CleanupAllClasses();
+    }
 
     RuntimeForTest m_Runtime;
 

@@ -97,10 +97,7 @@ protected:
         ClearPlayerHooks();
         const char* const arguments[] = {"kavel"};
         SetupCommandLine(1, arguments);
-        dynamic_array<Object*> objects;
-        Object::FindObjectsOfType(Object::kClassID, objects);
-        for (Object* object : objects)
-            DestroySingleObject(object);
+        DestroyLiveObjects();
         DestroyPreloadManager();
         TimeManager::SetRealtimeFunction(nullptr);
         Object::CleanupAllClasses();

@@ -106,10 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_array<Object*> objects;
-        Object::FindObjectsOfType(Object::kClassID, objects);
-        for (Object* object : objects)
-            DestroySingleObject(object);
+        DestroyLiveObjects();
         Object::CleanupAllClasses();
     }
 

@@ -116,7 +116,11 @@ class SerializationTest : public ::testing::Test
 {
 protected:
     void SetUp() override { RegisterSerializationTestClasses(); }
-    void TearDown() override { Object::CleanupAllClasses(); }
+    void TearDown() override
+    {
+        DestroyLiveObjects();
+        Object::CleanupAllClasses();
+    }
 
     RuntimeForTest m_Runtime;
 };
