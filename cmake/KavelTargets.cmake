@@ -67,20 +67,18 @@ endfunction()
 
 # One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
 #   kavel_add_test_suite(<name> <dir> LIBS <libraries>
-#                        [THREADED <test files>] [SUPPORT <test files>]
-#                        [TSAN_SUPPRESSIONS <file>])
+#                        [THREADED <test files>] [SUPPORT <test files>])
 # THREADED names the files (in DIR/Tests) whose tests start threads, directly
 # or through the engine. ThreadSanitizer builds and runs exactly those files,
 # with the SUPPORT files they need (helpers, and test files that declare
 # classes or images the threaded ones use); every other
 # build fails a test that starts a thread outside them, so a threaded test
-# cannot miss ThreadSanitizer. TSAN_SUPPRESSIONS: a suppressions file its
-# tests get under ThreadSanitizer.
+# cannot miss ThreadSanitizer.
 function(kavel_add_test_suite name dir)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TSAN_SUPPRESSIONS" "LIBS;THREADED;SUPPORT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;THREADED;SUPPORT" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/Tests/*.cpp")
   if(NOT test_sources)
     return()
@@ -120,11 +118,7 @@ function(kavel_add_test_suite name dir)
   # start one (Runtime/Core/Tests/FreshProcess.h).
   set(environment ${KAVEL_TEST_ENVIRONMENT})
   if(KAVEL_TSAN)
-    set(tsan_options "${KAVEL_TSAN_OPTIONS}")
-    if(ARG_TSAN_SUPPRESSIONS)
-      string(APPEND tsan_options ":suppressions=${ARG_TSAN_SUPPRESSIONS}")
-    endif()
-    list(APPEND environment "TSAN_OPTIONS=${tsan_options}")
+    list(APPEND environment "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}")
   else()
     string(REPLACE ";" "," threaded "${ARG_THREADED}")
     list(APPEND environment "KAVEL_THREADED_FILES=${threaded}")
