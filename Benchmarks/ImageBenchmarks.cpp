@@ -2,7 +2,7 @@
 // the RGBA32 to RGB24 conversion, raw libpng calls with the same settings for
 // the encoder.
 #include "Runtime/Core/Utilities/dynamic_array.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <benchmark/benchmark.h>
 #include <csetjmp>

@@ -54,17 +54,6 @@ function(kavel_test_pch_target)
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
 endfunction()
 
-# The main shared by every test program (it watches thread starts), made
-# once per build tree.
-function(kavel_test_main_target)
-  if(TARGET kavel_test_main)
-    return()
-  endif()
-  add_library(kavel_test_main OBJECT ${PROJECT_SOURCE_DIR}/Runtime/Core/Tests/Main/TestMain.cpp)
-  target_link_libraries(kavel_test_main PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(kavel_test_main PRIVATE ${KAVEL_TEST_OPTIMIZATION})
-endfunction()
-
 # One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
 #   kavel_add_test_suite(<name> <dir> LIBS <libraries>
 #                        [THREADED <test files>] [SUPPORT <test files>])
@@ -101,9 +90,7 @@ function(kavel_add_test_suite name dir)
     add_custom_target(kavel_tests)
   endif()
   add_dependencies(kavel_tests ${name})
-  kavel_test_main_target()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_test_main GTest::gtest GTest::gmock
-                        Threads::Threads atomic ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_testsupport Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs).
   target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION})
@@ -115,7 +102,7 @@ function(kavel_add_test_suite name dir)
 
   # The suite runs whole in one process: a process per test would spend most
   # of the run starting processes. Tests that need a process of their own
-  # start one (Runtime/Core/Tests/FreshProcess.h).
+  # start one (TestSupport/FreshProcess.h).
   set(environment ${KAVEL_TEST_ENVIRONMENT})
   if(KAVEL_TSAN)
     list(APPEND environment "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}")

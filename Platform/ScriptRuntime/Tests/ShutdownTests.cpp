@@ -1,7 +1,7 @@
 // Shutting down ends the runtime for the whole process, so each test runs in a
 // fresh copy of the test program.
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 

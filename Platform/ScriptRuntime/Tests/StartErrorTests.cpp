@@ -1,5 +1,5 @@
 #include "Platform/ScriptRuntime/Corlib.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 

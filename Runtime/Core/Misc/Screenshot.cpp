@@ -7,7 +7,7 @@
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Strings/FormatBytes.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 

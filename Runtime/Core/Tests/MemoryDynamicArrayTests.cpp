@@ -1,6 +1,6 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Tests/JobTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/NullGfxDevice.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <functional>

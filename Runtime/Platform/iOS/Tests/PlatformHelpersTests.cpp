@@ -1,5 +1,5 @@
 #include "Platform/System/SystemLog.h"
-#include "Runtime/Core/Tests/FreshProcess.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 namespace
 {

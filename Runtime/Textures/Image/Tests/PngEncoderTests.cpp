@@ -1,7 +1,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

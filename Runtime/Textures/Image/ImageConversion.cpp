@@ -1,4 +1,4 @@
-#include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/Image/ImageConversion.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"

@@ -4,8 +4,8 @@
 #include "Runtime/Files/FileCopyMove.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/FileSystemEntry.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageConversion.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 // Copies the source into the destination: mode 0 the overlapping area
 // starting at (0, 0), converting the format; 1 point scaling; 2 bilinear.

@@ -1,8 +1,8 @@
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Textures/Image/ImageBlitter.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/Image/ImageConversion.h"
 
 #include <algorithm>
 #include <cstring>

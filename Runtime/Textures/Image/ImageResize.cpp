@@ -1,5 +1,5 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Textures/Image/ImageBlitter.h"
 
 // The resizer's working memory comes from the temporary allocator.
 #define STBIR_MALLOC(size, context) ((void)(context), MallocWithLabel((size), 16, kMemTempAlloc, 0, "", __LINE__))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <cstddef>
 #include <cstdint>

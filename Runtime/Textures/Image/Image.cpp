@@ -1,9 +1,9 @@
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/Textures/Image/ImageConversion.h"
 
 #include <algorithm>
 #include <climits>

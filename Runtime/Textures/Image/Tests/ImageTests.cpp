@@ -1,7 +1,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageConversion.h"
 
 #include <cmath>
 #include <cstring>
