@@ -13,6 +13,7 @@
 //   records;
 // - the file identifiers and class ids of those ids in one batch look-up
 //   against one look-up per id.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -386,7 +387,7 @@ BENCHMARK(BM_ActivationQueueDenseHash)->Unit(benchmark::kMicrosecond);
 
 void BM_ActivationQueueUnorderedMap(benchmark::State& state)
 {
-    std::unordered_map<InstanceID, ActivationEntry, QueueHash> map;
+    sys::unordered_map<InstanceID, ActivationEntry, QueueHash> map;
     InsertAndFind(state, map);
 }
 BENCHMARK(BM_ActivationQueueUnorderedMap)->Unit(benchmark::kMicrosecond);
