@@ -80,6 +80,40 @@ void BM_SystemMallocFree(benchmark::State& state)
 }
 BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
 
+// The global operators of every std container in the engine, 32-64 bytes,
+// against the C library heap that the standard operators use.
+void BM_GlobalNewDelete(benchmark::State& state)
+{
+    const std::vector<size_t> sizes = RandomSizes(kBatch, 32, 64, 5);
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+            blocks[i] = ::operator new(sizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kBatch; ++i)
+            ::operator delete(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_GlobalNewDelete);
+
+void BM_SystemMallocFreeNewSizes(benchmark::State& state)
+{
+    const std::vector<size_t> sizes = RandomSizes(kBatch, 32, 64, 5);
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+            blocks[i] = std::malloc(sizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kBatch; ++i)
+            std::free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_SystemMallocFreeNewSizes);
+
 // 2. TempAlloc, 64 bytes, freed in LIFO order.
 void BM_TempAllocLifo64(benchmark::State& state)
 {
@@ -178,7 +212,8 @@ struct RandomPattern
 void BM_DynamicHeapRandom(benchmark::State& state)
 {
     static const RandomPattern pattern;
-    DynamicHeapAllocator<LowLevelAllocator> heap(0x100000, 0, false, "bench");
+    // Locking on, as the engine builds its pool heap.
+    DynamicHeapAllocator<LowLevelAllocator> heap(0x100000, 0, true, "bench");
     // One block kept live keeps the pool from going back to the system each round.
     void* anchor = heap.Allocate(16, 16);
     void* blocks[256];
