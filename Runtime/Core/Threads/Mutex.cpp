@@ -2,7 +2,11 @@
 
 Mutex::Mutex()
 {
-    pthread_mutex_init(&m_Mutex, nullptr);
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&m_Mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
 }
 
 Mutex::~Mutex()
@@ -10,17 +14,17 @@ Mutex::~Mutex()
     pthread_mutex_destroy(&m_Mutex);
 }
 
+void Mutex::Lock()
+{
+    pthread_mutex_lock(&m_Mutex);
+}
+
+void Mutex::Unlock()
+{
+    pthread_mutex_unlock(&m_Mutex);
+}
+
 bool Mutex::TryLock()
 {
-    const pthread_t self = pthread_self();
-    if (pthread_equal(m_Owner.load(std::memory_order_relaxed), self))
-    {
-        ++m_Depth;
-        return true;
-    }
-    if (pthread_mutex_trylock(&m_Mutex) != 0)
-        return false;
-    m_Owner.store(self, std::memory_order_relaxed);
-    m_Depth = 1;
-    return true;
+    return pthread_mutex_trylock(&m_Mutex) == 0;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <pthread.h>
 
 // A recursive lock: the owner may lock it again. Lock order is each user's
@@ -13,29 +12,8 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    // Inline: allocators and lock-free fallbacks take this lock on their
-    // common paths. A plain system mutex with the recursion counted here is
-    // cheaper than the system's recursive kind.
-    void Lock()
-    {
-        const pthread_t self = pthread_self();
-        if (pthread_equal(m_Owner.load(std::memory_order_relaxed), self))
-        {
-            ++m_Depth;
-            return;
-        }
-        pthread_mutex_lock(&m_Mutex);
-        m_Owner.store(self, std::memory_order_relaxed);
-        m_Depth = 1;
-    }
-    void Unlock()
-    {
-        if (--m_Depth == 0)
-        {
-            m_Owner.store(pthread_t(), std::memory_order_relaxed);
-            pthread_mutex_unlock(&m_Mutex);
-        }
-    }
+    void Lock();
+    void Unlock();
     // True when the lock was taken.
     bool TryLock();
 
@@ -53,8 +31,4 @@ public:
 
 private:
     pthread_mutex_t m_Mutex;
-    // The owner is read by other threads only to learn that it is not them;
-    // the depth is touched only by the owner.
-    std::atomic<pthread_t> m_Owner{};
-    int m_Depth = 0;
 };
