@@ -64,19 +64,43 @@ void BM_MallocWithLabelDefault(benchmark::State& state)
 }
 BENCHMARK(BM_MallocWithLabelDefault)->Threads(1)->Threads(8)->UseRealTime();
 
-void BM_SystemMallocFree(benchmark::State& state)
+// Batches of 64 blocks of random sizes, allocated and then freed in order.
+template <void* (*Allocate)(size_t), void (*Free)(void*)>
+void AllocateAndFreeBatches(benchmark::State& state, size_t low, size_t high, unsigned seed)
 {
-    const std::vector<size_t> sizes = RandomSizes(kBatch, 16, 256, 1 + state.thread_index());
+    const std::vector<size_t> sizes = RandomSizes(kBatch, low, high, seed);
     void* blocks[kBatch];
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            blocks[i] = std::malloc(sizes[i]);
+            blocks[i] = Allocate(sizes[i]);
         benchmark::DoNotOptimize(blocks);
         for (int i = 0; i < kBatch; ++i)
-            std::free(blocks[i]);
+            Free(blocks[i]);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void* SystemAllocate(size_t size)
+{
+    return std::malloc(size);
+}
+void SystemFree(void* ptr)
+{
+    std::free(ptr);
+}
+void* GlobalNew(size_t size)
+{
+    return ::operator new(size);
+}
+void GlobalDelete(void* ptr)
+{
+    ::operator delete(ptr);
+}
+
+void BM_SystemMallocFree(benchmark::State& state)
+{
+    AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 16, 256, 1 + state.thread_index());
 }
 BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
 
@@ -84,33 +108,13 @@ BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
 // against the C library heap that the standard operators use.
 void BM_GlobalNewDelete(benchmark::State& state)
 {
-    const std::vector<size_t> sizes = RandomSizes(kBatch, 32, 64, 5);
-    void* blocks[kBatch];
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            blocks[i] = ::operator new(sizes[i]);
-        benchmark::DoNotOptimize(blocks);
-        for (int i = 0; i < kBatch; ++i)
-            ::operator delete(blocks[i]);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    AllocateAndFreeBatches<GlobalNew, GlobalDelete>(state, 32, 64, 5);
 }
 BENCHMARK(BM_GlobalNewDelete);
 
 void BM_SystemMallocFreeNewSizes(benchmark::State& state)
 {
-    const std::vector<size_t> sizes = RandomSizes(kBatch, 32, 64, 5);
-    void* blocks[kBatch];
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            blocks[i] = std::malloc(sizes[i]);
-        benchmark::DoNotOptimize(blocks);
-        for (int i = 0; i < kBatch; ++i)
-            std::free(blocks[i]);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 32, 64, 5);
 }
 BENCHMARK(BM_SystemMallocFreeNewSizes);
 
