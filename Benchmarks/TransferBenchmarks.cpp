@@ -2,7 +2,10 @@
 // an array of 16-byte structures) read with the plain reader through a cursor
 // over memory blocks, against memcpy of the same bytes; and the same object
 // through the converting reader (stored layout equal, the fixed-size fast
-// path) against the plain read.
+// path) against the plain read; and an older stored layout (the structure's
+// fields in another order, with one more field) through the converting
+// reader against a hand-written conversion of the same bytes.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/ThreadId.h"
@@ -44,6 +47,36 @@ struct Payload
     }
 };
 
+// Quad as an older version stored it: other field order, one field more.
+struct StoredQuad
+{
+    static const char* GetTypeString() { return "Quad"; }
+    static constexpr bool kAllowTransferOptimization = true;
+    static constexpr bool kMightContainReferences = false;
+    float d, c;
+    int32_t b, a, retired;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(d, "d");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(retired, "retired");
+    }
+};
+
+struct StoredPayload
+{
+    static const char* GetTypeString() { return "Payload"; }
+    std::vector<int32_t> ints;
+    std::vector<StoredQuad> quads;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(ints, "ints");
+        transfer.Transfer(quads, "quads");
+    }
+};
+
 constexpr size_t kHalf = 2 * 1024 * 1024;
 
 // The payload written once into 256-byte blocks, with its type tree.
@@ -77,8 +110,40 @@ struct Fixture
     std::vector<uint8_t> contiguous;
 };
 
+// The same values in the older layout, with its type tree.
+struct OlderFixture
+{
+    OlderFixture() : cache(kMemDefault)
+    {
+        StoredPayload stored;
+        stored.ints.resize(kHalf / sizeof(int32_t));
+        for (size_t i = 0; i < stored.ints.size(); ++i)
+            stored.ints[i] = static_cast<int32_t>(i);
+        stored.quads.resize(kHalf / sizeof(Quad));
+        for (size_t i = 0; i < stored.quads.size(); ++i)
+            stored.quads[i] = StoredQuad{2.0f, 0.5f, -1, static_cast<int32_t>(i), 7};
+        BinaryStreamWriter writer;
+        CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+        cursor.Begin(cache);
+        writer.Transfer(stored, "Base");
+        cursor.End();
+        size = cache.GetFileSize();
+        TypeTreeBuilder builder(0, tree, &stored, sizeof(stored));
+        builder.Transfer(stored, "Base");
+        contiguous.resize(size);
+        MemoryCacherReadBlocks reader(cache.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize);
+        ReadFromCache(reader, contiguous.data(), 0, size);
+    }
+
+    BlockMemoryCacheWriter cache;
+    size_t size = 0;
+    TypeTree tree;
+    sys::vector<uint8_t> contiguous;
+};
+
 // Made after the memory manager starts and freed before it stops.
 Fixture* g_Fixture = nullptr;
+OlderFixture* g_OlderFixture = nullptr;
 
 Fixture& GetFixture()
 {
@@ -138,6 +203,61 @@ void BM_ConvertingReadPayload(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
 BENCHMARK(BM_ConvertingReadPayload)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertingReadOlderLayout(benchmark::State& state)
+{
+    OlderFixture& f = *g_OlderFixture;
+    MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
+    Payload payload;
+    for (auto _ : state)
+    {
+        ConvertingBinaryReader transfer;
+        CacheCursorReader& cursor = transfer.SetupRead(f.tree.Root(), 0, f.size, 0, kMemDefault);
+        cursor.Begin(reader, 0, f.size);
+        ConversionFunction converter = nullptr;
+        if (transfer.BeginTransfer("Base", Payload::GetTypeString(), &converter, true) != 0)
+        {
+            payload.Transfer(transfer);
+            transfer.EndTransfer();
+        }
+        cursor.End();
+        benchmark::DoNotOptimize(payload.quads.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_ConvertingReadOlderLayout)->Unit(benchmark::kMicrosecond);
+
+// The reference knows the older layout: it copies the ints and picks each
+// structure's fields by their stored offsets.
+void BM_HandConvertedOlderLayout(benchmark::State& state)
+{
+    OlderFixture& f = *g_OlderFixture;
+    sys::vector<int32_t> ints;
+    sys::vector<Quad> quads;
+    for (auto _ : state)
+    {
+        const uint8_t* at = f.contiguous.data();
+        int32_t count;
+        std::memcpy(&count, at, sizeof(count));
+        at += sizeof(count);
+        ints.resize(static_cast<size_t>(count));
+        std::memcpy(ints.data(), at, ints.size() * sizeof(int32_t));
+        at += ints.size() * sizeof(int32_t);
+        std::memcpy(&count, at, sizeof(count));
+        at += sizeof(count);
+        quads.resize(static_cast<size_t>(count));
+        for (Quad& q : quads)
+        {
+            StoredQuad stored;
+            std::memcpy(&stored, at, sizeof(stored));
+            at += sizeof(stored);
+            q = Quad{stored.a, stored.b, stored.c, stored.d};
+        }
+        benchmark::DoNotOptimize(quads.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_HandConvertedOlderLayout)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +266,7 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(0x100000);
     RuntimeStaticRegistry::InitializeAll();
     g_Fixture = new Fixture();
+    g_OlderFixture = new OlderFixture();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -154,6 +275,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     delete g_Fixture;
+    delete g_OlderFixture;
     RuntimeStaticRegistry::CleanupAll();
     GetMemoryManager().ThreadCleanup();
     return 0;
