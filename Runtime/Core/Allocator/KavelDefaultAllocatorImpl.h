@@ -345,19 +345,25 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(
 
 template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
 {
-    const MapIndex at = IndexOf(ptr);
-    auto walk = [&]
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    auto walk = [this, address]
     {
-        const Window* window = FindWindow(at.upper);
+        const Window* window = FindWindow(static_cast<uint32_t>(address >> 32));
         const void* node = window != nullptr ? window->root.load(std::memory_order_acquire) : nullptr;
-        if (node != nullptr)
-            node = static_cast<const WideNode*>(node)->child[at.root].load(std::memory_order_acquire);
-        if (node != nullptr)
-            node = static_cast<const WideNode*>(node)->child[at.second].load(std::memory_order_acquire);
-        if (node != nullptr)
-            node = static_cast<const NarrowNode*>(node)->child[at.third].load(std::memory_order_acquire);
-        return node != nullptr &&
-               (static_cast<const LeafNode*>(node)->words[at.word].load(std::memory_order_relaxed) >> at.bit & 1) != 0;
+        if (node == nullptr)
+            return false;
+        node = static_cast<const WideNode*>(node)->child[address >> 25 & 127].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        node = static_cast<const WideNode*>(node)->child[address >> 18 & 127].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        node = static_cast<const NarrowNode*>(node)->child[address >> 13 & 31].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        const uint64_t word =
+            static_cast<const LeafNode*>(node)->words[address >> 9 & 15].load(std::memory_order_relaxed);
+        return (word >> (address >> 4 & 31) & 1) != 0;
     };
     // A seqlock read: the walk counts only when no node was unlinked meanwhile.
     for (int attempt = 0; attempt < 8; ++attempt)
@@ -367,7 +373,7 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const
             continue;
         const bool found = walk();
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (m_MapVersion.load(std::memory_order_relaxed) == before)
+        if (m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
             return found;
     }
     // Under the lock no node moves.
