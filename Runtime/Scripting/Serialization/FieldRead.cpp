@@ -45,7 +45,7 @@ template <class Reader, FieldTypeMember M>
 void ReadPlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     Reader& reader = ReaderOf<Reader>(context);
-    TransferPlainValue(reader, M, FieldAddress(context.target, args.offset));
+    TransferPlainValue<M>(reader, FieldAddress(context.target, args.offset));
     if constexpr (MemberAlignsAfter(M))
         reader.Align();
 }

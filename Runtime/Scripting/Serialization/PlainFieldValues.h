@@ -105,27 +105,21 @@ template <class U, class Transfer> void TransferPlainComponent(Transfer& transfe
 }
 
 // Writes or reads one value component by component through the transfer's
-// basic-data step (which swaps bytes where the transfer does).
-template <class Transfer> void TransferPlainValue(Transfer& transfer, FieldTypeMember member, uint8_t* data)
+// basic-data step (which swaps bytes where the transfer does). The member is
+// a constant, so the components unroll into plain loads and stores.
+template <FieldTypeMember M, class Transfer> inline void TransferPlainValue(Transfer& transfer, uint8_t* data)
 {
-    const PlainMemberLayout layout = GetPlainMemberLayout(member);
-    for (int32_t k = 0; k < layout.componentCount; ++k)
+    constexpr PlainMemberLayout kLayout = GetPlainMemberLayout(M);
+    for (int32_t k = 0; k < kLayout.componentCount; ++k)
     {
-        uint8_t* p = data + PlainComponentIndex(member, k) * static_cast<size_t>(layout.componentSize);
-        switch (layout.componentSize)
-        {
-        case 1:
+        uint8_t* p = data + PlainComponentIndex(M, k) * static_cast<size_t>(kLayout.componentSize);
+        if constexpr (kLayout.componentSize == 1)
             TransferPlainComponent<uint8_t>(transfer, p);
-            break;
-        case 2:
+        else if constexpr (kLayout.componentSize == 2)
             TransferPlainComponent<uint16_t>(transfer, p);
-            break;
-        case 4:
+        else if constexpr (kLayout.componentSize == 4)
             TransferPlainComponent<uint32_t>(transfer, p);
-            break;
-        default:
+        else
             TransferPlainComponent<uint64_t>(transfer, p);
-            break;
-        }
     }
 }
