@@ -37,6 +37,16 @@ void WriteReference(BinaryStreamWriter& writer, ScriptingObjectPtr object)
 template <FieldTypeMember M> void WritePlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     BinaryStreamWriter& writer = WriterOf(context);
+    if constexpr (kPlainMemberIsMemory<M>)
+    {
+        if (!writer.ConvertEndianess())
+        {
+            // This field and the like ones declared right after it, in one copy.
+            const size_t bytes = PlainFieldRunBytes<M>(args, context, &WritePlainField<M>, true);
+            writer.WriteDirect(FieldAddress(context.target, args.offset), bytes);
+            return;
+        }
+    }
     TransferPlainValue<M>(writer, FieldAddress(context.target, args.offset));
     if constexpr (MemberAlignsAfter(M))
         writer.Align();

@@ -123,3 +123,36 @@ template <FieldTypeMember M, class Transfer> inline void TransferPlainValue(Tran
             TransferPlainComponent<uint64_t>(transfer, p);
     }
 }
+
+// Plain members whose stored bytes are their memory, value after value, when
+// no byte swap is needed: 4- and 8-byte components in memory order (no
+// alignment follows them).
+template <FieldTypeMember M>
+inline constexpr bool kPlainMemberIsMemory = M != kMemberMatrix4x4 && (GetPlainMemberLayout(M).componentSize == 4 ||
+                                                                      GetPlainMemberLayout(M).componentSize == 8);
+
+// The commands from the running one on that transfer the same plain member at
+// consecutive offsets (fields declared one after another): their bytes lie
+// back to back in memory and in the stream. Answers the run's byte count; with
+// take set the cursor moves past the run's other commands, which the caller
+// then transfers with the running one.
+template <FieldTypeMember M>
+inline size_t PlainFieldRunBytes(const FieldCommandArgs& args, FieldCommandContext& context,
+                                 FieldCommandFunction self, bool take)
+{
+    constexpr int32_t kSize = static_cast<int32_t>(PlainMemberSize(M));
+    FieldCommandCursor& cursor = *context.cursor;
+    const FieldCommand* next = cursor.next;
+    int32_t expected = args.offset + kSize;
+    while (next != cursor.end && next->execute == self && next->args.offset == expected)
+    {
+        expected += kSize;
+        ++next;
+    }
+    if (take)
+    {
+        cursor.next = next;
+        cursor.remaining = static_cast<int32_t>(cursor.end - next);
+    }
+    return static_cast<size_t>(expected - args.offset);
+}
