@@ -17,16 +17,21 @@ IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
 
 namespace
 {
-// Blocks are at least 16-byte aligned: drop the zero bits, then mix.
-uint64_t Mix(const void* ptr)
+// Blocks are at least 16-byte aligned: the granule number of the address.
+uint64_t Granule(const void* ptr)
 {
-    return (reinterpret_cast<uintptr_t>(ptr) >> 4) * 0x9E3779B97F4A7C15ull;
+    return reinterpret_cast<uintptr_t>(ptr) >> 4;
 }
 } // namespace
 
+// Shards and slots follow the address, so that blocks made one after another
+// (which the system heap places side by side) share the registry's cache
+// lines: a shard per 1 MiB stretch, in turn, and inside it the granule
+// folded with the stretch number so that stretches that share a shard do not
+// pile onto the same slots.
 IphoneNewLabelAllocator::Shard& IphoneNewLabelAllocator::ShardOf(const void* ptr) const
 {
-    return m_Shards[Mix(ptr) >> 58];
+    return m_Shards[(Granule(ptr) >> 16) % kShardCount];
 }
 
 void IphoneNewLabelAllocator::Shard::Lock() const
@@ -38,7 +43,8 @@ void IphoneNewLabelAllocator::Shard::Lock() const
 
 size_t IphoneNewLabelAllocator::Shard::Slot(const void* ptr) const
 {
-    return static_cast<size_t>(Mix(ptr) >> 20) & (capacity - 1);
+    const uint64_t granule = Granule(ptr);
+    return static_cast<size_t>(granule ^ (granule >> 16) * 0x9E3779B1u) & (capacity - 1);
 }
 
 bool IphoneNewLabelAllocator::Shard::Grow()
