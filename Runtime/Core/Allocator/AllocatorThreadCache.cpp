@@ -5,19 +5,15 @@
 #include <cstdlib>
 #include <new>
 
+namespace AllocatorThreadCaches
+{
+__thread Slot t_Slots[kSlotCount];
+} // namespace AllocatorThreadCaches
+
 namespace
 {
-constexpr int kSlotCount = 8;
-
-struct Slot
-{
-    int ownerIdentifier;
-    AllocatorThreadCache* cache;
-};
-
-// Plain data, so that the lookup needs no guard: the cleaner below is only
-// constructed when a record is first made.
-thread_local Slot t_Slots[kSlotCount];
+using AllocatorThreadCaches::Slot;
+using AllocatorThreadCaches::t_Slots;
 
 std::atomic<bool> g_LifetimeLock{false};
 
@@ -44,14 +40,6 @@ thread_local SlotCleaner t_Cleaner;
 
 namespace AllocatorThreadCaches
 {
-AllocatorThreadCache* Find(int ownerIdentifier)
-{
-    for (const Slot& slot : t_Slots)
-        if (slot.ownerIdentifier == ownerIdentifier)
-            return slot.cache;
-    return nullptr;
-}
-
 AllocatorThreadCache* Create(void* owner, int ownerIdentifier, AllocatorThreadCache::ReleaseFunction release)
 {
     (void)&t_Cleaner; // constructs the cleaner, which runs when the thread ends

@@ -45,8 +45,24 @@ struct AllocatorThreadCache
 
 namespace AllocatorThreadCaches
 {
+struct Slot
+{
+    int ownerIdentifier;
+    AllocatorThreadCache* cache;
+};
+constexpr int kSlotCount = 8;
+// Plain data with a constant start, so that reading it needs no guard (the
+// record's clean-up at thread end is registered when a record is made).
+extern __thread Slot t_Slots[kSlotCount];
+
 // The calling thread's record for the allocator with this identifier, or null.
-AllocatorThreadCache* Find(int ownerIdentifier);
+inline AllocatorThreadCache* Find(int ownerIdentifier)
+{
+    for (const Slot& slot : t_Slots)
+        if (slot.ownerIdentifier == ownerIdentifier)
+            return slot.cache;
+    return nullptr;
+}
 // Makes and registers a record for the calling thread (null when the thread
 // keeps records for too many live allocators); the caller links it into its
 // allocator's list under that allocator's lock.

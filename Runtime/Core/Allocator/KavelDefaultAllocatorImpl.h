@@ -383,7 +383,8 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const
 
 // --- Per-thread caches and statistics ---------------------------------------
 
-template <class LLAlloc> typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCache() const
+template <class LLAlloc>
+inline typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCache() const
 {
     if constexpr (kCaching)
         return AllocatorThreadCaches::Find(m_AllocatorIdentifier);
@@ -420,7 +421,7 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::AddUsed(Cache* cac
     AddCount(static_cast<int>(count));
 }
 
-template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::RaisePeak(Cache* cache)
+template <class LLAlloc> inline void KavelDefaultAllocator<LLAlloc>::RaisePeak(Cache* cache)
 {
     // Exact while one thread allocates: the shared total plus this thread's
     // share. Other threads' unsettled shares are not seen here.
