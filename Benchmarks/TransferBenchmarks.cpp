@@ -79,18 +79,28 @@ struct StoredPayload
 
 constexpr size_t kHalf = 2 * 1024 * 1024;
 
-// The payload written once into 256-byte blocks, with its type tree.
-struct Fixture
+Quad MakeQuad(int32_t i)
 {
-    Fixture() : cache(kMemDefault)
+    return Quad{i, -1, 0.5f, 2.0f};
+}
+StoredQuad MakeStoredQuad(int32_t i)
+{
+    return StoredQuad{2.0f, 0.5f, -1, i, 7};
+}
+
+// A payload (the running or the older layout) written once into 256-byte
+// blocks, with its type tree; both hold the same values.
+template <class Stored, class Element, Element (*MakeElement)(int32_t)> struct StoredFixture
+{
+    StoredFixture() : cache(kMemDefault)
     {
-        Payload payload;
+        Stored payload;
         payload.ints.resize(kHalf / sizeof(int32_t));
         for (size_t i = 0; i < payload.ints.size(); ++i)
             payload.ints[i] = static_cast<int32_t>(i);
         payload.quads.resize(kHalf / sizeof(Quad));
         for (size_t i = 0; i < payload.quads.size(); ++i)
-            payload.quads[i] = Quad{static_cast<int32_t>(i), -1, 0.5f, 2.0f};
+            payload.quads[i] = MakeElement(static_cast<int32_t>(i));
         BinaryStreamWriter writer;
         CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
         cursor.Begin(cache);
@@ -107,39 +117,10 @@ struct Fixture
     BlockMemoryCacheWriter cache;
     size_t size = 0;
     TypeTree tree;
-    std::vector<uint8_t> contiguous;
-};
-
-// The same values in the older layout, with its type tree.
-struct OlderFixture
-{
-    OlderFixture() : cache(kMemDefault)
-    {
-        StoredPayload stored;
-        stored.ints.resize(kHalf / sizeof(int32_t));
-        for (size_t i = 0; i < stored.ints.size(); ++i)
-            stored.ints[i] = static_cast<int32_t>(i);
-        stored.quads.resize(kHalf / sizeof(Quad));
-        for (size_t i = 0; i < stored.quads.size(); ++i)
-            stored.quads[i] = StoredQuad{2.0f, 0.5f, -1, static_cast<int32_t>(i), 7};
-        BinaryStreamWriter writer;
-        CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
-        cursor.Begin(cache);
-        writer.Transfer(stored, "Base");
-        cursor.End();
-        size = cache.GetFileSize();
-        TypeTreeBuilder builder(0, tree, &stored, sizeof(stored));
-        builder.Transfer(stored, "Base");
-        contiguous.resize(size);
-        MemoryCacherReadBlocks reader(cache.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize);
-        ReadFromCache(reader, contiguous.data(), 0, size);
-    }
-
-    BlockMemoryCacheWriter cache;
-    size_t size = 0;
-    TypeTree tree;
     sys::vector<uint8_t> contiguous;
 };
+using Fixture = StoredFixture<Payload, Quad, &MakeQuad>;
+using OlderFixture = StoredFixture<StoredPayload, StoredQuad, &MakeStoredQuad>;
 
 // Made after the memory manager starts and freed before it stops.
 Fixture* g_Fixture = nullptr;
@@ -181,9 +162,9 @@ void BM_PlainReadPayload(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadPayload)->Unit(benchmark::kMicrosecond);
 
-void BM_ConvertingReadPayload(benchmark::State& state)
+// The running payload read through the converting reader against the stored tree.
+template <class F> void ConvertingRead(benchmark::State& state, F& f)
 {
-    Fixture& f = GetFixture();
     MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
     Payload payload;
     for (auto _ : state)
@@ -202,28 +183,16 @@ void BM_ConvertingReadPayload(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
+
+void BM_ConvertingReadPayload(benchmark::State& state)
+{
+    ConvertingRead(state, GetFixture());
+}
 BENCHMARK(BM_ConvertingReadPayload)->Unit(benchmark::kMicrosecond);
 
 void BM_ConvertingReadOlderLayout(benchmark::State& state)
 {
-    OlderFixture& f = *g_OlderFixture;
-    MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
-    Payload payload;
-    for (auto _ : state)
-    {
-        ConvertingBinaryReader transfer;
-        CacheCursorReader& cursor = transfer.SetupRead(f.tree.Root(), 0, f.size, 0, kMemDefault);
-        cursor.Begin(reader, 0, f.size);
-        ConversionFunction converter = nullptr;
-        if (transfer.BeginTransfer("Base", Payload::GetTypeString(), &converter, true) != 0)
-        {
-            payload.Transfer(transfer);
-            transfer.EndTransfer();
-        }
-        cursor.End();
-        benchmark::DoNotOptimize(payload.quads.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+    ConvertingRead(state, *g_OlderFixture);
 }
 BENCHMARK(BM_ConvertingReadOlderLayout)->Unit(benchmark::kMicrosecond);
 
