@@ -57,7 +57,7 @@ AllocatorThreadCache* Create(void* owner, int ownerIdentifier, AllocatorThreadCa
     }
     if (free == nullptr)
         return nullptr;
-    void* memory = std::calloc(1, sizeof(AllocatorThreadCache));
+    void* memory = std::aligned_alloc(alignof(AllocatorThreadCache), sizeof(AllocatorThreadCache));
     if (memory == nullptr)
         return nullptr;
     AllocatorThreadCache* cache = new (memory) AllocatorThreadCache();

@@ -9,7 +9,8 @@
 // and writes the shares; the allocator reads the shares and, under its own
 // lock, takes the bins back. A record lives until both the thread and the
 // allocator have let it go.
-struct AllocatorThreadCache
+// Records of different threads sit on cache lines of their own.
+struct alignas(64) AllocatorThreadCache
 {
     static constexpr int kBinCount = 16; // blocks of 1-256 bytes, 16 bytes a bin
     static constexpr size_t kBinWidth = 16;
