@@ -186,8 +186,8 @@ void BM_PlainFwriteOfTheArchive(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ConvertKavelWebToLz4Chunks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawLzmaDecodeThenLz4Compress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertLz4ArchiveByCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFwriteOfTheArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertKavelWebToLz4Chunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLzmaDecodeThenLz4Compress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertLz4ArchiveByCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFwriteOfTheArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

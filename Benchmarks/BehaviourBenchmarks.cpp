@@ -1,6 +1,7 @@
 // The per-frame call paths beside plain containers: the Update pass of the
 // behaviour manager against a vector of behaviours called in order, and the
 // delayed-call manager against a bare time-keyed multimap.
+#include "Benchmarks/SystemAllocator.h"
 #include "GameObjectBenchmarkSupport.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -203,7 +204,7 @@ void BM_MultimapScheduleAndRun(benchmark::State& state)
 {
     Object* target = g_CallManagers.Get().target;
     const std::vector<float>& delays = Delays();
-    std::multimap<double, Call> calls;
+    sys::multimap<double, Call> calls;
     double now = 0.0;
     int64_t ran = 0;
     for (auto _ : state)

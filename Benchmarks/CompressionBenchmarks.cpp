@@ -8,6 +8,8 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -223,24 +225,54 @@ void BM_RawLzmaCodeLoop(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.lzmaSize));
 }
 
-void RandomReads(benchmark::State& state, bool archive)
+// Random 4 KiB reads of an LZ4 archive by one reader. The block cache reuses
+// a reader's least recently used idle slot, so a lone reader keeps only the
+// block it read last: each read decodes its whole 128 KiB block. The
+// reference does the same with the bare library (decode the block, copy the
+// piece); the copy alone shows what a read costs once its block is decoded.
+enum class RandomRead
+{
+    kArchive,
+    kRawLz4Block,
+    kCopyOnly,
+};
+
+void RandomReads(benchmark::State& state, RandomRead kind)
 {
     Fixture& f = GetFixture();
     const uint64_t span = 16 << 20;
     ArchiveStorageReader* reader = KavelNew<ArchiveStorageReader>(kMemFile);
     reader->Initialize(f.lz4Path.c_str());
     Bytes buffer(4096);
+    Bytes block(kBlockSize);
     uint64_t got = 0;
-    for (uint64_t at = 0; at < span; at += kBlockSize) // warm
-        reader->Read(at, 1, buffer.data(), got);
+    reader->Read(0, 1, buffer.data(), got);
     std::mt19937_64 random(1);
     for (auto _ : state)
     {
         const uint64_t at = random() % (span - 4096);
-        if (archive)
+        if (kind == RandomRead::kArchive)
+        {
             reader->Read(at, 4096, buffer.data(), got);
+        }
+        else if (kind == RandomRead::kRawLz4Block)
+        {
+            // The pieces that cross into the next block decode both, as the archive does.
+            for (uint64_t b = at / kBlockSize; b <= (at + 4095) / kBlockSize; ++b)
+            {
+                const Stored& stored = f.lz4Blocks[b];
+                LZ4_decompress_safe(reinterpret_cast<const char*>(stored.bytes.data()),
+                                    reinterpret_cast<char*>(block.data()), int(stored.bytes.size()),
+                                    int(block.size()));
+                const uint64_t from = std::max(at, b * kBlockSize);
+                const uint64_t to = std::min(at + 4096, (b + 1) * kBlockSize);
+                std::memcpy(buffer.data() + (from - at), block.data() + (from - b * kBlockSize), to - from);
+            }
+        }
         else
+        {
             std::memcpy(buffer.data(), f.data.data() + at, 4096);
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
     reader->CloseFile();
@@ -248,14 +280,19 @@ void RandomReads(benchmark::State& state, bool archive)
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 
-void BM_WarmRandom4KArchive(benchmark::State& state)
+void BM_Random4KArchive(benchmark::State& state)
 {
-    RandomReads(state, true);
+    RandomReads(state, RandomRead::kArchive);
 }
 
-void BM_WarmRandom4KMemcpy(benchmark::State& state)
+void BM_Random4KRawLz4Block(benchmark::State& state)
 {
-    RandomReads(state, false);
+    RandomReads(state, RandomRead::kRawLz4Block);
+}
+
+void BM_Random4KCopyOnly(benchmark::State& state)
+{
+    RandomReads(state, RandomRead::kCopyOnly);
 }
 
 void BM_UncompressedArchiveRead(benchmark::State& state)
@@ -284,8 +321,9 @@ BENCHMARK(BM_ArchiveReadFileLz4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLz4DecompressLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveReadFileStreamedLzma)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLzmaCodeLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarmRandom4KArchive);
-BENCHMARK(BM_WarmRandom4KMemcpy);
+BENCHMARK(BM_Random4KArchive);
+BENCHMARK(BM_Random4KRawLz4Block);
+BENCHMARK(BM_Random4KCopyOnly);
 BENCHMARK(BM_UncompressedArchiveRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // they replace: uncached curve evaluation, a float colour lerp, one plane at a
 // time, and std::unordered_map.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/VoxelHitCache.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
@@ -263,7 +264,7 @@ void BM_UnorderedMapStoreFind(benchmark::State& state)
     VoxelHitData hit{};
     for (auto _ : state)
     {
-        std::unordered_map<uint64_t, ReferenceValue> map;
+        sys::unordered_map<uint64_t, ReferenceValue> map;
         for (const Particle& q : particles)
             map[ReferenceKey(q)] = ReferenceValue{hit, 1, 2};
         int found = 0;

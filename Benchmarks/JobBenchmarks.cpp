@@ -5,6 +5,7 @@
 // - the latency of scheduling and syncing one empty job, against std::async;
 // - 1 GiB in 64-byte records through an 8 MiB ring, against a mutex and
 //   condition-variable std::deque queue and against single-thread memcpy.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -134,7 +135,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_WorkReady;
     std::condition_variable m_AllDone;
-    std::deque<const std::function<void()>*> m_Tasks;
+    sys::deque<const std::function<void()>*> m_Tasks;
     int m_Outstanding = 0;
     bool m_Quit = false;
     std::vector<std::thread> m_Threads;
@@ -170,12 +171,15 @@ void BM_EmptyJob_ScheduleAndSync(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyJob_ScheduleAndSync)->UseRealTime();
 
-void BM_EmptyJob_StdAsync(benchmark::State& state)
+// The reference pool's round trip for one empty task.
+void BM_EmptyJob_PlainThreadPool(benchmark::State& state)
 {
+    PlainThreadPool pool(GetJobWorkerCount());
+    const std::vector<std::function<void()>> task(1, [] {});
     for (auto _ : state)
-        std::async(std::launch::async, [] {}).get();
+        pool.RunAll(task);
 }
-BENCHMARK(BM_EmptyJob_StdAsync)->UseRealTime();
+BENCHMARK(BM_EmptyJob_PlainThreadPool)->UseRealTime();
 
 constexpr uint64_t kStreamBytes = uint64_t(1) << 30;
 constexpr uint32_t kRingBytes = 8u << 20;
@@ -229,35 +233,41 @@ BENCHMARK(BM_Stream_RingBuffer)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 void BM_Stream_MutexDeque(benchmark::State& state)
 {
+    // Like the ring, each side takes the lock once per 16 records.
+    using Batch = std::array<Record, kPublishEvery>;
     for (auto _ : state)
     {
         // Bounded like the ring: at most 8 MiB of records in flight.
-        constexpr size_t kCapacity = kRingBytes / kRecordBytes;
+        constexpr size_t kCapacity = kRingBytes / sizeof(Batch);
         std::mutex mutex;
         std::condition_variable notEmpty;
         std::condition_variable notFull;
-        std::deque<Record> queue;
+        sys::deque<Batch> queue;
         uint64_t checksum = 0;
         std::thread reader(
             [&]
             {
-                for (uint64_t i = 0; i < kRecords; ++i)
+                Batch batch;
+                for (uint64_t i = 0; i < kRecords; i += kPublishEvery)
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     notEmpty.wait(lock, [&] { return !queue.empty(); });
-                    const Record record = queue.front();
+                    batch = queue.front();
                     queue.pop_front();
                     lock.unlock();
                     notFull.notify_one();
-                    checksum += static_cast<unsigned char>(record[0]);
+                    for (const Record& record : batch)
+                        checksum += static_cast<unsigned char>(record[0]);
                 }
             });
-        for (uint64_t i = 0; i < kRecords; ++i)
+        Batch batch;
+        for (uint64_t i = 0; i < kRecords; i += kPublishEvery)
         {
-            const Record record = MakeRecord(i);
+            for (uint64_t j = 0; j < kPublishEvery; ++j)
+                batch[j] = MakeRecord(i + j);
             std::unique_lock<std::mutex> lock(mutex);
             notFull.wait(lock, [&] { return queue.size() < kCapacity; });
-            queue.push_back(record);
+            queue.push_back(batch);
             lock.unlock();
             notEmpty.notify_one();
         }
@@ -270,7 +280,8 @@ BENCHMARK(BM_Stream_MutexDeque)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 void BM_Stream_SingleThreadMemcpy(benchmark::State& state)
 {
-    std::vector<char> ring(kRingBytes);
+    sys::vector<char> ring(kRingBytes);
+    benchmark::DoNotOptimize(ring.data());
     for (auto _ : state)
     {
         uint64_t checksum = 0;
@@ -280,7 +291,11 @@ void BM_Stream_SingleThreadMemcpy(benchmark::State& state)
             const Record record = MakeRecord(i);
             char* slot = ring.data() + (i * kRecordBytes) % kRingBytes;
             std::memcpy(slot, record.data(), kRecordBytes);
+            // The ring's contents escape here, so neither copy can be dropped
+            // or folded into the checksum.
+            benchmark::ClobberMemory();
             std::memcpy(out.data(), slot, kRecordBytes);
+            benchmark::DoNotOptimize(out.data());
             checksum += static_cast<unsigned char>(out[0]);
         }
         benchmark::DoNotOptimize(checksum);

@@ -64,21 +64,59 @@ void BM_MallocWithLabelDefault(benchmark::State& state)
 }
 BENCHMARK(BM_MallocWithLabelDefault)->Threads(1)->Threads(8)->UseRealTime();
 
-void BM_SystemMallocFree(benchmark::State& state)
+// Batches of 64 blocks of random sizes, allocated and then freed in order.
+template <void* (*Allocate)(size_t), void (*Free)(void*)>
+void AllocateAndFreeBatches(benchmark::State& state, size_t low, size_t high, unsigned seed)
 {
-    const std::vector<size_t> sizes = RandomSizes(kBatch, 16, 256, 1 + state.thread_index());
+    const std::vector<size_t> sizes = RandomSizes(kBatch, low, high, seed);
     void* blocks[kBatch];
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            blocks[i] = std::malloc(sizes[i]);
+            blocks[i] = Allocate(sizes[i]);
         benchmark::DoNotOptimize(blocks);
         for (int i = 0; i < kBatch; ++i)
-            std::free(blocks[i]);
+            Free(blocks[i]);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
+
+void* SystemAllocate(size_t size)
+{
+    return std::malloc(size);
+}
+void SystemFree(void* ptr)
+{
+    std::free(ptr);
+}
+void* GlobalNew(size_t size)
+{
+    return ::operator new(size);
+}
+void GlobalDelete(void* ptr)
+{
+    ::operator delete(ptr);
+}
+
+void BM_SystemMallocFree(benchmark::State& state)
+{
+    AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 16, 256, 1 + state.thread_index());
+}
 BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
+
+// The global operators of every std container in the engine, 32-64 bytes,
+// against the C library heap that the standard operators use.
+void BM_GlobalNewDelete(benchmark::State& state)
+{
+    AllocateAndFreeBatches<GlobalNew, GlobalDelete>(state, 32, 64, 5);
+}
+BENCHMARK(BM_GlobalNewDelete);
+
+void BM_SystemMallocFreeNewSizes(benchmark::State& state)
+{
+    AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 32, 64, 5);
+}
+BENCHMARK(BM_SystemMallocFreeNewSizes);
 
 // 2. TempAlloc, 64 bytes, freed in LIFO order.
 void BM_TempAllocLifo64(benchmark::State& state)
@@ -178,7 +216,8 @@ struct RandomPattern
 void BM_DynamicHeapRandom(benchmark::State& state)
 {
     static const RandomPattern pattern;
-    DynamicHeapAllocator<LowLevelAllocator> heap(0x100000, 0, false, "bench");
+    // Locking on, as the engine builds its pool heap.
+    DynamicHeapAllocator<LowLevelAllocator> heap(0x100000, 0, true, "bench");
     // One block kept live keeps the pool from going back to the system each round.
     void* anchor = heap.Allocate(16, 16);
     void* blocks[256];

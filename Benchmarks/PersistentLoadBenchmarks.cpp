@@ -13,6 +13,7 @@
 //   records;
 // - the file identifiers and class ids of those ids in one batch look-up
 //   against one look-up per id.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -335,10 +336,12 @@ void BM_FileCacherCursorRead(benchmark::State& state)
 }
 BENCHMARK(BM_FileCacherCursorRead)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reference: fread of the same file in pieces of the same sizes.
 void BM_FreadPieces(benchmark::State& state)
 {
     const std::string& path = CursorFile();
-    std::vector<uint8_t> buffer(PersistentManager::kCacheBlockSize);
+    const size_t piece = static_cast<size_t>(state.range(0));
+    sys::vector<uint8_t> buffer(piece);
     for (auto _ : state)
     {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -349,7 +352,7 @@ void BM_FreadPieces(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
 }
-BENCHMARK(BM_FreadPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreadPieces)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The activation queue's map as the manager sets it up: dense, empty key -1,
 // deleted key -2, from 32 buckets, keyed by even instance ids.
@@ -386,7 +389,7 @@ BENCHMARK(BM_ActivationQueueDenseHash)->Unit(benchmark::kMicrosecond);
 
 void BM_ActivationQueueUnorderedMap(benchmark::State& state)
 {
-    std::unordered_map<InstanceID, ActivationEntry, QueueHash> map;
+    sys::unordered_map<InstanceID, ActivationEntry, QueueHash> map;
     InsertAndFind(state, map);
 }
 BENCHMARK(BM_ActivationQueueUnorderedMap)->Unit(benchmark::kMicrosecond);

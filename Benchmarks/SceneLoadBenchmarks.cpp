@@ -5,6 +5,7 @@
 //   scene manager (loading thread, class-ordered wake-up, scene roots), both
 //   pumped without pauses and through the synchronous call with its wait
 //   loop, against the persistent manager's whole-file load of the same file.
+#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/LoadedObjectQueue.h"
@@ -148,7 +149,7 @@ void BM_MutexDeque(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::deque<InstanceID> queue;
+        sys::deque<InstanceID> queue;
         std::mutex mutex;
         std::thread producer([&] {
             for (InstanceID id = 0; id < kQueueIDs; ++id)

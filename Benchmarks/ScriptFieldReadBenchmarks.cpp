@@ -1,7 +1,8 @@
 // Script-field reads of stored data that is not in the running layout:
 // - the converting read (by name, against the stored type tree) of a behaviour
-//   with 1000 int fields and a List<float> of 100k, beside the plain
-//   positional read of the same bytes;
+//   with 1000 int fields and a List<float> of 100k, stored by an older version
+//   of the class that had one more int field before the list, beside the
+//   plain positional read of bytes in the running layout (the same values);
 // - the byte-swapped read of a List<int> of 1M big-endian values, beside a
 //   plain __builtin_bswap32 loop over the same buffer.
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
@@ -48,6 +49,14 @@ struct Wide : MonoBehaviour
     KV_TEN_A(KV_DECLARE_INT1)
     List<float>* floats;
 };
+// The same class as an older version stored it: one more field before the list.
+struct WideStored : MonoBehaviour
+{
+    KV_CLASS(WideStored);
+    KV_TEN_A(KV_DECLARE_INT1)
+    int32_t retired;
+    List<float>* floats;
+};
 struct Swapped : MonoBehaviour
 {
     KV_CLASS(Swapped);
@@ -63,6 +72,15 @@ void Wide::RegisterClass(ClassBuilder<Wide>& c)
     KV_TEN_A(KV_REGISTER_INT1)
     c.field<&Wide::floats>("floats");
 }
+#undef KV_REGISTER_INT3
+#define KV_REGISTER_INT3(a, b, c_) c.field<&WideStored::i##a##b##c_>("i" #a #b #c_);
+void WideStored::RegisterClass(ClassBuilder<WideStored>& c)
+{
+    c.extends<MonoBehaviour>();
+    KV_TEN_A(KV_REGISTER_INT1)
+    c.field<&WideStored::retired>("retired");
+    c.field<&WideStored::floats>("floats");
+}
 void Swapped::RegisterClass(ClassBuilder<Swapped>& c)
 {
     c.extends<MonoBehaviour>();
@@ -76,6 +94,7 @@ void RegisterEngine(ImageBuilder& image)
 void RegisterGame(ImageBuilder& image)
 {
     image.add<Wide>("Game", "Wide");
+    image.add<WideStored>("Game", "WideStored");
     image.add<Swapped>("Game", "Swapped");
     image.add_generic<List<float>>();
     image.add_generic<List<int32_t>>();
@@ -88,6 +107,7 @@ namespace
 {
 using bench_read_fields::Swapped;
 using bench_read_fields::Wide;
+using bench_read_fields::WideStored;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kFloatCount = 100000;
@@ -114,28 +134,41 @@ std::vector<uint8_t*> BlocksOf(Bytes& bytes)
 
 struct WideFixture
 {
-    WideFixture() : source(NewScript<Wide>()), target(NewScript<Wide>()), cache(srt::ClassOf<Wide>())
+    WideFixture()
+        : source(NewScript<Wide>()), stored(NewScript<WideStored>()), target(NewScript<Wide>()),
+          cache(srt::ClassOf<Wide>()), storedCache(srt::ClassOf<WideStored>())
     {
         int32_t* ints = &source->i000;
+        int32_t* storedInts = &stored->i000;
         for (int i = 0; i < 1000; ++i)
-            ints[i] = i * 3 - 7;
+            ints[i] = storedInts[i] = i * 3 - 7;
+        stored->retired = 1;
         source->floats = NewScript<srt::List<float>>();
         source->floats->ctor();
         for (int i = 0; i < kFloatCount; ++i)
             source->floats->Add(static_cast<float>(i) * 0.5f);
+        stored->floats = source->floats;
         bytes = bench_script::WriteScriptFieldBytes(source, cache);
         blocks = BlocksOf(bytes);
-        TypeTreeBuilder builder(0, stored, nullptr, 0);
+        storedBytes = bench_script::WriteScriptFieldBytes(stored, storedCache);
+        storedBlocks = BlocksOf(storedBytes);
+        TypeTreeBuilder builder(0, storedTree, nullptr, 0);
         builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-        TransferScriptFields(builder, AsObject(source), cache.klass, &cache);
+        TransferScriptFields(builder, AsObject(stored), storedCache.klass, &storedCache);
         builder.EndTransfer();
     }
     Wide* source;
+    WideStored* stored;
     Wide* target;
     MonoScriptCache cache;
-    TypeTree stored;
+    MonoScriptCache storedCache;
+    TypeTree storedTree;
+    // The running layout's bytes, for the positional read.
     Bytes bytes;
     std::vector<uint8_t*> blocks;
+    // The older layout's bytes, for the converting read.
+    Bytes storedBytes;
+    std::vector<uint8_t*> storedBlocks;
 };
 
 WideFixture& GetWide()
@@ -172,10 +205,10 @@ SwappedFixture& GetSwapped()
 
 size_t ReadWideConverting(WideFixture& f)
 {
-    MemoryCacherReadBlocks memory(f.blocks.data(), f.bytes.size(), kReadBlock);
+    MemoryCacherReadBlocks memory(f.storedBlocks.data(), f.storedBytes.size(), kReadBlock);
     ConvertingBinaryReader reader;
-    CacheCursorReader& cursor = reader.SetupRead(f.stored.Root(), 0, f.bytes.size(), 0, kMemDefault);
-    cursor.Begin(memory, 0, f.bytes.size());
+    CacheCursorReader& cursor = reader.SetupRead(f.storedTree.Root(), 0, f.storedBytes.size(), 0, kMemDefault);
+    cursor.Begin(memory, 0, f.storedBytes.size());
     if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != ConvertingBinaryReader::kNotFound)
     {
         TransferScriptFields(reader, AsObject(f.target), f.cache.klass, &f.cache);
@@ -201,7 +234,7 @@ void BM_ConvertingReadWide(benchmark::State& state)
         benchmark::DoNotOptimize(ReadWideConverting(f));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.storedBytes.size()));
 }
 BENCHMARK(BM_ConvertingReadWide);
 

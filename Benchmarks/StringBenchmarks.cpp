@@ -1,4 +1,5 @@
 // Text helpers beside their standard-library or zlib references, in one run.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -38,7 +39,7 @@ void BM_SnprintfIntoStdString(benchmark::State& state)
     {
         char buffer[256];
         std::snprintf(buffer, sizeof(buffer), "Object %d of '%s' at %f", i++, "Player", 1.5);
-        std::string s(buffer);
+        sys::string s(buffer);
         benchmark::DoNotOptimize(s);
     }
 }
@@ -133,8 +134,8 @@ void BM_StdStringFromCommonName(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        // Longer than the small-string buffer, as most type names are.
-        std::string s("m_EditorClassIdentifier");
+        // The same name as the engine's side.
+        sys::string s("m_GameObject");
         benchmark::DoNotOptimize(s.data());
     }
 }

@@ -2,7 +2,10 @@
 // an array of 16-byte structures) read with the plain reader through a cursor
 // over memory blocks, against memcpy of the same bytes; and the same object
 // through the converting reader (stored layout equal, the fixed-size fast
-// path) against the plain read.
+// path) against the plain read; and an older stored layout (the structure's
+// fields in another order, with one more field) through the converting
+// reader against a hand-written conversion of the same bytes.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/ThreadId.h"
@@ -44,20 +47,60 @@ struct Payload
     }
 };
 
+// Quad as an older version stored it: other field order, one field more.
+struct StoredQuad
+{
+    static const char* GetTypeString() { return "Quad"; }
+    static constexpr bool kAllowTransferOptimization = true;
+    static constexpr bool kMightContainReferences = false;
+    float d, c;
+    int32_t b, a, retired;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(d, "d");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(retired, "retired");
+    }
+};
+
+struct StoredPayload
+{
+    static const char* GetTypeString() { return "Payload"; }
+    std::vector<int32_t> ints;
+    std::vector<StoredQuad> quads;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(ints, "ints");
+        transfer.Transfer(quads, "quads");
+    }
+};
+
 constexpr size_t kHalf = 2 * 1024 * 1024;
 
-// The payload written once into 256-byte blocks, with its type tree.
-struct Fixture
+Quad MakeQuad(int32_t i)
 {
-    Fixture() : cache(kMemDefault)
+    return Quad{i, -1, 0.5f, 2.0f};
+}
+StoredQuad MakeStoredQuad(int32_t i)
+{
+    return StoredQuad{2.0f, 0.5f, -1, i, 7};
+}
+
+// A payload (the running or the older layout) written once into 256-byte
+// blocks, with its type tree; both hold the same values.
+template <class Stored, class Element, Element (*MakeElement)(int32_t)> struct StoredFixture
+{
+    StoredFixture() : cache(kMemDefault)
     {
-        Payload payload;
+        Stored payload;
         payload.ints.resize(kHalf / sizeof(int32_t));
         for (size_t i = 0; i < payload.ints.size(); ++i)
             payload.ints[i] = static_cast<int32_t>(i);
         payload.quads.resize(kHalf / sizeof(Quad));
         for (size_t i = 0; i < payload.quads.size(); ++i)
-            payload.quads[i] = Quad{static_cast<int32_t>(i), -1, 0.5f, 2.0f};
+            payload.quads[i] = MakeElement(static_cast<int32_t>(i));
         BinaryStreamWriter writer;
         CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
         cursor.Begin(cache);
@@ -74,11 +117,14 @@ struct Fixture
     BlockMemoryCacheWriter cache;
     size_t size = 0;
     TypeTree tree;
-    std::vector<uint8_t> contiguous;
+    sys::vector<uint8_t> contiguous;
 };
+using Fixture = StoredFixture<Payload, Quad, &MakeQuad>;
+using OlderFixture = StoredFixture<StoredPayload, StoredQuad, &MakeStoredQuad>;
 
 // Made after the memory manager starts and freed before it stops.
 Fixture* g_Fixture = nullptr;
+OlderFixture* g_OlderFixture = nullptr;
 
 Fixture& GetFixture()
 {
@@ -116,9 +162,9 @@ void BM_PlainReadPayload(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadPayload)->Unit(benchmark::kMicrosecond);
 
-void BM_ConvertingReadPayload(benchmark::State& state)
+// The running payload read through the converting reader against the stored tree.
+template <class F> void ConvertingRead(benchmark::State& state, F& f)
 {
-    Fixture& f = GetFixture();
     MemoryCacherReadBlocks reader(f.cache.GetBlocks(), f.size, BlockMemoryCacheWriter::kBlockSize);
     Payload payload;
     for (auto _ : state)
@@ -137,7 +183,50 @@ void BM_ConvertingReadPayload(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
+
+void BM_ConvertingReadPayload(benchmark::State& state)
+{
+    ConvertingRead(state, GetFixture());
+}
 BENCHMARK(BM_ConvertingReadPayload)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertingReadOlderLayout(benchmark::State& state)
+{
+    ConvertingRead(state, *g_OlderFixture);
+}
+BENCHMARK(BM_ConvertingReadOlderLayout)->Unit(benchmark::kMicrosecond);
+
+// The reference knows the older layout: it copies the ints and picks each
+// structure's fields by their stored offsets.
+void BM_HandConvertedOlderLayout(benchmark::State& state)
+{
+    OlderFixture& f = *g_OlderFixture;
+    sys::vector<int32_t> ints;
+    sys::vector<Quad> quads;
+    for (auto _ : state)
+    {
+        const uint8_t* at = f.contiguous.data();
+        int32_t count;
+        std::memcpy(&count, at, sizeof(count));
+        at += sizeof(count);
+        ints.resize(static_cast<size_t>(count));
+        std::memcpy(ints.data(), at, ints.size() * sizeof(int32_t));
+        at += ints.size() * sizeof(int32_t);
+        std::memcpy(&count, at, sizeof(count));
+        at += sizeof(count);
+        quads.resize(static_cast<size_t>(count));
+        for (Quad& q : quads)
+        {
+            StoredQuad stored;
+            std::memcpy(&stored, at, sizeof(stored));
+            at += sizeof(stored);
+            q = Quad{stored.a, stored.b, stored.c, stored.d};
+        }
+        benchmark::DoNotOptimize(quads.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_HandConvertedOlderLayout)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +235,7 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(0x100000);
     RuntimeStaticRegistry::InitializeAll();
     g_Fixture = new Fixture();
+    g_OlderFixture = new OlderFixture();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -154,6 +244,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     delete g_Fixture;
+    delete g_OlderFixture;
     RuntimeStaticRegistry::CleanupAll();
     GetMemoryManager().ThreadCleanup();
     return 0;

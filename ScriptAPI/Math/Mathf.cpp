@@ -88,24 +88,19 @@ template <class T> T MathfClamp(T value, T min, T max)
     return value;
 }
 
-// Halves to even, in double: the shared body of Round and RoundToInt. Away
-// from the halves this is floor(v + 0.5) (ceil(v - 0.5) below zero); at a
-// half whose neighbour away from zero is odd, the result is the integral part.
+// Halves to even, in double: the shared body of Round and RoundToInt.
 double MathfRoundHalfEven(float f)
 {
-    double value = f;
-    if (value >= 0.0)
-    {
-        double up = std::floor(value + 0.5);
-        // A half lies below 2^23, so the integer test cannot overflow.
-        if (up - value == 0.5 && (static_cast<int64_t>(up) & 1) != 0)
-            return std::trunc(value);
-        return up;
-    }
-    double down = std::ceil(value - 0.5); // NaN stays NaN
-    if (value - down == 0.5 && (static_cast<int64_t>(down) & 1) != 0)
-        return std::trunc(value);
-    return down;
+    // Adding and taking away 2^52 leaves no fraction bits, so the addition
+    // rounds in the default mode: to nearest, halves to even. Magnitudes from
+    // 2^52 on (and infinities and NaN) are already whole and pass through; the
+    // sign is put back so that -0.4 gives -0.
+    const double value = f;
+    const double magnitude = std::fabs(value);
+    constexpr double kTwo52 = 4503599627370496.0;
+    if (!(magnitude < kTwo52))
+        return value;
+    return std::copysign((magnitude + kTwo52) - kTwo52, value);
 }
 } // namespace
 

@@ -13,13 +13,14 @@ namespace kvapi
 // saturation at the type's limits, NaN as 0.
 inline int32_t TruncateToInt32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    // Clamped first, so that the conversion is always defined; the selects
+    // compile without branches.
+    constexpr double kLow = static_cast<double>(std::numeric_limits<int32_t>::min());
+    constexpr double kHigh = static_cast<double>(std::numeric_limits<int32_t>::max());
+    double clamped = value < kLow ? kLow : value;
+    clamped = clamped > kHigh ? kHigh : clamped;
+    const int32_t result = static_cast<int32_t>(clamped == clamped ? clamped : 0.0);
+    return result;
 }
 uint8_t TruncateToByte(float value);
 // The class library's float equality: equal values (+0 equals -0) or both NaN.

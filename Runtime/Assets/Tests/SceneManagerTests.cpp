@@ -1,4 +1,5 @@
 #include "Runtime/Assets/Tests/SceneLoadTestSupport.h"
+#include "Runtime/Objects/ComponentRules.h"
 
 #include <atomic>
 #include <string>
@@ -333,5 +334,53 @@ TEST_F(SceneLoadTest, MergingMovesTheRootsAndUnloadsTheSource)
     EXPECT_EQ(ToVector(roots), (std::vector<Transform*>{last->QueryTransform(), first->QueryTransform()}));
     EXPECT_EQ(first->QueryTransform()->GetScene(), second);
     EXPECT_EQ(scenes.GetSceneCount(), 1);
+}
+} // namespace
+
+namespace
+{
+// Two root game objects, each with its transform, stored without type trees.
+std::vector<uint8_t> TwoRootGameObjects()
+{
+    tools::SerializedFileBuilder b;
+    b.typeTrees = false;
+    const size_t gameObjectType = b.AddType(GameObject::kClassID);
+    const size_t transformType = b.AddType(Transform::kClassID);
+    for (int64_t gameObjectID : {1, 3})
+    {
+        tools::ByteWriter go(false);
+        go.I32(1).I32(Transform::kClassID).PPtr(0, gameObjectID + 1);
+        go.U32(0).String("GameObject").U16(0).U8(1);
+        b.AddObject(gameObjectID, gameObjectType, go.Take());
+        tools::ByteWriter t(false);
+        t.PPtr(0, gameObjectID).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1);
+        t.I32(0).PPtr(0, 0);
+        b.AddObject(gameObjectID + 1, transformType, t.Take());
+    }
+    return b.Build();
+}
+
+TEST_F(SceneLoadTest, AFileLoadedAgainAfterItsGameObjectsWereDestroyedAndItWasUnloadedGivesNewWorkingObjects)
+{
+    const std::vector<uint8_t> bytes = TwoRootGameObjects();
+    const std::string path = m_Folder / "level1";
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        GetPersistentManager().LoadFileCompletely(path.c_str());
+        const std::vector<InstanceID> ids = LiveIDs(GameObject::kClassID);
+        ASSERT_EQ(ids.size(), 2u);
+        for (InstanceID id : ids)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(Object::FindInIDMap(id));
+            ASSERT_NE(gameObject->QueryTransform(), nullptr);
+            EXPECT_EQ(gameObject->QueryTransform()->GetGameObjectPtr(), gameObject);
+        }
+        for (InstanceID id : ids)
+            DestroyObjectImmediate(Object::FindInIDMap(id), true);
+        EXPECT_TRUE(LiveIDs(Transform::kClassID).empty());
+        GetPersistentManager().UnloadStream(path.c_str(), true);
+    }
 }
 } // namespace

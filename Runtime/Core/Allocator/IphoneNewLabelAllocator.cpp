@@ -1,5 +1,8 @@
 #include "Runtime/Core/Allocator/IphoneNewLabelAllocator.h"
 
+#include "Runtime/Core/Threads/SpinWaitPause.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,116 +11,151 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_dele
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
 {
-    std::free(m_Table);
+    for (Shard& shard : m_Shards)
+        std::free(shard.table);
 }
 
-size_t IphoneNewLabelAllocator::Slot(const void* ptr) const
+namespace
 {
-    // Blocks are at least 16-byte aligned: drop the zero bits, then mix.
-    uint64_t key = reinterpret_cast<uintptr_t>(ptr) >> 4;
-    key *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(key >> 32) & (m_Capacity - 1);
+// Blocks are at least 16-byte aligned: the granule number of the address.
+uint64_t Granule(const void* ptr)
+{
+    return reinterpret_cast<uintptr_t>(ptr) >> 4;
+}
+} // namespace
+
+// Shards and slots follow the address, so that blocks made one after another
+// (which the system heap places side by side) share the registry's cache
+// lines: a shard per 1 MiB stretch, in turn, and inside it the granule
+// folded with the stretch number so that stretches that share a shard do not
+// pile onto the same slots.
+IphoneNewLabelAllocator::Shard& IphoneNewLabelAllocator::ShardOf(const void* ptr) const
+{
+    return m_Shards[(Granule(ptr) >> 16) % kShardCount];
 }
 
-bool IphoneNewLabelAllocator::Grow()
+void IphoneNewLabelAllocator::Shard::Lock() const
 {
-    const size_t capacity = m_Capacity == 0 ? 1024 : m_Capacity * 2;
-    Entry* table = static_cast<Entry*>(std::calloc(capacity, sizeof(Entry)));
-    if (table == nullptr)
+    while (locked.exchange(true, std::memory_order_acquire))
+        while (locked.load(std::memory_order_relaxed))
+            SpinWaitPause();
+}
+
+size_t IphoneNewLabelAllocator::Shard::Slot(const void* ptr) const
+{
+    const uint64_t granule = Granule(ptr);
+    return static_cast<size_t>(granule ^ (granule >> 16) * 0x9E3779B1u) & (capacity - 1);
+}
+
+bool IphoneNewLabelAllocator::Shard::Grow()
+{
+    const size_t grown = capacity == 0 ? 64 : capacity * 2;
+    Entry* fresh = static_cast<Entry*>(std::calloc(grown, sizeof(Entry)));
+    if (fresh == nullptr)
         return false;
-    Entry* old = m_Table;
-    const size_t oldCapacity = m_Capacity;
-    m_Table = table;
-    m_Capacity = capacity;
+    Entry* old = table;
+    const size_t oldCapacity = capacity;
+    table = fresh;
+    capacity = grown;
     for (size_t i = 0; i < oldCapacity; ++i)
     {
         if (old[i].ptr == nullptr)
             continue;
         size_t s = Slot(old[i].ptr);
-        while (m_Table[s].ptr != nullptr)
-            s = (s + 1) & (m_Capacity - 1);
-        m_Table[s] = old[i];
+        while (table[s].ptr != nullptr)
+            s = (s + 1) & (capacity - 1);
+        table[s] = old[i];
     }
     std::free(old);
     return true;
 }
 
-bool IphoneNewLabelAllocator::Insert(const void* ptr, size_t size)
+bool IphoneNewLabelAllocator::Shard::Insert(const void* ptr, size_t size)
 {
     // Load factor at most one half keeps the probe runs short.
-    if ((m_Count + 1) * 2 > m_Capacity && !Grow())
+    if ((count + 1) * 2 > capacity && !Grow())
         return false;
     size_t s = Slot(ptr);
-    while (m_Table[s].ptr != nullptr)
-        s = (s + 1) & (m_Capacity - 1);
-    m_Table[s] = {ptr, size};
-    ++m_Count;
+    while (table[s].ptr != nullptr)
+        s = (s + 1) & (capacity - 1);
+    table[s] = {ptr, size};
+    ++count;
     return true;
 }
 
-bool IphoneNewLabelAllocator::Find(const void* ptr, size_t* size) const
+bool IphoneNewLabelAllocator::Shard::Find(const void* ptr, size_t* size) const
 {
-    if (m_Capacity == 0 || ptr == nullptr)
+    if (capacity == 0 || ptr == nullptr)
         return false;
-    for (size_t s = Slot(ptr);; s = (s + 1) & (m_Capacity - 1))
+    for (size_t s = Slot(ptr);; s = (s + 1) & (capacity - 1))
     {
-        if (m_Table[s].ptr == nullptr)
+        if (table[s].ptr == nullptr)
             return false;
-        if (m_Table[s].ptr == ptr)
+        if (table[s].ptr == ptr)
         {
             if (size != nullptr)
-                *size = m_Table[s].size;
+                *size = table[s].size;
             return true;
         }
     }
 }
 
-bool IphoneNewLabelAllocator::Erase(const void* ptr)
+bool IphoneNewLabelAllocator::Shard::Erase(const void* ptr, size_t* size)
 {
-    if (m_Capacity == 0 || ptr == nullptr)
+    if (capacity == 0 || ptr == nullptr)
         return false;
-    const size_t mask = m_Capacity - 1;
+    const size_t mask = capacity - 1;
     size_t s = Slot(ptr);
-    while (m_Table[s].ptr != ptr)
+    while (table[s].ptr != ptr)
     {
-        if (m_Table[s].ptr == nullptr)
+        if (table[s].ptr == nullptr)
             return false;
         s = (s + 1) & mask;
     }
+    if (size != nullptr)
+        *size = table[s].size;
     // Backward-shift deletion: pull later entries of the run into the hole
     // when their home slot does not lie between the hole and them.
     size_t hole = s;
-    for (size_t next = (hole + 1) & mask; m_Table[next].ptr != nullptr; next = (next + 1) & mask)
+    for (size_t next = (hole + 1) & mask; table[next].ptr != nullptr; next = (next + 1) & mask)
     {
-        const size_t home = Slot(m_Table[next].ptr);
+        const size_t home = Slot(table[next].ptr);
         const bool homeInRange = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
         if (!homeInRange)
         {
-            m_Table[hole] = m_Table[next];
+            table[hole] = table[next];
             hole = next;
         }
     }
-    m_Table[hole] = {nullptr, 0};
-    --m_Count;
+    table[hole] = {nullptr, 0};
+    --count;
     return true;
 }
 
+namespace
+{
+// The system heap's own alignment serves without posix_memalign.
+constexpr int kHeapAlignment = alignof(std::max_align_t);
+
+void* SystemAllocate(size_t size, int alignment)
+{
+    if (alignment <= kHeapAlignment)
+        return std::malloc(size);
+    void* ptr = nullptr;
+    return posix_memalign(&ptr, static_cast<size_t>(alignment), size) == 0 ? ptr : nullptr;
+}
+} // namespace
+
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
-    void* ptr = nullptr;
-    if (alignment > 8)
-    {
-        if (posix_memalign(&ptr, static_cast<size_t>(alignment), size) != 0)
-            return nullptr;
-    }
-    else
-    {
-        ptr = std::malloc(size);
-        if (ptr == nullptr)
-            return nullptr;
-    }
-    Mutex::AutoLock lock(m_Mutex);
-    if (!Insert(ptr, size))
+    void* ptr = SystemAllocate(size, alignment);
+    if (ptr == nullptr)
+        return nullptr;
+    Shard& shard = ShardOf(ptr);
+    shard.Lock();
+    const bool inserted = shard.Insert(ptr, size);
+    shard.Unlock();
+    if (!inserted)
     {
         std::free(ptr);
         return nullptr;
@@ -127,25 +165,27 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, int alignment)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    Shard& oldShard = ShardOf(ptr);
     size_t oldSize = 0;
-    if (!Find(ptr, &oldSize))
+    oldShard.Lock();
+    const bool known = oldShard.Find(ptr, &oldSize);
+    oldShard.Unlock();
+    if (!known)
         return nullptr;
     if (size == 0)
     {
         // As realloc to 0 bytes: the block is freed.
-        Erase(ptr);
-        std::free(ptr);
+        Deallocate(ptr);
         return nullptr;
     }
     void* result = nullptr;
-    if (alignment > 8)
+    if (alignment > kHeapAlignment)
     {
-        if (posix_memalign(&result, static_cast<size_t>(alignment), size) != 0)
+        result = SystemAllocate(size, alignment);
+        if (result == nullptr)
             return nullptr;
         std::memcpy(result, ptr, oldSize < size ? oldSize : size);
-        Erase(ptr);
-        std::free(ptr);
+        Deallocate(ptr);
     }
     else
     {
@@ -153,15 +193,23 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, int alignment)
         // On failure the block is unchanged and goes back in (its slot was
         // just freed, so that cannot fail).
         const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-        Erase(ptr);
+        oldShard.Lock();
+        oldShard.Erase(ptr, nullptr);
+        oldShard.Unlock();
         result = std::realloc(ptr, size);
         if (result == nullptr)
         {
-            Insert(reinterpret_cast<const void*>(address), oldSize);
+            oldShard.Lock();
+            oldShard.Insert(reinterpret_cast<const void*>(address), oldSize);
+            oldShard.Unlock();
             return nullptr;
         }
     }
-    if (!Insert(result, size))
+    Shard& shard = ShardOf(result);
+    shard.Lock();
+    const bool inserted = shard.Insert(result, size);
+    shard.Unlock();
+    if (!inserted)
     {
         // Only when the registry cannot grow; an unregistered block could not
         // be freed safely later.
@@ -175,23 +223,39 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        Erase(ptr);
-    }
+    Shard& shard = ShardOf(ptr);
+    shard.Lock();
+    shard.Erase(ptr, nullptr);
+    shard.Unlock();
     std::free(ptr);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
+{
+    Shard& shard = ShardOf(ptr);
+    shard.Lock();
+    const bool erased = shard.Erase(ptr, nullptr);
+    shard.Unlock();
+    if (erased)
+        std::free(ptr);
+    return erased;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
-    return Find(ptr, nullptr);
+    const Shard& shard = ShardOf(ptr);
+    shard.Lock();
+    const bool found = shard.Find(ptr, nullptr);
+    shard.Unlock();
+    return found;
 }
 
 size_t IphoneNewLabelAllocator::GetBlockSize(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    const Shard& shard = ShardOf(ptr);
     size_t size = 0;
-    Find(ptr, &size);
+    shard.Lock();
+    shard.Find(ptr, &size);
+    shard.Unlock();
     return size;
 }

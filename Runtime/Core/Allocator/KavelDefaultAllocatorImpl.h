@@ -11,26 +11,55 @@
 
 // Address map nodes: bits 25-31 of the address pick the root entry, 18-24 the
 // second level, 13-17 the third, 9-12 the leaf word and 4-8 the bit. Each
-// node counts the registrations below it.
+// node counts the registrations below it. Links and bits are atomics because
+// Contains reads them without the lock.
 template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::WideNode
 {
     size_t count;
-    void* child[128];
+    std::atomic<void*> child[128];
 };
 template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::NarrowNode
 {
     size_t count;
-    void* child[32];
+    std::atomic<void*> child[32];
 };
 template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::LeafNode
 {
     size_t count;
-    uint64_t words[16];
+    std::atomic<uint64_t> words[16];
 };
 template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::MapIndex
 {
     uint32_t upper, root, second, third, word, bit;
 };
+
+namespace KavelDefaultAllocatorDetail
+{
+constexpr size_t kWideBytes = 1032;
+constexpr size_t kNarrowBytes = 264;
+constexpr size_t kLeafBytes = 136;
+
+inline int NodeKind(size_t bytes)
+{
+    return bytes == kWideBytes ? 0 : (bytes == kNarrowBytes ? 1 : 2);
+}
+
+// Relaxed loads and stores: the lock orders the writers, and the map version
+// tells a lock-free reader whether a node it walked through was reused.
+template <class T> T Load(const std::atomic<T>& value)
+{
+    return value.load(std::memory_order_relaxed);
+}
+template <class T> void Store(std::atomic<T>& value, T v)
+{
+    value.store(v, std::memory_order_relaxed);
+}
+
+inline size_t RoundToBin(size_t size)
+{
+    return (size + AllocatorThreadCache::kBinWidth - 1) & ~(AllocatorThreadCache::kBinWidth - 1);
+}
+} // namespace KavelDefaultAllocatorDetail
 
 template <class LLAlloc>
 typename KavelDefaultAllocator<LLAlloc>::MapIndex KavelDefaultAllocator<LLAlloc>::IndexOf(const void* ptr)
@@ -52,101 +81,174 @@ template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::KavelDefaultAllocator(c
 
 template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::~KavelDefaultAllocator()
 {
-    // Live blocks stay valid system memory; only the map goes.
+    // The threads' records let go of this allocator first: their cached
+    // blocks go back to the system (the map goes anyway). Live blocks stay
+    // valid system memory.
+    AllocatorThreadCaches::LockLifetimes();
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        while (Cache* cache = m_Caches)
+        {
+            m_Caches = cache->next;
+            for (int bin = 0; bin < Cache::kBinCount; ++bin)
+            {
+                while (void* block = cache->bins[bin])
+                {
+                    cache->bins[bin] = *static_cast<void**>(block);
+                    LLAlloc::Free(AllocationHeader::Raw(block));
+                }
+                cache->binCounts[bin] = 0;
+            }
+            cache->owner.store(nullptr, std::memory_order_release);
+            AllocatorThreadCaches::Unreference(cache);
+        }
+    }
+    AllocatorThreadCaches::UnlockLifetimes();
+
     Mutex::AutoLock lock(m_Mutex);
-    for (int i = 0; i < m_WindowCount; ++i)
-        if (m_Windows[i].root != nullptr)
-            FreeTree(m_Windows[i].root);
-    if (m_Windows != m_InlineWindows)
-        LLAlloc::Free(m_Windows);
+    Window* windows = m_Windows.load(std::memory_order_relaxed);
+    const int windowCount = m_WindowCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < windowCount; ++i)
+        if (void* root = windows[i].root.load(std::memory_order_relaxed))
+            FreeTree(root);
+    if (windows != m_InlineWindows)
+        LLAlloc::Free(windows);
+    while (void* retired = m_RetiredWindows)
+    {
+        m_RetiredWindows = *static_cast<void**>(retired);
+        LLAlloc::Free(retired);
+    }
+    for (void*& list : m_FreeNodes)
+        while (void* node = list)
+        {
+            list = *static_cast<void**>(node);
+            LLAlloc::Free(node);
+        }
 }
 
 template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FreeTree(void* rootNode)
 {
+    using KavelDefaultAllocatorDetail::Load;
     WideNode* root = static_cast<WideNode*>(rootNode);
-    for (void* s : root->child)
+    for (auto& s : root->child)
     {
-        if (s == nullptr)
+        if (Load(s) == nullptr)
             continue;
-        for (void* t : static_cast<WideNode*>(s)->child)
+        for (auto& t : static_cast<WideNode*>(Load(s))->child)
         {
-            if (t == nullptr)
+            if (Load(t) == nullptr)
                 continue;
-            for (void* leaf : static_cast<NarrowNode*>(t)->child)
-                LLAlloc::Free(leaf);
-            LLAlloc::Free(t);
+            for (auto& leaf : static_cast<NarrowNode*>(Load(t))->child)
+                LLAlloc::Free(Load(leaf));
+            LLAlloc::Free(Load(t));
         }
-        LLAlloc::Free(s);
+        LLAlloc::Free(Load(s));
     }
     LLAlloc::Free(root);
 }
 
 template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::NewNode(size_t bytes)
 {
-    void* node = LLAlloc::Calloc(1, bytes);
+    void*& list = m_FreeNodes[KavelDefaultAllocatorDetail::NodeKind(bytes)];
+    void* node = list;
     if (node != nullptr)
-        Add(m_OverheadBytes, bytes);
+    {
+        // A reused node is cleared word by word: a lock-free reader may still
+        // be looking at it (and will retry, as the map version moved on).
+        list = *static_cast<void**>(node);
+        std::atomic<uint64_t>* words = static_cast<std::atomic<uint64_t>*>(node);
+        for (size_t i = 0; i < bytes / sizeof(uint64_t); ++i)
+            words[i].store(0, std::memory_order_relaxed);
+    }
+    else
+    {
+        node = LLAlloc::Calloc(1, bytes);
+        if (node == nullptr)
+            return nullptr;
+    }
+    m_NodeBytes.store(m_NodeBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     return node;
 }
 
 template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FreeNode(void* node, size_t bytes)
 {
-    Sub(m_OverheadBytes, bytes);
-    LLAlloc::Free(node);
+    // Kept for reuse rather than returned to the system, so that a lock-free
+    // reader never reads freed memory; it no longer counts as overhead.
+    m_NodeBytes.store(m_NodeBytes.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    void*& list = m_FreeNodes[KavelDefaultAllocatorDetail::NodeKind(bytes)];
+    static_cast<std::atomic<void*>*>(node)->store(list, std::memory_order_relaxed);
+    list = node;
 }
 
 template <class LLAlloc>
-typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>::FindWindow(uint32_t upper) const
+inline typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>::FindWindow(uint32_t upper) const
 {
+    using KavelDefaultAllocatorDetail::Load;
+    Window* windows = m_Windows.load(std::memory_order_acquire);
     if (upper == 0)
-        return &m_Windows[0];
-    for (int i = 1; i < m_WindowCount; ++i)
-        if (m_Windows[i].root != nullptr && m_Windows[i].upper == upper)
-            return &m_Windows[i];
+        return &windows[0];
+    const int count = m_WindowCount.load(std::memory_order_acquire);
+    for (int i = 1; i < count; ++i)
+        if (Load(windows[i].root) != nullptr && Load(windows[i].upper) == upper)
+            return &windows[i];
     return nullptr;
 }
 
 template <class LLAlloc>
 typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>::FindOrAddWindow(uint32_t upper)
 {
+    using KavelDefaultAllocatorDetail::Load;
+    using KavelDefaultAllocatorDetail::Store;
     if (Window* window = FindWindow(upper))
         return window;
-    for (int i = 1; i < m_WindowCount; ++i)
+    Window* windows = m_Windows.load(std::memory_order_relaxed);
+    const int count = m_WindowCount.load(std::memory_order_relaxed);
+    for (int i = 1; i < count; ++i)
     {
-        if (m_Windows[i].root == nullptr)
+        if (Load(windows[i].root) == nullptr)
         {
-            m_Windows[i].upper = upper;
-            return &m_Windows[i];
+            Store(windows[i].upper, upper);
+            return &windows[i];
         }
     }
-    // Every window is taken by another upper word: add one.
-    const int count = m_WindowCount * 2;
-    Window* windows = static_cast<Window*>(LLAlloc::Calloc(count, sizeof(Window)));
-    if (windows == nullptr)
+    // Every window is taken by another upper word: add one. The old table
+    // stays readable until the destructor.
+    const int grown = count * 2;
+    Window* table = static_cast<Window*>(LLAlloc::Calloc(grown, sizeof(Window)));
+    if (table == nullptr)
         return nullptr;
-    std::memcpy(windows, m_Windows, sizeof(Window) * m_WindowCount);
-    if (m_Windows != m_InlineWindows)
-        LLAlloc::Free(m_Windows);
-    Window* added = &windows[m_WindowCount];
-    m_Windows = windows;
-    m_WindowCount = count;
-    added->upper = upper;
+    for (int i = 0; i < count; ++i)
+    {
+        Store(table[i].upper, Load(windows[i].upper));
+        Store(table[i].root, Load(windows[i].root));
+    }
+    Window* added = &table[count];
+    Store(added->upper, upper);
+    m_Windows.store(table, std::memory_order_release);
+    m_WindowCount.store(grown, std::memory_order_release);
+    if (windows != m_InlineWindows)
+    {
+        *reinterpret_cast<void**>(windows) = m_RetiredWindows;
+        m_RetiredWindows = windows;
+    }
     return added;
 }
 
 template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(const void* ptr)
 {
+    using KavelDefaultAllocatorDetail::Load;
+    using KavelDefaultAllocatorDetail::Store;
     const MapIndex at = IndexOf(ptr);
     Window* window = FindOrAddWindow(at.upper);
     if (window == nullptr)
         return false;
 
     // Make the missing nodes first, so that a failure leaves the map unchanged.
-    WideNode* root = static_cast<WideNode*>(window->root);
+    WideNode* root = static_cast<WideNode*>(Load(window->root));
     const bool newRoot = root == nullptr;
     if (newRoot && (root = static_cast<WideNode*>(NewNode(sizeof(WideNode)))) == nullptr)
         return false;
-    WideNode* second = static_cast<WideNode*>(root->child[at.root]);
+    WideNode* second = static_cast<WideNode*>(Load(root->child[at.root]));
     const bool newSecond = second == nullptr;
     if (newSecond && (second = static_cast<WideNode*>(NewNode(sizeof(WideNode)))) == nullptr)
     {
@@ -154,7 +256,7 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(co
             FreeNode(root, sizeof(WideNode));
         return false;
     }
-    NarrowNode* third = static_cast<NarrowNode*>(second->child[at.second]);
+    NarrowNode* third = static_cast<NarrowNode*>(Load(second->child[at.second]));
     const bool newThird = third == nullptr;
     if (newThird && (third = static_cast<NarrowNode*>(NewNode(sizeof(NarrowNode)))) == nullptr)
     {
@@ -164,7 +266,7 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(co
             FreeNode(root, sizeof(WideNode));
         return false;
     }
-    LeafNode* leaf = static_cast<LeafNode*>(third->child[at.third]);
+    LeafNode* leaf = static_cast<LeafNode*>(Load(third->child[at.third]));
     if (leaf == nullptr && (leaf = static_cast<LeafNode*>(NewNode(sizeof(LeafNode)))) == nullptr)
     {
         if (newThird)
@@ -176,79 +278,299 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::RegisterAddress(co
         return false;
     }
 
-    window->root = root;
-    root->child[at.root] = second;
-    second->child[at.second] = third;
-    third->child[at.third] = leaf;
-    leaf->words[at.word] |= uint64_t(1) << at.bit;
+    // Released below, so that a reader that finds a link finds its node cleared.
+    leaf->words[at.word].store(Load(leaf->words[at.word]) | uint64_t(1) << at.bit, std::memory_order_relaxed);
     ++root->count;
     ++second->count;
     ++third->count;
     ++leaf->count;
+    third->child[at.third].store(leaf, std::memory_order_release);
+    second->child[at.second].store(third, std::memory_order_release);
+    root->child[at.root].store(second, std::memory_order_release);
+    window->root.store(root, std::memory_order_release);
     return true;
 }
 
 template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(const void* ptr)
 {
+    using KavelDefaultAllocatorDetail::Load;
+    using KavelDefaultAllocatorDetail::Store;
     const MapIndex at = IndexOf(ptr);
     Window* window = FindWindow(at.upper);
-    if (window == nullptr || window->root == nullptr)
+    if (window == nullptr || Load(window->root) == nullptr)
         return;
-    WideNode* root = static_cast<WideNode*>(window->root);
-    WideNode* second = static_cast<WideNode*>(root->child[at.root]);
+    WideNode* root = static_cast<WideNode*>(Load(window->root));
+    WideNode* second = static_cast<WideNode*>(Load(root->child[at.root]));
     if (second == nullptr)
         return;
-    NarrowNode* third = static_cast<NarrowNode*>(second->child[at.second]);
+    NarrowNode* third = static_cast<NarrowNode*>(Load(second->child[at.second]));
     if (third == nullptr)
         return;
-    LeafNode* leaf = static_cast<LeafNode*>(third->child[at.third]);
+    LeafNode* leaf = static_cast<LeafNode*>(Load(third->child[at.third]));
     const uint64_t bit = uint64_t(1) << at.bit;
-    if (leaf == nullptr || (leaf->words[at.word] & bit) == 0)
+    if (leaf == nullptr || (Load(leaf->words[at.word]) & bit) == 0)
         return;
 
-    leaf->words[at.word] &= ~bit;
-    if (--leaf->count == 0)
+    Store(leaf->words[at.word], Load(leaf->words[at.word]) & ~bit);
+    if (--leaf->count != 0)
     {
-        FreeNode(leaf, sizeof(LeafNode));
-        third->child[at.third] = nullptr;
+        --third->count;
+        --second->count;
+        --root->count;
+        return;
     }
+    // Nodes go out of the map: readers that pass through them must retry.
+    const uint32_t version = Load(m_MapVersion);
+    m_MapVersion.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Store<void*>(third->child[at.third], nullptr);
+    FreeNode(leaf, sizeof(LeafNode));
     if (--third->count == 0)
     {
+        Store<void*>(second->child[at.second], nullptr);
         FreeNode(third, sizeof(NarrowNode));
-        second->child[at.second] = nullptr;
     }
     if (--second->count == 0)
     {
+        Store<void*>(root->child[at.root], nullptr);
         FreeNode(second, sizeof(WideNode));
-        root->child[at.root] = nullptr;
     }
     if (--root->count == 0)
     {
+        Store<void*>(window->root, nullptr);
         FreeNode(root, sizeof(WideNode));
-        window->root = nullptr;
     }
+    m_MapVersion.store(version + 2, std::memory_order_release);
 }
 
 template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
 {
-    const MapIndex at = IndexOf(ptr);
-    const Window* window = FindWindow(at.upper);
-    if (window == nullptr || window->root == nullptr)
-        return false;
-    const WideNode* second = static_cast<const WideNode*>(static_cast<const WideNode*>(window->root)->child[at.root]);
-    if (second == nullptr)
-        return false;
-    const NarrowNode* third = static_cast<const NarrowNode*>(second->child[at.second]);
-    if (third == nullptr)
-        return false;
-    const LeafNode* leaf = static_cast<const LeafNode*>(third->child[at.third]);
-    return leaf != nullptr && (leaf->words[at.word] >> at.bit & 1) != 0;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    auto walk = [this, address]
+    {
+        const Window* window = FindWindow(static_cast<uint32_t>(address >> 32));
+        const void* node = window != nullptr ? window->root.load(std::memory_order_acquire) : nullptr;
+        if (node == nullptr)
+            return false;
+        node = static_cast<const WideNode*>(node)->child[address >> 25 & 127].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        node = static_cast<const WideNode*>(node)->child[address >> 18 & 127].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        node = static_cast<const NarrowNode*>(node)->child[address >> 13 & 31].load(std::memory_order_acquire);
+        if (node == nullptr)
+            return false;
+        const uint64_t word =
+            static_cast<const LeafNode*>(node)->words[address >> 9 & 15].load(std::memory_order_relaxed);
+        return (word >> (address >> 4 & 31) & 1) != 0;
+    };
+    // A seqlock read: the walk counts only when no node was unlinked meanwhile.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const uint32_t before = m_MapVersion.load(std::memory_order_acquire);
+        if ((before & 1) != 0)
+            continue;
+        const bool found = walk();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
+            return found;
+    }
+    // Under the lock no node moves.
+    Mutex::AutoLock lock(m_Mutex);
+    return walk();
 }
+
+// --- Per-thread caches and statistics ---------------------------------------
+
+template <class LLAlloc>
+inline typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCache() const
+{
+    if constexpr (kCaching)
+        return AllocatorThreadCaches::Find(m_AllocatorIdentifier);
+    else
+        return nullptr;
+}
+
+// Under the lock.
+template <class LLAlloc> typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCacheOrNew()
+{
+    if constexpr (!kCaching)
+        return nullptr;
+    if (Cache* cache = ThisThreadCache())
+        return cache;
+    Cache* cache = AllocatorThreadCaches::Create(this, m_AllocatorIdentifier, &ReleaseCacheOf);
+    if (cache == nullptr)
+        return nullptr;
+    cache->next = m_Caches;
+    if (m_Caches != nullptr)
+        m_Caches->previous = cache;
+    m_Caches = cache;
+    return cache;
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::AddUsed(Cache* cache, int64_t bytes, int64_t count)
+{
+    if (cache != nullptr)
+    {
+        cache->AddUsed(bytes, count);
+        return;
+    }
+    // Threads without a record count in the shared totals, under the lock.
+    Add(m_UsedBytes, static_cast<size_t>(bytes));
+    AddCount(static_cast<int>(count));
+}
+
+template <class LLAlloc> inline void KavelDefaultAllocator<LLAlloc>::RaisePeak(Cache* cache)
+{
+    // Exact while one thread allocates: the shared total plus this thread's
+    // share. Other threads' unsettled shares are not seen here.
+    int64_t used = static_cast<int64_t>(m_UsedBytes.load(std::memory_order_relaxed));
+    if (cache != nullptr)
+        used += cache->usedBytes.load(std::memory_order_relaxed);
+    size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
+    while (used > static_cast<int64_t>(peak) &&
+           !m_PeakUsedBytes.compare_exchange_weak(peak, static_cast<size_t>(used), std::memory_order_relaxed))
+    {
+    }
+}
+
+// Under the lock: the cached blocks go back to the system.
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FlushBins(Cache* cache)
+{
+    for (int bin = 0; bin < Cache::kBinCount; ++bin)
+    {
+        while (void* block = cache->bins[bin])
+        {
+            cache->bins[bin] = *static_cast<void**>(block);
+            UnregisterAddress(block);
+            LLAlloc::Free(AllocationHeader::Raw(block));
+        }
+        cache->binCounts[bin] = 0;
+    }
+}
+
+// Under the lock: the record's blocks and shares go back, and the allocator lets go of it.
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::ReleaseCache(Cache* cache)
+{
+    FlushBins(cache);
+    Add(m_UsedBytes, static_cast<size_t>(cache->usedBytes.load(std::memory_order_relaxed)));
+    AddCount(static_cast<int>(cache->allocationCount.load(std::memory_order_relaxed)));
+    cache->usedBytes.store(0, std::memory_order_relaxed);
+    cache->allocationCount.store(0, std::memory_order_relaxed);
+    if (cache->previous != nullptr)
+        cache->previous->next = cache->next;
+    else
+        m_Caches = cache->next;
+    if (cache->next != nullptr)
+        cache->next->previous = cache->previous;
+    cache->previous = cache->next = nullptr;
+    cache->owner.store(nullptr, std::memory_order_release);
+    AllocatorThreadCaches::Unreference(cache);
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::ReleaseCacheOf(void* owner, Cache* cache)
+{
+    KavelDefaultAllocator* allocator = static_cast<KavelDefaultAllocator*>(owner);
+    Mutex::AutoLock lock(allocator->m_Mutex);
+    allocator->ReleaseCache(cache);
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::DetachThread()
+{
+    Cache* cache = ThisThreadCache();
+    if (cache == nullptr)
+        return;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        ReleaseCache(cache);
+    }
+    AllocatorThreadCaches::Forget(m_AllocatorIdentifier);
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::FlushThisThread() const
+{
+    if (Cache* cache = ThisThreadCache())
+    {
+        KavelDefaultAllocator* self = const_cast<KavelDefaultAllocator*>(this);
+        Mutex::AutoLock lock(m_Mutex);
+        self->FlushBins(cache);
+    }
+}
+
+template <class LLAlloc> int64_t KavelDefaultAllocator<LLAlloc>::SumShares(bool count) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int64_t sum = count ? m_AllocationCount.load(std::memory_order_relaxed)
+                        : static_cast<int64_t>(m_UsedBytes.load(std::memory_order_relaxed));
+    for (const Cache* cache = m_Caches; cache != nullptr; cache = cache->next)
+        sum += (count ? cache->allocationCount : cache->usedBytes).load(std::memory_order_relaxed);
+    return sum;
+}
+
+template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::GetUsedBytes() const
+{
+    return static_cast<size_t>(SumShares(false));
+}
+
+template <class LLAlloc> int KavelDefaultAllocator<LLAlloc>::GetAllocationCount() const
+{
+    return static_cast<int>(SumShares(true));
+}
+
+template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::GetOverheadBytes() const
+{
+    FlushThisThread();
+    return static_cast<size_t>(SumShares(true)) * kAllocationOverhead + m_NodeBytes.load(std::memory_order_relaxed);
+}
+
+template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::GetReservedBytes() const
+{
+    FlushThisThread();
+    return GetUsedBytes() + static_cast<size_t>(SumShares(true)) * kAllocationOverhead;
+}
+
+template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::RawSizeFor(size_t size, size_t alignment) const
+{
+    // A block that may be cached is made large enough for any size of its bin.
+    if (kCaching && size - 1 < Cache::kLargestSize)
+        size = KavelDefaultAllocatorDetail::RoundToBin(size);
+    return AllocationHeader::RawSize(size, alignment);
+}
+
+// --- Allocation ---------------------------------------------------------------
 
 template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
+    if constexpr (kCaching)
+    {
+        if (alignment == 16 && size - 1 < Cache::kLargestSize)
+        {
+            if (Cache* cache = ThisThreadCache())
+            {
+                const size_t bin = Cache::BinOf(size);
+                if (void* block = cache->bins[bin])
+                {
+                    cache->bins[bin] = *static_cast<void**>(block);
+                    --cache->binCounts[bin];
+                    // The padding in front is the block's own; only the size changes.
+                    const uint64_t header = static_cast<uint64_t>(size) << 1 | 1;
+                    std::memcpy(static_cast<uint8_t*>(block) - AllocationHeader::kHeaderSize, &header,
+                                sizeof(header));
+                    cache->AddUsed(static_cast<int64_t>(size), 1);
+                    RaisePeak(cache);
+                    return block;
+                }
+            }
+        }
+    }
+    return AllocateLocked(size, alignment);
+}
+
+template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::AllocateLocked(size_t size, int alignment)
+{
     const size_t align = static_cast<size_t>(alignment);
-    void* raw = LLAlloc::Malloc(AllocationHeader::RawSize(size, align));
+    void* raw = LLAlloc::Malloc(RawSizeFor(size, align));
     if (raw == nullptr)
         return nullptr;
     void* user = AllocationHeader::Write(raw, size, AllocationHeader::PaddingFor(raw, align));
@@ -261,11 +583,9 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t s
         LLAlloc::Free(raw);
         return nullptr;
     }
-    Add(m_UsedBytes, size);
-    Add(m_OverheadBytes, kAllocationOverhead);
-    Add(m_ReservedBytes, size + kAllocationOverhead);
-    AddCount(1);
-    UpdatePeak();
+    Cache* cache = ThisThreadCacheOrNew();
+    AddUsed(cache, static_cast<int64_t>(size), 1);
+    RaisePeak(cache);
     return user;
 }
 
@@ -273,13 +593,38 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::Deallocate(void* p
 {
     if (ptr == nullptr)
         return;
-    const size_t size = AllocationHeader::BlockSize(ptr);
+    const uint64_t header = AllocationHeader::Header(ptr);
+    const size_t size = static_cast<size_t>(header >> 1);
+    if constexpr (kCaching)
+    {
+        // Only blocks with the 8 bytes of padding that a 16-aligned system
+        // heap gives: those are the blocks that a 16-aligned request reuses.
+        if (size - 1 < Cache::kLargestSize && (header & 1) != 0 && AllocationHeader::Padding(ptr) == 8)
+        {
+            if (Cache* cache = ThisThreadCache())
+            {
+                const size_t bin = Cache::BinOf(size);
+                if (cache->binCounts[bin] < Cache::kBinCapacity)
+                {
+                    std::memcpy(static_cast<uint8_t*>(ptr) - AllocationHeader::kHeaderSize, &kCachedHeader,
+                                sizeof(kCachedHeader));
+                    *static_cast<void**>(ptr) = cache->bins[bin];
+                    cache->bins[bin] = ptr;
+                    ++cache->binCounts[bin];
+                    cache->AddUsed(-static_cast<int64_t>(size), -1);
+                    return;
+                }
+            }
+        }
+    }
+    DeallocateLocked(ptr, size);
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::DeallocateLocked(void* ptr, size_t size)
+{
     {
         Mutex::AutoLock lock(m_Mutex);
-        Sub(m_UsedBytes, size);
-        Sub(m_OverheadBytes, kAllocationOverhead);
-        Sub(m_ReservedBytes, size + kAllocationOverhead);
-        AddCount(-1);
+        AddUsed(ThisThreadCacheOrNew(), -static_cast<int64_t>(size), -1);
         UnregisterAddress(ptr);
     }
     LLAlloc::Free(AllocationHeader::Raw(ptr));
@@ -299,7 +644,7 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* 
     // The kept bytes must survive the resize at their old offset too, which
     // lies further in when the old alignment was the larger one.
     const size_t kept = oldSize < size ? oldSize : size;
-    size_t rawSize = AllocationHeader::RawSize(size, align);
+    size_t rawSize = RawSizeFor(size, align);
     if (oldPadding + AllocationHeader::kHeaderSize + kept > rawSize)
         rawSize = oldPadding + AllocationHeader::kHeaderSize + kept;
 
@@ -315,8 +660,8 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* 
                      bytes + oldPadding + AllocationHeader::kHeaderSize, kept);
     void* user = AllocationHeader::Write(raw, size, padding);
 
-    Sub(m_UsedBytes, oldSize);
-    Sub(m_ReservedBytes, oldSize);
+    Cache* cache = ThisThreadCacheOrNew();
+    AddUsed(cache, -static_cast<int64_t>(oldSize), 0);
     const bool registered = user == ptr || RegisterAddress(user);
     if (user != ptr)
         UnregisterAddress(ptr);
@@ -324,22 +669,29 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Reallocate(void* 
     {
         // Only when the system cannot spare a map node. A block without its
         // map entry could never be freed safely, so it goes now.
-        Sub(m_OverheadBytes, kAllocationOverhead);
-        Sub(m_ReservedBytes, kAllocationOverhead);
-        AddCount(-1);
+        AddUsed(cache, 0, -1);
         LLAlloc::Free(raw);
         return nullptr;
     }
-    Add(m_UsedBytes, size);
-    Add(m_ReservedBytes, size);
-    UpdatePeak();
+    AddUsed(cache, static_cast<int64_t>(size), 0);
+    RaisePeak(cache);
     return user;
 }
 
 template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
-    return IsRegistered(ptr);
+    // A registered block is this allocator's memory, so its header can be
+    // read: a block resting in a thread's cache is not a live block.
+    return IsRegistered(ptr) && AllocationHeader::Header(ptr) != kCachedHeader;
+}
+
+template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
+{
+    // As the base's, without dispatching twice.
+    if (!KavelDefaultAllocator::Contains(ptr))
+        return false;
+    KavelDefaultAllocator::Deallocate(ptr);
+    return true;
 }
 
 template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::GetBlockSize(const void* ptr) const

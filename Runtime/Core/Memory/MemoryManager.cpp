@@ -314,6 +314,25 @@ void MemoryManager::FreeByOwnerSearch(void* ptr, bool regularLabel)
 void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
                               int line)
 {
+    // The common request first: a small block of a named regular label, at
+    // most 16-byte aligned, while the allocators are active. It needs none of
+    // the adjustments below (its size is not 0 and cannot overflow, its
+    // alignment rounds to 16).
+    if (size - 1 < kOverflowMargin && static_cast<unsigned>(alignment) - 1 < 16 &&
+        static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
+        AreAllocatorsActive()) [[likely]]
+    {
+        void* ptr = m_LabelAllocators[label]->Allocate(size, 16);
+        if (ptr == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, 16, label, line, file);
+        return ptr;
+    }
+    return AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateGeneral(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
+                                     int line)
+{
     if (!NormalizeRequest(size, alignment, options))
         return nullptr;
 
@@ -344,6 +363,15 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
+    // A named regular label while the allocators are active: its allocator,
+    // then the owner search.
+    if (static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
+        AreAllocatorsActive()) [[likely]]
+    {
+        if (!m_LabelAllocators[label]->TryDeallocate(ptr))
+            FreeByOwnerSearch(ptr, true);
+        return;
+    }
     if (!AreAllocatorsActive())
     {
         if (IsTempLabel(label))

@@ -56,6 +56,8 @@ public:
     int GetInactiveTempAllocationCount() const { return m_InactiveTempAllocations.load(std::memory_order_relaxed); }
 
 private:
+    // Allocate for every request that is not a small one of a named regular label.
+    void* AllocateGeneral(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void InitializeMainThread();
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sys/mman.h>
 #include <thread>
@@ -191,6 +192,36 @@ TEST(KavelDefaultAllocator, ReallocateMovesDataAcrossPaddingsAndFailsCleanly)
     EXPECT_EQ(static_cast<unsigned char>(ptr[kept - 1]), static_cast<unsigned char>((kept - 1) * 7));
     allocator.Deallocate(ptr);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+TEST(KavelDefaultAllocator, FreedSmallBlocksComeBackAndEveryAllocatorKeepsExactStatistics)
+{
+    // More allocators than a thread keeps caches for: the later ones count in
+    // their shared totals, and all of them answer the same.
+    std::vector<std::unique_ptr<KavelDefaultAllocator<LowLevelAllocator>>> allocators;
+    for (int i = 0; i < 12; ++i)
+        allocators.push_back(std::make_unique<KavelDefaultAllocator<LowLevelAllocator>>("many"));
+    for (auto& allocator : allocators)
+    {
+        void* small = allocator->Allocate(40, 16);
+        void* large = allocator->Allocate(1000, 16);
+        EXPECT_EQ(allocator->GetUsedBytes(), 1040u);
+        EXPECT_EQ(allocator->GetAllocationCount(), 2);
+        allocator->Deallocate(small);
+        EXPECT_FALSE(allocator->Contains(small));
+        // A block of the same size class may come back; it is live again.
+        void* again = allocator->Allocate(33, 16);
+        EXPECT_TRUE(allocator->Contains(again));
+        EXPECT_EQ(allocator->GetBlockSize(again), 33u);
+        EXPECT_EQ(allocator->GetUsedBytes(), 1033u);
+        EXPECT_EQ(allocator->GetPeakUsedBytes(), 1040u);
+        allocator->Deallocate(again);
+        allocator->Deallocate(large);
+        EXPECT_EQ(allocator->GetUsedBytes(), 0u);
+        EXPECT_EQ(allocator->GetAllocationCount(), 0);
+        EXPECT_EQ(allocator->GetReservedBytes(), 0u);
+        EXPECT_EQ(allocator->GetOverheadBytes(), 0u);
+    }
 }
 
 namespace

@@ -1,4 +1,6 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Core/Allocator/KavelDefaultAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "TestSupport/FreshProcess.h"
@@ -214,4 +216,106 @@ TEST_F(MemoryThreadTest, TempJobAllocSurvivesExhaustionAndRevivesItsBlocks)
             FreeWithLabel(ptr, kMemTempJobAlloc);
         },
         [this] { TearDown(); });
+}
+
+namespace
+{
+// Eight threads allocate, hand blocks to their neighbour (who frees them from
+// its own cache), and free, while each asks Contains about blocks it holds and
+// about foreign memory: the map is read without the lock while other threads
+// add and unlink its nodes.
+template <class Allocator> void ChurnAcrossThreads(Allocator& allocator)
+{
+    constexpr int kRounds = 300;
+    constexpr int kPerRound = 48;
+    std::vector<std::vector<Block>> handed(kThreads);
+    std::barrier sync(kThreads);
+    std::atomic<int> wrong{0};
+    MemoryThreadTestRunThreads(
+        [&](int t)
+        {
+            std::mt19937 random(static_cast<unsigned>(t) + 11);
+            std::vector<Block> mine;
+            void* foreign = std::malloc(48);
+            for (int round = 0; round < kRounds; ++round)
+            {
+                for (int i = 0; i < kPerRound; ++i)
+                {
+                    const size_t size = 1 + random() % (i % 8 == 0 ? 2000 : 256);
+                    const unsigned char pattern = static_cast<unsigned char>(random());
+                    unsigned char* ptr = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                    std::memset(ptr, pattern, size);
+                    mine.push_back({ptr, size, kMemDefault, pattern});
+                }
+                for (const Block& b : mine)
+                    if (!allocator.Contains(b.ptr) || !Holds(b))
+                        wrong.fetch_add(1);
+                if (allocator.Contains(foreign))
+                    wrong.fetch_add(1);
+                // Half goes to the next thread, half is freed here.
+                std::vector<Block>& out = handed[static_cast<size_t>((t + 1) % kThreads)];
+                out.assign(mine.begin(), mine.begin() + kPerRound / 2);
+                for (size_t i = kPerRound / 2; i < mine.size(); ++i)
+                    allocator.Deallocate(mine[i].ptr);
+                mine.clear();
+                sync.arrive_and_wait();
+                for (const Block& b : handed[static_cast<size_t>(t)])
+                {
+                    if (!Holds(b))
+                        wrong.fetch_add(1);
+                    EXPECT_TRUE(allocator.TryDeallocate(b.ptr));
+                }
+                sync.arrive_and_wait();
+            }
+            std::free(foreign);
+            // Threads that end hand their cached blocks back as well.
+            if (t % 2 == 0)
+                allocator.DetachThread();
+        });
+    EXPECT_EQ(wrong.load(), 0);
+}
+} // namespace
+
+TEST_F(MemoryThreadTest, DefaultAllocatorCachesAndStatisticsAcrossEightThreads)
+{
+    KavelDefaultAllocator<LowLevelAllocator> allocator("stress");
+    ChurnAcrossThreads(allocator);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    // Every thread has ended: no cached block keeps a map node.
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+    EXPECT_GT(allocator.GetPeakUsedBytes(), 0u);
+}
+
+TEST_F(MemoryThreadTest, AllocatorDestroyedWhileThreadsStillKeepTheirCachesFreesThemOnce)
+{
+    std::barrier ready(2);
+    std::barrier destroyed(2);
+    auto* allocator = new KavelDefaultAllocator<LowLevelAllocator>("short-lived");
+    std::thread worker(
+        [&]
+        {
+            void* block = allocator->Allocate(64, 16);
+            allocator->Deallocate(block); // now in this thread's cache
+            ready.arrive_and_wait();
+            destroyed.arrive_and_wait();
+            // A new allocator, quite possibly at the same address, is not
+            // served from the old one's cache.
+            KavelDefaultAllocator<LowLevelAllocator> next("next");
+            void* fresh = next.Allocate(64, 16);
+            EXPECT_TRUE(next.Contains(fresh));
+            next.Deallocate(fresh);
+            EXPECT_EQ(next.GetOverheadBytes(), 0u);
+        });
+    ready.arrive_and_wait();
+    delete allocator;
+    destroyed.arrive_and_wait();
+    worker.join();
+}
+
+TEST_F(MemoryThreadTest, NewDeleteRegistryAcrossEightThreads)
+{
+    IphoneNewLabelAllocator allocator;
+    ChurnAcrossThreads(allocator);
 }

@@ -169,7 +169,7 @@ void ThreadedStreamBuffer::SetReaderIdleHook(IdleHook hook, void* userData)
     m_ReaderIdleHookData = userData;
 }
 
-void* ThreadedStreamBuffer::GetWritePointer(uint32_t size, uint32_t alignment)
+void* ThreadedStreamBuffer::GetWritePointerSlow(uint32_t size, uint32_t alignment)
 {
     uint32_t start = AlignUp(m_Writer.position, ReservationAlignment(alignment));
     uint32_t end = start + AlignUp(size, kRecordAlignment);
@@ -188,7 +188,7 @@ void* ThreadedStreamBuffer::GetWritePointer(uint32_t size, uint32_t alignment)
     return m_Buffer + start;
 }
 
-const void* ThreadedStreamBuffer::GetReadPointer(uint32_t size, uint32_t alignment)
+const void* ThreadedStreamBuffer::GetReadPointerSlow(uint32_t size, uint32_t alignment)
 {
     uint32_t start = AlignUp(m_Reader.position, ReservationAlignment(alignment));
     uint32_t end = start + AlignUp(size, kRecordAlignment);

@@ -61,11 +61,28 @@ public:
     // answers where to write them. Null, with an error logged, when the
     // reservation can never be satisfied: larger than the ring, or into a
     // read-only stream.
-    void* GetWritePointer(uint32_t size, uint32_t alignment = 4);
+    void* GetWritePointer(uint32_t size, uint32_t alignment = 4)
+    {
+        // The common case inline: the reservation fits below the known limit.
+        const uint32_t start = AlignReservation(m_Writer.position, alignment);
+        const uint32_t end = start + ((size + 3) & ~3u);
+        if (end > m_Writer.limit || end < start || end < size)
+            return GetWritePointerSlow(size, alignment);
+        m_Writer.position = end;
+        return m_Buffer + start;
+    }
     // The reader's mirror of GetWritePointer. Null, with an error logged, when
     // the reservation can never be satisfied: larger than the ring, or past the
     // written data of a read-only or growable stream.
-    const void* GetReadPointer(uint32_t size, uint32_t alignment = 4);
+    const void* GetReadPointer(uint32_t size, uint32_t alignment = 4)
+    {
+        const uint32_t start = AlignReservation(m_Reader.position, alignment);
+        const uint32_t end = start + ((size + 3) & ~3u);
+        if (end > m_Reader.limit || end < start || end < size)
+            return GetReadPointerSlow(size, alignment);
+        m_Reader.position = end;
+        return m_Buffer + start;
+    }
 
     // Writes a trivially copyable value at its reservation; false when it failed.
     template <class T> bool WriteValueType(const T& value)
@@ -128,6 +145,16 @@ private:
         uint32_t base;
     };
 
+    // 8-byte values at 8, everything else at 4 (positions are multiples of 4).
+    static uint32_t AlignReservation(uint32_t position, uint32_t alignment)
+    {
+        if (alignment <= 4)
+            return position;
+        const uint32_t step = (alignment + 3) & ~3u;
+        return (position + step - 1) / step * step;
+    }
+    void* GetWritePointerSlow(uint32_t size, uint32_t alignment);
+    const void* GetReadPointerSlow(uint32_t size, uint32_t alignment);
     void SetDefaults();
     void ReleaseResources();
     void HandleWriteOverflow(uint32_t& start, uint32_t& end);

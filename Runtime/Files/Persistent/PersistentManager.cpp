@@ -858,7 +858,10 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     const TypeTree* tree = nullptr;
     bool converted = false;
     m_ActiveReadStream = fileIndex;
-    reader.ReadObject(localID, IsMainThread() ? 0 : 1, persistent, &tree, &converted, *object);
+    // Loading mode on every thread: a reference met while reading produces its
+    // object for a later read instead of loading it in the middle of this one,
+    // which would be refused as a recursive read and leave the reference null.
+    reader.ReadObject(localID, 1, persistent, &tree, &converted, *object);
     m_ActiveReadStream = -1;
 
     Mutex::AutoLock lock(m_IntegrationMutex);
@@ -1136,7 +1139,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         return false;
     }
     m_ActiveReadStream = identifier.serializedFileIndex;
-    reader->ReadObject(identifier.localIdentifierInFile, 0, true, nullptr, nullptr, *object);
+    reader->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, *object);
     object->AwakeAfterLoadThreaded();
     m_ActiveReadStream = -1;
     object->AwakeAfterLoad(kAwakeFromLoad);

@@ -45,7 +45,19 @@ template <class Reader, FieldTypeMember M>
 void ReadPlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     Reader& reader = ReaderOf<Reader>(context);
-    TransferPlainValue(reader, M, FieldAddress(context.target, args.offset));
+    if constexpr (kPlainMemberIsMemory<M> && std::is_same_v<Reader, BinaryStreamReader>)
+    {
+        // This field and the like ones declared right after it, in one copy
+        // when the stream holds them all in its current block (where a read
+        // cannot fail half-way); otherwise one by one.
+        const size_t bytes = PlainFieldRunBytes<M>(args, context, &ReadPlainField<Reader, M>, false);
+        if (reader.GetCursor().ReadWithinBlock(FieldAddress(context.target, args.offset), bytes))
+        {
+            PlainFieldRunBytes<M>(args, context, &ReadPlainField<Reader, M>, true);
+            return;
+        }
+    }
+    TransferPlainValue<M>(reader, FieldAddress(context.target, args.offset));
     if constexpr (MemberAlignsAfter(M))
         reader.Align();
 }

@@ -37,7 +37,17 @@ void WriteReference(BinaryStreamWriter& writer, ScriptingObjectPtr object)
 template <FieldTypeMember M> void WritePlainField(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     BinaryStreamWriter& writer = WriterOf(context);
-    TransferPlainValue(writer, M, FieldAddress(context.target, args.offset));
+    if constexpr (kPlainMemberIsMemory<M>)
+    {
+        if (!writer.ConvertEndianess())
+        {
+            // This field and the like ones declared right after it, in one copy.
+            const size_t bytes = PlainFieldRunBytes<M>(args, context, &WritePlainField<M>, true);
+            writer.WriteDirect(FieldAddress(context.target, args.offset), bytes);
+            return;
+        }
+    }
+    TransferPlainValue<M>(writer, FieldAddress(context.target, args.offset));
     if constexpr (MemberAlignsAfter(M))
         writer.Align();
 }
@@ -74,9 +84,19 @@ template <FieldTypeMember M> void WritePlainArray(const FieldCommandArgs&, Field
     const int32_t count = value.length < 0 ? 0 : value.length;
     WriteInt32(writer, count);
     const size_t elementSize = PlainMemberSize(M);
-    for (int32_t i = 0; i < count; ++i)
-        TransferPlainValue(writer, M,
-                           static_cast<uint8_t*>(ScriptingArrayGetElementAddress(value.array, i, elementSize)));
+    if (count > 0 && M != kMemberMatrix4x4 &&
+        (GetPlainMemberLayout(M).componentSize == 1 || !writer.ConvertEndianess()))
+    {
+        // The elements' memory is the stored run: one copy, as the read does.
+        writer.WriteDirect(ScriptingArrayGetElementAddress(value.array, 0, elementSize),
+                           elementSize * static_cast<size_t>(count));
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            TransferPlainValue<M>(writer,
+                                  static_cast<uint8_t*>(ScriptingArrayGetElementAddress(value.array, i, elementSize)));
+    }
     if constexpr (MemberAlignsAfter(M))
         writer.Align();
 }

@@ -105,27 +105,54 @@ template <class U, class Transfer> void TransferPlainComponent(Transfer& transfe
 }
 
 // Writes or reads one value component by component through the transfer's
-// basic-data step (which swaps bytes where the transfer does).
-template <class Transfer> void TransferPlainValue(Transfer& transfer, FieldTypeMember member, uint8_t* data)
+// basic-data step (which swaps bytes where the transfer does). The member is
+// a constant, so the components unroll into plain loads and stores.
+template <FieldTypeMember M, class Transfer> inline void TransferPlainValue(Transfer& transfer, uint8_t* data)
 {
-    const PlainMemberLayout layout = GetPlainMemberLayout(member);
-    for (int32_t k = 0; k < layout.componentCount; ++k)
+    constexpr PlainMemberLayout kLayout = GetPlainMemberLayout(M);
+    for (int32_t k = 0; k < kLayout.componentCount; ++k)
     {
-        uint8_t* p = data + PlainComponentIndex(member, k) * static_cast<size_t>(layout.componentSize);
-        switch (layout.componentSize)
-        {
-        case 1:
+        uint8_t* p = data + PlainComponentIndex(M, k) * static_cast<size_t>(kLayout.componentSize);
+        if constexpr (kLayout.componentSize == 1)
             TransferPlainComponent<uint8_t>(transfer, p);
-            break;
-        case 2:
+        else if constexpr (kLayout.componentSize == 2)
             TransferPlainComponent<uint16_t>(transfer, p);
-            break;
-        case 4:
+        else if constexpr (kLayout.componentSize == 4)
             TransferPlainComponent<uint32_t>(transfer, p);
-            break;
-        default:
+        else
             TransferPlainComponent<uint64_t>(transfer, p);
-            break;
-        }
     }
+}
+
+// Plain members whose stored bytes are their memory, value after value, when
+// no byte swap is needed: 4- and 8-byte components in memory order (no
+// alignment follows them).
+template <FieldTypeMember M>
+inline constexpr bool kPlainMemberIsMemory = M != kMemberMatrix4x4 && (GetPlainMemberLayout(M).componentSize == 4 ||
+                                                                      GetPlainMemberLayout(M).componentSize == 8);
+
+// The commands from the running one on that transfer the same plain member at
+// consecutive offsets (fields declared one after another): their bytes lie
+// back to back in memory and in the stream. Answers the run's byte count; with
+// take set the cursor moves past the run's other commands, which the caller
+// then transfers with the running one.
+template <FieldTypeMember M>
+inline size_t PlainFieldRunBytes(const FieldCommandArgs& args, FieldCommandContext& context,
+                                 FieldCommandFunction self, bool take)
+{
+    constexpr int32_t kSize = static_cast<int32_t>(PlainMemberSize(M));
+    FieldCommandCursor& cursor = *context.cursor;
+    const FieldCommand* next = cursor.next;
+    int32_t expected = args.offset + kSize;
+    while (next != cursor.end && next->execute == self && next->args.offset == expected)
+    {
+        expected += kSize;
+        ++next;
+    }
+    if (take)
+    {
+        cursor.next = next;
+        cursor.remaining = static_cast<int32_t>(cursor.end - next);
+    }
+    return static_cast<size_t>(expected - args.offset);
 }

@@ -38,6 +38,16 @@ public:
         ReadSlow(buffer, n);
     }
     template <class T> void Read(T& value) { Read(&value, sizeof(T)); }
+    // Reads n bytes when they all lie in the current block (the case in which
+    // Read can neither fail nor cross a block); false, reading nothing, otherwise.
+    bool ReadWithinBlock(void* buffer, size_t n)
+    {
+        if (static_cast<intptr_t>(m_BlockEnd - m_Cursor) < static_cast<intptr_t>(n) || n == 0)
+            return false;
+        std::memcpy(buffer, reinterpret_cast<const void*>(m_Cursor), n);
+        m_Cursor += n;
+        return true;
+    }
 
     // n bytes at an absolute position; the cursor ends after them.
     void ReadAt(size_t position, void* buffer, size_t n)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// A thread's cache of freed small blocks for one allocator, and that thread's
+// share of the allocator's statistics. Only the owning thread touches the bins
+// and writes the shares; the allocator reads the shares and, under its own
+// lock, takes the bins back. A record lives until both the thread and the
+// allocator have let it go.
+// Records of different threads sit on cache lines of their own.
+struct alignas(64) AllocatorThreadCache
+{
+    static constexpr int kBinCount = 16; // blocks of 1-256 bytes, 16 bytes a bin
+    static constexpr size_t kBinWidth = 16;
+    static constexpr size_t kLargestSize = kBinCount * kBinWidth;
+    static constexpr uint32_t kBinCapacity = 32;
+
+    // Gives the record back to its allocator when the thread ends.
+    using ReleaseFunction = void (*)(void* owner, AllocatorThreadCache* cache);
+
+    std::atomic<int64_t> usedBytes{0};
+    std::atomic<int64_t> allocationCount{0};
+    void* bins[kBinCount] = {};
+    uint32_t binCounts[kBinCount] = {};
+
+    int ownerIdentifier = 0;
+    // Cleared (under the process-wide cache lock) once the allocator let go.
+    std::atomic<void*> owner{nullptr};
+    ReleaseFunction release = nullptr;
+    // The allocator's list of its records, under the allocator's lock.
+    AllocatorThreadCache* previous = nullptr;
+    AllocatorThreadCache* next = nullptr;
+    std::atomic<int> references{2};
+
+    static size_t BinOf(size_t size) { return (size - 1) / kBinWidth; }
+
+    // Owner-thread updates of the shares: plain load and store, one writer.
+    void AddUsed(int64_t bytes, int64_t count)
+    {
+        usedBytes.store(usedBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        allocationCount.store(allocationCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    }
+};
+
+namespace AllocatorThreadCaches
+{
+struct Slot
+{
+    int ownerIdentifier;
+    AllocatorThreadCache* cache;
+};
+constexpr int kSlotCount = 8;
+// Plain data with a constant start, so that reading it needs no guard (the
+// record's clean-up at thread end is registered when a record is made).
+extern __thread Slot t_Slots[kSlotCount];
+
+// The calling thread's record for the allocator with this identifier, or null.
+inline AllocatorThreadCache* Find(int ownerIdentifier)
+{
+    for (const Slot& slot : t_Slots)
+        if (slot.ownerIdentifier == ownerIdentifier)
+            return slot.cache;
+    return nullptr;
+}
+// Makes and registers a record for the calling thread (null when the thread
+// keeps records for too many live allocators); the caller links it into its
+// allocator's list under that allocator's lock.
+AllocatorThreadCache* Create(void* owner, int ownerIdentifier, AllocatorThreadCache::ReleaseFunction release);
+// Forgets the calling thread's record for this allocator and drops the
+// thread's reference (the allocator has already let go of it).
+void Forget(int ownerIdentifier);
+// Drops one reference; the last frees the record.
+void Unreference(AllocatorThreadCache* cache);
+
+// Held while a record changes hands between a thread that ends and its
+// allocator's destructor; taken before the allocator's own lock.
+void LockLifetimes();
+void UnlockLifetimes();
+} // namespace AllocatorThreadCaches
