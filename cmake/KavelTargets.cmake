@@ -138,7 +138,8 @@ function(kavel_add_fuzzer name source corpus)
     set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
     file(MAKE_DIRECTORY ${work_corpus})
     set(test_name fuzz_${name})
-    add_test(NAME ${test_name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096
+    add_test(NAME ${test_name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10
+             -rss_limit_mb=2048 -malloc_limit_mb=1024
              ${work_corpus} ${corpus})
   else()
     add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
