@@ -6,11 +6,11 @@
 // Input: byte 0 chooses the thread (bit 0) and the target (bit 1: LZ4, else
 // stored), bytes 1-2 seed the piece sizes, the rest is the archive.
 #include "Fuzz/FuzzRuntime.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileData.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 
