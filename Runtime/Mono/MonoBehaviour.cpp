@@ -838,15 +838,22 @@ std::string MonoBehaviour::GetScriptClassName() const
     return klass != nullptr ? ScriptingClassGetName(klass) : "";
 }
 
-std::string MonoBehaviour::GetScriptFullClassName() const
+namespace
 {
-    if (MonoScript* script = m_Script.Dereference())
+std::string FullClassName(const MonoScript* script, ScriptingClassPtr klass)
+{
+    if (script != nullptr)
         return script->GetScriptFullClassName();
-    ScriptingClassPtr klass = GetScriptClass();
     if (klass == nullptr)
         return std::string();
     const std::string nameSpace = ScriptingClassGetNamespace(klass);
     return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+}
+} // namespace
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    return FullClassName(m_Script.Dereference(), GetScriptClass());
 }
 
 void MonoBehaviour::ReportMissingScript() const
@@ -859,7 +866,7 @@ void MonoBehaviour::ReportMissingScript() const
     LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
 }
 
-void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance)
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance, bool onLoadingThread)
 {
     if (script == m_Script)
     {
@@ -868,8 +875,10 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr
         return;
     }
     m_Script = script;
-    MonoScript* resolved = m_Script.Dereference();
-    RebuildScriptInstance(resolved != nullptr ? resolved->GetClass() : nullptr, instance);
+    MonoScript* resolved =
+        onLoadingThread ? PPtr<MonoScript>::Cast(Object::ResolveReadReference(script.GetInstanceID(), true))
+                        : m_Script.Dereference();
+    RebuildScriptInstance(resolved != nullptr ? resolved->GetClass() : nullptr, instance, resolved);
 }
 
 void MonoBehaviour::SetScriptFromLoad(InstanceID scriptID, MonoScript* script)
@@ -878,12 +887,12 @@ void MonoBehaviour::SetScriptFromLoad(InstanceID scriptID, MonoScript* script)
     CreateScriptInstance(script != nullptr ? script->GetClass() : nullptr, nullptr, script);
 }
 
-void MonoBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+void MonoBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
 {
     const bool registered = IsActiveAndEnabled();
     if (registered)
         UnregisterFromManager();
-    CreateScriptInstance(klass, instance, m_Script.Dereference());
+    CreateScriptInstance(klass, instance, script);
     if (registered)
         RegisterWithManager();
 }
@@ -918,7 +927,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     {
         if (IsWorldPlaying())
         {
-            const std::string message = GetScriptTypeErrorMessage(type, GetScriptFullClassName().c_str());
+            const std::string message = GetScriptTypeErrorMessage(type, FullClassName(script, klass).c_str());
             LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
         }
         return;
@@ -936,7 +945,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (ScriptingObjectNewBoundAndConstruct(m_ScriptCache->klass, this) == nullptr && IsWorldPlaying())
     {
         const std::string message =
-            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str());
+            FormatString("The script behaviour '%s' could not be instantiated!", FullClassName(script, klass).c_str());
         LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
     }
 }
@@ -970,7 +979,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr i
                            .c_str(),
                        0, __FILE__, __LINE__, kLogModeError);
     }
-    RebuildScriptInstance(klass, instance);
+    RebuildScriptInstance(klass, instance, m_Script.Dereference());
 }
 
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)

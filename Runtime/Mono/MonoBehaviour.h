@@ -108,7 +108,9 @@ public:
     static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
 
     // ---- Script and instance ----
-    void SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance);
+    // A read on the loading thread resolves the script through the map's and
+    // the persistent manager's locks rather than the plain dereference.
+    void SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance, bool onLoadingThread = false);
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     void CopyScriptFrom(const MonoBehaviour& other);
     PPtr<MonoScript> GetScript() const { return m_Script; }
@@ -142,7 +144,7 @@ public:
     // the loader, or null when missing) before its data is read.
     void SetScriptFromLoad(InstanceID scriptID, MonoScript* script);
     // Attaches the cache of the class (or the script's class) and makes or binds the instance.
-    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
 
 protected:
     void RegisterWithManager() override;

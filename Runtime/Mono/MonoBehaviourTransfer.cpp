@@ -16,7 +16,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         transfer.Transfer(m_Name, "m_Name", kMetaHideInEditor);
 
     if constexpr (TransferFunction::IsReading())
-        SetScript(PPtr<MonoScript>(script.id), nullptr);
+        SetScript(PPtr<MonoScript>(script.id), nullptr, transfer.IsOnLoadingThread());
     if constexpr (TransferFunction::IsRemapping())
     {
         if (transfer.IsWritingBack() && script.id != m_Script.GetInstanceID())
