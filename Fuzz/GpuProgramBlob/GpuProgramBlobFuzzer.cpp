@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t lists = blob->globalVectorParams.size() + blob->globalMatrixParams.size() +
                              blob->textureParams.size() + blob->bufferParams.size() + blob->kind1Params.size() +
                              blob->constantBuffers.size();
-        // Each entry takes at least 16 bytes of the blob.
-        if (lists * 16 > size)
+        // Each entry takes at least 12 bytes of the blob (a constant buffer
+        // with an empty name and no parameters).
+        if (lists * 12 > size)
             std::abort();
         delete blob;
     }
