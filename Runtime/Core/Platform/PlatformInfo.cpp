@@ -1,5 +1,7 @@
 #include "Runtime/Core/Platform/PlatformInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <unistd.h>
 
@@ -10,6 +12,19 @@ int32_t GetProcessorCount()
         return n > 0 ? static_cast<int32_t>(n) : 1;
     }();
     return count;
+}
+
+int32_t GetPhysicalMemoryMB()
+{
+    static const int32_t megabytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return 0;
+        const uint64_t total = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / (1024 * 1024);
+        return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
+    }();
+    return megabytes;
 }
 
 namespace

@@ -13,6 +13,14 @@ TEST(PlatformInfo, ProcessorCountIsTheSystemsAndStable)
     EXPECT_EQ(GetProcessorCount(), count);
 }
 
+TEST(PlatformInfo, PhysicalMemoryIsTheSystemsAndStable)
+{
+    const uint64_t bytes = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE));
+    const int32_t megabytes = GetPhysicalMemoryMB();
+    EXPECT_EQ(static_cast<uint64_t>(megabytes), bytes / (1024 * 1024));
+    EXPECT_EQ(GetPhysicalMemoryMB(), megabytes);
+}
+
 TEST(PlatformInfo, TimeSinceStartupNeverGoesBackOnAnyThread)
 {
     const double first = GetTimeSinceStartup();

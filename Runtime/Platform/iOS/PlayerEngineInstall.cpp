@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
@@ -87,6 +88,7 @@ void InstallPlayerEngineInterface()
     subsystems.sendMouseEvents = &InstallSendMouseEvents;
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
     subsystems.drainPendingMessages = &DrainPendingMessages;
+    InstallGpuRequirementsCheck();
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
     engine.startScriptingRuntime =

@@ -1,77 +1,13 @@
 #pragma once
 
+#include "Runtime/Textures/Image/TextureFormat.h"
+
 #include <cstdint>
 #include <string>
 
 struct ColorRGBA32;
 template <class T> class dynamic_array;
 
-// Pixel layout ids; the numbers are also what serialized textures store.
-enum TextureFormat : int32_t
-{
-    kTexFormatNone = 0,
-    kTexFormatAlpha8 = 1,
-    kTexFormatARGB4444 = 2,
-    kTexFormatRGB24 = 3,
-    kTexFormatRGBA32 = 4,
-    kTexFormatARGB32 = 5,
-    kTexFormatARGBFloat = 6,
-    kTexFormatRGB565 = 7,
-    kTexFormatBGR24 = 8,
-    kTexFormatDXT1 = 10,
-    kTexFormatDXT3 = 11,
-    kTexFormatDXT5 = 12,
-    kTexFormatRGBA4444 = 13,
-    kTexFormatBGRA32 = 14,
-    kTexFormatRHalf = 15,
-    kTexFormatRGHalf = 16,
-    kTexFormatRGBAHalf = 17,
-    kTexFormatRFloat = 18,
-    kTexFormatRGFloat = 19,
-    kTexFormatRGBAFloat = 20,
-    kTexFormatYUY2 = 21,
-    kTexFormatRGBFloat = 23,
-    kTexFormatDXT1Crunched = 28,
-    kTexFormatDXT5Crunched = 29,
-    kTexFormatPVRTC_RGB2 = 30,
-    kTexFormatPVRTC_RGBA2 = 31,
-    kTexFormatPVRTC_RGB4 = 32,
-    kTexFormatPVRTC_RGBA4 = 33,
-    kTexFormatETC_RGB4 = 34,
-    kTexFormatATC_RGB4 = 35,
-    kTexFormatATC_RGBA8 = 36,
-    kTexFormatEAC_R = 41,
-    kTexFormatEAC_R_SIGNED = 42,
-    kTexFormatEAC_RG = 43,
-    kTexFormatEAC_RG_SIGNED = 44,
-    kTexFormatETC2_RGB = 45,
-    kTexFormatETC2_RGBA1 = 46,
-    kTexFormatETC2_RGBA8 = 47,
-    kTexFormatASTC_RGB_4x4 = 48,
-    kTexFormatASTC_RGB_5x5 = 49,
-    kTexFormatASTC_RGB_6x6 = 50,
-    kTexFormatASTC_RGB_8x8 = 51,
-    kTexFormatASTC_RGB_10x10 = 52,
-    kTexFormatASTC_RGB_12x12 = 53,
-    kTexFormatASTC_RGBA_4x4 = 54,
-    kTexFormatASTC_RGBA_5x5 = 55,
-    kTexFormatASTC_RGBA_6x6 = 56,
-    kTexFormatASTC_RGBA_8x8 = 57,
-    kTexFormatASTC_RGBA_10x10 = 58,
-    kTexFormatASTC_RGBA_12x12 = 59,
-    kTexFormatABGR32 = 1000,
-};
-
-// Per-format facts (pure functions of one static table).
-int GetBytesFromTextureFormat(TextureFormat format);
-int GetMaxBytesPerPixel();
-uint32_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
-bool IsValidTextureFormat(TextureFormat format);
-bool IsCompressedTextureFormat(TextureFormat format);
-bool HasAlphaTextureFormat(TextureFormat format);
-bool IsHalfTextureFormat(TextureFormat format);
-bool IsFloatTextureFormat(TextureFormat format);
-int GetTextureFormatBlockSize(TextureFormat format);
 // Formats whose pixels an image can address one by one.
 bool IsAddressableImageFormat(TextureFormat format);
 
