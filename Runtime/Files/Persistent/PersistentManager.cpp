@@ -948,6 +948,7 @@ Object* PersistentManager::IntegrateIfLoaded(InstanceID id)
     Object::RegisterInstanceIDLockHeld(object);
     Object::UnlockIDMap();
     m_IntegrationMutex.Unlock();
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoad);
     return object;
 }
@@ -1158,6 +1159,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     reader->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, *object);
     object->AwakeAfterLoadThreaded();
     m_ActiveReadStream = -1;
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoad);
     LoadAndIntegrateAllPending();
     return true;

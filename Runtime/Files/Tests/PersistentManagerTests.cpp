@@ -423,6 +423,34 @@ TEST_F(Streams, FileQueriesSeeLoadableAndLoadedObjects)
 
 using Loading = PersistentTest;
 
+// Loaded data is repaired before it is used: every object of a load has its
+// consistency check, once, before any object of that load wakes. Waking a
+// queue of live objects (activation, cloning) checks nothing.
+TEST_F(Loading, EveryLoadedObjectIsCheckedBeforeAnyWakes)
+{
+    const std::string file = Write("level", AssetFile({{3, 30}, {1, 10}, {5, 50}}));
+    ASSERT_EQ(manager().LoadFileCompletely(file.c_str()), 0);
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 10", "check 30", "check 50", "awake 10", "awake 30",
+                                                             "awake 50"}));
+
+    TestAsset::s_Events.clear();
+    const std::string single = Write("single", AssetFile({{2, 20}}));
+    ASSERT_NE(Load(single, 2), nullptr);
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 20", "awake 20"}));
+
+    TestAsset::s_Events.clear();
+    TestAsset* asset = Load(file, 3);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(manager().ReloadFromDisk(asset));
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 30", "awake 30"}));
+
+    TestAsset::s_Events.clear();
+    AwakeOrderQueue queue;
+    queue.Add(*asset);
+    queue.AwakeInExecutionOrder(4);
+    EXPECT_EQ(TestAsset::s_Events, std::vector<std::string>{"awake 30"});
+}
+
 TEST_F(Loading, WholeFileLoadsResolveReferencesAndWakeInIdOrder)
 {
     const std::string shared = Write("shared", AssetFile({{4, 40}}));
