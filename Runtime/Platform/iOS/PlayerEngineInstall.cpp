@@ -87,6 +87,7 @@ void InstallPlayerEngineInterface()
     subsystems.sendMouseEvents = &InstallSendMouseEvents;
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
     subsystems.drainPendingMessages = &DrainPendingMessages;
+    subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
     engine.startScriptingRuntime =
