@@ -3,13 +3,13 @@
 // recompressed into 128 KiB LZ4 chunks against a bare lzma_code decode with
 // LZ4_compress_default per chunk, and an LZ4 archive copied as it streams in
 // against one fwrite of the same bytes.
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileData.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 

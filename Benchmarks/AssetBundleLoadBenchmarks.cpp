@@ -8,13 +8,13 @@
 //   that reads the same files and sums the same sizes.
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Archive reads through the block cache beside the bare library calls and
 // copies they are built on, in the same run.
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 

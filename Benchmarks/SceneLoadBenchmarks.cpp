@@ -5,15 +5,15 @@
 //   scene manager (loading thread, class-ordered wake-up, scene roots), both
 //   pumped without pauses and through the synchronous call with its wait
 //   loop, against the persistent manager's whole-file load of the same file.
-#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/LoadedObjectQueue.h"
 #include "Runtime/Assets/PreloadManager.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/ComponentRules.h"

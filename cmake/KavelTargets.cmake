@@ -86,10 +86,7 @@ function(kavel_add_test_suite name dir)
     set(test_sources ${threaded_sources} ${support_sources})
   endif()
   add_executable(${name} ${test_sources})
-  if(NOT TARGET kavel_tests)
-    add_custom_target(kavel_tests)
-  endif()
-  add_dependencies(kavel_tests ${name})
+  kavel_add_to_tests(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_testsupport Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs).
@@ -118,6 +115,14 @@ function(kavel_add_test_suite name dir)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS "${labels}" ENVIRONMENT "${environment}")
 endfunction()
 
+# kavel_tests builds every program that a test of this build runs.
+function(kavel_add_to_tests target)
+  if(NOT TARGET kavel_tests)
+    add_custom_target(kavel_tests)
+  endif()
+  add_dependencies(kavel_tests ${target})
+endfunction()
+
 # A libFuzzer target. With KAVEL_FUZZ (the clang AddressSanitizer build) it
 # is a fuzzer that runs briefly on its seed corpus as a test, and the
 # libraries it fuzzes get coverage instrumentation; otherwise it is built
@@ -138,13 +143,15 @@ function(kavel_add_fuzzer name source corpus)
     set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
     file(MAKE_DIRECTORY ${work_corpus})
     set(test_name fuzz_${name})
-    add_test(NAME ${test_name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096
+    add_test(NAME ${test_name} COMMAND ${name} -max_total_time=${KAVEL_FUZZ_SECONDS} -timeout=10
+             -rss_limit_mb=2048 -malloc_limit_mb=1024
              ${work_corpus} ${corpus})
   else()
     add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
     set(test_name fuzz_replay_${name})
     if(KAVEL_TESTS)
       add_test(NAME ${test_name} COMMAND ${name} ${corpus})
+      kavel_add_to_tests(${name})
     endif()
   endif()
   if(TEST ${test_name})

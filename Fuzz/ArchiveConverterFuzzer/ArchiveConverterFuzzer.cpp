@@ -6,11 +6,11 @@
 // Input: byte 0 chooses the thread (bit 0) and the target (bit 1: LZ4, else
 // stored), bytes 1-2 seed the piece sizes, the rest is the archive.
 #include "Fuzz/FuzzRuntime.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileData.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 
@@ -70,21 +70,23 @@ void ConverterFuzzCompare(const uint8_t* source, size_t size)
     ArchiveStorageReader* converted = KavelNew<ArchiveStorageReader>(kMemFile);
     const bool opened = original->Initialize(data, 0) == 0;
     if (converted->Initialize(kConverterFuzzOutput) != 0)
-        std::abort(); // a successful conversion wrote something unreadable // a successful conversion wrote something unreadable
+        std::abort(); // a successful conversion wrote something unreadable
     std::vector<uint8_t> a, b;
     // An old layout's directory comes out of the data.
     if (opened && !original->GetUncompressedOffsets().empty() && original->GetUncompressedOffsets().back() > 0)
         ConverterFuzzRead(*original, 0, std::min<uint64_t>(original->GetUncompressedOffsets().back(), 65536), a);
     if (opened && original->IsDirectoryRead())
     {
-        for (const ArchiveNode& node : converted->GetNodes())
+        // The directory keeps its order, and a name may stand more than
+        // once: a node is the source's node at the same place.
+        const std::vector<ArchiveNode>& sources = original->GetNodes();
+        const std::vector<ArchiveNode>& nodes = converted->GetNodes();
+        for (size_t i = 0; i < nodes.size() && nodes.size() == sources.size(); ++i)
         {
-            const ArchiveNode* match = nullptr;
-            for (const ArchiveNode& candidate : original->GetNodes())
-                if (candidate.path == node.path)
-                    match = &candidate;
+            const ArchiveNode& node = nodes[i];
+            const ArchiveNode* match = sources[i].path == node.path ? &sources[i] : nullptr;
             if (match == nullptr)
-                continue; // a repeated name leaves only one
+                std::abort(); // the conversion reordered or renamed the directory
             const uint64_t n = std::min<uint64_t>(node.size, kConverterFuzzMaxCompare);
             if (n == 0 || !ConverterFuzzRead(*original, match->offset, n, a))
                 continue;

@@ -1,11 +1,11 @@
 // Archive headers, block tables and directories of every layout from
 // arbitrary bytes, then every node and the whole data stream read back.
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 
 #include <algorithm>

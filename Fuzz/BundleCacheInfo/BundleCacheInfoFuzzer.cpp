@@ -4,8 +4,8 @@
 
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Assets/AssetBundleCache.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 
 #include <cstdlib>
 #include <string>

@@ -8,17 +8,17 @@
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
+#include "Runtime/Assets/AssetBundleServices.h"
 #include "Runtime/Assets/TextAsset.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Player/AssetBundleServices.h"
 
 #include <cstdlib>
 #include <vector>

@@ -9,7 +9,6 @@
 
 #include "Fuzz/FuzzRuntime.h"
 #include "Fuzz/PersistentLoad/PersistentLoadLayout.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Assets/AssetBundleCache.h"
 
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
@@ -9,7 +10,7 @@
 #include "Runtime/Files/FileCopyMove.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/FileSystemHandler.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Files/FolderFunctions.h"
 
 #include <cstdlib>
 #include <cstring>

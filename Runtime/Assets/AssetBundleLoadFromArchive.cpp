@@ -3,6 +3,7 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundleServices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Player/AssetBundleServices.h"
 
 #include <algorithm>
 

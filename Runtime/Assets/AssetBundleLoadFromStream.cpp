@@ -1,7 +1,6 @@
 #include "Runtime/Assets/AssetBundleLoadFromStream.h"
 
 #include "Runtime/Assets/AssetBundleCache.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
@@ -9,6 +8,8 @@
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FolderFunctions.h"
 
 #include <algorithm>
 

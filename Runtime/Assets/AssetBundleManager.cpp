@@ -1,6 +1,7 @@
 #include "Runtime/Assets/AssetBundleManager.h"
 
 #include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Player/BuildSettings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "Runtime/Assets/LoadOperations.h"
 
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/PlayerSceneServices.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/UnusedAssetCollector.h"
-#include "Runtime/Player/PlayerSceneServices.h"
 
 #include <set>
 #include <vector>

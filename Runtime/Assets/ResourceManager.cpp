@@ -7,7 +7,7 @@
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "Runtime/Assets/SceneManagement.h"
 
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -13,11 +14,11 @@
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/IDCollectorFunctor.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/UnusedAssetCollector.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 
 #include <algorithm>

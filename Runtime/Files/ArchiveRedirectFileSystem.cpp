@@ -1,10 +1,10 @@
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
+#include "Runtime/Files/FileSystem.h"
 
 #include <cstring>
 

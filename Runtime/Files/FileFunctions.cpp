@@ -1,8 +1,8 @@
 #include "Runtime/Files/FileFunctions.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemEntry.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "Runtime/Files/FileSystemEntry.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 

@@ -1,6 +1,5 @@
 #include "Runtime/Files/LocalFileSystem.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Files/CopyBuffer.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -126,7 +126,6 @@ MemoryPool* EventPool()
 }
 
 ObjectScriptingHooks g_ScriptingHooks;
-IPersistentManager* g_PersistentManager = nullptr;
 
 // The unlocked reads of the map happen on the main thread, so writes from any
 // other thread would race with them; only the persistent manager's integration
@@ -233,30 +232,6 @@ void SetObjectScriptingHooks(const ObjectScriptingHooks* hooks)
 const ObjectScriptingHooks& GetObjectScriptingHooks()
 {
     return g_ScriptingHooks;
-}
-
-void SetPersistentManagerInterface(IPersistentManager* manager)
-{
-    g_PersistentManager = manager;
-}
-
-IPersistentManager* GetPersistentManagerInterface()
-{
-    return g_PersistentManager;
-}
-
-InstanceID SerializedReferenceToInstanceID(const SerializedReference& reference)
-{
-    if (reference.pathID == 0 || g_PersistentManager == nullptr)
-        return 0;
-    return g_PersistentManager->SerializedReferenceToInstanceID(reference);
-}
-
-SerializedReference InstanceIDToSerializedReference(InstanceID id)
-{
-    if (id == 0 || g_PersistentManager == nullptr)
-        return SerializedReference{};
-    return g_PersistentManager->InstanceIDToSerializedReference(id);
 }
 
 // --- Registration ---------------------------------------------------------
@@ -382,9 +357,10 @@ Object* Object::FindInIDMap(InstanceID id)
 Object* ReadObjectFromPersistentManager(InstanceID id)
 {
     // A negative id that is not in the map is a runtime object that is gone.
-    if (id <= 0 || g_PersistentManager == nullptr)
+    IPersistentManager* manager = GetPersistentManagerInterface();
+    if (id <= 0 || manager == nullptr)
         return nullptr;
-    return g_PersistentManager->LoadObject(id);
+    return manager->LoadObject(id);
 }
 
 Object* Object::IDToPointer(InstanceID id)
@@ -409,27 +385,30 @@ Object* Object::IDToPointerThreadSafe(InstanceID id, int32_t flags)
     }
     // Asked outside the map lock: the persistent manager takes its own locks
     // first and the map lock inside them.
-    if (id <= 0 || g_PersistentManager == nullptr)
+    IPersistentManager* manager = GetPersistentManagerInterface();
+    if (id <= 0 || manager == nullptr)
         return nullptr;
-    return g_PersistentManager->FindLoadedOnLoadingThread(id);
+    return manager->FindLoadedOnLoadingThread(id);
 }
 
 Object* Object::ResolveReadReference(InstanceID id, bool loadingThread)
 {
     if (!loadingThread)
         return IDToPointer(id);
-    if (id == 0 || g_PersistentManager == nullptr)
+    IPersistentManager* manager = GetPersistentManagerInterface();
+    if (id == 0 || manager == nullptr)
         return nullptr;
-    return g_PersistentManager->FindOrCreateOnLoadingThread(id);
+    return manager->FindOrCreateOnLoadingThread(id);
 }
 
 bool Object::IsObjectAvailable(InstanceID id)
 {
     if (FindInIDMap(id) != nullptr)
         return true;
-    if (id == 0 || g_PersistentManager == nullptr)
+    IPersistentManager* manager = GetPersistentManagerInterface();
+    if (id == 0 || manager == nullptr)
         return false;
-    return g_PersistentManager->IsObjectAvailable(id);
+    return manager->IsObjectAvailable(id);
 }
 
 void Object::ClearLoadedInstanceIDs(InstanceID* ids, int32_t count)
@@ -553,8 +532,8 @@ void DestroySingleObject(Object* object)
         return;
     if (object->IsPersistent())
     {
-        if (g_PersistentManager != nullptr)
-            g_PersistentManager->MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+        if (IPersistentManager* manager = GetPersistentManagerInterface())
+            manager->MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
         object->SetIsPersistent(false);
     }
     Mutex::AutoLock lock(IDMapLock());
@@ -565,8 +544,8 @@ void DestroyObjectByInstanceID(InstanceID id)
 {
     if (id == 0)
         return;
-    if (g_PersistentManager != nullptr)
-        g_PersistentManager->MakeObjectUnpersistent(id, kDontDestroyFromFile);
+    if (IPersistentManager* manager = GetPersistentManagerInterface())
+        manager->MakeObjectUnpersistent(id, kDontDestroyFromFile);
     Mutex::AutoLock lock(IDMapLock());
     Object* object = Object::FindInIDMap(id);
     if (object == nullptr)

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <algorithm>
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
-// kMonoBehaviourClassID: one definition for the object model and the file reader.
-#include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Objects/ObjectTypes.h"
 
 #include <cstdint>
 #include <string>

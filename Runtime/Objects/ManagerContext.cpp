@@ -3,7 +3,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 namespace
 {

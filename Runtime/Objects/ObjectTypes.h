@@ -1,14 +1,11 @@
 #pragma once
 
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Serialization/InstanceID.h"
 
 #include <cstdint>
 
 class Object;
-
-// The identity of every engine object; 0 means none. Runtime objects have even
-// negative ids, persistent ones positive ids from the persistent manager.
-using InstanceID = int32_t;
 
 // Passed to every factory and object constructor.
 enum ObjectCreationMode : int32_t
@@ -26,9 +23,16 @@ enum ObjectCreationMode : int32_t
 struct ScriptingObject;
 using ScriptingObjectPtr = ScriptingObject*;
 using ScriptingGCHandle = uint32_t;
+namespace srt
+{
+struct Class;
+}
+using ScriptingClassPtr = const srt::Class*;
 
 // Every class id lies below this bound: the derived-class table is indexed by id.
 constexpr int32_t kClassIDBound = 327;
+// The behaviour script class: the object model and the file reader treat it apart.
+constexpr int32_t kMonoBehaviourClassID = 114;
 
 // One registry record per class, filled at registration.
 struct ClassType

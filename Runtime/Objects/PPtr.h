@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Serialization/SerializeTraits.h"
 
 // A persistent reference to an object of class T: its instance id. Reading it
 // looks the id up in the instance-id map and, for a persistent object that is
@@ -37,4 +38,27 @@ public:
 
 private:
     InstanceID m_InstanceID = 0;
+};
+
+// Stored as a file id and a path id; the transfer kind converts the instance id.
+template <class T> struct SerializeTraits<PPtr<T>>
+{
+    static const char* GetTypeString()
+    {
+        static const char* const name = MakePPtrTypeString(T::GetClassStringStatic());
+        return name;
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTransferOptimization = false;
+    static constexpr bool kMightContainReferences = true;
+    // SInt32 file id and SInt64 path id.
+    static constexpr size_t kMinimumSerializedSize = 12;
+
+    template <class TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
+    {
+        InstanceID id = data.GetInstanceID();
+        transfer.TransferPPtr(id);
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+            data.SetInstanceID(id);
+    }
 };

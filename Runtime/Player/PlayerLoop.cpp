@@ -1,22 +1,22 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/Assets/AssetBundleDownloadList.h"
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Misc/MainThreadMessageQueue.h"
-#include "Runtime/Core/Misc/Screenshot.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Player/Screenshot.h"
 
 #include <cmath>
 

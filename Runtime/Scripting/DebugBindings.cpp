@@ -1,9 +1,9 @@
 // The engine side of KavelEngine.Debug, KavelEngine.DebugLogHandler and
 // KavelEngine.UnhandledExceptionHandler: the script log, script exceptions
 // and the end of the program on an unhandled exception of the main thread.
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -10,7 +10,6 @@
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectCloning.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <cstring>
 #include <string>

@@ -18,7 +18,6 @@ struct Thread;
 struct LivenessState;
 } // namespace srt
 
-using ScriptingClassPtr = const srt::Class*;
 using ScriptingMethodPtr = const srt::Method*;
 using ScriptingFieldPtr = const srt::Field*;
 using ScriptingTypePtr = const srt::Type*;

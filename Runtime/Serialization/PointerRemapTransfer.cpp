@@ -1,7 +1,5 @@
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 
-#include "Runtime/Objects/BaseObject.h"
-
 PointerRemapTransfer::PointerRemapTransfer(uint32_t flags, bool writeBack)
     : TransferBase(flags), m_MetaFlagStack(kMemSerialization), m_WriteBack(writeBack)
 {
@@ -28,35 +26,4 @@ void PointerRemapTransfer::TransferPPtr(InstanceID& id)
     const InstanceID result = m_Functor->GenerateInstanceID(id, m_MetaFlags);
     if (m_WriteBack)
         id = result;
-}
-
-InstanceID IDCollectorFunctor::GenerateInstanceID(InstanceID id, uint32_t metaFlags)
-{
-    if ((metaFlags & kMetaStrongReference) == 0)
-        return id;
-    Object* object = Object::IDToPointer(id);
-    if (object == nullptr || !m_IDs.insert(id).second)
-        return id;
-    m_Pending.push_back(object);
-    if (m_Visiting)
-        return id;
-
-    // The outermost call visits everything found, nested calls only queue.
-    m_Visiting = true;
-    while (!m_Pending.empty())
-    {
-        Object* next = m_Pending.back();
-        m_Pending.pop_back();
-        PointerRemapTransfer transfer(0, false);
-        transfer.SetGenerateIDFunctor(this);
-        next->TransferRemapPointers(transfer);
-    }
-    m_Visiting = false;
-    return id;
-}
-
-void CollectReferencedObjects(Object& object, std::set<InstanceID>& ids)
-{
-    IDCollectorFunctor collector(ids);
-    collector.GenerateInstanceID(object.GetInstanceID(), kMetaStrongReference);
 }

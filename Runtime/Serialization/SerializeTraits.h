@@ -5,7 +5,6 @@
 // Included by the transfer kinds; class headers need only TransferMacros.h.
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/CommonStrings.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -230,27 +229,5 @@ struct SerializeTraits<std::set<K, Cmp, A>> : AssociativeSerializeTraits<std::se
 // --- Object references --------------------------------------------------------------
 
 // "PPtr<" + class name + ">", kept for the process; a common name when the
-// block has it.
+// block has it. The object model gives its references their traits with it.
 const char* MakePPtrTypeString(const char* className);
-
-template <class T> struct SerializeTraits<PPtr<T>>
-{
-    static const char* GetTypeString()
-    {
-        static const char* const name = MakePPtrTypeString(T::GetClassStringStatic());
-        return name;
-    }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTransferOptimization = false;
-    static constexpr bool kMightContainReferences = true;
-    // SInt32 file id and SInt64 path id.
-    static constexpr size_t kMinimumSerializedSize = 12;
-
-    template <class TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
-    {
-        InstanceID id = data.GetInstanceID();
-        transfer.TransferPPtr(id);
-        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
-            data.SetInstanceID(id);
-    }
-};

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Strings/ConstantString.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialization/BinaryStreamReader.h"
 #include "Runtime/Serialization/BinaryStreamWriter.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <mutex>
 #include <set>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Serialization/InstanceID.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
 #include <cstddef>

@@ -161,12 +161,3 @@ bool TypeTreeNamesEqual(const char* a, const char* b);
 // node and child by child. Array marks, indices and other flags are ignored.
 bool IsSameTypeTree(const TypeTree& a, const TypeTree& b);
 bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b);
-
-// Rebuilds the tree of a live object through its type-tree transfer.
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags = 0);
-
-// The byte range of a behaviour's managed script instance for the type-tree
-// builder: the scripting bridge installs the size query of a managed object's
-// class. Without one no script range is recorded.
-using ScriptInstanceSizeFunction = size_t (*)(void* managedObject);
-void SetScriptInstanceSizeFunction(ScriptInstanceSizeFunction function);

@@ -1,20 +1,5 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
-#include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
-#include "Runtime/Objects/BaseObject.h"
-
-#include <atomic>
-
-namespace
-{
-std::atomic<ScriptInstanceSizeFunction> g_ScriptInstanceSize{nullptr};
-} // namespace
-
-void SetScriptInstanceSizeFunction(ScriptInstanceSizeFunction function)
-{
-    g_ScriptInstanceSize.store(function, std::memory_order_release);
-}
-
 TypeTreeBuilder::TypeTreeBuilder(uint32_t flags, TypeTree& tree, void* objectBase, size_t objectSize)
     : TransferBase(flags), m_Tree(&tree), m_OpenNodes(kMemTypeTree),
       m_ObjectBase(static_cast<const uint8_t*>(objectBase)), m_ObjectSize(objectSize)
@@ -143,20 +128,4 @@ void TypeTreeBuilder::TransferPPtr(InstanceID&)
     int64_t pathID = 0;
     Transfer(fileID, "m_FileID", kMetaHideInEditor);
     Transfer(pathID, "m_PathID", kMetaHideInEditor);
-}
-
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
-{
-    tree.Reset();
-    const ClassType* type = Object::GetClassType(object.GetClassID());
-    const size_t size = type != nullptr && type->size > 0 ? static_cast<size_t>(type->size) : 0;
-    TypeTreeBuilder builder(flags, tree, &object, size);
-    if (object.GetClassID() == kMonoBehaviourClassID)
-    {
-        ScriptingObjectPtr instance = object.GetManagedWrapper();
-        ScriptInstanceSizeFunction instanceSize = g_ScriptInstanceSize.load(std::memory_order_acquire);
-        if (instance != nullptr && instanceSize != nullptr)
-            builder.SetScriptingObject(instance, instanceSize(instance));
-    }
-    object.TransferBuildTypeTree(builder);
 }

@@ -1,13 +1,13 @@
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundleServices.h"
 #include "Runtime/Assets/Tests/AssetBundleTestFiles.h"
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
-#include "Runtime/Player/AssetBundleServices.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 
 #include <dlfcn.h>

@@ -1,9 +1,9 @@
 #include "Runtime/Assets/AssetBundleLoadFromStream.h"
 #include "Runtime/Assets/Tests/StreamBundleTestSupport.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 // archive beside a resource node.
 
 #include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleServices.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
-#include "Runtime/Player/AssetBundleServices.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"

@@ -5,6 +5,7 @@
 // that record their wake-ups, a persistent manager over level files written
 // into a temporary folder, the preload manager and an initial scene. Test code only.
 
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/BuildSettings.h"
 
 #include <string>
 #include <utility>

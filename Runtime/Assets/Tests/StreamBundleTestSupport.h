@@ -6,12 +6,12 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
+#include "Runtime/Assets/AssetBundleServices.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/Tests/AssetBundleTestFiles.h"
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/AssetBundleServices.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 #include "Tools/Bundle/BundleBuilder.h"
 

@@ -1,8 +1,5 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 
-#include "Runtime/Serialization/StoredAsVector.h"
-#include "Runtime/Serialization/TransferFunctions.h"
-
 #include <cmath>
 #include <limits>
 
@@ -353,37 +350,6 @@ template <class T> float AnimationCurveTpl<T>::WrapTime(float t) const requires 
     return PingPongTime(t, first, last);
 }
 
-template <class T> template <class TransferFunction> void KeyframeTpl<T>::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
-    transfer.Transfer(inSlope, "inSlope");
-    transfer.Transfer(outSlope, "outSlope");
-}
-
-template <class T> const char* AnimationCurveTpl<T>::GetTypeString()
-{
-    return CommonString::AnimationCurve;
-}
-
-template <class T> template <class TransferFunction> void AnimationCurveTpl<T>::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    if constexpr (TransferFunction::IsReading())
-    {
-        // Keys read into an array without storage belong to the object being read.
-        if (m_Curve.data() == nullptr && m_Curve.owns_data())
-            m_Curve.set_memory_label(transfer.GetMemLabel());
-    }
-    StoredAsVector<KeyframeArray> keys{m_Curve};
-    transfer.Transfer(keys, "m_Curve", kMetaHideInEditor);
-    transfer.Transfer(m_PreInfinity, "m_PreInfinity", kMetaHideInEditor);
-    transfer.Transfer(m_PostInfinity, "m_PostInfinity", kMetaHideInEditor);
-    transfer.Transfer(m_RotationOrder, "m_RotationOrder", kMetaHideInEditor);
-    if constexpr (TransferFunction::IsReading())
-        InvalidateCache();
-}
-
 template class AnimationCurveTpl<float>;
 
 // The vector and quaternion curves get their shared members one by one: some
@@ -396,12 +362,7 @@ template class AnimationCurveTpl<float>;
     template int AnimationCurveTpl<T>::AddKey(const Keyframe& key);                                                    \
     template void AnimationCurveTpl<T>::RemoveKeys(int first, int last);                                               \
     template void AnimationCurveTpl<T>::RemoveInvalidKeys();                                                           \
-    template void AnimationCurveTpl<T>::ScaleTime(float factor);                                                      \
-    template const char* AnimationCurveTpl<T>::GetTypeString();
+    template void AnimationCurveTpl<T>::ScaleTime(float factor);
 KAVEL_INSTANTIATE_CURVE_MEMBERS(Vector3f)
 KAVEL_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
 #undef KAVEL_INSTANTIATE_CURVE_MEMBERS
-
-KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<float>)
-KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<Vector3f>)
-KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<Quaternionf>)

@@ -1,7 +1,5 @@
 #include "Runtime/Core/Math/Gradient.h"
 
-#include "Runtime/Serialization/TransferFunctions.h"
-
 #include <utility>
 
 namespace
@@ -265,32 +263,3 @@ void Gradient::Bake(BakedGradient& out) const
         out.reciprocals[k] = (1u << 24) / delta + 1;
     }
 }
-
-const char* Gradient::GetTypeString()
-{
-    return CommonString::GradientNEW;
-}
-
-template <class TransferFunction> void Gradient::Transfer(TransferFunction& transfer)
-{
-    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
-                                                    "key4", "key5", "key6", "key7"};
-    static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                          "ctime4", "ctime5", "ctime6", "ctime7"};
-    static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                          "atime4", "atime5", "atime6", "atime7"};
-    for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_Keys[i], kKeyNames[i], kMetaHideInEditor);
-    for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], kMetaHideInEditor);
-    for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], kMetaHideInEditor);
-    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kMetaHideInEditor);
-    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kMetaHideInEditor);
-    transfer.Align();
-    // Stored counts are not trusted: above 8 they would index past the slots.
-    if constexpr (TransferFunction::IsReading())
-        RepairKeyCounts();
-}
-
-KAVEL_INSTANTIATE_TRANSFER(Gradient)

@@ -7,7 +7,7 @@
 
 namespace
 {
-Matrix4x4f Identity()
+Matrix4x4f IdentityMatrix()
 {
     Matrix4x4f m;
     m.SetIdentity();
@@ -32,7 +32,7 @@ TEST(MatrixStack, StartsAtDepthOneWithTheIdentityAndPopsInReverseOrder)
 {
     MatrixStack stack;
     EXPECT_EQ(stack.GetDepth(), 1);
-    EXPECT_TRUE(Same(stack.GetMatrix(), Identity()));
+    EXPECT_TRUE(Same(stack.GetMatrix(), IdentityMatrix()));
 
     const Matrix4x4f a = Translation(1.0f);
     const Matrix4x4f b = Translation(2.0f);
@@ -40,7 +40,7 @@ TEST(MatrixStack, StartsAtDepthOneWithTheIdentityAndPopsInReverseOrder)
     stack.Push(b);
     EXPECT_EQ(stack.GetDepth(), 3);
     // The slot above the last push was never written: it still holds a defined value.
-    EXPECT_TRUE(Same(stack.GetMatrix(), Identity()));
+    EXPECT_TRUE(Same(stack.GetMatrix(), IdentityMatrix()));
     stack.Pop();
     EXPECT_TRUE(Same(stack.GetMatrix(), b));
     stack.Pop();
@@ -49,7 +49,7 @@ TEST(MatrixStack, StartsAtDepthOneWithTheIdentityAndPopsInReverseOrder)
     stack.Push(b);
     stack.Reset();
     EXPECT_EQ(stack.GetDepth(), 1);
-    EXPECT_TRUE(Same(stack.GetMatrix(), Identity()));
+    EXPECT_TRUE(Same(stack.GetMatrix(), IdentityMatrix()));
 }
 
 TEST(MatrixStack, FifteenPushesFitAndTheLimitsLogErrorsWithoutChangingTheStack)
@@ -61,7 +61,7 @@ TEST(MatrixStack, FifteenPushesFitAndTheLimitsLogErrorsWithoutChangingTheStack)
     EXPECT_EQ(capture.Count("Matrix stack empty"), 1);
     EXPECT_TRUE(capture.Contains("Matrix stack empty", kConsoleError));
     EXPECT_EQ(stack.GetDepth(), 1);
-    EXPECT_TRUE(Same(stack.GetMatrix(), Identity()));
+    EXPECT_TRUE(Same(stack.GetMatrix(), IdentityMatrix()));
 
     for (int i = 1; i <= 15; ++i)
         stack.Push(Translation(static_cast<float>(i)));
@@ -73,7 +73,7 @@ TEST(MatrixStack, FifteenPushesFitAndTheLimitsLogErrorsWithoutChangingTheStack)
     EXPECT_TRUE(capture.Contains("Matrix stack full depth reached", kConsoleError));
     EXPECT_EQ(stack.GetDepth(), MatrixStack::kMaxDepth);
     // The refused push stored nothing, not even in the last slot.
-    EXPECT_TRUE(Same(stack.GetMatrix(), Identity()));
+    EXPECT_TRUE(Same(stack.GetMatrix(), IdentityMatrix()));
     stack.Pop();
     EXPECT_TRUE(Same(stack.GetMatrix(), Translation(15.0f)));
 }
@@ -151,5 +151,5 @@ TEST(MatrixStack, BindingPopWithoutAPushLogsOncePerStackAndLoadsTheIdentity)
     DeviceMatrices device = Level(7);
     binding.PopMatrix(device);
     EXPECT_EQ(capture.Count("Matrix stack empty"), 3);
-    EXPECT_TRUE(Same(device, DeviceMatrices{Identity(), Identity(), Identity()}));
+    EXPECT_TRUE(Same(device, DeviceMatrices{IdentityMatrix(), IdentityMatrix(), IdentityMatrix()}));
 }

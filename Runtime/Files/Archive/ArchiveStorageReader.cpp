@@ -51,6 +51,17 @@ uint64_t MaxLzmaOutput(uint64_t compressedSize)
 {
     return compressedSize * 32768 + 4096;
 }
+
+// The most a compressed run of this many bytes can decode to; sizes read from
+// a file are held to it before anything is allocated for them.
+uint64_t MaxOutput(uint32_t type, uint64_t compressedSize)
+{
+    if (type == kCompressionLz4 || type == kCompressionLz4HC)
+        return MaxLz4Output(compressedSize);
+    if (type == kCompressionLzma)
+        return MaxLzmaOutput(compressedSize);
+    return compressedSize;
+}
 } // namespace
 
 bool IsArchiveStorageFile(FileAccessor& accessor)
@@ -204,8 +215,7 @@ ArchiveOpenResult ArchiveStorageReader::ReadKavelFS(Cursor& cursor, uint64_t sta
             return kArchiveOpenFailed;
         if (h.compressedBlocksInfoSize > cursor.Remaining())
             return kArchiveOpenIncomplete;
-        if ((type == kCompressionLz4 || type == kCompressionLz4HC) &&
-            h.uncompressedBlocksInfoSize > MaxLz4Output(h.compressedBlocksInfoSize))
+        if (h.uncompressedBlocksInfoSize > MaxOutput(type, h.compressedBlocksInfoSize))
             return kArchiveOpenFailed;
         dynamic_array<uint8_t> packed(kMemTempAlloc);
         packed.resize_uninitialized(h.compressedBlocksInfoSize);
@@ -838,10 +848,7 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
         return got < block.uncompressedSize ? kArchiveFillStopped : kArchiveFillDone;
     }
     // Refuse sizes the stored bytes cannot produce before allocating them.
-    if ((type == kCompressionLz4 || type == kCompressionLz4HC) &&
-        block.uncompressedSize > MaxLz4Output(block.compressedSize))
-        return kArchiveFillDecoderFailed;
-    if (type == kCompressionLzma && block.uncompressedSize > MaxLzmaOutput(block.compressedSize))
+    if (block.uncompressedSize > MaxOutput(type, block.compressedSize))
         return kArchiveFillDecoderFailed;
     slot->input.resize_uninitialized(block.compressedSize);
     uint64_t got = 0;
@@ -872,6 +879,11 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveBlockCacheSlot* slot)
         slot->output.resize_uninitialized(0);
         return kArchiveFillDone;
     }
+    // The stored size may still be arriving, so the stated sizes are held to
+    // each other up front and the output to the input read so far as it goes:
+    // a few hostile bytes cannot make the decoder run on for gigabytes.
+    if (type != kCompressionNone && block.uncompressedSize > MaxOutput(type, block.compressedSize))
+        return kArchiveFillDecoderFailed;
     const uint32_t windowSize = std::min(block.uncompressedSize - slot->windowStart, kStreamWindowSize);
     slot->output.resize_uninitialized(windowSize);
     const bool windowReachesEnd = slot->windowStart + windowSize == block.uncompressedSize;
@@ -929,6 +941,11 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveBlockCacheSlot* slot)
         }
         slot->inputConsumed += consumed;
         filled += produced;
+        if (uint64_t(slot->windowStart) + filled > MaxOutput(type, slot->compressedRead))
+        {
+            status = kArchiveFillDecoderFailed;
+            break;
+        }
     }
     slot->output.resize_uninitialized(filled);
     return status;

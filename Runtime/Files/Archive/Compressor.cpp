@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
+#include <algorithm>
 #include <cstring>
 #include <lz4.h>
 #include <lzma.h>
@@ -12,6 +13,10 @@ constexpr uint32_t kLz4MaxInputSize = 0x7E000000;
 constexpr uint32_t kLzmaPropsSize = 5;
 // The smallest dictionary liblzma accepts.
 constexpr uint32_t kLzmaMinDictionary = 4096;
+// Well above the dictionaries that encoders' settings write; a stream whose
+// stored bytes are still arriving cannot bound it otherwise, and the decoder
+// reserves it whole before the first byte.
+constexpr uint64_t kLzmaMaxDictionary = uint64_t(512) << 20;
 
 class Lz4Compressor final : public ICompressor
 {
@@ -71,8 +76,8 @@ void LzmaFree(void*, void* pointer)
 
 const lzma_allocator g_LzmaAllocator = {&LzmaAlloc, &LzmaFree, nullptr};
 
-// Parses the 5 property bytes. The dictionary is clamped to the data's size:
-// the stored value may ask for up to 4 GiB.
+// Parses the 5 property bytes. The dictionary is clamped to the data's size
+// and to a ceiling: the stored value may ask for up to 4 GiB.
 bool ParseLzmaProperties(const uint8_t* props, uint64_t uncompressedSize, lzma_options_lzma& options)
 {
     std::memset(&options, 0, sizeof(options));
@@ -85,8 +90,7 @@ bool ParseLzmaProperties(const uint8_t* props, uint64_t uncompressedSize, lzma_o
     options.pb = d / 5;
     uint64_t dictionary =
         uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24;
-    if (dictionary > uncompressedSize)
-        dictionary = uncompressedSize;
+    dictionary = std::min({dictionary, uncompressedSize, kLzmaMaxDictionary});
     if (dictionary < kLzmaMinDictionary)
         dictionary = kLzmaMinDictionary;
     options.dict_size = static_cast<uint32_t>(dictionary);

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Strings/LabeledString.h"
+#include "Runtime/Objects/ObjectTypes.h" // kMonoBehaviourClassID
 
 #include <cstdint>
 
@@ -19,7 +20,6 @@ constexpr uint32_t kSerializedFileTargetPlatform = 9;
 constexpr const char* kSerializedFileEngineVersion = "5.4.1f1";
 // Version 17 class ids are 16 bits wide in memory.
 constexpr uint32_t kFirstUnsupportedClassID = 65536;
-constexpr int32_t kMonoBehaviourClassID = 114;
 
 // Format versions at which fields appear or change.
 enum SerializedFileVersion : uint32_t

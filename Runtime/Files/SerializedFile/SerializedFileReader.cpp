@@ -6,6 +6,7 @@
 #include "Runtime/Files/SerializedFile/MetadataCursor.h"
 #include "Runtime/Files/SerializedFile/SerializedFileTypeTree.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
 #include "Runtime/Objects/ObjectTypes.h"
 #include "Runtime/Serialization/BinaryStreamReader.h"
 #include "Runtime/Serialization/Cache/CacheReaderBase.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/HandlerChain.h"
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 

@@ -114,6 +114,38 @@ TEST_F(ArchiveTest, HeaderErrors)
     EXPECT_EQ(Open(reader, "unknown", BuildKavelFS(nodes, blocks, unknown)), -1);
 }
 
+// Sizes stated by a header are held to what the stored bytes can decode to
+// before anything is allocated for them.
+TEST_F(ArchiveTest, SizesTheStoredBytesCannotProduceAreRefused)
+{
+    const std::vector<Node> nodes = TwoNodes();
+    const auto setU32 = [](Bytes& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(value >> (24 - 8 * i));
+    };
+    ReaderPtr reader;
+
+    // An LZMA blocks info that claims almost 4 GiB.
+    KavelFSOptions lzmaInfo;
+    lzmaInfo.blocksInfoCompression = kLzma;
+    Bytes hugeInfo = BuildKavelFS(nodes, {Block(kLz4, false, true, 0)}, lzmaInfo);
+    setU32(hugeInfo, 38, 0xFFFFFF00u);
+    EXPECT_EQ(Open(reader, "info", hugeInfo), -1);
+
+    // A streamed LZMA block whose stated size its stored bytes cannot reach:
+    // the first block's entry follows the header, a hash and the count.
+    for (const uint32_t stated : {0xFFFFFF00u, 0x7FFFFFFFu})
+    {
+        Bytes hugeBlock = BuildKavelFS({Node{"small", PatternBytes(2000, 1), 0x4}}, {Block(kLzma, true, true, 0)}, {});
+        setU32(hugeBlock, 46 + 16 + 4, stated);
+        ASSERT_EQ(Open(reader, "block", hugeBlock), 0);
+        bool ok = true;
+        ReadAll(*reader, 0, 1000, &ok);
+        EXPECT_FALSE(ok) << stated;
+        reader->CloseFile();
+    }
+}
+
 TEST_F(ArchiveTest, TruncatedHeadersAnswerOne)
 {
     const std::vector<Node> nodes = TwoNodes();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 
 #include <cstdio>

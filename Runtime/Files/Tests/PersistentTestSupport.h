@@ -4,13 +4,14 @@
 // builder writes into a temporary folder, with a few engine classes that
 // hold references.
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedFile/ByteWriter.h"

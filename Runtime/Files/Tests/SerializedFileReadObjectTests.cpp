@@ -1,5 +1,6 @@
 #include "Runtime/Files/Tests/SerializedFileTestSupport.h"
 
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialization/PersistentManagerInterface.h"
 
 #include <algorithm>
 #include <cstddef>

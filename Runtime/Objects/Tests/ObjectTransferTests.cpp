@@ -1,6 +1,7 @@
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/IDCollectorFunctor.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Serialization/Tests/WrittenBytes.h"
+#include "Runtime/Objects/Tests/WrittenBytes.h"
 
 #include <cstring>
 #include <map>

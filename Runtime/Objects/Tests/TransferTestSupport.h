@@ -5,7 +5,7 @@
 // where the plain, swapped and converting readers read them. Test code only.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Serialization/Tests/WrittenBytes.h"
+#include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>

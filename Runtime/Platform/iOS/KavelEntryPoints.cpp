@@ -4,12 +4,12 @@
 #include "Platform/System/Device.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/Sandbox.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Strings/PathUtility.h"
-#include "Runtime/Platform/iOS/ApplicationInfo.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
@@ -514,7 +514,7 @@ std::string KavelGetCachesPath()
     return path != nullptr ? path : std::string();
 }
 
-#include "Runtime/Core/Misc/Screenshot.h"
+#include "Runtime/Player/Screenshot.h"
 
 bool KavelIsScreenshotPending()
 {

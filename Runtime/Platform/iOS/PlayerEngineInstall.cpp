@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
 #include "Game/GameImage.h"
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"

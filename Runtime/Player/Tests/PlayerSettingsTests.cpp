@@ -1,5 +1,5 @@
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Core/Tests/NullGfxDevice.h"
+#include "Runtime/Files/Tests/NullGfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"

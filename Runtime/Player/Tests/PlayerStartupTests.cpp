@@ -1,3 +1,4 @@
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -6,7 +7,6 @@
 #include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"

@@ -1,12 +1,12 @@
 #include "Runtime/Scripting/Tests/ObjectBindingTestSupport.h"
 
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"

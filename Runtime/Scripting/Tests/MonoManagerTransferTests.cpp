@@ -1,9 +1,9 @@
 #include "Runtime/Files/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "Runtime/Serialization/Tests/WrittenBytes.h"
 
 #include <map>
 #include <set>
