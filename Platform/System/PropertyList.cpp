@@ -371,62 +371,145 @@ const PlistValue* PlistValue::Find(const std::string& key) const
     return it == m_Dictionary->end() ? nullptr : &it->second;
 }
 
+namespace
+{
+// The single value under <plist>, or a message saying why there is none.
+bool FindRootValue(const pugi::xml_document& doc, const pugi::xml_parse_result& result, pugi::xml_node& value,
+                   std::string& message)
+{
+    if (!result)
+    {
+        message = std::string("malformed XML: ") + result.description();
+        return false;
+    }
+    pugi::xml_node root = doc.child("plist");
+    if (!root)
+    {
+        message = "no <plist> element";
+        return false;
+    }
+    int count = 0;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && count++ == 0)
+            value = child;
+    if (count != 1)
+    {
+        message = "<plist> must hold exactly one value";
+        return false;
+    }
+    return true;
+}
+
+pugi::xml_parse_result LoadDocument(pugi::xml_document& doc, const char* data, size_t size)
+{
+    return doc.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+}
+
+void SetError(std::string* error, const std::string& message)
+{
+    if (error != nullptr)
+        *error = message;
+}
+} // namespace
+
 bool ParsePropertyList(const char* data, size_t size, PlistValue& out, std::string* error)
 {
     std::string message;
     pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = LoadDocument(doc, data, size);
+    pugi::xml_node first;
     PlistValue value;
-    bool ok = false;
-    if (!result)
-        message = std::string("malformed XML: ") + result.description();
-    else
+    if (!FindRootValue(doc, result, first, message) || !ParseNode(first, value, message, 0))
     {
-        pugi::xml_node root = doc.child("plist");
-        pugi::xml_node first;
-        int count = 0;
-        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-        {
-            if (child.type() == pugi::node_element)
-            {
-                if (count++ == 0)
-                    first = child;
-            }
-        }
-        if (!root)
-            message = "no <plist> element";
-        else if (count != 1)
-            message = "<plist> must hold exactly one value";
-        else
-            ok = ParseNode(first, value, message, 0);
-    }
-    if (!ok)
-    {
-        if (error != nullptr)
-            *error = message;
+        SetError(error, message);
         return false;
     }
     out = std::move(value);
     return true;
 }
 
-bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string* error)
+bool ParsePropertyListEntries(const char* data, size_t size, PlistValue& out, std::vector<std::string>& dropped,
+                              std::string* error)
+{
+    std::string message;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = LoadDocument(doc, data, size);
+    pugi::xml_node dict;
+    if (!FindRootValue(doc, result, dict, message))
+    {
+        SetError(error, message);
+        return false;
+    }
+    if (std::strcmp(dict.name(), "dict") != 0)
+    {
+        SetError(error, std::string("the root value is <") + dict.name() + ">, not <dict>");
+        return false;
+    }
+    PlistValue values = PlistValue::MakeDictionary();
+    for (pugi::xml_node child = dict.first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(child.name(), "key") != 0)
+        {
+            dropped.push_back(std::string("<") + child.name() + "> without key");
+            continue;
+        }
+        const std::string key = child.child_value();
+        pugi::xml_node valueNode = child.next_sibling();
+        while (valueNode && valueNode.type() != pugi::node_element)
+            valueNode = valueNode.next_sibling();
+        if (!valueNode || std::strcmp(valueNode.name(), "key") == 0)
+        {
+            dropped.push_back("\"" + key + "\": no value");
+            continue;
+        }
+        PlistValue value;
+        std::string reason;
+        if (ParseNode(valueNode, value, reason, 1))
+            values.DictionaryItems()[key] = std::move(value);
+        else
+            dropped.push_back("\"" + key + "\": " + reason);
+        child = valueNode;
+    }
+    out = std::move(values);
+    return true;
+}
+
+namespace
+{
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
     {
-        if (error != nullptr)
-            *error = "cannot open \"" + path + "\"";
+        SetError(error, "cannot open \"" + path + "\": " + std::strerror(errno));
         return false;
     }
-    std::string bytes;
     char buffer[8192];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
         bytes.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return ParsePropertyList(bytes.data(), bytes.size(), out, error);
+    if (failed)
+        SetError(error, "cannot read \"" + path + "\"");
+    return !failed;
+}
+} // namespace
+
+bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string* error)
+{
+    std::string bytes;
+    return ReadWholeFile(path, bytes, error) && ParsePropertyList(bytes.data(), bytes.size(), out, error);
+}
+
+bool ReadPropertyListFileEntries(const std::string& path, PlistValue& out, std::vector<std::string>& dropped,
+                                 std::string* error)
+{
+    std::string bytes;
+    return ReadWholeFile(path, bytes, error) &&
+           ParsePropertyListEntries(bytes.data(), bytes.size(), out, dropped, error);
 }
 
 std::string WritePropertyList(const PlistValue& value)
@@ -440,10 +523,10 @@ std::string WritePropertyList(const PlistValue& value)
     pugi::xml_node root = doc.append_child("plist");
     root.append_attribute("version").set_value("1.0");
     WriteNode(root, value);
+    // The declaration node above is the document's only one.
     std::ostringstream stream;
     doc.save(stream, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-    std::string text = stream.str();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text;
+    return stream.str();
 }
 
 bool WritePropertyListFileAtomically(const std::string& path, const PlistValue& value)

@@ -72,7 +72,14 @@ private:
 // Parses an XML property list. False (and a message) for anything that is not
 // a well-formed list with exactly one root value.
 bool ParsePropertyList(const char* data, size_t size, PlistValue& out, std::string* error = nullptr);
+// Reads a dictionary list entry by entry, keeping every entry whose value
+// parses; each entry left out is described in `dropped` ("key": reason).
+// False (and a message) when the text is no list with a dictionary root.
+bool ParsePropertyListEntries(const char* data, size_t size, PlistValue& out, std::vector<std::string>& dropped,
+                              std::string* error = nullptr);
 bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string* error = nullptr);
+bool ReadPropertyListFileEntries(const std::string& path, PlistValue& out, std::vector<std::string>& dropped,
+                                 std::string* error = nullptr);
 
 // The XML form of the value, with the usual header and document type.
 std::string WritePropertyList(const PlistValue& value);

@@ -2,6 +2,12 @@
 
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Sandbox.h"
+#include "Platform/System/SystemLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -27,9 +33,31 @@ std::string StandardFilePath()
 
 UserDefaults::UserDefaults(std::string filePath) : m_FilePath(std::move(filePath))
 {
-    if (m_FilePath.empty() || !ReadPropertyListFile(m_FilePath, m_Values) ||
-        m_Values.GetType() != PlistValue::Type::Dictionary)
+    m_Values = PlistValue::MakeDictionary();
+    if (m_FilePath.empty())
+        return;
+    struct stat info;
+    if (::stat(m_FilePath.c_str(), &info) != 0 && errno == ENOENT)
+        return;
+    std::vector<std::string> dropped;
+    std::string error;
+    if (!ReadPropertyListFileEntries(m_FilePath, m_Values, dropped, &error))
+    {
         m_Values = PlistValue::MakeDictionary();
+        SystemLog("Preferences file \"%s\" cannot be read (%s); it is kept as \"%s%s\" when preferences are next "
+                  "saved",
+                  m_FilePath.c_str(), error.c_str(), m_FilePath.c_str(), kSetAsideSuffix);
+        m_SetAsideBeforeWrite = true;
+        return;
+    }
+    for (const std::string& entry : dropped)
+        SystemLog("Preferences file \"%s\": entry %s dropped", m_FilePath.c_str(), entry.c_str());
+    if (!dropped.empty())
+    {
+        SystemLog("Preferences file \"%s\" was read in part; it is kept as \"%s%s\" when preferences are next saved",
+                  m_FilePath.c_str(), m_FilePath.c_str(), kSetAsideSuffix);
+        m_SetAsideBeforeWrite = true;
+    }
 }
 
 UserDefaults& UserDefaults::Standard()
@@ -82,6 +110,19 @@ bool UserDefaults::Synchronize()
     const size_t slash = m_FilePath.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(m_FilePath.substr(0, slash)))
         return false;
+    // A file that was not read whole holds what the store lacks: it moves
+    // aside before the first write, and nothing is written if it cannot.
+    if (m_SetAsideBeforeWrite)
+    {
+        const std::string setAside = m_FilePath + kSetAsideSuffix;
+        if (std::rename(m_FilePath.c_str(), setAside.c_str()) != 0 && errno != ENOENT)
+        {
+            SystemLog("Preferences not saved: \"%s\" cannot be kept as \"%s\" (%s)", m_FilePath.c_str(),
+                      setAside.c_str(), std::strerror(errno));
+            return false;
+        }
+        m_SetAsideBeforeWrite = false;
+    }
     return WriteFileAtomically(m_FilePath, text);
 }
 } // namespace sys

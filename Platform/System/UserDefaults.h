@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace sys
 {
@@ -12,8 +13,9 @@ namespace sys
 class UserDefaults
 {
 public:
-    // Reads the file when it exists; a missing, corrupt or truncated file
-    // gives an empty store, which the next Synchronize writes over.
+    // Reads the file when it exists, keeping every entry that parses and
+    // logging each one dropped. A file that could not be read whole is moved
+    // aside (the path plus ".corrupt") before the first Synchronize writes.
     explicit UserDefaults(std::string filePath);
 
     // The application's store: "<sandbox>/Library/Preferences/<bundle id>.plist".
@@ -37,5 +39,8 @@ private:
     std::mutex m_SyncMutex;
     std::string m_FilePath;
     PlistValue m_Values;
+    bool m_SetAsideBeforeWrite = false; // under m_SyncMutex after construction
 };
+
+inline constexpr char kSetAsideSuffix[] = ".corrupt";
 } // namespace sys

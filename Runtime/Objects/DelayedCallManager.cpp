@@ -160,13 +160,15 @@ void DelayedCallManager::Update(int32_t mask)
 
 void DelayedCallManager::ClearAll()
 {
-    // Callbacks may cancel or schedule calls during the walk: the next entry
-    // is kept current by RemoveEntry. A visited entry leaves the map before
-    // its cleanup runs, so no later cancel can clean it up a second time; an
-    // entry cancelled from its own callback has been cleaned up by the cancel.
-    auto it = m_Calls.begin();
-    while (it != m_Calls.end())
+    // Callbacks may cancel or schedule calls during the walk. A visited entry
+    // leaves the map before its cleanup runs, so no later cancel can clean it
+    // up a second time; an entry cancelled from its own callback has been
+    // cleaned up by the cancel. The walk therefore always takes the first
+    // entry left: a call scheduled from a callback at an earlier time than
+    // the one visited is still visited and cleaned up.
+    while (!m_Calls.empty())
     {
+        const auto it = m_Calls.begin();
         m_NextToRun = std::next(it);
         const DelayedCall current = it->second;
         m_ClearingEntry = it;
@@ -183,9 +185,7 @@ void DelayedCallManager::ClearAll()
             if (current.cleanup != nullptr)
                 current.cleanup(current.userData);
         }
-        it = m_NextToRun;
     }
-    m_Calls.clear();
     m_NextToRun = m_Calls.end();
     m_ClearingEntry = m_Calls.end();
 }

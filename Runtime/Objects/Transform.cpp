@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 KAVEL_IMPLEMENT_CLASS(Transform)
@@ -615,6 +616,23 @@ void Transform::CheckConsistency()
         m_LocalRotation = Quaternionf::Identity();
     else
         m_LocalRotation = m_LocalRotation / length;
+
+    // A father chain that comes back here (damaged data) would send every
+    // walk up the hierarchy round for ever: this transform becomes a root.
+    // A loop above that does not pass here is cut by its own members' checks.
+    std::unordered_set<const Transform*> above;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+    {
+        if (t == this)
+        {
+            LogTransformError("CheckConsistency: Transform parent chain loops back to it; made a root",
+                              GetInstanceID());
+            m_Father = nullptr;
+            break;
+        }
+        if (!above.insert(t).second)
+            break;
+    }
 
     if (m_Father != nullptr && !Contains(m_Father->m_Children, this))
         m_Father->m_Children.push_back(this);

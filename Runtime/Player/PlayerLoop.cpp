@@ -286,6 +286,7 @@ void PlayerLoop(bool performRendering)
     if (inputResetRequestedNow && !inputResetRequestedBefore)
         CallPlayerSubsystem(subsystems.resetInput);
 
+    CallPlayerSubsystem(subsystems.runPendingFinalizers);
     GetMemoryManager().FrameMaintenance(false);
     CallPlayerSubsystem(subsystems.deliverGameServiceResult);
 

@@ -129,6 +129,9 @@ struct PlayerSubsystems
     void (*deliverPlatformEvents)() = nullptr;
     void (*deliverGameServiceResult)() = nullptr;
     void (*drainPendingMessages)() = nullptr;
+    // Runs the script runtime's pending finalizers on the main thread, so
+    // that objects released during play are finalized during play.
+    void (*runPendingFinalizers)() = nullptr;
 
     // Displays: count of connected displays and whether one is rendered.
     int32_t (*getDisplayCount)() = nullptr;

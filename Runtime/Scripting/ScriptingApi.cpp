@@ -443,6 +443,11 @@ void ScriptingGCCollect(int32_t)
 {
     srt::GCCollect();
 }
+void ScriptingRunPendingFinalizers()
+{
+    if (srt::IsRunning())
+        srt::RunPendingFinalizers();
+}
 
 ScriptingThreadPtr ScriptingThreadCurrent()
 {

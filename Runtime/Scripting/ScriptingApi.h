@@ -197,6 +197,9 @@ ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCHandleFree(ScriptingGCHandle handle);
 void ScriptingGCCollect(int32_t generation);
+// The finalizers of objects found dead by earlier collections; main thread,
+// nothing before the runtime starts or after it stops.
+void ScriptingRunPendingFinalizers();
 
 // ---- Threads ----
 // Null when the calling thread is not attached.

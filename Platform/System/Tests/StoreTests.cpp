@@ -1,13 +1,16 @@
 #include "Platform/System/Bundle.h"
 #include "Platform/System/ExtendedAttributes.h"
 #include "Platform/System/Sandbox.h"
+#include "Platform/System/SystemLog.h"
 #include "Platform/System/Tests/TempFolder.h"
 #include "Platform/System/UserDefaults.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 using sys::PlistValue;
 
@@ -100,7 +103,94 @@ TEST_F(SandboxTest, CorruptDefaultsFileGivesEmptyStoreAndIsRewritten)
         sys::UserDefaults again(path);
         ASSERT_TRUE(again.ObjectForKey("b", value)) << text;
         EXPECT_EQ(value.IntegerValue(), 2);
+        // The unreadable file survives beside the new one.
+        std::ifstream setAside(path + ".corrupt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(setAside), {}), text);
     }
+}
+
+namespace
+{
+std::vector<std::string>& StoreLogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::string ReadStoreFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
+
+// One value that does not parse costs that value alone: the others are kept,
+// the dropped one is named in the log, and the file as it was is moved aside
+// before the store writes over it.
+TEST_F(SandboxTest, DefaultsKeepEveryValueThatParsesAndSetTheFileAside)
+{
+    const std::string path = m_Folder.Path() + "/prefs.plist";
+    const struct
+    {
+        const char* bad;
+        const char* reason;
+    } cases[] = {
+        {"<integer>x12</integer>", "\"bad\": bad integer"},
+        {"<integer>99999999999999999999</integer>", "\"bad\": bad integer"},
+        {"<integer></integer>", "\"bad\": bad integer"},
+        {"<data>!!</data>", "\"bad\": bad data"},
+        {"<array><integer>q</integer></array>", "\"bad\": bad integer"},
+        {"<thing/>", "\"bad\": unknown element <thing>"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = std::string("<plist><dict><key>a</key><integer>1</integer><key>bad</key>") + c.bad +
+                                 "<key>s</key><string>kept</string></dict></plist>";
+        std::ofstream(path, std::ios::trunc) << text;
+        std::filesystem::remove(path + ".corrupt");
+        StoreLogLines().clear();
+        sys::SetSystemLogSink([](const std::string& line) { StoreLogLines().push_back(line); });
+        {
+            sys::UserDefaults defaults(path);
+            PlistValue value;
+            EXPECT_FALSE(defaults.ObjectForKey("bad", value)) << c.bad;
+            ASSERT_TRUE(defaults.Synchronize());
+        }
+        sys::SetSystemLogSink(nullptr);
+        bool named = false;
+        for (const std::string& line : StoreLogLines())
+            named = named || line.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(named) << c.bad;
+        EXPECT_EQ(ReadStoreFile(path + ".corrupt"), text) << c.bad;
+
+        sys::UserDefaults again(path);
+        PlistValue value;
+        ASSERT_TRUE(again.ObjectForKey("a", value)) << c.bad;
+        EXPECT_EQ(value.IntegerValue(), 1);
+        ASSERT_TRUE(again.ObjectForKey("s", value)) << c.bad;
+        EXPECT_EQ(value.StringValue(), "kept");
+    }
+    // A file read whole is written over in place, with nothing set aside.
+    std::filesystem::remove(path + ".corrupt");
+    sys::UserDefaults whole(path);
+    whole.SetObject("c", PlistValue::Integer(3));
+    ASSERT_TRUE(whole.Synchronize());
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+}
+
+// The written file opens with one XML declaration, and a reader that accepts
+// no declaration after the first (as a strict XML parser does) takes it.
+TEST_F(SandboxTest, DefaultsWriteOneDeclaration)
+{
+    const std::string path = m_Folder.Path() + "/prefs.plist";
+    sys::UserDefaults defaults(path);
+    defaults.SetObject("k", PlistValue::String("v"));
+    ASSERT_TRUE(defaults.Synchronize());
+    const std::string text = ReadStoreFile(path);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
+    PlistValue back;
+    ASSERT_TRUE(sys::ParsePropertyList(text.data(), text.size(), back));
+    EXPECT_EQ(back.Find("k")->StringValue(), "v");
 }
 
 TEST_F(SandboxTest, DefaultsAreSafeAcrossThreads)

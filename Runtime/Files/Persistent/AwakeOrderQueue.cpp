@@ -109,12 +109,17 @@ void AwakeOrderQueue::RegisterAll()
 void AwakeOrderQueue::AwakeSortedByInstanceID()
 {
     for (dynamic_array<Item>& bucket : m_Buckets)
-    {
         std::sort(bucket.begin(), bucket.end(),
                   [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    // Loaded data is repaired before anything wakes on it: a game object
+    // wakes with its transform's children already checked.
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        for (const Item& item : bucket)
+            if (Object* object = Object::IDToPointer(item.instanceID))
+                object->CheckConsistency();
+    for (const dynamic_array<Item>& bucket : m_Buckets)
         for (const Item& item : bucket)
             AwakeItem(item, kAwakeFromLoad);
-    }
 }
 
 void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)

@@ -31,7 +31,8 @@ public:
     void Add(Object& object);
     // Enters every object into the instance-id map, under the map lock.
     void RegisterAll();
-    // Per bucket by ascending id, AwakeAfterLoad(3) on each live object.
+    // Objects of a load: CheckConsistency on each live object, then per
+    // bucket by ascending id AwakeAfterLoad(3) on each live object.
     void AwakeSortedByInstanceID();
     // Per bucket in insertion order; behaviours by script execution order,
     // ties by descending id.

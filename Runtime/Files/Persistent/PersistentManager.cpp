@@ -124,6 +124,18 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
     auto found = m_SerializedToInstanceID.find(identifier);
     if (found != m_SerializedToInstanceID.end())
         return found->second;
+    // Ids are positive even int32 values: past the largest one the object
+    // gets no id (a null reference) rather than a wrapped one.
+    if (m_HighestInstanceID > INT32_MAX - 2)
+    {
+        if (!m_ExhaustionReported)
+            LogError(FormatString("No instance id is left for object %lld of file %d: the largest id %d is in use",
+                                  static_cast<long long>(identifier.localIdentifierInFile),
+                                  identifier.serializedFileIndex, m_HighestInstanceID)
+                         .c_str());
+        m_ExhaustionReported = true;
+        return 0;
+    }
     m_HighestInstanceID += 2;
     m_SerializedToInstanceID.emplace(identifier, m_HighestInstanceID);
     m_InstanceIDToSerialized.emplace(m_HighestInstanceID, identifier);
@@ -386,7 +398,11 @@ void PersistentManager::BuildFileIndexMaps(int32_t index)
         const FileIdentifier& external = reader->GetExternal(i);
         // Unmapped externals resolve to null references.
         if (reader->IsExternal() && !IsAcceptedBundleExternal(external.pathName.c_str()))
+        {
+            if (m_ReportedRefusedExternals.insert(external.pathName.c_str()).second)
+                LogError(FormatString("Unknown error occurred while loading '%s'.", external.pathName.c_str()));
             continue;
+        }
         const int32_t global = InsertFileIdentifier(external, true);
         if (global < 0)
             continue;
@@ -932,6 +948,7 @@ Object* PersistentManager::IntegrateIfLoaded(InstanceID id)
     Object::RegisterInstanceIDLockHeld(object);
     Object::UnlockIDMap();
     m_IntegrationMutex.Unlock();
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoad);
     return object;
 }
@@ -1142,6 +1159,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     reader->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, *object);
     object->AwakeAfterLoadThreaded();
     m_ActiveReadStream = -1;
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoad);
     LoadAndIntegrateAllPending();
     return true;

@@ -43,7 +43,8 @@ struct SerializedObjectIdentifier
 class InstanceIDRemapper
 {
 public:
-    // Gives 0 for file index -1; hands out a new id for an unseen identifier.
+    // Gives 0 for file index -1; hands out a new id for an unseen identifier,
+    // or 0 (with an error, once) when no id is left below INT32_MAX.
     InstanceID GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
@@ -86,6 +87,7 @@ private:
     InstanceID m_RangeEnd = 0;
     int64_t m_RangeHighestLocalID = -1;
     int32_t m_RangeStream = -1;
+    bool m_ExhaustionReported = false;
 };
 
 // One serialized file by index.
@@ -273,6 +275,9 @@ private:
     int32_t m_ActiveReadStream = -1;
     int32_t m_ActiveWriteStream = -1;
     std::set<std::string> m_LoadedExternalPaths;
+    // Bundle externals refused by the safety rule that have been reported
+    // (under m_Mutex): each is reported once.
+    std::set<std::string> m_ReportedRefusedExternals;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_ExternalPathsMutex;

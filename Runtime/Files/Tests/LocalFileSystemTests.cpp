@@ -1,5 +1,6 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileCopyMove.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
@@ -474,30 +475,81 @@ TEST_F(LocalFileSystemTest, MoveRenamesAndReportsCrossDevice)
     EXPECT_EQ(source.state, kFileSystemErrorCrossDevice);
 }
 
+namespace
+{
+// Writes a file through the file system, making its folders first.
+bool WriteWithFolders(const std::string& root, const std::string& relative, const std::string& text)
+{
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1))
+    {
+        FileSystemEntry folder((root + relative.substr(0, slash)).c_str());
+        if (!folder.handler->IsDirectory(folder) && !folder.handler->CreateAsDirectory(folder))
+            return false;
+    }
+    FileAccessor file;
+    uint64_t count = 0;
+    return file.OpenPath((root + relative).c_str(), kFilePermissionWrite) &&
+           file.Write(text.size(), text.data(), count) && file.Close();
+}
+
+std::string ReadAll(const std::string& path)
+{
+    FileAccessor file;
+    if (!file.OpenPath(path.c_str(), kFilePermissionRead))
+        return "<missing>";
+    std::string text(file.GetLength(), '\0');
+    uint64_t count = 0;
+    file.ReadAt(0, text.size(), text.data(), count);
+    text.resize(count);
+    return text;
+}
+} // namespace
+
+// A path one character too long is cut to a path that names an existing file.
+// That file lies below many short folders, so the operating system accepts
+// its path: only the engine's own limit keeps a write, delete, copy or move
+// from reaching it.
 TEST_F(LocalFileSystemTest, CutPathsAreNeverWrittenOrDeleted)
 {
-    // A path one character too long: its cut form names an existing file.
-    const std::string base = folder / "";
-    const std::string victim = base + std::string(kMaxFileSystemPathLength - base.size(), 'v');
-    ASSERT_EQ(victim.size(), kMaxFileSystemPathLength);
-    // (One component this long cannot exist; the refusals come first anyway.)
-    const std::string longPath = victim + "x";
-    FileSystemEntry entry(longPath.c_str());
-    ASSERT_TRUE(entry.pathTooLong);
-    ASSERT_STREQ(entry.path, victim.c_str());
+    GetFileSystem()->MountMemoryFileSystem();
+    for (const std::string& root : {folder / "", std::string("mem:/")})
+    {
+        std::string relative;
+        while (root.size() + relative.size() + 20 < kMaxFileSystemPathLength)
+            relative += "folder" + std::to_string(relative.size() % 10) + "/";
+        relative += std::string(kMaxFileSystemPathLength - root.size() - relative.size(), 'v');
+        const std::string victim = root + relative;
+        ASSERT_EQ(victim.size(), kMaxFileSystemPathLength);
+        ASSERT_TRUE(WriteWithFolders(root, relative, "victim")) << root;
+        ASSERT_TRUE(WriteWithFolders(root, "other", "other")) << root;
 
-    EXPECT_FALSE(Local().Open(entry, kFilePermissionWrite, 0));
-    EXPECT_FALSE(Local().Open(entry, kFilePermissionAppend, 0));
-    EXPECT_FALSE(Local().Delete(entry, true));
-    EXPECT_FALSE(Local().CreateAsFile(entry));
-    EXPECT_FALSE(Local().CreateAsDirectory(entry));
-    EXPECT_FALSE(Local().SetLength(entry, 0));
-    EXPECT_FALSE(Local().Lock(entry, kFileLockExclusive));
-    FileSystemEntry other = Entry("other");
-    EXPECT_FALSE(Local().Move(entry, other));
-    EXPECT_FALSE(Local().Move(other, entry));
-    EXPECT_FALSE(Local().Copy(other, entry));
-    EXPECT_EQ(entry.state, kFileSystemErrorFailure);
+        const std::string longPath = victim + "x";
+        FileSystemEntry entry(longPath.c_str());
+        ASSERT_TRUE(entry.pathTooLong);
+        ASSERT_STREQ(entry.path, victim.c_str());
+        FileSystemHandler& handler = *entry.handler;
+
+        EXPECT_FALSE(handler.Open(entry, kFilePermissionWrite, 0)) << root;
+        EXPECT_FALSE(handler.Open(entry, kFilePermissionAppend, 0)) << root;
+        EXPECT_FALSE(handler.Delete(entry, true)) << root;
+        EXPECT_FALSE(handler.CreateAsFile(entry)) << root;
+        EXPECT_FALSE(handler.CreateAsDirectory(entry)) << root;
+        EXPECT_FALSE(handler.SetLength(entry, 0)) << root;
+        EXPECT_FALSE(handler.Lock(entry, kFileLockExclusive)) << root;
+        FileSystemEntry other((root + "other").c_str());
+        EXPECT_FALSE(handler.Move(entry, other)) << root;
+        EXPECT_FALSE(handler.Move(other, entry)) << root;
+        EXPECT_FALSE(handler.Copy(other, entry)) << root;
+        for (const uint32_t flags : {0u, 1u, 2u})
+        {
+            EXPECT_FALSE(CopyFileOrDirectory(other, entry, flags)) << root << flags;
+            EXPECT_FALSE(CopyFileOrDirectory(entry, other, flags)) << root << flags;
+            EXPECT_FALSE(MoveFileOrDirectory(other, entry, flags)) << root << flags;
+            EXPECT_FALSE(MoveFileOrDirectory(entry, other, flags)) << root << flags;
+        }
+        EXPECT_EQ(ReadAll(victim), "victim") << root;
+        EXPECT_EQ(ReadAll(root + "other"), "other") << root;
+    }
 }
 
 TEST(LocalFileSystem, BackupFlagRule)

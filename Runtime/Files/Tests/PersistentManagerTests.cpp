@@ -1,6 +1,7 @@
 #include "Runtime/Files/Tests/PersistentTestSupport.h"
 
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/Persistent/AwakeOrderQueue.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
 
@@ -130,6 +131,42 @@ TEST_F(InstanceIDs, IdsThatDoNotFitARangeAreMappedOneByOne)
             ids.insert(id);
         }
         EXPECT_EQ(ids.size(), c.locals.size()) << "no two objects share an id";
+    }
+}
+
+// Ids are positive even int32 values from 2: a range may end at the largest
+// even id, and once it does no further id is handed out (no wrap-around).
+TEST_F(InstanceIDs, NoIdPassesTheLargest)
+{
+    constexpr int64_t kLargestFitting = (INT32_MAX - 2) / 2; // start 2 + 2 x local = INT32_MAX - 1
+    const struct
+    {
+        int64_t local;
+        bool rangeUsed;
+    } cases[] = {{kLargestFitting, true}, {kLargestFitting + 1, false}};
+    for (const auto& c : cases)
+    {
+        InstanceIDRemapper r;
+        r.ReserveRange(0, &c.local, 1);
+        ASSERT_EQ(r.GetRangeStream() == 0, c.rangeUsed) << c.local;
+        const InstanceID inFile = r.GetOrCreateInstanceID({0, c.local});
+        EXPECT_EQ(inFile, c.rangeUsed ? INT32_MAX - 1 : 2) << c.local;
+        r.EndRange();
+        LogCapture log;
+        const InstanceID next = r.GetOrCreateInstanceID({1, 1});
+        const InstanceID another = r.GetOrCreateInstanceID({1, 2});
+        if (c.rangeUsed)
+        {
+            EXPECT_EQ(next, 0);
+            EXPECT_EQ(another, 0);
+            EXPECT_EQ(log.Count("No instance id is left"), 1);
+        }
+        else
+        {
+            EXPECT_EQ(next, 4);
+            EXPECT_EQ(another, 6);
+            EXPECT_TRUE(log.lines().empty());
+        }
     }
 }
 
@@ -332,6 +369,13 @@ TEST_F(Streams, BundleFilesFollowOnlyBundleAndDataFolderReferences)
         EXPECT_EQ(asset->m_First.GetInstanceID() != 0, followed[i]) << externals[i];
     }
     EXPECT_EQ(manager().InsertPathName("/etc/passwd", false), -1);
+    // Each refused path is reported once, with the load error of a file that
+    // cannot be loaded, also when another bundle file names it again.
+    ASSERT_TRUE(manager().LoadExternalStream("archive:/c/cab", file.c_str(), 0));
+    ASSERT_NE(Load("archive:/c/cab", 1), nullptr);
+    for (size_t i = 0; i < externals.size(); ++i)
+        EXPECT_EQ(m_Log.Count("Unknown error occurred while loading '" + externals[i] + "'."), followed[i] ? 0 : 1)
+            << externals[i];
 }
 
 TEST_F(Streams, DestroyedObjectsStayUnloadableWhileTheFileIsOpen)
@@ -378,6 +422,34 @@ TEST_F(Streams, FileQueriesSeeLoadableAndLoadedObjects)
 }
 
 using Loading = PersistentTest;
+
+// Loaded data is repaired before it is used: every object of a load has its
+// consistency check, once, before any object of that load wakes. Waking a
+// queue of live objects (activation, cloning) checks nothing.
+TEST_F(Loading, EveryLoadedObjectIsCheckedBeforeAnyWakes)
+{
+    const std::string file = Write("level", AssetFile({{3, 30}, {1, 10}, {5, 50}}));
+    ASSERT_EQ(manager().LoadFileCompletely(file.c_str()), 0);
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 10", "check 30", "check 50", "awake 10", "awake 30",
+                                                             "awake 50"}));
+
+    TestAsset::s_Events.clear();
+    const std::string single = Write("single", AssetFile({{2, 20}}));
+    ASSERT_NE(Load(single, 2), nullptr);
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 20", "awake 20"}));
+
+    TestAsset::s_Events.clear();
+    TestAsset* asset = Load(file, 3);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(manager().ReloadFromDisk(asset));
+    EXPECT_EQ(TestAsset::s_Events, (std::vector<std::string>{"check 30", "awake 30"}));
+
+    TestAsset::s_Events.clear();
+    AwakeOrderQueue queue;
+    queue.Add(*asset);
+    queue.AwakeInExecutionOrder(4);
+    EXPECT_EQ(TestAsset::s_Events, std::vector<std::string>{"awake 30"});
+}
 
 TEST_F(Loading, WholeFileLoadsResolveReferencesAndWakeInIdOrder)
 {

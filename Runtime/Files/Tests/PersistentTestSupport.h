@@ -47,7 +47,9 @@ public:
     {
         awakeModes.push_back(mode);
         s_AwakeOrder.push_back(GetInstanceID());
+        s_Events.push_back("awake " + std::to_string(m_Value));
     }
+    void CheckConsistency() override { s_Events.push_back("check " + std::to_string(m_Value)); }
     void AwakeAfterLoadThreaded() override { ++threadedAwakes; }
 
     int32_t m_Value = 0;
@@ -56,6 +58,8 @@ public:
     std::vector<int32_t> awakeModes;
     int threadedAwakes = 0;
     static inline std::vector<InstanceID> s_AwakeOrder;
+    // Consistency checks and wake-ups in order, by stored value.
+    static inline std::vector<std::string> s_Events;
     // Set by a test: the read dereferences m_First while it runs.
     static inline bool s_DereferenceWhileReading = false;
     static inline Object* s_DereferenceResult = reinterpret_cast<Object*>(1);
@@ -103,6 +107,7 @@ protected:
         CreateAsyncReadManager();
         InitPathNamePersistentManager(&CountingFileCache::Create);
         TestAsset::s_AwakeOrder.clear();
+        TestAsset::s_Events.clear();
     }
     ~PersistentTest() override
     {

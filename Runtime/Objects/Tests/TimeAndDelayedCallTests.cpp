@@ -412,6 +412,22 @@ TEST_F(TimeTest, ClearAllRunsCleanupCallsOfLiveTargetsAndEveryCleanup)
     EXPECT_EQ(calls->GetCallCount(), 0u);
 }
 
+// A call scheduled from a clean-up callback lands before the walk's
+// position (an earlier time) or after it; either way it is visited and its
+// cleanup runs exactly once.
+TEST_F(TimeTest, ClearAllCleansUpCallsScheduledDuringTheClear)
+{
+    for (const float lateTime : {-5.0f, 1.0f, 9.0f})
+    {
+        Call late{"late"};
+        Call first{"first", 0, [&] { Schedule(late, 0x03, lateTime); }};
+        Schedule(first, 0x43, 2.0f);
+        calls->ClearAll();
+        EXPECT_EQ(TakeRan(), (std::vector<std::string>{"first", "cleanup first", "cleanup late"})) << lateTime;
+        EXPECT_EQ(calls->GetCallCount(), 0u);
+    }
+}
+
 // The object-model passes of one player-loop frame, in their order.
 void PlayerLoopFrame(TimeManager& time, DelayedCallManager& calls, std::vector<std::string>& passes)
 {

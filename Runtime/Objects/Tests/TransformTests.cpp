@@ -404,6 +404,46 @@ TEST_F(Transforms, ConsistencyRepairsTheChildren)
               1);
 }
 
+// Damaged data can make a transform its own ancestor; every walk up the
+// hierarchy would then go round for ever. The first transform of the loop
+// that is checked becomes a root, and the checks of the others (run for
+// every loaded object) drop the stale child entries.
+TEST_F(Transforms, ConsistencyBreaksAParentLoop)
+{
+    for (const int length : {1, 2, 3})
+    {
+        std::vector<Transform*> loop;
+        for (int i = 0; i < length; ++i)
+            loop.push_back(Produce<Transform>());
+        for (int i = 0; i < length; ++i)
+        {
+            Transform* father = loop[static_cast<size_t>((i + 1) % length)];
+            loop[static_cast<size_t>(i)]->SetParentInternal(father);
+            father->GetChildrenInternal().push_back(loop[static_cast<size_t>(i)]);
+        }
+        Transform* below = Produce<Transform>();
+        below->SetParentInternal(loop[0]);
+        loop[0]->GetChildrenInternal().push_back(below);
+
+        LogCapture log;
+        below->CheckConsistency();
+        for (Transform* t : loop)
+            t->CheckConsistency();
+        EXPECT_EQ(log.Count("CheckConsistency: Transform parent chain loops back to it; made a root"), 1) << length;
+        EXPECT_EQ(loop[0]->GetParent(), nullptr) << length;
+        EXPECT_EQ(below->GetParent(), loop[0]);
+        for (Transform* t : loop)
+        {
+            int steps = 0;
+            for (const Transform* up = t; up != nullptr && steps <= length; up = up->GetParent())
+                ++steps;
+            EXPECT_LE(steps, length) << "no loop is left";
+            for (Transform* child : t->GetChildrenInternal())
+                EXPECT_EQ(child->GetParent(), t) << length;
+        }
+    }
+}
+
 // --- Lookup by path -------------------------------------------------------
 
 TEST_F(Transforms, RelativeLookup)

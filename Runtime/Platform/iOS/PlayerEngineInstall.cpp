@@ -88,6 +88,7 @@ void InstallPlayerEngineInterface()
     subsystems.sendMouseEvents = &InstallSendMouseEvents;
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
     subsystems.drainPendingMessages = &DrainPendingMessages;
+    subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
     InstallGpuRequirementsCheck();
 
     KavelEngineInterface& engine = GetKavelEngineInterface();

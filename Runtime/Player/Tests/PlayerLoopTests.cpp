@@ -47,6 +47,7 @@ void InstallRecordingSubsystems()
     s.updateRenderers = [] { RecordPlayerEvent("renderers"); };
     s.updateSkinnedMeshes = [] { RecordPlayerEvent("skinning"); };
     s.drainPendingMessages = [] { RecordPlayerEvent("messages"); };
+    s.runPendingFinalizers = [] { RecordPlayerEvent("finalizers"); };
     s.audioPreRender = [] { RecordPlayerEvent("audioPreRender"); };
     s.renderOffscreenCameras = [] { RecordPlayerEvent("offscreen"); };
     s.renderCameras = [](int32_t display) { RecordPlayerEvent("cameras:" + std::to_string(display)); };
@@ -138,7 +139,7 @@ TEST_F(PlayerLoopTest, OnePassRunsItsStepsInOrder)
         "h45", "h32", "dc2", "h30", "h39", "h40", "audio", "h33", "h34", "h35", "renderers", "h36", "skinning",
         "messages", "audioPreRender", "h37", "h38", "h41", "h42", "offscreen", "beginFrame", "display:0",
         "cameras:0", "h43:0", "h44:0", "finishRendering", "dc32", "h46", "endFrame", "present", "sceneFrameEnd",
-        "h47", "inputEndFrame"};
+        "h47", "inputEndFrame", "finalizers"};
     EXPECT_EQ(PlayerEvents(), expected);
     EXPECT_FALSE(IsInsidePlayerLoop());
     EXPECT_EQ(GetPlayerFrameCounter(), 1u);
