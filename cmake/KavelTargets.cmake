@@ -37,6 +37,24 @@ function(kavel_batch_build target)
   endif()
 endfunction()
 
+# Test files batch by their place among all of their folder's test files, in
+# every build: the ThreadSanitizer build, which compiles only some of them,
+# then batches each file with some of its usual neighbours and never with
+# others, so a clash of file-local names shows in every build or in none.
+function(kavel_batch_build_by_place target all_sources)
+  kavel_batch_build(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  set(place 0)
+  foreach(f ${all_sources})
+    set(group 0)
+    if(KAVEL_BATCH_SIZE GREATER 0)
+      math(EXPR group "${place} / ${KAVEL_BATCH_SIZE}")
+    endif()
+    set_source_files_properties(${f} PROPERTIES UNITY_GROUP "${target}_${group}")
+    math(EXPR place "${place} + 1")
+  endforeach()
+endfunction()
+
 # The precompiled header shared by the test suites, made once per build tree.
 # It is compiled with the suites' own flags, or GCC would refuse it.
 function(kavel_test_pch_target)
@@ -72,6 +90,8 @@ function(kavel_add_test_suite name dir)
   if(NOT test_sources)
     return()
   endif()
+  list(SORT test_sources)
+  set(all_test_sources ${test_sources})
   foreach(f ${ARG_THREADED} ${ARG_SUPPORT})
     if(NOT EXISTS ${dir}/Tests/${f})
       message(FATAL_ERROR "${name}: ${f} is declared but ${dir}/Tests/${f} does not exist")
@@ -91,7 +111,7 @@ function(kavel_add_test_suite name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs).
   target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION})
-  kavel_batch_build(${name})
+  kavel_batch_build_by_place(${name} "${all_test_sources}")
   # GoogleTest's headers dominate the compile time of small test files; one
   # precompiled header serves every suite.
   kavel_test_pch_target()

@@ -45,13 +45,13 @@ private:
 };
 
 std::atomic<int> g_Ran{0};
-std::atomic<int> g_Destroyed{0};
+std::atomic<int> g_MessagesDestroyed{0};
 
 class CountingMessage : public MainThreadMessage
 {
 public:
     explicit CountingMessage(int value) : m_Value(value) {}
-    ~CountingMessage() override { g_Destroyed.fetch_add(1); }
+    ~CountingMessage() override { g_MessagesDestroyed.fetch_add(1); }
     void Run() override { g_Ran.fetch_add(m_Value); }
 
 private:
@@ -117,7 +117,7 @@ TEST(MainThreadMessageQueue, ManyThreadsPostWhileTheMainThreadDrains)
                     queue->Post(KavelNew<CountingMessage>(kMemMessageLoop, 1));
             });
     }
-    while (g_Destroyed.load() < kThreads * kPerThread)
+    while (g_MessagesDestroyed.load() < kThreads * kPerThread)
     {
         queue->Drain();
         std::this_thread::yield();
@@ -126,7 +126,7 @@ TEST(MainThreadMessageQueue, ManyThreadsPostWhileTheMainThreadDrains)
         thread.join();
     queue->Drain();
     EXPECT_EQ(g_Ran.load(), kThreads * kPerThread);
-    EXPECT_EQ(g_Destroyed.load(), kThreads * kPerThread);
+    EXPECT_EQ(g_MessagesDestroyed.load(), kThreads * kPerThread);
     RuntimeStaticRegistry::CleanupAll();
 }
 

@@ -94,11 +94,11 @@ TEST(RuntimeStatic, FourHundredAndFirstRegistrationExits)
 namespace
 {
 int g_Constructed = 0;
-int g_Destroyed = 0;
+int g_CountedDestroyed = 0;
 struct Counted
 {
     Counted() { ++g_Constructed; }
-    ~Counted() { ++g_Destroyed; }
+    ~Counted() { ++g_CountedDestroyed; }
     int value = 7;
 };
 } // namespace
@@ -121,7 +121,7 @@ TEST(RuntimeStatic, CreationModes)
     EXPECT_EQ(onUse.Get(), onUse.Get());
 
     RuntimeStaticRegistry::CleanupAll();
-    EXPECT_EQ(g_Destroyed, 3);
+    EXPECT_EQ(g_CountedDestroyed, 3);
     EXPECT_EQ(now.Get(), nullptr);
     EXPECT_EQ(onInit.Get(), nullptr);
 }
