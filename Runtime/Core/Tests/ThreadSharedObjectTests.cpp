@@ -9,12 +9,12 @@
 
 namespace
 {
-int g_Destroyed = 0;
+int g_RecordsDestroyed = 0;
 
 class Record : public ThreadSharedObject
 {
 public:
-    ~Record() override { ++g_Destroyed; }
+    ~Record() override { ++g_RecordsDestroyed; }
 };
 
 // A second polymorphic base first, so the shared-object part does not start
@@ -29,13 +29,13 @@ public:
 class ListenerRecord : public Listener, public ThreadSharedObject
 {
 public:
-    ~ListenerRecord() override { ++g_Destroyed; }
+    ~ListenerRecord() override { ++g_RecordsDestroyed; }
 };
 
 class ThreadSharedObjectTest : public testing::Test
 {
 protected:
-    void SetUp() override { g_Destroyed = 0; }
+    void SetUp() override { g_RecordsDestroyed = 0; }
 };
 } // namespace
 
@@ -47,10 +47,10 @@ TEST_F(ThreadSharedObjectTest, ReleaseWithLabelDestroysOnTheLastReferenceOnly)
     EXPECT_EQ(record->GetRefCount(), 2);
 
     record->ReleaseWithLabel(kMemDefault);
-    EXPECT_EQ(g_Destroyed, 0);
+    EXPECT_EQ(g_RecordsDestroyed, 0);
     EXPECT_EQ(record->GetRefCount(), 1);
     record->ReleaseWithLabel(kMemDefault);
-    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(g_RecordsDestroyed, 1);
 }
 
 TEST_F(ThreadSharedObjectTest, ReleaseWithLabelFreesTheWholeBlockOfAnyDerivedRecord)
@@ -59,7 +59,7 @@ TEST_F(ThreadSharedObjectTest, ReleaseWithLabelFreesTheWholeBlockOfAnyDerivedRec
     ThreadSharedObject* shared = record;
     ASSERT_NE(static_cast<void*>(shared), static_cast<void*>(record));
     shared->ReleaseWithLabel(kMemDefault);
-    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(g_RecordsDestroyed, 1);
 }
 
 TEST_F(ThreadSharedObjectTest, ReleaseAndDeleteIgnoresNullAndDeletesOnTheLastReference)
@@ -69,9 +69,9 @@ TEST_F(ThreadSharedObjectTest, ReleaseAndDeleteIgnoresNullAndDeletesOnTheLastRef
     Record* record = new Record;
     record->AddRef();
     ThreadSharedObject::ReleaseAndDelete(record);
-    EXPECT_EQ(g_Destroyed, 0);
+    EXPECT_EQ(g_RecordsDestroyed, 0);
     ThreadSharedObject::ReleaseAndDelete(record);
-    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(g_RecordsDestroyed, 1);
 }
 
 TEST_F(ThreadSharedObjectTest, ACopyIsANewRecordWithItsOwnSingleReference)
