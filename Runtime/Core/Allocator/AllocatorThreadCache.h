@@ -25,6 +25,19 @@ struct alignas(64) AllocatorThreadCache
     void* bins[kBinCount] = {};
     uint32_t binCounts[kBinCount] = {};
 
+    // The allocator's address-map leaves last found by this thread (one per
+    // 8 KiB stretch, four stretches side by side), each with the key of its
+    // stretch and the map version it was found at: frees close to one another
+    // skip the walk while no node left the map.
+    struct MapMemo
+    {
+        uintptr_t key = ~uintptr_t(0);
+        const void* leaf = nullptr;
+        uint32_t version = 0;
+    };
+    static constexpr int kMapMemoCount = 4;
+    MapMemo mapMemos[kMapMemoCount];
+
     int ownerIdentifier = 0;
     // Cleared (under the process-wide cache lock) once the allocator let go.
     std::atomic<void*> owner{nullptr};

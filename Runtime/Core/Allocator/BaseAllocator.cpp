@@ -6,8 +6,10 @@ namespace
 std::atomic<int> g_NextAllocatorIdentifier{16};
 } // namespace
 
-BaseAllocator::BaseAllocator(const char* name)
-    : m_Name(name), m_AllocatorIdentifier(g_NextAllocatorIdentifier.fetch_add(1, std::memory_order_relaxed) + 1)
+BaseAllocator::BaseAllocator(const char* name, int innerIdentifier)
+    : m_Name(name),
+      m_AllocatorIdentifier(innerIdentifier != 0 ? innerIdentifier
+                                                 : g_NextAllocatorIdentifier.fetch_add(1, std::memory_order_relaxed) + 1)
 {
 }
 

@@ -13,7 +13,10 @@
 class BaseAllocator
 {
 public:
-    explicit BaseAllocator(const char* name);
+    // An allocator inside another passes an inner identifier (not 0) and
+    // takes no number from the process-wide counter: it only has to differ
+    // from every other allocator's.
+    explicit BaseAllocator(const char* name, int innerIdentifier = 0);
     virtual ~BaseAllocator();
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;

@@ -24,13 +24,17 @@
 template <class LLAlloc> class KavelDefaultAllocator : public BaseAllocator
 {
 public:
-    explicit KavelDefaultAllocator(const char* name);
+    explicit KavelDefaultAllocator(const char* name, int innerIdentifier = 0);
     ~KavelDefaultAllocator() override;
 
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* ptr, size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override;
+    // The same two without the virtual call, for the memory manager's common
+    // path (defined in KavelDefaultAllocatorImpl.h, inlined where it is included).
+    void* AllocateDirect(size_t size, int alignment);
+    bool TryDeallocateDirect(void* ptr);
     bool Contains(const void* ptr) const override;
     size_t GetBlockSize(const void* ptr) const override;
 
@@ -76,7 +80,10 @@ private:
 
     bool RegisterAddress(const void* ptr);
     void UnregisterAddress(const void* ptr);
-    bool IsRegistered(const void* ptr) const;
+    bool IsRegistered(const void* ptr, Cache* cache) const;
+    bool IsRegisteredWalk(uintptr_t address, Cache* cache) const;
+    bool ContainsWith(const void* ptr, Cache* cache) const;
+    void DeallocateWith(void* ptr, Cache* cache);
     Window* FindWindow(uint32_t upper) const;
     Window* FindOrAddWindow(uint32_t upper);
     void* NewNode(size_t bytes);

@@ -75,7 +75,9 @@ typename KavelDefaultAllocator<LLAlloc>::MapIndex KavelDefaultAllocator<LLAlloc>
             (low >> 4) & 31};
 }
 
-template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::KavelDefaultAllocator(const char* name) : BaseAllocator(name)
+template <class LLAlloc>
+KavelDefaultAllocator<LLAlloc>::KavelDefaultAllocator(const char* name, int innerIdentifier)
+    : BaseAllocator(name, innerIdentifier)
 {
 }
 
@@ -343,26 +345,56 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(
     m_MapVersion.store(version + 2, std::memory_order_release);
 }
 
-template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr) const
+namespace KavelDefaultAllocatorDetail
 {
+// The memo in a thread's record keys a leaf by the 8 KiB stretch it covers.
+constexpr int kLeafShift = 13;
+} // namespace KavelDefaultAllocatorDetail
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr,
+                                                                                        Cache* cache) const
+{
+    // The thread's memo stays good for as long as the map version does not
+    // move (no node left the map since it was taken).
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    auto walk = [this, address]
+    const uintptr_t key = address >> KavelDefaultAllocatorDetail::kLeafShift;
+    const Cache::MapMemo* memo = cache != nullptr ? &cache->mapMemos[key % Cache::kMapMemoCount] : nullptr;
+    if (memo != nullptr && memo->key == key)
+    {
+        const uint32_t before = m_MapVersion.load(std::memory_order_acquire);
+        const uint64_t word =
+            static_cast<const LeafNode*>(memo->leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (memo->version == before && m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
+            return (word >> (address >> 4 & 31) & 1) != 0;
+    }
+    return IsRegisteredWalk(address, cache);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool KavelDefaultAllocator<LLAlloc>::IsRegisteredWalk(uintptr_t address, Cache* cache) const
+{
+    auto findLeaf = [this, address]() -> const void*
     {
         const Window* window = FindWindow(static_cast<uint32_t>(address >> 32));
         const void* node = window != nullptr ? window->root.load(std::memory_order_acquire) : nullptr;
         if (node == nullptr)
-            return false;
+            return nullptr;
         node = static_cast<const WideNode*>(node)->child[address >> 25 & 127].load(std::memory_order_acquire);
         if (node == nullptr)
-            return false;
+            return nullptr;
         node = static_cast<const WideNode*>(node)->child[address >> 18 & 127].load(std::memory_order_acquire);
         if (node == nullptr)
-            return false;
-        node = static_cast<const NarrowNode*>(node)->child[address >> 13 & 31].load(std::memory_order_acquire);
-        if (node == nullptr)
+            return nullptr;
+        return static_cast<const NarrowNode*>(node)->child[address >> 13 & 31].load(std::memory_order_acquire);
+    };
+    auto inLeaf = [address](const void* leaf)
+    {
+        if (leaf == nullptr)
             return false;
         const uint64_t word =
-            static_cast<const LeafNode*>(node)->words[address >> 9 & 15].load(std::memory_order_relaxed);
+            static_cast<const LeafNode*>(leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
         return (word >> (address >> 4 & 31) & 1) != 0;
     };
     // A seqlock read: the walk counts only when no node was unlinked meanwhile.
@@ -371,14 +403,22 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const
         const uint32_t before = m_MapVersion.load(std::memory_order_acquire);
         if ((before & 1) != 0)
             continue;
-        const bool found = walk();
+        const void* leaf = findLeaf();
+        const bool found = inLeaf(leaf);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
+        {
+            if (cache != nullptr && leaf != nullptr)
+            {
+                const uintptr_t key = address >> KavelDefaultAllocatorDetail::kLeafShift;
+                cache->mapMemos[key % Cache::kMapMemoCount] = {key, leaf, before};
+            }
             return found;
+        }
     }
     // Under the lock no node moves.
     Mutex::AutoLock lock(m_Mutex);
-    return walk();
+    return inLeaf(findLeaf());
 }
 
 // --- Per-thread caches and statistics ---------------------------------------
@@ -542,6 +582,12 @@ template <class LLAlloc> size_t KavelDefaultAllocator<LLAlloc>::RawSizeFor(size_
 
 template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
+    return AllocateDirect(size, alignment);
+}
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline void* KavelDefaultAllocator<LLAlloc>::AllocateDirect(size_t size, int alignment)
+{
     if constexpr (kCaching)
     {
         if (alignment == 16 && size - 1 < Cache::kLargestSize)
@@ -591,8 +637,13 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::AllocateLocked(si
 
 template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
-    if (ptr == nullptr)
-        return;
+    if (ptr != nullptr)
+        DeallocateWith(ptr, ThisThreadCache());
+}
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline void KavelDefaultAllocator<LLAlloc>::DeallocateWith(void* ptr, Cache* cache)
+{
     const uint64_t header = AllocationHeader::Header(ptr);
     const size_t size = static_cast<size_t>(header >> 1);
     if constexpr (kCaching)
@@ -601,7 +652,7 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::Deallocate(void* p
         // heap gives: those are the blocks that a 16-aligned request reuses.
         if (size - 1 < Cache::kLargestSize && (header & 1) != 0 && AllocationHeader::Padding(ptr) == 8)
         {
-            if (Cache* cache = ThisThreadCache())
+            if (cache != nullptr)
             {
                 const size_t bin = Cache::BinOf(size);
                 if (cache->binCounts[bin] < Cache::kBinCapacity)
@@ -682,15 +733,28 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::Contains(const voi
 {
     // A registered block is this allocator's memory, so its header can be
     // read: a block resting in a thread's cache is not a live block.
-    return IsRegistered(ptr) && AllocationHeader::Header(ptr) != kCachedHeader;
+    return ContainsWith(ptr, ThisThreadCache());
+}
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::ContainsWith(const void* ptr, Cache* cache) const
+{
+    return IsRegistered(ptr, cache) && AllocationHeader::Header(ptr) != kCachedHeader;
 }
 
 template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
 {
-    // As the base's, without dispatching twice.
-    if (!KavelDefaultAllocator::Contains(ptr))
+    return TryDeallocateDirect(ptr);
+}
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* ptr)
+{
+    // As the base's, without dispatching twice or finding the thread's record twice.
+    Cache* cache = ThisThreadCache();
+    if (!ContainsWith(ptr, cache))
         return false;
-    KavelDefaultAllocator::Deallocate(ptr);
+    DeallocateWith(ptr, cache);
     return true;
 }
 

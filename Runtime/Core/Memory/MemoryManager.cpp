@@ -3,7 +3,7 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/IphoneNewLabelAllocator.h"
-#include "Runtime/Core/Allocator/KavelDefaultAllocator.h"
+#include "Runtime/Core/Allocator/KavelDefaultAllocatorImpl.h"
 #include "Runtime/Core/Allocator/LowLevelAllocator.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
@@ -175,6 +175,12 @@ void MemoryManager::InitializeDefaultAllocators()
         m_LabelAllocators[label] = gfx;
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profiler;
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        const BaseAllocator* allocator = m_LabelAllocators[label];
+        m_LabelServedByDefaultKind[label] =
+            allocator == defaults || allocator == gameObject || allocator == gfx || allocator == profiler;
+    }
 }
 
 void MemoryManager::InitializeMainThread()
@@ -224,6 +230,8 @@ void MemoryManager::ThreadCleanup()
     m_AllocatorCount = 0;
     for (BaseAllocator*& entry : m_LabelAllocators)
         entry = m_FallbackAllocator;
+    for (bool& defaultKind : m_LabelServedByDefaultKind)
+        defaultKind = false;
 }
 
 void MemoryManager::FrameMaintenance(bool checkLeaks)
@@ -314,6 +322,13 @@ void MemoryManager::FreeByOwnerSearch(void* ptr, bool regularLabel)
 void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
                               int line)
 {
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+// Inlined into the global entry points below.
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemLabelId label,
+                                                                          uint32_t options, const char* file, int line)
+{
     // The common request first: a small block of a named regular label, at
     // most 16-byte aligned, while the allocators are active. It needs none of
     // the adjustments below (its size is not 0 and cannot overflow, its
@@ -322,7 +337,10 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, uint
         static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
         AreAllocatorsActive()) [[likely]]
     {
-        void* ptr = m_LabelAllocators[label]->Allocate(size, 16);
+        BaseAllocator* allocator = m_LabelAllocators[label];
+        void* ptr = m_LabelServedByDefaultKind[label]
+                        ? static_cast<DefaultAllocator*>(allocator)->AllocateDirect(size, 16)
+                        : allocator->Allocate(size, 16);
         if (ptr == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
             ReportOutOfMemory(size, 16, label, line, file);
         return ptr;
@@ -361,6 +379,11 @@ void* MemoryManager::AllocateGeneral(size_t size, int alignment, MemLabelId labe
 
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
+    DeallocateInline(ptr, label);
+}
+
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void* ptr, MemLabelId label)
+{
     if (ptr == nullptr)
         return;
     // A named regular label while the allocators are active: its allocator,
@@ -368,10 +391,19 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     if (static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
         AreAllocatorsActive()) [[likely]]
     {
-        if (!m_LabelAllocators[label]->TryDeallocate(ptr))
+        BaseAllocator* allocator = m_LabelAllocators[label];
+        const bool freed = m_LabelServedByDefaultKind[label]
+                               ? static_cast<DefaultAllocator*>(allocator)->TryDeallocateDirect(ptr)
+                               : allocator->TryDeallocate(ptr);
+        if (!freed)
             FreeByOwnerSearch(ptr, true);
         return;
     }
+    DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
+{
     if (!AreAllocatorsActive())
     {
         if (IsTempLabel(label))
@@ -488,7 +520,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemLabelId lab
 
 void* MallocWithLabel(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    return Manager().Allocate(size, alignment, label, options, file, line);
+    return Manager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* CallocWithLabel(size_t count, size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
@@ -517,7 +549,7 @@ void* ReallocWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
     if (ptr != nullptr)
-        Manager().Deallocate(ptr, label);
+        Manager().DeallocateInline(ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, int alignment, const char* file, int line)

@@ -56,8 +56,14 @@ public:
     int GetInactiveTempAllocationCount() const { return m_InactiveTempAllocations.load(std::memory_order_relaxed); }
 
 private:
+    // Allocate and Deallocate, inlined into the global entry points.
+    friend void* MallocWithLabel(size_t, int, MemLabelId, uint32_t, const char*, int);
+    friend void FreeWithLabel(void*, MemLabelId);
+    void* AllocateInline(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void DeallocateInline(void* ptr, MemLabelId label);
     // Allocate for every request that is not a small one of a named regular label.
     void* AllocateGeneral(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void DeallocateGeneral(void* ptr, MemLabelId label);
     void InitializeMainThread();
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
@@ -78,6 +84,9 @@ private:
     // Nothing registers a custom allocator, so every slot stays free.
     uintptr_t m_CustomSlots[kCustomSlotCount];
     BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
+    // Whether the label's allocator is a default allocator, whose common
+    // path the manager calls without the virtual call.
+    bool m_LabelServedByDefaultKind[kMemLabelCount] = {};
 };
 
 MemoryManager& GetMemoryManager();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <sys/mman.h>
 #include <thread>
 #include <vector>
@@ -149,6 +150,31 @@ TEST(KavelDefaultAllocator, ContainsOnlyItsOwnLiveBlocks)
         allocator.Deallocate(blocks[i]);
     EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
     std::free(foreign);
+}
+
+// A thread remembers the map leaves it looked up last; once blocks leave the
+// map (and their leaves with them, to be reused for other stretches) a
+// look-up through a remembered leaf must not answer for the old stretch.
+TEST(KavelDefaultAllocator, ContainsStaysExactAfterItsMapLeavesAreReused)
+{
+    KavelDefaultAllocator<LowLevelAllocator> allocator("test");
+    std::vector<char*> first;
+    for (int i = 0; i < 300; ++i)
+        first.push_back(static_cast<char*>(allocator.Allocate(3000 + i * 16, 16)));
+    for (char* block : first)
+        ASSERT_TRUE(allocator.Contains(block));
+    for (char* block : first)
+        allocator.Deallocate(block);
+    // Spread over other stretches, so that emptied leaves are taken again.
+    std::vector<char*> second;
+    for (int i = 0; i < 300; ++i)
+        second.push_back(static_cast<char*>(allocator.Allocate(100000 + i * 4096, 16)));
+    const std::set<char*> live(second.begin(), second.end());
+    for (char* block : first)
+        EXPECT_EQ(allocator.Contains(block), live.count(block) == 1);
+    for (char* block : second)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
 }
 
 TEST(KavelDefaultAllocator, ReallocateMovesDataAcrossPaddingsAndFailsCleanly)
