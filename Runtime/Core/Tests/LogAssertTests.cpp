@@ -307,44 +307,48 @@ void QuietProvider(const std::string&, std::string& stripped, std::string&, int3
 TEST(LogAssert, LoggingFromManyThreads)
 {
     RuntimeStaticRegistry::InitializeAll();
-    LogCapture capture;
-    GlobalCallbacks::Get().logMessage.Register(&CountDelivery);
-    constexpr int kThreads = 8;
-    constexpr int kMessages = 100;
-    std::atomic<bool> done{false};
-    // The provider is installed and removed while other threads read it.
-    std::thread toggler(
-        [&done]
-        {
-            while (!done.load())
-            {
-                SetScriptStackTraceProvider(&QuietProvider);
-                SetScriptStackTraceProvider(nullptr);
-            }
-        });
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back(
-            []
+        LogCapture capture;
+        GlobalCallbacks::Get().logMessage.Register(&CountDelivery);
+        constexpr int kThreads = 8;
+        constexpr int kMessages = 100;
+        std::atomic<bool> done{false};
+        // The provider is installed and removed while other threads read it.
+        std::thread toggler(
+            [&done]
             {
-                for (int i = 0; i < kMessages; ++i)
+                while (!done.load())
                 {
-                    LogMessage("threaded", 0, "", i, 1);
-                    // Every thread offers the same ten texts: each logs once in all.
-                    LogMessageOnce("shared " + std::to_string(i % 10), 4);
+                    SetScriptStackTraceProvider(&QuietProvider);
+                    SetScriptStackTraceProvider(nullptr);
                 }
             });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    done = true;
-    toggler.join();
-    SetScriptStackTraceProvider(nullptr);
-    GlobalCallbacks::Get().logMessage.Unregister(&CountDelivery);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back(
+                []
+                {
+                    for (int i = 0; i < kMessages; ++i)
+                    {
+                        LogMessage("threaded", 0, "", i, 1);
+                        // Every thread offers the same ten texts: each logs once in all.
+                        LogMessageOnce("shared " + std::to_string(i % 10), 4);
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        done = true;
+        toggler.join();
+        SetScriptStackTraceProvider(nullptr);
+        GlobalCallbacks::Get().logMessage.Unregister(&CountDelivery);
 
-    EXPECT_EQ(g_ThreadedCallbackCount.load(), kThreads * kMessages + 10);
-    EXPECT_EQ(capture.Count("threaded"), kThreads * kMessages);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(capture.Count("shared " + std::to_string(i)), 1) << i;
+        EXPECT_EQ(g_ThreadedCallbackCount.load(), kThreads * kMessages + 10);
+        EXPECT_EQ(capture.Count("threaded"), kThreads * kMessages);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(capture.Count("shared " + std::to_string(i)), 1) << i;
+    }
+    // Later tests start from statics that are not yet made.
+    RuntimeStaticRegistry::CleanupAll();
 }
