@@ -459,9 +459,16 @@ bool IsPreparingHierarchy(GameObject& gameObject)
     return gameObject.IsActivating();
 }
 
-// Depth first, parent before children, skipping subtrees being activated.
+// Depth first, parent before children, skipping subtrees being activated and
+// transforms that damaged data left without a game object (nothing of theirs
+// can be destroyed with the hierarchy; they are cut loose like the others).
 int32_t PrepareHierarchyForDestroy(Transform& transform, dynamic_array<Transform*>& skipped)
 {
+    if (transform.GetGameObjectPtr() == nullptr)
+    {
+        skipped.push_back(&transform);
+        return 0;
+    }
     GameObject& gameObject = transform.GetGameObject();
     if (IsPreparingHierarchy(gameObject))
     {
@@ -479,6 +486,8 @@ int32_t PrepareHierarchyForDestroy(Transform& transform, dynamic_array<Transform
 // Children first, then each game object's components and the game object.
 void AddHierarchyToBatch(Transform& transform, BatchDelete& batch)
 {
+    if (transform.GetGameObjectPtr() == nullptr)
+        return;
     GameObject& gameObject = transform.GetGameObject();
     if (IsPreparingHierarchy(gameObject))
         return;
@@ -502,7 +511,8 @@ void AppendComponentsDerivedFrom(GameObject& gameObject, bool includeInactive, i
 void CollectComponentsInChildren(Transform& transform, bool includeInactive, int32_t classID,
                                  dynamic_array<Component*>& result)
 {
-    AppendComponentsDerivedFrom(transform.GetGameObject(), includeInactive, classID, result);
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        AppendComponentsDerivedFrom(*gameObject, includeInactive, classID, result);
     for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
         CollectComponentsInChildren(transform.GetChild(i), includeInactive, classID, result);
 }

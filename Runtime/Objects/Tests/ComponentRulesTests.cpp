@@ -308,6 +308,33 @@ TEST_P(ComponentRulesHierarchyTest, ASubtreeBeingDeactivatedSurvivesAsARoot)
     EXPECT_EQ(GetHierarchyPath(grandchild), "Child/Grandchild");
 }
 
+// Damaged data can leave a transform without a game object inside a
+// hierarchy: the walks pass over it, and destroying the root cuts it loose
+// with what hangs below it instead of reaching through the missing object.
+TEST_P(ComponentRulesHierarchyTest, ATransformWithoutAGameObjectIsPassedOverAndCutLoose)
+{
+    GameObject* root = MakeGameObject("Root", {RulesMeshFilter::kClassID});
+    Transform* orphan = Produce<Transform>();
+    orphan->SetParent(&TransformOf(root), KeepLocalPose);
+    GameObject* below = MakeChild("Below", root, {RulesMeshFilter::kClassID});
+    TransformOf(below).SetParent(orphan, KeepLocalPose);
+    ASSERT_EQ(orphan->GetGameObjectPtr(), nullptr);
+
+    dynamic_array<Component*> found(kMemTempAlloc);
+    GetComponentsInChildren(*root, true, RulesMeshFilter::kClassID, found);
+    std::vector<std::string> owners;
+    for (Component* component : found)
+        owners.push_back(component->GetName());
+    EXPECT_EQ(owners, (std::vector<std::string>{"Root", "Below"}));
+
+    const InstanceID rootID = root->GetInstanceID();
+    DestroyObjectImmediate(root);
+    EXPECT_FALSE(Alive(rootID));
+    EXPECT_EQ(orphan->GetParent(), nullptr);
+    EXPECT_EQ(TransformOf(below).GetParent(), orphan);
+    DestroySingleObject(orphan);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnAndOffTheDeletionThread, ComponentRulesHierarchyTest, ::testing::Bool());
 
 TEST_F(ComponentRulesTest, HierarchyPathsAndDescriptions)
