@@ -71,11 +71,10 @@ bool WritePlayerDataFiles(const uint8_t* data, size_t size)
 void PlayPlayerData()
 {
     const std::string managers = kDataFolder + kPlayerDataFiles[0];
-    if (!LoadFirstGlobalManagers(managers.c_str()).empty())
+    if (!LoadGlobalManagersNoGraphics(managers.c_str()).empty())
         return;
     const std::string assets = kDataFolder + kPlayerDataFiles[1];
-    if (!LoadRemainingGlobalManagers(managers.c_str(), assets.c_str(), (1u << ManagerContext::kGlobalManagerCount) - 1)
-             .empty())
+    if (!LoadGlobalManagersGraphics(managers.c_str(), assets.c_str()).empty())
         return;
     // As the player's first scene, pumped here rather than waited for in
     // 10 ms steps.
