@@ -140,6 +140,9 @@ TEST_F(SandboxFixture, AFloatMotionPlacedWithoutFieldValuesKeepsItsDefaultsAndSt
 // frame, so a long play does not pile them up until exit.
 TEST_F(SandboxFixture, FinishedCoroutinesAreReleasedDuringPlayNotAtShutdown)
 {
+#ifdef KAVEL_SANITIZER_TSAN
+    GTEST_SKIP() << "the collector does not collect under ThreadSanitizer";
+#endif
     ExpectInFreshProcess(
         [this]
         {
