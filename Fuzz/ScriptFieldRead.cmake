@@ -1,8 +1,12 @@
 # Converting and byte-swapped reads of a test script object, the converting
-# one against a fuzzed stored type tree. The script runtime does not compile
-# under the fuzz build's clang-14 yet ("Cannot represent a difference across
-# sections"), so only ordinary builds make this target, replaying its corpus.
-if(NOT KAVEL_FUZZ)
-  kavel_add_fuzzer(script_field_read_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/ScriptFieldReadFuzzer.cpp
-                   ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/corpus LIBS kavel_scripting)
+# one against a fuzzed stored type tree; the script runtime that holds the
+# managed strings, arrays and lists is instrumented too.
+kavel_add_fuzzer(script_field_read_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/ScriptFieldReadFuzzer.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/corpus LIBS kavel_scripting kavel_scriptruntime)
+if(KAVEL_FUZZ)
+  # clang-14 cannot emit the function sanitizer's per-function type data next
+  # to the coverage instrumentation in the runtime ("Cannot represent a
+  # difference across sections"); that one check is left out of the runtime
+  # in the fuzz build, every other check stays.
+  target_compile_options(kavel_scriptruntime PRIVATE -fno-sanitize=function)
 endif()

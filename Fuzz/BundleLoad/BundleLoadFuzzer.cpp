@@ -4,21 +4,14 @@
 // refused open or a load result code, with nothing left mounted or open;
 // a load that succeeds is unloaded again. Never a crash or a leak.
 
+#include "Fuzz/BundleFuzzSupport.h"
 #include "Fuzz/BundleLoad/BundleLoadLayout.h"
-#include "Fuzz/FuzzRuntime.h"
-#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
-#include "Runtime/Assets/AssetBundleServices.h"
-#include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileFunctions.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/NamedObject.h"
 
 #include <cstdlib>
 #include <vector>
@@ -30,19 +23,6 @@ namespace
 constexpr const char* kBundleFuzzPath = "mem:/a.bundle";
 // Almost never the data's CRC: the pass runs to its end and refuses the data.
 constexpr uint32_t kBundleFuzzCRC = 0x2A2A2A2Au;
-
-bool InitializeBundleLoadFuzzRuntime()
-{
-    InitializeQuietFuzzRuntime();
-    CreateFileSystem();
-    GetFileSystem()->MountMemoryFileSystem();
-    RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(AssetBundle::kClassID, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterAllClasses();
-    return true;
-}
 
 void RunBundleLoad(uint8_t control)
 {
@@ -62,13 +42,7 @@ void RunBundleLoad(uint8_t control)
         if (!loaded && !refused)
             std::abort();
         if (loaded)
-        {
-            Object* bundle = Object::IDToPointer(bundleID);
-            if (bundle == nullptr || !bundle->IsDerivedFrom(AssetBundle::kClassID))
-                std::abort();
-            UnloadAssetBundleArchive(*static_cast<AssetBundle*>(bundle), (control & kKeepObjects) == 0);
-            DestroySingleObject(Object::FindInIDMap(bundleID));
-        }
+            UnloadFuzzedBundle(bundleID, (control & kKeepObjects) == 0);
     }
     else if (operation->GetResult() != kAssetBundleLoadResultNone &&
              operation->GetResult() != kAssetBundleLoadResultInvalidCRC)
@@ -85,7 +59,7 @@ void RunBundleLoad(uint8_t control)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeBundleLoadFuzzRuntime();
+    static const bool initialized = InitializeBundleFuzzRuntime();
     (void)initialized;
     if (size < 1)
         return 0;
@@ -96,11 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CreateAsyncReadManager();
     InitPathNamePersistentManager();
     RunBundleLoad(data[0]);
-    // Objects kept by an unload that left them loaded.
-    dynamic_array<Object*> left(kMemTempAlloc);
-    Object::FindObjectsOfType(TextAsset::kClassID, left);
-    for (Object* object : left)
-        DestroySingleObject(object);
+    DestroyObjectsLeftByBundles();
     CleanupPersistentManager();
     return 0;
 }

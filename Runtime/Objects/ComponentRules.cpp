@@ -459,9 +459,31 @@ bool IsPreparingHierarchy(GameObject& gameObject)
     return gameObject.IsActivating();
 }
 
-// Depth first, parent before children, skipping subtrees being activated.
+// The game object a transform stands for in a hierarchy walk: null where
+// damaged data left the transform without one, or with one whose transform
+// is another (walking it would reach that game object twice).
+GameObject* HierarchyGameObject(Transform& transform)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->QueryTransform() == &transform ? gameObject : nullptr;
+}
+
+// Depth first, parent before children, skipping subtrees being activated and
+// transforms without a game object of their own (nothing of theirs can be
+// destroyed with the hierarchy; they are cut loose like the others).
 int32_t PrepareHierarchyForDestroy(Transform& transform, dynamic_array<Transform*>& skipped)
 {
+    if (HierarchyGameObject(transform) == nullptr)
+    {
+        // A link to a game object that does not list the transform is a
+        // leftover of the damage; it would keep the transform from being cut
+        // loose while that game object is destroyed.
+        GameObject* named = transform.GetGameObjectPtr();
+        if (named != nullptr && named->GetComponentIndex(&transform) == -1)
+            transform.SetGameObjectInternal(nullptr);
+        skipped.push_back(&transform);
+        return 0;
+    }
     GameObject& gameObject = transform.GetGameObject();
     if (IsPreparingHierarchy(gameObject))
     {
@@ -479,6 +501,8 @@ int32_t PrepareHierarchyForDestroy(Transform& transform, dynamic_array<Transform
 // Children first, then each game object's components and the game object.
 void AddHierarchyToBatch(Transform& transform, BatchDelete& batch)
 {
+    if (HierarchyGameObject(transform) == nullptr)
+        return;
     GameObject& gameObject = transform.GetGameObject();
     if (IsPreparingHierarchy(gameObject))
         return;
@@ -502,7 +526,8 @@ void AppendComponentsDerivedFrom(GameObject& gameObject, bool includeInactive, i
 void CollectComponentsInChildren(Transform& transform, bool includeInactive, int32_t classID,
                                  dynamic_array<Component*>& result)
 {
-    AppendComponentsDerivedFrom(transform.GetGameObject(), includeInactive, classID, result);
+    if (GameObject* gameObject = HierarchyGameObject(transform))
+        AppendComponentsDerivedFrom(*gameObject, includeInactive, classID, result);
     for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
         CollectComponentsInChildren(transform.GetChild(i), includeInactive, classID, result);
 }
@@ -596,7 +621,9 @@ void DestroyGameObjectImmediate(GameObject& gameObject)
     }
     const Transform* transform = gameObject.QueryTransform();
     const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
-    if (gameObject.IsActivating() || (parent != nullptr && parent->GetGameObject().IsActivating()))
+    // Damaged data may leave the parent without a game object.
+    const GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    if (gameObject.IsActivating() || (parentObject != nullptr && parentObject->IsActivating()))
     {
         LogErrorWithContext("Cannot destroy GameObject while it is being activated or deactivated.", &gameObject);
         return;

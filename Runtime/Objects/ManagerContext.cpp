@@ -108,6 +108,16 @@ void SetPreloadedInstanceIDsFunction(PreloadedInstanceIDsFunction function)
     g_PreloadedInstanceIDs = function;
 }
 
+namespace
+{
+std::string ManagerLoadError(int32_t slot)
+{
+    return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
+                        "with mismatching\r\neditor and platform support versions.",
+                        kSlotClassNames[slot], slot);
+}
+} // namespace
+
 std::string LoadFirstGlobalManagers(const char* path)
 {
     static constexpr int32_t kFirstSlots[] = {
@@ -120,11 +130,17 @@ std::string LoadFirstGlobalManagers(const char* path)
         Object* manager = LoadManagerObject(path, slot + 1, g_ManagerContext.classIDs[slot]);
         g_ManagerContext.managers[slot] = manager;
         if (manager == nullptr)
-            return FormatString(
-                "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
-                "with mismatching\r\neditor and platform support versions.",
-                kSlotClassNames[slot], slot);
+            return ManagerLoadError(slot);
     }
+    return std::string();
+}
+
+std::string FindMissingGlobalManager(uint32_t slotMask)
+{
+    for (int32_t slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        if ((slotMask & (1u << slot)) != 0 && g_ManagerContext.classIDs[slot] != -1 &&
+            g_ManagerContext.managers[slot] == nullptr)
+            return ManagerLoadError(slot);
     return std::string();
 }
 

@@ -80,3 +80,6 @@ std::string LoadFirstGlobalManagers(const char* path);
 // The graphics start-up phase: every global slot of the mask (missing managers
 // are tolerated), then the global assets file with its preload data.
 std::string LoadRemainingGlobalManagers(const char* managersPath, const char* assetsPath, uint32_t slotMask);
+// The load error of the first global slot of the mask whose class is
+// registered but holds no manager; empty when there is none.
+std::string FindMissingGlobalManager(uint32_t slotMask);

@@ -134,7 +134,10 @@ std::string LoadGlobalManagersNoGraphics(const char* managersFile)
 
 std::string LoadGlobalManagersGraphics(const char* managersFile, const char* assetsFile)
 {
-    return LoadRemainingGlobalManagers(managersFile, assetsFile, kPlayerGlobalManagerMask);
+    const std::string error = LoadRemainingGlobalManagers(managersFile, assetsFile, kPlayerGlobalManagerMask);
+    // The player reaches its managers without checks: a damaged file that
+    // lacks one ends the start-up with the load error instead of a crash.
+    return error.empty() ? FindMissingGlobalManager(kPlayerGlobalManagerMask) : error;
 }
 
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundleFolder)

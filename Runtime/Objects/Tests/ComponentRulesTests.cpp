@@ -308,6 +308,41 @@ TEST_P(ComponentRulesHierarchyTest, ASubtreeBeingDeactivatedSurvivesAsARoot)
     EXPECT_EQ(GetHierarchyPath(grandchild), "Child/Grandchild");
 }
 
+// Damaged data can leave a transform inside a hierarchy without a game
+// object, or naming one whose transform is another: the walks pass over it
+// (reaching no game object twice), and destroying the root cuts it loose
+// with what hangs below it.
+TEST_P(ComponentRulesHierarchyTest, ATransformWithoutAGameObjectOfItsOwnIsPassedOverAndCutLoose)
+{
+    for (const bool namesTheRoot : {false, true})
+    {
+        SCOPED_TRACE(namesTheRoot ? "names the root's game object" : "without a game object");
+        GameObject* root = MakeGameObject("Root", {RulesMeshFilter::kClassID});
+        Transform* stray = Produce<Transform>();
+        stray->SetParent(&TransformOf(root), KeepLocalPose);
+        GameObject* below = MakeChild("Below", root, {RulesMeshFilter::kClassID});
+        TransformOf(below).SetParent(stray, KeepLocalPose);
+        if (namesTheRoot)
+            stray->SetGameObjectInternal(root);
+
+        dynamic_array<Component*> found(kMemTempAlloc);
+        GetComponentsInChildren(*root, true, RulesMeshFilter::kClassID, found);
+        std::vector<std::string> owners;
+        for (Component* component : found)
+            owners.push_back(component->GetName());
+        EXPECT_EQ(owners, (std::vector<std::string>{"Root", "Below"}));
+
+        const InstanceID rootID = root->GetInstanceID();
+        DestroyObjectImmediate(root);
+        EXPECT_FALSE(Alive(rootID));
+        EXPECT_EQ(stray->GetParent(), nullptr);
+        EXPECT_EQ(stray->GetGameObjectPtr(), nullptr);
+        EXPECT_EQ(TransformOf(below).GetParent(), stray);
+        DestroyObjectImmediate(below);
+        DestroySingleObject(stray);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OnAndOffTheDeletionThread, ComponentRulesHierarchyTest, ::testing::Bool());
 
 TEST_F(ComponentRulesTest, HierarchyPathsAndDescriptions)

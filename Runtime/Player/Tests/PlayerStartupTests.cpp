@@ -198,7 +198,9 @@ protected:
 
 TEST_F(PlayerStartupTest, FullCycleRunsItsStepsInOrderAndJoinsItsThreads)
 {
-    WriteManagers(kPlayerFirstManagers);
+    auto managers = kPlayerFirstManagers;
+    managers[2] = {TestTagManager::kClassID, "TagManager"};
+    WriteManagers(managers);
     WriteManagerAssets();
     const std::multiset<std::string> threadsBefore = ThreadNames();
 
@@ -319,6 +321,19 @@ void RecordManagerDestroyed(void* slot, Object*, int32_t eventKind)
 {
     if (eventKind == kObjectEventWillDestroy)
         RecordPlayerEvent("slot " + std::to_string(reinterpret_cast<intptr_t>(slot)));
+}
+
+// A damaged managers file that lacks a manager of a class the player has is
+// refused at the graphics start-up with the load error: the player reaches
+// its managers without checks.
+TEST_F(PlayerStartupTest, AMissingRemainingManagerEndsTheGraphicsStartUp)
+{
+    WriteManagers(kPlayerFirstManagers);
+    WriteManagerAssets();
+    ASSERT_TRUE(StartNoGraphics());
+    EXPECT_FALSE(PlayerInitEngineGraphics());
+    EXPECT_TRUE(m_Log.Contains("PlayerInitEngineGraphics: Failed to load TagManager (internal index #2)."));
+    EXPECT_TRUE(PlayerQuit());
 }
 
 TEST_F(PlayerStartupTest, AllObjectsGoAndTheManagersFromTheLastSlotDown)

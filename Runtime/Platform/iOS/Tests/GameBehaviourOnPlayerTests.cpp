@@ -1,4 +1,10 @@
 #include "Game/Util/FloatMotion.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "ScriptAPI/Core/Coroutine.h"
 #include "TestSupport/FreshProcess.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -15,6 +21,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -22,6 +30,26 @@ namespace
 float GameOnPlayerHoverBobY(float time)
 {
     return static_cast<float>(std::sin(static_cast<double>(time * 3.14159274f))) * 30.0f + 115.0f;
+}
+
+// A coroutine that ends on its second step.
+srt::Enumerator GameOnPlayerOneYield()
+{
+    co_yield nullptr;
+}
+
+// A full collection from another thread queues the finalizers of what it
+// finds dead without running them; only the main thread runs them.
+void GameOnPlayerCollectOffTheMainThread()
+{
+    std::thread collector(
+        []
+        {
+            srt::Thread* thread = srt::ThreadAttach(srt::GetDomain());
+            srt::GCCollect();
+            srt::ThreadDetach(thread);
+        });
+    collector.join();
 }
 } // namespace
 
@@ -102,6 +130,60 @@ TEST_F(SandboxFixture, AFloatMotionPlacedWithoutFieldValuesKeepsItsDefaultsAndSt
             }
             EXPECT_FALSE(log.Contains("missing"));
             EXPECT_FALSE(log.Contains("FloatMotion", kConsoleError));
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The handles of finished coroutines hold their engine records until the
+// handles' finalizers run; the player loop runs pending finalizers every
+// frame, so a long play does not pile them up until exit.
+TEST_F(SandboxFixture, FinishedCoroutinesAreReleasedDuringPlayNotAtShutdown)
+{
+#ifdef KAVEL_SANITIZER_TSAN
+    GTEST_SKIP() << "the collector does not collect under ThreadSanitizer";
+#endif
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions());
+            if (::testing::Test::HasFatalFailure())
+                return;
+            GameObject* root = FindLiveGameObject(tools::SceneObjectName(0));
+            ASSERT_NE(root, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(root->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(behaviour, nullptr);
+
+            // Only the record addresses are kept, in memory the collector does not scan.
+            constexpr int kCoroutines = 1000;
+            std::vector<uintptr_t> records;
+            for (int i = 0; i < kCoroutines; ++i)
+            {
+                auto* enumerator = reinterpret_cast<ScriptingObjectPtr>(GameOnPlayerOneYield().object());
+                auto* handle =
+                    reinterpret_cast<KavelEngine::Coroutine*>(StartCoroutineFromEnumerator(*behaviour, enumerator));
+                ASSERT_NE(handle, nullptr) << i;
+                records.push_back(static_cast<uintptr_t>(handle->m_NativeHandle.value));
+            }
+            BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemNewDelete);
+            ASSERT_NE(allocator, nullptr);
+            const auto released = [&]
+            {
+                int count = 0;
+                for (uintptr_t record : records)
+                    count += allocator->Contains(reinterpret_cast<const void*>(record)) ? 0 : 1;
+                return count;
+            };
+
+            for (int frame = 0; frame < 2; ++frame)
+                PlayerLoop(true);
+            EXPECT_TRUE(behaviour->GetCoroutines().IsEmpty());
+            GameOnPlayerCollectOffTheMainThread();
+            EXPECT_EQ(released(), 0);
+
+            PlayerLoop(true);
+            // The collector scans stacks conservatively: a stale word may keep a few handles.
+            EXPECT_GE(released(), kCoroutines * 9 / 10);
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
