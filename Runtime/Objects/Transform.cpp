@@ -274,7 +274,7 @@ void Transform::BuildHierarchy()
             t.m_Hierarchy = &h;
             t.m_HierarchyIndex = static_cast<uint32_t>(slot);
             for (Transform* child : t.m_Children)
-                if (child != nullptr)
+                if (child != nullptr && child->m_Father == &t)
                     Fill(*child, slot);
             h.subtreeSizes[slot] = static_cast<uint32_t>(counter - slot);
         }
@@ -364,9 +364,11 @@ int32_t Transform::GetDepth() const
 
 int32_t Transform::CountSubtree() const
 {
+    // Only children that name this transform as father: a damaged child list
+    // may hold a transform twice over or one of its own ancestors.
     int32_t count = 1;
     for (const Transform* child : m_Children)
-        if (child != nullptr)
+        if (child != nullptr && child->m_Father == this)
             count += child->CountSubtree();
     return count;
 }
@@ -602,6 +604,23 @@ std::string Transform::CalculatePath(const Transform* ancestor) const
 
 void Transform::CheckConsistency()
 {
+    // A father chain that loops (damaged data) would send every walk up the
+    // hierarchy round for ever, and the component's own repair may already
+    // wake this transform: it becomes a root first. A loop that passes here
+    // is cut here; one above is cut by its own members' checks.
+    std::unordered_set<const Transform*> above;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+    {
+        if (t == this || !above.insert(t).second)
+        {
+            LogTransformError(t == this ? "CheckConsistency: Transform parent chain loops back to it; made a root"
+                                        : "CheckConsistency: Transform parent chain loops above it; made a root",
+                              GetInstanceID());
+            m_Father = nullptr;
+            break;
+        }
+    }
+
     Component::CheckConsistency();
 
     float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
@@ -616,23 +635,6 @@ void Transform::CheckConsistency()
         m_LocalRotation = Quaternionf::Identity();
     else
         m_LocalRotation = m_LocalRotation / length;
-
-    // A father chain that comes back here (damaged data) would send every
-    // walk up the hierarchy round for ever: this transform becomes a root.
-    // A loop above that does not pass here is cut by its own members' checks.
-    std::unordered_set<const Transform*> above;
-    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
-    {
-        if (t == this)
-        {
-            LogTransformError("CheckConsistency: Transform parent chain loops back to it; made a root",
-                              GetInstanceID());
-            m_Father = nullptr;
-            break;
-        }
-        if (!above.insert(t).second)
-            break;
-    }
 
     if (m_Father != nullptr && !Contains(m_Father->m_Children, this))
         m_Father->m_Children.push_back(this);

@@ -79,6 +79,10 @@ TEST(CommandLine, StackTraceLogTypeNeedsTheExactValue)
         {"None", kStackTraceNone},        {"ScriptOnly", kStackTraceScriptOnly},
         {"-Full", kStackTraceScriptOnly},
     };
+    // The table (six entries) is process-wide: later tests expect it as it was.
+    StackTraceLogType saved[6];
+    for (int type = 0; type < 6; ++type)
+        saved[type] = GetStackTraceLogType(type);
     for (const Case& c : cases)
     {
         SetAllStackTraceLogTypes(kStackTraceScriptOnly);
@@ -88,5 +92,6 @@ TEST(CommandLine, StackTraceLogTypeNeedsTheExactValue)
         for (int type = kLogTypeError; type <= kLogTypeException; ++type)
             EXPECT_EQ(GetStackTraceLogType(type), c.expected) << c.value << " type " << type;
     }
-    SetAllStackTraceLogTypes(kStackTraceScriptOnly);
+    for (int type = 0; type < 6; ++type)
+        SetStackTraceLogType(type, saved[type]);
 }

@@ -405,9 +405,11 @@ TEST_F(Transforms, ConsistencyRepairsTheChildren)
 }
 
 // Damaged data can make a transform its own ancestor; every walk up the
-// hierarchy would then go round for ever. The first transform of the loop
-// that is checked becomes a root, and the checks of the others (run for
-// every loaded object) drop the stale child entries.
+// hierarchy would then go round for ever. A transform whose father chain
+// loops becomes a root when it is checked (before its component repair can
+// wake it): the first of the loop that is checked, and one below the loop
+// checked before it. The checks of the others (run for every loaded object)
+// drop the stale child entries.
 TEST_F(Transforms, ConsistencyBreaksAParentLoop)
 {
     for (const int length : {1, 2, 3})
@@ -430,8 +432,9 @@ TEST_F(Transforms, ConsistencyBreaksAParentLoop)
         for (Transform* t : loop)
             t->CheckConsistency();
         EXPECT_EQ(log.Count("CheckConsistency: Transform parent chain loops back to it; made a root"), 1) << length;
+        EXPECT_EQ(log.Count("CheckConsistency: Transform parent chain loops above it; made a root"), 1) << length;
         EXPECT_EQ(loop[0]->GetParent(), nullptr) << length;
-        EXPECT_EQ(below->GetParent(), loop[0]);
+        EXPECT_EQ(below->GetParent(), nullptr);
         for (Transform* t : loop)
         {
             int steps = 0;
