@@ -63,7 +63,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t spli
 template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
     // Large blocks are left alone: they stay valid system memory.
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     for (int list = 0; list < 2; ++list)
         while (m_PoolLists[list] != nullptr)
             DestroyPool(list, m_PoolLists[list]);
@@ -169,14 +169,14 @@ typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>:
     }
     *pool = PoolNode{nullptr, nullptr, heap, memory, static_cast<uint32_t>(bytes), 0};
     Add(m_ReservedBytes, bytes);
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     PushFront(list, pool);
     return pool;
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::DestroyPool(int list, PoolNode* pool)
 {
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Unlink(list, pool);
     tlsf::DestroyHeap(pool->heap);
     LLAlloc::Free(pool->memory);
@@ -215,7 +215,7 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size
     void* user = AllocationHeader::Write(raw, size, AllocationHeader::PaddingFor(raw, align));
     Add(m_ReservedBytes, size);
     {
-        RecursiveLightLock::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         *node = LargeNode{m_LargeAllocations, raw, user, rawSize, size};
         m_LargeAllocations = node;
     }
@@ -254,7 +254,7 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
                 {
                     if (pool != head && (ptr = AllocateFromPool(pool, size, alignment)) != nullptr)
                     {
-                        RecursiveLightLock::AutoLock listLock(m_Mutex);
+                        Mutex::AutoLock listLock(m_Mutex);
                         Unlink(list, pool);
                         PushFront(list, pool);
                         break;
@@ -309,7 +309,7 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
         return true;
     }
 
-    RecursiveLightLock::AutoLock listLock(m_Mutex);
+    Mutex::AutoLock listLock(m_Mutex);
     LargeNode** link = &m_LargeAllocations;
     while (*link != nullptr && (*link)->user != ptr)
         link = &(*link)->next;
@@ -401,7 +401,7 @@ template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetBlockSize(cons
 
 template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 {
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     bool consistent = true;
     for (PoolNode* head : m_PoolLists)
     {
@@ -421,7 +421,7 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 
 template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 {
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int count = 0;
     for (PoolNode* head : m_PoolLists)
     {
@@ -439,7 +439,7 @@ template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 
 template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
 {
-    RecursiveLightLock::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int count = 0;
     for (LargeNode* node = m_LargeAllocations; node != nullptr; node = node->next)
         ++count;

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelAllocator.h"
-#include "Runtime/Core/Threads/RecursiveLightLock.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstdint>
 
@@ -55,7 +55,7 @@ private:
     class OptionalLock
     {
     public:
-        OptionalLock(RecursiveLightLock& mutex, bool take) : m_Mutex(take ? &mutex : nullptr)
+        OptionalLock(Mutex& mutex, bool take) : m_Mutex(take ? &mutex : nullptr)
         {
             if (m_Mutex)
                 m_Mutex->Lock();
@@ -69,7 +69,7 @@ private:
         OptionalLock& operator=(const OptionalLock&) = delete;
 
     private:
-        RecursiveLightLock* m_Mutex;
+        Mutex* m_Mutex;
     };
 
     void PushFront(int list, PoolNode* pool);
@@ -84,8 +84,7 @@ private:
 
     size_t m_SplitSize;
     PoolNode* m_PoolLists[2] = {nullptr, nullptr};
-    // Held only for a few list and TLSF operations at a time.
-    mutable RecursiveLightLock m_Mutex;
+    mutable Mutex m_Mutex;
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeNode* m_LargeAllocations = nullptr;
