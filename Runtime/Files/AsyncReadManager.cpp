@@ -4,13 +4,38 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/SpinWaitPause.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/FileAccessor.h"
 
+#include <chrono>
+
 namespace
 {
 constexpr int kOpenFileSlots = 5;
+// A block read from the page cache takes a few microseconds, while putting a
+// thread to sleep and waking it takes tens: both sides poll for about this
+// long before they sleep, so a sequential reader's next block is usually
+// served without either thread sleeping.
+constexpr std::chrono::microseconds kPollTime{50};
+
+// Polls until done() or kPollTime has passed; whether done() became true.
+template <class Done> bool PollBriefly(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    for (;;)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            if (done())
+                return true;
+            SpinWaitPause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
 
 // Serves the requests of every thread on one worker thread, keeping the last
 // few files it read open.
@@ -43,13 +68,14 @@ public:
             Mutex::AutoLock lock(m_Mutex);
             command.status.store(kAsyncReadInProgress, std::memory_order_release);
             m_Queue.push_back(&command);
+            m_Queued.store(true, std::memory_order_release);
         }
         m_Semaphore.Signal();
     }
 
     void Wait(AsyncReadCommand& command)
     {
-        if (command.GetStatus() != kAsyncReadInProgress)
+        if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }))
             return;
         m_Mutex.Lock();
         if (command.GetStatus() != kAsyncReadInProgress)
@@ -79,11 +105,19 @@ private:
         batch.reserve(16);
         while (!m_Thread.IsQuitSignaled())
         {
-            m_Semaphore.WaitForSignal();
+            if (!PollBriefly([&] { return m_Queued.load(std::memory_order_acquire) || m_Thread.IsQuitSignaled(); }))
+                m_Semaphore.WaitForSignal();
             {
                 Mutex::AutoLock lock(m_Mutex);
                 batch.assign(m_Queue.begin(), m_Queue.end());
                 m_Queue.clear();
+                m_Queued.store(false, std::memory_order_relaxed);
+            }
+            // Requests found by polling left their signals behind; dropped, so
+            // that the thread sleeps once the queue stays empty. A request
+            // queued from here on sets m_Queued, which the poll sees first.
+            while (m_Semaphore.TryWaitForSignal())
+            {
             }
             for (AsyncReadCommand* command : batch)
                 Serve(*command);
@@ -181,6 +215,8 @@ private:
     }
 
     dynamic_array<AsyncReadCommand*> m_Queue;
+    // Whether m_Queue holds anything; written under m_Mutex, polled without.
+    std::atomic<bool> m_Queued{false};
     Mutex m_Mutex;
     Thread m_Thread;
     Semaphore m_Semaphore;

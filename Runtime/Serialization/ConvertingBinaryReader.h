@@ -156,6 +156,7 @@ private:
     bool ValidateStoredCount(int64_t count, size_t minElementSize, int64_t position);
     template <class T> void ReadArrayElementsInPlace(T* elements, int32_t count);
     template <class T> static bool StoredElementMatches(TypeTreeIterator stored);
+    template <class T> static bool ReadsAllElementsAtOnce(TypeTreeIterator stored);
 
     static constexpr int32_t kBulkElementThreshold = 16;
 
@@ -176,6 +177,23 @@ template <class T> bool ConvertingBinaryReader::StoredElementMatches(TypeTreeIte
     TypeTreeBuilder builder(0, tree, &element, sizeof(T));
     builder.Transfer(element, CommonString::data);
     return IsSameTypeTree(stored, tree.Root());
+}
+
+template <class Traits, class = void> struct HasResizeForOverwrite : std::false_type
+{
+};
+template <class Traits>
+struct HasResizeForOverwrite<Traits, std::void_t<decltype(&Traits::ResizeForOverwrite)>> : std::true_type
+{
+};
+
+// Whether ReadArrayElementsInPlace fills every element with one read.
+template <class T> bool ConvertingBinaryReader::ReadsAllElementsAtOnce(TypeTreeIterator stored)
+{
+    if constexpr (SerializeTraits<T>::kIsBasicType && !std::is_same_v<T, bool>)
+        return stored.GetNode().m_ByteSize == static_cast<int32_t>(sizeof(T));
+    else
+        return false;
 }
 
 // Elements of a fixed-size stored type: each is read at start + i x size.
@@ -228,13 +246,25 @@ template <class C> void ConvertingBinaryReader::TransferSTLStyleArray(C& data, u
     int32_t count = static_cast<int32_t>(Traits::Size(data));
     if (!BeginArrayTransfer(CommonString::Array, CommonString::Array, count))
         return;
-    Traits::Resize(data, static_cast<size_t>(count));
-    if (count > 0)
+    if (count <= 0)
+        Traits::Resize(data, static_cast<size_t>(count));
+    else
     {
-        Element* elements = Traits::Data(data);
         ConversionFunction converter = nullptr;
         const int32_t probe =
             BeginTransfer(CommonString::data, SerializeTraits<Element>::GetTypeString(), &converter, false);
+        // A container that must clear what the read leaves unwritten may skip
+        // that when every element is read in one piece.
+        if constexpr (HasResizeForOverwrite<Traits>::value)
+        {
+            if (probe == kMatchesTypeFixedSize && ReadsAllElementsAtOnce<Element>(m_NodeStack.back().node))
+                Traits::ResizeForOverwrite(data, static_cast<size_t>(count));
+            else
+                Traits::Resize(data, static_cast<size_t>(count));
+        }
+        else
+            Traits::Resize(data, static_cast<size_t>(count));
+        Element* elements = Traits::Data(data);
         if (probe == kMatchesTypeFixedSize)
         {
             ReadArrayElementsInPlace(elements, count);

@@ -391,6 +391,59 @@ TEST(DynamicHeapAllocator, SmallRequestsUsePoolsThatGoBackWhenEmptyAndLargeOnesH
     heap.Deallocate(medium);
 }
 
+// Threads sharing a locked heap, with pools made and given back all the
+// time: no block is handed out twice and the statistics come back to zero.
+TEST(DynamicHeapAllocator, LockedHeapServesThreadsAtOnce)
+{
+    DynamicHeapAllocator<LowLevelAllocator> heap(64 * 1024, 0, true, "heap");
+    constexpr int kThreads = 4;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&heap, &damaged, t] {
+            std::mt19937 random(static_cast<uint32_t>(t) + 1);
+            std::vector<std::pair<void*, size_t>> live;
+            const unsigned char mark = static_cast<unsigned char>(0x40 + t);
+            for (int i = 0; i < 3000; ++i)
+            {
+                if (live.size() < 24 && (live.empty() || random() % 3 != 0))
+                {
+                    const size_t size = 16 + random() % 4081;
+                    void* ptr = heap.Allocate(size, 16);
+                    if (ptr == nullptr)
+                    {
+                        ++damaged;
+                        continue;
+                    }
+                    Fill(ptr, size, mark);
+                    live.emplace_back(ptr, size);
+                    continue;
+                }
+                const size_t at = random() % live.size();
+                if (!Holds(live[at].first, live[at].second, mark))
+                    ++damaged;
+                heap.Deallocate(live[at].first);
+                live[at] = live.back();
+                live.pop_back();
+            }
+            for (const auto& [ptr, size] : live)
+            {
+                if (!Holds(ptr, size, mark))
+                    ++damaged;
+                heap.Deallocate(ptr);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+    EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
 TEST(DynamicHeapAllocator, PoolsTooSmallForTlsfAreRefused)
 {
     struct Case

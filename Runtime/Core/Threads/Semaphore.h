@@ -14,6 +14,8 @@ public:
 
     // Waits without time-out until the count is positive, then decrements it.
     void WaitForSignal();
+    // Decrements the count when it is positive; whether it did.
+    bool TryWaitForSignal();
     // Increments the count, waking one waiter.
     void Signal();
     // Drops every unconsumed signal. Only while no thread waits.

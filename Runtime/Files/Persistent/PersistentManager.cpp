@@ -121,8 +121,9 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
         return 0;
     if (IsInRange(identifier))
         return m_RangeStart + static_cast<InstanceID>(2 * identifier.localIdentifierInFile);
-    auto found = m_SerializedToInstanceID.find(identifier);
-    if (found != m_SerializedToInstanceID.end())
+    // One search serves both the look-up and the insertion.
+    auto found = m_SerializedToInstanceID.lower_bound(identifier);
+    if (found != m_SerializedToInstanceID.end() && !(identifier < found->first))
         return found->second;
     // Ids are positive even int32 values: past the largest one the object
     // gets no id (a null reference) rather than a wrapped one.
@@ -137,8 +138,9 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
         return 0;
     }
     m_HighestInstanceID += 2;
-    m_SerializedToInstanceID.emplace(identifier, m_HighestInstanceID);
-    m_InstanceIDToSerialized.emplace(m_HighestInstanceID, identifier);
+    m_SerializedToInstanceID.emplace_hint(found, identifier, m_HighestInstanceID);
+    // Each new id is the largest so far.
+    m_InstanceIDToSerialized.emplace_hint(m_InstanceIDToSerialized.end(), m_HighestInstanceID, identifier);
     return m_HighestInstanceID;
 }
 

@@ -98,6 +98,7 @@ SerializedFileReader::SerializedFileReader()
 SerializedFileReader::~SerializedFileReader()
 {
     KavelDelete(m_Cache, kMemFile);
+    KavelDelete(m_ConvertingReader, kMemSerialization);
     for (ResourceImage* image : m_ResourceImages)
         DeleteResourceImage(image);
     for (auto& entry : m_Types)
@@ -556,7 +557,15 @@ void SerializedFileReader::ReadObject(int64_t localID, int32_t loadingMode, bool
     if (type.tree != nullptr && type.comparisonState != 0)
     {
         object.ResetToDefaults();
-        ConvertingBinaryReader reader;
+        ConvertingBinaryReader* nested = nullptr;
+        if (m_ConvertingReaderBusy)
+            nested = KavelNew<ConvertingBinaryReader>(kMemSerialization);
+        else if (m_ConvertingReader == nullptr)
+            m_ConvertingReader = KavelNew<ConvertingBinaryReader>(kMemSerialization);
+        ConvertingBinaryReader& reader = nested != nullptr ? *nested : *m_ConvertingReader;
+        const bool wasBusy = m_ConvertingReaderBusy;
+        m_ConvertingReaderBusy = true;
+        reader.SetUserData(nullptr);
         CacheCursorReader& cursor = reader.SetupRead(type.tree->Root(), position, info->byteSize, flags, label);
         cursor.Begin(*m_Cache, position, info->byteSize);
         object.TransferReadConverting(reader);
@@ -566,6 +575,8 @@ void SerializedFileReader::ReadObject(int64_t localID, int32_t loadingMode, bool
             ReportSizeMismatch(object, read, info->byteSize);
         if (converted != nullptr)
             *converted = true;
+        m_ConvertingReaderBusy = wasBusy;
+        KavelDelete(nested, kMemSerialization);
     }
     else if (m_Endianness != 0)
     {

@@ -23,6 +23,8 @@ constexpr int32_t kClassIDsInFileCount = 327;
 // One open serialized file, shared by reference count: its parsed metadata,
 // and the reads of its objects with the transfer kind that fits the file
 // (plain, byte-swapped, or converting against the stored tree).
+class ConvertingBinaryReader;
+
 class SerializedFileReader : public ThreadSharedObject
 {
 public:
@@ -115,4 +117,8 @@ private:
     dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes;
     // Stable addresses while externals are added.
     std::deque<FileIdentifier, LabeledAllocator<FileIdentifier>> m_Externals;
+    // Kept between objects so that a load does not build its stacks anew for
+    // each one; a read nested in another's transfer makes a reader of its own.
+    ConvertingBinaryReader* m_ConvertingReader = nullptr; // owned, label Serialization
+    bool m_ConvertingReaderBusy = false;
 };

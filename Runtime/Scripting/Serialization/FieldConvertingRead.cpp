@@ -65,12 +65,17 @@ template <class T> struct ContainerTraits<ScriptPlainElements<T>>
     static size_t Size(const ScriptPlainElements<T>&) { return 0; }
     static void Resize(ScriptPlainElements<T>& c, size_t n)
     {
+        ResizeForOverwrite(c, n);
+        if (c.managed && n != 0)
+            std::memset(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)), 0, n * sizeof(T));
+    }
+    // For a read that writes all n elements: a reused array is not cleared first.
+    static void ResizeForOverwrite(ScriptPlainElements<T>& c, size_t n)
+    {
         c.resized = true;
         c.managed = ResizeManagedArray(*c.value, c.elementClass, static_cast<int32_t>(n));
         if (!c.managed)
             c.spare->resize_initialized(n);
-        else if (n != 0)
-            std::memset(ScriptingArrayGetElementAddress(c.value->array, 0, sizeof(T)), 0, n * sizeof(T));
     }
     static T* Data(ScriptPlainElements<T>& c)
     {
