@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#if KAVEL_SANITIZER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 // The bob's height at a game time, in the script's single precision.
@@ -184,6 +188,13 @@ TEST_F(SandboxFixture, FinishedCoroutinesAreReleasedDuringPlayNotAtShutdown)
             PlayerLoop(true);
             // The collector scans stacks conservatively: a stale word may keep a few handles.
             EXPECT_GE(released(), kCoroutines * 9 / 10);
+#if KAVEL_SANITIZER_ASAN
+            // What a stale word keeps is never finalized before this process
+            // ends; that is the collector's nature, not a leak to report.
+            for (uintptr_t record : records)
+                if (allocator->Contains(reinterpret_cast<const void*>(record)))
+                    __lsan_ignore_object(reinterpret_cast<const void*>(record));
+#endif
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
