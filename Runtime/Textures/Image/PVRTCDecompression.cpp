@@ -9,15 +9,15 @@
 
 namespace
 {
-const int kPVRTCWeights[4] = {0, 3, 5, 8};
-const int kPVRTCPunchThroughWeights[4] = {0, 4, 4, 8};
+constexpr int kPVRTCWeights[4] = {0, 3, 5, 8};
+constexpr int kPVRTCPunchThroughWeights[4] = {0, 4, 4, 8};
 
 // A pixel's entry in PVRTCPixelBlock::weights: the weight in eighths of
 // colour B, and flags for a 4 bpp pixel that is to be transparent and for a
 // 2 bpp pixel that takes the average of its stored neighbours.
-const int kPVRTCWeightBits = 15;
-const int kPVRTCPunchThroughFlag = 16;
-const int kPVRTCAveragedFlag = 32;
+constexpr int kPVRTCWeightBits = 15;
+constexpr int kPVRTCPunchThroughFlag = 16;
+constexpr int kPVRTCAveragedFlag = 32;
 
 // Colours A and B side by side, each in four 16-bit lanes of one 64-bit half
 // (red lowest, then green, blue and alpha), so that interpolation and
