@@ -4,6 +4,7 @@
 // checked the arguments: sizes are not negative, the source holds every
 // block the walk reads and the destination is pitch x rows pixels.
 
+#include <cstddef>
 #include <cstdint>
 
 void DecodeETCRGBBlocks(int width, int height, const uint8_t* source, int destPitch, int destRows, uint8_t* dest);
