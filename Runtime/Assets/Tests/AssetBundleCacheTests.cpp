@@ -4,6 +4,7 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/Tests/FileTestSupport.h"
+#include "TestSupport/FreshProcess.h"
 
 #include <cstdarg>
 #include <thread>
@@ -183,19 +184,25 @@ TEST_F(AssetBundleCacheTest, ReadsCacheInfo)
     }
 }
 
+// The caching manager is process-wide and made on first use: the first start
+// is seen in a process of its own, whatever ran before in this one.
 TEST_F(AssetBundleCacheTest, FirstStartWithoutCacheFolder)
 {
-    CachingManager& manager = GetCachingManager();
-    Cache& cache = manager.GetCurrentCache();
-    cache.WaitForIndex();
-    EXPECT_TRUE(cache.IsReady());
-    EXPECT_EQ(cache.GetPath(), "Shared");
-    EXPECT_EQ(cache.GetMaximum(), kCacheUnlimitedBytes);
-    EXPECT_EQ(cache.GetUsed(), 0);
-    EXPECT_TRUE(manager.GetCompression());
-    EXPECT_FALSE(PathExists(GetCachingRootPath().c_str()));
-    EXPECT_FALSE(manager.SetCurrentCache("../Elsewhere", 10));
-    EXPECT_EQ(&manager.GetCurrentCache(), &cache);
+    ExpectInFreshProcess(
+        []
+        {
+            CachingManager& manager = GetCachingManager();
+            Cache& cache = manager.GetCurrentCache();
+            cache.WaitForIndex();
+            EXPECT_TRUE(cache.IsReady());
+            EXPECT_EQ(cache.GetPath(), "Shared");
+            EXPECT_EQ(cache.GetMaximum(), kCacheUnlimitedBytes);
+            EXPECT_EQ(cache.GetUsed(), 0);
+            EXPECT_TRUE(manager.GetCompression());
+            EXPECT_FALSE(PathExists(GetCachingRootPath().c_str()));
+            EXPECT_FALSE(manager.SetCurrentCache("../Elsewhere", 10));
+            EXPECT_EQ(&manager.GetCurrentCache(), &cache);
+        });
 }
 
 TEST_F(AssetBundleCacheTest, IndexScanExpiresAndOrdersEntries)
