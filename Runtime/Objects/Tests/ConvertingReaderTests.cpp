@@ -252,6 +252,78 @@ TEST_F(ConvertingReader, FieldsAreFoundByNameOrOldNameWhereverTheyAreStored)
     EXPECT_EQ(other.added, 9);
 }
 
+// NewLayout's fields asked for in another order, under the same type name.
+struct ReversedLayout
+{
+    static const char* GetTypeString() { return kMeshFilter; }
+    std::vector<std::string> words;
+    int32_t kept = 0;
+    PPtr<Object> m_Mesh;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(kept, "kept");
+        transfer.Transfer(words, "words");
+    }
+};
+
+template <bool Swapped> struct TwoInts
+{
+    static const char* GetTypeString() { return "TwoInts"; }
+    int32_t first = 0;
+    int32_t second = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(Swapped ? second : first, Swapped ? "second" : "first");
+        transfer.Transfer(Swapped ? first : second, Swapped ? "first" : "second");
+    }
+};
+
+TEST_F(ConvertingReader, RepeatedReadsOfOneStoredLayoutFindTheSameFields)
+{
+    // Reads after the first go to the fields the first one found; positions
+    // behind a stored string follow each object's own data.
+    OldLayout old;
+    old.kept = 41;
+    old.m_LodMesh = PPtr<Object>(-40);
+    old.words = {"alpha", "beta"};
+    const TypeTree tree = BuildValueTree(old);
+    for (const char* extra : {"", "a longer leading text", "x"})
+    {
+        old.extra = extra;
+        old.kept += 1;
+        const Bytes bytes = WriteValue(old);
+        NewLayout<kMeshFilter> read;
+        ReadValueConverting(read, tree, bytes);
+        EXPECT_EQ(read.kept, old.kept) << extra;
+        EXPECT_EQ(read.words, old.words) << extra;
+        EXPECT_EQ(read.m_Mesh.GetInstanceID(), -40) << extra;
+
+        ReversedLayout reversed;
+        ReadValueConverting(reversed, tree, bytes);
+        EXPECT_EQ(reversed.kept, old.kept) << extra;
+        EXPECT_EQ(reversed.words, old.words) << extra;
+        EXPECT_EQ(reversed.m_Mesh.GetInstanceID(), -40) << extra;
+    }
+
+    // A tree given another layout in place is read by its new layout.
+    TwoInts<false> plain;
+    plain.first = 1;
+    plain.second = 2;
+    TwoInts<true> swapped;
+    swapped.first = 3;
+    swapped.second = 4;
+    TypeTree changing = BuildValueTree(plain);
+    TwoInts<false> target;
+    ReadValueConverting(target, changing, WriteValue(plain));
+    EXPECT_EQ(target.first, 1);
+    EXPECT_EQ(target.second, 2);
+    changing = BuildValueTree(swapped);
+    ReadValueConverting(target, changing, WriteValue(swapped));
+    EXPECT_EQ(target.first, 3);
+    EXPECT_EQ(target.second, 4);
+}
+
 TEST_F(ConvertingReader, TheEngineRenamesAreRegisteredAtStartUp)
 {
     const FieldRenameRegistry::OldNames* names = FindOldFieldNames(nullptr, "MeshFilter", "m_Mesh");
