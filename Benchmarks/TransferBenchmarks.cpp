@@ -35,17 +35,19 @@ struct Quad
     }
 };
 
-struct Payload
+// The payload of the running layout or, with the stored quad, of the older one.
+template <class Element> struct PayloadOf
 {
     static const char* GetTypeString() { return "Payload"; }
     std::vector<int32_t> ints;
-    std::vector<Quad> quads;
+    std::vector<Element> quads;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(ints, "ints");
         transfer.Transfer(quads, "quads");
     }
 };
+using Payload = PayloadOf<Quad>;
 
 // Quad as an older version stored it: other field order, one field more.
 struct StoredQuad
@@ -65,17 +67,7 @@ struct StoredQuad
     }
 };
 
-struct StoredPayload
-{
-    static const char* GetTypeString() { return "Payload"; }
-    std::vector<int32_t> ints;
-    std::vector<StoredQuad> quads;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(ints, "ints");
-        transfer.Transfer(quads, "quads");
-    }
-};
+using StoredPayload = PayloadOf<StoredQuad>;
 
 constexpr size_t kHalf = 2 * 1024 * 1024;
 
