@@ -4,64 +4,12 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Serialization/PersistentManagerInterface.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
-
-// Where the lookups under one stored node led on earlier reads: the n-th
-// lookup of a read asked for steps[n].name and found that child. A read that
-// asks for the same names from the same start finds the same children, so it
-// can go to them directly; stored positions follow from the layout alone
-// while every earlier sibling has a fixed size without alignment.
-struct ConvertingBinaryReader::FieldPlan
-{
-    struct Step
-    {
-        const char* name;
-        // The child's stored name; it lives as long as the layout.
-        const char* storedName;
-        uint32_t child;
-        // From the parent's position; -1 when the siblings before vary.
-        int64_t offset;
-    };
-    // Offsets of the children, by child index; -1 after a varying sibling.
-    std::vector<std::pair<uint32_t, int64_t>> childOffsets;
-    std::vector<Step> steps;
-};
 
 namespace
 {
 constexpr size_t kReservedStackEntries = 64;
-// Bounds what one thread keeps: lookups beyond run unplanned, and a full
-// cache starts over.
-constexpr size_t kMaxPlanSteps = 1 << 16;
-constexpr size_t kMaxCachedPlans = 4096;
-
-struct PlanKey
-{
-    uint64_t treeSerial;
-    uint32_t node;
-    const char* requestedType;
-    bool operator==(const PlanKey& other) const
-    {
-        return treeSerial == other.treeSerial && node == other.node && requestedType == other.requestedType;
-    }
-};
-
-struct PlanKeyHash
-{
-    size_t operator()(const PlanKey& key) const
-    {
-        size_t h = std::hash<uint64_t>()(key.treeSerial);
-        h ^= std::hash<uint32_t>()(key.node) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h ^= std::hash<const void*>()(key.requestedType) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        return h;
-    }
-};
-
-// Per thread, so that reads never wait for one another.
-thread_local std::unordered_map<PlanKey, std::shared_ptr<ConvertingBinaryReader::FieldPlan>, PlanKeyHash> t_FieldPlans;
 
 bool IsOldName(const FieldRenameRegistry::OldNames* names, const char* name)
 {
@@ -89,7 +37,6 @@ CacheCursorReader& ConvertingBinaryReader::SetupRead(TypeTreeIterator storedRoot
     m_ArrayStack.clear();
     m_DidReadLastField = false;
     m_SecondaryRenames = nullptr;
-    m_HeldPlans.clear();
     return m_Cache;
 }
 
@@ -165,117 +112,6 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     return position;
 }
 
-void ConvertingBinaryReader::PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position)
-{
-    // Field by field in place: a whole entry built aside and copied in costs
-    // stalled stores on every field.
-    NodeEntry& entry = m_NodeStack.emplace_back();
-    entry.node = node;
-    entry.requestedType = requestedType;
-    entry.position = position;
-    entry.version = 1;
-    entry.cachedPosition = position;
-    entry.cachedChild = node.Children();
-}
-
-ConvertingBinaryReader::FieldPlan* ConvertingBinaryReader::PlanFor(NodeEntry& parent)
-{
-    if (parent.planFetched)
-        return parent.plan;
-    parent.planFetched = true;
-    // Array elements are addressed by index, not by a sequence of names.
-    if (parent.node.IsNull() || parent.node.GetNode().m_IsArray != 0)
-        return nullptr;
-    const PlanKey key{parent.node.GetTree()->GetLayoutSerial(), parent.node.GetIndex(), parent.requestedType};
-    auto found = t_FieldPlans.find(key);
-    if (found == t_FieldPlans.end())
-    {
-        if (t_FieldPlans.size() >= kMaxCachedPlans)
-            t_FieldPlans.clear();
-        auto plan = std::make_shared<FieldPlan>();
-        int64_t offset = 0;
-        for (TypeTreeIterator child = parent.node.Children(); !child.IsNull(); child = child.Next())
-        {
-            plan->childOffsets.emplace_back(child.GetIndex(), offset);
-            const TypeTreeNode& node = child.GetNode();
-            if (offset >= 0)
-                offset = node.HasFixedSizeWithoutAlignment() ? offset + node.m_ByteSize : -1;
-        }
-        found = t_FieldPlans.emplace(key, std::move(plan)).first;
-    }
-    m_HeldPlans.push_back(found->second);
-    parent.plan = found->second.get();
-    return parent.plan;
-}
-
-bool ConvertingBinaryReader::FindPlannedChild(NodeEntry& parent, const char* name, uint32_t& child, int64_t& position)
-{
-    if (parent.planStep < 0)
-        return false;
-    FieldPlan* plan = PlanFor(parent);
-    if (plan == nullptr || static_cast<size_t>(parent.planStep) >= plan->steps.size())
-        return false;
-    const FieldPlan::Step& step = plan->steps[static_cast<size_t>(parent.planStep)];
-    if (step.name != name)
-        return false;
-    // The same address may hold another text by now. Names are short: a
-    // plain loop beats a library call here.
-    const char* a = step.storedName;
-    const char* b = name;
-    while (*a != '\0' && *a == *b)
-    {
-        ++a;
-        ++b;
-    }
-    if (*a != *b)
-        return false;
-    if (step.offset >= 0)
-    {
-        position = parent.position + step.offset;
-    }
-    else
-    {
-        // As the walk by name would go, without comparing names.
-        TypeTreeIterator walk = parent.cachedChild;
-        int64_t walkPosition = parent.cachedPosition;
-        while (!walk.IsNull() && walk.GetIndex() != step.child)
-        {
-            walkPosition = SkipStoredField(walk, walkPosition);
-            walk = walk.Next();
-        }
-        if (walk.IsNull())
-            return false;
-        position = walkPosition;
-    }
-    child = step.child;
-    ++parent.planStep;
-    return true;
-}
-
-void ConvertingBinaryReader::RecordFoundChild(NodeEntry& parent, const char* name, TypeTreeIterator child,
-                                              bool sequential)
-{
-    if (parent.planStep < 0)
-        return;
-    FieldPlan* plan = PlanFor(parent);
-    const size_t step = static_cast<size_t>(parent.planStep);
-    // Only a lookup by the field's own name from where the plan stands is
-    // repeatable; one by an old name depends on the registered renames.
-    if (plan == nullptr || !sequential || step != plan->steps.size() || step >= kMaxPlanSteps)
-    {
-        parent.planStep = -1;
-        return;
-    }
-    // The children are listed in index order.
-    int64_t offset = -1;
-    const auto entry = std::lower_bound(plan->childOffsets.begin(), plan->childOffsets.end(),
-                                        std::make_pair(child.GetIndex(), INT64_MIN));
-    if (entry != plan->childOffsets.end() && entry->first == child.GetIndex())
-        offset = entry->second;
-    plan->steps.push_back(FieldPlan::Step{name, child.Name(), child.GetIndex(), offset});
-    ++parent.planStep;
-}
-
 int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
                                               bool acceptAnyType)
 {
@@ -288,50 +124,39 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
         if (!TypeTreeNamesEqual(name, m_StoredRoot.Name()))
             LogMessage("name != m_OldBaseType.Name ()", 0, "", __LINE__, kLogModeError);
         const int64_t start = static_cast<int64_t>(m_ByteStart);
-        PushEntry(m_StoredRoot, typeName, start);
+        m_NodeStack.push_back(NodeEntry{m_StoredRoot, typeName, start, 1, start, m_StoredRoot.Children()});
         return kMatchesType;
     }
 
+    // Sequential fields: the walk goes on from the child found last.
     NodeEntry& parent = m_NodeStack.back();
-    TypeTreeIterator child;
-    int64_t position = 0;
-    uint32_t plannedChild = 0;
-    if (FindPlannedChild(parent, name, plannedChild, position))
+    TypeTreeIterator child = parent.cachedChild;
+    int64_t position = parent.cachedPosition;
+    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
     {
-        child = TypeTreeIterator(parent.node.GetTree(), plannedChild);
+        position = SkipStoredField(child, position);
+        child = child.Next();
     }
-    else
+
+    if (child.IsNull())
     {
-        // Sequential fields: the walk goes on from the child found last.
-        child = parent.cachedChild;
-        position = parent.cachedPosition;
-        while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
+        // From the first child again, accepting the field's old names.
+        const FieldRenameRegistry::OldNames* secondary =
+            m_SecondaryRenames != nullptr ? m_SecondaryRenames->Find(parent.requestedType, name) : nullptr;
+        const FieldRenameRegistry::OldNames* global = FindOldFieldNames(nullptr, parent.requestedType, name);
+        child = parent.node.Children();
+        position = parent.position;
+        while (!child.IsNull())
         {
+            const char* storedName = child.Name();
+            if (TypeTreeNamesEqual(storedName, name) || IsOldName(secondary, storedName) ||
+                IsOldName(global, storedName))
+                break;
             position = SkipStoredField(child, position);
             child = child.Next();
         }
-        bool sequential = !child.IsNull();
-        if (!sequential)
-        {
-            // From the first child again, accepting the field's old names.
-            const FieldRenameRegistry::OldNames* secondary =
-                m_SecondaryRenames != nullptr ? m_SecondaryRenames->Find(parent.requestedType, name) : nullptr;
-            const FieldRenameRegistry::OldNames* global = FindOldFieldNames(nullptr, parent.requestedType, name);
-            child = parent.node.Children();
-            position = parent.position;
-            while (!child.IsNull())
-            {
-                const char* storedName = child.Name();
-                if (TypeTreeNamesEqual(storedName, name) || IsOldName(secondary, storedName) ||
-                    IsOldName(global, storedName))
-                    break;
-                position = SkipStoredField(child, position);
-                child = child.Next();
-            }
-            if (child.IsNull())
-                return kNotFound;
-        }
-        RecordFoundChild(parent, name, child, sequential);
+        if (child.IsNull())
+            return kNotFound;
     }
 
     parent.cachedChild = child;
@@ -365,7 +190,7 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
         ++array.nextIndex;
     }
 
-    PushEntry(child, typeName, position);
+    m_NodeStack.push_back(NodeEntry{child, typeName, position, 1, position, child.Children()});
 
     if (acceptAnyType || TypeTreeNamesEqual(child.Type(), typeName))
         return child.GetNode().HasFixedSizeWithoutAlignment() ? kMatchesTypeFixedSize : kMatchesType;

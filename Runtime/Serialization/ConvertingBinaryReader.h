@@ -9,9 +9,6 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
-#include <memory>
-#include <vector>
-
 class ConvertingBinaryReader;
 
 // Reads the stored value at the reader's current field, reversed when the
@@ -41,8 +38,6 @@ public:
         kNeedsConversion = -1,
     };
 
-    struct FieldPlan;
-
     struct NodeEntry
     {
         TypeTreeIterator node;
@@ -52,12 +47,6 @@ public:
         int32_t version;
         int64_t cachedPosition;
         TypeTreeIterator cachedChild;
-        // The children's positions as earlier reads of this layout found
-        // them; planStep is the next lookup's place in it, -1 once this
-        // entry's lookups went elsewhere.
-        FieldPlan* plan = nullptr;
-        int32_t planStep = 0;
-        bool planFetched = false;
     };
 
     struct ArrayEntry
@@ -161,11 +150,6 @@ public:
 private:
     size_t CurrentPosition() const { return static_cast<size_t>(m_NodeStack.back().position); }
     int32_t ReadStoredInt32(int64_t position);
-    FieldPlan* PlanFor(NodeEntry& parent);
-    // The planned child of the parent's next lookup for name, or false.
-    bool FindPlannedChild(NodeEntry& parent, const char* name, uint32_t& child, int64_t& position);
-    void PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position);
-    void RecordFoundChild(NodeEntry& parent, const char* name, TypeTreeIterator child, bool sequential);
     // Bytes between position and the range end; 0 outside the range.
     size_t BytesLeftAt(int64_t position) const;
     // Marks the data as corrupted when the count cannot be stored there.
@@ -184,8 +168,6 @@ private:
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_SecondaryRenames = nullptr;
-    // Keeps the plans this read uses alive while the thread's cache turns over.
-    std::vector<std::shared_ptr<FieldPlan>> m_HeldPlans;
 };
 
 template <class T> bool ConvertingBinaryReader::StoredElementMatches(TypeTreeIterator stored)
@@ -252,7 +234,6 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
         NodeEntry& e = m_NodeStack.back();
         e.position = e.cachedPosition = start + static_cast<int64_t>(i) * size;
         e.cachedChild = firstChild;
-        e.planStep = 0;
         ++m_ArrayStack.back().nextIndex;
         SerializeTraits<T>::Transfer(elements[i], *this);
     }

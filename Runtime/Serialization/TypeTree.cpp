@@ -29,59 +29,8 @@ TypeTree::TypeTree(MemLabelId label) : m_Nodes(label), m_StringBuffer(label), m_
     m_Nodes.push_back(MakeNode(0));
 }
 
-TypeTree::TypeTree(const TypeTree& other)
-    : m_Nodes(other.m_Nodes), m_StringBuffer(other.m_StringBuffer), m_ByteOffsets(other.m_ByteOffsets)
-{
-}
-
-TypeTree::TypeTree(TypeTree&& other) noexcept
-    : m_Nodes(std::move(other.m_Nodes)), m_StringBuffer(std::move(other.m_StringBuffer)),
-      m_ByteOffsets(std::move(other.m_ByteOffsets))
-{
-    other.Touch();
-}
-
-TypeTree& TypeTree::operator=(const TypeTree& other)
-{
-    if (this != &other)
-    {
-        Touch();
-        m_Nodes = other.m_Nodes;
-        m_StringBuffer = other.m_StringBuffer;
-        m_ByteOffsets = other.m_ByteOffsets;
-    }
-    return *this;
-}
-
-TypeTree& TypeTree::operator=(TypeTree&& other) noexcept
-{
-    if (this != &other)
-    {
-        Touch();
-        other.Touch();
-        m_Nodes = std::move(other.m_Nodes);
-        m_StringBuffer = std::move(other.m_StringBuffer);
-        m_ByteOffsets = std::move(other.m_ByteOffsets);
-    }
-    return *this;
-}
-
-uint64_t TypeTree::GetLayoutSerial() const
-{
-    static std::atomic<uint64_t> s_NextSerial{1};
-    uint64_t serial = m_LayoutSerial.load(std::memory_order_relaxed);
-    if (serial != 0)
-        return serial;
-    const uint64_t fresh = s_NextSerial.fetch_add(1, std::memory_order_relaxed);
-    // Concurrent readers agree on whichever number was stored first.
-    if (m_LayoutSerial.compare_exchange_strong(serial, fresh, std::memory_order_relaxed))
-        return fresh;
-    return serial;
-}
-
 void TypeTree::Reset()
 {
-    Touch();
     m_Nodes.clear();
     m_Nodes.push_back(MakeNode(0));
     m_StringBuffer.clear();
@@ -90,7 +39,6 @@ void TypeTree::Reset()
 
 uint32_t TypeTree::AddChild(uint32_t parent)
 {
-    Touch();
     const uint8_t depth = static_cast<uint8_t>(m_Nodes[parent].m_Depth + 1);
     m_Nodes.push_back(MakeNode(depth));
     return static_cast<uint32_t>(m_Nodes.size() - 1);
@@ -98,7 +46,6 @@ uint32_t TypeTree::AddChild(uint32_t parent)
 
 uint32_t TypeTree::InternString(const char* text)
 {
-    Touch();
     if (text == nullptr)
         text = "";
     if (const char* common = FindCommonString(text))
@@ -151,6 +98,16 @@ void TypeTree::SetByteOffset(uint32_t node, uint32_t value)
 }
 
 // --- Iterator ---------------------------------------------------------------
+
+TypeTreeIterator TypeTreeIterator::Children() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    const uint32_t next = m_Index + 1;
+    if (next >= m_Tree->GetNodeCount() || m_Tree->GetNode(next).m_Depth != GetNode().m_Depth + 1)
+        return TypeTreeIterator();
+    return TypeTreeIterator(m_Tree, next);
+}
 
 TypeTreeIterator TypeTreeIterator::Next() const
 {

@@ -4,7 +4,6 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -92,11 +91,6 @@ class TypeTree
 {
 public:
     explicit TypeTree(MemLabelId label = kMemTypeTree);
-    // A copy is another tree: it gets a layout number of its own.
-    TypeTree(const TypeTree& other);
-    TypeTree(TypeTree&& other) noexcept;
-    TypeTree& operator=(const TypeTree& other);
-    TypeTree& operator=(TypeTree&& other) noexcept;
 
     // Back to a fresh tree: one root node, empty strings and offsets.
     void Reset();
@@ -106,11 +100,7 @@ public:
     // An empty iterator when the tree has no node (a file may state none).
     TypeTreeIterator Root() const { return m_Nodes.empty() ? TypeTreeIterator() : TypeTreeIterator(this, 0); }
     size_t GetNodeCount() const { return m_Nodes.size(); }
-    TypeTreeNode& GetNode(uint32_t index)
-    {
-        Touch();
-        return m_Nodes[index];
-    }
+    TypeTreeNode& GetNode(uint32_t index) { return m_Nodes[index]; }
     const TypeTreeNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
 
     // Appends a node as the last child of parent: {depth + 1, version 1, size
@@ -118,16 +108,8 @@ public:
     // Returns the new node's index.
     uint32_t AddChild(uint32_t parent);
 
-    void SetTypeName(uint32_t node, const char* text)
-    {
-        Touch();
-        m_Nodes[node].m_TypeStrOffset = InternString(text);
-    }
-    void SetFieldName(uint32_t node, const char* text)
-    {
-        Touch();
-        m_Nodes[node].m_NameStrOffset = InternString(text);
-    }
+    void SetTypeName(uint32_t node, const char* text) { m_Nodes[node].m_TypeStrOffset = InternString(text); }
+    void SetFieldName(uint32_t node, const char* text) { m_Nodes[node].m_NameStrOffset = InternString(text); }
     // A common name becomes its block offset with bit 31; any other text is
     // stored once in the local buffer.
     uint32_t InternString(const char* text);
@@ -142,33 +124,16 @@ public:
     }
 
     // The storage itself, for the readers of stored trees.
-    dynamic_array<TypeTreeNode>& Nodes()
-    {
-        Touch();
-        return m_Nodes;
-    }
+    dynamic_array<TypeTreeNode>& Nodes() { return m_Nodes; }
     const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
-    dynamic_array<char>& StringBuffer()
-    {
-        Touch();
-        return m_StringBuffer;
-    }
+    dynamic_array<char>& StringBuffer() { return m_StringBuffer; }
     const dynamic_array<char>& StringBuffer() const { return m_StringBuffer; }
     const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
 
-    // A number that names this tree's present layout and is never reused, so
-    // what readers derive from a layout can be kept beside it; any change
-    // through a non-const accessor gives the tree a new number.
-    uint64_t GetLayoutSerial() const;
-
 private:
-    void Touch() { m_LayoutSerial.store(0, std::memory_order_relaxed); }
-
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<uint32_t> m_ByteOffsets;
-    // 0 until asked for after a change.
-    mutable std::atomic<uint64_t> m_LayoutSerial{0};
 };
 
 inline const TypeTreeNode& TypeTreeIterator::GetNode() const
@@ -182,16 +147,6 @@ inline const char* TypeTreeIterator::Name() const
 inline const char* TypeTreeIterator::Type() const
 {
     return m_Tree != nullptr ? m_Tree->GetString(GetNode().m_TypeStrOffset) : "";
-}
-// Inline: every field a reader enters asks for it.
-inline TypeTreeIterator TypeTreeIterator::Children() const
-{
-    if (m_Tree == nullptr)
-        return TypeTreeIterator();
-    const uint32_t next = m_Index + 1;
-    if (next >= m_Tree->GetNodeCount() || m_Tree->GetNode(next).m_Depth != GetNode().m_Depth + 1)
-        return TypeTreeIterator();
-    return TypeTreeIterator(m_Tree, next);
 }
 inline uint32_t TypeTreeIterator::GetByteOffset() const
 {
