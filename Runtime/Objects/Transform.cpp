@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 KAVEL_IMPLEMENT_CLASS(Transform)
@@ -608,13 +607,25 @@ void Transform::CheckConsistency()
     // hierarchy round for ever, and the component's own repair may already
     // wake this transform: it becomes a root first. A loop that passes here
     // is cut here; one above is cut by its own members' checks.
-    std::unordered_set<const Transform*> above;
-    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+    // Two walkers at one and two steps meet only inside a loop; this runs for
+    // every loaded transform, so it allocates nothing.
+    const Transform* slow = m_Father;
+    const Transform* fast = m_Father;
+    while (fast != nullptr && fast->m_Father != nullptr)
     {
-        if (t == this || !above.insert(t).second)
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
         {
-            LogTransformError(t == this ? "CheckConsistency: Transform parent chain loops back to it; made a root"
-                                        : "CheckConsistency: Transform parent chain loops above it; made a root",
+            bool throughHere = false;
+            const Transform* t = slow;
+            do
+            {
+                throughHere = throughHere || t == this;
+                t = t->m_Father;
+            } while (t != slow);
+            LogTransformError(throughHere ? "CheckConsistency: Transform parent chain loops back to it; made a root"
+                                          : "CheckConsistency: Transform parent chain loops above it; made a root",
                               GetInstanceID());
             m_Father = nullptr;
             break;
