@@ -164,4 +164,18 @@ Rect MainScreenBounds()
     const Screen& screen = MainScreen();
     return Rect{0.0, 0.0, screen.width, screen.height};
 }
+namespace
+{
+int g_RotationAttempts = 0;
+}
+
+void ViewController::AttemptRotationToDeviceOrientation()
+{
+    ++g_RotationAttempts;
+}
+
+int ViewController::RotationAttempts()
+{
+    return g_RotationAttempts;
+}
 } // namespace sys

@@ -88,6 +88,11 @@ public:
     View* GetView() const { return m_View; }
     void SetView(View* view) { m_View = view; }
 
+    // Asks the system to rotate to the device's orientation when the
+    // supported orientations now allow it; counted, as nothing here rotates.
+    static void AttemptRotationToDeviceOrientation();
+    static int RotationAttempts();
+
 private:
     View* m_View = nullptr;
 };
