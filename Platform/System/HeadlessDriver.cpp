@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -144,6 +145,73 @@ std::string FormatRunSummary(int frames, const std::string& scene, double wallSe
            (scene.empty() ? std::string("none") : "\"" + scene + "\"") + ", " + seconds + " s wall time";
 }
 
+namespace
+{
+// "name=value" after a touch's position: force, max-force, radius,
+// radius-tolerance, altitude, azimuth, type (direct, indirect, stylus),
+// taps, precise-x and precise-y.
+bool ParseTouchAttribute(const std::string& attribute, Touch& touch)
+{
+    const size_t equals = attribute.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string name = attribute.substr(0, equals);
+    const std::string value = attribute.substr(equals + 1);
+    if (name == "type")
+    {
+        const char* const types[] = {"direct", "indirect", "stylus"};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (value == types[i])
+            {
+                touch.type = static_cast<TouchType>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != 0 || !std::isfinite(number))
+        return false;
+    if (name == "taps")
+    {
+        if (number < 0 || number > 1000 || number != static_cast<int32_t>(number))
+            return false;
+        touch.tapCount = static_cast<int32_t>(number);
+        return true;
+    }
+    if (name == "precise-x" || name == "precise-y")
+    {
+        if (!touch.hasPreciseLocation)
+        {
+            touch.preciseX = touch.x;
+            touch.preciseY = touch.y;
+        }
+        touch.hasPreciseLocation = true;
+        (name == "precise-x" ? touch.preciseX : touch.preciseY) = number;
+        return true;
+    }
+    const std::pair<const char*, double Touch::*> fields[] = {
+        {"force", &Touch::force},
+        {"max-force", &Touch::maximumPossibleForce},
+        {"radius", &Touch::majorRadius},
+        {"radius-tolerance", &Touch::majorRadiusTolerance},
+        {"altitude", &Touch::altitudeAngle},
+        {"azimuth", &Touch::azimuthAngle},
+    };
+    for (const auto& [fieldName, field] : fields)
+    {
+        if (name == fieldName)
+        {
+            touch.*field = number;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error)
 {
     static const struct
@@ -222,11 +290,19 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         }
         else if (event.kind == DriverEventKind::Touch)
         {
-            std::string rest;
-            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y) || (words >> rest))
+            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y))
             {
                 error = where + name + " needs a finger id and a position";
                 return false;
+            }
+            std::string attribute;
+            while (words >> attribute)
+            {
+                if (!ParseTouchAttribute(attribute, event.touch))
+                {
+                    error = where + "bad touch attribute \"" + attribute + "\"";
+                    return false;
+                }
             }
         }
         parsed.push_back(std::move(event));

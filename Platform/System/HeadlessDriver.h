@@ -42,7 +42,9 @@ struct DriverEvent
 // background, foreground, memory-warning, quit, open-url <url> [source
 // application], local-notification <text>, and the touches touch-began,
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
-// points), text <text>. False, with the line's number and
+// points) [name=value ...] (force, max-force, radius, radius-tolerance,
+// altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
+// text <text>. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

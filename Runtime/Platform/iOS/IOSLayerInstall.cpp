@@ -5,12 +5,14 @@
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/PlatformEvents.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 
 void InstallIOSPlatformLayer()
 {
     InstallScreenManagerIPhone();
     InstallPlatformEvents();
+    InstallTouchInput();
     GetPlayerSubsystems().clearGUIEventQueue = []
     {
         if (GUIEventManager* queue = GetGUIEventManagerPtr())
