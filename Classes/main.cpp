@@ -1,4 +1,5 @@
 #include "Classes/KavelAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
@@ -6,5 +7,6 @@ int main(int argc, char** argv)
 {
     InstallPlayerEngineInterface();
     InstallIOSPlatformLayer();
+    InstallSensors();
     return KavelMain(argc, argv);
 }

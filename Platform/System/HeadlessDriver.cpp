@@ -3,6 +3,7 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/Input.h"
+#include "Platform/System/Motion.h"
 #include "Platform/System/RunLoop.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +78,28 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Text:
         DeliverTextInput(event.url);
         break;
+    case DriverEventKind::Acceleration:
+        MotionManager::FeedAccelerometerSample(event.values[0], event.values[1], event.values[2], VirtualNow());
+        break;
+    case DriverEventKind::Location:
+    {
+        Location location;
+        location.timestamp = static_cast<double>(std::time(nullptr));
+        location.latitude = event.values[0];
+        location.longitude = event.values[1];
+        location.altitude = event.values[2];
+        DeliverLocation(location);
+        break;
+    }
+    case DriverEventKind::Heading:
+    {
+        Heading heading;
+        heading.magneticHeading = event.values[0];
+        heading.trueHeading = event.values[1];
+        heading.timestamp = static_cast<double>(std::time(nullptr));
+        DeliverHeading(heading);
+        break;
+    }
     case DriverEventKind::Touch:
         if (Window* window = Window::KeyWindow())
         {
@@ -233,6 +257,9 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"touch-ended", DriverEventKind::Touch, kTouchEnded},
         {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
         {"text", DriverEventKind::Text, kTouchBegan},
+        {"acceleration", DriverEventKind::Acceleration, kTouchBegan},
+        {"location", DriverEventKind::Location, kTouchBegan},
+        {"heading", DriverEventKind::Heading, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -287,6 +314,32 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 event.url = rest;
             else
                 event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::Acceleration || event.kind == DriverEventKind::Location ||
+                 event.kind == DriverEventKind::Heading)
+        {
+            const int required = event.kind == DriverEventKind::Acceleration ? 3 : 2;
+            const int allowed = event.kind == DriverEventKind::Heading ? 2 : 3;
+            int count = 0;
+            std::string word;
+            bool valid = true;
+            while (words >> word)
+            {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                if (count == allowed || *end != 0 || !std::isfinite(value))
+                {
+                    valid = false;
+                    break;
+                }
+                event.values[count++] = value;
+            }
+            if (!valid || count < required)
+            {
+                error = where + name + " needs " + std::to_string(required) + " numbers" +
+                        (allowed > required ? " (or " + std::to_string(allowed) + ")" : "");
+                return false;
+            }
         }
         else if (event.kind == DriverEventKind::Touch)
         {

@@ -25,6 +25,9 @@ enum class DriverEventKind
     Quit,
     Touch, // to the key window
     Text,  // typed text
+    Acceleration, // an accelerometer sample (values)
+    Location,     // a location fix (values: latitude, longitude, altitude)
+    Heading,      // a compass reading (values: magnetic, true heading)
 };
 
 struct DriverEvent
@@ -35,6 +38,7 @@ struct DriverEvent
     std::string sourceApplication;
     PlistValue payload; // annotation or notification
     Touch touch;        // phase, finger id and window position
+    double values[3] = {};
 };
 
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
@@ -44,7 +48,8 @@ struct DriverEvent
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
-// text <text>. False, with the line's number and
+// text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
+// [altitude], heading <magnetic> <true>. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

@@ -95,6 +95,9 @@ void HandleControllerEvent(const SDL_Event& e)
         {
             if (e.cbutton.button < GameController::kButtonCount)
                 c->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
+            // The start button is the controller's pause button.
+            if (e.cbutton.button == GameController::kButtonStart && e.cbutton.state == SDL_PRESSED)
+                PressControllerPause(c->id);
         }
         break;
     default:

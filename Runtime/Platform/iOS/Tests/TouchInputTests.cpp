@@ -2,13 +2,12 @@
 #include "Platform/System/View.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Input/GUIEventManager.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
+#include "Runtime/Platform/iOS/Tests/InputManagerInContext.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +26,6 @@ class TouchInputTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, &InputManager::InitializeClass,
-                               nullptr, &InputManager::CleanupClass);
-        Object::RegisterAllClasses();
-        Object::InitializeAllClasses();
-        input = static_cast<InputManager*>(Object::Produce(InputManager::kClassID));
-        SetManagerInContext(ManagerContext::kInputManager, input);
         ResetIOSScreenState();
         UpdateScreenSizeAndOrientation(1334, 750, 3);
         osVersion80Plus = osVersion90Plus = true;
@@ -43,9 +36,6 @@ protected:
         ShutdownTouches();
         osVersion80Plus = osVersion90Plus = false;
         ResetIOSScreenState();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(input);
-        Object::CleanupAllClasses();
     }
 
     sys::Touch Make(int64_t id, sys::TouchPhase phase, double x = 100, double y = 100, double time = 0.0)
@@ -90,8 +80,8 @@ protected:
         GetGUIEventManager().Clear();
     }
 
-    RuntimeForTest m_Runtime;
-    InputManager* input = nullptr;
+    InputManagerInContext m_Input;
+    InputManager* input = m_Input.input;
     sys::View view{sys::Rect{0, 0, 667, 375}};
 };
 } // namespace
@@ -329,25 +319,31 @@ TEST_F(TouchInputTest, AverageDividesByEveryPublishedTouch)
 
 TEST_F(TouchInputTest, AccelerationEventsOfOneFrame)
 {
-    for (int i = 0; i < 121; ++i)
-        AddAccelerationEvent(static_cast<float>(i), 0.0f, 0.0f, 10.0 + i * 0.5);
-    std::vector<AccelerationEvent> events = GetAccelerationEvents();
-    ASSERT_EQ(events.size(), 120u);
-    EXPECT_EQ(events[0].deltaTime, 0.0f); // the first ever
-    EXPECT_EQ(events[1].deltaTime, 0.5f);
-    float current[3];
-    GetCurrentAcceleration(current);
-    EXPECT_EQ(current[0], 120.0f);
+    // The last timestamp lives for the process; the first sample ever has no delta.
+    ExpectInFreshProcess(
+        []
+        {
+            for (int i = 0; i < 121; ++i)
+                AddAccelerationEvent(static_cast<float>(i), 0.0f, 0.0f, 10.0 + i * 0.5);
+            std::vector<AccelerationEvent> events = GetAccelerationEvents();
+            ASSERT_EQ(events.size(), 120u);
+            EXPECT_EQ(events[0].deltaTime, 0.0f);
+            EXPECT_EQ(events[1].deltaTime, 0.5f);
+            float current[3];
+            GetCurrentAcceleration(current);
+            EXPECT_EQ(current[0], 120.0f);
 
-    UpdateTouches();
-    AddAccelerationEvent(1.0f, 2.0f, 3.0f, 100.0);
-    events = GetAccelerationEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_FLOAT_EQ(events[0].deltaTime, 100.0f - 70.0f);
-    ClearAccelerationEvents();
-    EXPECT_TRUE(GetAccelerationEvents().empty());
-    GetCurrentAcceleration(current);
-    EXPECT_EQ(current[2], 0.0f);
+            UpdateTouches();
+            AddAccelerationEvent(1.0f, 2.0f, 3.0f, 100.0);
+            events = GetAccelerationEvents();
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_FLOAT_EQ(events[0].deltaTime, 100.0f - 70.0f);
+            ClearAccelerationEvents();
+            EXPECT_TRUE(GetAccelerationEvents().empty());
+            GetCurrentAcceleration(current);
+            EXPECT_EQ(current[2], 0.0f);
+        },
+        [this] { TearDown(); });
 }
 
 TEST(SystemLanguage, TagsMapToCodes)
