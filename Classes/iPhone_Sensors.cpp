@@ -20,8 +20,10 @@ constexpr char kGameControllerFrameworkPath[] = "/System/Library/Frameworks/Game
 constexpr int kAggregatedButtons = 17;
 constexpr int kPauseTableSize = 4;
 
-std::unique_ptr<sys::OperationQueue> g_SensorQueue;
-std::unique_ptr<sys::MotionManager> g_MotionManager;
+// Released by StopMotionSensors; a process that ends without it leaves them
+// to the system rather than destroy them after the stand-in's statics.
+sys::OperationQueue* g_SensorQueue = nullptr;
+sys::MotionManager* g_MotionManager = nullptr;
 bool g_MotionUpdates = false;
 float g_MotionUpdateInterval = 0.0f;
 std::atomic<int32_t> g_ContentOrientation{0};
@@ -39,7 +41,7 @@ bool g_ControllersReady = false;
 bool g_ControllerFramework = false;
 int32_t g_AggregatedCodes[kAggregatedButtons] = {};
 bool g_AggregatedPressed[kAggregatedButtons] = {};
-bool g_Paused[kPauseTableSize] = {};
+bool g_ControllerPaused[kPauseTableSize] = {};
 
 int32_t g_LocationStatus = 0;
 int32_t g_HeadingStatus = 0;
@@ -51,7 +53,7 @@ void AccelerationHandler(double x, double y, double z, double timestamp)
     KavelQueueAcceleration(fx, fy, static_cast<float>(z), timestamp);
 }
 
-void Corrected(void (*set)(float, float, float), const sys::MotionVector& v, int32_t orientation)
+void SetCorrectedVector(void (*set)(float, float, float), const sys::MotionVector& v, int32_t orientation)
 {
     float x = static_cast<float>(v.x), y = static_cast<float>(v.y);
     CorrectVectorForOrientation(orientation, x, y);
@@ -89,7 +91,7 @@ void ReportElement(int32_t controller, int32_t button, float value)
     KavelSetJoystickAxis(controller, button, value != 0.0f ? 1.0f : 0.0f);
 }
 
-float Pressed(const sys::GameController& pad, int button)
+float ControllerButtonValue(const sys::GameController& pad, int button)
 {
     return pad.buttons[button] ? 1.0f : 0.0f;
 }
@@ -97,21 +99,21 @@ float Pressed(const sys::GameController& pad, int button)
 void ReportButtons(const sys::GameController& pad, int32_t controller, bool extended)
 {
     using GC = sys::GameController;
-    ReportElement(controller, 4, Pressed(pad, GC::kButtonDpadUp));
-    ReportElement(controller, 5, Pressed(pad, GC::kButtonDpadRight));
-    ReportElement(controller, 6, Pressed(pad, GC::kButtonDpadDown));
-    ReportElement(controller, 7, Pressed(pad, GC::kButtonDpadLeft));
-    ReportElement(controller, 8, Pressed(pad, GC::kButtonLeftShoulder));
-    ReportElement(controller, 9, Pressed(pad, GC::kButtonRightShoulder));
+    ReportElement(controller, 4, ControllerButtonValue(pad, GC::kButtonDpadUp));
+    ReportElement(controller, 5, ControllerButtonValue(pad, GC::kButtonDpadRight));
+    ReportElement(controller, 6, ControllerButtonValue(pad, GC::kButtonDpadDown));
+    ReportElement(controller, 7, ControllerButtonValue(pad, GC::kButtonDpadLeft));
+    ReportElement(controller, 8, ControllerButtonValue(pad, GC::kButtonLeftShoulder));
+    ReportElement(controller, 9, ControllerButtonValue(pad, GC::kButtonRightShoulder));
     if (extended)
     {
         ReportElement(controller, 10, pad.axes[GC::kLeftTrigger] > 0.0f ? pad.axes[GC::kLeftTrigger] : 0.0f);
         ReportElement(controller, 11, pad.axes[GC::kRightTrigger] > 0.0f ? pad.axes[GC::kRightTrigger] : 0.0f);
     }
-    ReportElement(controller, 12, Pressed(pad, GC::kButtonY));
-    ReportElement(controller, 13, Pressed(pad, GC::kButtonB));
-    ReportElement(controller, 14, Pressed(pad, GC::kButtonA));
-    ReportElement(controller, 15, Pressed(pad, GC::kButtonX));
+    ReportElement(controller, 12, ControllerButtonValue(pad, GC::kButtonY));
+    ReportElement(controller, 13, ControllerButtonValue(pad, GC::kButtonB));
+    ReportElement(controller, 14, ControllerButtonValue(pad, GC::kButtonA));
+    ReportElement(controller, 15, ControllerButtonValue(pad, GC::kButtonX));
 }
 
 void TogglePause(int64_t id)
@@ -120,7 +122,7 @@ void TogglePause(int64_t id)
     for (size_t index = 0; index < controllers.size() && index < kPauseTableSize; ++index)
     {
         if (controllers[index].id == id)
-            g_Paused[index] = !g_Paused[index];
+            g_ControllerPaused[index] = !g_ControllerPaused[index];
     }
 }
 
@@ -228,10 +230,10 @@ void StartMotionSensors()
 {
     SetSensorContentOrientation(GetAppContentOrientation());
     if (g_SensorQueue == nullptr)
-        g_SensorQueue = std::make_unique<sys::OperationQueue>();
+        g_SensorQueue = new sys::OperationQueue();
     const bool created = g_MotionManager == nullptr;
     if (created)
-        g_MotionManager = std::make_unique<sys::MotionManager>();
+        g_MotionManager = new sys::MotionManager();
     if (g_MotionUpdates)
     {
         if (g_MotionManager->IsGyroAvailable())
@@ -249,7 +251,7 @@ void StartMotionSensors()
     if (created && g_MotionManager->IsAccelerometerAvailable() && frequency > 0)
     {
         g_MotionManager->SetAccelerometerUpdateInterval(1.0 / frequency);
-        g_MotionManager->StartAccelerometerUpdates(g_SensorQueue.get(), &AccelerationHandler);
+        g_MotionManager->StartAccelerometerUpdates(g_SensorQueue, &AccelerationHandler);
     }
 }
 
@@ -261,9 +263,11 @@ void StopMotionSensors()
         g_MotionManager->StopDeviceMotionUpdates();
         g_MotionManager->StopAccelerometerUpdates();
     }
-    g_MotionManager.reset();
+    delete g_MotionManager;
+    g_MotionManager = nullptr;
     // Finishes the samples already queued before the queue goes.
-    g_SensorQueue.reset();
+    delete g_SensorQueue;
+    g_SensorQueue = nullptr;
 }
 
 void UpdateMotionSensors()
@@ -274,10 +278,10 @@ void UpdateMotionSensors()
         return;
     const sys::MotionVector gyro = g_MotionManager->GyroData().value_or(sys::MotionVector());
     const sys::DeviceMotion motion = g_MotionManager->DeviceMotionData().value_or(sys::DeviceMotion());
-    Corrected(&KavelSetGyroRotationRate, gyro, orientation);
-    Corrected(&KavelSetRotationRate, motion.rotationRate, orientation);
-    Corrected(&KavelSetUserAcceleration, motion.userAcceleration, orientation);
-    Corrected(&KavelSetGravity, motion.gravity, orientation);
+    SetCorrectedVector(&KavelSetGyroRotationRate, gyro, orientation);
+    SetCorrectedVector(&KavelSetRotationRate, motion.rotationRate, orientation);
+    SetCorrectedVector(&KavelSetUserAcceleration, motion.userAcceleration, orientation);
+    SetCorrectedVector(&KavelSetGravity, motion.gravity, orientation);
     float attitude[4];
     for (int i = 0; i < 4; ++i)
         attitude[i] = static_cast<float>(motion.attitude[i]);
@@ -317,8 +321,8 @@ void UpdateGameControllers()
         }
         else
         {
-            KavelSetJoystickAxis(controller, 0, Pressed(pad, GC::kButtonDpadRight) - Pressed(pad, GC::kButtonDpadLeft));
-            KavelSetJoystickAxis(controller, 1, -(Pressed(pad, GC::kButtonDpadUp) - Pressed(pad, GC::kButtonDpadDown)));
+            KavelSetJoystickAxis(controller, 0, ControllerButtonValue(pad, GC::kButtonDpadRight) - ControllerButtonValue(pad, GC::kButtonDpadLeft));
+            KavelSetJoystickAxis(controller, 1, -(ControllerButtonValue(pad, GC::kButtonDpadUp) - ControllerButtonValue(pad, GC::kButtonDpadDown)));
             ReportButtons(pad, controller, false);
         }
         if (pad.hasMotion)
@@ -332,10 +336,10 @@ void UpdateGameControllers()
             for (int i = 0; i < 4; ++i)
                 KavelSetJoystickAxis(controller, 24 + i, pad.attitude[i]);
         }
-        const bool paused = index < kPauseTableSize && g_Paused[index];
+        const bool paused = index < kPauseTableSize && g_ControllerPaused[index];
         ReportAggregatedJoystickButton(controller, 0, paused);
         if (index < kPauseTableSize)
-            g_Paused[index] = false;
+            g_ControllerPaused[index] = false;
     }
     for (int b = 0; b < kAggregatedButtons; ++b)
         KavelSetJoystickButton(g_AggregatedCodes[b], g_AggregatedPressed[b]);

@@ -5,6 +5,7 @@
 #include "Platform/System/Input.h"
 #include "Platform/System/Motion.h"
 #include "Platform/System/RunLoop.h"
+#include "Platform/System/TextInput.h"
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,15 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         break;
     case DriverEventKind::Text:
         DeliverTextInput(event.url);
+        break;
+    case DriverEventKind::KeyboardReturn:
+        PressKeyboardReturn();
+        break;
+    case DriverEventKind::KeyboardDone:
+        PressToolbarItem(0);
+        break;
+    case DriverEventKind::KeyboardCancel:
+        PressToolbarItem(1);
         break;
     case DriverEventKind::Acceleration:
         MotionManager::FeedAccelerometerSample(event.values[0], event.values[1], event.values[2], VirtualNow());
@@ -260,6 +270,9 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"acceleration", DriverEventKind::Acceleration, kTouchBegan},
         {"location", DriverEventKind::Location, kTouchBegan},
         {"heading", DriverEventKind::Heading, kTouchBegan},
+        {"keyboard-return", DriverEventKind::KeyboardReturn, kTouchBegan},
+        {"keyboard-done", DriverEventKind::KeyboardDone, kTouchBegan},
+        {"keyboard-cancel", DriverEventKind::KeyboardCancel, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);

@@ -28,6 +28,9 @@ enum class DriverEventKind
     Acceleration, // an accelerometer sample (values)
     Location,     // a location fix (values: latitude, longitude, altitude)
     Heading,      // a compass reading (values: magnetic, true heading)
+    KeyboardReturn,
+    KeyboardDone,
+    KeyboardCancel,
 };
 
 struct DriverEvent
@@ -49,7 +52,8 @@ struct DriverEvent
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
 // text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
-// [altitude], heading <magnetic> <true>. False, with the line's number and
+// [altitude], heading <magnetic> <true>, and the keyboard's keys
+// keyboard-return, keyboard-done, keyboard-cancel. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

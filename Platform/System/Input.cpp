@@ -1,6 +1,7 @@
 #include "Platform/System/Input.h"
 
 #include "Platform/System/Notifications.h"
+#include "Platform/System/TextInput.h"
 
 #include <algorithm>
 
@@ -33,7 +34,12 @@ void SetTextInputHandler(TextInputHandler handler)
 
 void DeliverTextInput(const std::string& text)
 {
-    if (g_TextInputHandler != nullptr && !text.empty())
+    if (text.empty())
+        return;
+    // The editor that has the keyboard takes typed text first.
+    if (TextInputView* responder = FirstResponder())
+        responder->InsertText(text);
+    else if (g_TextInputHandler != nullptr)
         g_TextInputHandler(text);
 }
 

@@ -7,8 +7,8 @@
 
 namespace sys
 {
-// Text typed on a keyboard (UTF-8), handed to the one handler the on-screen
-// keyboard installs; dropped while there is none.
+// Text typed on a keyboard (UTF-8), handed to the editor that has the
+// keyboard, else to the one installed handler; dropped while there is neither.
 using TextInputHandler = void (*)(const std::string& text);
 void SetTextInputHandler(TextInputHandler handler);
 void DeliverTextInput(const std::string& text);

@@ -172,6 +172,10 @@ bool PollEvents(HeadlessDriver& driver)
             driver.QueueEvent(std::move(event));
             break;
         }
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                QueueLifeCycle(driver, DriverEventKind::KeyboardReturn);
+            break;
         default:
             HandleControllerEvent(e);
             break;

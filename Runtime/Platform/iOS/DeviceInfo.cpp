@@ -15,7 +15,7 @@ namespace
 {
 // Each string is filled once and then only read, so other threads may hold
 // its characters for the life of the process.
-struct OnceString
+struct DeviceOnceString
 {
     std::once_flag once;
     std::string value;
@@ -28,7 +28,7 @@ struct OnceString
     }
 };
 
-OnceString g_Model, g_SystemName, g_SystemVersion, g_ProcessorType, g_Language, g_VendorIdentifier;
+DeviceOnceString g_DeviceModelString, g_SystemName, g_SystemVersion, g_ProcessorType, g_Language, g_VendorIdentifier;
 std::once_flag g_IsIPhoneOnce;
 bool g_IsIPhone = false;
 std::atomic<int32_t> g_CPUCount{0};
@@ -38,19 +38,19 @@ std::mutex g_GenerationMutex;
 int32_t g_Generation = 0;
 float g_DPI = -1.0f;
 
-bool CopyIfSet(const std::string& from, std::string& to)
+bool CopyDeviceFact(const std::string& from, std::string& to)
 {
     to = from;
     return !from.empty();
 }
 
-bool StartsWith(const char* text, const char* prefix)
+bool ModelStartsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // The number after the family prefix ("iPad4," -> the 7 of "iPad4,7").
-int ModelNumberAfter(const char* model, const char* prefix)
+int DeviceModelNumberAfter(const char* model, const char* prefix)
 {
     return std::atoi(model + std::strlen(prefix));
 }
@@ -58,7 +58,7 @@ int ModelNumberAfter(const char* model, const char* prefix)
 
 const char* GetDeviceModel()
 {
-    return g_Model.Get([](std::string& v) { return CopyIfSet(sys::Device::Current().Settings().hardwareModel, v); });
+    return g_DeviceModelString.Get([](std::string& v) { return CopyDeviceFact(sys::Device::Current().Settings().hardwareModel, v); });
 }
 
 int32_t GetCPUCount()
@@ -75,12 +75,12 @@ int32_t GetCPUCount()
 
 const char* GetDeviceSystemName()
 {
-    return g_SystemName.Get([](std::string& v) { return CopyIfSet(sys::Device::Current().SystemName(), v); });
+    return g_SystemName.Get([](std::string& v) { return CopyDeviceFact(sys::Device::Current().SystemName(), v); });
 }
 
 const char* GetDeviceSystemVersion()
 {
-    return g_SystemVersion.Get([](std::string& v) { return CopyIfSet(sys::Device::Current().SystemVersion(), v); });
+    return g_SystemVersion.Get([](std::string& v) { return CopyDeviceFact(sys::Device::Current().SystemVersion(), v); });
 }
 
 std::string GetOperatingSystemString()
@@ -112,7 +112,7 @@ const char* GetPreferredLanguage()
         [](std::string& v)
         {
             const std::vector<std::string>& languages = sys::Device::Current().Settings().languages;
-            return !languages.empty() && CopyIfSet(languages.front(), v);
+            return !languages.empty() && CopyDeviceFact(languages.front(), v);
         });
 }
 
@@ -122,7 +122,7 @@ bool IsIPhoneDevice()
                    []
                    {
                        const char* model = GetDeviceModel();
-                       g_IsIPhone = model != nullptr && StartsWith(model, "iPhone");
+                       g_IsIPhone = model != nullptr && ModelStartsWith(model, "iPhone");
                    });
     return g_IsIPhone;
 }
@@ -130,7 +130,7 @@ bool IsIPhoneDevice()
 const char* GetVendorIdentifier()
 {
     return g_VendorIdentifier.Get(
-        [](std::string& v) { return CopyIfSet(sys::Device::Current().Settings().vendorIdentifier, v); });
+        [](std::string& v) { return CopyDeviceFact(sys::Device::Current().Settings().vendorIdentifier, v); });
 }
 
 const char* GetDeviceUniqueIdentifier()
@@ -158,58 +158,58 @@ int32_t DeviceGenerationFromModel(const char* model)
         return 0;
     if (std::strcmp(model, "iPhone2,1") == 0)
         return 3;
-    if (StartsWith(model, "iPhone3,"))
+    if (ModelStartsWith(model, "iPhone3,"))
         return 8;
-    if (StartsWith(model, "iPhone4,"))
+    if (ModelStartsWith(model, "iPhone4,"))
         return 11;
-    if (StartsWith(model, "iPhone5,"))
-        return ModelNumberAfter(model, "iPhone5,") > 2 ? 17 : 13;
-    if (StartsWith(model, "iPhone6,"))
+    if (ModelStartsWith(model, "iPhone5,"))
+        return DeviceModelNumberAfter(model, "iPhone5,") > 2 ? 17 : 13;
+    if (ModelStartsWith(model, "iPhone6,"))
         return 18;
-    if (StartsWith(model, "iPhone7,2"))
+    if (ModelStartsWith(model, "iPhone7,2"))
         return 21;
-    if (StartsWith(model, "iPhone7,1"))
+    if (ModelStartsWith(model, "iPhone7,1"))
         return 22;
-    if (StartsWith(model, "iPhone8,1"))
+    if (ModelStartsWith(model, "iPhone8,1"))
         return 25;
-    if (StartsWith(model, "iPhone8,2"))
+    if (ModelStartsWith(model, "iPhone8,2"))
         return 26;
-    if (StartsWith(model, "iPhone8,4"))
+    if (ModelStartsWith(model, "iPhone8,4"))
         return 29;
     if (std::strcmp(model, "iPod4,1") == 0)
         return 9;
-    if (StartsWith(model, "iPod5,"))
+    if (ModelStartsWith(model, "iPod5,"))
         return 14;
-    if (StartsWith(model, "iPad2,"))
-        return ModelNumberAfter(model, "iPad2,") > 4 ? 15 : 10;
-    if (StartsWith(model, "iPad3,"))
-        return ModelNumberAfter(model, "iPad3,") > 3 ? 16 : 12;
-    if (StartsWith(model, "iPad4,"))
+    if (ModelStartsWith(model, "iPad2,"))
+        return DeviceModelNumberAfter(model, "iPad2,") > 4 ? 15 : 10;
+    if (ModelStartsWith(model, "iPad3,"))
+        return DeviceModelNumberAfter(model, "iPad3,") > 3 ? 16 : 12;
+    if (ModelStartsWith(model, "iPad4,"))
     {
-        const int n = ModelNumberAfter(model, "iPad4,");
+        const int n = DeviceModelNumberAfter(model, "iPad4,");
         return n >= 7 ? 23 : n >= 4 ? 20 : 19;
     }
-    if (StartsWith(model, "iPad5,"))
+    if (ModelStartsWith(model, "iPad5,"))
     {
-        const int n = ModelNumberAfter(model, "iPad5,");
+        const int n = DeviceModelNumberAfter(model, "iPad5,");
         if (n == 1 || n == 2)
             return 28;
         if (n >= 3)
             return 24;
     }
-    if (StartsWith(model, "iPad6,"))
+    if (ModelStartsWith(model, "iPad6,"))
     {
-        const int n = ModelNumberAfter(model, "iPad6,");
+        const int n = DeviceModelNumberAfter(model, "iPad6,");
         if (n == 7 || n == 8)
             return 27;
         if (n == 3 || n == 4)
             return 30;
     }
-    if (StartsWith(model, "iPhone"))
+    if (ModelStartsWith(model, "iPhone"))
         return 10001;
-    if (StartsWith(model, "iPad"))
+    if (ModelStartsWith(model, "iPad"))
         return 10002;
-    if (StartsWith(model, "iPod"))
+    if (ModelStartsWith(model, "iPod"))
         return 10003;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
+#include "Runtime/Platform/iOS/KeyboardOnScreen.h"
 #include "Runtime/Platform/iOS/PlatformEvents.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -13,6 +14,7 @@ void InstallIOSPlatformLayer()
     InstallScreenManagerIPhone();
     InstallPlatformEvents();
     InstallTouchInput();
+    InstallKeyboardOnScreen();
     GetPlayerSubsystems().clearGUIEventQueue = []
     {
         if (GUIEventManager* queue = GetGUIEventManagerPtr())

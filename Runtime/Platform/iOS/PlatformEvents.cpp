@@ -10,10 +10,10 @@
 
 namespace
 {
-bool g_Pending[kPendingPlatformEventCount + 1] = {};
-PlatformEventDeliverer g_Deliverer = nullptr;
+bool g_PendingPlatformEvents[kPendingPlatformEventCount + 1] = {};
+PlatformEventDeliverer g_PlatformEventDeliverer = nullptr;
 
-void InvokeStatic(ScriptingMethodPtr method)
+void InvokePlatformEventMethod(ScriptingMethodPtr method)
 {
     if (method == nullptr)
         return;
@@ -21,34 +21,34 @@ void InvokeStatic(ScriptingMethodPtr method)
     invocation.Invoke();
 }
 
-void SendPause(bool paused)
+void SendApplicationPause(bool paused)
 {
     MessageData data;
     data.SetBool(paused);
     SendMessageToEveryone(kOnApplicationPause, data);
 }
 
-void DeliverToScripts(int32_t event)
+void DeliverPlatformEventToScripts(int32_t event)
 {
     const ScriptingClassTable& table = GetScriptingClassTable();
     switch (event)
     {
     case kEventDisplaysUpdated:
-        return InvokeStatic(table.method_Display_FireDisplaysUpdated);
+        return InvokePlatformEventMethod(table.method_Display_FireDisplaysUpdated);
     case kEventBannerWasClicked:
-        return InvokeStatic(table.method_iOS_ADBannerView_FireBannerWasClicked);
+        return InvokePlatformEventMethod(table.method_iOS_ADBannerView_FireBannerWasClicked);
     case kEventBannerWasLoaded:
-        return InvokeStatic(table.method_iOS_ADBannerView_FireBannerWasLoaded);
+        return InvokePlatformEventMethod(table.method_iOS_ADBannerView_FireBannerWasLoaded);
     case kEventBannerFailedToLoad:
-        return InvokeStatic(table.method_iOS_ADBannerView_FireBannerFailedToLoad);
+        return InvokePlatformEventMethod(table.method_iOS_ADBannerView_FireBannerFailedToLoad);
     case kEventInterstitialWasLoaded:
-        return InvokeStatic(table.method_iOS_ADInterstitialAd_FireInterstitialWasLoaded);
+        return InvokePlatformEventMethod(table.method_iOS_ADInterstitialAd_FireInterstitialWasLoaded);
     case kEventInterstitialWasViewed:
-        return InvokeStatic(table.method_iOS_ADInterstitialAd_FireInterstitialWasViewed);
+        return InvokePlatformEventMethod(table.method_iOS_ADInterstitialAd_FireInterstitialWasViewed);
     case kEventApplicationPaused:
-        return SendPause(true);
+        return SendApplicationPause(true);
     case kEventApplicationResumed:
-        return SendPause(false);
+        return SendApplicationPause(false);
     default:
         return;
     }
@@ -58,32 +58,32 @@ void DeliverToScripts(int32_t event)
 void SetPendingPlatformEvent(int32_t event)
 {
     if (event >= 1 && event <= kPendingPlatformEventCount)
-        g_Pending[event] = true;
+        g_PendingPlatformEvents[event] = true;
 }
 
 bool IsPlatformEventPending(int32_t event)
 {
-    return event >= 1 && event <= kPendingPlatformEventCount && g_Pending[event];
+    return event >= 1 && event <= kPendingPlatformEventCount && g_PendingPlatformEvents[event];
 }
 
 void DeliverPendingPlatformEvents()
 {
     for (int32_t event = 1; event <= kPendingPlatformEventCount; ++event)
     {
-        if (!g_Pending[event])
+        if (!g_PendingPlatformEvents[event])
             continue;
         // Cleared first: a script may raise the same event again for the next pass.
-        g_Pending[event] = false;
-        if (g_Deliverer != nullptr)
-            g_Deliverer(event);
+        g_PendingPlatformEvents[event] = false;
+        if (g_PlatformEventDeliverer != nullptr)
+            g_PlatformEventDeliverer(event);
         else
-            DeliverToScripts(event);
+            DeliverPlatformEventToScripts(event);
     }
 }
 
 void SetPlatformEventDeliverer(PlatformEventDeliverer deliverer)
 {
-    g_Deliverer = deliverer;
+    g_PlatformEventDeliverer = deliverer;
 }
 
 void InstallPlatformEvents()

@@ -35,12 +35,12 @@ struct TouchSlot
 constexpr int32_t kPhaseBegan = 0, kPhaseMoved = 1, kPhaseStationary = 2, kPhaseEnded = 3, kPhaseCanceled = 4;
 constexpr int32_t kTypeIndirect = 1, kTypeStylus = 2;
 
-TouchSlot g_Slots[kMaxTouches];
+TouchSlot g_TouchSlots[kMaxTouches];
 uint32_t g_SlotCount = 0;
-TouchSlot g_Published[kMaxTouches];
-uint32_t g_PublishedCount = 0;
+TouchSlot g_PublishedTouches[kMaxTouches];
+uint32_t g_PublishedTouchesCount = 0;
 // Read by the sensor thread to tell the frames' acceleration events apart.
-std::atomic<uint32_t> g_Frame{1};
+std::atomic<uint32_t> g_TouchFrame{1};
 bool g_PreciseStylus = false;
 
 std::vector<sys::View*> g_MainViewTouchViews;
@@ -62,17 +62,17 @@ MotionState g_Motion;
 LocationState g_Location;
 HeadingState g_Heading;
 
-bool IsEnded(int32_t phase)
+bool IsTouchEnded(int32_t phase)
 {
     return phase == kPhaseEnded || phase == kPhaseCanceled;
 }
 
-bool Contains(const std::vector<sys::View*>& views, const sys::View* view)
+bool TouchViewsContain(const std::vector<sys::View*>& views, const sys::View* view)
 {
     return std::find(views.begin(), views.end(), view) != views.end();
 }
 
-void Remove(std::vector<sys::View*>& views, const sys::View* view)
+void RemoveTouchView(std::vector<sys::View*>& views, const sys::View* view)
 {
     views.erase(std::remove(views.begin(), views.end(), view), views.end());
 }
@@ -113,10 +113,10 @@ int FindOpenSlot(int64_t nativeId, uint32_t frame)
 {
     for (uint32_t i = 0; i < g_SlotCount; ++i)
     {
-        const TouchSlot& slot = g_Slots[i];
+        const TouchSlot& slot = g_TouchSlots[i];
         if (!slot.held || slot.nativeId != nativeId || slot.pendingEndPhase != 0)
             continue;
-        if (slot.frame < frame || (slot.frame == frame && !IsEnded(slot.touch.phase)))
+        if (slot.frame < frame || (slot.frame == frame && !IsTouchEnded(slot.touch.phase)))
             return static_cast<int>(i);
     }
     return -1;
@@ -126,10 +126,10 @@ int TakeFreeSlot(int64_t nativeId)
 {
     for (int i = 0; i < kMaxTouches; ++i)
     {
-        if (g_Slots[i].held)
+        if (g_TouchSlots[i].held)
             continue;
-        g_Slots[i].held = true;
-        g_Slots[i].nativeId = nativeId;
+        g_TouchSlots[i].held = true;
+        g_TouchSlots[i].nativeId = nativeId;
         g_SlotCount = std::max(g_SlotCount, static_cast<uint32_t>(i + 1));
         return i;
     }
@@ -138,7 +138,7 @@ int TakeFreeSlot(int64_t nativeId)
 
 void ProcessTouch(const sys::Touch& native, uint32_t frame)
 {
-    if (Contains(g_IgnoredTouchViews, native.view))
+    if (TouchViewsContain(g_IgnoredTouchViews, native.view))
         return;
     int index = FindOpenSlot(native.id, frame);
     if (index < 0)
@@ -148,7 +148,7 @@ void ProcessTouch(const sys::Touch& native, uint32_t frame)
         LogMessage("Out of free touches!", 0, "", 157, kLogModeError);
         return;
     }
-    TouchSlot& slot = g_Slots[index];
+    TouchSlot& slot = g_TouchSlots[index];
     Touch& touch = slot.touch;
 
     const int32_t phase = native.phase;
@@ -159,7 +159,7 @@ void ProcessTouch(const sys::Touch& native, uint32_t frame)
     }
     else if (slot.frame < frame)
         ResetSlotPhase(slot, phase);
-    else if (IsEnded(phase))
+    else if (IsTouchEnded(phase))
     {
         // An end in the frame the touch began in shows one frame later, so
         // scripts see the began phase first.
@@ -172,7 +172,7 @@ void ProcessTouch(const sys::Touch& native, uint32_t frame)
         touch.phase = kPhaseMoved;
 
     const sys::View* coordinateView =
-        Contains(g_MainViewTouchViews, native.view) ? GetAppMainView() : native.view;
+        TouchViewsContain(g_MainViewTouchViews, native.view) ? GetAppMainView() : native.view;
     if (osVersion90Plus)
         touch.type = native.type;
 
@@ -225,8 +225,8 @@ void FillEmulatedEvent(InputEvent& event, const InputManager& input, uint32_t ac
     event.SetDelta(input.GetMouseDelta().x, input.GetMouseDelta().y);
     event.SetPressure(1.0f);
     int32_t clicks = 1;
-    for (uint32_t i = 0; i < activeCount && i < g_PublishedCount; ++i)
-        clicks = std::max(clicks, g_Published[i].touch.tapCount);
+    for (uint32_t i = 0; i < activeCount && i < g_PublishedTouchesCount; ++i)
+        clicks = std::max(clicks, g_PublishedTouches[i].touch.tapCount);
     event.SetClickCount(clicks);
 }
 
@@ -285,12 +285,12 @@ void ClearAccelerationEventsLocked()
     g_CurrentAcceleration[0] = g_CurrentAcceleration[1] = g_CurrentAcceleration[2] = 0.0f;
 }
 
-struct LanguageEntry
+struct SystemLanguageEntry
 {
     const char* tag;
     int32_t code;
 };
-constexpr LanguageEntry kLanguages[] = {
+constexpr SystemLanguageEntry kSystemLanguages[] = {
     {"af", 0},  {"ar", 1},  {"eu", 2},  {"be", 3},       {"bg", 4},       {"ca", 5},     {"zh", 6},  {"zh-Hans", 40},
     {"zh-Hant", 41}, {"zh-HK", 41}, {"hr", 31}, {"cs", 7}, {"da", 8}, {"nl", 9}, {"en", 10}, {"et", 11},
     {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15},      {"el", 16},      {"he", 17},    {"iw", 17}, {"hu", 18},
@@ -298,20 +298,20 @@ constexpr LanguageEntry kLanguages[] = {
     {"no", 26}, {"nb", 26}, {"pl", 27}, {"pt", 28},      {"ro", 29},      {"ru", 30},    {"sr", 31}, {"sk", 32},
     {"sl", 33}, {"es", 34}, {"sv", 35}, {"th", 36},      {"tr", 37},      {"uk", 38},    {"vi", 39},
 };
-static_assert(std::size(kLanguages) == 47);
+static_assert(std::size(kSystemLanguages) == 47);
 constexpr int32_t kLanguageUnknown = 42;
 } // namespace
 
 void ProcessTouchEvents(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches)
 {
-    const uint32_t frame = g_Frame.load(std::memory_order_relaxed);
+    const uint32_t frame = g_TouchFrame.load(std::memory_order_relaxed);
     for (const sys::Touch& native : touches)
         ProcessTouch(native, frame);
 
     for (uint32_t i = 0; i < g_SlotCount; ++i)
     {
-        TouchSlot& slot = g_Slots[i];
-        if (!slot.held || IsEnded(slot.touch.phase) || IsEnded(slot.pendingEndPhase))
+        TouchSlot& slot = g_TouchSlots[i];
+        if (!slot.held || IsTouchEnded(slot.touch.phase) || IsTouchEnded(slot.pendingEndPhase))
             continue;
         const bool inEvent = std::any_of(allTouches.begin(), allTouches.end(),
                                          [&slot](const sys::Touch& t) { return t.id == slot.nativeId; });
@@ -324,13 +324,13 @@ void ProcessTouchEvents(const std::vector<sys::Touch>& touches, const std::vecto
 
 void UpdateTouches()
 {
-    const uint32_t frame = g_Frame.load(std::memory_order_relaxed);
+    const uint32_t frame = g_TouchFrame.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < g_SlotCount; ++i)
     {
-        TouchSlot& slot = g_Slots[i];
-        if (!slot.held || slot.frame >= frame || IsEnded(slot.touch.phase))
+        TouchSlot& slot = g_TouchSlots[i];
+        if (!slot.held || slot.frame >= frame || IsTouchEnded(slot.touch.phase))
             continue;
-        if (IsEnded(slot.pendingEndPhase))
+        if (IsTouchEnded(slot.pendingEndPhase))
         {
             slot.touch.phase = slot.pendingEndPhase;
             slot.pendingEndPhase = 0;
@@ -341,19 +341,19 @@ void UpdateTouches()
         slot.frame = frame;
     }
 
-    g_PublishedCount = 0;
+    g_PublishedTouchesCount = 0;
     for (uint32_t i = 0; i < g_SlotCount; ++i)
     {
-        if (g_Slots[i].held)
-            g_Published[g_PublishedCount++] = g_Slots[i];
+        if (g_TouchSlots[i].held)
+            g_PublishedTouches[g_PublishedTouchesCount++] = g_TouchSlots[i];
     }
-    g_Frame.store(frame + 1, std::memory_order_relaxed);
+    g_TouchFrame.store(frame + 1, std::memory_order_relaxed);
 
     uint32_t count = 0;
     for (uint32_t i = 0; i < g_SlotCount; ++i)
     {
-        TouchSlot& slot = g_Slots[i];
-        if (slot.held && IsEnded(slot.touch.phase))
+        TouchSlot& slot = g_TouchSlots[i];
+        if (slot.held && IsTouchEnded(slot.touch.phase))
             ReleaseSlot(slot);
         if (slot.held)
             count = i + 1;
@@ -367,24 +367,24 @@ void UpdateTouches()
 
 uint32_t GetTouchCount()
 {
-    return g_PublishedCount;
+    return g_PublishedTouchesCount;
 }
 
 bool GetTouch(uint32_t index, Touch& out)
 {
-    if (index >= g_PublishedCount)
+    if (index >= g_PublishedTouchesCount)
         return false;
-    std::memcpy(&out, &g_Published[index].touch, sizeof(Touch));
+    std::memcpy(&out, &g_PublishedTouches[index].touch, sizeof(Touch));
     return true;
 }
 
 uint32_t GetActiveTouchCount()
 {
     uint32_t count = 0;
-    for (uint32_t i = 0; i < g_PublishedCount; ++i)
+    for (uint32_t i = 0; i < g_PublishedTouchesCount; ++i)
     {
-        const TouchSlot& slot = g_Published[i];
-        if (slot.held && !IsEnded(slot.touch.phase) && slot.touch.type != kTypeIndirect)
+        const TouchSlot& slot = g_PublishedTouches[i];
+        if (slot.held && !IsTouchEnded(slot.touch.phase) && slot.touch.type != kTypeIndirect)
             ++count;
     }
     return count;
@@ -392,7 +392,7 @@ uint32_t GetActiveTouchCount()
 
 void InitializeTouches()
 {
-    g_Frame.store(1, std::memory_order_relaxed);
+    g_TouchFrame.store(1, std::memory_order_relaxed);
     ResetTouches();
     ClearAccelerationEvents();
 }
@@ -400,15 +400,15 @@ void InitializeTouches()
 void ResetTouches()
 {
     g_SlotCount = 0;
-    g_PublishedCount = 0;
+    g_PublishedTouchesCount = 0;
     for (int i = 0; i < kMaxTouches; ++i)
     {
-        TouchSlot& slot = g_Slots[i];
+        TouchSlot& slot = g_TouchSlots[i];
         slot = TouchSlot{};
         slot.touch.fingerId = i;
         slot.touch.phase = kPhaseCanceled;
         ReleaseSlot(slot);
-        ReleaseSlot(g_Published[i]);
+        ReleaseSlot(g_PublishedTouches[i]);
     }
     g_PreviousActiveCount = 0;
     g_LastMousePosition[0] = g_LastMousePosition[1] = 0.0f;
@@ -426,7 +426,7 @@ void ShutdownTouches()
 
 uint32_t GetTouchFrameCounter()
 {
-    return g_Frame.load(std::memory_order_relaxed);
+    return g_TouchFrame.load(std::memory_order_relaxed);
 }
 
 bool IsMultiTouchEnabled()
@@ -466,12 +466,12 @@ int32_t SystemLanguageFromTag(const char* tag)
 {
     if (tag == nullptr)
         return kLanguageUnknown;
-    for (const LanguageEntry& entry : kLanguages)
+    for (const SystemLanguageEntry& entry : kSystemLanguages)
     {
         if (std::strcmp(entry.tag, tag) == 0)
             return entry.code;
     }
-    for (const LanguageEntry& entry : kLanguages)
+    for (const SystemLanguageEntry& entry : kSystemLanguages)
     {
         if (std::strncmp(entry.tag, tag, 2) == 0 && std::strlen(tag) >= 2)
             return entry.code;
@@ -504,19 +504,19 @@ void SimulateMouseWithTouches(int32_t display)
     }
     g_PreviousActiveCount = active;
 
-    if (g_PublishedCount > 0)
+    if (g_PublishedTouchesCount > 0)
     {
         float sum[2] = {0.0f, 0.0f};
-        for (uint32_t i = 0; i < g_PublishedCount; ++i)
+        for (uint32_t i = 0; i < g_PublishedTouchesCount; ++i)
         {
-            const Touch& touch = g_Published[i].touch;
+            const Touch& touch = g_PublishedTouches[i].touch;
             if (touch.type == kTypeIndirect)
                 continue;
             sum[0] += touch.position[0];
             sum[1] += touch.position[1];
         }
         // Every published touch counts in the divisor, indirect ones too.
-        const float count = static_cast<float>(g_PublishedCount);
+        const float count = static_cast<float>(g_PublishedTouchesCount);
         const Vector2f average(sum[0] / count, sum[1] / count);
         input->SetMousePosition(average);
         input->SetMouseDelta(Vector2f(average.x - g_LastMousePosition[0], average.y - g_LastMousePosition[1]));
@@ -548,24 +548,24 @@ void SetViewTouchMode(sys::View* view, int32_t mode)
 
 void ClearViewTouchMode(sys::View* view)
 {
-    Remove(g_MainViewTouchViews, view);
-    Remove(g_IgnoredTouchViews, view);
+    RemoveTouchView(g_MainViewTouchViews, view);
+    RemoveTouchView(g_IgnoredTouchViews, view);
 }
 
 bool IsMainViewTouchView(const sys::View* view)
 {
-    return Contains(g_MainViewTouchViews, view);
+    return TouchViewsContain(g_MainViewTouchViews, view);
 }
 
 bool IsIgnoredTouchView(const sys::View* view)
 {
-    return Contains(g_IgnoredTouchViews, view);
+    return TouchViewsContain(g_IgnoredTouchViews, view);
 }
 
 void AddAccelerationEvent(float x, float y, float z, double timestamp)
 {
     Mutex::AutoLock lock(g_AccelerationMutex);
-    const uint32_t frame = g_Frame.load(std::memory_order_relaxed);
+    const uint32_t frame = g_TouchFrame.load(std::memory_order_relaxed);
     if (frame != g_LastAccelerationFrame)
         ClearAccelerationEventsLocked();
     if (g_AccelerationEvents.size() < kMaxAccelerationEvents)
