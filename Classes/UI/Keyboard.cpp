@@ -52,6 +52,8 @@ static_assert(EmojiCodePointCount() == 163);
 
 bool IsEmojiCodePoint(char16_t c)
 {
+    if (c < kEmojiRanges[0][0] || c > kEmojiRanges[std::size(kEmojiRanges) - 1][1])
+        return false;
     // The ranges are sorted: the first whose end is not below c is the only candidate.
     const auto* range = std::lower_bound(std::begin(kEmojiRanges), std::end(kEmojiRanges), c,
                                          [](const char16_t (&r)[2], char16_t value) { return r[1] < value; });
@@ -107,10 +109,12 @@ double KeyboardMainViewHeight()
 
 bool ContainsEmoji(const std::u16string& text)
 {
-    for (const auto& [start, length] : sys::ComposedCharacterSequences(text))
+    for (size_t start = 0; start < text.size();)
     {
+        const size_t length = sys::ComposedSequenceLength(text, start);
         if (IsEmojiSequence(text.data() + start, length))
             return true;
+        start += length;
     }
     return false;
 }

@@ -230,32 +230,37 @@ std::u16string Utf8ToUtf16(const std::string& utf8)
     return out;
 }
 
+size_t ComposedSequenceLengthSlow(const std::u16string& text, size_t start)
+{
+    size_t length = 0;
+    CodePointAt(text, start, length);
+    size_t i = start + length;
+    while (i < text.size())
+    {
+        const char32_t next = CodePointAt(text, i, length);
+        if (IsCombining(next))
+            i += length;
+        else if (next == 0x200D && i + 1 < text.size())
+        {
+            // A joiner binds the code point after it.
+            i += 1;
+            CodePointAt(text, i, length);
+            i += length;
+        }
+        else
+            break;
+    }
+    return i - start;
+}
+
 std::vector<std::pair<size_t, size_t>> ComposedCharacterSequences(const std::u16string& text)
 {
     std::vector<std::pair<size_t, size_t>> sequences;
-    size_t i = 0;
-    while (i < text.size())
+    for (size_t i = 0; i < text.size();)
     {
-        const size_t start = i;
-        size_t length = 0;
-        CodePointAt(text, i, length);
+        const size_t length = ComposedSequenceLength(text, i);
+        sequences.emplace_back(i, length);
         i += length;
-        while (i < text.size())
-        {
-            const char32_t next = CodePointAt(text, i, length);
-            if (IsCombining(next))
-                i += length;
-            else if (next == 0x200D && i + 1 < text.size())
-            {
-                // A joiner binds the code point after it.
-                i += 1;
-                CodePointAt(text, i, length);
-                i += length;
-            }
-            else
-                break;
-        }
-        sequences.emplace_back(start, i - start);
     }
     return sequences;
 }

@@ -133,4 +133,15 @@ std::u16string Utf8ToUtf16(const std::string& utf8);
 // units: a code point (a surrogate pair counts as one) with the combining
 // marks, variation selectors and joiner sequences that follow it.
 std::vector<std::pair<size_t, size_t>> ComposedCharacterSequences(const std::u16string& text);
+// The length of the sequence that starts at start (below the text's size).
+size_t ComposedSequenceLengthSlow(const std::u16string& text, size_t start);
+inline size_t ComposedSequenceLength(const std::u16string& text, size_t start)
+{
+    // Most text: a unit that is no surrogate, followed by nothing that can
+    // combine (every combining unit lies at U+0300 or above).
+    const char16_t c = text[start];
+    if ((c < 0xD800 || c > 0xDFFF) && (start + 1 == text.size() || text[start + 1] < 0x0300))
+        return 1;
+    return ComposedSequenceLengthSlow(text, start);
+}
 } // namespace sys
