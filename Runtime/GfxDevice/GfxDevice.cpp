@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MatrixKernels.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -172,7 +173,7 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
 {
     if ((m_TransformDirtyFlags & (kWorldChanged | kViewChanged)) != 0)
     {
-        m_WorldViewMatrix = m_BuiltinValues.matrices[kBuiltinMatrixView] * m_WorldMatrix;
+        MultiplyMatrices4x4(&m_BuiltinValues.matrices[kBuiltinMatrixView], &m_WorldMatrix, &m_WorldViewMatrix);
         m_TransformDirtyFlags &= ~(kWorldChanged | kViewChanged);
     }
     return m_WorldViewMatrix;
