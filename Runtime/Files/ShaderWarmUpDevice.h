@@ -42,8 +42,8 @@ struct ShaderChannelBindings
 {
     static constexpr int kInputCount = 28;
 
-    uint32_t inputMask = 0;   // bit = shader input that is bound
-    uint32_t channelMask = 0; // bit = source vertex channel that is used
+    uint32_t inputMask = 0;              // bit = shader input that is bound
+    uint32_t channelMask = 0;            // bit = source vertex channel that is used
     int8_t channelForInput[kInputCount]; // -1 = unbound
 
     ShaderChannelBindings()

@@ -122,9 +122,7 @@ void GfxDevice::SetInvertProjection(bool invert)
     UpdateViewProjectionMatrix();
 }
 
-void GfxDevice::BlendBarrier()
-{
-}
+void GfxDevice::BlendBarrier() {}
 
 void GfxDevice::SetStencilRefBits(int32_t bits)
 {
@@ -227,9 +225,7 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
-void GfxDevice::UpdateConstantBuffer(int32_t, int32_t, const void*)
-{
-}
+void GfxDevice::UpdateConstantBuffer(int32_t, int32_t, const void*) {}
 
 IndexBuffer* GfxDevice::CreateIndexBuffer()
 {
@@ -241,18 +237,14 @@ VertexBuffer* GfxDevice::CreateVertexBuffer()
     return nullptr;
 }
 
-void GfxDevice::UpdateBuffer(GfxBuffer*, int32_t, int32_t, size_t, const void*, uint32_t)
-{
-}
+void GfxDevice::UpdateBuffer(GfxBuffer*, int32_t, int32_t, size_t, const void*, uint32_t) {}
 
 void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t)
 {
     return nullptr;
 }
 
-void GfxDevice::EndBufferWrite(GfxBuffer*, size_t)
-{
-}
+void GfxDevice::EndBufferWrite(GfxBuffer*, size_t) {}
 
 void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
 {
@@ -272,22 +264,16 @@ void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, con
 {
 }
 
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int32_t)
-{
-}
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int32_t) {}
 
 void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int32_t,
                                                GfxPrimitiveType, DynamicVBOChunkHandle*)
 {
 }
 
-void GfxDevice::EndGeometryJob(uint32_t)
-{
-}
+void GfxDevice::EndGeometryJob(uint32_t) {}
 
-void GfxDevice::EndAllGeometryJobs()
-{
-}
+void GfxDevice::EndAllGeometryJobs() {}
 
 void GfxDevice::WaitForPendingJobFences()
 {
@@ -306,9 +292,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const DynamicBatchMeshInfo&,
 {
 }
 
-void GfxDevice::EndDynamicBatching(uint32_t)
-{
-}
+void GfxDevice::EndDynamicBatching(uint32_t) {}
 
 void GfxDevice::AddSetPassCall()
 {
@@ -338,20 +322,14 @@ GpuSkinPoseBuffer* GfxDevice::CreateGpuSkinPoseBuffer()
     return nullptr;
 }
 
-void GfxDevice::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer*)
-{
-}
+void GfxDevice::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer*) {}
 
-void GfxDevice::UpdateSkinPoseBuffer(GpuSkinPoseBuffer*, const Matrix4x4f*, int32_t)
-{
-}
+void GfxDevice::UpdateSkinPoseBuffer(GpuSkinPoseBuffer*, const Matrix4x4f*, int32_t) {}
 
-void GfxDevice::SkinOnGpu(const GpuSkinningInfo&)
-{
-}
+void GfxDevice::SkinOnGpu(const GpuSkinningInfo&) {}
 
-RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
-                                                        int32_t depth, int32_t samples, TextureDimension dimension,
+RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t depth,
+                                                        int32_t samples, TextureDimension dimension,
                                                         int32_t colorFormat, uint32_t flags)
 {
     RenderSurfaceHandle surface = AllocRenderSurface(true);
@@ -398,17 +376,11 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     surface = nullptr;
 }
 
-void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle)
-{
-}
+void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) {}
 
-void GfxDevice::ResetActiveTargetsContentState()
-{
-}
+void GfxDevice::ResetActiveTargetsContentState() {}
 
-void GfxDevice::ResetSurfaceContentState(RenderSurfaceHandle)
-{
-}
+void GfxDevice::ResetSurfaceContentState(RenderSurfaceHandle) {}
 
 int32_t GfxDevice::GetCurrentTargetWidth() const
 {
@@ -469,12 +441,12 @@ void GfxDevice::DeallocRenderSurface(RenderSurfaceHandle surface)
 
 void GfxDevice::CopyRenderSurfaceDescription(RenderSurfaceHandle destination, RenderSurfaceHandle source)
 {
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
     std::memcpy(destination, source, static_cast<size_t>(GetRenderSurfaceRecordSize(source->colorSurface != 0)));
 }
 
-void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceHandle, TextureID)
-{
-}
+void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceHandle, TextureID) {}
 
 bool GfxDevice::IsRenderTargetConfigValid(int32_t width, int32_t height, int32_t, int32_t)
 {
@@ -482,18 +454,14 @@ bool GfxDevice::IsRenderTargetConfigValid(int32_t width, int32_t height, int32_t
     return width <= maxSize && height <= maxSize;
 }
 
-void GfxDevice::SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t)
-{
-}
+void GfxDevice::SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t) {}
 
 TextureID GfxDevice::CreateTextureID()
 {
     return AllocateTextureID();
 }
 
-void GfxDevice::FreeTextureID(TextureID)
-{
-}
+void GfxDevice::FreeTextureID(TextureID) {}
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension)
 {
@@ -517,13 +485,9 @@ void GfxDevice::UploadTexture2DArray(TextureID, const uint8_t*, size_t, int32_t,
 {
 }
 
-void GfxDevice::CopyTexture(TextureID, TextureID)
-{
-}
+void GfxDevice::CopyTexture(TextureID, TextureID) {}
 
-void GfxDevice::CopyTextureElement(TextureID, int32_t, int32_t, int32_t, TextureID, int32_t, int32_t, int32_t)
-{
-}
+void GfxDevice::CopyTextureElement(TextureID, int32_t, int32_t, int32_t, TextureID, int32_t, int32_t, int32_t) {}
 
 void GfxDevice::CopyTextureRegion(TextureID, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, TextureID,
                                   int32_t, int32_t, int32_t, int32_t, int32_t)
@@ -535,9 +499,7 @@ GfxDevice::SparseTileSize GfxDevice::CreateSparseTexture(TextureID, int32_t, int
     return {1, 1};
 }
 
-void GfxDevice::UploadSparseTextureTile(TextureID, int32_t, int32_t, int32_t, const uint8_t*, size_t, int32_t)
-{
-}
+void GfxDevice::UploadSparseTextureTile(TextureID, int32_t, int32_t, int32_t, const uint8_t*, size_t, int32_t) {}
 
 void GfxDevice::PresentFrame(const GfxPresentRecord*)
 {
@@ -554,13 +516,9 @@ bool GfxDevice::HandleInvalidState()
     return true;
 }
 
-void GfxDevice::DirectNotify()
-{
-}
+void GfxDevice::DirectNotify() {}
 
-void GfxDevice::FlushRendering()
-{
-}
+void GfxDevice::FlushRendering() {}
 
 CPUFence GfxDevice::InsertCPUFence()
 {
@@ -572,58 +530,32 @@ CPUFence GfxDevice::GetNextCPUFence()
     return 0;
 }
 
-void GfxDevice::WaitOnCPUFence(CPUFence)
-{
-}
+void GfxDevice::WaitOnCPUFence(CPUFence) {}
 
-void GfxDevice::AcquireThreadOwnership()
-{
-}
+void GfxDevice::AcquireThreadOwnership() {}
 
-void GfxDevice::ReleaseThreadOwnership()
-{
-}
+void GfxDevice::ReleaseThreadOwnership() {}
 
 // Immediate-mode geometry is drawn by the immediate-mode layer of the device.
-void GfxDevice::ImmediateShape(int32_t, const float*)
-{
-}
+void GfxDevice::ImmediateShape(int32_t, const float*) {}
 
-void GfxDevice::ImmediateVertex(float, float, float)
-{
-}
+void GfxDevice::ImmediateVertex(float, float, float) {}
 
-void GfxDevice::ImmediateNormal(float, float, float)
-{
-}
+void GfxDevice::ImmediateNormal(float, float, float) {}
 
-void GfxDevice::ImmediateColor(float, float, float, float)
-{
-}
+void GfxDevice::ImmediateColor(float, float, float, float) {}
 
-void GfxDevice::ImmediateTexCoordAll(float, float, float)
-{
-}
+void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
 
-void GfxDevice::ImmediateTexCoord(int32_t, float, float, float)
-{
-}
+void GfxDevice::ImmediateTexCoord(int32_t, float, float, float) {}
 
-void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ShaderChannelBindings*)
-{
-}
+void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ShaderChannelBindings*) {}
 
-void GfxDevice::ImmediateEnd()
-{
-}
+void GfxDevice::ImmediateEnd() {}
 
-void GfxDevice::ReservedHook()
-{
-}
+void GfxDevice::ReservedHook() {}
 
-void GfxDevice::SetActiveContext(void*)
-{
-}
+void GfxDevice::SetActiveContext(void*) {}
 
 void GfxDevice::ResetFrameStats()
 {
@@ -652,9 +584,7 @@ void GfxDevice::RestoreStats()
     GfxDeviceStats::CopyTiming(m_Stats, m_SavedStats);
 }
 
-void GfxDevice::SynchronizeStats()
-{
-}
+void GfxDevice::SynchronizeStats() {}
 
 void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 {
@@ -662,25 +592,15 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
     m_GlobalSlopeDepthBias = slopeBias;
 }
 
-void GfxDevice::SetTextureName(TextureID, const char*)
-{
-}
+void GfxDevice::SetTextureName(TextureID, const char*) {}
 
-void GfxDevice::SetRenderSurfaceName(RenderSurfaceHandle, const char*)
-{
-}
+void GfxDevice::SetRenderSurfaceName(RenderSurfaceHandle, const char*) {}
 
-void GfxDevice::SetBufferName(GfxBuffer*, const char*)
-{
-}
+void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
 
-void GfxDevice::SetGpuProgramName(GpuProgram*, const char*)
-{
-}
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
 
-void GfxDevice::SubmitPendingCommands()
-{
-}
+void GfxDevice::SubmitPendingCommands() {}
 
 int32_t GfxDevice::GetDefaultRenderTextureFormat()
 {
@@ -726,37 +646,21 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
     return AllocateComputeBufferID();
 }
 
-void GfxDevice::FreeComputeBufferID(ComputeBufferID)
-{
-}
+void GfxDevice::FreeComputeBufferID(ComputeBufferID) {}
 
-void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t)
-{
-}
+void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t) {}
 
-void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t)
-{
-}
+void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t) {}
 
-void GfxDevice::SetComputeBufferCounterValue(ComputeBufferID, uint32_t)
-{
-}
+void GfxDevice::SetComputeBufferCounterValue(ComputeBufferID, uint32_t) {}
 
-void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t)
-{
-}
+void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) {}
 
-void GfxDevice::SetRandomWriteTargetTexture(int32_t, TextureID)
-{
-}
+void GfxDevice::SetRandomWriteTargetTexture(int32_t, TextureID) {}
 
-void GfxDevice::SetRandomWriteTargetBuffer(int32_t, ComputeBufferID)
-{
-}
+void GfxDevice::SetRandomWriteTargetBuffer(int32_t, ComputeBufferID) {}
 
-void GfxDevice::ClearRandomWriteTargets()
-{
-}
+void GfxDevice::ClearRandomWriteTargets() {}
 
 bool GfxDevice::HasRandomWriteTargets() const
 {
@@ -768,71 +672,43 @@ ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
     return nullptr;
 }
 
-void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&)
+void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&) {}
+
+void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle, ComputeProgramLayout&, ComputeConstantBufferInfo*,
+                                               ComputeResources*, uint32_t)
 {
 }
 
-void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle, ComputeProgramLayout&,
-                                               ComputeConstantBufferInfo*, ComputeResources*, uint32_t)
-{
-}
+void GfxDevice::CreateConstantBuffers(int32_t, const uint32_t*, ComputeBufferID*) {}
 
-void GfxDevice::CreateConstantBuffers(int32_t, const uint32_t*, ComputeBufferID*)
-{
-}
+void GfxDevice::DestroyConstantBuffers(int32_t, ComputeBufferID*) {}
 
-void GfxDevice::DestroyConstantBuffers(int32_t, ComputeBufferID*)
-{
-}
+void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t) {}
 
-void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t)
-{
-}
+void GfxDevice::DestroyComputeBuffer(ComputeBufferID) {}
 
-void GfxDevice::DestroyComputeBuffer(ComputeBufferID)
-{
-}
-
-void GfxDevice::SetComputeUniform(ComputeProgramHandle, const ComputeUniformInfo&, size_t, const void*)
-{
-}
+void GfxDevice::SetComputeUniform(ComputeProgramHandle, const ComputeUniformInfo&, size_t, const void*) {}
 
 void GfxDevice::UpdateComputeConstantBuffers(int32_t, ComputeBufferID*, uint32_t, uint64_t, const uint8_t*,
                                              const uint32_t*, const uint32_t*, const int32_t*)
 {
 }
 
-void GfxDevice::UpdateComputeResources(const ComputeResources&)
-{
-}
+void GfxDevice::UpdateComputeResources(const ComputeResources&) {}
 
-void GfxDevice::ReleaseComputeProgramData(ComputeProgramHandle)
-{
-}
+void GfxDevice::ReleaseComputeProgramData(ComputeProgramHandle) {}
 
-void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t)
-{
-}
+void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t) {}
 
-void GfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t)
-{
-}
+void GfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t) {}
 
-void GfxDevice::DrawNullGeometry(GfxPrimitiveType, int32_t, int32_t)
-{
-}
+void GfxDevice::DrawNullGeometry(GfxPrimitiveType, int32_t, int32_t) {}
 
-void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t)
-{
-}
+void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) {}
 
-void GfxDevice::SetStereoTarget(int32_t)
-{
-}
+void GfxDevice::SetStereoTarget(int32_t) {}
 
-void GfxDevice::SetStereoRenderingMode(int32_t)
-{
-}
+void GfxDevice::SetStereoRenderingMode(int32_t) {}
 
 void GfxDevice::SendVRDeviceCommand(uint32_t, uint32_t)
 {
@@ -860,13 +736,9 @@ int32_t GfxDevice::SetActiveDisplay(int32_t)
 }
 
 // The asynchronous upload manager drives these.
-void GfxDevice::AsyncResourceUpload(int32_t, int32_t)
-{
-}
+void GfxDevice::AsyncResourceUpload(int32_t, int32_t) {}
 
-void GfxDevice::SyncAsyncResourceUpload(int32_t, const AsyncUploadFence&, int32_t)
-{
-}
+void GfxDevice::SyncAsyncResourceUpload(int32_t, const AsyncUploadFence&, int32_t) {}
 
 bool GfxDevice::NeedsPendingJobFenceWait()
 {
@@ -901,9 +773,11 @@ void GfxDevice::ExecuteAsync(int32_t count, GfxDeviceAsyncCommandFunc function,
         JobFence wait = dependency;
         SyncFence(wait);
     }
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count && function != nullptr; ++i)
     {
         GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
+        if (scratch == nullptr)
+            continue;
         scratch->device = this;
         function(scratch, argument);
         scratch->ReleaseScratch();

@@ -258,9 +258,8 @@ public:
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                                    int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                                    int32_t colorSpace) = 0;
-    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
-                                 int32_t height, int32_t depth, int32_t format, int32_t mipCount,
-                                 uint32_t uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                                 int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
     virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
                                       int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
@@ -350,8 +349,8 @@ public:
     virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* source, size_t length);
     virtual void DestroyComputeProgram(ComputeProgramHandle& program);
     virtual void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeProgramLayout& layout,
-                                                ComputeConstantBufferInfo* constantBuffers,
-                                                ComputeResources* resources, uint32_t flags);
+                                                ComputeConstantBufferInfo* constantBuffers, ComputeResources* resources,
+                                                uint32_t flags);
     virtual void CreateConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* idsOut);
     virtual void DestroyConstantBuffers(int32_t count, ComputeBufferID* ids);
     virtual void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags);

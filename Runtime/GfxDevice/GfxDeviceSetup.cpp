@@ -258,6 +258,7 @@ void CreateTextureIdMap()
 {
     if (g_TextureIdMap != nullptr)
         return;
+    // sparsehash sizes the table for twice the expected count.
     g_TextureIdMap = KavelNew<TextureIdMap>(kMemRenderer, kTextureIdMapStartBuckets / 2 - 1);
     g_TextureIdMap->set_empty_key(kTextureIdMapEmptyKey);
     g_TextureIdMap->set_deleted_key(kTextureIdMapDeletedKey);
@@ -287,8 +288,11 @@ void InvokePluginRenderEvents(int32_t eventId)
     if (!IsGfxDevice())
         return;
     GfxDevice* device = GetRealGfxDevice();
-    for (PluginRenderEventFunc function : PluginRenderEvents())
+    // By index: a plug-in may register another while it runs.
+    const std::vector<PluginRenderEventFunc>& functions = PluginRenderEvents();
+    for (size_t i = 0; i < functions.size(); ++i)
     {
+        const PluginRenderEventFunc function = functions[i];
         device->BeginPluginEvent();
         function(eventId);
         device->EndPluginEvent();

@@ -45,7 +45,7 @@ public:
     };
     struct FrameTiming
     {
-        double startTime = 0.0; // seconds
+        double startTime = 0.0;  // seconds
         float renderTime = 0.0f; // accumulated
         float secondTime = 0.0f;
         bool inFrame = false;

@@ -63,7 +63,7 @@ struct StencilStateDesc
     uint8_t readMask = 255;
     uint8_t writeMask = 255;
     uint8_t reserved = 0;
-    uint8_t stencilFuncFront = 8; // always
+    uint8_t stencilFuncFront = 8;   // always
     uint8_t stencilPassOpFront = 0; // keep
     uint8_t stencilFailOpFront = 0;
     uint8_t depthFailOpFront = 0;
@@ -149,7 +149,7 @@ struct RenderSurface
     int32_t depth; // volume depth; 1 for depth surfaces
     int32_t samples;
     uint32_t flags;
-    int32_t dim; // TextureDimension
+    int32_t dim;             // TextureDimension
     uint8_t loadAction;      // for the next use; consumed by a RenderTargetSetup
     uint8_t discardAfterUse; // consumed like the load action
     uint8_t colorSurface;    // 1 colour, 0 depth

@@ -40,12 +40,12 @@ public:
                    uint32_t availableChannels, VertexDeclaration* declaration, const DynamicVBODrawRange* ranges,
                    int32_t rangeCount) override
     {
-        WarmUpLog().push_back("DrawChunk " + std::to_string(handle.id) + " src=" + std::to_string(channels.channelMask) +
-                              " in=" + std::to_string(channels.inputMask) + "/" +
-                              std::to_string(channels.channelForInput[0]) +
-                              " avail=" + std::to_string(availableChannels) +
-                              " decl=" + std::to_string(reinterpret_cast<uintptr_t>(declaration)) +
-                              (ranges == nullptr && rangeCount == 0 ? " whole" : " ranges"));
+        WarmUpLog().push_back(
+            "DrawChunk " + std::to_string(handle.id) + " src=" + std::to_string(channels.channelMask) +
+            " in=" + std::to_string(channels.inputMask) + "/" + std::to_string(channels.channelForInput[0]) +
+            " avail=" + std::to_string(availableChannels) +
+            " decl=" + std::to_string(reinterpret_cast<uintptr_t>(declaration)) +
+            (ranges == nullptr && rangeCount == 0 ? " whole" : " ranges"));
     }
     bool refuse = false;
     std::vector<uint8_t> vertices;

@@ -230,8 +230,8 @@ public:
     {
         Note("UploadTexture2D");
     }
-    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                int32_t, int32_t) override
+    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t) override
     {
         Note("UploadTextureSubData2D");
     }
@@ -279,8 +279,7 @@ public:
         Note("ReadbackImage");
         return false;
     }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t,
-                               int32_t) override
+    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override
     {
         Note("GrabIntoRenderTexture");
     }

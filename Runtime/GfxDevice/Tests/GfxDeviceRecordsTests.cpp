@@ -115,9 +115,15 @@ TEST(GfxDeviceRecords, PrimitiveCounts)
         int32_t topology;
         int32_t primitives;
     } cases[] = {
-        {9, kPrimitiveTriangles, 3},  {7, kPrimitiveTriangleStrip, 5}, {6, kPrimitiveQuads, 2},
-        {8, kPrimitiveQuads, 4},      {5, kPrimitiveLines, 2},         {4, kPrimitiveLineStrip, 3},
-        {5, kPrimitivePoints, 5},     {7, 6, 0},                       {7, -1, 0},
+        {9, kPrimitiveTriangles, 3},
+        {7, kPrimitiveTriangleStrip, 5},
+        {6, kPrimitiveQuads, 2},
+        {8, kPrimitiveQuads, 4},
+        {5, kPrimitiveLines, 2},
+        {4, kPrimitiveLineStrip, 3},
+        {5, kPrimitivePoints, 5},
+        {7, 6, 0},
+        {7, -1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPrimitiveCount(c.indices, static_cast<GfxPrimitiveType>(c.topology)), c.primitives)

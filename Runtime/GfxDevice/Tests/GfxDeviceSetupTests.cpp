@@ -118,8 +118,8 @@ TEST(GfxDeviceCreation, ThreadingChoice)
     } cases[] = {
         {"Metal, one processor", kGfxThreadingOptionNone, 1, true, kGfxAPIMetal, kGfxThreadingModeNonThreaded, false,
          kGfxRendererMetal},
-        {"Metal, several processors", kGfxThreadingOptionNone, 4, true, kGfxAPIMetal, kGfxThreadingModeThreaded,
-         false, kGfxRendererMetal},
+        {"Metal, several processors", kGfxThreadingOptionNone, 4, true, kGfxAPIMetal, kGfxThreadingModeThreaded, false,
+         kGfxRendererMetal},
         {"mt on one processor", kGfxThreadingOptionMT, 1, true, kGfxAPIMetal, kGfxThreadingModeThreaded, false,
          kGfxRendererMetal},
         {"st on several", kGfxThreadingOptionST, 4, true, kGfxAPIMetal, kGfxThreadingModeNonThreaded, false,
@@ -189,7 +189,7 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsInstalledForTheEngineAndTheShaderWarmUp
 
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(CreationLog(), (std::vector<std::string>{"before device: none", "gles 11", "caps ready: set",
-                                                        "textureLookupMap", "backBufferActive"}));
+                                                       "textureLookupMap", "backBufferActive"}));
     EXPECT_EQ(GetGfxDevice(), device);
     EXPECT_EQ(GetUncheckedGfxDevice(), device);
     EXPECT_EQ(GetRealGfxDevice(), device);

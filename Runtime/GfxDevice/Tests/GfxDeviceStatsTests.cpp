@@ -30,9 +30,9 @@ GfxDeviceStats Filled(int32_t base)
 
 struct Groups
 {
-    bool draw;        // the draw counters but the timed one
-    bool timed;       // the timed counter
-    bool frame;       // the frame's 64-bit counters
+    bool draw;  // the draw counters but the timed one
+    bool timed; // the timed counter
+    bool frame; // the frame's 64-bit counters
     bool screen;
     bool memory;
     bool renderTime;
@@ -106,14 +106,12 @@ TEST(GfxDeviceStats, OperationsTouchExactlyTheirGroups)
     {
         GfxDeviceStats destination = Filled(200);
         GfxDeviceStats::CopyDrawStats(destination, Filled(100));
-        ExpectGroupsFrom(destination, 100, 200,
-                         {true, false, false, false, true, false, true, false}, "CopyDrawStats");
+        ExpectGroupsFrom(destination, 100, 200, {true, false, false, false, true, false, true, false}, "CopyDrawStats");
     }
     {
         GfxDeviceStats destination = Filled(200);
         GfxDeviceStats::CopyTiming(destination, Filled(100));
-        ExpectGroupsFrom(destination, 100, 200,
-                         {false, true, true, false, false, true, false, false}, "CopyTiming");
+        ExpectGroupsFrom(destination, 100, 200, {false, true, true, false, false, true, false, false}, "CopyTiming");
     }
     (void)none;
 }

@@ -86,8 +86,8 @@ TEST(GfxDeviceSurfaces, CreatedSurfacesAreDescribedAndMarkedWhenThePlatformFails
         EXPECT_EQ(depth->depth, 1);
         EXPECT_EQ(depth->colorSurface, 0);
         EXPECT_EQ(depth->flags, failed);
-        EXPECT_EQ(device.log, (std::vector<std::string>{"CreateColorRenderSurfacePlatform",
-                                                        "CreateDepthRenderSurfacePlatform"}));
+        EXPECT_EQ(device.log,
+                  (std::vector<std::string>{"CreateColorRenderSurfacePlatform", "CreateDepthRenderSurfacePlatform"}));
         device.DestroyRenderSurface(color);
         device.DestroyRenderSurface(depth);
         EXPECT_EQ(color, nullptr);
@@ -166,6 +166,9 @@ TEST(GfxDeviceSurfaces, AliasingGivesACopyUnderANewIdSharingThePlatformTexture)
     EXPECT_EQ(source->textureID, 40u);
     EXPECT_EQ(device.log, (std::vector<std::string>{"AliasRenderSurfacePlatform 40"}));
     EXPECT_EQ(device.AliasRenderSurface(nullptr, 42), nullptr);
+    device.CopyRenderSurfaceDescription(nullptr, source); // null surfaces are ignored
+    device.CopyRenderSurfaceDescription(alias, nullptr);
+    EXPECT_EQ(alias->textureID, 41u);
     device.DestroyRenderSurface(alias);
     device.DestroyRenderSurface(source);
 }
@@ -207,8 +210,9 @@ TEST(GfxDeviceBuffers, DefaultVertexBuffersGrowToPowersOfTwo)
     EXPECT_EQ(white->secondMode, 1);
     ASSERT_EQ(device.bufferUploads.size(), 1u);
     for (size_t v = 0; v < 4; ++v)
-        EXPECT_EQ(std::vector<uint8_t>(device.bufferUploads[0].begin() + v * 8, device.bufferUploads[0].begin() + v * 8 + 8),
-                  (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+        EXPECT_EQ(
+            std::vector<uint8_t>(device.bufferUploads[0].begin() + v * 8, device.bufferUploads[0].begin() + v * 8 + 8),
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
 
     EXPECT_EQ(device.GetDefaultVertexBuffer(0, 4), white);
     EXPECT_EQ(device.Count("UpdateBuffer"), 1);
