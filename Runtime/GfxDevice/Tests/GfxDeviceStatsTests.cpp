@@ -78,11 +78,10 @@ TEST(GfxDeviceStats, ScreenMemoryEstimate)
 
 TEST(GfxDeviceStats, OperationsTouchExactlyTheirGroups)
 {
-    const Groups none{};
     {
         GfxDeviceStats stats = Filled(100);
         stats.ClearFrame();
-        // Cleared groups read 0 = Filled(-offset)... compare field by field instead.
+        // The draw, frame and memory counters only.
         EXPECT_EQ(stats.draw.drawCalls, 0);
         EXPECT_EQ(stats.draw.timedCounter, 0);
         EXPECT_EQ(stats.draw.dynamicBatchingTime, 0);
@@ -113,7 +112,6 @@ TEST(GfxDeviceStats, OperationsTouchExactlyTheirGroups)
         GfxDeviceStats::CopyTiming(destination, Filled(100));
         ExpectGroupsFrom(destination, 100, 200, {false, true, true, false, false, true, false, false}, "CopyTiming");
     }
-    (void)none;
 }
 
 TEST(GfxDeviceStats, EndFrameTimingAddsEachTime)
