@@ -137,7 +137,8 @@ void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transfo
 
 void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    m_WorldMatrix = matrix;
+    // Stored as wide as the multiply reads it back, so the load takes the store directly.
+    CopyMatrix(&matrix, &m_WorldMatrix);
     m_TransformDirtyFlags |= kWorldChanged;
 }
 
