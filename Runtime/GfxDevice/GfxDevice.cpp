@@ -280,7 +280,7 @@ void GfxDevice::WaitForPendingJobFences()
 {
     for (JobFence& fence : m_PendingJobFences)
         SyncFence(fence);
-    std::vector<JobFence>().swap(m_PendingJobFences);
+    m_PendingJobFences = dynamic_array<JobFence>(kMemDynamicArray); // emptied and freed
 }
 
 void GfxDevice::BeginDynamicBatching(const ShaderChannelBindings&, uint32_t, uint32_t, VertexDeclaration*, size_t,

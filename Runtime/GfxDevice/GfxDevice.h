@@ -12,12 +12,12 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/RectInt.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class GpuProgram;
 class GpuProgramParameters;
@@ -501,7 +501,7 @@ private:
     DynamicVBO* m_DynamicVBO = nullptr;
     VertexBuffer* m_DefaultVertexBuffers[2] = {};
     int32_t m_DefaultVertexBufferCapacity[2] = {};
-    std::vector<JobFence> m_PendingJobFences;
+    dynamic_array<JobFence> m_PendingJobFences{kMemDynamicArray};
     int32_t m_PassStencilRef = 0;
 };
 
