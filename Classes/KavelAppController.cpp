@@ -38,12 +38,6 @@ std::unique_ptr<sys::EAGLContext> g_SelectedGLESContext;
 std::unique_ptr<sys::FrameworkBundle> g_MetalBundle;
 void* g_MetalDevice = nullptr;
 
-int ShellProcessorCount()
-{
-    const int configured = sys::Device::Current().Settings().processorCount;
-    return configured > 0 ? configured : GetProcessorCount();
-}
-
 // Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and
 // asks it for a device.
 void* CreateSystemDefaultMetalDevice()
@@ -76,6 +70,12 @@ void PrintLine(const char* line)
     std::fflush(stdout);
 }
 } // namespace
+
+int ShellProcessorCount()
+{
+    const int configured = sys::Device::Current().Settings().processorCount;
+    return configured > 0 ? configured : GetProcessorCount();
+}
 
 KavelShellInterface& GetKavelShellInterface()
 {

@@ -152,6 +152,9 @@ int32_t GetAppContentOrientation();
 // 2 anything else. There is no capture-permission service here, which the
 // platform answers as authorized; other kinds give 2.
 int GetCaptureAuthorizationStatus(int kind);
+// The processor count the device reports: the simulated device's when it
+// names one, else the machine's.
+int ShellProcessorCount();
 // Ends the process with status 0, unless the delegate has a quit handler,
 // which is called instead.
 void ExitApplication();

@@ -67,7 +67,7 @@ void ShaderVariantCollection::WarmUp()
     m_WarmedUp = true; // stays set whatever happens below
     if (m_Shaders.empty())
         return;
-    GfxDevice* device = GetGfxDevice();
+    ShaderWarmUpDevice* device = GetShaderWarmUpDevice();
     if (device == nullptr)
         return; // no device: nothing can be drawn
 
@@ -120,7 +120,7 @@ void ShaderVariantCollection::WarmUpVariants(PerVariantFunction perVariant, Dyna
     }
 }
 
-DynamicVBO* PrepareWarmUpTriangle(GfxDevice& device, DynamicVBOChunkHandle& chunk)
+DynamicVBO* PrepareWarmUpTriangle(ShaderWarmUpDevice& device, DynamicVBOChunkHandle& chunk)
 {
     chunk = DynamicVBOChunkHandle();
     if (device.GetRenderer() == kGfxRendererNull)
@@ -147,7 +147,13 @@ void WarmUpVariant(InstanceID shaderID, ParsedShader& shader, int32_t /*subShade
     if (channels == nullptr || format == nullptr)
         return;
     VertexDeclaration* declaration = format->GetVertexDeclaration(channels->sourceMask);
-    vbo->DrawChunk(chunk, *channels, format->GetAvailableChannels(), declaration, nullptr, 0);
+    // The device takes its own record of the same bindings.
+    ShaderChannelBindings bindings;
+    bindings.inputMask = channels->targetMask;
+    bindings.channelMask = channels->sourceMask;
+    for (int input = 0; input < ShaderChannelBindings::kInputCount; ++input)
+        bindings.channelForInput[input] = static_cast<int8_t>(channels->sourceForTarget[input]);
+    vbo->DrawChunk(chunk, bindings, format->GetAvailableChannels(), declaration, nullptr, 0);
 }
 
 void WarmUpPreloadedShaders(const PPtr<ShaderVariantCollection>* collections, size_t count)

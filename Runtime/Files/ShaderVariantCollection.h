@@ -10,7 +10,7 @@
 
 class DynamicVBO;
 struct DynamicVBOChunkHandle;
-class GfxDevice;
+class ShaderWarmUpDevice;
 
 // The warm-up vertex layout: position, normal, colour, two texture
 // coordinates and tangent packed in one stream (3+3 floats, 4 bytes, 2+2
@@ -57,7 +57,7 @@ private:
 
 // Writes the degenerate warm-up triangle into a chunk of the device's dynamic
 // vertex buffer. Null when nothing can be drawn (null renderer, refused chunk).
-DynamicVBO* PrepareWarmUpTriangle(GfxDevice& device, DynamicVBOChunkHandle& chunk);
+DynamicVBO* PrepareWarmUpTriangle(ShaderWarmUpDevice& device, DynamicVBOChunkHandle& chunk);
 
 // Applies one variant's pass with its keywords and draws the chunk when the
 // pass bound programs.

@@ -2,22 +2,22 @@
 
 namespace
 {
-constinit GfxDevice* g_WarmUpGfxDevice = nullptr;
+constinit ShaderWarmUpDevice* g_ShaderWarmUpDevice = nullptr;
 // Records link themselves in from static initializers: plain static storage.
 constinit StaticVertexFormat* g_StaticVertexFormats = nullptr;
 } // namespace
 
-GfxDevice* GetGfxDevice()
+ShaderWarmUpDevice* GetShaderWarmUpDevice()
 {
-    return g_WarmUpGfxDevice;
+    return g_ShaderWarmUpDevice;
 }
 
-void SetGfxDevice(GfxDevice* device)
+void SetShaderWarmUpDevice(ShaderWarmUpDevice* device)
 {
-    g_WarmUpGfxDevice = device;
+    g_ShaderWarmUpDevice = device;
 }
 
-DeviceMatricesState::DeviceMatricesState(GfxDevice& device)
+DeviceMatricesState::DeviceMatricesState(ShaderWarmUpDevice& device)
     : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
       m_Projection(device.GetProjectionMatrix())
 {
@@ -30,7 +30,7 @@ DeviceMatricesState::~DeviceMatricesState()
     m_Device.SetWorldMatrix(m_World);
 }
 
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar)
+void LoadFullScreenOrthoMatrix(ShaderWarmUpDevice& device, float zNear, float zFar)
 {
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);

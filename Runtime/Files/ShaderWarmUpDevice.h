@@ -1,21 +1,28 @@
 #pragma once
 
-// What the shader variant warm-up draws through: the graphics device, its
-// dynamic vertex buffer and the shared vertex formats. The device
-// implements these interfaces and installs itself; the helpers below
-// work on whatever device is installed.
+// What the shader variant warm-up and the screenshot capture draw through:
+// the graphics device, its dynamic vertex buffer and the shared vertex
+// formats. The graphics library adapts its device to ShaderWarmUpDevice and
+// installs the adapter when the device is created; the helpers below work on
+// whatever is installed. The records shared with the device live here so
+// that both sides use one definition.
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 #include <cstdint>
 
-struct GpuProgramChannelBindings;
 class ImageReference;
 class VertexDeclaration; // the device's, opaque here
 
+// The renderer id a device stores. The device factory accepts exactly 8, 11,
+// 16 and 17; 4 is what an unknown rendering API maps to.
 enum GfxDeviceRenderer : int32_t
 {
     kGfxRendererNull = 4, // nothing is rendered
+    kGfxRendererOpenGLES20 = 8,
+    kGfxRendererOpenGLES3x = 11,
+    kGfxRendererMetal = 16,
+    kGfxRendererOpenGLCore = 17,
 };
 
 // Draw topologies of the dynamic vertex buffer.
@@ -28,6 +35,37 @@ enum GfxPrimitiveType : int32_t
     kPrimitiveLineStrip = 4,
     kPrimitivePoints = 5,
 };
+
+// Which vertex channel feeds which shader input (36 bytes; the command
+// stream copies it bytewise).
+struct ShaderChannelBindings
+{
+    static constexpr int kInputCount = 28;
+
+    uint32_t inputMask = 0;              // bit = shader input that is bound
+    uint32_t channelMask = 0;            // bit = source vertex channel that is used
+    int8_t channelForInput[kInputCount]; // -1 = unbound
+
+    ShaderChannelBindings()
+    {
+        for (int8_t& channel : channelForInput)
+            channel = -1;
+    }
+    // Input -1 records only that the channel is used. Numbers outside the
+    // masks are ignored.
+    void Bind(int32_t channel, int32_t input)
+    {
+        if (channel < 0 || channel >= 32)
+            return;
+        if (input >= 0 && input < kInputCount)
+        {
+            channelForInput[input] = static_cast<int8_t>(channel);
+            inputMask |= 1u << input;
+        }
+        channelMask |= 1u << channel;
+    }
+};
+static_assert(sizeof(ShaderChannelBindings) == 36);
 
 // Owned by the caller; start with both pointers null and id -1.
 struct DynamicVBOChunkHandle
@@ -58,15 +96,18 @@ public:
                           DynamicVBOChunkHandle* handle) = 0;
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
     // With no ranges and a count of 0 the whole chunk is drawn once.
-    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const GpuProgramChannelBindings& channels,
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
                            uint32_t availableChannels, VertexDeclaration* declaration,
                            const DynamicVBODrawRange* ranges, int32_t rangeCount) = 0;
+    // A new frame started (its number as 16 bits); a buffer that keeps no
+    // per-frame chunks has nothing to do.
+    virtual void AdvanceFrame(uint16_t frame) { (void)frame; }
 };
 
-class GfxDevice
+class ShaderWarmUpDevice
 {
 public:
-    virtual ~GfxDevice() = default;
+    virtual ~ShaderWarmUpDevice() = default;
 
     // The inside-frame flag: set by BeginFrame, cleared by EndFrame.
     virtual bool IsInsideFrame() const = 0;
@@ -101,21 +142,21 @@ public:
 };
 
 // The current device; null before one is installed. Null uninstalls.
-GfxDevice* GetGfxDevice();
-void SetGfxDevice(GfxDevice* device);
+ShaderWarmUpDevice* GetShaderWarmUpDevice();
+void SetShaderWarmUpDevice(ShaderWarmUpDevice* device);
 
 // Saves the device's world, view and projection matrices and restores them
 // (projection, view, world) when it goes out of scope.
 class DeviceMatricesState
 {
 public:
-    explicit DeviceMatricesState(GfxDevice& device);
+    explicit DeviceMatricesState(ShaderWarmUpDevice& device);
     ~DeviceMatricesState();
     DeviceMatricesState(const DeviceMatricesState&) = delete;
     DeviceMatricesState& operator=(const DeviceMatricesState&) = delete;
 
 private:
-    GfxDevice& m_Device;
+    ShaderWarmUpDevice& m_Device;
     Matrix4x4f m_World;
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
@@ -124,7 +165,7 @@ private:
 // Orthographic projection over the unit square (0..1 both ways) with the
 // given depth range, and an identity view. The GLES and Metal devices map
 // texels to pixels directly, so no half-texel shift applies.
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar);
+void LoadFullScreenOrthoMatrix(ShaderWarmUpDevice& device, float zNear, float zFar);
 
 // A shared vertex layout of the device.
 class VertexFormat

@@ -198,7 +198,7 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeAfterLoad(int32_t awakeMode)
 {
     Super::AwakeAfterLoad(awakeMode);
-    if ((awakeMode == 1 || awakeMode == 2) && GetGfxDevice() != nullptr)
+    if ((awakeMode == 1 || awakeMode == 2) && GetShaderWarmUpDevice() != nullptr)
         ApplyDefaultCursor(*this);
     // The table has six entries after the consistency check; guard all the same.
     const size_t count = std::min<size_t>(m_StackTraceTypes.size(), kStackTraceLogTypeCount);

@@ -81,7 +81,7 @@ struct ScreenshotTextureState
 class ScreenshotSuperSizeState
 {
 public:
-    ScreenshotSuperSizeState(GfxDevice& device, ScreenshotRenderer* renderer, int32_t superSize)
+    ScreenshotSuperSizeState(ShaderWarmUpDevice& device, ScreenshotRenderer* renderer, int32_t superSize)
         : m_Device(device), m_Renderer(renderer), m_SRGBWrite(device.GetSRGBWrite())
     {
         if (m_Renderer == nullptr)
@@ -180,7 +180,7 @@ public:
     }
 
 private:
-    GfxDevice& m_Device;
+    ShaderWarmUpDevice& m_Device;
     ScreenshotRenderer* m_Renderer;
     bool m_SRGBWrite;
     std::vector<ScreenshotCameraState> m_Cameras;
@@ -207,7 +207,7 @@ void InterleaveScreenshotTile(const ImageReference& tile, ImageReference& result
     }
 }
 
-bool CaptureSuperSizedScreenshot(GfxDevice& device, const RectInt& screen, int32_t superSize, Image& result)
+bool CaptureSuperSizedScreenshot(ShaderWarmUpDevice& device, const RectInt& screen, int32_t superSize, Image& result)
 {
     Image tile;
     if (!AllocateScreenshotImage(result, int64_t(screen.width) * superSize, int64_t(screen.height) * superSize) ||
@@ -259,7 +259,7 @@ bool IsScreenshotPending()
 
 bool CaptureScreenshotImage(int32_t superSize, Image& result)
 {
-    GfxDevice* device = GetGfxDevice();
+    ShaderWarmUpDevice* device = GetShaderWarmUpDevice();
     const RectInt screen = GetScreenshotScreenRect();
     if (device == nullptr || screen.width <= 0 || screen.height <= 0)
         return false;

@@ -449,24 +449,6 @@ TEST(JobRanges, SplitTable)
     }
 }
 
-namespace
-{
-class EngineJobSystemTest : public EngineThreadFixture
-{
-protected:
-    void SetUp() override
-    {
-        EngineThreadFixture::SetUp();
-        CreateJobSystem();
-    }
-    void TearDown() override
-    {
-        DestroyJobSystem();
-        EngineThreadFixture::TearDown();
-    }
-};
-} // namespace
-
 TEST_F(EngineJobSystemTest, EngineQueueHasOneWorkerPerProcessorButOne)
 {
     JobQueue* queue = GetJobQueue();

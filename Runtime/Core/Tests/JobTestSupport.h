@@ -2,6 +2,7 @@
 
 // Shared by the job, stream buffer and background worker tests.
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
@@ -78,6 +79,22 @@ protected:
     void TearDown() override { GetMemoryManager().ThreadCleanup(); }
 
     DeadlockWatchdog m_Watchdog;
+};
+
+// The same with the engine's job system running.
+class EngineJobSystemTest : public EngineThreadFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineThreadFixture::SetUp();
+        CreateJobSystem();
+    }
+    void TearDown() override
+    {
+        DestroyJobSystem();
+        EngineThreadFixture::TearDown();
+    }
 };
 
 // Spins until the flag is set (the watchdog ends a wait that never ends).

@@ -6,7 +6,7 @@
 
 // A graphics device that draws nothing, for tests that need one installed;
 // they override what they observe.
-class NullGfxDevice : public GfxDevice
+class NullGfxDevice : public ShaderWarmUpDevice
 {
 public:
     bool IsInsideFrame() const override { return false; }

@@ -36,20 +36,22 @@ public:
         WarmUpLog().push_back("ReleaseChunk " + std::to_string(handle.id) + " " + std::to_string(verticesWritten) +
                               " " + std::to_string(indicesWritten));
     }
-    void DrawChunk(const DynamicVBOChunkHandle& handle, const GpuProgramChannelBindings& channels,
+    void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
                    uint32_t availableChannels, VertexDeclaration* declaration, const DynamicVBODrawRange* ranges,
                    int32_t rangeCount) override
     {
-        WarmUpLog().push_back("DrawChunk " + std::to_string(handle.id) + " src=" + std::to_string(channels.sourceMask) +
-                              " avail=" + std::to_string(availableChannels) +
-                              " decl=" + std::to_string(reinterpret_cast<uintptr_t>(declaration)) +
-                              (ranges == nullptr && rangeCount == 0 ? " whole" : " ranges"));
+        WarmUpLog().push_back(
+            "DrawChunk " + std::to_string(handle.id) + " src=" + std::to_string(channels.channelMask) +
+            " in=" + std::to_string(channels.inputMask) + "/" + std::to_string(channels.channelForInput[0]) +
+            " avail=" + std::to_string(availableChannels) +
+            " decl=" + std::to_string(reinterpret_cast<uintptr_t>(declaration)) +
+            (ranges == nullptr && rangeCount == 0 ? " whole" : " ranges"));
     }
     bool refuse = false;
     std::vector<uint8_t> vertices;
 };
 
-class RecordingWarmUpDevice : public GfxDevice
+class RecordingWarmUpDevice : public ShaderWarmUpDevice
 {
 public:
     RecordingWarmUpDevice()
@@ -60,9 +62,9 @@ public:
         world.Get(0, 3) = 5.0f; // distinct matrices, to see them restored
         view.Get(1, 3) = 6.0f;
         projection.Get(2, 3) = 7.0f;
-        SetGfxDevice(this);
+        SetShaderWarmUpDevice(this);
     }
-    ~RecordingWarmUpDevice() override { SetGfxDevice(nullptr); }
+    ~RecordingWarmUpDevice() override { SetShaderWarmUpDevice(nullptr); }
 
     bool IsInsideFrame() const override { return insideFrame; }
     void BeginFrame() override
@@ -216,6 +218,7 @@ FakeWarmUpPass WarmUpPass(int32_t type, int32_t kind = kShaderPassNormal, uint32
 {
     FakeWarmUpPass pass{type, kind, {}};
     pass.bindings.targetMask = 1;
+    pass.bindings.sourceForTarget[0] = 0;
     pass.bindings.sourceMask = sourceMask;
     return pass;
 }
@@ -288,7 +291,7 @@ TEST_F(ShaderWarmUpTest, DrawsOneZeroTriangleUnderTheFullScreenOrtho)
         "SetProjection", // full-screen ortho
         "SetView",
         "ApplyPass shader=20 type=4 key=0 index=0 kw=5",
-        "DrawChunk 7 src=3 avail=159 decl=" + std::to_string(0x1000 + 3) + " whole",
+        "DrawChunk 7 src=3 in=1/0 avail=159 decl=" + std::to_string(0x1000 + 3) + " whole",
         "SetProjection", // restored: projection, view, world
         "SetView",
         "SetWorld",
@@ -396,13 +399,13 @@ TEST_F(ShaderWarmUpTest, EachVariantFindsItsPassInTheFirstEligibleSubShader)
     const std::vector<std::string> expected = {
         // Types 13 and -1 skipped; type 0 from sub-shader 1 (sub-shader 0 is too detailed).
         "ApplyPass shader=10 type=0 key=0 index=0 kw=1",
-        "DrawChunk 7 src=1 avail=159 decl=" + decl1 + " whole",
+        "DrawChunk 7 src=1 in=1/0 avail=159 decl=" + decl1 + " whole",
         // Type 2 is a grab pass in sub-shader 1: no draw, sub-shader 2 is not tried.
         "ApplyPass shader=10 type=12 key=0 index=0 kw=2",
-        "DrawChunk 7 src=3 avail=159 decl=" + decl3 + " whole",
+        "DrawChunk 7 src=3 in=1/0 avail=159 decl=" + decl3 + " whole",
         // Type 5 only in sub-shader 2 (sub-shader 0 is too detailed); type 7 nowhere.
         "ApplyPass shader=10 type=5 key=0 index=0 kw=4",
-        "DrawChunk 7 src=3 avail=159 decl=" + decl3 + " whole",
+        "DrawChunk 7 src=3 in=1/0 avail=159 decl=" + decl3 + " whole",
         "ApplyPass shader=11 type=0 key=0 index=0 kw=0",
     };
     EXPECT_EQ(Draws(), expected);

@@ -1,13 +1,16 @@
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
+#include "Classes/KavelAppController.h"
 #include "Game/GameImage.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -54,14 +57,14 @@ void InstallSendMouseEvents()
         LogScriptingException(exception, 0, "");
 }
 
-// The device module fills the creation slot; without one, batch mode runs
-// with no device and renders nothing.
+// Until a back end is linked, batch mode runs with no device and renders
+// nothing; otherwise a device must be made.
 bool InstallInitializeGfxDevice()
 {
+    if (IsBatchMode() && !HasRealGfxDeviceBackEnd())
+        return true;
     const PlayerSubsystems& subsystems = GetPlayerSubsystems();
-    if (subsystems.createGfxDevice != nullptr)
-        return subsystems.createGfxDevice();
-    return IsBatchMode();
+    return subsystems.createGfxDevice != nullptr && subsystems.createGfxDevice();
 }
 
 void InstallSendMessageToEveryone(const char* name, bool argument)
@@ -90,6 +93,10 @@ void InstallPlayerEngineInterface()
     subsystems.drainPendingMessages = &DrainPendingMessages;
     subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
     InstallGpuRequirementsCheck();
+    subsystems.createGfxDevice = &CreatePlayerGfxDevice;
+    GfxDeviceCreationSlots& gfxSlots = GetGfxDeviceCreationSlots();
+    gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
+    gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
     engine.startScriptingRuntime =
@@ -103,6 +110,7 @@ void InstallPlayerEngineInterface()
     };
     engine.initializeRuntime = [] { InitializeRuntime(0, nullptr); };
     engine.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
+    engine.readGfxThreadingOptions = &ReadGfxThreadingOptions;
     engine.initializeGfxDevice = &InstallInitializeGfxDevice;
     engine.playerInitEngineGraphics = &PlayerInitEngineGraphics;
     engine.playerLoadFirstLevel = &PlayerLoadFirstLevel;

@@ -319,7 +319,7 @@ public:
 TEST_F(PlayerLoopTest, MetalPresentCapturesAPendingScreenshotFirst)
 {
     PlayerLoopScreenshotDevice screenshotDevice;
-    SetGfxDevice(&screenshotDevice);
+    SetShaderWarmUpDevice(&screenshotDevice);
     GetScreenSizeSlots().getWidth = [] { return 2; };
     GetScreenSizeSlots().getHeight = [] { return 2; };
     LogCapture log;
@@ -344,6 +344,6 @@ TEST_F(PlayerLoopTest, MetalPresentCapturesAPendingScreenshotFirst)
     CaptureScreenshotIfPending();
     EXPECT_EQ(log.Count("Failed to capture screen shot"), 2);
     GetScreenSizeSlots() = ScreenSizeSlots();
-    SetGfxDevice(nullptr);
+    SetShaderWarmUpDevice(nullptr);
 }
 } // namespace

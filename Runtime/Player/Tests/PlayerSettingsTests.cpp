@@ -347,7 +347,7 @@ using ExistingDevice = NullGfxDevice;
 TEST_F(PlayerSettingsTest, LoadingWithADeviceAppliesTheCursorInModesOneAndTwo)
 {
     ExistingDevice device;
-    SetGfxDevice(&device);
+    SetShaderWarmUpDevice(&device);
     PlayerSettings* s = Make();
     Object* texture = Object::Produce(TestGameObject::kClassID);
     made.push_back(texture);
@@ -355,7 +355,7 @@ TEST_F(PlayerSettingsTest, LoadingWithADeviceAppliesTheCursorInModesOneAndTwo)
     for (int32_t mode : {0, 1, 2, 3, 4})
         s->AwakeAfterLoad(mode);
     EXPECT_EQ(CursorCalls().size(), 2u);
-    SetGfxDevice(nullptr);
+    SetShaderWarmUpDevice(nullptr);
 }
 
 // Every reference is handed to the remap, in field order; the other fields

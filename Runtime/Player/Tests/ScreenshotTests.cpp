@@ -221,14 +221,14 @@ protected:
         SetScreenSize(4, 3);
         GetScreenSizeSlots().getWidth = [] { return g_ScreenshotTestWidth; };
         GetScreenSizeSlots().getHeight = [] { return g_ScreenshotTestHeight; };
-        SetGfxDevice(&device);
+        SetShaderWarmUpDevice(&device);
         renderer.device = &device;
     }
     void TearDown() override
     {
         WaitForScreenshotThread();
         SetScreenshotRenderer(nullptr);
-        SetGfxDevice(nullptr);
+        SetShaderWarmUpDevice(nullptr);
         GetScreenSizeSlots() = ScreenSizeSlots();
         DestroyFileSystem();
         SetApplicationRootFolder("");
@@ -475,7 +475,7 @@ TEST_F(ScreenshotTest, FailedCaptureLogsAndDropsTheRequest)
         LogCapture log;
         device.readbacks.clear();
         device.failAtReadback = c.failAt;
-        SetGfxDevice(c.withDevice ? &device : nullptr);
+        SetShaderWarmUpDevice(c.withDevice ? &device : nullptr);
         SetScreenSize(c.width, c.height);
         RequestScreenshot("failed.png", c.factor);
         CaptureAndStore();
