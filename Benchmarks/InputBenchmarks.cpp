@@ -1,9 +1,14 @@
 // The input manager's per-frame paths beside plain references: axis lookups
 // by name (hash first) against a search that compares the names alone, the
 // key-name table against a linear search of the names, and one frame of axis
-// evaluation.
+// evaluation; the GUI event queue against a plain double-ended queue of
+// events; the keyboard's emoji filter against a plain walk over the text.
+#include "Classes/UI/Keyboard.h"
 #include "GameObjectBenchmarkSupport.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+
+#include <deque>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +100,83 @@ void BM_InputManagerProcessInput(benchmark::State& state)
     input.ResetInput();
 }
 BENCHMARK(BM_InputManagerProcessInput);
+
+constexpr int kQueuedEvents = 1000;
+
+// A frame's events queued, then popped one by one.
+void BM_GUIEventQueueAndPop(benchmark::State& state)
+{
+    GUIEventManager queue;
+    InputEvent event(0);
+    event.type = 3;
+    InputEvent out;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueuedEvents; ++i)
+            queue.QueueEvent(event);
+        while (queue.PopEvent(out))
+            benchmark::DoNotOptimize(out.mousePosition[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueuedEvents);
+}
+BENCHMARK(BM_GUIEventQueueAndPop);
+
+// Reference: push and pop on a plain double-ended queue.
+void BM_DequeInputEventPushAndPop(benchmark::State& state)
+{
+    std::deque<InputEvent> queue;
+    InputEvent event(0);
+    event.type = 3;
+    InputEvent out;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kQueuedEvents; ++i)
+            queue.push_back(event);
+        while (!queue.empty())
+        {
+            out = queue.front();
+            queue.pop_front();
+            benchmark::DoNotOptimize(out.mousePosition[0]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kQueuedEvents);
+}
+BENCHMARK(BM_DequeInputEventPushAndPop);
+
+// Typed text with accents, a combining mark and no emoji, so the filter walks it all.
+std::u16string MakeTypedText()
+{
+    const std::u16string pattern = u"Hello, w\u00F6rld e\u0301 #1 \u00E7a va? ";
+    std::u16string text;
+    while (text.size() < 4096)
+        text += pattern;
+    text.resize(4096);
+    return text;
+}
+
+void BM_EmojiFilter(benchmark::State& state)
+{
+    const std::u16string text = MakeTypedText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ContainsEmoji(text));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_EmojiFilter);
+
+// Reference: one pass over the units with a range test each.
+void BM_PlainLoopOverUnits(benchmark::State& state)
+{
+    const std::u16string text = MakeTypedText();
+    for (auto _ : state)
+    {
+        bool found = false;
+        for (char16_t c : text)
+            found |= (c >= 0x2600 && c <= 0x27BF) || (c >= 0xD800 && c <= 0xDBFF);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_PlainLoopOverUnits);
 } // namespace
 
 int main(int argc, char** argv)

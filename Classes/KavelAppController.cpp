@@ -52,6 +52,18 @@ void* CreateSystemDefaultMetalDevice()
     return device;
 }
 
+// The engine learns the screen's pixel size and orientation when the main
+// view lays out; until a view does, the shell reports the main screen once,
+// so that a running player never sees a size of 0.
+void ReportMainScreenSize()
+{
+    const sys::Screen& screen = sys::MainScreen();
+    const int orientation = sys::Device::Current().Orientation();
+    KavelOrientationChanged(static_cast<int32_t>(screen.width * screen.scale + 0.5),
+                            static_cast<int32_t>(screen.height * screen.scale + 0.5),
+                            orientation >= 1 && orientation <= 4 ? orientation : 1);
+}
+
 void PrintLine(const char* line)
 {
     std::printf("%s\n", line);
@@ -132,6 +144,7 @@ bool KavelAppController::DidFinishLaunching(const sys::PlistValue& options)
     m_Window = std::make_unique<sys::Window>(sys::MainScreenBounds());
     if (shell.createKavelView != nullptr)
         m_KavelView = shell.createKavelView(*this);
+    ReportMainScreenSize();
     if (shell.createDisplayManager != nullptr)
         shell.createDisplayManager(*this);
     if (shell.createUI != nullptr)

@@ -1,8 +1,10 @@
 #include "Platform/System/Device.h"
 
 #include "Platform/System/Notifications.h"
+#include "Platform/System/SystemLog.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace sys
 {
@@ -15,7 +17,43 @@ Screen ScreenFromSettings(const DeviceSettings& settings)
     const double scale = settings.screenScale > 0.0 ? settings.screenScale : 1.0;
     return Screen{settings.screenWidth / scale, settings.screenHeight / scale, scale};
 }
+std::mutex g_ServicesMutex;
+AdvertisingSettings g_Advertising;
+std::vector<std::string> g_OpenedURLs;
 } // namespace
+
+AdvertisingSettings GetAdvertisingSettings()
+{
+    std::lock_guard<std::mutex> lock(g_ServicesMutex);
+    return g_Advertising;
+}
+
+void SetAdvertisingSettings(const AdvertisingSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(g_ServicesMutex);
+    g_Advertising = settings;
+}
+
+void OpenURL(const std::string& url)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_ServicesMutex);
+        g_OpenedURLs.push_back(url);
+    }
+    SystemLog("openURL: %s\n", url.c_str());
+}
+
+std::vector<std::string> OpenedURLs()
+{
+    std::lock_guard<std::mutex> lock(g_ServicesMutex);
+    return g_OpenedURLs;
+}
+
+void ClearOpenedURLs()
+{
+    std::lock_guard<std::mutex> lock(g_ServicesMutex);
+    g_OpenedURLs.clear();
+}
 
 Device& Device::Current()
 {

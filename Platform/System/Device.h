@@ -10,6 +10,9 @@ struct DeviceSettings
 {
     std::string systemVersion = "9.3";
     std::string model = "iPhone";
+    // What "hw.machine" answers: the hardware model string.
+    std::string hardwareModel = "iPhone8,1";
+    std::string vendorIdentifier = "6C1D5F2E-8A4B-4D0E-9C3A-1B2E4F6A8D0C";
     std::string systemName = "iOS";
     int screenWidth = 1334; // pixels
     int screenHeight = 750;
@@ -45,6 +48,23 @@ private:
     bool m_GeneratingOrientation = false;
     int m_Orientation = 0;
 };
+
+// The advertising-identifier service. Absent, it answers nothing, as a
+// system without the framework does. Thread-safe.
+struct AdvertisingSettings
+{
+    bool present = true;
+    std::string identifier = "00000000-0000-0000-0000-000000000000";
+    bool trackingEnabled = false;
+};
+AdvertisingSettings GetAdvertisingSettings();
+void SetAdvertisingSettings(const AdvertisingSettings& settings);
+
+// Opening a URL is recorded and logged; no program is ever started.
+void OpenURL(const std::string& url);
+// The URLs opened so far, oldest first.
+std::vector<std::string> OpenedURLs();
+void ClearOpenedURLs();
 
 // Compares dotted version strings by their numbers ("9.10" > "9.9"); missing
 // parts count as 0. Negative, 0 or positive.

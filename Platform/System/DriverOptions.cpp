@@ -101,6 +101,8 @@ const OptionSpec kOptions[] = {
      [](const char* v, DriverOptions& o) { return o.device.systemVersion = v, true; }},
     {"-kavel-model", "M", "the simulated device's model",
      [](const char* v, DriverOptions& o) { return o.device.model = v, true; }},
+    {"-kavel-hardware-model", "M", "the simulated device's hardware model string (iPhone8,1 by default)",
+     [](const char* v, DriverOptions& o) { return o.device.hardwareModel = v, true; }},
     {"-kavel-screen", "WxH", "the screen's size in pixels", &ParseScreen},
     {"-kavel-scale", "S", "pixels per point, above 0 and at most 16", &ParseScale},
     {"-kavel-processors", "N", "the processor count",

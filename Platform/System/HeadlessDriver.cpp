@@ -3,12 +3,16 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/Input.h"
+#include "Platform/System/Motion.h"
 #include "Platform/System/RunLoop.h"
+#include "Platform/System/TextInput.h"
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +79,37 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Text:
         DeliverTextInput(event.url);
         break;
+    case DriverEventKind::KeyboardReturn:
+        PressKeyboardReturn();
+        break;
+    case DriverEventKind::KeyboardDone:
+        PressToolbarItem(0);
+        break;
+    case DriverEventKind::KeyboardCancel:
+        PressToolbarItem(1);
+        break;
+    case DriverEventKind::Acceleration:
+        MotionManager::FeedAccelerometerSample(event.values[0], event.values[1], event.values[2], VirtualNow());
+        break;
+    case DriverEventKind::Location:
+    {
+        Location location;
+        location.timestamp = static_cast<double>(std::time(nullptr));
+        location.latitude = event.values[0];
+        location.longitude = event.values[1];
+        location.altitude = event.values[2];
+        DeliverLocation(location);
+        break;
+    }
+    case DriverEventKind::Heading:
+    {
+        Heading heading;
+        heading.magneticHeading = event.values[0];
+        heading.trueHeading = event.values[1];
+        heading.timestamp = static_cast<double>(std::time(nullptr));
+        DeliverHeading(heading);
+        break;
+    }
     case DriverEventKind::Touch:
         if (Window* window = Window::KeyWindow())
         {
@@ -144,6 +179,73 @@ std::string FormatRunSummary(int frames, const std::string& scene, double wallSe
            (scene.empty() ? std::string("none") : "\"" + scene + "\"") + ", " + seconds + " s wall time";
 }
 
+namespace
+{
+// "name=value" after a touch's position: force, max-force, radius,
+// radius-tolerance, altitude, azimuth, type (direct, indirect, stylus),
+// taps, precise-x and precise-y.
+bool ParseTouchAttribute(const std::string& attribute, Touch& touch)
+{
+    const size_t equals = attribute.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string name = attribute.substr(0, equals);
+    const std::string value = attribute.substr(equals + 1);
+    if (name == "type")
+    {
+        const char* const types[] = {"direct", "indirect", "stylus"};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (value == types[i])
+            {
+                touch.type = static_cast<TouchType>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != 0 || !std::isfinite(number))
+        return false;
+    if (name == "taps")
+    {
+        if (number < 0 || number > 1000 || number != static_cast<int32_t>(number))
+            return false;
+        touch.tapCount = static_cast<int32_t>(number);
+        return true;
+    }
+    if (name == "precise-x" || name == "precise-y")
+    {
+        if (!touch.hasPreciseLocation)
+        {
+            touch.preciseX = touch.x;
+            touch.preciseY = touch.y;
+        }
+        touch.hasPreciseLocation = true;
+        (name == "precise-x" ? touch.preciseX : touch.preciseY) = number;
+        return true;
+    }
+    const std::pair<const char*, double Touch::*> fields[] = {
+        {"force", &Touch::force},
+        {"max-force", &Touch::maximumPossibleForce},
+        {"radius", &Touch::majorRadius},
+        {"radius-tolerance", &Touch::majorRadiusTolerance},
+        {"altitude", &Touch::altitudeAngle},
+        {"azimuth", &Touch::azimuthAngle},
+    };
+    for (const auto& [fieldName, field] : fields)
+    {
+        if (name == fieldName)
+        {
+            touch.*field = number;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error)
 {
     static const struct
@@ -165,6 +267,12 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"touch-ended", DriverEventKind::Touch, kTouchEnded},
         {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
         {"text", DriverEventKind::Text, kTouchBegan},
+        {"acceleration", DriverEventKind::Acceleration, kTouchBegan},
+        {"location", DriverEventKind::Location, kTouchBegan},
+        {"heading", DriverEventKind::Heading, kTouchBegan},
+        {"keyboard-return", DriverEventKind::KeyboardReturn, kTouchBegan},
+        {"keyboard-done", DriverEventKind::KeyboardDone, kTouchBegan},
+        {"keyboard-cancel", DriverEventKind::KeyboardCancel, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -220,13 +328,47 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
             else
                 event.payload = PlistValue::String(rest);
         }
+        else if (event.kind == DriverEventKind::Acceleration || event.kind == DriverEventKind::Location ||
+                 event.kind == DriverEventKind::Heading)
+        {
+            const int required = event.kind == DriverEventKind::Acceleration ? 3 : 2;
+            const int allowed = event.kind == DriverEventKind::Heading ? 2 : 3;
+            int count = 0;
+            std::string word;
+            bool valid = true;
+            while (words >> word)
+            {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                if (count == allowed || *end != 0 || !std::isfinite(value))
+                {
+                    valid = false;
+                    break;
+                }
+                event.values[count++] = value;
+            }
+            if (!valid || count < required)
+            {
+                error = where + name + " needs " + std::to_string(required) + " numbers" +
+                        (allowed > required ? " (or " + std::to_string(allowed) + ")" : "");
+                return false;
+            }
+        }
         else if (event.kind == DriverEventKind::Touch)
         {
-            std::string rest;
-            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y) || (words >> rest))
+            if (!(words >> event.touch.id >> event.touch.x >> event.touch.y))
             {
                 error = where + name + " needs a finger id and a position";
                 return false;
+            }
+            std::string attribute;
+            while (words >> attribute)
+            {
+                if (!ParseTouchAttribute(attribute, event.touch))
+                {
+                    error = where + "bad touch attribute \"" + attribute + "\"";
+                    return false;
+                }
             }
         }
         parsed.push_back(std::move(event));

@@ -25,6 +25,12 @@ enum class DriverEventKind
     Quit,
     Touch, // to the key window
     Text,  // typed text
+    Acceleration, // an accelerometer sample (values)
+    Location,     // a location fix (values: latitude, longitude, altitude)
+    Heading,      // a compass reading (values: magnetic, true heading)
+    KeyboardReturn,
+    KeyboardDone,
+    KeyboardCancel,
 };
 
 struct DriverEvent
@@ -35,6 +41,7 @@ struct DriverEvent
     std::string sourceApplication;
     PlistValue payload; // annotation or notification
     Touch touch;        // phase, finger id and window position
+    double values[3] = {};
 };
 
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
@@ -42,7 +49,11 @@ struct DriverEvent
 // background, foreground, memory-warning, quit, open-url <url> [source
 // application], local-notification <text>, and the touches touch-began,
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
-// points), text <text>. False, with the line's number and
+// points) [name=value ...] (force, max-force, radius, radius-tolerance,
+// altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
+// text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
+// [altitude], heading <magnetic> <true>, and the keyboard's keys
+// keyboard-return, keyboard-done, keyboard-cancel. False, with the line's number and
 // the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

@@ -1,6 +1,7 @@
 #include "Platform/System/Input.h"
 
 #include "Platform/System/Notifications.h"
+#include "Platform/System/TextInput.h"
 
 #include <algorithm>
 
@@ -18,6 +19,12 @@ std::vector<GameController>& Controllers()
     static std::vector<GameController> controllers;
     return controllers;
 }
+
+std::vector<std::pair<int64_t, std::function<void(int64_t)>>>& PauseHandlers()
+{
+    static std::vector<std::pair<int64_t, std::function<void(int64_t)>>> handlers;
+    return handlers;
+}
 } // namespace
 
 void SetTextInputHandler(TextInputHandler handler)
@@ -27,7 +34,12 @@ void SetTextInputHandler(TextInputHandler handler)
 
 void DeliverTextInput(const std::string& text)
 {
-    if (g_TextInputHandler != nullptr && !text.empty())
+    if (text.empty())
+        return;
+    // The editor that has the keyboard takes typed text first.
+    if (TextInputView* responder = FirstResponder())
+        responder->InsertText(text);
+    else if (g_TextInputHandler != nullptr)
         g_TextInputHandler(text);
 }
 
@@ -62,6 +74,42 @@ void DisconnectGameController(int64_t id)
     if (known == nullptr)
         return;
     Controllers().erase(Controllers().begin() + (known - Controllers().data()));
+    auto& handlers = PauseHandlers();
+    handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [id](const auto& h) { return h.first == id; }),
+                   handlers.end());
     NotificationCenter::Default().Post(kControllerDidDisconnectNotification, nullptr, PlistValue::Integer(id, 'q'));
+}
+void SetControllerPauseHandler(int64_t id, std::function<void(int64_t)> handler)
+{
+    auto& handlers = PauseHandlers();
+    for (auto& entry : handlers)
+    {
+        if (entry.first == id)
+        {
+            entry.second = std::move(handler);
+            return;
+        }
+    }
+    handlers.emplace_back(id, std::move(handler));
+}
+
+bool HasControllerPauseHandler(int64_t id)
+{
+    const auto& handlers = PauseHandlers();
+    return std::any_of(handlers.begin(), handlers.end(), [id](const auto& h) { return h.first == id && h.second; });
+}
+
+void PressControllerPause(int64_t id)
+{
+    for (const auto& entry : PauseHandlers())
+    {
+        if (entry.first == id && entry.second)
+        {
+            // A copy: the handler may replace itself.
+            const std::function<void(int64_t)> handler = entry.second;
+            handler(id);
+            return;
+        }
+    }
 }
 } // namespace sys

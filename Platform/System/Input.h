@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace sys
 {
-// Text typed on a keyboard (UTF-8), handed to the one handler the on-screen
-// keyboard installs; dropped while there is none.
+// Text typed on a keyboard (UTF-8), handed to the editor that has the
+// keyboard, else to the one installed handler; dropped while there is neither.
 using TextInputHandler = void (*)(const std::string& text);
 void SetTextInputHandler(TextInputHandler handler);
 void DeliverTextInput(const std::string& text);
@@ -50,10 +51,23 @@ struct GameController
         kButtonDpadRight,
         kButtonCount
     };
+    // An extended gamepad has thumbsticks and triggers; a basic one has the
+    // directional pad, shoulders and the four face buttons.
+    enum Profile
+    {
+        kExtendedGamepad,
+        kBasicGamepad,
+    };
     int64_t id = 0;
     std::string name;
+    Profile profile = kExtendedGamepad;
     float axes[kAxisCount] = {};
     bool buttons[kButtonCount] = {};
+    bool hasMotion = false;
+    float gravity[3] = {};
+    float userAcceleration[3] = {};
+    float rotationRate[3] = {};
+    float attitude[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The connected controllers, in order of connection. Main thread.
@@ -64,4 +78,10 @@ void ConnectGameController(const GameController& controller);
 void DisconnectGameController(int64_t id);
 // Null when no controller has the id.
 GameController* FindGameController(int64_t id);
+// The handler the controller's pause button calls; kept until the controller
+// disconnects.
+void SetControllerPauseHandler(int64_t id, std::function<void(int64_t id)> handler);
+bool HasControllerPauseHandler(int64_t id);
+// The driver: the pause button of that controller was pressed.
+void PressControllerPause(int64_t id);
 } // namespace sys

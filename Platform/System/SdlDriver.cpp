@@ -95,6 +95,9 @@ void HandleControllerEvent(const SDL_Event& e)
         {
             if (e.cbutton.button < GameController::kButtonCount)
                 c->buttons[e.cbutton.button] = e.cbutton.state == SDL_PRESSED;
+            // The start button is the controller's pause button.
+            if (e.cbutton.button == GameController::kButtonStart && e.cbutton.state == SDL_PRESSED)
+                PressControllerPause(c->id);
         }
         break;
     default:
@@ -169,6 +172,10 @@ bool PollEvents(HeadlessDriver& driver)
             driver.QueueEvent(std::move(event));
             break;
         }
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                QueueLifeCycle(driver, DriverEventKind::KeyboardReturn);
+            break;
         default:
             HandleControllerEvent(e);
             break;

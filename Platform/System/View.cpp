@@ -50,6 +50,52 @@ void View::BringSubviewToFront(View* view)
         std::rotate(it, it + 1, m_Subviews.end());
 }
 
+void View::ConvertFromWindow(double x, double y, double& outX, double& outY) const
+{
+    // Frames are in superview coordinates; the root (the window) is the origin.
+    for (const View* view = this; view != nullptr && view->m_Superview != nullptr; view = view->m_Superview)
+    {
+        x -= view->m_Frame.x;
+        y -= view->m_Frame.y;
+    }
+    outX = x;
+    outY = y;
+}
+
+namespace
+{
+void WindowPointInView(const View* view, double x, double y, double& outX, double& outY)
+{
+    if (view == nullptr)
+    {
+        outX = x;
+        outY = y;
+        return;
+    }
+    view->ConvertFromWindow(x, y, outX, outY);
+}
+} // namespace
+
+void Touch::LocationInView(const View* inView, double& outX, double& outY) const
+{
+    WindowPointInView(inView, x, y, outX, outY);
+}
+
+void Touch::PreviousLocationInView(const View* inView, double& outX, double& outY) const
+{
+    WindowPointInView(inView, previousX, previousY, outX, outY);
+}
+
+void Touch::PreciseLocationInView(const View* inView, double& outX, double& outY) const
+{
+    WindowPointInView(inView, preciseX, preciseY, outX, outY);
+}
+
+void Touch::PrecisePreviousLocationInView(const View* inView, double& outX, double& outY) const
+{
+    WindowPointInView(inView, precisePreviousX, precisePreviousY, outX, outY);
+}
+
 View* View::HitTest(double x, double y)
 {
     if (m_Hidden || x < m_Frame.x || y < m_Frame.y || x >= m_Frame.x + m_Frame.width ||
@@ -117,8 +163,9 @@ Window* Window::KeyWindow()
     return g_KeyWindow;
 }
 
-void Window::SendTouch(const Touch& touch)
+void Window::SendTouch(const Touch& incoming)
 {
+    Touch touch = incoming;
     auto tracked = std::find_if(m_Touches.begin(), m_Touches.end(),
                                 [&touch](const TrackedTouch& t) { return t.id == touch.id; });
     if (touch.phase == kTouchBegan)
@@ -128,24 +175,48 @@ void Window::SendTouch(const Touch& touch)
         View* view = HitTest(touch.x + Frame().x, touch.y + Frame().y);
         if (view == nullptr)
             return;
-        if (tracked != m_Touches.end())
-            tracked->view = view;
-        else
-            m_Touches.push_back(TrackedTouch{touch.id, view});
-        view->TouchesBegan({touch});
-        return;
+        if (tracked == m_Touches.end())
+        {
+            m_Touches.push_back(TrackedTouch{touch.id, view, touch});
+            tracked = m_Touches.end() - 1;
+        }
+        tracked->view = view;
+        touch.previousX = touch.x;
+        touch.previousY = touch.y;
     }
-    if (tracked == m_Touches.end())
-        return;
+    else
+    {
+        if (tracked == m_Touches.end())
+            return;
+        touch.previousX = tracked->last.x;
+        touch.previousY = tracked->last.y;
+    }
+    if (!touch.hasPreciseLocation)
+    {
+        touch.preciseX = touch.x;
+        touch.preciseY = touch.y;
+    }
+    touch.precisePreviousX = touch.phase == kTouchBegan ? touch.preciseX : tracked->last.preciseX;
+    touch.precisePreviousY = touch.phase == kTouchBegan ? touch.preciseY : tracked->last.preciseY;
     View* view = tracked->view;
+    touch.view = view;
+    tracked->last = touch;
+
+    m_EventTouches.clear();
+    for (const TrackedTouch& t : m_Touches)
+        m_EventTouches.push_back(t.last);
     if (touch.phase == kTouchEnded || touch.phase == kTouchCancelled)
         m_Touches.erase(tracked);
-    if (touch.phase == kTouchEnded)
+
+    if (touch.phase == kTouchBegan)
+        view->TouchesBegan({touch});
+    else if (touch.phase == kTouchEnded)
         view->TouchesEnded({touch});
     else if (touch.phase == kTouchCancelled)
         view->TouchesCancelled({touch});
     else
         view->TouchesMoved({touch});
+    m_EventTouches.clear();
 }
 
 void Window::ForgetView(const View* view)
@@ -163,5 +234,19 @@ Rect MainScreenBounds()
 {
     const Screen& screen = MainScreen();
     return Rect{0.0, 0.0, screen.width, screen.height};
+}
+namespace
+{
+int g_RotationAttempts = 0;
+}
+
+void ViewController::AttemptRotationToDeviceOrientation()
+{
+    ++g_RotationAttempts;
+}
+
+int ViewController::RotationAttempts()
+{
+    return g_RotationAttempts;
 }
 } // namespace sys

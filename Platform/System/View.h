@@ -15,6 +15,16 @@ enum TouchPhase : int32_t
     kTouchCancelled = 4,
 };
 
+// Touch types, UIKit numbering.
+enum TouchType : int32_t
+{
+    kTouchDirect = 0,
+    kTouchIndirect = 1,
+    kTouchStylus = 2,
+};
+
+class View;
+
 // One finger on the screen; a finger keeps its id from began to ended.
 struct Touch
 {
@@ -24,6 +34,31 @@ struct Touch
     double y = 0.0;
     int32_t tapCount = 1;
     double timestamp = 0.0; // seconds on the main run loop's clock
+    TouchType type = kTouchDirect;
+    double force = 0.0;
+    double maximumPossibleForce = 0.0;
+    double majorRadius = 0.0;
+    double majorRadiusTolerance = 0.0;
+    // A stylus's angles, in radians.
+    double altitudeAngle = 0.0;
+    double azimuthAngle = 0.0;
+    // The window delivering the touch fills these: the view it began in, the
+    // previous location and the precise locations (window points; the same
+    // as the plain ones unless the driver gave them).
+    View* view = nullptr;
+    double previousX = 0.0;
+    double previousY = 0.0;
+    bool hasPreciseLocation = false;
+    double preciseX = 0.0;
+    double preciseY = 0.0;
+    double precisePreviousX = 0.0;
+    double precisePreviousY = 0.0;
+
+    // The location in a view's coordinates (window coordinates for null).
+    void LocationInView(const View* inView, double& outX, double& outY) const;
+    void PreviousLocationInView(const View* inView, double& outX, double& outY) const;
+    void PreciseLocationInView(const View* inView, double& outX, double& outY) const;
+    void PrecisePreviousLocationInView(const View* inView, double& outX, double& outY) const;
 };
 
 // A rectangle in points.
@@ -54,6 +89,14 @@ public:
     // 2 upside down, 3 and 4 landscape; 0 unknown), kept by the view code.
     int32_t ContentOrientation() const { return m_ContentOrientation; }
     void SetContentOrientation(int32_t orientation) { m_ContentOrientation = orientation; }
+    // The trait collection's force-touch capability: 0 unknown, 1
+    // unavailable, 2 available.
+    int32_t ForceTouchCapability() const { return m_ForceTouchCapability; }
+    void SetForceTouchCapability(int32_t capability) { m_ForceTouchCapability = capability; }
+    bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
+    void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouchEnabled = enabled; }
+    // A point of the window this view is in, in this view's coordinates.
+    void ConvertFromWindow(double x, double y, double& outX, double& outY) const;
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -75,7 +118,9 @@ public:
 private:
     Rect m_Frame;
     bool m_Hidden = false;
+    bool m_MultipleTouchEnabled = false;
     int32_t m_ContentOrientation = 0;
+    int32_t m_ForceTouchCapability = 0;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;
 };
@@ -87,6 +132,11 @@ public:
     virtual ~ViewController() = default;
     View* GetView() const { return m_View; }
     void SetView(View* view) { m_View = view; }
+
+    // Asks the system to rotate to the device's orientation when the
+    // supported orientations now allow it; counted, as nothing here rotates.
+    static void AttemptRotationToDeviceOrientation();
+    static int RotationAttempts();
 
 private:
     View* m_View = nullptr;
@@ -114,6 +164,9 @@ public:
     // began phase (the window itself when no subview is there). Touches of
     // other windows, or whose finger never began here, are dropped.
     void SendTouch(const Touch& touch);
+    // While a touch is delivered: every touch of the event, that is every
+    // finger on the window, the delivered one included.
+    const std::vector<Touch>& EventTouches() const { return m_EventTouches; }
     // Forgets the touches tracked in a view that goes away.
     static void ForgetView(const View* view);
 
@@ -123,8 +176,10 @@ private:
     {
         int64_t id;
         View* view;
+        Touch last;
     };
     std::vector<TrackedTouch> m_Touches;
+    std::vector<Touch> m_EventTouches;
 };
 
 // The main screen's bounds, in points, at the origin.

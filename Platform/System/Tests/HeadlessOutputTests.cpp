@@ -3,6 +3,7 @@
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/Input.h"
+#include "Platform/System/Motion.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Platform/System/Sandbox.h"
@@ -312,7 +313,19 @@ TEST(HeadlessTouches, ScriptedTouchesReachTheViewTheyBeganIn)
 
 TEST(HeadlessTouches, BadTouchLinesAreRefused)
 {
-    const char* bad[] = {"1 touch-began\n", "1 touch-began 1 2\n", "1 touch-moved x 1 2\n", "1 touch-ended 1 2 3 4\n"};
+    const char* bad[] = {"1 touch-began\n",
+                         "1 touch-began 1 2\n",
+                         "1 touch-moved x 1 2\n",
+                         "1 touch-ended 1 2 3 4\n",
+                         "1 touch-began 1 2 3 force=x\n",
+                         "1 touch-began 1 2 3 type=pen\n",
+                         "1 touch-began 1 2 3 size=2\n",
+                         "1 touch-began 1 2 3 taps=1.5\n",
+                         "1 acceleration 1 2\n",
+                         "1 acceleration 1 2 3 4\n",
+                         "1 heading 1 2 3\n",
+                         "1 location 1\n",
+                         "1 location 1 nan\n"};
     for (const char* line : bad)
     {
         std::vector<DriverEvent> events;
@@ -321,6 +334,124 @@ TEST(HeadlessTouches, BadTouchLinesAreRefused)
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
         EXPECT_TRUE(events.empty());
     }
+}
+
+namespace
+{
+// Keeps the last touch it saw and the event's touches at that moment.
+class TouchDetailView : public View
+{
+public:
+    explicit TouchDetailView(const Rect& frame, Window& window) : View(frame), m_Window(window) {}
+    void TouchesBegan(const std::vector<Touch>& t) override { Keep(t); }
+    void TouchesMoved(const std::vector<Touch>& t) override { Keep(t); }
+    void TouchesEnded(const std::vector<Touch>& t) override { Keep(t); }
+    Touch last;
+    std::vector<int64_t> eventTouches;
+
+private:
+    void Keep(const std::vector<Touch>& touches)
+    {
+        last = touches.back();
+        eventTouches.clear();
+        for (const Touch& touch : m_Window.EventTouches())
+            eventTouches.push_back(touch.id);
+    }
+    Window& m_Window;
+};
+} // namespace
+
+TEST(HeadlessTouches, TouchesCarryTheirDetailsAndPreviousLocation)
+{
+    const char* script = "1 touch-began 1 30 20 force=2.5 max-force=6 radius=4 radius-tolerance=1 type=stylus "
+                         "altitude=0.5 azimuth=1.25 taps=2 precise-x=30.25\n"
+                         "1 touch-began 2 40 20\n"
+                         "2 touch-moved 1 35 25\n"
+                         "3 touch-ended 2 40 20\n";
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript(script, events, error)) << error;
+    const Touch& first = events[0].touch;
+    EXPECT_EQ(first.force, 2.5);
+    EXPECT_EQ(first.maximumPossibleForce, 6.0);
+    EXPECT_EQ(first.majorRadius, 4.0);
+    EXPECT_EQ(first.majorRadiusTolerance, 1.0);
+    EXPECT_EQ(first.type, kTouchStylus);
+    EXPECT_EQ(first.altitudeAngle, 0.5);
+    EXPECT_EQ(first.azimuthAngle, 1.25);
+    EXPECT_EQ(first.tapCount, 2);
+    EXPECT_EQ(first.preciseX, 30.25);
+    EXPECT_EQ(first.preciseY, 20.0);
+
+    Window window(Rect{0, 0, 200, 100});
+    TouchDetailView view(Rect{20, 10, 100, 50}, window);
+    window.AddSubview(&view);
+    window.MakeKeyAndVisible();
+    window.SendTouch(events[0].touch);
+    EXPECT_EQ(view.last.view, &view);
+    double x, y;
+    view.last.PreciseLocationInView(&view, x, y);
+    EXPECT_EQ(x, 10.25);
+    EXPECT_EQ(y, 10.0);
+    window.SendTouch(events[1].touch);
+    window.SendTouch(events[2].touch);
+    view.last.PreviousLocationInView(&view, x, y);
+    EXPECT_EQ(x, 10.0);
+    view.last.LocationInView(&view, x, y);
+    EXPECT_EQ(x, 15.0);
+    EXPECT_EQ(y, 15.0);
+    EXPECT_EQ(view.eventTouches, (std::vector<int64_t>{1, 2}));
+    window.SendTouch(events[3].touch);
+    EXPECT_EQ(view.eventTouches, (std::vector<int64_t>{1, 2})); // the ending touch is in its own event
+    EXPECT_TRUE(window.EventTouches().empty());
+}
+
+TEST(HeadlessSensors, AccelerometerSamplesRunOnTheQueueThread)
+{
+    OperationQueue queue;
+    MotionManager manager;
+    std::vector<double> seen;
+    std::thread::id handlerThread;
+    manager.StartAccelerometerUpdates(&queue,
+                                      [&](double x, double, double, double)
+                                      {
+                                          seen.push_back(x);
+                                          handlerThread = std::this_thread::get_id();
+                                      });
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("1 acceleration 0.5 -1 0\n1 acceleration 2 0 0\n", events, error)) << error;
+    RegisterDelegateClass("SensorTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("SensorTestDelegate", {});
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    driver.Step(application);
+    Application::Destroy();
+    queue.WaitUntilAllOperationsAreFinished();
+    EXPECT_EQ(seen, (std::vector<double>{0.5, 2.0}));
+    EXPECT_NE(handlerThread, std::this_thread::get_id());
+    manager.StopAccelerometerUpdates();
+    MotionManager::FeedAccelerometerSample(9, 9, 9, 1.0);
+    queue.WaitUntilAllOperationsAreFinished();
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(HeadlessSensors, ControllerPauseHandlersLastUntilDisconnect)
+{
+    GameController pad;
+    pad.id = 77;
+    ConnectGameController(pad);
+    int presses = 0;
+    SetControllerPauseHandler(77, [&presses](int64_t id) { presses += id == 77; });
+    EXPECT_TRUE(HasControllerPauseHandler(77));
+    PressControllerPause(77);
+    PressControllerPause(78);
+    EXPECT_EQ(presses, 1);
+    DisconnectGameController(77);
+    EXPECT_FALSE(HasControllerPauseHandler(77));
+    PressControllerPause(77);
+    EXPECT_EQ(presses, 1);
 }
 
 TEST(HeadlessTouches, AViewThatGoesAwayLosesItsTouches)

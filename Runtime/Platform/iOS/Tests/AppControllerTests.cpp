@@ -81,7 +81,8 @@ TEST_F(AppControllerTest, LaunchOrder)
     EXPECT_LT(engine, api);
     EXPECT_EQ(std::vector<std::string>(calls.begin() + api, calls.end()),
               (std::vector<std::string>{"selectRenderingAPI", "initializeRenderingViewForAPI 3",
-                                        "createKavelView in window", "createDisplayManager", "createUI",
+                                        "createKavelView in window", "orientationChanged 1334x750 1",
+                                        "createDisplayManager", "createUI",
                                         "createKeyboard"}));
     ASSERT_NE(m_Controller->window(), nullptr);
     EXPECT_EQ(m_Controller->window()->Frame().width, sys::MainScreen().width);
