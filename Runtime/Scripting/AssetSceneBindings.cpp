@@ -135,7 +135,8 @@ ResourceSelector ResourceOfScriptClass(ScriptingObjectPtr systemType)
     return [systemType, klass](Object& asset) -> Object*
     {
         ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&asset);
-        if (wrapper != nullptr && klass != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+        if (wrapper != nullptr && klass != nullptr &&
+            ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
             return &asset;
         if (!asset.IsDerivedFrom(GameObject::kClassID))
             return nullptr;
@@ -159,8 +160,7 @@ ScriptingObjectPtr Resources_LoadAll(ScriptingObjectPtr path, ScriptingObjectPtr
     if (path == nullptr)
         RaiseArgumentException("Input path is null.");
     RaiseIfNull(systemType);
-    const std::vector<Object*> found =
-        LoadAllResources(ScriptingStringToUTF8(path), ResourceOfScriptClass(systemType));
+    const std::vector<Object*> found = LoadAllResources(ScriptingStringToUTF8(path), ResourceOfScriptClass(systemType));
     return ObjectArrayOf(found.data(), found.size());
 }
 
