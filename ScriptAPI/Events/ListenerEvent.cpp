@@ -224,7 +224,7 @@ void ListenerCallBase::ctor(srt::Object* target, srt::IntPtr method)
 bool ListenerCallBase::MayInvoke(srt::Delegate* action)
 {
     srt::Object* target = srt::Checked(action)->_target;
-    if (target == nullptr || !srt::ClassIsSubclassOf(target->klass, EngineObjectClass()))
+    if (target == nullptr || !srt::ClassHasParent(target->klass, EngineObjectClass()))
         return true;
     return static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
 }
