@@ -28,14 +28,16 @@ template <class... T> struct EventAction : srt::MulticastDelegate
             InvokeEntry(list->data()[i], args...);
     }
 
-    // One entry: straight through the method's typed entry, so value
-    // arguments stay unboxed and nothing is allocated.
+    // One entry: straight through the method's typed entry when its
+    // parameters are exactly T..., so value arguments stay unboxed and
+    // nothing is allocated. A method of the shared reference form that takes
+    // a narrower class goes through the runtime's checked call instead.
     static void InvokeEntry(srt::Delegate* entry, T... args)
     {
         const srt::Method* method = entry->method();
         if (method->IsStatic())
         {
-            if (method->fastThunk != nullptr)
+            if (TypedEntryFits(method))
                 return reinterpret_cast<void (*)(T...)>(method->fastThunk)(args...);
             return InvokeSlow(method, nullptr, args...);
         }
@@ -43,9 +45,17 @@ template <class... T> struct EventAction : srt::MulticastDelegate
         if ((method->flags & srt::MethodVirtual) != 0)
             if (const srt::Method* override = srt::ObjectGetVirtualMethod(target, method))
                 method = override;
-        if (method->fastThunk != nullptr)
+        if (TypedEntryFits(method))
             return reinterpret_cast<void (*)(srt::Object*, T...)>(method->fastThunk)(target, args...);
         InvokeSlow(method, target, args...);
+    }
+
+    static bool TypedEntryFits(const srt::Method* method)
+    {
+        if (method->fastThunk == nullptr || method->params.size() != sizeof...(T))
+            return false;
+        size_t i = 0;
+        return ((method->params[i] != nullptr && method->params[i++]->klass == srt::ClassOf<T>()) && ...);
     }
 
     static void InvokeSlow(const srt::Method* method, srt::Object* target, T&... args)
