@@ -224,7 +224,14 @@ void ListenerCallBase::ctor(srt::Object* target, srt::IntPtr method)
 bool ListenerCallBase::MayInvoke(srt::Delegate* action)
 {
     srt::Object* target = srt::Checked(action)->_target;
-    if (target == nullptr || !srt::ClassHasParent(target->klass, EngineObjectClass()))
+    if (target == nullptr)
+        return true;
+    // Runs on every raise: the engine object class sits at a fixed depth of
+    // every class that derives from it.
+    static const srt::Class* const engineObject = EngineObjectClass();
+    static const size_t depth = engineObject->ancestors.size();
+    const std::vector<const srt::Class*>& ancestors = target->klass->ancestors;
+    if (ancestors.size() < depth || ancestors[depth - 1] != engineObject)
         return true;
     return static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
 }
@@ -304,8 +311,8 @@ void ListenerCallList::Invoke(srt::Array<srt::Object*>* args)
         m_Rebuild = false;
     }
     // The count is read again each step: a listener may rebuild the list.
-    for (int32_t i = 0; i < execution->get_Count(); ++i)
-        srt::Checked(execution->get_Item(i))->Invoke(args);
+    for (int32_t i = 0; i < execution->_size; ++i)
+        srt::Checked(execution->_items->data()[i])->Invoke(args);
 }
 
 // ---- Stored listeners ----------------------------------------------------------
