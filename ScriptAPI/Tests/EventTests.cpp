@@ -2,6 +2,7 @@
 // raise them, on listener objects of a test image.
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -531,4 +532,47 @@ TEST_F(EventTest, ARaiseOfAnEventWithoutArgumentsAllocatesNothing)
     const uint64_t boxed = srt::GCAllocationCount();
     floats->Invoke(2.0f);
     EXPECT_EQ(srt::GCAllocationCount() - boxed, 1u);
+}
+
+// The engine reads stored data under these older names into the fields.
+TEST_F(EventTest, StoredFieldsCarryTheirFormerNames)
+{
+    const struct
+    {
+        const srt::Class* klass;
+        const char* field;
+        std::vector<std::string> formerNames;
+    } rows[] = {
+        {srt::ClassOf<ListenerEventBase>(), "m_StoredListeners", {"m_PersistentListeners"}},
+        {srt::ClassOf<ListenerEventBase>(), "m_EventTypeName", {}},
+        {srt::ClassOf<PersistentListenerGroup>(), "m_Entries", {"m_Listeners"}},
+        {srt::ClassOf<PersistentListener>(), "m_Target", {"instance"}},
+        {srt::ClassOf<PersistentListener>(), "m_MethodToCall", {"methodName"}},
+        {srt::ClassOf<PersistentListener>(), "m_ArgumentMode", {"mode"}},
+        {srt::ClassOf<PersistentListener>(), "m_ArgumentValues", {"arguments"}},
+        {srt::ClassOf<PersistentListener>(), "m_State", {"m_Enabled", "enabled"}},
+        {srt::ClassOf<ListenerArguments>(), "m_ObjectValue", {"objectArgument"}},
+        {srt::ClassOf<ListenerArguments>(), "m_ObjectValueTypeName", {"objectArgumentAssemblyTypeName"}},
+        {srt::ClassOf<ListenerArguments>(), "m_IntValue", {"intArgument"}},
+        {srt::ClassOf<ListenerArguments>(), "m_FloatValue", {"floatArgument"}},
+        {srt::ClassOf<ListenerArguments>(), "m_StringValue", {"stringArgument"}},
+        {srt::ClassOf<ListenerArguments>(), "m_BoolValue", {}},
+    };
+    const srt::Class* former = srt::ClassOf<Serialization::FormerlySerializedAsAttribute>();
+    for (const auto& row : rows)
+    {
+        const srt::Field* field = srt::ClassGetFieldByName(row.klass, row.field);
+        ASSERT_NE(field, nullptr) << row.field;
+        EXPECT_TRUE(srt::FieldHasAttribute(field, srt::ClassOf<SerializeField>())) << row.field;
+        std::vector<std::string> names;
+        for (const srt::Attribute& attribute : field->attributes)
+            if (attribute.klass == former)
+                names.push_back(srt::StringToUTF8(
+                    static_cast<Serialization::FormerlySerializedAsAttribute*>(attribute.create())->get_oldName()));
+        EXPECT_EQ(names, row.formerNames) << row.field;
+    }
+    EXPECT_TRUE(
+        srt::ClassIsSubclassOf(srt::ClassOf<ListenerEventBase>(), srt::ClassOf<ISerializationCallbackReceiver>()));
+    EXPECT_FALSE(srt::FieldHasAttribute(srt::ClassGetFieldByName(srt::ClassOf<ListenerEventBase>(), "m_CallList"),
+                                        srt::ClassOf<SerializeField>()));
 }
