@@ -2,10 +2,14 @@
 // calls them: resolved by their scripting names with the exact function types.
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/Persistent/AwakeOrderQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Scripting/AssetSceneBindings.h"
+#include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/Tests/ObjectBindingTestSupport.h"
 
@@ -34,6 +38,56 @@ void AssetOpHolder::RegisterClass(ClassBuilder<AssetOpHolder>& c)
 const ImageRegistration kAssetOpImage[] = {[](ImageBuilder& image)
                                            { image.add<AssetOpHolder>("AssetTest", "AssetOpHolder"); }};
 const bool g_AssetOpImageAtStart = (DeclareImage("Assembly-AssetBindings.dll", kAssetOpImage, 1), true);
+
+// The scene-management classes of the scripting assembly, recording the
+// events the engine raises.
+std::vector<std::string> g_SceneEvents;
+struct SceneValue
+{
+    KV_CLASS(SceneValue);
+    int32_t m_SceneHandle;
+};
+enum class SceneModeValue : int32_t
+{
+    Single = 0,
+    Additive = 1,
+};
+struct SceneManagerClass : srt::Object
+{
+    KV_CLASS(SceneManagerClass);
+    static void Loaded(SceneValue scene, SceneModeValue mode)
+    {
+        g_SceneEvents.push_back("loaded:" + std::to_string(scene.m_SceneHandle) + "," +
+                                std::to_string(static_cast<int32_t>(mode)));
+    }
+    static void Unloaded(SceneValue scene)
+    {
+        g_SceneEvents.push_back("unloaded:" + std::to_string(scene.m_SceneHandle));
+    }
+    static void Changed(SceneValue previous, SceneValue next)
+    {
+        g_SceneEvents.push_back("changed:" + std::to_string(previous.m_SceneHandle) + ">" +
+                                std::to_string(next.m_SceneHandle));
+    }
+};
+void SceneValue::RegisterClass(ClassBuilder<SceneValue>& c)
+{
+    c.field<&SceneValue::m_SceneHandle>("m_SceneHandle");
+}
+void SceneManagerClass::RegisterClass(ClassBuilder<SceneManagerClass>& c)
+{
+    c.method<&SceneManagerClass::Loaded>("Internal_SceneLoaded");
+    c.method<&SceneManagerClass::Unloaded>("Internal_SceneUnloaded");
+    c.method<&SceneManagerClass::Changed>("Internal_ActiveSceneChanged");
+}
+const ImageRegistration kSceneImage[] = {
+    [](ImageBuilder& image)
+    {
+        image.add<SceneValue>("KavelEngine.SceneManagement", "Scene");
+        image.add_enum<SceneModeValue>("KavelEngine.SceneManagement", "LoadSceneMode", nullptr);
+        image.add<SceneManagerClass>("KavelEngine.SceneManagement", "SceneManager");
+    }};
+const bool g_SceneImageAtStart = (DeclareImage("KavelEngineScenes.dll", kSceneImage, 1), true);
 
 // An asset load that has loaded what the test gives it.
 class FakeAssetLoad : public AssetBundleLoadAssetOperation
@@ -198,6 +252,33 @@ TEST_F(AssetSceneBindingTest, ScenesByHandleAndLoadsOutsideTheBuild)
     EXPECT_EQ(loadScene(nullptr, 7, false, false), nullptr);
     EXPECT_TRUE(log.Contains("Scene '' (7) couldn't be loaded because it has not been added to the build settings",
                              kConsoleError));
+}
+
+TEST_F(AssetSceneBindingTest, SceneEventsReachTheScriptMethodsOfTheClassTable)
+{
+    ASSERT_TRUE(g_SceneImageAtStart);
+    m_Manager->SetAssemblyNames({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
+                                 "Assembly-ObjectBindings.dll", "KavelEngineScenes.dll"});
+    m_Manager->AwakeAfterLoad(0);
+    InstallSceneManagerScriptHooks();
+    g_SceneEvents.clear();
+
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    RuntimeScene* first = scenes.GetActiveScene();
+    RuntimeScene* second = scenes.CreateScene("Assets/Second.scene", "Second", 1);
+    second->SetLoadState(kSceneLoaded);
+    // The unloaded scene's record is gone afterwards.
+    const std::string one = std::to_string(first->GetHandle());
+    const std::string two = std::to_string(second->GetHandle());
+    AwakeOrderQueue queue;
+    GlobalCallbacks::Get().sceneLoaded.Invoke(second->GetHandle(), queue, 1);
+    ASSERT_TRUE(scenes.SetActiveScene(second));
+    ASSERT_TRUE(scenes.UnloadScene(first));
+    RemoveSceneManagerScriptHooks();
+    GlobalCallbacks::Get().sceneLoaded.Invoke(second->GetHandle(), queue, 0);
+
+    EXPECT_EQ(g_SceneEvents,
+              (std::vector<std::string>{"loaded:" + two + ",1", "changed:" + one + ">" + two, "unloaded:" + one}));
 }
 
 TEST_F(AssetSceneBindingTest, HashTextIsTheBytesInMemoryOrder)
