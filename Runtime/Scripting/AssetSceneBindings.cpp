@@ -5,8 +5,6 @@
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/SceneManagement.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Scripting/ComponentQueries.h"
@@ -212,30 +210,9 @@ void SceneManager_INTERNAL_CALL_GetActiveScene(int32_t* scene)
 ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingObjectPtr sceneName, int32_t buildIndex,
                                                                 bool additive, bool mustCompleteNextFrame)
 {
-    const std::string name = ScriptingStringToUTF8(sceneName);
-    std::string scenePath, assetPath, sharedAssetsPath;
-    int32_t resolvedIndex = -1;
-    if (!ResolveSceneLoadPaths(name, buildIndex, scenePath, assetPath, sharedAssetsPath, resolvedIndex))
-    {
-        // The resolution reports a missing name itself, not an index beyond the build.
-        if (buildIndex != -1)
-            LogMessage(FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added to the build "
-                                    "settings or the AssetBundle has not been loaded.\nTo add a scene to the build "
-                                    "settings use the menu File->Build Settings...",
-                                    name.c_str(), buildIndex)
-                           .c_str(),
-                       0, "", __LINE__, kLogModeError);
-        return nullptr;
-    }
-    RuntimeScene* scene = nullptr;
-    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync(
-        scenePath, assetPath, sharedAssetsPath, resolvedIndex, additive ? kSceneLoadAdditive : kSceneLoadSingle,
-        mustCompleteNextFrame, &scene);
-    if (operation == nullptr)
-        return nullptr;
-    if (buildIndex == -1 && scene != nullptr)
-        scene->SetName(name);
-    return NewScriptOperation(operation);
+    LoadSceneOperation* operation =
+        LoadSceneForScripts(ScriptingStringToUTF8(sceneName), buildIndex, additive, mustCompleteNextFrame);
+    return operation != nullptr ? NewScriptOperation(operation) : nullptr;
 }
 
 // ---- KavelEngine.Hash128 ------------------------------------------------------
