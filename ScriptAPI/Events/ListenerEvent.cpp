@@ -221,21 +221,6 @@ void ListenerCallBase::ctor(srt::Object* target, srt::IntPtr method)
         srt::RaiseArgumentNull("method");
 }
 
-bool ListenerCallBase::MayInvoke(srt::Delegate* action)
-{
-    srt::Object* target = srt::Checked(action)->_target;
-    if (target == nullptr)
-        return true;
-    // Runs on every raise: the engine object class sits at a fixed depth of
-    // every class that derives from it.
-    static const srt::Class* const engineObject = EngineObjectClass();
-    static const size_t depth = engineObject->ancestors.size();
-    const std::vector<const srt::Class*>& ancestors = target->klass->ancestors;
-    if (ancestors.size() < depth || ancestors[depth - 1] != engineObject)
-        return true;
-    return static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
-}
-
 void ListenerCallBase::CheckArgument(srt::Object* argument, const srt::Class* expected)
 {
     if (argument == nullptr || srt::ClassIsSubclassOf(argument->klass, expected))

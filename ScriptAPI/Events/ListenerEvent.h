@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace srt
 {
@@ -101,7 +102,20 @@ struct ListenerCallBase : srt::Object
     bool Matches_impl(srt::Object* target, srt::IntPtr method); // abstract
 
     // False only when the delegate's target is a destroyed engine object.
-    static bool MayInvoke(srt::Delegate* action);
+    // Runs on every raise: the engine object class sits at a fixed depth in
+    // the ancestry of every class that derives from it.
+    static bool MayInvoke(srt::Delegate* action)
+    {
+        srt::Object* target = srt::Checked(action)->_target;
+        if (target == nullptr)
+            return true;
+        const srt::Class* engineObject = srt::ClassOf<KavelEngine::Object>();
+        const size_t depth = engineObject->ancestors.size();
+        const std::vector<const srt::Class*>& ancestors = target->klass->ancestors;
+        if (ancestors.size() < depth || ancestors[depth - 1] != engineObject)
+            return true;
+        return static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
+    }
     // Null and objects of the class pass; anything else raises ArgumentException.
     static void CheckArgument(srt::Object* argument, const srt::Class* expected);
     template <class T> static void CheckArgument(srt::Object* argument) { CheckArgument(argument, srt::ClassOf<T>()); }
