@@ -1,10 +1,13 @@
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Diagnostics/Hash128.h"
 #include "ScriptAPI/Diagnostics/LoggingRegistration.h"
+#include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 
@@ -18,10 +21,13 @@ namespace
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoreTypes,
     &RegisterCoroutineTypes,
+    &RegisterLoadingTypes,
     &RegisterMathTypes,
     &RegisterPlatformTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
+    &RegisterEventTypes,
+    &RegisterHashAndStackTypes,
 };
 } // namespace
 

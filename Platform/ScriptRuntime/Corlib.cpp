@@ -237,6 +237,69 @@ void Delegate::RegisterClass(ClassBuilder<Delegate>& c)
     c.method<&Delegate::Remove>("Remove");
 }
 
+// ---- Stack ---------------------------------------------------------------------------------------
+
+void Stack::ctor()
+{
+    _array = Array<Object*>::New(10);
+    if (_array == nullptr)
+        throw std::bad_alloc();
+}
+
+void Stack::Push(Object* value)
+{
+    if (_array == nullptr || _size == _array->Length())
+    {
+        const int32_t capacity = _array == nullptr || _array->Length() == 0 ? 10 : _array->Length() * 2;
+        Array<Object*>* bigger = Array<Object*>::New(capacity);
+        if (bigger == nullptr)
+            throw std::bad_alloc();
+        for (int32_t i = 0; i < _size; ++i)
+            bigger->data()[i] = _array->data()[i];
+        _array = bigger;
+    }
+    _array->data()[_size++] = value;
+    ++_version;
+}
+
+Object* Stack::Pop()
+{
+    if (_size == 0)
+        RaiseInvalidOperation("Stack empty.");
+    Object* top = _array->data()[--_size];
+    _array->data()[_size] = nullptr;
+    ++_version;
+    return top;
+}
+
+Object* Stack::Peek()
+{
+    if (_size == 0)
+        RaiseInvalidOperation("Stack empty.");
+    return _array->data()[_size - 1];
+}
+
+void Stack::Clear()
+{
+    for (int32_t i = 0; i < _size; ++i)
+        _array->data()[i] = nullptr;
+    _size = 0;
+    ++_version;
+}
+
+void Stack::RegisterClass(ClassBuilder<Stack>& c)
+{
+    c.field<&Stack::_array>("_array", Private);
+    c.field<&Stack::_size>("_size", Private);
+    c.field<&Stack::_version>("_version", Private);
+    c.constructor<&Stack::ctor>();
+    c.method<&Stack::Push>("Push");
+    c.virtual_method<&Stack::Pop>("Pop");
+    c.virtual_method<&Stack::Peek>("Peek");
+    c.method<&Stack::get_Count>("get_Count");
+    c.method<&Stack::Clear>("Clear");
+}
+
 void MulticastDelegate::RegisterClass(ClassBuilder<MulticastDelegate>& c)
 {
     c.extends<Delegate>().flags(TypeAbstract);
@@ -1210,6 +1273,7 @@ void RegisterCorlib(ImageBuilder& image)
     image.add<IDictionaryEnumerator>("System.Collections", "IDictionaryEnumerator");
     image.add<DictionaryEntry>("System.Collections", "DictionaryEntry");
     image.add<ArrayList>("System.Collections", "ArrayList");
+    image.add<Stack>("System.Collections", "Stack");
     image.add<Hashtable>("System.Collections", "Hashtable");
     image.add_nested<Hashtable, HashtableEnumerator>("HashtableEnumerator");
     image.add<DateTime>("System", "DateTime");

@@ -175,6 +175,23 @@ struct ArrayList : Object
     Object* GetEnumerator();
 };
 
+// System.Collections.Stack: last in, first out.
+struct Stack : Object
+{
+    KV_CLASS(Stack);
+    Array<Object*>* _array;
+    int32_t _size;
+    int32_t _version;
+
+    void ctor();
+    void Push(Object* value);
+    // Pop and Peek raise InvalidOperationException on an empty stack.
+    Object* Pop();
+    Object* Peek();
+    int32_t get_Count() { return _size; }
+    void Clear();
+};
+
 // System.Collections.Hashtable: open addressing over managed arrays.
 struct Hashtable : Object
 {

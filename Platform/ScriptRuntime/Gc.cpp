@@ -42,6 +42,8 @@ struct FreeLists
     void* lists[2][GC_TINY_FREELISTS]; // [holds references][granules]
 };
 thread_local FreeLists* t_FreeLists = nullptr;
+// Managed allocations of this thread, for tests that count them.
+thread_local uint64_t t_AllocationCount = 0;
 
 // Pointer-free objects get a kind of their own: cleared by the collector like
 // its NORMAL kind, so they need no clearing here, but scanned only in the
@@ -95,6 +97,7 @@ void GcStart()
 
 void* GcAllocate(size_t bytes, bool hasReferences)
 {
+    ++t_AllocationCount;
     int kind = hasReferences ? GC_I_NORMAL : g_PointerFreeKind;
     size_t granules = (bytes + g_ExtraBytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
     FreeLists* fl = t_FreeLists;
@@ -116,6 +119,7 @@ void* GcAllocate(size_t bytes, bool hasReferences)
 
 void* GcAllocateUncleared(size_t bytes)
 {
+    ++t_AllocationCount;
     return GC_MALLOC_ATOMIC(bytes);
 }
 
@@ -203,6 +207,11 @@ int RunPendingFinalizers()
 size_t GCHeapSize()
 {
     return GC_get_heap_size();
+}
+
+uint64_t GCAllocationCount()
+{
+    return internal::t_AllocationCount;
 }
 
 // ---- Handles ---------------------------------------------------------------------

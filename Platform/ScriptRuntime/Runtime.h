@@ -172,6 +172,8 @@ void GCCollect();
 // Runs queued finalizers; only on the main thread (returns 0 elsewhere).
 int RunPendingFinalizers();
 size_t GCHeapSize();
+// The managed allocations the calling thread has made so far.
+uint64_t GCAllocationCount();
 
 // ---- Threads ---------------------------------------------------------------
 

@@ -94,6 +94,17 @@ private:
     bool m_MustCompleteNextFrame;
 };
 
+// A load of assets out of an asset bundle, as scripts read its results once
+// it is done. Main thread only.
+class AssetBundleLoadAssetOperation : public PreloadManagerOperation
+{
+public:
+    // The first asset it loaded, or null.
+    virtual Object* GetLoadedAsset() = 0;
+    // Every asset it loaded, in load order, appended to assets.
+    virtual void GetLoadedAssets(dynamic_array<Object*>& assets) = 0;
+};
+
 // Closes the serialized files nothing keeps open on the loading thread (which
 // then waits), and collects the unused assets on the main thread.
 class UnloadUnusedAssetsOperation : public PreloadManagerOperation

@@ -40,25 +40,26 @@ std::string ResourcePathWithSlashes(std::string path)
 
 // The asset itself when of the class, else a game object's first component
 // of it, else null.
-Object* ResourceOfClass(Object* asset, int32_t classID)
+ResourceSelector ResourceOfClass(int32_t classID)
 {
-    if (asset == nullptr)
+    return [classID](Object& asset) -> Object*
+    {
+        if (asset.IsDerivedFrom(classID))
+            return &asset;
+        if (asset.IsDerivedFrom(GameObject::kClassID))
+            return static_cast<GameObject&>(asset).QueryComponentDerivedFrom(classID);
         return nullptr;
-    if (asset->IsDerivedFrom(classID))
-        return asset;
-    if (asset->IsDerivedFrom(GameObject::kClassID))
-        return static_cast<GameObject*>(asset)->QueryComponentDerivedFrom(classID);
-    return nullptr;
+    };
 }
 
-Object* LoadResourceEntry(const PPtr<Object>& reference, int32_t classID)
+Object* LoadResourceEntry(const PPtr<Object>& reference, const ResourceSelector& select)
 {
     Object* asset = reference.Dereference();
     if (asset == nullptr)
         return nullptr;
     if (ResourceManager* manager = GetResourceManager())
         manager->PreloadDependencies(asset->GetInstanceID());
-    return ResourceOfClass(asset, classID);
+    return select(*asset);
 }
 } // namespace
 
@@ -126,6 +127,11 @@ ResourceManager* GetResourceManager()
 
 Object* LoadResource(const std::string& path, int32_t classID)
 {
+    return LoadResource(path, ResourceOfClass(classID));
+}
+
+Object* LoadResource(const std::string& path, const ResourceSelector& select)
+{
     ResourceManager* manager = GetResourceManager();
     if (manager == nullptr)
         return nullptr;
@@ -139,12 +145,17 @@ Object* LoadResource(const std::string& path, int32_t classID)
         return list;
     }();
     for (const PPtr<Object>& reference : matches)
-        if (Object* found = LoadResourceEntry(reference, classID))
+        if (Object* found = LoadResourceEntry(reference, select))
             return found;
     return nullptr;
 }
 
 std::vector<Object*> LoadAllResources(const std::string& path, int32_t classID)
+{
+    return LoadAllResources(path, ResourceOfClass(classID));
+}
+
+std::vector<Object*> LoadAllResources(const std::string& path, const ResourceSelector& select)
 {
     std::vector<Object*> result;
     ResourceManager* manager = GetResourceManager();
@@ -161,7 +172,7 @@ std::vector<Object*> LoadAllResources(const std::string& path, int32_t classID)
             matches.push_back(reference);
     }
     for (const PPtr<Object>& reference : matches)
-        if (Object* found = LoadResourceEntry(reference, classID))
+        if (Object* found = LoadResourceEntry(reference, select))
             result.push_back(found);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -53,13 +54,19 @@ private:
 // The manager of the loaded game settings, or null.
 ResourceManager* GetResourceManager();
 
+// What a resource entry yields once its asset is loaded: the asset, a part of
+// it, or null to pass the entry over.
+using ResourceSelector = std::function<Object*(Object& asset)>;
+
 // What the resource loads of scripts find under a path, as engine objects:
 // each matching asset of the class, or a game object's first component of it.
 // Backslashes in the path count as '/'.
 Object* LoadResource(const std::string& path, int32_t classID);
+Object* LoadResource(const std::string& path, const ResourceSelector& select);
 // Every entry whose key is the path or lies under it (ASCII case ignored); an
 // empty path or one ending in '/' matches all keys that start with it.
 std::vector<Object*> LoadAllResources(const std::string& path, int32_t classID);
+std::vector<Object*> LoadAllResources(const std::string& path, const ResourceSelector& select);
 
 // The engine's own built-in assets by name and class, in the built-in
 // resource file.

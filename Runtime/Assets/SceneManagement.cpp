@@ -56,6 +56,16 @@ void SceneMgmtActiveSceneChanged(int32_t previous, int32_t current)
         g_SceneScriptHooks.activeSceneChanged(previous, current);
 }
 
+void SceneMgmtLogNotInBuild(const std::string& name, int32_t buildIndex)
+{
+    LogMessage(FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added to the build "
+                            "settings or the AssetBundle has not been loaded.\nTo add a scene to the build "
+                            "settings use the menu File->Build Settings...",
+                            name.c_str(), buildIndex)
+                   .c_str(),
+               0, "", __LINE__, kLogModeError);
+}
+
 int32_t SceneMgmtLevelManagerClassID(int slot)
 {
     return GetManagerContext().classIDs[ManagerContext::kSceneSettings + slot];
@@ -69,8 +79,8 @@ void SetSceneManagerScriptHooks(const SceneManagerScriptHooks* hooks)
 
 // --- Scene name resolution ----------------------------------------------------
 
-bool ResolveSceneLoadPaths(const std::string& name, int32_t buildIndex, std::string& scenePath,
-                           std::string& assetPath, std::string& sharedAssetsPath, int32_t& resolvedBuildIndex)
+bool ResolveSceneLoadPaths(const std::string& name, int32_t buildIndex, std::string& scenePath, std::string& assetPath,
+                           std::string& sharedAssetsPath, int32_t& resolvedBuildIndex)
 {
     scenePath.clear();
     assetPath.clear();
@@ -105,16 +115,36 @@ bool ResolveSceneLoadPaths(const std::string& name, int32_t buildIndex, std::str
     }
     if (scenePath.empty() && assetPath.empty())
     {
-        LogMessage(FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added to the build "
-                                "settings or the AssetBundle has not been loaded.\nTo add a scene to the build "
-                                "settings use the menu File->Build Settings...",
-                                name.c_str(), buildIndex)
-                       .c_str(),
-                   0, "", __LINE__, kLogModeError);
+        SceneMgmtLogNotInBuild(name, buildIndex);
         return false;
     }
     sharedAssetsPath = FormatString("sharedassets%d.assets", resolvedBuildIndex);
     return true;
+}
+
+LoadSceneOperation* LoadSceneForScripts(const std::string& name, int32_t buildIndex, bool additive,
+                                        bool mustCompleteNextFrame, RuntimeScene** outScene)
+{
+    if (outScene != nullptr)
+        *outScene = nullptr;
+    std::string scenePath, assetPath, sharedAssetsPath;
+    int32_t resolvedIndex = -1;
+    if (!ResolveSceneLoadPaths(name, buildIndex, scenePath, assetPath, sharedAssetsPath, resolvedIndex))
+    {
+        // The resolution reports a missing name itself, not an index beyond the build.
+        if (buildIndex != -1)
+            SceneMgmtLogNotInBuild(name, buildIndex);
+        return nullptr;
+    }
+    RuntimeScene* scene = nullptr;
+    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync(
+        scenePath, assetPath, sharedAssetsPath, resolvedIndex, additive ? kSceneLoadAdditive : kSceneLoadSingle,
+        mustCompleteNextFrame, &scene);
+    if (operation != nullptr && buildIndex == -1 && scene != nullptr)
+        scene->SetName(name);
+    if (outScene != nullptr)
+        *outScene = scene;
+    return operation;
 }
 
 // --- RuntimeScene: level managers and roots -----------------------------------
@@ -133,14 +163,13 @@ void RuntimeScene::SetupLevelManagers(const AwakeOrderQueue& queue)
                 continue;
             if (GetLevelManager(slot) != nullptr)
             {
-                LogMessage(FormatString("Multiple managers are loaded of type: %s", Object::ClassIDToString(classID))
-                               .c_str(),
-                           0, "", __LINE__, kLogModeError);
+                LogMessage(
+                    FormatString("Multiple managers are loaded of type: %s", Object::ClassIDToString(classID)).c_str(),
+                    0, "", __LINE__, kLogModeError);
                 continue;
             }
-            m_LevelManagers[slot] = Object::IsDerivedFromClassID(item.classID, LevelGameManager::kClassID)
-                                        ? item.instanceID
-                                        : 0;
+            m_LevelManagers[slot] =
+                Object::IsDerivedFromClassID(item.classID, LevelGameManager::kClassID) ? item.instanceID : 0;
         }
         if (GetLevelManager(slot) != nullptr)
             continue;
@@ -249,8 +278,7 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const std::string& scene
 }
 
 RuntimeScene* RuntimeSceneManager::LoadScene(const std::string& scenePath, const std::string& assetPath,
-                                             const std::string& sharedAssetsPath, int32_t buildIndex,
-                                             int32_t loadMode)
+                                             const std::string& sharedAssetsPath, int32_t buildIndex, int32_t loadMode)
 {
     RuntimeScene* scene = nullptr;
     LoadSceneOperation* operation =

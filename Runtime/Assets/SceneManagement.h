@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+class LoadSceneOperation;
+class RuntimeScene;
+
 // What the scene manager tells the script side: the static methods
 // "Internal_SceneLoaded", "Internal_SceneUnloaded" and
 // "Internal_ActiveSceneChanged" of the scripting class SceneManager. The
@@ -20,5 +23,13 @@ void SetSceneManagerScriptHooks(const SceneManagerScriptHooks* hooks);
 // stored: a scene of a loaded asset bundle, else the build settings' scene.
 // False, without a message, for a build index beyond the build's scenes;
 // false with an error for a name found nowhere.
-bool ResolveSceneLoadPaths(const std::string& name, int32_t buildIndex, std::string& scenePath,
-                           std::string& assetPath, std::string& sharedAssetsPath, int32_t& resolvedBuildIndex);
+bool ResolveSceneLoadPaths(const std::string& name, int32_t buildIndex, std::string& scenePath, std::string& assetPath,
+                           std::string& sharedAssetsPath, int32_t& resolvedBuildIndex);
+
+// A scene load that scripts ask for: by name (build index -1) or by build
+// index, added to the loaded scenes or replacing them. Both a name and an
+// index that the build lacks are logged with the not-in-build message and give
+// null. A scene loaded by name takes the requested name. The caller owns the
+// returned operation's creation reference.
+LoadSceneOperation* LoadSceneForScripts(const std::string& name, int32_t buildIndex, bool additive,
+                                        bool mustCompleteNextFrame, RuntimeScene** outScene = nullptr);

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/AssetSceneBindings.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
@@ -123,11 +124,13 @@ void InstallScriptingObjectHooks()
     hooks.setCachedPtr = &ScriptingObjectSetCachedPtr;
     SetObjectScriptingHooks(&hooks);
     InstallScriptBehaviourHooks();
+    InstallSceneManagerScriptHooks();
 }
 
 void StopScriptingRuntime()
 {
     SetScriptStackTraceProvider(nullptr);
+    RemoveSceneManagerScriptHooks();
     RemoveScriptBehaviourHooks();
     SetObjectScriptingHooks(nullptr);
     ScriptingShutdown();

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Scripting/AssetSceneBindings.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ObjectBindings.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -42,14 +43,19 @@ void RegisterScriptableObjectBindings();
 void RegisterUnhandledExceptionHandlerBindings();
 void RegisterBindingList()
 {
+    RegisterAssetBundleRequestBindings();
+    RegisterAsyncOperationBindings();
     RegisterBehaviourBindings();
     RegisterComponentBindings();
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterDebugLogHandlerBindings();
     RegisterGameObjectBindings();
+    RegisterHash128Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterResourcesBindings();
+    RegisterSceneBindings();
     RegisterScriptableObjectBindings();
     RegisterTimeScreenBindings();
     RegisterTransformBindings();

@@ -92,12 +92,11 @@ TEST_F(SceneLoadTest, NamesAndIndicesResolveThroughTheBuildSettings)
 TEST_F(SceneLoadTest, HeldAdditiveLoadStaysAtNinetyPercentThenJoinsWithoutTakingOver)
 {
     const std::string shared = WriteLevel("shared", {{2, SceneMeshProbe::kClassID}});
-    const std::string level =
-        WriteLevel("level1", {{1, SceneObjectProbe::kClassID},
-                              {2, SceneObjectProbe::kClassID},
-                              {3, SceneMeshProbe::kClassID},
-                              {4, SceneInputManagerProbe::kClassID},
-                              {5, SceneRenderSettingsProbe::kClassID}});
+    const std::string level = WriteLevel("level1", {{1, SceneObjectProbe::kClassID},
+                                                    {2, SceneObjectProbe::kClassID},
+                                                    {3, SceneMeshProbe::kClassID},
+                                                    {4, SceneInputManagerProbe::kClassID},
+                                                    {5, SceneRenderSettingsProbe::kClassID}});
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     Object* initialRenderSettings = m_Initial->GetLevelManager(1);
     RuntimeScene* scene = nullptr;
@@ -201,8 +200,8 @@ TEST_F(SceneLoadTest, ALoadThatMustCompleteNextFrameIsDoneAfterOnePassAndAFirstS
     Object* physics = Object::Produce(ScenePhysicsManagerProbe::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
     SetManagerInContext(ManagerContext::kPhysicsManager, physics);
     const std::string level = WriteLevel("level0", {{1, SceneObjectProbe::kClassID}});
-    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync("Assets/Start.map", level, "", 0,
-                                                                            kSceneLoadFirstScene, true, nullptr);
+    LoadSceneOperation* operation =
+        GetRuntimeSceneManager().LoadSceneAsync("Assets/Start.map", level, "", 0, kSceneLoadFirstScene, true, nullptr);
     GetPreloadManager().UpdatePreloading();
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(AwokenIDs(ScenePhysicsManagerProbe::kClassID, 0), (std::vector<InstanceID>{physics->GetInstanceID()}));
@@ -247,18 +246,18 @@ TEST_F(SceneLoadTest, PreloadDataOfTheSharedFileAndAnUnreadableLevelStillLoadThe
     // Local id 1: preload data naming the mesh at local id 2 of the same file.
     tools::ByteWriter preload(false);
     preload.String("").I32(1).PPtr(0, 2).I32(0);
-    const std::string shared = WriteSerializedObjectsFile(
-        m_Folder / "shared", {{1, PreloadData::kClassID}, {2, SceneMeshProbe::kClassID}},
-        {{1, preload.Take()}, {2, {}}}, false);
+    const std::string shared =
+        WriteSerializedObjectsFile(m_Folder / "shared", {{1, PreloadData::kClassID}, {2, SceneMeshProbe::kClassID}},
+                                   {{1, preload.Take()}, {2, {}}}, false);
     const std::string level = m_Folder / "broken";
     const std::vector<uint8_t> garbage(10, 0xAB); // shorter than a header
     ASSERT_TRUE(WriteBytesToFile(garbage.data(), garbage.size(), level.c_str()));
 
-    RuntimeScene* scene = GetRuntimeSceneManager().LoadScene("Maps/Forest/level1.map", level, shared, 1,
-                                                             kSceneLoadAdditive);
+    RuntimeScene* scene =
+        GetRuntimeSceneManager().LoadScene("Maps/Forest/level1.map", level, shared, 1, kSceneLoadAdditive);
     EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
-    EXPECT_TRUE(m_Log.Contains(FormatString("Unknown error occurred while loading '%s'.", level.c_str()),
-                               kConsoleError));
+    EXPECT_TRUE(
+        m_Log.Contains(FormatString("Unknown error occurred while loading '%s'.", level.c_str()), kConsoleError));
     EXPECT_TRUE(LiveIDs(SceneObjectProbe::kClassID).empty());
     EXPECT_EQ(AwokenIDs(SceneMeshProbe::kClassID, 3).size(), 1u);
     const std::vector<InstanceID> preloadData = LiveIDs(PreloadData::kClassID);
@@ -384,3 +383,44 @@ TEST_F(SceneLoadTest, AFileLoadedAgainAfterItsGameObjectsWereDestroyedAndItWasUn
     }
 }
 } // namespace
+
+// Scripts load by name or by index; a scene loaded by name keeps the name asked for.
+TEST_F(SceneLoadTest, ScriptLoadsNameTheSceneAsAskedAndRefuseWhatTheBuildLacks)
+{
+    const std::string level = WriteLevel("level1", {{1, SceneObjectProbe::kClassID}});
+    const struct
+    {
+        const char* name;
+        int32_t index;
+        const char* sceneName; // null: no load
+    } cases[] = {
+        {"LEVEL1", -1, "LEVEL1"}, {"forest/Level1", -1, "forest/Level1"},
+        {"", 1, "level1"},        {"", 7, nullptr},
+        {"", -2, nullptr},        {"Nowhere", -1, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        m_Log.clear();
+        RuntimeScene* scene = nullptr;
+        LoadSceneOperation* operation = LoadSceneForScripts(c.name, c.index, true, false, &scene);
+        const std::string logged =
+            FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added", c.name, c.index);
+        EXPECT_EQ(m_Log.Count(logged), c.sceneName == nullptr ? 1 : 0);
+        if (c.sceneName == nullptr)
+        {
+            EXPECT_EQ(operation, nullptr);
+            EXPECT_EQ(scene, nullptr);
+            continue;
+        }
+        ASSERT_NE(operation, nullptr);
+        EXPECT_EQ(scene->GetName(), c.sceneName);
+        EXPECT_EQ(scene->GetBuildIndex(), 1);
+        const int32_t handle = scene->GetHandle();
+        WaitUntilLoaded(*operation);
+        while (!operation->IsDone())
+            GetPreloadManager().UpdatePreloadingSingleStep(0, 1000);
+        EXPECT_EQ(GetRuntimeSceneManager().GetSceneByHandle(handle)->GetLoadState(), kSceneLoaded);
+        operation->Release();
+    }
+}

@@ -1,0 +1,458 @@
+// The UI toolkit's event delivery, field setters and pools over a small fake
+// engine: game objects, transforms and components are wrappers whose engine
+// side is a table here, reached through the bindings the scripting API calls.
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/KavelEngineImage.h"
+#include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "UIToolkit/EventExecution.h"
+#include "UIToolkit/Pools.h"
+#include "UIToolkit/PropertySetter.h"
+#include "UIToolkit/UIToolkitImage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace KavelEngine;
+using namespace KavelEngine::EventSystems;
+using namespace KavelEngine::UI;
+using kvapi::FromBinding;
+using scriptapi_test::NewWrapper;
+using scriptapi_test::RaisedBy;
+
+namespace
+{
+// ---- Script classes of the test -------------------------------------------------
+
+struct IClickHandler : srt::Interface
+{
+    KV_CLASS(IClickHandler);
+};
+struct ClickBehaviour : MonoBehaviour
+{
+    KV_CLASS(ClickBehaviour);
+};
+struct ClickComponent : Component
+{
+    KV_CLASS(ClickComponent);
+};
+struct PlainBehaviour : MonoBehaviour
+{
+    KV_CLASS(PlainBehaviour);
+};
+struct TestLayout : LayoutContainer
+{
+    KV_CLASS(TestLayout);
+    float m_Spacing;
+    int32_t m_Count;
+    Ref<Object> m_Target;
+    Vector2 m_Offset;
+};
+struct ClickData : srt::Object
+{
+    KV_CLASS(ClickData);
+};
+
+std::vector<std::string> g_UiCalls;
+std::map<srt::Object*, std::string> g_UiNames;
+std::map<srt::Object*, bool> g_UiThrows;
+
+struct ClickCaller : srt::Object
+{
+    KV_CLASS(ClickCaller);
+    static void Call(srt::Object* handler, srt::Object*)
+    {
+        g_UiCalls.push_back("click:" + g_UiNames[handler]);
+        if (g_UiThrows[handler])
+            srt::RaiseInvalidOperation("handler failed");
+    }
+};
+
+void IClickHandler::RegisterClass(srt::ClassBuilder<IClickHandler>&) {}
+void ClickBehaviour::RegisterClass(srt::ClassBuilder<ClickBehaviour>& c)
+{
+    c.extends<MonoBehaviour>().implements<IClickHandler>();
+}
+void ClickComponent::RegisterClass(srt::ClassBuilder<ClickComponent>& c)
+{
+    c.extends<Component>().implements<IClickHandler>();
+}
+void PlainBehaviour::RegisterClass(srt::ClassBuilder<PlainBehaviour>& c)
+{
+    c.extends<MonoBehaviour>();
+}
+void TestLayout::RegisterClass(srt::ClassBuilder<TestLayout>& c)
+{
+    c.extends<LayoutContainer>();
+    c.field<&TestLayout::m_Spacing>("m_Spacing");
+    c.field<&TestLayout::m_Count>("m_Count");
+    c.field<&TestLayout::m_Target>("m_Target");
+    c.field<&TestLayout::m_Offset>("m_Offset");
+}
+void ClickData::RegisterClass(srt::ClassBuilder<ClickData>&) {}
+void ClickCaller::RegisterClass(srt::ClassBuilder<ClickCaller>& c)
+{
+    c.method<&ClickCaller::Call>("Call");
+}
+
+const srt::ImageRegistration kUiTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<IClickHandler>("UiTest", "IClickHandler");
+        image.add<ClickBehaviour>("UiTest", "ClickBehaviour");
+        image.add<ClickComponent>("UiTest", "ClickComponent");
+        image.add<PlainBehaviour>("UiTest", "PlainBehaviour");
+        image.add<TestLayout>("UiTest", "TestLayout");
+        image.add<ClickData>("UiTest", "ClickData");
+        image.add<ClickCaller>("UiTest", "ClickCaller");
+        image.add_generic<EventFunction<IClickHandler>>();
+    },
+};
+const bool g_UiImagesAtStart =
+    (kvui::DeclareUIToolkitImage(), srt::DeclareImage("UIToolkitTests.dll", kUiTestImage, 1), true);
+
+// ---- The fake engine ------------------------------------------------------------------
+
+scriptapi_test::FakeNativeObject g_UiNative{0, 1};
+
+struct UiNode
+{
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+    UiNode* parent = nullptr;
+    bool active = true;
+    std::vector<Component*> components;
+};
+std::map<srt::Object*, UiNode*> g_UiNodeOf; // game objects, transforms and components
+std::map<srt::Object*, bool> g_UiEnabled;
+std::vector<std::string> g_UiLogged;
+std::vector<std::string> g_UiQueried;
+
+template <class T> T* UiKeep(T* object)
+{
+    srt::GCHandleNew(object);
+    return object;
+}
+
+bool UiActiveInHierarchy(UiNode* node)
+{
+    for (; node != nullptr; node = node->parent)
+        if (!node->active)
+            return false;
+    return true;
+}
+
+bool UiFakeActiveInHierarchy(ScriptingObject* go)
+{
+    return UiActiveInHierarchy(g_UiNodeOf.at(FromBinding(go)));
+}
+ScriptingObject* UiFakeGameObjectTransform(ScriptingObject* go)
+{
+    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(go))->transform);
+}
+ScriptingObject* UiFakeComponentTransform(ScriptingObject* component)
+{
+    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(component))->transform);
+}
+ScriptingObject* UiFakeOwner(ScriptingObject* component)
+{
+    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(component))->gameObject);
+}
+ScriptingObject* UiFakeParent(ScriptingObject* transform)
+{
+    UiNode* parent = g_UiNodeOf.at(FromBinding(transform))->parent;
+    return parent != nullptr ? kvapi::ToBinding(parent->transform) : nullptr;
+}
+ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bool, bool, bool, bool,
+                                  ScriptingObject* list)
+{
+    UiNode* node = g_UiNodeOf.at(FromBinding(go));
+    g_UiQueried.push_back(g_UiNames[node->gameObject]);
+    const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
+    auto* results = FromBinding<ComponentList>(list);
+    for (Component* component : node->components)
+        if (srt::ClassIsSubclassOf(component->klass, klass))
+            results->Add(component);
+    return nullptr;
+}
+void UiFakeFastPath(ScriptingObject* go, ScriptingObject* type, void* oneFurther)
+{
+    const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
+    srt::Object* found = nullptr;
+    for (Component* component : g_UiNodeOf.at(FromBinding(go))->components)
+        if (srt::ClassIsSubclassOf(component->klass, klass) && found == nullptr)
+            found = component;
+    static_cast<srt::Object**>(oneFurther)[-1] = found;
+}
+ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
+{
+    UiNode* node = g_UiNodeOf.at(FromBinding(go));
+    auto* component = UiKeep(static_cast<Component*>(srt::ObjectNew(srt::ClassFromSystemType(FromBinding(type)))));
+    component->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNative);
+    node->components.push_back(component);
+    g_UiNodeOf[component] = node;
+    g_UiEnabled[component] = true;
+    return kvapi::ToBinding(component);
+}
+bool UiFakeActiveAndEnabled(ScriptingObject* behaviour)
+{
+    srt::Object* self = FromBinding(behaviour);
+    return g_UiEnabled[self] && UiActiveInHierarchy(g_UiNodeOf.at(self));
+}
+void UiFakeLogException(ScriptingObject* exception, ScriptingObject*)
+{
+    g_UiLogged.push_back("exception:" + srt::ExceptionGetMessage(FromBinding(exception)));
+}
+void UiFakeLog(int32_t, ScriptingObject* message, ScriptingObject*)
+{
+    g_UiLogged.push_back("log:" + srt::StringToUTF8(FromBinding<srt::String>(message)));
+}
+
+class UIToolkitTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        srt::RegisterInternalCall("KavelEngine.GameObject::get_activeInHierarchy", &UiFakeActiveInHierarchy);
+        srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &UiFakeGameObjectTransform);
+        srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &UiFakeOwner);
+        srt::RegisterInternalCall("KavelEngine.Component::get_transform", &UiFakeComponentTransform);
+        srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &UiFakeParent);
+        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &UiFakeComponents);
+        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &UiFakeFastPath);
+        srt::RegisterInternalCall("KavelEngine.GameObject::Internal_AddComponentWithType", &UiFakeAdd);
+        srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &UiFakeActiveAndEnabled);
+        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &UiFakeLogException);
+        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &UiFakeLog);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_UiImagesAtStart);
+        ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
+        g_UiCalls.clear();
+        g_UiLogged.clear();
+        g_UiQueried.clear();
+        click = UiKeep(static_cast<EventFunction<IClickHandler>*>(
+            srt::DelegateNew(srt::ClassOf<EventFunction<IClickHandler>>(), nullptr,
+                             srt::ClassGetMethodByName(srt::ClassOf<ClickCaller>(), "Call", 2))));
+        data = UiKeep(kvapi::NewObject<ClickData>());
+    }
+
+    UiNode* Node(const char* name, UiNode* parent = nullptr, bool active = true)
+    {
+        auto* node = new UiNode();
+        node->gameObject = UiKeep(NewWrapper<GameObject>(&g_UiNative));
+        node->transform = UiKeep(NewWrapper<Transform>(&g_UiNative));
+        node->parent = parent;
+        node->active = active;
+        g_UiNodeOf[node->gameObject] = node;
+        g_UiNodeOf[node->transform] = node;
+        g_UiNames[node->gameObject] = name;
+        return node;
+    }
+    template <class T> T* Add(UiNode* node, const char* name, bool enabled = true, bool throws = false)
+    {
+        T* component = UiKeep(NewWrapper<T>(&g_UiNative));
+        node->components.push_back(component);
+        g_UiNodeOf[component] = node;
+        g_UiNames[component] = name;
+        g_UiEnabled[component] = enabled;
+        g_UiThrows[component] = throws;
+        return component;
+    }
+
+    EventFunction<IClickHandler>* click = nullptr;
+    ClickData* data = nullptr;
+};
+} // namespace
+
+TEST_F(UIToolkitTest, ExecuteLogsEachFailingHandlerAndReturnsTheListToThePool)
+{
+    UiNode* button = Node("button");
+    Add<ClickBehaviour>(button, "first", true, true);
+    Add<PlainBehaviour>(button, "plain");
+    Add<ClickComponent>(button, "second", true, true);
+    EXPECT_TRUE(EventExecution::Execute<IClickHandler>(button->gameObject, data, click));
+    EXPECT_EQ(g_UiCalls, (std::vector<std::string>{"click:first", "click:second"}));
+    EXPECT_EQ(g_UiLogged, (std::vector<std::string>{"exception:handler failed", "exception:handler failed"}));
+
+    const int32_t lists = EventExecution::s_HandlerListPool->get_countAll();
+    EXPECT_EQ(EventExecution::s_HandlerListPool->get_countInactive(), lists);
+    g_UiLogged.clear();
+    EXPECT_TRUE(EventExecution::Execute<IClickHandler>(button->gameObject, data, nullptr));
+    EXPECT_EQ(g_UiLogged.size(), 2u);
+    EXPECT_EQ(EventExecution::s_HandlerListPool->get_countAll(), lists);
+}
+
+TEST_F(UIToolkitTest, InactiveObjectsAndDisabledBehavioursGetNothing)
+{
+    UiNode* parent = Node("parent", nullptr, false);
+    UiNode* hidden = Node("hidden", parent);
+    Add<ClickBehaviour>(hidden, "hiddenHandler");
+    const int32_t idle =
+        EventExecution::s_HandlerListPool != nullptr ? EventExecution::s_HandlerListPool->get_countInactive() : 0;
+    EXPECT_FALSE(EventExecution::Execute<IClickHandler>(hidden->gameObject, data, click));
+    EXPECT_TRUE(g_UiCalls.empty());
+    EXPECT_EQ(EventExecution::s_HandlerListPool->get_countInactive(), std::max(idle, 1));
+
+    UiNode* panel = Node("panel");
+    Add<ClickBehaviour>(panel, "disabled", false);
+    Add<ClickComponent>(panel, "component", false);
+    EXPECT_TRUE(EventExecution::Execute<IClickHandler>(panel->gameObject, data, click));
+    EXPECT_EQ(g_UiCalls, (std::vector<std::string>{"click:component"}));
+    EXPECT_FALSE(EventExecution::Execute<IClickHandler>(nullptr, data, click));
+    EXPECT_NE(RaisedBy([&] { EventExecution::GetEventList<IClickHandler>(panel->gameObject, nullptr); })
+                  .find("System.ArgumentNullException"),
+              std::string::npos);
+}
+
+TEST_F(UIToolkitTest, HierarchyDeliveryTriesTheParentBeforeTheGrandparent)
+{
+    UiNode* grandparent = Node("grandparent");
+    UiNode* parent = Node("parent", grandparent);
+    UiNode* child = Node("child", parent);
+    Add<PlainBehaviour>(parent, "notAHandler");
+    Add<ClickBehaviour>(grandparent, "top");
+    EXPECT_EQ(EventExecution::ExecuteHierarchy<IClickHandler>(child->gameObject, data, click).object(),
+              grandparent->gameObject);
+    EXPECT_EQ(g_UiQueried, (std::vector<std::string>{"child", "parent", "grandparent"}));
+    EXPECT_EQ(g_UiCalls, (std::vector<std::string>{"click:top"}));
+
+    EXPECT_EQ(EventExecution::GetEventHandler<IClickHandler>(child->gameObject).object(), grandparent->gameObject);
+    EXPECT_TRUE(EventExecution::CanHandleEvent<IClickHandler>(grandparent->gameObject));
+    EXPECT_FALSE(EventExecution::CanHandleEvent<IClickHandler>(parent->gameObject));
+    UiNode* lone = Node("lone");
+    EXPECT_EQ(EventExecution::ExecuteHierarchy<IClickHandler>(lone->gameObject, data, click), nullptr);
+    EXPECT_EQ(EventExecution::GetEventHandler<IClickHandler>(nullptr), nullptr);
+}
+
+TEST_F(UIToolkitTest, EventDataIsCheckedAgainstTheExpectedType)
+{
+    EXPECT_EQ(EventExecution::ValidateEventData<ClickData>(data), data);
+    const std::string wrong = RaisedBy([] { EventExecution::ValidateEventData<ClickData>(srt::StringNew("x")); });
+    EXPECT_NE(wrong.find("System.ArgumentException"), std::string::npos) << wrong;
+    EXPECT_NE(wrong.find("System.String"), std::string::npos) << wrong;
+    EXPECT_NE(wrong.find("UiTest.ClickData"), std::string::npos) << wrong;
+    EXPECT_NE(
+        RaisedBy([] { EventExecution::ValidateEventData<ClickData>(nullptr); }).find("System.NullReferenceException"),
+        std::string::npos);
+}
+
+TEST_F(UIToolkitTest, SettersReportAChangeOnlyForADifferentValue)
+{
+    float f = 1.5f;
+    EXPECT_FALSE(PropertySetter::SetStruct(f, 1.5f));
+    EXPECT_TRUE(PropertySetter::SetStruct(f, 2.5f));
+    EXPECT_EQ(f, 2.5f);
+    bool flag = false;
+    EXPECT_FALSE(PropertySetter::SetStruct(flag, false));
+    EXPECT_TRUE(PropertySetter::SetStruct(flag, true));
+    int32_t count = 3;
+    EXPECT_FALSE(PropertySetter::SetStruct(count, 3));
+    EXPECT_TRUE(PropertySetter::SetStruct(count, 4));
+    HideFlags mode = HideFlags::None;
+    EXPECT_FALSE(PropertySetter::SetStruct(mode, HideFlags::None));
+    EXPECT_TRUE(PropertySetter::SetStruct(mode, HideFlags::DontSave));
+
+    srt::String* text = nullptr;
+    EXPECT_FALSE(PropertySetter::SetClass(text, static_cast<srt::String*>(nullptr)));
+    EXPECT_TRUE(PropertySetter::SetClass(text, srt::StringNew("a")));
+    EXPECT_FALSE(PropertySetter::SetClass(text, srt::StringNew("a")));
+    EXPECT_TRUE(PropertySetter::SetClass(text, static_cast<srt::String*>(nullptr)));
+    EXPECT_EQ(text, nullptr);
+
+    ColorTransitionBlock block{{1, 1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, {0.7f, 0.7f, 0.7f, 1}, {0.5f, 0.5f, 0.5f, 1}, 1,
+                               0.1f};
+    ColorTransitionBlock same = block;
+    EXPECT_FALSE(PropertySetter::SetEquatableStruct(block, same));
+    same.m_FadeDuration = 0.2f;
+    EXPECT_TRUE(PropertySetter::SetEquatableStruct(block, same));
+    EXPECT_EQ(block.m_FadeDuration, 0.2f);
+    auto* target = NewWrapper<Object>(&g_UiNative);
+    NavigationRecord navigation{3, target, nullptr, nullptr, nullptr};
+    NavigationRecord deadTarget{3, NewWrapper<Object>(nullptr), nullptr, nullptr, nullptr};
+    EXPECT_TRUE(PropertySetter::SetEquatableStruct(navigation, deadTarget));
+    NavigationRecord cleared{3, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_FALSE(PropertySetter::SetEquatableStruct(navigation, cleared));
+    SpriteStateRecord sprites{target, nullptr, nullptr};
+    EXPECT_FALSE(PropertySetter::SetEquatableStruct(sprites, SpriteStateRecord{target, nullptr, nullptr}));
+    EXPECT_TRUE(PropertySetter::SetEquatableStruct(sprites, SpriteStateRecord{nullptr, target, nullptr}));
+}
+
+TEST_F(UIToolkitTest, LayoutPropertiesQueueARebuildOnlyOnChange)
+{
+    UiNode* panel = Node("panel");
+    TestLayout* layout = Add<TestLayout>(panel, "layout");
+    srt::List<Ref<Transform>>* pending = LayoutRebuildQueue::get_pending();
+    pending->Clear();
+    layout->SetProperty(layout->m_Spacing, 0.0f);
+    layout->SetProperty(layout->m_Offset, Vector2{0, 0});
+    layout->SetProperty(layout->m_Target, Ref<Object>(nullptr));
+    EXPECT_EQ(pending->get_Count(), 0);
+    layout->SetProperty(layout->m_Spacing, 4.0f);
+    EXPECT_EQ(layout->m_Spacing, 4.0f);
+    ASSERT_EQ(pending->get_Count(), 1);
+    EXPECT_EQ(pending->get_Item(0).object(), panel->transform);
+    layout->SetProperty(layout->m_Offset, Vector2{1, 0});
+    EXPECT_EQ(pending->get_Count(), 1);
+
+    pending->Clear();
+    g_UiEnabled[layout] = false;
+    layout->SetProperty(layout->m_Count, 2);
+    EXPECT_EQ(layout->m_Count, 2);
+    EXPECT_EQ(pending->get_Count(), 0);
+}
+
+TEST_F(UIToolkitTest, GetOrAddComponentAddsWhenAbsentOrDestroyed)
+{
+    UiNode* node = Node("node");
+    ClickComponent* existing = Add<ClickComponent>(node, "existing");
+    EXPECT_EQ(ComponentAccess::GetOrAddComponent<ClickComponent>(node->gameObject).object(), existing);
+    existing->m_NativePtr.value = 0;
+    Ref<ClickComponent> added = ComponentAccess::GetOrAddComponent<ClickComponent>(node->gameObject);
+    EXPECT_NE(added.object(), existing);
+    EXPECT_TRUE(added != nullptr);
+    Ref<PlainBehaviour> plain = ComponentAccess::GetOrAddComponent<PlainBehaviour>(node->gameObject);
+    EXPECT_TRUE(plain != nullptr);
+    EXPECT_EQ(node->components.size(), 3u);
+    EXPECT_EQ(RaisedBy([] { ComponentAccess::GetOrAddComponent<PlainBehaviour>(nullptr); }),
+              "System.NullReferenceException: Object reference not set to an instance of an object.");
+}
+
+// A list released twice in a row is logged and kept once, so two later
+// takers never share it.
+TEST_F(UIToolkitTest, APoolRefusesTheSameElementTwice)
+{
+    auto* pool = kvapi::NewObject<ObjectPool<HandlerList*>>();
+    pool->ctor(nullptr, nullptr);
+    HandlerList* list = pool->Get();
+    pool->Release(list);
+    pool->Release(list);
+    EXPECT_EQ(g_UiLogged.size(), 1u);
+    EXPECT_EQ(pool->get_countInactive(), 1);
+    HandlerList* first = pool->Get();
+    HandlerList* second = pool->Get();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pool->get_countAll(), 2);
+
+    srt::List<Ref<Component>>* components = ListPool<Ref<Component>>::Get();
+    components->Add(NewWrapper<Component>(&g_UiNative));
+    ListPool<Ref<Component>>::Release(components);
+    EXPECT_EQ(ListPool<Ref<Component>>::Get()->get_Count(), 0);
+}
+
+TEST_F(UIToolkitTest, SteadyStateDeliveryAllocatesNothing)
+{
+    UiNode* button = Node("button");
+    Add<ClickBehaviour>(button, "a");
+    Add<ClickComponent>(button, "b");
+    EventExecution::Execute<IClickHandler>(button->gameObject, data, click);
+    EventExecution::Execute<IClickHandler>(button->gameObject, data, click);
+    const uint64_t before = srt::GCAllocationCount();
+    EXPECT_TRUE(EventExecution::Execute<IClickHandler>(button->gameObject, data, click));
+    EXPECT_EQ(srt::GCAllocationCount() - before, 0u);
+}

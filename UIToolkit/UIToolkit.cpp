@@ -1,0 +1,210 @@
+#include "ScriptAPI/Diagnostics/Debug.h"
+#include "ScriptAPI/Math/TextFormatter.h"
+#include "UIToolkit/EventExecution.h"
+#include "UIToolkit/Pools.h"
+#include "UIToolkit/PropertySetter.h"
+#include "UIToolkit/UIToolkitImage.h"
+
+#include <iterator>
+
+namespace kvui
+{
+void LogReleasedTwice()
+{
+    KavelEngine::Debug::LogError(
+        srt::StringNew("Internal error. Trying to destroy object that is already released to pool."));
+}
+
+const srt::Class* UIGenericDefinition(const char* name)
+{
+    const srt::Image* image = srt::ImageOpen("KavelEngine.UI.dll");
+    const srt::Class* found = srt::ClassFromName(image, "KavelEngine.UI", name);
+    return found != nullptr ? found : srt::ClassFromName(image, "KavelEngine.EventSystems", name);
+}
+} // namespace kvui
+
+namespace KavelEngine::EventSystems
+{
+// A handler list comes back to the pool empty.
+void EventExecution::StaticInitializer()
+{
+    const srt::Method* clear = srt::ClassGetMethodByName(srt::ClassOf<EventExecution>(), "ClearHandlerList", 1);
+    auto* onRelease = static_cast<EventAction<srt::Object*>*>(
+        srt::DelegateNew(srt::ClassOf<EventAction<srt::Object*>>(), nullptr, clear));
+    auto* pool = kvapi::NewObject<UI::ObjectPool<HandlerList*>>();
+    pool->ctor(nullptr, onRelease);
+    s_HandlerListPool = pool;
+    auto* transforms = kvapi::NewObject<TransformList>();
+    transforms->ctor();
+    s_InternalTransformList = transforms;
+}
+
+void EventExecution::GetEventChain(GameObject* root, TransformList* eventChain)
+{
+    srt::Checked(eventChain)->Clear();
+    if (Ref<GameObject>(root) == nullptr)
+        return;
+    for (Ref<Transform> t = root->get_transform(); t != nullptr; t = t->get_parent())
+        eventChain->Add(t);
+}
+
+void EventExecution::LogCastFailure(const srt::Class* handlerType, srt::Object* element)
+{
+    const std::string elementType = element != nullptr ? srt::ClassGetFullName(element->klass) : "null";
+    srt::Object* castFailure = nullptr;
+    try
+    {
+        srt::RaiseInvalidCast("Specified cast is not valid.");
+    }
+    catch (const srt::ScriptException& e)
+    {
+        castFailure = e.Get();
+    }
+    srt::String* message = kvapi::FormatValues(
+        "Type {0} expected {1} received.",
+        {srt::StringNew(srt::ClassGetFullName(handlerType).c_str()), srt::StringNew(elementType.c_str())});
+    auto* wrapped = kvapi::NewObject<srt::Exception>();
+    wrapped->ctor_message(message);
+    wrapped->_innerException = static_cast<srt::Exception*>(castFailure);
+    Debug::LogException(wrapped);
+}
+
+void EventExecution::LogHandlerException(srt::Object* exception)
+{
+    Debug::LogException(static_cast<srt::Exception*>(exception));
+}
+
+void EventExecution::RaiseWrongEventData(const srt::Class* given, const srt::Class* expected)
+{
+    srt::String* message = kvapi::FormatValues("Invalid type: {0} passed to event expecting {1}",
+                                               {srt::StringNew(srt::ClassGetFullName(given).c_str()),
+                                                srt::StringNew(srt::ClassGetFullName(expected).c_str())});
+    srt::RaiseArgument(srt::StringToUTF8(message).c_str());
+}
+
+void EventExecution::RegisterClass(srt::ClassBuilder<EventExecution>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&EventExecution::s_HandlerListPool>("s_HandlerListPool", srt::Private);
+    c.static_field<&EventExecution::s_InternalTransformList>("s_InternalTransformList", srt::Private);
+    c.method<&EventExecution::ClearHandlerList>("ClearHandlerList", srt::Private);
+}
+} // namespace KavelEngine::EventSystems
+
+namespace KavelEngine::UI
+{
+void LayoutRebuildQueue::StaticInitializer()
+{
+    auto* pending = kvapi::NewObject<srt::List<Ref<Transform>>>();
+    pending->ctor();
+    s_Pending = pending;
+}
+
+void LayoutRebuildQueue::MarkLayoutForRebuild(Transform* rect)
+{
+    kvapi::RunClassConstructor<LayoutRebuildQueue>();
+    for (int32_t i = 0; i < s_Pending->get_Count(); ++i)
+        if (s_Pending->get_Item(i).object() == rect)
+            return;
+    s_Pending->Add(rect);
+}
+
+srt::List<Ref<Transform>>* LayoutRebuildQueue::get_pending()
+{
+    kvapi::RunClassConstructor<LayoutRebuildQueue>();
+    return s_Pending;
+}
+
+void LayoutContainer::SetDirty()
+{
+    if (!IsActive())
+        return;
+    LayoutRebuildQueue::MarkLayoutForRebuild(get_transform().object());
+}
+
+void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>& c)
+{
+    c.field<&ColorTransitionBlock::m_NormalColor>("m_NormalColor", srt::Private);
+    c.field<&ColorTransitionBlock::m_HighlightedColor>("m_HighlightedColor", srt::Private);
+    c.field<&ColorTransitionBlock::m_PressedColor>("m_PressedColor", srt::Private);
+    c.field<&ColorTransitionBlock::m_DisabledColor>("m_DisabledColor", srt::Private);
+    c.field<&ColorTransitionBlock::m_ColorMultiplier>("m_ColorMultiplier", srt::Private);
+    c.field<&ColorTransitionBlock::m_FadeDuration>("m_FadeDuration", srt::Private);
+}
+
+void NavigationRecord::RegisterClass(srt::ClassBuilder<NavigationRecord>& c)
+{
+    c.field<&NavigationRecord::m_Mode>("m_Mode", srt::Private);
+    c.field<&NavigationRecord::m_SelectOnUp>("m_SelectOnUp", srt::Private);
+    c.field<&NavigationRecord::m_SelectOnDown>("m_SelectOnDown", srt::Private);
+    c.field<&NavigationRecord::m_SelectOnLeft>("m_SelectOnLeft", srt::Private);
+    c.field<&NavigationRecord::m_SelectOnRight>("m_SelectOnRight", srt::Private);
+}
+
+void SpriteStateRecord::RegisterClass(srt::ClassBuilder<SpriteStateRecord>& c)
+{
+    c.field<&SpriteStateRecord::m_HighlightedSprite>("m_HighlightedSprite", srt::Private);
+    c.field<&SpriteStateRecord::m_PressedSprite>("m_PressedSprite", srt::Private);
+    c.field<&SpriteStateRecord::m_DisabledSprite>("m_DisabledSprite", srt::Private);
+}
+
+void PropertySetter::RegisterClass(srt::ClassBuilder<PropertySetter>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+}
+
+void LayoutRebuildQueue::RegisterClass(srt::ClassBuilder<LayoutRebuildQueue>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&LayoutRebuildQueue::s_Pending>("s_Pending", srt::Private);
+}
+
+void LayoutContainer::RegisterClass(srt::ClassBuilder<LayoutContainer>& c)
+{
+    c.extends<MonoBehaviour>();
+    c.flags(srt::TypeAbstract);
+}
+
+void ComponentAccess::RegisterClass(srt::ClassBuilder<ComponentAccess>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+}
+} // namespace KavelEngine::UI
+
+namespace kvui
+{
+namespace
+{
+void RegisterUIToolkitTypes(srt::ImageBuilder& image)
+{
+    using namespace KavelEngine::UI;
+    using namespace KavelEngine::EventSystems;
+    image.add_generic_definition("KavelEngine.UI", "ObjectPool`1", 1);
+    image.add_generic_definition("KavelEngine.UI", "ListPool`1", 1);
+    image.add_generic_definition("KavelEngine.EventSystems", "EventFunction`1", 1);
+    image.add<EventExecution>("KavelEngine.EventSystems", "EventExecution");
+    image.add<PropertySetter>("KavelEngine.UI", "PropertySetter");
+    image.add<LayoutRebuildQueue>("KavelEngine.UI", "LayoutRebuildQueue");
+    image.add<LayoutContainer>("KavelEngine.UI", "LayoutContainer");
+    image.add<ComponentAccess>("KavelEngine.UI", "ComponentAccess");
+    image.add<ColorTransitionBlock>("KavelEngine.UI", "ColorTransitionBlock");
+    image.add<NavigationRecord>("KavelEngine.UI", "NavigationRecord");
+    image.add<SpriteStateRecord>("KavelEngine.UI", "SpriteStateRecord");
+    image.add_generic<HandlerList>();
+    image.add_generic<ComponentList>();
+    image.add_generic<TransformList>();
+    image.add_generic<ObjectPool<HandlerList*>>();
+    image.add_generic<ObjectPool<ComponentList*>>();
+    image.add_generic<ListPool<KavelEngine::Ref<KavelEngine::Component>>>();
+}
+
+const srt::ImageRegistration kUIToolkitRegistrations[] = {
+    &RegisterUIToolkitTypes,
+};
+} // namespace
+
+void DeclareUIToolkitImage()
+{
+    srt::DeclareImage("KavelEngine.UI.dll", kUIToolkitRegistrations, std::size(kUIToolkitRegistrations));
+}
+} // namespace kvui
