@@ -98,7 +98,12 @@ public:
 
     // n stored bytes at the current field's position; the position itself
     // for converters that read more than one value.
-    void ReadCurrent(void* buffer, size_t n) { m_Cache.ReadAt(CurrentPosition(), buffer, n); }
+    void ReadCurrent(void* buffer, size_t n)
+    {
+        if (m_Recording != nullptr)
+            RecordRead(buffer, n);
+        m_Cache.ReadAt(CurrentPosition(), buffer, n);
+    }
     // The stored value of the current field, reversed in big-endian data.
     template <class T> void ReadCurrentValue(T& value)
     {
@@ -148,6 +153,36 @@ public:
     int64_t SkipStoredField(TypeTreeIterator node, int64_t position);
 
 private:
+    // The copies that reading the first element of an array made: each
+    // stored byte range of the element and where in the element it went.
+    struct ElementRecording
+    {
+        static constexpr uint32_t kMaxCopies = 32;
+        struct Copy
+        {
+            uint32_t target;
+            uint32_t source;
+            uint32_t size;
+        };
+        uintptr_t targetBegin;
+        uintptr_t targetEnd;
+        int64_t sourceBegin;
+        int64_t sourceEnd;
+        Copy copies[kMaxCopies];
+        uint32_t count;
+        bool usable;
+    };
+
+    void RecordRead(const void* buffer, size_t n);
+    void StopRecording()
+    {
+        if (m_Recording != nullptr)
+            m_Recording->usable = false;
+    }
+    // Elements 1 to count - 1 by the copies recorded for element 0.
+    void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
+                        int32_t storedSize, int32_t count);
+    void PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position);
     size_t CurrentPosition() const { return static_cast<size_t>(m_NodeStack.back().position); }
     int32_t ReadStoredInt32(int64_t position);
     // Bytes between position and the range end; 0 outside the range.
@@ -168,6 +203,7 @@ private:
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_SecondaryRenames = nullptr;
+    ElementRecording* m_Recording = nullptr;
 };
 
 template <class T> bool ConvertingBinaryReader::StoredElementMatches(TypeTreeIterator stored)
@@ -208,6 +244,7 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
         // The stored values are the requested type: one read for all of them.
         if (size == static_cast<int32_t>(sizeof(T)))
         {
+            StopRecording();
             m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             if (ConvertEndianess())
                 SwapEndianArray(elements, sizeof(T), static_cast<size_t>(count));
@@ -223,13 +260,45 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
         if (!ConvertEndianess() && size == static_cast<int32_t>(sizeof(T)) && count >= kBulkElementThreshold &&
             StoredElementMatches<T>(entry.node))
         {
+            StopRecording();
             m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             array.nextIndex += count;
             return;
         }
     }
     const TypeTreeIterator firstChild = entry.node.Children();
-    for (int32_t i = 0; i < count; ++i)
+    int32_t first = 0;
+    if constexpr (!SerializeTraits<T>::kIsBasicType && SerializeTraits<T>::kAllowTransferOptimization)
+    {
+        // A structure that only copies its fields reads every element alike:
+        // the stored ranges the first element's fields came from, found by
+        // name, hold the same fields in each later element.
+        if (count >= 2 && m_Recording == nullptr && !ConvertEndianess())
+        {
+            ElementRecording recording;
+            recording.targetBegin = reinterpret_cast<uintptr_t>(&elements[0]);
+            recording.targetEnd = recording.targetBegin + sizeof(T);
+            recording.sourceBegin = start;
+            recording.sourceEnd = start + size;
+            recording.count = 0;
+            recording.usable = true;
+            m_Recording = &recording;
+            NodeEntry& e = m_NodeStack.back();
+            e.position = e.cachedPosition = start;
+            e.cachedChild = firstChild;
+            ++m_ArrayStack.back().nextIndex;
+            SerializeTraits<T>::Transfer(elements[0], *this);
+            m_Recording = nullptr;
+            if (recording.usable && !m_Cache.HasFailed())
+            {
+                ReplayElements(recording, reinterpret_cast<uint8_t*>(elements), sizeof(T), start, size, count);
+                m_ArrayStack.back().nextIndex += count - 1;
+                return;
+            }
+            first = 1;
+        }
+    }
+    for (int32_t i = first; i < count; ++i)
     {
         NodeEntry& e = m_NodeStack.back();
         e.position = e.cachedPosition = start + static_cast<int64_t>(i) * size;

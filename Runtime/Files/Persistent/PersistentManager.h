@@ -43,20 +43,16 @@ struct SerializedObjectIdentifier
 class InstanceIDRemapper
 {
 public:
+    InstanceIDRemapper();
+    ~InstanceIDRemapper();
+    InstanceIDRemapper(const InstanceIDRemapper&) = delete;
+    InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
+
     // Gives 0 for file index -1; hands out a new id for an unseen identifier,
     // or 0 (with an error, once) when no id is left below INT32_MAX.
     InstanceID GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
-
-    // A position among the stored ids for a run of look-ups in ascending id
-    // order; valid while the remapper is not changed.
-    using AscendingCursor = std::map<InstanceID, SerializedObjectIdentifier>::const_iterator;
-    AscendingCursor BeginAscending() const { return m_InstanceIDToSerialized.begin(); }
-    // The same answer, fast for ids asked in ascending order: steps the
-    // cursor on over neighbouring stored ids rather than searching the whole
-    // map, which keeps a long run of look-ups in cache.
-    bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier, AscendingCursor& cursor) const;
 
     // Reserves ids start + 2 x local id for the non-negative local ids of one
     // file. Files whose largest id would overflow the id space get no range;
@@ -68,20 +64,22 @@ public:
 
     void RemoveInstanceID(InstanceID id);
     void RemoveFile(int32_t fileIndex);
-    // The stored ids of one file.
+    // The stored ids of one file, in no particular order.
     void GetInstanceIDsOfFile(int32_t fileIndex, std::vector<InstanceID>& ids) const;
 
     InstanceID GetHighestInstanceID() const { return m_HighestInstanceID; }
     InstanceID GetRangeStart() const { return m_RangeStart; }
     InstanceID GetRangeEnd() const { return m_RangeEnd; }
     int32_t GetRangeStream() const { return m_RangeStream; }
-    size_t GetStoredCount() const { return m_SerializedToInstanceID.size(); }
+    size_t GetStoredCount() const;
 
 private:
     bool FindInRange(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
-    std::map<SerializedObjectIdentifier, InstanceID> m_SerializedToInstanceID;
-    std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToSerialized;
+    // Hash tables both ways: a load asks once per object and once per
+    // reference, and neither direction needs order.
+    struct Maps;
+    std::unique_ptr<Maps> m_Maps;
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_RangeStart = 0;
     InstanceID m_RangeEnd = 0;

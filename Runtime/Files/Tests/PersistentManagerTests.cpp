@@ -253,17 +253,6 @@ TEST_F(InstanceIDs, BatchLookUpAnswersAsTheSingleLookUps)
             EXPECT_EQ(classIDs[i], m.GetSerializedClassID(ids[i])) << what << " at " << i;
         }
     }
-
-    // The remapper's cursor still answers ids that come out of order.
-    InstanceIDRemapper::AscendingCursor cursor = m.GetRemapper().BeginAscending();
-    for (const InstanceID id : {manyOfA[29], manyOfA[0], ofB, manyOfA[20], manyOfA[19], 3, manyOfA[29]})
-    {
-        SerializedObjectIdentifier walked, single;
-        EXPECT_EQ(m.GetRemapper().InstanceIDToIdentifier(id, walked, cursor),
-                  m.GetRemapper().InstanceIDToIdentifier(id, single))
-            << id;
-        EXPECT_EQ(walked, single) << id;
-    }
 }
 
 TEST_F(InstanceIDs, FileLocalReferencesConvertThroughTheExternals)
