@@ -201,20 +201,6 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     return position;
 }
 
-void ConvertingBinaryReader::PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position)
-{
-    // Filled in place: an entry built aside and copied in stalls on the
-    // copy's wide loads of its narrow stores.
-    m_NodeStack.resize_uninitialized(m_NodeStack.size() + 1, true);
-    NodeEntry& entry = m_NodeStack.back();
-    entry.node = node;
-    entry.requestedType = requestedType;
-    entry.position = position;
-    entry.version = 1;
-    entry.cachedPosition = position;
-    entry.cachedChild = node.Children();
-}
-
 int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
                                               bool acceptAnyType)
 {
@@ -236,6 +222,18 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
     int64_t position = parent.cachedPosition;
     while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
     {
+        // Most stored fields are fixed-size leaves: skipped by their size,
+        // their sibling the next node.
+        const TypeTreeNode& node = child.GetNode();
+        const TypeTree& tree = *child.GetTree();
+        const uint32_t next = child.GetIndex() + 1;
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0 &&
+            next < tree.GetNodeCount() && tree.GetNode(next).m_Depth == node.m_Depth)
+        {
+            position += node.m_ByteSize;
+            child = TypeTreeIterator(&tree, next);
+            continue;
+        }
         position = SkipStoredField(child, position);
         child = child.Next();
     }

@@ -182,7 +182,19 @@ private:
     // Elements 1 to count - 1 by the copies recorded for element 0.
     void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
                         int32_t storedSize, int32_t count);
-    void PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position);
+    // Filled in place: an entry built aside and copied in stalls on the
+    // copy's wide loads of its narrow stores.
+    void PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position)
+    {
+        m_NodeStack.resize_uninitialized(m_NodeStack.size() + 1, true);
+        NodeEntry& entry = m_NodeStack.back();
+        entry.node = node;
+        entry.requestedType = requestedType;
+        entry.position = position;
+        entry.version = 1;
+        entry.cachedPosition = position;
+        entry.cachedChild = node.Children();
+    }
     size_t CurrentPosition() const { return static_cast<size_t>(m_NodeStack.back().position); }
     int32_t ReadStoredInt32(int64_t position);
     // Bytes between position and the range end; 0 outside the range.

@@ -184,7 +184,7 @@ inline bool TypeTreeNamesEqual(const char* a, const char* b)
 {
     if (a == b)
         return true;
-    if (IsInCommonStringBlock(a) && IsInCommonStringBlock(b))
+    if (*a != *b || (IsInCommonStringBlock(a) && IsInCommonStringBlock(b)))
         return false;
     for (; *a == *b; ++a, ++b)
         if (*a == '\0')

@@ -124,17 +124,17 @@ uint64_t MixBits(uint64_t h)
 }
 
 // Neighbouring local ids of a file land in neighbouring buckets, so a load
-// that walks a file in order stays within a few cache lines; runs of 64 are
-// spread by a mixed hash of the rest, so that ids with a stride still fill
-// the table evenly.
+// that walks a file in order touches few cache lines; runs of 8 are spread
+// by a mixed hash of the rest, so that runs that meet in the table, and ids
+// with a stride, still find free buckets after a few probes.
 struct IdentifierHash
 {
     size_t operator()(const SerializedObjectIdentifier& identifier) const
     {
         const uint64_t local = static_cast<uint64_t>(identifier.localIdentifierInFile);
-        const uint64_t run = MixBits((local >> 6) + static_cast<uint64_t>(static_cast<uint32_t>(
+        const uint64_t run = MixBits((local >> 3) + static_cast<uint64_t>(static_cast<uint32_t>(
                                                         identifier.serializedFileIndex)) * 0x9E3779B97F4A7C15ull);
-        return static_cast<size_t>((run << 6) | (local & 63));
+        return static_cast<size_t>((run << 3) | (local & 7));
     }
 };
 
@@ -169,6 +169,13 @@ struct InstanceIDRemapper::Maps
 InstanceIDRemapper::InstanceIDRemapper() : m_Maps(std::make_unique<Maps>()) {}
 
 InstanceIDRemapper::~InstanceIDRemapper() = default;
+
+void InstanceIDRemapper::Reserve(size_t additional)
+{
+    // Grown once for a whole file rather than doubling along the way.
+    m_Maps->serializedToInstanceID.resize(m_Maps->serializedToInstanceID.size() + additional);
+    m_Maps->instanceIDToSerialized.resize(m_Maps->instanceIDToSerialized.size() + additional);
+}
 
 size_t InstanceIDRemapper::GetStoredCount() const
 {
@@ -1128,6 +1135,8 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
 
     if (reserveRange)
         m_Remapper->ReserveRange(index, localIDs, static_cast<size_t>(count));
+    else
+        m_Remapper->Reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         instanceIDs[i] = m_Remapper->GetOrCreateInstanceID({index, localIDs[i]});
     if (!reserveRange)

@@ -54,6 +54,8 @@ public:
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
+    // Room for that many more stored ids without growing on the way.
+    void Reserve(size_t additional);
     // Reserves ids start + 2 x local id for the non-negative local ids of one
     // file. Files whose largest id would overflow the id space get no range;
     // their ids are mapped one by one.
