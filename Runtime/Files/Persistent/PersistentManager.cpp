@@ -1028,8 +1028,12 @@ Object* PersistentManager::GetCompletedFromActivationQueue(InstanceID id)
     return entry != nullptr && entry->completed ? entry->object : nullptr;
 }
 
-void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count)
+void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove)
 {
+    // An id handed out after newAbove is in neither place: only older ids
+    // are looked for.
+    if (std::none_of(ids, ids + count, [newAbove](InstanceID id) { return id != 0 && id <= newAbove; }))
+        return;
     Mutex::AutoLock lock(m_IntegrationMutex);
     std::vector<InstanceID> queued;
     queued.reserve(m_ActivationQueue->map.size());
@@ -1038,7 +1042,7 @@ void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count)
     std::sort(queued.begin(), queued.end());
     Object::LockIDMap();
     for (size_t i = 0; i < count; ++i)
-        if (ids[i] != 0 &&
+        if (ids[i] != 0 && ids[i] <= newAbove &&
             (std::binary_search(queued.begin(), queued.end(), ids[i]) || Object::FindInIDMap(ids[i]) != nullptr))
             ids[i] = 0;
     Object::UnlockIDMap();
@@ -1133,6 +1137,7 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
         instanceIDs = ownIDs.data();
     }
 
+    const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     if (reserveRange)
         m_Remapper->ReserveRange(index, localIDs, static_cast<size_t>(count));
     else
@@ -1140,7 +1145,7 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     for (int32_t i = 0; i < count; ++i)
         instanceIDs[i] = m_Remapper->GetOrCreateInstanceID({index, localIDs[i]});
     if (!reserveRange)
-        SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count));
+        SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
     for (int32_t i = 0; i < count; ++i)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Serialization/PersistentManagerInterface.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -261,7 +262,8 @@ private:
     Object* LoadObjectLocked(InstanceID id);
     void ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, ActivationEntry& entry,
                        bool persistent);
-    void SkipAlreadyLoaded(InstanceID* ids, size_t count);
+    // Clears the ids already queued or live; ids above newAbove are new.
+    void SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove = INT32_MAX);
     void LoadRemainingPreallocated();
 
     FileCacheFactory m_CacheFactory;
