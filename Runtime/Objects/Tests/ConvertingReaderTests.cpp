@@ -364,25 +364,11 @@ TEST_F(ConvertingReader, CopyableStructuresAreCopiedWholeOnlyWhenStoredAlike)
     }
 }
 
-// TestQuad's fields read one by one by name: no element is copied whole or
-// by what an earlier element found.
-template <bool kCopyable> struct QuadOf
+// TestQuad read field by field by name: no element is copied whole or by
+// what an earlier element found.
+struct FieldwiseQuad : TestQuad
 {
-    static const char* GetTypeString() { return "TestQuad"; }
-    static constexpr bool kAllowTransferOptimization = kCopyable;
-    static constexpr bool kMightContainReferences = false;
-    int32_t a = 9;
-    int32_t b = 9;
-    float c = 9;
-    float d = 9;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(a, "a");
-        transfer.Transfer(b, "b");
-        transfer.Transfer(c, "c");
-        transfer.Transfer(d, "d");
-    }
-    bool operator==(const QuadOf& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+    static constexpr bool kAllowTransferOptimization = false;
 };
 
 // Older stored forms of TestQuad: another order and a retired field; a field
@@ -450,8 +436,8 @@ template <class Stored> void ExpectCopyableElementsReadAsFieldByField(uint32_t f
         }
         const Bytes bytes = WriteValue(source, flags);
         const TypeTree tree = BuildValueTree(source, flags);
-        OneField<std::vector<QuadOf<true>>> copied;
-        OneField<std::vector<QuadOf<false>>> byFields;
+        OneField<std::vector<TestQuad>> copied;
+        OneField<std::vector<FieldwiseQuad>> byFields;
         copied.value.resize(static_cast<size_t>(count));
         byFields.value.resize(static_cast<size_t>(count));
         const size_t copiedEnd = ReadValueConverting(copied, tree, bytes, flags);
@@ -460,8 +446,8 @@ template <class Stored> void ExpectCopyableElementsReadAsFieldByField(uint32_t f
         ASSERT_EQ(copied.value.size(), static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i)
         {
-            const QuadOf<true>& x = copied.value[static_cast<size_t>(i)];
-            const QuadOf<false>& y = byFields.value[static_cast<size_t>(i)];
+            const TestQuad& x = copied.value[static_cast<size_t>(i)];
+            const TestQuad& y = byFields.value[static_cast<size_t>(i)];
             ASSERT_TRUE(x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d) << count << " at " << i;
             ASSERT_EQ(x.a, i - 500) << count << " at " << i;
         }
