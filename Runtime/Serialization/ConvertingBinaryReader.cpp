@@ -57,11 +57,11 @@ bool ConvertingBinaryReader::ValidateStoredCount(int64_t count, size_t minElemen
     return false;
 }
 
-void ConvertingBinaryReader::RecordRead(const void* buffer, size_t n)
+void ConvertingBinaryReader::RecordRead(const void* buffer, size_t n, int64_t position)
 {
     ElementRecording& r = *m_Recording;
     const uintptr_t target = reinterpret_cast<uintptr_t>(buffer);
-    const int64_t source = m_NodeStack.back().position;
+    const int64_t source = position;
     if (!r.usable || r.count == ElementRecording::kMaxCopies || target < r.targetBegin || target > r.targetEnd ||
         n > r.targetEnd - target || source < r.sourceBegin || source > r.sourceEnd ||
         static_cast<int64_t>(n) > r.sourceEnd - source)
@@ -201,6 +201,28 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     return position;
 }
 
+bool ConvertingBinaryReader::FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position)
+{
+    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
+    {
+        // Most stored fields are fixed-size leaves: skipped by their size,
+        // their sibling the next node.
+        const TypeTreeNode& node = child.GetNode();
+        const TypeTree& tree = *child.GetTree();
+        const uint32_t next = child.GetIndex() + 1;
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0 &&
+            next < tree.GetNodeCount() && tree.GetNode(next).m_Depth == node.m_Depth)
+        {
+            position += node.m_ByteSize;
+            child = TypeTreeIterator(&tree, next);
+            continue;
+        }
+        position = SkipStoredField(child, position);
+        child = child.Next();
+    }
+    return !child.IsNull();
+}
+
 int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
                                               bool acceptAnyType)
 {
@@ -220,25 +242,7 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
     NodeEntry& parent = m_NodeStack.back();
     TypeTreeIterator child = parent.cachedChild;
     int64_t position = parent.cachedPosition;
-    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
-    {
-        // Most stored fields are fixed-size leaves: skipped by their size,
-        // their sibling the next node.
-        const TypeTreeNode& node = child.GetNode();
-        const TypeTree& tree = *child.GetTree();
-        const uint32_t next = child.GetIndex() + 1;
-        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0 &&
-            next < tree.GetNodeCount() && tree.GetNode(next).m_Depth == node.m_Depth)
-        {
-            position += node.m_ByteSize;
-            child = TypeTreeIterator(&tree, next);
-            continue;
-        }
-        position = SkipStoredField(child, position);
-        child = child.Next();
-    }
-
-    if (child.IsNull())
+    if (!FindFromCachedChild(name, child, position))
     {
         // From the first child again, accepting the field's old names.
         const FieldRenameRegistry::OldNames* secondary =

@@ -98,12 +98,7 @@ public:
 
     // n stored bytes at the current field's position; the position itself
     // for converters that read more than one value.
-    void ReadCurrent(void* buffer, size_t n)
-    {
-        if (m_Recording != nullptr)
-            RecordRead(buffer, n);
-        m_Cache.ReadAt(CurrentPosition(), buffer, n);
-    }
+    void ReadCurrent(void* buffer, size_t n) { ReadStoredAt(m_NodeStack.back().position, buffer, n); }
     // The stored value of the current field, reversed in big-endian data.
     template <class T> void ReadCurrentValue(T& value)
     {
@@ -112,9 +107,49 @@ public:
             SwapEndianBytes(value);
     }
 
+    // BeginTransfer, the read and EndTransfer of a basic value in one, for
+    // where they come to that: a stored field of the value's type found by
+    // the search from the cached child, under a node that is not an array.
+    // False, having changed nothing, in every other case.
+    template <class T> bool TryReadStoredBasic(T& data, const char* name)
+    {
+        static_assert(SerializeTraits<T>::kIsBasicType);
+        if (m_NodeStack.empty())
+            return false;
+        NodeEntry& parent = m_NodeStack.back();
+        TypeTreeIterator child = parent.cachedChild;
+        int64_t position = parent.cachedPosition;
+        // A found child has a parent node; an array's elements are placed
+        // by index.
+        if (!FindFromCachedChild(name, child, position) || parent.node.GetNode().m_IsArray != 0 ||
+            !TypeTreeNamesEqual(child.Type(), SerializeTraits<T>::GetTypeString()))
+            return false;
+        parent.cachedChild = child;
+        parent.cachedPosition = position;
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte;
+            ReadStoredAt(position, &byte, 1);
+            data = byte != 0;
+        }
+        else
+        {
+            ReadStoredAt(position, &data, sizeof(T));
+            if (ConvertEndianess())
+                SwapEndianBytes(data);
+        }
+        m_DidReadLastField = true;
+        return true;
+    }
+
     template <class T> void Transfer(T& data, const char* name, uint32_t metaFlags = kNoMetaFlags)
     {
         (void)metaFlags;
+        if constexpr (SerializeTraits<T>::kIsBasicType)
+        {
+            if (TryReadStoredBasic(data, name))
+                return;
+        }
         ConversionFunction converter = nullptr;
         const int32_t result = BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
         if (result == kNotFound)
@@ -173,7 +208,17 @@ private:
         bool usable;
     };
 
-    void RecordRead(const void* buffer, size_t n);
+    void RecordRead(const void* buffer, size_t n, int64_t position);
+    void ReadStoredAt(int64_t position, void* buffer, size_t n)
+    {
+        if (m_Recording != nullptr)
+            RecordRead(buffer, n, position);
+        m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
+    }
+    // The fast search of BeginTransfer: from child (the cached child) at
+    // position on to the last sibling; true with child and position at the
+    // field of that name.
+    bool FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position);
     void StopRecording()
     {
         if (m_Recording != nullptr)
