@@ -4,6 +4,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Serialization/PersistentManagerInterface.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -56,8 +57,96 @@ bool ConvertingBinaryReader::ValidateStoredCount(int64_t count, size_t minElemen
     return false;
 }
 
+void ConvertingBinaryReader::RecordRead(const void* buffer, size_t n, int64_t position)
+{
+    ElementRecording& r = *m_Recording;
+    const uintptr_t target = reinterpret_cast<uintptr_t>(buffer);
+    const int64_t source = position;
+    if (!r.usable || r.count == ElementRecording::kMaxCopies || target < r.targetBegin || target > r.targetEnd ||
+        n > r.targetEnd - target || source < r.sourceBegin || source > r.sourceEnd ||
+        static_cast<int64_t>(n) > r.sourceEnd - source)
+    {
+        r.usable = false;
+        return;
+    }
+    r.copies[r.count++] = ElementRecording::Copy{static_cast<uint32_t>(target - r.targetBegin),
+                                                 static_cast<uint32_t>(source - r.sourceBegin),
+                                                 static_cast<uint32_t>(n)};
+}
+
+namespace
+{
+// One field of n elements; field sizes are those of basic values, so the
+// copies are single moves rather than a library call per field.
+template <size_t kSize>
+void CopyColumn(uint8_t* target, size_t targetStride, const uint8_t* source, size_t sourceStride, int32_t n)
+{
+    for (int32_t j = 0; j < n; ++j)
+        std::memcpy(target + static_cast<size_t>(j) * targetStride, source + static_cast<size_t>(j) * sourceStride,
+                    kSize);
+}
+
+void CopyColumn(uint8_t* target, size_t targetStride, const uint8_t* source, size_t sourceStride, int32_t n,
+                uint32_t size)
+{
+    switch (size)
+    {
+    case 1:
+        return CopyColumn<1>(target, targetStride, source, sourceStride, n);
+    case 2:
+        return CopyColumn<2>(target, targetStride, source, sourceStride, n);
+    case 4:
+        return CopyColumn<4>(target, targetStride, source, sourceStride, n);
+    case 8:
+        return CopyColumn<8>(target, targetStride, source, sourceStride, n);
+    default:
+        for (int32_t j = 0; j < n; ++j)
+            std::memcpy(target + static_cast<size_t>(j) * targetStride,
+                        source + static_cast<size_t>(j) * sourceStride, size);
+    }
+}
+} // namespace
+
+void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize,
+                                            int64_t start, int32_t storedSize, int32_t count)
+{
+    if (recording.count == 0)
+        return;
+    const size_t stride = static_cast<size_t>(storedSize);
+    // The middle elements a batch of stored bytes at a time.
+    uint8_t batch[4096];
+    const int32_t perBatch = static_cast<int32_t>(stride <= sizeof(batch) ? sizeof(batch) / std::max<size_t>(stride, 1) : 0);
+    int32_t i = 1;
+    while (perBatch > 0 && i < count - 1)
+    {
+        const int32_t n = std::min(perBatch, count - 1 - i);
+        m_Cache.ReadAt(static_cast<size_t>(start) + static_cast<size_t>(i) * stride, batch, static_cast<size_t>(n) * stride);
+        uint8_t* first = elements + static_cast<size_t>(i) * elementSize;
+        // In recorded order: a later copy to the same bytes wins, as it would.
+        for (uint32_t c = 0; c < recording.count; ++c)
+        {
+            const ElementRecording::Copy& copy = recording.copies[c];
+            CopyColumn(first + copy.target, elementSize, batch + copy.source, stride, n, copy.size);
+        }
+        i += n;
+    }
+    // The rest field by field; the last element's reads leave the cursor
+    // where reading it by name would.
+    for (; i < count; ++i)
+    {
+        uint8_t* element = elements + static_cast<size_t>(i) * elementSize;
+        const size_t stored = static_cast<size_t>(start) + static_cast<size_t>(i) * stride;
+        for (uint32_t c = 0; c < recording.count; ++c)
+        {
+            const ElementRecording::Copy& copy = recording.copies[c];
+            m_Cache.ReadAt(stored + copy.source, element + copy.target, copy.size);
+        }
+    }
+}
+
 int32_t ConvertingBinaryReader::ReadStoredInt32(int64_t position)
 {
+    StopRecording();
     int32_t value = 0;
     if (position < 0)
     {
@@ -112,6 +201,28 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     return position;
 }
 
+bool ConvertingBinaryReader::FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position)
+{
+    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
+    {
+        // Most stored fields are fixed-size leaves: skipped by their size,
+        // their sibling the next node.
+        const TypeTreeNode& node = child.GetNode();
+        const TypeTree& tree = *child.GetTree();
+        const uint32_t next = child.GetIndex() + 1;
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0 &&
+            next < tree.GetNodeCount() && tree.GetNode(next).m_Depth == node.m_Depth)
+        {
+            position += node.m_ByteSize;
+            child = TypeTreeIterator(&tree, next);
+            continue;
+        }
+        position = SkipStoredField(child, position);
+        child = child.Next();
+    }
+    return !child.IsNull();
+}
+
 int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
                                               bool acceptAnyType)
 {
@@ -123,8 +234,7 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
     {
         if (!TypeTreeNamesEqual(name, m_StoredRoot.Name()))
             LogMessage("name != m_OldBaseType.Name ()", 0, "", __LINE__, kLogModeError);
-        const int64_t start = static_cast<int64_t>(m_ByteStart);
-        m_NodeStack.push_back(NodeEntry{m_StoredRoot, typeName, start, 1, start, m_StoredRoot.Children()});
+        PushEntry(m_StoredRoot, typeName, static_cast<int64_t>(m_ByteStart));
         return kMatchesType;
     }
 
@@ -132,13 +242,7 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
     NodeEntry& parent = m_NodeStack.back();
     TypeTreeIterator child = parent.cachedChild;
     int64_t position = parent.cachedPosition;
-    while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
-    {
-        position = SkipStoredField(child, position);
-        child = child.Next();
-    }
-
-    if (child.IsNull())
+    if (!FindFromCachedChild(name, child, position))
     {
         // From the first child again, accepting the field's old names.
         const FieldRenameRegistry::OldNames* secondary =
@@ -190,7 +294,7 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
         ++array.nextIndex;
     }
 
-    m_NodeStack.push_back(NodeEntry{child, typeName, position, 1, position, child.Children()});
+    PushEntry(child, typeName, position);
 
     if (acceptAnyType || TypeTreeNamesEqual(child.Type(), typeName))
         return child.GetNode().HasFixedSizeWithoutAlignment() ? kMatchesTypeFixedSize : kMatchesType;
@@ -286,6 +390,7 @@ int32_t ConvertingBinaryReader::TransferTypelessData(const char* name)
 
 void ConvertingBinaryReader::TransferTypelessDataBytes(int32_t byteCount, void* buffer)
 {
+    StopRecording();
     if (byteCount <= 0 || buffer == nullptr)
         return;
     m_Cache.Read(buffer, static_cast<size_t>(byteCount));

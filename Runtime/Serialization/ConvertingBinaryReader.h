@@ -98,7 +98,7 @@ public:
 
     // n stored bytes at the current field's position; the position itself
     // for converters that read more than one value.
-    void ReadCurrent(void* buffer, size_t n) { m_Cache.ReadAt(CurrentPosition(), buffer, n); }
+    void ReadCurrent(void* buffer, size_t n) { ReadStoredAt(m_NodeStack.back().position, buffer, n); }
     // The stored value of the current field, reversed in big-endian data.
     template <class T> void ReadCurrentValue(T& value)
     {
@@ -107,9 +107,49 @@ public:
             SwapEndianBytes(value);
     }
 
+    // BeginTransfer, the read and EndTransfer of a basic value in one, for
+    // where they come to that: a stored field of the value's type found by
+    // the search from the cached child, under a node that is not an array.
+    // False, having changed nothing, in every other case.
+    template <class T> bool TryReadStoredBasic(T& data, const char* name)
+    {
+        static_assert(SerializeTraits<T>::kIsBasicType);
+        if (m_NodeStack.empty())
+            return false;
+        NodeEntry& parent = m_NodeStack.back();
+        TypeTreeIterator child = parent.cachedChild;
+        int64_t position = parent.cachedPosition;
+        // A found child has a parent node; an array's elements are placed
+        // by index.
+        if (!FindFromCachedChild(name, child, position) || parent.node.GetNode().m_IsArray != 0 ||
+            !TypeTreeNamesEqual(child.Type(), SerializeTraits<T>::GetTypeString()))
+            return false;
+        parent.cachedChild = child;
+        parent.cachedPosition = position;
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte;
+            ReadStoredAt(position, &byte, 1);
+            data = byte != 0;
+        }
+        else
+        {
+            ReadStoredAt(position, &data, sizeof(T));
+            if (ConvertEndianess())
+                SwapEndianBytes(data);
+        }
+        m_DidReadLastField = true;
+        return true;
+    }
+
     template <class T> void Transfer(T& data, const char* name, uint32_t metaFlags = kNoMetaFlags)
     {
         (void)metaFlags;
+        if constexpr (SerializeTraits<T>::kIsBasicType)
+        {
+            if (TryReadStoredBasic(data, name))
+                return;
+        }
         ConversionFunction converter = nullptr;
         const int32_t result = BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
         if (result == kNotFound)
@@ -148,6 +188,58 @@ public:
     int64_t SkipStoredField(TypeTreeIterator node, int64_t position);
 
 private:
+    // The copies that reading the first element of an array made: each
+    // stored byte range of the element and where in the element it went.
+    struct ElementRecording
+    {
+        static constexpr uint32_t kMaxCopies = 32;
+        struct Copy
+        {
+            uint32_t target;
+            uint32_t source;
+            uint32_t size;
+        };
+        uintptr_t targetBegin;
+        uintptr_t targetEnd;
+        int64_t sourceBegin;
+        int64_t sourceEnd;
+        Copy copies[kMaxCopies];
+        uint32_t count;
+        bool usable;
+    };
+
+    void RecordRead(const void* buffer, size_t n, int64_t position);
+    void ReadStoredAt(int64_t position, void* buffer, size_t n)
+    {
+        if (m_Recording != nullptr)
+            RecordRead(buffer, n, position);
+        m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
+    }
+    // The fast search of BeginTransfer: from child (the cached child) at
+    // position on to the last sibling; true with child and position at the
+    // field of that name.
+    bool FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position);
+    void StopRecording()
+    {
+        if (m_Recording != nullptr)
+            m_Recording->usable = false;
+    }
+    // Elements 1 to count - 1 by the copies recorded for element 0.
+    void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
+                        int32_t storedSize, int32_t count);
+    // Filled in place: an entry built aside and copied in stalls on the
+    // copy's wide loads of its narrow stores.
+    void PushEntry(TypeTreeIterator node, const char* requestedType, int64_t position)
+    {
+        m_NodeStack.resize_uninitialized(m_NodeStack.size() + 1, true);
+        NodeEntry& entry = m_NodeStack.back();
+        entry.node = node;
+        entry.requestedType = requestedType;
+        entry.position = position;
+        entry.version = 1;
+        entry.cachedPosition = position;
+        entry.cachedChild = node.Children();
+    }
     size_t CurrentPosition() const { return static_cast<size_t>(m_NodeStack.back().position); }
     int32_t ReadStoredInt32(int64_t position);
     // Bytes between position and the range end; 0 outside the range.
@@ -168,6 +260,7 @@ private:
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_SecondaryRenames = nullptr;
+    ElementRecording* m_Recording = nullptr;
 };
 
 template <class T> bool ConvertingBinaryReader::StoredElementMatches(TypeTreeIterator stored)
@@ -208,6 +301,7 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
         // The stored values are the requested type: one read for all of them.
         if (size == static_cast<int32_t>(sizeof(T)))
         {
+            StopRecording();
             m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             if (ConvertEndianess())
                 SwapEndianArray(elements, sizeof(T), static_cast<size_t>(count));
@@ -223,13 +317,45 @@ template <class T> void ConvertingBinaryReader::ReadArrayElementsInPlace(T* elem
         if (!ConvertEndianess() && size == static_cast<int32_t>(sizeof(T)) && count >= kBulkElementThreshold &&
             StoredElementMatches<T>(entry.node))
         {
+            StopRecording();
             m_Cache.ReadAt(static_cast<size_t>(start), elements, static_cast<size_t>(count) * sizeof(T));
             array.nextIndex += count;
             return;
         }
     }
     const TypeTreeIterator firstChild = entry.node.Children();
-    for (int32_t i = 0; i < count; ++i)
+    int32_t first = 0;
+    if constexpr (!SerializeTraits<T>::kIsBasicType && SerializeTraits<T>::kAllowTransferOptimization)
+    {
+        // A structure that only copies its fields reads every element alike:
+        // the stored ranges the first element's fields came from, found by
+        // name, hold the same fields in each later element.
+        if (count >= 2 && m_Recording == nullptr && !ConvertEndianess())
+        {
+            ElementRecording recording;
+            recording.targetBegin = reinterpret_cast<uintptr_t>(&elements[0]);
+            recording.targetEnd = recording.targetBegin + sizeof(T);
+            recording.sourceBegin = start;
+            recording.sourceEnd = start + size;
+            recording.count = 0;
+            recording.usable = true;
+            m_Recording = &recording;
+            NodeEntry& e = m_NodeStack.back();
+            e.position = e.cachedPosition = start;
+            e.cachedChild = firstChild;
+            ++m_ArrayStack.back().nextIndex;
+            SerializeTraits<T>::Transfer(elements[0], *this);
+            m_Recording = nullptr;
+            if (recording.usable && !m_Cache.HasFailed())
+            {
+                ReplayElements(recording, reinterpret_cast<uint8_t*>(elements), sizeof(T), start, size, count);
+                m_ArrayStack.back().nextIndex += count - 1;
+                return;
+            }
+            first = 1;
+        }
+    }
+    for (int32_t i = first; i < count; ++i)
     {
         NodeEntry& e = m_NodeStack.back();
         e.position = e.cachedPosition = start + static_cast<int64_t>(i) * size;

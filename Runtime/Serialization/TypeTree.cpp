@@ -74,7 +74,7 @@ uint32_t TypeTree::InternString(const char* text)
     return result;
 }
 
-const char* TypeTree::GetString(uint32_t reference) const
+const char* TypeTree::GetStringChecked(uint32_t reference) const
 {
     const uint32_t offset = reference & ~TypeTreeNode::kCommonStringBit;
     if ((reference & TypeTreeNode::kCommonStringBit) != 0)
@@ -98,16 +98,6 @@ void TypeTree::SetByteOffset(uint32_t node, uint32_t value)
 }
 
 // --- Iterator ---------------------------------------------------------------
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    if (m_Tree == nullptr)
-        return TypeTreeIterator();
-    const uint32_t next = m_Index + 1;
-    if (next >= m_Tree->GetNodeCount() || m_Tree->GetNode(next).m_Depth != GetNode().m_Depth + 1)
-        return TypeTreeIterator();
-    return TypeTreeIterator(m_Tree, next);
-}
 
 TypeTreeIterator TypeTreeIterator::Next() const
 {
@@ -157,15 +147,6 @@ TypeTreeIterator TypeTreeIterator::ArrayElement() const
 }
 
 // --- Comparison ---------------------------------------------------------------
-
-bool TypeTreeNamesEqual(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    if (IsInCommonStringBlock(a) && IsInCommonStringBlock(b))
-        return false;
-    return std::strcmp(a, b) == 0;
-}
 
 bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Core/Strings/CommonStringBlock.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -115,7 +116,19 @@ public:
     uint32_t InternString(const char* text);
     // The text of a name reference. A reference outside the block or the
     // buffer (a damaged stored tree) gives the empty string.
-    const char* GetString(uint32_t reference) const;
+    const char* GetString(uint32_t reference) const
+    {
+        // Readers ask for a name per field: the common cases stay inline.
+        const uint32_t offset = reference & ~TypeTreeNode::kCommonStringBit;
+        if ((reference & TypeTreeNode::kCommonStringBit) != 0)
+        {
+            if (offset < kCommonStringBlockSize)
+                return CommonStringBlock + offset;
+        }
+        else if (offset < m_StringBuffer.size() && m_StringBuffer[m_StringBuffer.size() - 1] == '\0')
+            return m_StringBuffer.data() + offset;
+        return GetStringChecked(reference);
+    }
 
     void SetByteOffset(uint32_t node, uint32_t value);
     uint32_t GetByteOffset(uint32_t node) const
@@ -131,6 +144,8 @@ public:
     const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
 
 private:
+    const char* GetStringChecked(uint32_t reference) const;
+
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<uint32_t> m_ByteOffsets;
@@ -148,14 +163,34 @@ inline const char* TypeTreeIterator::Type() const
 {
     return m_Tree != nullptr ? m_Tree->GetString(GetNode().m_TypeStrOffset) : "";
 }
+inline TypeTreeIterator TypeTreeIterator::Children() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    const uint32_t next = m_Index + 1;
+    if (next >= m_Tree->GetNodeCount() || m_Tree->GetNode(next).m_Depth != GetNode().m_Depth + 1)
+        return TypeTreeIterator();
+    return TypeTreeIterator(m_Tree, next);
+}
 inline uint32_t TypeTreeIterator::GetByteOffset() const
 {
     return m_Tree != nullptr ? m_Tree->GetByteOffset(m_Index) : TypeTreeNode::kNoByteOffset;
 }
 
 // Name equality of type trees: two common-block pointers are equal when they
-// are the same pointer; otherwise the texts are compared.
-bool TypeTreeNamesEqual(const char* a, const char* b);
+// are the same pointer; otherwise the texts are compared. Inline: readers
+// compare a name per field, and field names are short.
+inline bool TypeTreeNamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (*a != *b || (IsInCommonStringBlock(a) && IsInCommonStringBlock(b)))
+        return false;
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
 
 // Sizes, versions, field and type names and kMetaAlignAfter agree, node by
 // node and child by child. Array marks, indices and other flags are ignored.

@@ -94,7 +94,12 @@ int AwakeOrderQueue::GetBucketOfClass(int32_t classID)
 void AwakeOrderQueue::Add(Object& object)
 {
     const int32_t classID = object.GetClassID();
-    m_Buckets[GetBucketOfClass(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
+    if (classID != m_LastClassID)
+    {
+        m_LastBucket = GetBucketOfClass(classID);
+        m_LastClassID = classID;
+    }
+    m_Buckets[m_LastBucket].push_back(Item{&object, object.GetInstanceID(), classID});
 }
 
 void AwakeOrderQueue::RegisterAll()
@@ -106,11 +111,60 @@ void AwakeOrderQueue::RegisterAll()
     Object::UnlockIDMap();
 }
 
+namespace
+{
+// Ascending ids. The ids of one load are mostly a dense block, often in
+// hash order: placed by offset into a table of the block when it is small
+// enough, else compared.
+void SortByInstanceID(dynamic_array<AwakeOrderQueue::Item>& items)
+{
+    const auto less = [](const AwakeOrderQueue::Item& a, const AwakeOrderQueue::Item& b)
+    { return a.instanceID < b.instanceID; };
+    const size_t count = items.size();
+    if (count < 64)
+    {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    int64_t lowest = items[0].instanceID;
+    int64_t highest = lowest;
+    for (const AwakeOrderQueue::Item& item : items)
+    {
+        lowest = std::min<int64_t>(lowest, item.instanceID);
+        highest = std::max<int64_t>(highest, item.instanceID);
+    }
+    const uint64_t span = static_cast<uint64_t>(highest - lowest) + 1;
+    if (span > 4 * static_cast<uint64_t>(count))
+    {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    dynamic_array<uint32_t> slots(kMemTempAlloc);
+    slots.resize_initialized(static_cast<size_t>(span), UINT32_MAX);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t& slot = slots[static_cast<size_t>(items[i].instanceID - lowest)];
+        if (slot != UINT32_MAX)
+        {
+            // The same id twice: no place of its own.
+            std::sort(items.begin(), items.end(), less);
+            return;
+        }
+        slot = static_cast<uint32_t>(i);
+    }
+    dynamic_array<AwakeOrderQueue::Item> sorted(kMemTempAlloc);
+    sorted.reserve(count);
+    for (uint32_t slot : slots)
+        if (slot != UINT32_MAX)
+            sorted.push_back(items[slot]);
+    std::copy(sorted.begin(), sorted.end(), items.begin());
+}
+} // namespace
+
 void AwakeOrderQueue::AwakeSortedByInstanceID()
 {
     for (dynamic_array<Item>& bucket : m_Buckets)
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        SortByInstanceID(bucket);
     // Loaded data is repaired before anything wakes on it: a game object
     // wakes with its transform's children already checked.
     for (const dynamic_array<Item>& bucket : m_Buckets)

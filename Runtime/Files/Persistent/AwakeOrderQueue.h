@@ -44,6 +44,9 @@ public:
 
 private:
     dynamic_array<Item> m_Buckets[kBucketCount];
+    // Objects of a load come in runs of one class.
+    int32_t m_LastClassID = -1;
+    int m_LastBucket = 0;
 };
 
 // Makes the object model's activation queues wake through the class order.

@@ -109,6 +109,79 @@ const PersistentScriptHooks& GetPersistentScriptHooks()
 
 // --- Instance-id remapper ----------------------------------------------------
 
+namespace
+{
+// No file has this index (the path table counts from 0 and -1 means none),
+// so identifiers with it are free to mark the empty and deleted buckets.
+constexpr int32_t kReservedFileIndex = INT32_MIN;
+
+uint64_t MixBits(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Neighbouring local ids of a file land in neighbouring buckets, so a load
+// that walks a file in order touches few cache lines; runs of 8 are spread
+// by a mixed hash of the rest, so that runs that meet in the table, and ids
+// with a stride, still find free buckets after a few probes.
+struct IdentifierHash
+{
+    size_t operator()(const SerializedObjectIdentifier& identifier) const
+    {
+        const uint64_t local = static_cast<uint64_t>(identifier.localIdentifierInFile);
+        const uint64_t run = MixBits((local >> 3) + static_cast<uint64_t>(static_cast<uint32_t>(
+                                                        identifier.serializedFileIndex)) * 0x9E3779B97F4A7C15ull);
+        return static_cast<size_t>((run << 3) | (local & 7));
+    }
+};
+
+// Persistent ids are handed out one after another by the remapper itself:
+// half the id is a hash without collisions that keeps neighbours together.
+struct PersistentIDHash
+{
+    size_t operator()(InstanceID id) const { return static_cast<uint32_t>(id) >> 1; }
+};
+
+// Persistent ids are positive and even; anything else is never stored.
+bool CanBeStoredID(InstanceID id)
+{
+    return id > 0 && (id & 1) == 0;
+}
+} // namespace
+
+struct InstanceIDRemapper::Maps
+{
+    google::dense_hash_map<SerializedObjectIdentifier, InstanceID, IdentifierHash> serializedToInstanceID;
+    google::dense_hash_map<InstanceID, SerializedObjectIdentifier, PersistentIDHash> instanceIDToSerialized;
+
+    Maps()
+    {
+        serializedToInstanceID.set_empty_key({kReservedFileIndex, 0});
+        serializedToInstanceID.set_deleted_key({kReservedFileIndex, 1});
+        instanceIDToSerialized.set_empty_key(-1);
+        instanceIDToSerialized.set_deleted_key(-2);
+    }
+};
+
+InstanceIDRemapper::InstanceIDRemapper() : m_Maps(std::make_unique<Maps>()) {}
+
+InstanceIDRemapper::~InstanceIDRemapper() = default;
+
+void InstanceIDRemapper::Reserve(size_t additional)
+{
+    // Grown once for a whole file rather than doubling along the way.
+    m_Maps->serializedToInstanceID.resize(m_Maps->serializedToInstanceID.size() + additional);
+    m_Maps->instanceIDToSerialized.resize(m_Maps->instanceIDToSerialized.size() + additional);
+}
+
+size_t InstanceIDRemapper::GetStoredCount() const
+{
+    return m_Maps->serializedToInstanceID.size();
+}
+
 bool InstanceIDRemapper::IsInRange(const SerializedObjectIdentifier& identifier) const
 {
     return m_RangeStream != -1 && identifier.serializedFileIndex == m_RangeStream &&
@@ -117,13 +190,13 @@ bool InstanceIDRemapper::IsInRange(const SerializedObjectIdentifier& identifier)
 
 InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
 {
-    if (identifier.serializedFileIndex == -1)
+    if (identifier.serializedFileIndex == -1 || identifier.serializedFileIndex == kReservedFileIndex)
         return 0;
     if (IsInRange(identifier))
         return m_RangeStart + static_cast<InstanceID>(2 * identifier.localIdentifierInFile);
-    // One search serves both the look-up and the insertion.
-    auto found = m_SerializedToInstanceID.lower_bound(identifier);
-    if (found != m_SerializedToInstanceID.end() && !(identifier < found->first))
+    auto& forward = m_Maps->serializedToInstanceID;
+    auto found = forward.find(identifier);
+    if (found != forward.end())
         return found->second;
     // Ids are positive even int32 values: past the largest one the object
     // gets no id (a null reference) rather than a wrapped one.
@@ -138,9 +211,8 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
         return 0;
     }
     m_HighestInstanceID += 2;
-    m_SerializedToInstanceID.emplace_hint(found, identifier, m_HighestInstanceID);
-    // Each new id is the largest so far.
-    m_InstanceIDToSerialized.emplace_hint(m_InstanceIDToSerialized.end(), m_HighestInstanceID, identifier);
+    forward.insert(std::make_pair(identifier, m_HighestInstanceID));
+    m_Maps->instanceIDToSerialized.insert(std::make_pair(m_HighestInstanceID, identifier));
     return m_HighestInstanceID;
 }
 
@@ -156,44 +228,14 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectI
 {
     if (FindInRange(id, identifier))
         return true;
-    auto found = m_InstanceIDToSerialized.find(id);
-    if (found == m_InstanceIDToSerialized.end())
+    const auto& backward = m_Maps->instanceIDToSerialized;
+    auto found = CanBeStoredID(id) ? backward.find(id) : backward.end();
+    if (found == backward.end())
     {
         identifier = {-1, 0};
         return false;
     }
     identifier = found->second;
-    return true;
-}
-
-bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier,
-                                                AscendingCursor& cursor) const
-{
-    if (FindInRange(id, identifier))
-        return true;
-    // A few steps cover ids that lie close together; a wide gap, or an id
-    // behind the cursor (out of order: still answered, only slower), is
-    // searched.
-    constexpr int kRemapperCursorSteps = 8;
-    const AscendingCursor end = m_InstanceIDToSerialized.end();
-    if (cursor != m_InstanceIDToSerialized.begin() && (cursor == end || id < cursor->first) &&
-        std::prev(cursor)->first >= id)
-        cursor = m_InstanceIDToSerialized.lower_bound(id);
-    for (int steps = 0; cursor != end && cursor->first < id; ++steps)
-    {
-        if (steps == kRemapperCursorSteps)
-        {
-            cursor = m_InstanceIDToSerialized.lower_bound(id);
-            break;
-        }
-        ++cursor;
-    }
-    if (cursor == end || cursor->first != id)
-    {
-        identifier = {-1, 0};
-        return false;
-    }
-    identifier = cursor->second;
     return true;
 }
 
@@ -224,27 +266,28 @@ void InstanceIDRemapper::EndRange()
 
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 {
-    auto found = m_InstanceIDToSerialized.find(id);
-    if (found == m_InstanceIDToSerialized.end())
+    auto& backward = m_Maps->instanceIDToSerialized;
+    auto found = CanBeStoredID(id) ? backward.find(id) : backward.end();
+    if (found == backward.end())
         return;
-    m_SerializedToInstanceID.erase(found->second);
-    m_InstanceIDToSerialized.erase(found);
+    m_Maps->serializedToInstanceID.erase(found->second);
+    backward.erase(found);
 }
 
 void InstanceIDRemapper::RemoveFile(int32_t fileIndex)
 {
-    auto first = m_SerializedToInstanceID.lower_bound({fileIndex, INT64_MIN});
-    auto last = first;
-    for (; last != m_SerializedToInstanceID.end() && last->first.serializedFileIndex == fileIndex; ++last)
-        m_InstanceIDToSerialized.erase(last->second);
-    m_SerializedToInstanceID.erase(first, last);
+    // Rare (a file's ids are forgotten as a whole): one pass over the table.
+    std::vector<InstanceID> ids;
+    GetInstanceIDsOfFile(fileIndex, ids);
+    for (InstanceID id : ids)
+        RemoveInstanceID(id);
 }
 
 void InstanceIDRemapper::GetInstanceIDsOfFile(int32_t fileIndex, std::vector<InstanceID>& ids) const
 {
-    for (auto it = m_SerializedToInstanceID.lower_bound({fileIndex, INT64_MIN});
-         it != m_SerializedToInstanceID.end() && it->first.serializedFileIndex == fileIndex; ++it)
-        ids.push_back(it->second);
+    for (const auto& entry : m_Maps->serializedToInstanceID)
+        if (entry.first.serializedFileIndex == fileIndex)
+            ids.push_back(entry.second);
 }
 
 // --- Activation queue --------------------------------------------------------
@@ -595,7 +638,7 @@ void PersistentManager::GetSerializedIdentifiersAndClassIDs(const InstanceID* id
                                                             int32_t* classIDs)
 {
     // Looked up in ascending id order: a shuffled list would miss the cache on
-    // nearly every step through the remapper and the files' object tables.
+    // nearly every step through the files' object tables.
     // Each key of an unsorted list is the id (order-preserving as unsigned)
     // above its position; a list too long for 32 position bits is taken as
     // it stands.
@@ -610,12 +653,10 @@ void PersistentManager::GetSerializedIdentifiersAndClassIDs(const InstanceID* id
     }
 
     Mutex::AutoLock lock(m_Mutex);
-    InstanceIDRemapper::AscendingCursor cursor = m_Remapper->BeginAscending();
     for (size_t n = 0; n < count; ++n)
     {
         const size_t i = ascending ? n : static_cast<size_t>(order[n] & 0xFFFFFFFFu);
-        classIDs[i] =
-            m_Remapper->InstanceIDToIdentifier(ids[i], identifiers[i], cursor) ? GetStoredClassID(identifiers[i]) : -1;
+        classIDs[i] = m_Remapper->InstanceIDToIdentifier(ids[i], identifiers[i]) ? GetStoredClassID(identifiers[i]) : -1;
     }
 }
 
@@ -987,8 +1028,12 @@ Object* PersistentManager::GetCompletedFromActivationQueue(InstanceID id)
     return entry != nullptr && entry->completed ? entry->object : nullptr;
 }
 
-void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count)
+void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove)
 {
+    // An id handed out after newAbove is in neither place: only older ids
+    // are looked for.
+    if (std::none_of(ids, ids + count, [newAbove](InstanceID id) { return id != 0 && id <= newAbove; }))
+        return;
     Mutex::AutoLock lock(m_IntegrationMutex);
     std::vector<InstanceID> queued;
     queued.reserve(m_ActivationQueue->map.size());
@@ -997,7 +1042,7 @@ void PersistentManager::SkipAlreadyLoaded(InstanceID* ids, size_t count)
     std::sort(queued.begin(), queued.end());
     Object::LockIDMap();
     for (size_t i = 0; i < count; ++i)
-        if (ids[i] != 0 &&
+        if (ids[i] != 0 && ids[i] <= newAbove &&
             (std::binary_search(queued.begin(), queued.end(), ids[i]) || Object::FindInIDMap(ids[i]) != nullptr))
             ids[i] = 0;
     Object::UnlockIDMap();
@@ -1092,12 +1137,15 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
         instanceIDs = ownIDs.data();
     }
 
+    const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     if (reserveRange)
         m_Remapper->ReserveRange(index, localIDs, static_cast<size_t>(count));
+    else
+        m_Remapper->Reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         instanceIDs[i] = m_Remapper->GetOrCreateInstanceID({index, localIDs[i]});
     if (!reserveRange)
-        SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count));
+        SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
     for (int32_t i = 0; i < count; ++i)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Serialization/PersistentManagerInterface.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -43,21 +44,19 @@ struct SerializedObjectIdentifier
 class InstanceIDRemapper
 {
 public:
+    InstanceIDRemapper();
+    ~InstanceIDRemapper();
+    InstanceIDRemapper(const InstanceIDRemapper&) = delete;
+    InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
+
     // Gives 0 for file index -1; hands out a new id for an unseen identifier,
     // or 0 (with an error, once) when no id is left below INT32_MAX.
     InstanceID GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
-    // A position among the stored ids for a run of look-ups in ascending id
-    // order; valid while the remapper is not changed.
-    using AscendingCursor = std::map<InstanceID, SerializedObjectIdentifier>::const_iterator;
-    AscendingCursor BeginAscending() const { return m_InstanceIDToSerialized.begin(); }
-    // The same answer, fast for ids asked in ascending order: steps the
-    // cursor on over neighbouring stored ids rather than searching the whole
-    // map, which keeps a long run of look-ups in cache.
-    bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier, AscendingCursor& cursor) const;
-
+    // Room for that many more stored ids without growing on the way.
+    void Reserve(size_t additional);
     // Reserves ids start + 2 x local id for the non-negative local ids of one
     // file. Files whose largest id would overflow the id space get no range;
     // their ids are mapped one by one.
@@ -68,20 +67,22 @@ public:
 
     void RemoveInstanceID(InstanceID id);
     void RemoveFile(int32_t fileIndex);
-    // The stored ids of one file.
+    // The stored ids of one file, in no particular order.
     void GetInstanceIDsOfFile(int32_t fileIndex, std::vector<InstanceID>& ids) const;
 
     InstanceID GetHighestInstanceID() const { return m_HighestInstanceID; }
     InstanceID GetRangeStart() const { return m_RangeStart; }
     InstanceID GetRangeEnd() const { return m_RangeEnd; }
     int32_t GetRangeStream() const { return m_RangeStream; }
-    size_t GetStoredCount() const { return m_SerializedToInstanceID.size(); }
+    size_t GetStoredCount() const;
 
 private:
     bool FindInRange(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
-    std::map<SerializedObjectIdentifier, InstanceID> m_SerializedToInstanceID;
-    std::map<InstanceID, SerializedObjectIdentifier> m_InstanceIDToSerialized;
+    // Hash tables both ways: a load asks once per object and once per
+    // reference, and neither direction needs order.
+    struct Maps;
+    std::unique_ptr<Maps> m_Maps;
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_RangeStart = 0;
     InstanceID m_RangeEnd = 0;
@@ -261,7 +262,8 @@ private:
     Object* LoadObjectLocked(InstanceID id);
     void ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, ActivationEntry& entry,
                        bool persistent);
-    void SkipAlreadyLoaded(InstanceID* ids, size_t count);
+    // Clears the ids already queued or live; ids above newAbove are new.
+    void SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove = INT32_MAX);
     void LoadRemainingPreallocated();
 
     FileCacheFactory m_CacheFactory;

@@ -609,10 +609,21 @@ void SerializedFileReader::ReadObject(int64_t localID, int32_t loadingMode, bool
 
 const ObjectInfo* SerializedFileReader::FindObject(int64_t localID) const
 {
+    const size_t count = m_Objects.size();
+    const size_t hint = m_LastFoundObject.load(std::memory_order_relaxed);
+    for (size_t i = hint; i < count && i < hint + 2; ++i)
+        if (m_Objects[i].localID == localID)
+        {
+            m_LastFoundObject.store(i, std::memory_order_relaxed);
+            return &m_Objects[i];
+        }
     const ObjectInfo* end = m_Objects.end();
     const ObjectInfo* found = std::lower_bound(m_Objects.begin(), end, localID,
                                                [](const ObjectInfo& info, int64_t id) { return info.localID < id; });
-    return found != end && found->localID == localID ? found : nullptr;
+    if (found == end || found->localID != localID)
+        return nullptr;
+    m_LastFoundObject.store(static_cast<size_t>(found - m_Objects.begin()), std::memory_order_relaxed);
+    return found;
 }
 
 int32_t SerializedFileReader::GetClassID(int64_t localID) const

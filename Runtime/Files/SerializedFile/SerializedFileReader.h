@@ -6,6 +6,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/SerializedFile/SerializedFileFormat.h"
 
+#include <atomic>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -121,4 +122,7 @@ private:
     // each one; a read nested in another's transfer makes a reader of its own.
     ConvertingBinaryReader* m_ConvertingReader = nullptr; // owned, label Serialization
     bool m_ConvertingReaderBusy = false;
+    // Where the last look-up by local id ended: loads ask for objects in
+    // table order, and each object several times. Only a hint, so relaxed.
+    mutable std::atomic<size_t> m_LastFoundObject{0};
 };

@@ -253,17 +253,6 @@ TEST_F(InstanceIDs, BatchLookUpAnswersAsTheSingleLookUps)
             EXPECT_EQ(classIDs[i], m.GetSerializedClassID(ids[i])) << what << " at " << i;
         }
     }
-
-    // The remapper's cursor still answers ids that come out of order.
-    InstanceIDRemapper::AscendingCursor cursor = m.GetRemapper().BeginAscending();
-    for (const InstanceID id : {manyOfA[29], manyOfA[0], ofB, manyOfA[20], manyOfA[19], 3, manyOfA[29]})
-    {
-        SerializedObjectIdentifier walked, single;
-        EXPECT_EQ(m.GetRemapper().InstanceIDToIdentifier(id, walked, cursor),
-                  m.GetRemapper().InstanceIDToIdentifier(id, single))
-            << id;
-        EXPECT_EQ(walked, single) << id;
-    }
 }
 
 TEST_F(InstanceIDs, FileLocalReferencesConvertThroughTheExternals)
@@ -634,6 +623,46 @@ TEST_F(AwakeOrder, ClassesFallIntoTheirBuckets)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AwakeOrderQueue::GetBucketOfClass(c.first), c.second) << c.first;
+}
+
+TEST_F(AwakeOrder, ObjectsOfALoadWakeByAscendingIdHoweverTheyWereQueued)
+{
+    static std::vector<InstanceID> woken;
+    struct Asset : TestAsset
+    {
+        using TestAsset::TestAsset;
+        void AwakeAfterLoad(int32_t) override { woken.push_back(GetInstanceID()); }
+    };
+    // Ids one after another, ids far apart, and one object queued twice.
+    for (const int gap : {0, 9, -1})
+    {
+        woken.clear();
+        std::vector<Object*> objects;
+        for (int i = 0; i < 100; ++i)
+        {
+            Object* o = ConstructObjectOfClass<Asset>(kMemBaseObject, kCreateObjectDefault);
+            Object::AssignNewInstanceID(o);
+            objects.push_back(o);
+            for (int skipped = 0; skipped < gap; ++skipped)
+                Object::AllocateRuntimeInstanceID();
+        }
+        std::vector<Object*> queued = objects;
+        std::reverse(queued.begin(), queued.end());
+        std::rotate(queued.begin(), queued.begin() + 37, queued.end());
+        if (gap < 0)
+            queued.push_back(objects[50]);
+        AwakeOrderQueue queue;
+        for (Object* o : queued)
+            queue.Add(*o);
+        queue.AwakeSortedByInstanceID();
+        std::vector<InstanceID> expected;
+        for (Object* o : queued)
+            expected.push_back(o->GetInstanceID());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(woken, expected) << gap;
+        for (Object* o : objects)
+            DestroySingleObject(o);
+    }
 }
 
 TEST_F(AwakeOrder, BehavioursWakeByExecutionOrderThenDescendingId)

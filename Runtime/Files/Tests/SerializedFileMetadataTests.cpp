@@ -602,6 +602,53 @@ TEST_F(SerializedFileTest, ObjectQueries)
     EXPECT_EQ(reader().GetHighestID(), 0);
 }
 
+TEST_F(SerializedFileTest, ObjectLookUpsInAnyOrderAndFromSeveralThreadsAgree)
+{
+    // Local ids 1, 4, 7, ...: every look-up between them finds nothing.
+    SerializedFileBuilder b;
+    b.typeTrees = false;
+    const size_t transform = b.AddType(4);
+    const size_t material = b.AddType(21);
+    constexpr int64_t kObjects = 300;
+    for (int64_t i = 0; i < kObjects; ++i)
+        b.AddObject(3 * i + 1, i % 2 == 0 ? transform : material, {});
+    ASSERT_EQ(Open(b), 0);
+    const SerializedFileReader& r = reader();
+    const auto expected = [](int64_t id) { return id % 3 == 1 && id > 0 && id < 3 * kObjects ? (id / 3 % 2 == 0 ? 4 : 21) : -1; };
+    const auto check = [&r, &expected](const std::vector<int64_t>& ids)
+    {
+        int wrong = 0;
+        for (int64_t id : ids)
+        {
+            const int32_t classID = r.IsAvailable(id) ? r.GetClassID(id) : -1;
+            wrong += classID != expected(id) ? 1 : 0;
+        }
+        return wrong;
+    };
+    std::vector<int64_t> ascending, descending, strided, repeated;
+    for (int64_t id = -2; id < 3 * kObjects + 3; ++id)
+        ascending.push_back(id);
+    descending.assign(ascending.rbegin(), ascending.rend());
+    for (int64_t i = 0; i < 3 * kObjects; ++i)
+        strided.push_back(i * 37 % (3 * kObjects + 5) - 2);
+    for (int64_t id : ascending)
+        repeated.insert(repeated.end(), {id, id, id + 3});
+    const std::vector<int64_t>* orders[] = {&ascending, &descending, &strided, &repeated};
+    for (const std::vector<int64_t>* ids : orders)
+        EXPECT_EQ(check(*ids), 0);
+
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                wrong[t] += check(*orders[t]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
 TEST_F(SerializedFileTest, ReleasedFromTwoThreads)
 {
     ASSERT_EQ(Open(RichFile(17, false, true)), 0);

@@ -364,6 +364,104 @@ TEST_F(ConvertingReader, CopyableStructuresAreCopiedWholeOnlyWhenStoredAlike)
     }
 }
 
+// TestQuad read field by field by name: no element is copied whole or by
+// what an earlier element found.
+struct FieldwiseQuad : TestQuad
+{
+    static constexpr bool kAllowTransferOptimization = false;
+};
+
+// Older stored forms of TestQuad: another order and a retired field; a field
+// missing; a field of another type.
+struct OlderQuad
+{
+    static const char* GetTypeString() { return "TestQuad"; }
+    float d = 0;
+    float c = 0;
+    int32_t b = 0;
+    int32_t a = 0;
+    int32_t retired = 7;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(d, "d");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(retired, "retired");
+    }
+};
+struct PartialQuad
+{
+    static const char* GetTypeString() { return "TestQuad"; }
+    float d = 0;
+    int32_t a = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(d, "d");
+        transfer.Transfer(a, "a");
+    }
+};
+struct NarrowQuad
+{
+    static const char* GetTypeString() { return "TestQuad"; }
+    int16_t a = 0;
+    int32_t b = 0;
+    float c = 0;
+    float d = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+    }
+};
+
+template <class Stored> void ExpectCopyableElementsReadAsFieldByField(uint32_t flags)
+{
+    // Two elements, and enough to span several batches of stored bytes.
+    for (int32_t count : {2, 1000})
+    {
+        OneField<std::vector<Stored>> source;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Stored element;
+            element.a = static_cast<decltype(element.a)>(i - 500);
+            element.d = 0.25f * static_cast<float>(i);
+            if constexpr (requires { element.b; })
+                element.b = -3 * i;
+            if constexpr (requires { element.c; })
+                element.c = static_cast<float>(i) + 0.5f;
+            source.value.push_back(element);
+        }
+        const Bytes bytes = WriteValue(source, flags);
+        const TypeTree tree = BuildValueTree(source, flags);
+        OneField<std::vector<TestQuad>> copied;
+        OneField<std::vector<FieldwiseQuad>> byFields;
+        copied.value.resize(static_cast<size_t>(count));
+        byFields.value.resize(static_cast<size_t>(count));
+        const size_t copiedEnd = ReadValueConverting(copied, tree, bytes, flags);
+        const size_t byFieldsEnd = ReadValueConverting(byFields, tree, bytes, flags);
+        EXPECT_EQ(copiedEnd, byFieldsEnd) << count;
+        ASSERT_EQ(copied.value.size(), static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const TestQuad& x = copied.value[static_cast<size_t>(i)];
+            const TestQuad& y = byFields.value[static_cast<size_t>(i)];
+            ASSERT_TRUE(x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d) << count << " at " << i;
+            ASSERT_EQ(x.a, i - 500) << count << " at " << i;
+        }
+    }
+}
+
+TEST_F(ConvertingReader, CopyableElementsStoredOtherwiseReadAsTheirFieldsOneByOne)
+{
+    ExpectCopyableElementsReadAsFieldByField<OlderQuad>(0);
+    ExpectCopyableElementsReadAsFieldByField<OlderQuad>(kTransferSwapEndianness);
+    ExpectCopyableElementsReadAsFieldByField<PartialQuad>(0);
+    ExpectCopyableElementsReadAsFieldByField<NarrowQuad>(0);
+}
+
 TEST_F(ConvertingReader, AWholeObjectReadsAsThePlainReaderReadsIt)
 {
     TestSerialized* source = static_cast<TestSerialized*>(Object::Produce(TestSerialized::kClassID));

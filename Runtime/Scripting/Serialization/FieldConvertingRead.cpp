@@ -119,6 +119,11 @@ ConvertingBinaryReader& ReaderOf(FieldCommandContext& context)
 // as read and leaves value as it is.
 template <class T> bool ReadConverted(ConvertingBinaryReader& reader, const char* name, T& value)
 {
+    if constexpr (SerializeTraits<T>::kIsBasicType)
+    {
+        if (reader.TryReadStoredBasic(value, name))
+            return true;
+    }
     ConversionFunction converter = nullptr;
     const int32_t result = reader.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
     if (result == ConvertingBinaryReader::kNotFound)
