@@ -38,6 +38,9 @@ inline State& S()
     return state;
 }
 
+// How a null data pointer appears in a logged call.
+inline const void* const kNull = nullptr;
+
 template <typename T>
 void Append(std::ostringstream& out, T value)
 {
