@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslation.h"
 #include "Runtime/GfxDevice/opengles/GLFunctionList.h"
 #include "Runtime/GfxDevice/opengles/GLIncludes.h"
@@ -80,16 +81,39 @@ public:
 
     void BindProgram(uint32_t program, uint32_t hasTessellation);
     uint32_t GetCurrentProgram() const { return m_CurrentProgram; }
-    void Enable(int32_t capability);
-    void Disable(int32_t capability);
+    // The hot binds check the cache inline; a change goes out of line.
+    void Enable(int32_t capability)
+    {
+        if (!m_CacheEnabled || ((m_EnabledCaps >> capability) & 1) == 0)
+            ChangeCapability(capability, true);
+    }
+    void Disable(int32_t capability)
+    {
+        if (!m_CacheEnabled || ((m_EnabledCaps >> capability) & 1) != 0)
+            ChangeCapability(capability, false);
+    }
     bool IsEnabled(int32_t capability) const { return (m_EnabledCaps >> capability) & 1; }
     void SetActiveTextureUnit(int32_t unit);
     int32_t GetActiveTextureUnit() const { return m_ActiveUnit; }
-    void BindTexture(uint32_t name, int32_t dimension);
+    void BindTexture(uint32_t name, int32_t dimension)
+    {
+        // Only the name is compared: rebinding a name with another dimension is skipped.
+        if (!m_CacheEnabled || m_UnitTextures[m_ActiveUnit] != name)
+            ChangeTexture(name, dimension);
+    }
     void BindTextureOnUnit(int32_t unit, uint32_t name, int32_t dimension);
     uint32_t GetBoundTexture(int32_t unit) const { return m_UnitTextures[unit]; }
     void BindSampler(int32_t unit, uint32_t sampler);
-    uint32_t BindBuffer(uint32_t name, int32_t targetIndex);
+    // Binds through the cache and returns the GL target; unless the buffer
+    // target workaround is on, every index is replaced by the upload target.
+    uint32_t BindBuffer(uint32_t name, int32_t targetIndex)
+    {
+        const int32_t index = RemapBufferTarget(targetIndex);
+        const uint32_t target = m_TranslationView->GetBufferTarget(index);
+        if (!m_CacheEnabled || m_BufferBindings[index] != name)
+            ChangeBuffer(name, index, target);
+        return target;
+    }
     void UnbindBuffer(int32_t targetIndex);
     void BindElementArrayBuffer(uint32_t name);
     void BindDrawIndirectBuffer(uint32_t name);
@@ -181,7 +205,13 @@ private:
     friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
     friend void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup);
 
-    int32_t RemapBufferTarget(int32_t targetIndex) const;
+    int32_t RemapBufferTarget(int32_t targetIndex) const
+    {
+        return GetGLCaps().maliBufferTargetWorkaround ? targetIndex : GetGLCaps().bufferUploadTarget;
+    }
+    void ChangeCapability(int32_t capability, bool enable);
+    void ChangeTexture(uint32_t name, int32_t dimension);
+    void ChangeBuffer(uint32_t name, int32_t index, uint32_t target);
     void RestoreUnitBinding(uint32_t name, int32_t dimension) { BindTexture(name, dimension); }
     uint32_t CubeOrDimensionTarget(int32_t dimension, int32_t face) const;
 

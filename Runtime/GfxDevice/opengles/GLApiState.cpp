@@ -147,22 +147,19 @@ void GLApi::BindProgram(uint32_t program, uint32_t hasTessellation)
     glUseProgram(program);
 }
 
-void GLApi::Enable(int32_t capability)
+void GLApi::ChangeCapability(int32_t capability, bool enable)
 {
     const uint64_t bit = uint64_t(1) << capability;
-    if (m_CacheEnabled && (m_EnabledCaps & bit) != 0)
-        return;
-    m_EnabledCaps |= bit;
-    glEnable(GetGLCapability(capability));
-}
-
-void GLApi::Disable(int32_t capability)
-{
-    const uint64_t bit = uint64_t(1) << capability;
-    if (m_CacheEnabled && (m_EnabledCaps & bit) == 0)
-        return;
-    m_EnabledCaps &= ~bit;
-    glDisable(GetGLCapability(capability));
+    if (enable)
+    {
+        m_EnabledCaps |= bit;
+        glEnable(GetGLCapability(capability));
+    }
+    else
+    {
+        m_EnabledCaps &= ~bit;
+        glDisable(GetGLCapability(capability));
+    }
 }
 
 void GLApi::SetActiveTextureUnit(int32_t unit)
@@ -173,12 +170,9 @@ void GLApi::SetActiveTextureUnit(int32_t unit)
     glActiveTexture(GL_TEXTURE0 + unit);
 }
 
-void GLApi::BindTexture(uint32_t name, int32_t dimension)
+void GLApi::ChangeTexture(uint32_t name, int32_t dimension)
 {
-    // Only the name is compared: rebinding a name with another dimension is skipped.
     const int32_t unit = m_ActiveUnit;
-    if (m_CacheEnabled && m_UnitTextures[unit] == name)
-        return;
     m_UnitTextures[unit] = name;
     m_UnitDimensions[unit] = dimension;
     glBindTexture(m_TranslationView->GetTextureTarget(dimension), name);
@@ -198,20 +192,10 @@ void GLApi::BindSampler(int32_t unit, uint32_t sampler)
     glBindSampler(unit, sampler);
 }
 
-int32_t GLApi::RemapBufferTarget(int32_t targetIndex) const
+void GLApi::ChangeBuffer(uint32_t name, int32_t index, uint32_t target)
 {
-    return GetGLCaps().maliBufferTargetWorkaround ? targetIndex : GetGLCaps().bufferUploadTarget;
-}
-
-uint32_t GLApi::BindBuffer(uint32_t name, int32_t targetIndex)
-{
-    const int32_t index = RemapBufferTarget(targetIndex);
-    const uint32_t target = m_TranslationView->GetBufferTarget(index);
-    if (m_CacheEnabled && m_BufferBindings[index] == name)
-        return target;
     m_BufferBindings[index] = name;
     glBindBuffer(target, name);
-    return target;
 }
 
 void GLApi::UnbindBuffer(int32_t targetIndex)
