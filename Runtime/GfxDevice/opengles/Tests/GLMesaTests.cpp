@@ -184,3 +184,37 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
         EXPECT_TRUE(errors.lines().empty());
     }
 }
+
+TEST_F(MesaGL, ContextsShareObjectsAndTrackWhichIsCurrent)
+{
+    const uint32_t texture = api.CreateTexture(kTexDim2D, 3, 1, 2, 2, 1);
+    {
+        std::unique_ptr<sys::EAGLContext> shared = sys::EAGLContext::Create(3, ProcessContext());
+        ASSERT_NE(shared, nullptr);
+        ASSERT_TRUE(shared->MakeCurrent());
+        EXPECT_EQ(sys::EAGLContext::GetCurrent(), shared.get());
+        EXPECT_TRUE(api.glGetError() == GL_NO_ERROR);
+        // The texture made in the first context exists in the shared one.
+        GLint width = 0;
+        api.glBindTexture(GL_TEXTURE_2D, texture);
+        api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &width);
+        EXPECT_EQ(width, GL_TRUE);
+        // There is no framebuffer 0 without a window.
+        api.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(api.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_UNDEFINED));
+        EXPECT_TRUE(sys::EAGLContext::ClearCurrent());
+        EXPECT_EQ(sys::EAGLContext::GetCurrent(), nullptr);
+    }
+    // Tests of the desktop paths get a 4.5 core context.
+    std::unique_ptr<sys::EAGLContext> desktop = sys::EAGLContext::CreateDesktopCore();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->API(), sys::EAGLContext::kDesktopCoreAPI);
+    ASSERT_TRUE(desktop->MakeCurrent());
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    desktop.reset(); // releases itself from the thread
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), nullptr);
+
+    ASSERT_TRUE(ProcessContext()->MakeCurrent());
+    uint32_t name = texture;
+    api.DeleteTexture(name);
+}
