@@ -30,9 +30,7 @@ struct GLSetup
         gl.hasTextureStorage = true;
         gl.bufferUploadTarget = kGLBufferArray;
         gl.maxVertexAttribs = 11;
-        LoadGLFunctionTable(api, gl.level);
-        InitGLEnumTranslation(api.GetTranslation(), gl, gl.level);
-        SetCurrentGLApi(&api);
+        InitGLApi(api, nullptr, gl.level);
         api.ResetState(nullptr);
         texture = api.CreateTexture(kTexDim2D, 3, 1, 4, 4, 1);
         buffer = api.CreateBuffer(kGLBufferArray, 64, nullptr, GL_STATIC_DRAW);

@@ -23,6 +23,19 @@ int32_t MinimumMipBlock(GLFormat format, int32_t dimension, uint32_t flags)
     }
 }
 
+// Wrap modes and filters, shared by texture parameters and sampler objects.
+template <typename SetParameter>
+void ApplyWrapAndFilter(SetParameter set, int32_t filter, int32_t wrap, bool hasMips)
+{
+    const GLint wrapMode = GetGLWrapMode(wrap);
+    set(GL_TEXTURE_WRAP_S, wrapMode);
+    set(GL_TEXTURE_WRAP_T, wrapMode);
+    if (GetGraphicsCaps().has3DTextures)
+        set(GL_TEXTURE_WRAP_R, wrapMode);
+    set(GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GetGLMagFilter(filter)));
+    set(GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GetGLMinFilter(filter, hasMips)));
+}
+
 int32_t FullMipCount(int32_t size)
 {
     int32_t count = 1;
@@ -184,13 +197,8 @@ void GLApi::TextureSampler(int32_t dimension, int32_t filter, int32_t wrap, int3
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const uint32_t target = m_TranslationView->GetTextureTarget(dimension);
-    const GLint wrapMode = GetGLWrapMode(wrap);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
-    if (caps.has3DTextures)
-        glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapMode);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GetGLMagFilter(filter));
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GetGLMinFilter(filter, hasMips));
+    ApplyWrapAndFilter([this, target](GLenum name, GLint value) { glTexParameteri(target, name, value); }, filter,
+                       wrap, hasMips);
     if (anisotropy > 0 && caps.hasAnisotropicFiltering)
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(anisotropy, caps.maxAnisotropy)));
     if (caps.hasMipLodBias)
@@ -316,13 +324,8 @@ uint32_t GLApi::CreateSampler(int32_t filter, int32_t wrap, int32_t anisotropy)
     const GraphicsCaps& caps = GetGraphicsCaps();
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
-    const GLint wrapMode = GetGLWrapMode(wrap);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapMode);
-    if (caps.has3DTextures)
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrapMode);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GetGLMagFilter(filter));
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GetGLMinFilter(filter, false));
+    ApplyWrapAndFilter([this, sampler](GLenum name, GLint value) { glSamplerParameteri(sampler, name, value); },
+                       filter, wrap, false);
     if (anisotropy > 0 && caps.hasAnisotropicFiltering)
         glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, caps.maxAnisotropy));
     return sampler;

@@ -44,15 +44,15 @@ protected:
         gl.hasES2Compatibility = true;
         gl.bufferUploadTarget = kGLBufferArray;
         gl.maxVertexAttribs = 11;
-        LoadGLFunctionTable(api, gl.level);
-        InitGLEnumTranslation(api.GetTranslation(), gl, gl.level);
-        SetCurrentGLApi(&api);
+        m_SavedLevel = GetGraphicsCaps().glLevel;
+        InitGLApi(api, nullptr, gl.level);
         api.ResetState(nullptr);
     }
     void TearDown() override
     {
         SetCurrentGLApi(nullptr);
         GetGLCaps() = m_Saved;
+        GetGraphicsCaps().glLevel = m_SavedLevel;
         sys::EAGLContext::ClearCurrent();
     }
 
@@ -60,6 +60,7 @@ protected:
 
 private:
     GraphicsCapsGL m_Saved;
+    int32_t m_SavedLevel = 0;
 };
 
 uint16_t ToHalf(float value)
