@@ -27,11 +27,11 @@ EGLContext CreateEGLContext(bool desktop, int major, int minor, const EAGLContex
     if (eglChooseConfig(display, configAttributes, &config, 1, &configCount) != EGL_TRUE || configCount < 1)
         return EGL_NO_CONTEXT;
     const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_NONE};
-    const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,       major,
-                                        EGL_CONTEXT_MINOR_VERSION,       minor,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
-    const EGLContext share = shareWith != nullptr ? static_cast<EGLContext>(shareWith->NativeContext()) : EGL_NO_CONTEXT;
+    const EGLint desktopAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           major,   EGL_CONTEXT_MINOR_VERSION, minor, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLContext share =
+        shareWith != nullptr ? static_cast<EGLContext>(shareWith->NativeContext()) : EGL_NO_CONTEXT;
     return eglCreateContext(display, config, share, desktop ? desktopAttributes : esAttributes);
 }
 } // namespace

@@ -208,8 +208,7 @@ public:
         return nullptr;
     }
 
-    template <typename F>
-    static void Fill(F& entry, void* address)
+    template <typename F> static void Fill(F& entry, void* address)
     {
         if (entry == nullptr && address != nullptr)
             entry = reinterpret_cast<F>(address);
@@ -235,7 +234,8 @@ void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup)
 
     // Drivers with both prefer the EXT multisampled storage.
     if (void* address = loader.Suffixed("glRenderbufferStorageMultisampleEXT"))
-        api.glRenderbufferStorageMultisample = reinterpret_cast<decltype(api.glRenderbufferStorageMultisample)>(address);
+        api.glRenderbufferStorageMultisample =
+            reinterpret_cast<decltype(api.glRenderbufferStorageMultisample)>(address);
     FILL(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleEXT");
     FILL(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG");
     FILL(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleIMG");

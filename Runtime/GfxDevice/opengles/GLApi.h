@@ -77,10 +77,16 @@ public:
 
     // State cache.
     void ResetState(GLContextDefaults* defaults);
-    bool IsCacheEnabled() const { return m_CacheEnabled; }
+    bool IsCacheEnabled() const
+    {
+        return m_CacheEnabled;
+    }
 
     void BindProgram(uint32_t program, uint32_t hasTessellation);
-    uint32_t GetCurrentProgram() const { return m_CurrentProgram; }
+    uint32_t GetCurrentProgram() const
+    {
+        return m_CurrentProgram;
+    }
     // The hot binds check the cache inline; a change goes out of line.
     void Enable(int32_t capability)
     {
@@ -92,9 +98,15 @@ public:
         if (!m_CacheEnabled || ((m_EnabledCaps >> capability) & 1) != 0)
             ChangeCapability(capability, false);
     }
-    bool IsEnabled(int32_t capability) const { return (m_EnabledCaps >> capability) & 1; }
+    bool IsEnabled(int32_t capability) const
+    {
+        return (m_EnabledCaps >> capability) & 1;
+    }
     void SetActiveTextureUnit(int32_t unit);
-    int32_t GetActiveTextureUnit() const { return m_ActiveUnit; }
+    int32_t GetActiveTextureUnit() const
+    {
+        return m_ActiveUnit;
+    }
     void BindTexture(uint32_t name, int32_t dimension)
     {
         // Only the name is compared: rebinding a name with another dimension is skipped.
@@ -102,7 +114,10 @@ public:
             ChangeTexture(name, dimension);
     }
     void BindTextureOnUnit(int32_t unit, uint32_t name, int32_t dimension);
-    uint32_t GetBoundTexture(int32_t unit) const { return m_UnitTextures[unit]; }
+    uint32_t GetBoundTexture(int32_t unit) const
+    {
+        return m_UnitTextures[unit];
+    }
     void BindSampler(int32_t unit, uint32_t sampler);
     // Binds through the cache and returns the GL target; unless the buffer
     // target workaround is on, every index is replaced by the upload target.
@@ -128,11 +143,17 @@ public:
     void DisableVertexArrayAttrib(int32_t attribute);
     void SetPatchVertices(int32_t count);
     void SetCullMode(int32_t mode);
-    int32_t GetCullMode() const { return m_CullMode; }
+    int32_t GetCullMode() const
+    {
+        return m_CullMode;
+    }
     void SetPolygonMode(bool wireframe);
     void SetStencilState(const DeviceStencilStateGLES* state, int32_t reference);
     void BindFramebuffer(int32_t index, uint32_t name);
-    uint32_t GetFramebufferBinding(int32_t index) const { return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer; }
+    uint32_t GetFramebufferBinding(int32_t index) const
+    {
+        return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer;
+    }
 
     // Draws (16-bit indices).
     void DrawArrays(int32_t topology, int32_t first, int32_t count, int32_t instances);
@@ -174,8 +195,8 @@ public:
     void TextureSwizzle(int32_t dimension, int32_t swizzleRow);
     void UploadTextureImage(uint32_t name, int32_t dimension, int32_t faceOrSlice, GLFormat format, int32_t level,
                             int32_t width, int32_t height, int32_t depth, int32_t byteSize, const void* data);
-    void UploadTextureSubImage(uint32_t name, int32_t dimension, GLFormat format, int32_t level, int32_t x,
-                               int32_t y, int32_t z, int32_t width, int32_t height, int32_t depth, int32_t byteSize,
+    void UploadTextureSubImage(uint32_t name, int32_t dimension, GLFormat format, int32_t level, int32_t x, int32_t y,
+                               int32_t z, int32_t width, int32_t height, int32_t depth, int32_t byteSize,
                                const void* data);
     void CopyTextureImage(uint32_t source, int32_t sourceDimension, int32_t sourceLevel, int32_t sourceX,
                           int32_t sourceY, int32_t sourceZ, uint32_t destination, int32_t destinationDimension,
@@ -198,8 +219,14 @@ public:
                            int64_t size);
     void DeleteBuffer(uint32_t& name);
 
-    GLEnumTranslation& GetTranslation() { return *m_Translation; }
-    const GLEnumTranslation& GetTranslation() const { return *m_Translation; }
+    GLEnumTranslation& GetTranslation()
+    {
+        return *m_Translation;
+    }
+    const GLEnumTranslation& GetTranslation() const
+    {
+        return *m_Translation;
+    }
 
 private:
     friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
@@ -212,7 +239,10 @@ private:
     void ChangeCapability(int32_t capability, bool enable);
     void ChangeTexture(uint32_t name, int32_t dimension);
     void ChangeBuffer(uint32_t name, int32_t index, uint32_t target);
-    void RestoreUnitBinding(uint32_t name, int32_t dimension) { BindTexture(name, dimension); }
+    void RestoreUnitBinding(uint32_t name, int32_t dimension)
+    {
+        BindTexture(name, dimension);
+    }
     uint32_t CubeOrDimensionTarget(int32_t dimension, int32_t face) const;
 
     GLEnumTranslation* m_Translation;

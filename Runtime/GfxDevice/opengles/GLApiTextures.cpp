@@ -14,9 +14,15 @@ int32_t MinimumMipBlock(GLFormat format, int32_t dimension, uint32_t flags)
 {
     switch (format)
     {
-    case 40: case 41: case 44: case 45:
+    case 40:
+    case 41:
+    case 44:
+    case 45:
         return 16;
-    case 42: case 43: case 46: case 47:
+    case 42:
+    case 43:
+    case 46:
+    case 47:
         return dimension == kTexDim2D ? 8 : 16;
     default:
         return (flags & kGLFormatMipStopsAt4) ? 4 : 1;
@@ -24,8 +30,7 @@ int32_t MinimumMipBlock(GLFormat format, int32_t dimension, uint32_t flags)
 }
 
 // Wrap modes and filters, shared by texture parameters and sampler objects.
-template <typename SetParameter>
-void ApplyWrapAndFilter(SetParameter set, int32_t filter, int32_t wrap, bool hasMips)
+template <typename SetParameter> void ApplyWrapAndFilter(SetParameter set, int32_t filter, int32_t wrap, bool hasMips)
 {
     const GLint wrapMode = GetGLWrapMode(wrap);
     set(GL_TEXTURE_WRAP_S, wrapMode);
@@ -50,7 +55,8 @@ int32_t FullMipCount(int32_t size)
 
 uint32_t GLApi::CubeOrDimensionTarget(int32_t dimension, int32_t face) const
 {
-    return dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : m_TranslationView->GetTextureTarget(dimension);
+    return dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face
+                                    : m_TranslationView->GetTextureTarget(dimension);
 }
 
 uint32_t GLApi::GenTexture()
@@ -197,10 +203,11 @@ void GLApi::TextureSampler(int32_t dimension, int32_t filter, int32_t wrap, int3
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const uint32_t target = m_TranslationView->GetTextureTarget(dimension);
-    ApplyWrapAndFilter([this, target](GLenum name, GLint value) { glTexParameteri(target, name, value); }, filter,
-                       wrap, hasMips);
+    ApplyWrapAndFilter([this, target](GLenum name, GLint value) { glTexParameteri(target, name, value); }, filter, wrap,
+                       hasMips);
     if (anisotropy > 0 && caps.hasAnisotropicFiltering)
-        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(anisotropy, caps.maxAnisotropy)));
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        static_cast<float>(std::min(anisotropy, caps.maxAnisotropy)));
     if (caps.hasMipLodBias)
         glTexParameterf(target, GL_TEXTURE_LOD_BIAS, lodBias);
     if (caps.hasShadowSamplers)
@@ -247,7 +254,8 @@ void GLApi::UploadTextureImage(uint32_t name, int32_t dimension, int32_t faceOrS
                 glCompressedTexSubImage2D(target, level, 0, 0, width, height, desc.internalFormat, byteSize, data);
         }
         else if (dimension == kTexDim2DArray)
-            glTexSubImage3D(target, level, 0, 0, faceOrSlice, width, height, depth, desc.externalFormat, desc.type, data);
+            glTexSubImage3D(target, level, 0, 0, faceOrSlice, width, height, depth, desc.externalFormat, desc.type,
+                            data);
         else if (dimension == kTexDim3D)
             glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type, data);
         else
@@ -265,7 +273,8 @@ void GLApi::UploadTextureImage(uint32_t name, int32_t dimension, int32_t faceOrS
                 glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, byteSize, data);
         }
         else if (dimension == kTexDim2DArray)
-            glTexSubImage3D(target, level, 0, 0, faceOrSlice, width, height, depth, desc.externalFormat, desc.type, data);
+            glTexSubImage3D(target, level, 0, 0, faceOrSlice, width, height, depth, desc.externalFormat, desc.type,
+                            data);
         else if (dimension == kTexDim3D)
             glTexImage3D(target, level, internal, width, height, depth, 0, desc.externalFormat, desc.type, data);
         else
@@ -294,9 +303,8 @@ void GLApi::UploadTextureSubImage(uint32_t name, int32_t dimension, GLFormat for
 
 void GLApi::CopyTextureImage(uint32_t source, int32_t sourceDimension, int32_t sourceLevel, int32_t sourceX,
                              int32_t sourceY, int32_t sourceZ, uint32_t destination, int32_t destinationDimension,
-                             int32_t destinationLevel, int32_t destinationX, int32_t destinationY,
-                             int32_t destinationZ, int32_t width, int32_t height, int32_t depth, int32_t sliceCount,
-                             int32_t levelCount)
+                             int32_t destinationLevel, int32_t destinationX, int32_t destinationY, int32_t destinationZ,
+                             int32_t width, int32_t height, int32_t depth, int32_t sliceCount, int32_t levelCount)
 {
     if (!GetGLCaps().hasCopyImage || sliceCount < 1)
         return;
@@ -324,8 +332,8 @@ uint32_t GLApi::CreateSampler(int32_t filter, int32_t wrap, int32_t anisotropy)
     const GraphicsCaps& caps = GetGraphicsCaps();
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
-    ApplyWrapAndFilter([this, sampler](GLenum name, GLint value) { glSamplerParameteri(sampler, name, value); },
-                       filter, wrap, false);
+    ApplyWrapAndFilter([this, sampler](GLenum name, GLint value) { glSamplerParameteri(sampler, name, value); }, filter,
+                       wrap, false);
     if (anisotropy > 0 && caps.hasAnisotropicFiltering)
         glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, caps.maxAnisotropy));
     return sampler;

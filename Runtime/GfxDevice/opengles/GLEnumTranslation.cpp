@@ -19,7 +19,7 @@ const GLFormat kTextureFormatMap[kTextureFormatCount] = {
 };
 
 const GLFormat kRenderTextureFormatMap[kRTFormatCount] = {3,  0,  21, 0,  15, 17, 16, 0,  11, 0,  0, 25,
-                                                         23, 20, 22, 19, 12, 29, 28, 27, 7,  -1, 26};
+                                                          23, 20, 22, 19, 12, 29, 28, 27, 7,  -1, 26};
 
 const uint32_t kSwizzles[9][4] = {
     {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
@@ -27,7 +27,7 @@ const uint32_t kSwizzles[9][4] = {
     {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},   {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
 };
 
-const uint32_t kCompareFunctions[9] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+const uint32_t kCompareFunctions[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 const uint32_t kBlendFactors[11] = {GL_ZERO,
@@ -42,17 +42,51 @@ const uint32_t kBlendFactors[11] = {GL_ZERO,
                                     GL_SRC_ALPHA_SATURATE,
                                     GL_ONE_MINUS_SRC_ALPHA};
 constexpr uint32_t X = kGLInvalidEnum;
-const uint32_t kBlendOps[36] = {
-    GL_FUNC_ADD,         GL_FUNC_SUBTRACT,   GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX, X, X, X, X, X, X, X, X, X, X, X, X,
-    X,                   X,                  X,                        X,      GL_MULTIPLY_KHR, GL_SCREEN_KHR,
-    GL_OVERLAY_KHR,      GL_DARKEN_KHR,      GL_LIGHTEN_KHR,           GL_COLORDODGE_KHR, GL_COLORBURN_KHR,
-    GL_HARDLIGHT_KHR,    GL_SOFTLIGHT_KHR,   GL_DIFFERENCE_KHR,        GL_EXCLUSION_KHR,  GL_HSL_HUE_KHR,
-    GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
-const uint32_t kShaderStages[kGLShaderStageCount] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-                                                     GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
-const char* const kShaderStageTitles[kGLShaderStageCount] = {
-    "vertex shader",              "tessellation control shader", "tessellation evaluation shader",
-    "geometry evaluation shader", "fragment evaluation shader",  "compute evaluation shader"};
+const uint32_t kBlendOps[36] = {GL_FUNC_ADD,
+                                GL_FUNC_SUBTRACT,
+                                GL_FUNC_REVERSE_SUBTRACT,
+                                GL_MIN,
+                                GL_MAX,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                X,
+                                GL_MULTIPLY_KHR,
+                                GL_SCREEN_KHR,
+                                GL_OVERLAY_KHR,
+                                GL_DARKEN_KHR,
+                                GL_LIGHTEN_KHR,
+                                GL_COLORDODGE_KHR,
+                                GL_COLORBURN_KHR,
+                                GL_HARDLIGHT_KHR,
+                                GL_SOFTLIGHT_KHR,
+                                GL_DIFFERENCE_KHR,
+                                GL_EXCLUSION_KHR,
+                                GL_HSL_HUE_KHR,
+                                GL_HSL_SATURATION_KHR,
+                                GL_HSL_COLOR_KHR,
+                                GL_HSL_LUMINOSITY_KHR};
+const uint32_t kShaderStages[kGLShaderStageCount] = {GL_VERTEX_SHADER,          GL_TESS_CONTROL_SHADER,
+                                                     GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER,
+                                                     GL_FRAGMENT_SHADER,        GL_COMPUTE_SHADER};
+const char* const kShaderStageTitles[kGLShaderStageCount] = {"vertex shader",
+                                                             "tessellation control shader",
+                                                             "tessellation evaluation shader",
+                                                             "geometry evaluation shader",
+                                                             "fragment evaluation shader",
+                                                             "compute evaluation shader"};
 const uint32_t kTopologies[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, X, GL_LINES, GL_LINE_STRIP, GL_POINTS};
 const uint32_t kDrawBuffers[11] = {GL_NONE,
                                    X,
@@ -99,7 +133,7 @@ const uint32_t kCapabilities[kGLCapCount] = {GL_BLEND,
                                              GL_TEXTURE_CUBE_MAP_SEAMLESS,
                                              GL_PROGRAM_POINT_SIZE};
 const uint32_t kMemoryBarriers[13] = {
-    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT, GL_UNIFORM_BARRIER_BIT,
+    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
     GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
     GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
     GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
@@ -159,10 +193,11 @@ void BuildGLFormatTable(GLFormatDesc* f, const GraphicsCapsGL& caps, int32_t lev
 
     const uint32_t rgbSRGBInternal = sRGB ? (sized ? GL_SRGB8 : GL_SRGB_EXT) : (sized ? GL_RGB8 : GL_RGB);
     const uint32_t rgbSRGBExternal = sRGB && !sized ? GL_SRGB_EXT : GL_RGB;
-    const uint32_t rgbaSRGBInternal = sRGB ? (sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT) : (sized ? GL_RGBA8 : GL_RGBA);
+    const uint32_t rgbaSRGBInternal =
+        sRGB ? (sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT) : (sized ? GL_RGBA8 : GL_RGBA);
     const uint32_t rgbaSRGBExternal = sRGB && !sized ? GL_SRGB_ALPHA_EXT : GL_RGBA;
-    const uint32_t bgraInternal =
-        bgra ? (desktop ? GL_RGBA8 : (caps.hasTextureStorage ? GL_BGRA8_EXT : GL_BGRA_EXT)) : (sized ? GL_RGBA8 : GL_RGBA);
+    const uint32_t bgraInternal = bgra ? (desktop ? GL_RGBA8 : (caps.hasTextureStorage ? GL_BGRA8_EXT : GL_BGRA_EXT))
+                                       : (sized ? GL_RGBA8 : GL_RGBA);
     const uint32_t bgraExternal = bgra ? GL_BGRA_EXT : GL_RGBA;
     const uint32_t depth16 = caps.hasNonlinearDepth ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
     // Stencil exists with a packed depth-stencil format.
@@ -182,7 +217,7 @@ void BuildGLFormatTable(GLFormatDesc* f, const GraphicsCapsGL& caps, int32_t lev
     f[11] = Row(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, S, 4, 4);
     f[12] = Row(GL_R8, GL_RED, ub, S, 1, 1);
     f[13] = Row(swizzle ? GL_R8 : GL_ALPHA, swizzle ? GL_RED : GL_ALPHA, ub,
-             (!es2 && caps.hasTextureStorage && caps.textureSwizzleSupport != 0) ? kGLFormatImmutable : 0u, 7, 1);
+                (!es2 && caps.hasTextureStorage && caps.textureSwizzleSupport != 0) ? kGLFormatImmutable : 0u, 7, 1);
     f[14] = Row(GL_R16, GL_RED, GL_UNSIGNED_SHORT, S, 7, 2);
     f[15] = Row(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, S, 3, 2);
     f[16] = Row(GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, S, 4, 2);
@@ -221,9 +256,11 @@ void BuildGLFormatTable(GLFormatDesc* f, const GraphicsCapsGL& caps, int32_t lev
     f[42] = Row(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, C, 3, 32);
     f[43] = Row(pvrSRGB ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, C, 3, 32);
     f[44] = Row(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, C, 4, 32);
-    f[45] = Row(pvrSRGB ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, C, 4, 32);
+    f[45] =
+        Row(pvrSRGB ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, C, 4, 32);
     f[46] = Row(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, C, 4, 32);
-    f[47] = Row(pvrSRGB ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, C, 4, 32);
+    f[47] =
+        Row(pvrSRGB ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, C, 4, 32);
     f[48] = Row(GL_ATC_RGB_AMD, 0, 0, C, 3, 8);
     f[49] = Row(GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 0, 0, C, 4, 16);
     f[50] = Row(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 0, 0, E, 3, 16);
@@ -238,8 +275,8 @@ void BuildGLFormatTable(GLFormatDesc* f, const GraphicsCapsGL& caps, int32_t lev
     f[59] = Row(GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, E, 1, 8);
     f[60] = Row(GL_COMPRESSED_RG11_EAC, 0, 0, E, 2, 16);
     f[61] = Row(GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, E, 2, 16);
-    const uint32_t astc[6] = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, GL_COMPRESSED_RGBA_ASTC_5x5_KHR,
-                              GL_COMPRESSED_RGBA_ASTC_6x6_KHR, GL_COMPRESSED_RGBA_ASTC_8x8_KHR,
+    const uint32_t astc[6] = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR,   GL_COMPRESSED_RGBA_ASTC_5x5_KHR,
+                              GL_COMPRESSED_RGBA_ASTC_6x6_KHR,   GL_COMPRESSED_RGBA_ASTC_8x8_KHR,
                               GL_COMPRESSED_RGBA_ASTC_10x10_KHR, GL_COMPRESSED_RGBA_ASTC_12x12_KHR};
     const uint32_t astcSRGB[6] = {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR,
                                   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR,   GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR,
@@ -266,20 +303,26 @@ void InitGLEnumTranslation(GLEnumTranslation& t, const GraphicsCapsGL& caps, int
     t.depthFormats[0] = 0;
     t.depthFormats[1] = 30;
     t.depthFormats[2] = 31;
-    const uint32_t vertexTypes[5] = {GL_FLOAT, level == kGLLevelES20 ? uint32_t(GL_HALF_FLOAT_OES) : uint32_t(GL_HALF_FLOAT),
+    const uint32_t vertexTypes[5] = {GL_FLOAT,
+                                     level == kGLLevelES20 ? uint32_t(GL_HALF_FLOAT_OES) : uint32_t(GL_HALF_FLOAT),
                                      GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
     std::memcpy(t.vertexTypes, vertexTypes, sizeof(vertexTypes));
     const uint32_t bufferTargets[kGLBufferTargetCount] = {
-        GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER,        GL_COPY_WRITE_BUFFER,         GL_COPY_READ_BUFFER,
-        GL_PIXEL_PACK_BUFFER,    GL_PIXEL_UNPACK_BUFFER, GL_DISPATCH_INDIRECT_BUFFER,  GL_DRAW_INDIRECT_BUFFER,
-        GL_PARAMETER_BUFFER,     GL_QUERY_BUFFER,        GL_UNIFORM_BUFFER,            GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_ELEMENT_ARRAY_BUFFER,  GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
+        GL_PIXEL_PACK_BUFFER,     GL_PIXEL_UNPACK_BUFFER,  GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
+        GL_PARAMETER_BUFFER,      GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
         GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
     std::memcpy(t.bufferTargets, bufferTargets, sizeof(bufferTargets));
-    const uint32_t labelTypes[11] = {GL_BUFFER_OBJECT_EXT,     GL_SHADER_OBJECT_EXT,
-                                     GL_PROGRAM_OBJECT_EXT,    GL_VERTEX_ARRAY_OBJECT_EXT,
-                                     GL_QUERY_OBJECT_EXT,      GL_PROGRAM_PIPELINE_OBJECT_EXT,
-                                     GL_TRANSFORM_FEEDBACK,    GL_SAMPLER,
-                                     GL_TEXTURE,               GL_RENDERBUFFER,
+    const uint32_t labelTypes[11] = {GL_BUFFER_OBJECT_EXT,
+                                     GL_SHADER_OBJECT_EXT,
+                                     GL_PROGRAM_OBJECT_EXT,
+                                     GL_VERTEX_ARRAY_OBJECT_EXT,
+                                     GL_QUERY_OBJECT_EXT,
+                                     GL_PROGRAM_PIPELINE_OBJECT_EXT,
+                                     GL_TRANSFORM_FEEDBACK,
+                                     GL_SAMPLER,
+                                     GL_TEXTURE,
+                                     GL_RENDERBUFFER,
                                      GL_FRAMEBUFFER};
     std::memcpy(t.labelTypes, labelTypes, sizeof(labelTypes));
 }
@@ -289,10 +332,28 @@ GLFormat GetSRGBGLFormat(GLFormat format)
     GL_TRANSLATION_INDEX(format, kGLFormatCount);
     switch (format)
     {
-    case 1: case 3: case 5: case 7: case 9:
-    case 34: case 36: case 38: case 40: case 42: case 44: case 46:
-    case 50: case 52: case 54: case 56:
-    case 62: case 64: case 66: case 68: case 70: case 72:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 34:
+    case 36:
+    case 38:
+    case 40:
+    case 42:
+    case 44:
+    case 46:
+    case 50:
+    case 52:
+    case 54:
+    case 56:
+    case 62:
+    case 64:
+    case 66:
+    case 68:
+    case 70:
+    case 72:
         return format + 1;
     default:
         return format;
@@ -303,63 +364,125 @@ GLFormat GetGLFormatFromInternalFormat(uint32_t internalFormat)
 {
     switch (internalFormat)
     {
-    case GL_ALPHA: case GL_ALPHA8: return 13;
-    case GL_ALPHA16: return 14;
-    case GL_RGB8: return 1;
-    case GL_RGBA4: return 17;
-    case GL_RGB5_A1: return 16;
-    case GL_RGB10_A2: return 11;
-    case GL_DEPTH_COMPONENT16: case GL_DEPTH_COMPONENT16_NONLINEAR_NV: return 30;
-    case GL_DEPTH_COMPONENT24: case GL_DEPTH24_STENCIL8: return 31;
-    case GL_R16: case GL_R16F: return 19;
-    case GL_R32F: return 22;
-    case GL_RG16F: return 20;
-    case GL_RG32F: return 23;
-    case GL_RGB32F: return 24;
-    case GL_RGBA32F: return 25;
-    case GL_RGBA16F: return 21;
-    case GL_R11F_G11F_B10F: return 26;
-    case GL_SRGB8: return 2;
-    case GL_SRGB_ALPHA_EXT: case GL_SRGB8_ALPHA8: return 4;
-    case GL_RGB565: return 15;
-    case GL_BGRA8_EXT: return 7;
-    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT: return 34;
-    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT: return 36;
-    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT: return 38;
-    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT: return 35;
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT: return 37;
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT: return 39;
-    case GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG: return 40;
-    case GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG: return 42;
-    case GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG: return 44;
-    case GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG: return 46;
-    case GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT: return 41;
-    case GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT: return 43;
-    case GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT: return 45;
-    case GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT: return 47;
-    case GL_ATC_RGB_AMD: return 48;
-    case GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD: return 49;
-    case GL_ETC1_RGB8_OES: return 50;
-    case GL_COMPRESSED_RGB8_ETC2: return 52;
-    case GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2: return 54;
-    case GL_COMPRESSED_RGBA8_ETC2_EAC: return 56;
-    case GL_COMPRESSED_R11_EAC: return 58;
-    case GL_COMPRESSED_SIGNED_R11_EAC: return 59;
-    case GL_COMPRESSED_RG11_EAC: return 60;
-    case GL_COMPRESSED_SIGNED_RG11_EAC: return 61;
-    case GL_COMPRESSED_RGBA_ASTC_4x4_KHR: return 62;
-    case GL_COMPRESSED_RGBA_ASTC_5x5_KHR: return 64;
-    case GL_COMPRESSED_RGBA_ASTC_6x6_KHR: return 66;
-    case GL_COMPRESSED_RGBA_ASTC_8x8_KHR: return 68;
-    case GL_COMPRESSED_RGBA_ASTC_10x10_KHR: return 70;
-    case GL_COMPRESSED_RGBA_ASTC_12x12_KHR: return 72;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR: return 63;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR: return 65;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR: return 67;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR: return 69;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR: return 71;
-    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR: return 73;
-    default: return 3;
+    case GL_ALPHA:
+    case GL_ALPHA8:
+        return 13;
+    case GL_ALPHA16:
+        return 14;
+    case GL_RGB8:
+        return 1;
+    case GL_RGBA4:
+        return 17;
+    case GL_RGB5_A1:
+        return 16;
+    case GL_RGB10_A2:
+        return 11;
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT16_NONLINEAR_NV:
+        return 30;
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH24_STENCIL8:
+        return 31;
+    case GL_R16:
+    case GL_R16F:
+        return 19;
+    case GL_R32F:
+        return 22;
+    case GL_RG16F:
+        return 20;
+    case GL_RG32F:
+        return 23;
+    case GL_RGB32F:
+        return 24;
+    case GL_RGBA32F:
+        return 25;
+    case GL_RGBA16F:
+        return 21;
+    case GL_R11F_G11F_B10F:
+        return 26;
+    case GL_SRGB8:
+        return 2;
+    case GL_SRGB_ALPHA_EXT:
+    case GL_SRGB8_ALPHA8:
+        return 4;
+    case GL_RGB565:
+        return 15;
+    case GL_BGRA8_EXT:
+        return 7;
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+        return 34;
+    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
+        return 36;
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+        return 38;
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
+        return 35;
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
+        return 37;
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT:
+        return 39;
+    case GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG:
+        return 40;
+    case GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG:
+        return 42;
+    case GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG:
+        return 44;
+    case GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG:
+        return 46;
+    case GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT:
+        return 41;
+    case GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT:
+        return 43;
+    case GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT:
+        return 45;
+    case GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT:
+        return 47;
+    case GL_ATC_RGB_AMD:
+        return 48;
+    case GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD:
+        return 49;
+    case GL_ETC1_RGB8_OES:
+        return 50;
+    case GL_COMPRESSED_RGB8_ETC2:
+        return 52;
+    case GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2:
+        return 54;
+    case GL_COMPRESSED_RGBA8_ETC2_EAC:
+        return 56;
+    case GL_COMPRESSED_R11_EAC:
+        return 58;
+    case GL_COMPRESSED_SIGNED_R11_EAC:
+        return 59;
+    case GL_COMPRESSED_RG11_EAC:
+        return 60;
+    case GL_COMPRESSED_SIGNED_RG11_EAC:
+        return 61;
+    case GL_COMPRESSED_RGBA_ASTC_4x4_KHR:
+        return 62;
+    case GL_COMPRESSED_RGBA_ASTC_5x5_KHR:
+        return 64;
+    case GL_COMPRESSED_RGBA_ASTC_6x6_KHR:
+        return 66;
+    case GL_COMPRESSED_RGBA_ASTC_8x8_KHR:
+        return 68;
+    case GL_COMPRESSED_RGBA_ASTC_10x10_KHR:
+        return 70;
+    case GL_COMPRESSED_RGBA_ASTC_12x12_KHR:
+        return 72;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR:
+        return 63;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR:
+        return 65;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR:
+        return 67;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR:
+        return 69;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR:
+        return 71;
+    case GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR:
+        return 73;
+    default:
+        return 3;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// clang-format off
+
 // The GL entry points of the function table, by family, in lookup order.
 // GL_CORE_ENTRY(name) is looked up by that name in the core pass;
 // GL_EXT_ENTRY(member, typeSource) has no core name and is filled from
@@ -232,3 +234,4 @@
     X(glPopGroupMarkerEXT, glPopGroupMarkerEXT) \
     X(glLabelObjectEXT, glLabelObjectEXT) \
     X(glGetObjectLabelEXT, glGetObjectLabelEXT)
+// clang-format on

@@ -26,7 +26,7 @@ TEST(GLEnumTranslation, FormatMaps)
     {
         int32_t format;
         GLFormat linear, sRGB;
-    } textureCases[] = {{4, 3, 4},     {5, 9, 10},    {3, 1, 2},     {7, 15, 15},   {21, 0, 0},
+    } textureCases[] = {{4, 3, 4},    {5, 9, 10},   {3, 1, 2},    {7, 15, 15},  {21, 0, 0},
                         {34, 50, 51}, {48, 62, 63}, {54, 62, 63}, {59, 72, 73}, {45, 52, 53}};
     for (const auto& c : textureCases)
     {
@@ -149,10 +149,18 @@ TEST(GLEnumTranslation, InternalFormatsMapBack)
     {
         uint32_t internal;
         GLFormat row;
-    } cases[] = {{GL_RGBA8, 3},          {GL_R8, 3},           {GL_SRGB_EXT, 3},
-                 {GL_ALPHA, 13},         {GL_RGB8, 1},         {GL_R16F, 19},
-                 {GL_SRGB8_ALPHA8, 4},   {GL_BGRA8_EXT, 7},    {GL_DEPTH24_STENCIL8, 31},
-                 {GL_COMPRESSED_SRGB8_ETC2, 3}, {GL_ETC1_RGB8_OES, 50}, {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR, 73}};
+    } cases[] = {{GL_RGBA8, 3},
+                 {GL_R8, 3},
+                 {GL_SRGB_EXT, 3},
+                 {GL_ALPHA, 13},
+                 {GL_RGB8, 1},
+                 {GL_R16F, 19},
+                 {GL_SRGB8_ALPHA8, 4},
+                 {GL_BGRA8_EXT, 7},
+                 {GL_DEPTH24_STENCIL8, 31},
+                 {GL_COMPRESSED_SRGB8_ETC2, 3},
+                 {GL_ETC1_RGB8_OES, 50},
+                 {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR, 73}};
     for (const auto& c : cases)
         EXPECT_EQ(GetGLFormatFromInternalFormat(c.internal), c.row) << std::hex << c.internal;
 }

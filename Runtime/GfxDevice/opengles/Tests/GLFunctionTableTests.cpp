@@ -79,11 +79,7 @@ protected:
                 return true;
         return false;
     }
-    template <typename F>
-    static void* Entry(F f)
-    {
-        return reinterpret_cast<void*>(f);
-    }
+    template <typename F> static void* Entry(F f) { return reinterpret_cast<void*>(f); }
 
     FakeDriver driver;
     GLApi api;
@@ -107,9 +103,12 @@ TEST_F(GLFunctionTable, CorePassStoresWhatTheDriverExportsAndNullForTheRest)
 
 TEST_F(GLFunctionTable, MultisampleFallbacksReplaceOrFill)
 {
-    driver.exported = {"glRenderbufferStorageMultisample", "glRenderbufferStorageMultisampleEXT",
-                       "glRenderbufferStorageMultisampleIMG", "glFramebufferTexture2DMultisampleIMG",
-                       "glBufferStorage", "glBufferStorageEXT"};
+    driver.exported = {"glRenderbufferStorageMultisample",
+                       "glRenderbufferStorageMultisampleEXT",
+                       "glRenderbufferStorageMultisampleIMG",
+                       "glFramebufferTexture2DMultisampleIMG",
+                       "glBufferStorage",
+                       "glBufferStorageEXT"};
     driver.extensions = {"GL_EXT_multisampled_render_to_texture", "GL_IMG_multisampled_render_to_texture",
                          "GL_EXT_buffer_storage"};
     Load(kGLLevelES30);
@@ -121,8 +120,8 @@ TEST_F(GLFunctionTable, MultisampleFallbacksReplaceOrFill)
 
 TEST_F(GLFunctionTable, DebugNamesDependOnTheLevel)
 {
-    driver.exported = {"glDebugMessageControlKHR", "glObjectLabelKHR", "glDebugMessageControl", "glObjectLabel",
-                       "glDebugMessageInsertARB", "glDebugMessageCallbackARB"};
+    driver.exported = {"glDebugMessageControlKHR", "glObjectLabelKHR",         "glDebugMessageControl", "glObjectLabel",
+                       "glDebugMessageInsertARB",  "glDebugMessageCallbackARB"};
     driver.extensions = {"GL_KHR_debug", "GL_ARB_debug_output"};
     struct Case
     {
@@ -151,10 +150,10 @@ TEST_F(GLFunctionTable, DebugNamesDependOnTheLevel)
 
 TEST_F(GLFunctionTable, ExtensionGatedFallbacksFollowTheirElseIfOrder)
 {
-    driver.exported = {"glDrawBuffersEXT",     "glDrawBuffersNV",           "glCopyImageSubDataOES",
-                       "glCopyImageSubDataEXT", "glDiscardFramebufferEXT",  "glBindVertexArrayOES",
+    driver.exported = {"glDrawBuffersEXT",      "glDrawBuffersNV",         "glCopyImageSubDataOES",
+                       "glCopyImageSubDataEXT", "glDiscardFramebufferEXT", "glBindVertexArrayOES",
                        "glPatchParameteriEXT",  "glBlendBarrierNV"};
-    driver.extensions = {"GL_NV_draw_buffers",     "GL_EXT_draw_buffers",          "GL_EXT_copy_image",
+    driver.extensions = {"GL_NV_draw_buffers",         "GL_EXT_draw_buffers",        "GL_EXT_copy_image",
                          "GL_EXT_discard_framebuffer", "GL_EXT_tessellation_shader", "GL_NV_blend_equation_advanced"};
     Load(kGLLevelES30);
     EXPECT_EQ(Entry(api.glDrawBuffers), AddressOf("glDrawBuffersEXT"));

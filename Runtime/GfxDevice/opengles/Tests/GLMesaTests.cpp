@@ -116,8 +116,8 @@ TEST_F(MesaGL, ABrokenShaderGivesTheCompileReport)
     EXPECT_TRUE(log.Contains("fragment evaluation shader\n"));
 
     uint32_t vertex = api.CreateShader(0, "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n");
-    uint32_t fragment = api.CreateShader(
-        4, "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    uint32_t fragment =
+        api.CreateShader(4, "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
     ASSERT_TRUE(api.CheckShader(vertex));
     ASSERT_TRUE(api.CheckShader(fragment));
     uint32_t program = api.CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
@@ -132,8 +132,8 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
 {
     const uint8_t rgba8[16] = {0, 64, 128, 255, 255, 1, 2, 3, 10, 20, 30, 40, 200, 150, 100, 50};
     const uint16_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
-    const float floats[16] = {0.0f, 0.25f, 0.5f, 1.0f, 2.0f, -1.0f, 0.125f, 8.0f,
-                              1.5f, 3.0f, 0.75f, 0.0625f, 4.0f, 0.5f, 0.25f, 1.0f};
+    const float floats[16] = {0.0f, 0.25f, 0.5f,  1.0f,    2.0f, -1.0f, 0.125f, 8.0f,
+                              1.5f, 3.0f,  0.75f, 0.0625f, 4.0f, 0.5f,  0.25f,  1.0f};
     uint16_t halves[16];
     for (int i = 0; i < 16; ++i)
         halves[i] = ToHalf(floats[i]);

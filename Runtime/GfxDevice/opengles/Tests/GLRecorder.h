@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -41,8 +43,7 @@ inline State& S()
 // How a null data pointer appears in a logged call.
 inline const void* const kNull = nullptr;
 
-template <typename T>
-void Append(std::ostringstream& out, T value)
+template <typename T> void Append(std::ostringstream& out, T value)
 {
     if constexpr (std::is_pointer_v<T>)
         out << ' ' << (value == nullptr ? "null" : "ptr");
@@ -52,8 +53,7 @@ void Append(std::ostringstream& out, T value)
         out << ' ' << static_cast<long long>(value);
 }
 
-template <typename... A>
-std::string Call(const char* name, A... args)
+template <typename... A> std::string Call(const char* name, A... args)
 {
     std::ostringstream out;
     out << name;
@@ -61,17 +61,14 @@ std::string Call(const char* name, A... args)
     return out.str();
 }
 
-template <size_t N>
-struct Name
+template <size_t N> struct Name
 {
     char text[N];
     constexpr Name(const char (&value)[N]) { std::copy_n(value, N, text); }
 };
 
-template <Name name, typename F>
-struct Recorder;
-template <Name name, typename R, typename... A>
-struct Recorder<name, R (*)(A...)>
+template <Name name, typename F> struct Recorder;
+template <Name name, typename R, typename... A> struct Recorder<name, R (*)(A...)>
 {
     static R Function(A... args)
     {

@@ -30,13 +30,9 @@ TEST_F(RecordedGLTest, FailedCompileReportsSourceStageAndLog)
         uint32_t shader = api.CreateShader(4, "void main()\n{\n}");
         EXPECT_FALSE(api.CheckShader(shader));
         EXPECT_EQ(shader, kGLUnknownName);
-        const std::vector<std::string> expected = {"-------- Shader compilation failed\n",
-                                                   "void main()\n",
-                                                   "{\n",
-                                                   "}\n",
-                                                   "-------- failed compiling:\n",
-                                                   "fragment evaluation shader\n",
-                                                   "0:2: syntax error\n"};
+        const std::vector<std::string> expected = {
+            "-------- Shader compilation failed\n", "void main()\n",      "{\n", "}\n", "-------- failed compiling:\n",
+            "fragment evaluation shader\n",         "0:2: syntax error\n"};
         EXPECT_EQ(Texts(log), expected);
         EXPECT_EQ(glrec::Calls("glDeleteShader"), std::vector<std::string>{Call("glDeleteShader", 100)});
     }

@@ -177,11 +177,11 @@ TEST_F(RecordedGLTest, StencilStateIsComparedByIdentityAndReference)
 
     api.SetStencilState(&state, 1);
     api.SetStencilState(&state, 1);
-    EXPECT_EQ(calls(), (Calls{Call("glEnable", GL_STENCIL_TEST), Call("glStencilFuncSeparate", GL_FRONT, GL_EQUAL, 1, 255),
-                              Call("glStencilOpSeparate", GL_FRONT, GL_ZERO, GL_KEEP, GL_REPLACE),
-                              Call("glStencilFuncSeparate", GL_BACK, GL_ALWAYS, 1, 255),
-                              Call("glStencilOpSeparate", GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP),
-                              Call("glStencilMask", 255)}));
+    EXPECT_EQ(calls(),
+              (Calls{Call("glEnable", GL_STENCIL_TEST), Call("glStencilFuncSeparate", GL_FRONT, GL_EQUAL, 1, 255),
+                     Call("glStencilOpSeparate", GL_FRONT, GL_ZERO, GL_KEEP, GL_REPLACE),
+                     Call("glStencilFuncSeparate", GL_BACK, GL_ALWAYS, 1, 255),
+                     Call("glStencilOpSeparate", GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP), Call("glStencilMask", 255)}));
     calls().clear();
     api.SetStencilState(&state, 2);
     EXPECT_EQ(calls().size(), 5u); // a new reference re-applies (the test stays enabled)

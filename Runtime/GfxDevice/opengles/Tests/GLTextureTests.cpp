@@ -40,11 +40,12 @@ TEST_F(RecordedGLTest, OneLevelTextureAllocatesWithNearestAndNoMipmaps)
 {
     ResetAndClear();
     const uint32_t name = api.CreateTexture(kTexDim2D, 3, 1, 4, 2, 1);
-    EXPECT_EQ(calls(), (Calls{Call("glBindTexture", GL_TEXTURE_2D, name),
-                              Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST),
-                              Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST),
-                              Call("glTexImage2D", GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, glrec::kNull),
-                              Call("glBindTexture", GL_TEXTURE_2D, 0)}));
+    EXPECT_EQ(calls(),
+              (Calls{Call("glBindTexture", GL_TEXTURE_2D, name),
+                     Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST),
+                     Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST),
+                     Call("glTexImage2D", GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, glrec::kNull),
+                     Call("glBindTexture", GL_TEXTURE_2D, 0)}));
     calls().clear();
     api.CreateTexture(kTexDim2D, 3, 3, 4, 4, 1);
     EXPECT_EQ(glrec::Calls("glGenerateMipmap"), Calls{Call("glGenerateMipmap", GL_TEXTURE_2D)});
@@ -85,7 +86,8 @@ TEST_F(RecordedGLTest, SetUnitTextureSkipsWhatIsBound)
     EXPECT_NE(sampler, 0u);
     const Calls binds = glrec::Calls("glBind");
     EXPECT_EQ(binds, Calls{Call("glBindSampler", 1, sampler)});
-    EXPECT_EQ(glrec::Calls("glSamplerParameteri")[0], Call("glSamplerParameteri", sampler, GL_TEXTURE_WRAP_S, GL_REPEAT));
+    EXPECT_EQ(glrec::Calls("glSamplerParameteri")[0],
+              Call("glSamplerParameteri", sampler, GL_TEXTURE_WRAP_S, GL_REPEAT));
     GetGraphicsCaps().hasComputeShaders = savedCompute;
 }
 
