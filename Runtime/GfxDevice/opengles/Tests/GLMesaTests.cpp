@@ -219,3 +219,74 @@ TEST_F(MesaGL, ContextsShareObjectsAndTrackWhichIsCurrent)
     uint32_t name = texture;
     api.DeleteTexture(name);
 }
+
+TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
+{
+    GraphicsCaps& main = GetGraphicsCaps();
+    const bool saved3D = main.has3DTextures, savedArrays = main.has2DArrayTextures;
+    main.has3DTextures = main.has2DArrayTextures = true;
+    InitGLEnumTranslation(api.GetTranslation(), GetGLCaps(), GetGLCaps().level);
+
+    struct Case
+    {
+        const char* name;
+        int32_t dimension, levels, layers;
+    } cases[] = {
+        {"2D", kTexDim2D, 3, 1}, {"cube", kTexDimCUBE, 3, 6}, {"3D", kTexDim3D, 3, 4}, {"array", kTexDim2DArray, 3, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t depth = c.dimension == kTexDim3D || c.dimension == kTexDim2DArray ? c.layers : 1;
+        const uint32_t texture = api.CreateTexture(c.dimension, 3, c.levels, 4, 4, depth);
+        for (int32_t level = 0; level < c.levels; ++level)
+        {
+            const int32_t size = 4 >> level;
+            const int32_t levelDepth = c.dimension == kTexDim3D ? std::max(depth >> level, 1) : depth;
+            // Each texel holds its level and layer, so a read-back names where it came from.
+            std::vector<uint8_t> texels(static_cast<size_t>(size * size * levelDepth * 4));
+            const int32_t uploads = c.dimension == kTexDimCUBE ? 6 : 1;
+            for (int32_t face = 0; face < uploads; ++face)
+            {
+                for (size_t i = 0; i < texels.size(); i += 4)
+                {
+                    const int32_t layer = static_cast<int32_t>(i / (size * size * 4));
+                    texels[i] = static_cast<uint8_t>(level * 10);
+                    texels[i + 1] = static_cast<uint8_t>(face * 10 + layer);
+                    texels[i + 2] = 7;
+                    texels[i + 3] = 255;
+                }
+                api.UploadTextureImage(texture, c.dimension, face, 3, level, size, size, levelDepth,
+                                       static_cast<int32_t>(texels.size()), texels.data());
+            }
+        }
+        // Read back the last level of the last face or layer.
+        const int32_t last = c.levels - 1;
+        const int32_t layer = c.dimension == kTexDim3D ? std::max(depth >> last, 1) - 1 : c.layers - 1;
+        GLuint framebuffer = 0;
+        api.glGenFramebuffers(1, &framebuffer);
+        api.BindFramebuffer(0, framebuffer);
+        if (c.dimension == kTexDimCUBE)
+            api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer,
+                                       texture, last);
+        else if (c.dimension == kTexDim2D)
+            api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, last);
+        else
+            api.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, last, layer);
+        ASSERT_EQ(api.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        uint8_t pixel[4] = {};
+        api.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        const int32_t expectedFace = c.dimension == kTexDimCUBE ? layer : 0;
+        const int32_t expectedLayer = c.dimension == kTexDimCUBE ? 0 : (c.dimension == kTexDim2D ? 0 : layer);
+        EXPECT_EQ(pixel[0], last * 10);
+        EXPECT_EQ(pixel[1], expectedFace * 10 + expectedLayer);
+        api.BindFramebuffer(0, 0);
+        api.glDeleteFramebuffers(1, &framebuffer);
+        uint32_t name = texture;
+        api.DeleteTexture(name);
+        LogCapture errors;
+        CheckGLError(api, c.name, __FILE__, __LINE__);
+        EXPECT_TRUE(errors.lines().empty());
+    }
+    main.has3DTextures = saved3D;
+    main.has2DArrayTextures = savedArrays;
+}

@@ -110,3 +110,16 @@ TEST_F(RecordedGLTest, SparseTexturesMustFitTheTileSize)
     EXPECT_EQ(glrec::Calls("glTexPageCommitment"),
               Calls{Call("glTexPageCommitment", GL_TEXTURE_2D, 2, 0, 0, 0, 64, 32, 1, 1)});
 }
+
+TEST_F(RecordedGLTest, ES2UploadsPassTheExternalFormatAsInternal)
+{
+    GetGLCaps().level = kGLLevelES20;
+    InitGLEnumTranslation(api.GetTranslation(), GetGLCaps(), kGLLevelES20);
+    ResetAndClear();
+    const uint8_t texels[4] = {};
+    api.UploadTextureImage(9, kTexDim2D, 0, 3, 1, 1, 1, 1, 4, texels);
+    EXPECT_EQ(glrec::Calls("glTexImage2D"),
+              Calls{Call("glTexImage2D", GL_TEXTURE_2D, 1, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, "ptr")});
+    // The unit's binding is restored afterwards.
+    EXPECT_EQ(calls().back(), Call("glBindTexture", GL_TEXTURE_2D, 0));
+}
