@@ -17,3 +17,20 @@ target_link_libraries(kavel_graphics PUBLIC kavel_player)
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp)
+
+# The GL layer calls GL only through its function table, filled at run time
+# by Platform/System's lookup, which keeps the GL libraries loaded; only the
+# headers are needed here.
+kavel_debian_package(libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libopengl-dev)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GLES_HEADERS REQUIRED IMPORTED_TARGET glesv2)
+target_include_directories(kavel_graphics PRIVATE $<TARGET_PROPERTY:PkgConfig::GLES_HEADERS,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(kavel_graphics PUBLIC kavel_platform_system)
+
+# GL tests run on Mesa's software rasteriser, one context per process.
+kavel_add_test_suite(GLESTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles LIBS kavel_graphics
+  THREADED GLProcAddressThreadTests.cpp)
+if(TEST GLESTests)
+  set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
+    "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
+endif()
