@@ -57,10 +57,9 @@ bool ConvertingBinaryReader::ValidateStoredCount(int64_t count, size_t minElemen
     return false;
 }
 
-void ConvertingBinaryReader::RecordRead(const void* buffer, size_t n, int64_t position)
+void ConvertingBinaryReader::RecordRead(uintptr_t target, size_t n, int64_t position)
 {
     ElementRecording& r = *m_Recording;
-    const uintptr_t target = reinterpret_cast<uintptr_t>(buffer);
     const int64_t source = position;
     if (!r.usable || r.count == ElementRecording::kMaxCopies || target < r.targetBegin || target > r.targetEnd ||
         n > r.targetEnd - target || source < r.sourceBegin || source > r.sourceEnd ||

@@ -208,11 +208,12 @@ private:
         bool usable;
     };
 
-    void RecordRead(const void* buffer, size_t n, int64_t position);
+    // Takes the target's address only: the bytes are not there yet.
+    void RecordRead(uintptr_t target, size_t n, int64_t position);
     void ReadStoredAt(int64_t position, void* buffer, size_t n)
     {
         if (m_Recording != nullptr)
-            RecordRead(buffer, n, position);
+            RecordRead(reinterpret_cast<uintptr_t>(buffer), n, position);
         m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
     }
     // The fast search of BeginTransfer: from child (the cached child) at

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 #include <atomic>
@@ -195,6 +196,9 @@ struct GraphicsCaps
     bool glAlwaysTrue = false;
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
+
+    // What the running GL context offers; zero until a GL device fills it.
+    GraphicsCapsGL gl;
 };
 
 // The process's record; the defaults until a device fills it.

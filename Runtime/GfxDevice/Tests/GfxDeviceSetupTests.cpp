@@ -236,7 +236,9 @@ TEST_F(GfxDeviceSetupTest, MetalRunsBehindTheClientUnlessForcedDirect)
         EXPECT_EQ(GetRealGfxDevice(), device); // no real device behind a client here
         EXPECT_EQ(log.Contains("GfxDevice: creating device client"), c.printed != nullptr);
         if (c.printed != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.printed));
+        }
         SetGfxDevice(nullptr);
         KavelDelete(device, kMemGfxDevice);
         SetGfxThreadingMode(kGfxThreadingModeNone);

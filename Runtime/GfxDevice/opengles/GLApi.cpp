@@ -9,11 +9,13 @@
 
 namespace
 {
-GraphicsCapsGL g_GLCapsStorage;
 GLApi* g_CurrentGLApi = nullptr;
 } // namespace
 
-GraphicsCapsGL* g_GraphicsCapsGL = &g_GLCapsStorage;
+GraphicsCapsGL& GetGLCaps()
+{
+    return GetGraphicsCaps().gl;
+}
 
 void* GetGLProcAddress(const char* name)
 {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// The GL section of the capability record: what the running context offers.
-// Zeroed at construction; capability detection fills it when the device
-// starts, and the GL layer reads it through GetGLCaps().
+// The GL section of the capability record (GraphicsCaps::gl): what the
+// running context offers. Zeroed at construction; capability detection fills
+// it when the device starts, and the GL layer reads it through GetGLCaps().
 struct GraphicsCapsGL
 {
     int32_t level = kGLLevelNone;
@@ -52,9 +52,5 @@ struct GraphicsCapsGL
     bool hasNonlinearDepth = false, hasCoverageSample = false, hasRenderToMipLevels = false;
 };
 
-// The process's GL section, through the pointer the GL layer reads.
-extern GraphicsCapsGL* g_GraphicsCapsGL;
-inline GraphicsCapsGL& GetGLCaps()
-{
-    return *g_GraphicsCapsGL;
-}
+// The process's GL section: the gl member of the process's capability record.
+GraphicsCapsGL& GetGLCaps();
