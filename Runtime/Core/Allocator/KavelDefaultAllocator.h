@@ -74,21 +74,8 @@ public:
         if constexpr (!kCaching)
             return false;
         Cache* cache = ThisThreadCache();
-        if (cache == nullptr)
-            return false;
-        // The memo's leaf still covers its stretch while the map version has
-        // not moved since the memo was taken (the word is read first).
-        const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-        const uintptr_t key = address >> kLeafShift;
-        const Cache::MapMemo& memo = cache->mapMemos[key % Cache::kMapMemoCount];
-        if (memo.key != key)
-            return false;
-        const uint64_t word =
-            static_cast<const LeafNode*>(memo.leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (m_MapVersion.load(std::memory_order_relaxed) != memo.version || (word >> (address >> 4 & 31) & 1) == 0)
-            return false;
-        return CacheFreedBlock(ptr, cache);
+        return cache != nullptr && MemoSays(reinterpret_cast<uintptr_t>(ptr), cache) == 1 &&
+               CacheFreedBlock(ptr, cache);
     }
 
     size_t GetUsedBytes() const override;
@@ -102,6 +89,24 @@ public:
     static constexpr size_t kAllocationOverhead = 23;
 
 private:
+    // What the thread's memo of the map says of an address: 1 registered,
+    // 0 not, -1 when the memo does not cover it. The memo's leaf still covers
+    // its stretch while the map version has not moved since the memo was
+    // taken (the word is read first).
+    __attribute__((always_inline)) int MemoSays(uintptr_t address, const AllocatorThreadCache* cache) const
+    {
+        const uintptr_t key = address >> kLeafShift;
+        const AllocatorThreadCache::MapMemo& memo = cache->mapMemos[key % AllocatorThreadCache::kMapMemoCount];
+        if (memo.key != key)
+            return -1;
+        const uint64_t word =
+            static_cast<const LeafNode*>(memo.leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_MapVersion.load(std::memory_order_relaxed) != memo.version)
+            return -1;
+        return static_cast<int>(word >> (address >> 4 & 31) & 1);
+    }
+
     // Puts a registered block into the thread's cache; false when it is not
     // one to cache or its bin is full. Only blocks with the 8 bytes of padding
     // that a 16-aligned system heap gives are the ones a 16-aligned request

@@ -344,20 +344,10 @@ template <class LLAlloc>
 __attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr,
                                                                                         Cache* cache) const
 {
-    // The thread's memo stays good for as long as the map version does not
-    // move (no node left the map since it was taken).
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    const uintptr_t key = address >> kLeafShift;
-    const Cache::MapMemo* memo = cache != nullptr ? &cache->mapMemos[key % Cache::kMapMemoCount] : nullptr;
-    if (memo != nullptr && memo->key == key)
-    {
-        const uint32_t before = m_MapVersion.load(std::memory_order_acquire);
-        const uint64_t word =
-            static_cast<const LeafNode*>(memo->leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (memo->version == before && m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
-            return (word >> (address >> 4 & 31) & 1) != 0;
-    }
+    if (cache != nullptr)
+        if (const int says = MemoSays(address, cache); says >= 0) [[likely]]
+            return says != 0;
     return IsRegisteredWalk(address, cache);
 }
 
@@ -695,6 +685,8 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::TryDeallocate(void
 template <class LLAlloc>
 __attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* ptr)
 {
+    if (TryDeallocateCached(ptr))
+        return true;
     // As the base's, without dispatching twice or finding the thread's record twice.
     Cache* cache = ThisThreadCache();
     if (!ContainsWith(ptr, cache))
