@@ -113,7 +113,9 @@ typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>:
         PoolNode* pool = head;
         do
         {
-            if (tlsf::Contains(pool->heap, ptr))
+            // The heap's memory is the pool's: the same test as TLSF's, on the node.
+            const char* memory = static_cast<const char*>(pool->memory);
+            if (static_cast<const char*>(ptr) >= memory && static_cast<const char*>(ptr) < memory + pool->size)
             {
                 if (list != nullptr)
                     *list = l;
@@ -132,6 +134,23 @@ typename DynamicHeapAllocator<LLAlloc>::LargeNode* DynamicHeapAllocator<LLAlloc>
         if (node->user == ptr)
             return node;
     return nullptr;
+}
+
+// A resting block of exactly the size TLSF gives such a request: at least 16
+// bytes, a multiple of 16.
+template <class LLAlloc>
+__attribute__((always_inline)) inline void* DynamicHeapAllocator<LLAlloc>::TakeResting(PoolNode* pool, size_t size,
+                                                                                       int alignment, size_t* blockSize)
+{
+    if (pool->restingCount == 0 || alignment > 16 || size > RestingBlocks::kLargestSize)
+        return nullptr;
+    const size_t cls = size <= RestingBlocks::kClassWidth ? 0 : (size - 1) / RestingBlocks::kClassWidth;
+    uint8_t& count = pool->resting.counts[cls];
+    if (count == 0)
+        return nullptr;
+    --pool->restingCount;
+    *blockSize = (cls + 1) * RestingBlocks::kClassWidth;
+    return pool->resting.blocks[cls][--count];
 }
 
 template <class LLAlloc>
@@ -155,22 +174,6 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateFromPool(PoolNode* pool, size_t siz
     Add(m_UsedBytes, blockSize);
     UpdatePeak();
     return ptr;
-}
-
-// A resting block of exactly the size TLSF gives such a request: at least 16
-// bytes, a multiple of 16.
-template <class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::TakeResting(PoolNode* pool, size_t size, int alignment, size_t* blockSize)
-{
-    if (pool->restingCount == 0 || alignment > 16 || size > RestingBlocks::kLargestSize)
-        return nullptr;
-    const size_t cls = size <= RestingBlocks::kClassWidth ? 0 : (size - 1) / RestingBlocks::kClassWidth;
-    uint8_t& count = pool->resting.counts[cls];
-    if (count == 0)
-        return nullptr;
-    --pool->restingCount;
-    *blockSize = (cls + 1) * RestingBlocks::kClassWidth;
-    return pool->resting.blocks[cls][--count];
 }
 
 // Hands every resting block of the pool back to TLSF, which merges them.
