@@ -40,6 +40,14 @@ thread_local SlotCleaner t_Cleaner;
 
 namespace AllocatorThreadCaches
 {
+AllocatorThreadCache* FindElsewhere(int ownerIdentifier)
+{
+    for (const Slot& slot : t_Slots)
+        if (slot.ownerIdentifier == ownerIdentifier)
+            return slot.cache;
+    return nullptr;
+}
+
 AllocatorThreadCache* Create(void* owner, int ownerIdentifier, AllocatorThreadCache::ReleaseFunction release)
 {
     (void)&t_Cleaner; // constructs the cleaner, which runs when the thread ends
@@ -55,6 +63,8 @@ AllocatorThreadCache* Create(void* owner, int ownerIdentifier, AllocatorThreadCa
         if (slot.cache == nullptr && free == nullptr)
             free = &slot;
     }
+    if (t_Slots[PreferredSlot(ownerIdentifier)].cache == nullptr)
+        free = &t_Slots[PreferredSlot(ownerIdentifier)];
     if (free == nullptr)
         return nullptr;
     void* memory = std::aligned_alloc(alignof(AllocatorThreadCache), sizeof(AllocatorThreadCache));

@@ -69,13 +69,20 @@ constexpr int kSlotCount = 8;
 // record's clean-up at thread end is registered when a record is made).
 extern __thread Slot t_Slots[kSlotCount];
 
+// Where a record for this allocator is put when that slot is free, so that
+// finding it usually takes one look.
+inline int PreferredSlot(int ownerIdentifier)
+{
+    return static_cast<int>(static_cast<unsigned>(ownerIdentifier) % kSlotCount);
+}
+AllocatorThreadCache* FindElsewhere(int ownerIdentifier);
 // The calling thread's record for the allocator with this identifier, or null.
 inline AllocatorThreadCache* Find(int ownerIdentifier)
 {
-    for (const Slot& slot : t_Slots)
-        if (slot.ownerIdentifier == ownerIdentifier)
-            return slot.cache;
-    return nullptr;
+    const Slot& preferred = t_Slots[PreferredSlot(ownerIdentifier)];
+    if (preferred.ownerIdentifier == ownerIdentifier) [[likely]]
+        return preferred.cache;
+    return FindElsewhere(ownerIdentifier);
 }
 // Makes and registers a record for the calling thread (null when the thread
 // keeps records for too many live allocators); the caller links it into its

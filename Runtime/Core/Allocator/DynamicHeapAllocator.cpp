@@ -27,7 +27,8 @@ bool RoundUp(size_t value, size_t alignment, size_t* result)
     size_t sum;
     if (__builtin_add_overflow(value, alignment - 1, &sum))
         return false;
-    *result = sum / alignment * alignment;
+    // Alignments are nearly always powers of two: a mask, not a division.
+    *result = (alignment & (alignment - 1)) == 0 ? sum & ~(alignment - 1) : sum / alignment * alignment;
     return true;
 }
 
@@ -112,7 +113,9 @@ typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>:
         PoolNode* pool = head;
         do
         {
-            if (tlsf::Contains(pool->heap, ptr))
+            // The heap's memory is the pool's: the same test as TLSF's, on the node.
+            const char* memory = static_cast<const char*>(pool->memory);
+            if (static_cast<const char*>(ptr) >= memory && static_cast<const char*>(ptr) < memory + pool->size)
             {
                 if (list != nullptr)
                     *list = l;
@@ -133,16 +136,56 @@ typename DynamicHeapAllocator<LLAlloc>::LargeNode* DynamicHeapAllocator<LLAlloc>
     return nullptr;
 }
 
+// A resting block of exactly the size TLSF gives such a request: at least 16
+// bytes, a multiple of 16.
+template <class LLAlloc>
+__attribute__((always_inline)) inline void* DynamicHeapAllocator<LLAlloc>::TakeResting(PoolNode* pool, size_t size,
+                                                                                       int alignment, size_t* blockSize)
+{
+    if (pool->restingCount == 0 || alignment > 16 || size > RestingBlocks::kLargestSize)
+        return nullptr;
+    const size_t cls = size <= RestingBlocks::kClassWidth ? 0 : (size - 1) / RestingBlocks::kClassWidth;
+    uint8_t& count = pool->resting.counts[cls];
+    if (count == 0)
+        return nullptr;
+    --pool->restingCount;
+    *blockSize = (cls + 1) * RestingBlocks::kClassWidth;
+    return pool->resting.blocks[cls][--count];
+}
+
 template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateFromPool(PoolNode* pool, size_t size, int alignment)
 {
-    void* ptr = tlsf::AllocateAligned(pool->heap, static_cast<size_t>(alignment), size);
+    size_t blockSize = 0;
+    void* ptr = TakeResting(pool, size, alignment, &blockSize);
     if (ptr == nullptr)
-        return nullptr;
+    {
+        ptr = tlsf::AllocateAligned(pool->heap, static_cast<size_t>(alignment), size);
+        if (ptr == nullptr && pool->restingCount != 0)
+        {
+            ReleaseResting(pool);
+            ptr = tlsf::AllocateAligned(pool->heap, static_cast<size_t>(alignment), size);
+        }
+        if (ptr == nullptr)
+            return nullptr;
+        blockSize = tlsf::BlockSize(ptr);
+    }
     ++pool->liveAllocations;
-    Add(m_UsedBytes, tlsf::BlockSize(ptr));
+    Add(m_UsedBytes, blockSize);
     UpdatePeak();
     return ptr;
+}
+
+// Hands every resting block of the pool back to TLSF, which merges them.
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ReleaseResting(PoolNode* pool)
+{
+    for (size_t cls = 0; cls < RestingBlocks::kClassCount; ++cls)
+    {
+        for (uint8_t i = 0; i < pool->resting.counts[cls]; ++i)
+            tlsf::Free(pool->heap, pool->resting.blocks[cls][i]);
+        pool->resting.counts[cls] = 0;
+    }
+    pool->restingCount = 0;
 }
 
 template <class LLAlloc>
@@ -167,7 +210,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolNode* DynamicHeapAllocator<LLAlloc>:
         LLAlloc::Free(memory);
         return nullptr;
     }
-    *pool = PoolNode{nullptr, nullptr, heap, memory, static_cast<uint32_t>(bytes), 0};
+    *pool = PoolNode{nullptr, nullptr, heap, memory, static_cast<uint32_t>(bytes), 0, 0, {}};
     Add(m_ReservedBytes, bytes);
     Mutex::AutoLock lock(m_Mutex);
     PushFront(list, pool);
@@ -296,16 +339,34 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
 {
     if (ptr == nullptr)
         return true;
+    // The block's header is read under the lock: start fetching it now.
+    __builtin_prefetch(static_cast<const char*>(ptr) - sizeof(void*));
     OptionalLock lock(m_Mutex, m_UseLocking);
 
     int list = 0;
     if (PoolNode* pool = FindPool(ptr, &list))
     {
-        Sub(m_UsedBytes, tlsf::BlockSize(ptr));
+        const size_t blockSize = tlsf::BlockSize(ptr);
+        Sub(m_UsedBytes, blockSize);
         AddCount(-1);
-        tlsf::Free(pool->heap, ptr);
+        // The pool goes with its resting blocks.
         if (--pool->liveAllocations == 0)
+        {
             DestroyPool(list, pool);
+            return true;
+        }
+        if (blockSize <= RestingBlocks::kLargestSize)
+        {
+            const size_t cls = blockSize / RestingBlocks::kClassWidth - 1;
+            uint8_t& count = pool->resting.counts[cls];
+            if (count < RestingBlocks::kPerClass)
+            {
+                pool->resting.blocks[cls][count++] = ptr;
+                ++pool->restingCount;
+                return true;
+            }
+        }
+        tlsf::Free(pool->heap, ptr);
         return true;
     }
 

@@ -15,6 +15,13 @@ struct Heap;
 // TLSF heaps inside system-allocated pools; bigger ones are single system
 // blocks with the AllocationHeader.h header ("large" blocks). A pool is given
 // back to the system as soon as its last allocation is freed.
+//
+// A freed pool block of up to 4 KiB rests in its pool (up to four of each
+// size), and a request of exactly that size at alignment 16 takes it back without
+// TLSF's splitting and merging. Resting blocks count as freed in every
+// statistic; when TLSF cannot serve a request in a pool, the pool's resting
+// blocks go back to TLSF first and the request is tried again, so resting
+// never makes a pool or a large block that TLSF alone would not.
 template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
 {
 public:
@@ -34,6 +41,18 @@ public:
     int GetLargeAllocationCount() const;
 
 private:
+    // Resting blocks by TLSF block size, 16 bytes a class, up to four of
+    // each: kept beside the pool rather than linked through the blocks, so
+    // that taking one does not read the block's memory.
+    struct RestingBlocks
+    {
+        static constexpr size_t kClassWidth = 16;
+        static constexpr size_t kClassCount = 256;
+        static constexpr size_t kLargestSize = kClassCount * kClassWidth;
+        static constexpr uint8_t kPerClass = 4;
+        uint8_t counts[kClassCount];
+        void* blocks[kClassCount][kPerClass];
+    };
     struct PoolNode
     {
         PoolNode* previous;
@@ -42,6 +61,8 @@ private:
         void* memory;
         uint32_t size;
         uint32_t liveAllocations;
+        uint32_t restingCount;
+        RestingBlocks resting;
     };
     struct LargeNode
     {
@@ -77,6 +98,8 @@ private:
     PoolNode* FindPool(const void* ptr, int* list) const;
     LargeNode* FindLarge(const void* ptr) const;
     void* AllocateFromPool(PoolNode* pool, size_t size, int alignment);
+    void* TakeResting(PoolNode* pool, size_t size, int alignment, size_t* blockSize);
+    void ReleaseResting(PoolNode* pool);
     PoolNode* CreatePool(int list, size_t size);
     void DestroyPool(int list, PoolNode* pool);
     void* AllocateLarge(size_t size, int alignment);

@@ -27,6 +27,10 @@ public:
     // Gives the calling thread's cached blocks back.
     void DetachThread() override;
 
+    // The default allocator that keeps the blocks; the memory manager's
+    // common path goes to it directly.
+    KavelDefaultAllocator<LowLevelAllocator>& GetBlocks() { return m_Blocks; }
+
 private:
     KavelDefaultAllocator<LowLevelAllocator> m_Blocks;
 };

@@ -23,11 +23,6 @@ template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::NarrowNode
     size_t count;
     std::atomic<void*> child[32];
 };
-template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::LeafNode
-{
-    size_t count;
-    std::atomic<uint64_t> words[16];
-};
 template <class LLAlloc> struct KavelDefaultAllocator<LLAlloc>::MapIndex
 {
     uint32_t upper, root, second, third, word, bit;
@@ -345,30 +340,14 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::UnregisterAddress(
     m_MapVersion.store(version + 2, std::memory_order_release);
 }
 
-namespace KavelDefaultAllocatorDetail
-{
-// The memo in a thread's record keys a leaf by the 8 KiB stretch it covers.
-constexpr int kLeafShift = 13;
-} // namespace KavelDefaultAllocatorDetail
-
 template <class LLAlloc>
 __attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr,
                                                                                         Cache* cache) const
 {
-    // The thread's memo stays good for as long as the map version does not
-    // move (no node left the map since it was taken).
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    const uintptr_t key = address >> KavelDefaultAllocatorDetail::kLeafShift;
-    const Cache::MapMemo* memo = cache != nullptr ? &cache->mapMemos[key % Cache::kMapMemoCount] : nullptr;
-    if (memo != nullptr && memo->key == key)
-    {
-        const uint32_t before = m_MapVersion.load(std::memory_order_acquire);
-        const uint64_t word =
-            static_cast<const LeafNode*>(memo->leaf)->words[address >> 9 & 15].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (memo->version == before && m_MapVersion.load(std::memory_order_relaxed) == before) [[likely]]
-            return (word >> (address >> 4 & 31) & 1) != 0;
-    }
+    if (cache != nullptr)
+        if (const int says = MemoSays(address, cache); says >= 0) [[likely]]
+            return says != 0;
     return IsRegisteredWalk(address, cache);
 }
 
@@ -410,7 +389,7 @@ __attribute__((noinline)) bool KavelDefaultAllocator<LLAlloc>::IsRegisteredWalk(
         {
             if (cache != nullptr && leaf != nullptr)
             {
-                const uintptr_t key = address >> KavelDefaultAllocatorDetail::kLeafShift;
+                const uintptr_t key = address >> kLeafShift;
                 cache->mapMemos[key % Cache::kMapMemoCount] = {key, leaf, before};
             }
             return found;
@@ -422,15 +401,6 @@ __attribute__((noinline)) bool KavelDefaultAllocator<LLAlloc>::IsRegisteredWalk(
 }
 
 // --- Per-thread caches and statistics ---------------------------------------
-
-template <class LLAlloc>
-inline typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCache() const
-{
-    if constexpr (kCaching)
-        return AllocatorThreadCaches::Find(m_AllocatorIdentifier);
-    else
-        return nullptr;
-}
 
 // Under the lock.
 template <class LLAlloc> typename KavelDefaultAllocator<LLAlloc>::Cache* KavelDefaultAllocator<LLAlloc>::ThisThreadCacheOrNew()
@@ -468,6 +438,11 @@ template <class LLAlloc> inline void KavelDefaultAllocator<LLAlloc>::RaisePeak(C
     int64_t used = static_cast<int64_t>(m_UsedBytes.load(std::memory_order_relaxed));
     if (cache != nullptr)
         used += cache->usedBytes.load(std::memory_order_relaxed);
+    RaisePeakTo(used);
+}
+
+template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::RaisePeakTo(int64_t used)
+{
     size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
     while (used > static_cast<int64_t>(peak) &&
            !m_PeakUsedBytes.compare_exchange_weak(peak, static_cast<size_t>(used), std::memory_order_relaxed))
@@ -588,28 +563,9 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::Allocate(size_t s
 template <class LLAlloc>
 __attribute__((always_inline)) inline void* KavelDefaultAllocator<LLAlloc>::AllocateDirect(size_t size, int alignment)
 {
-    if constexpr (kCaching)
-    {
-        if (alignment == 16 && size - 1 < Cache::kLargestSize)
-        {
-            if (Cache* cache = ThisThreadCache())
-            {
-                const size_t bin = Cache::BinOf(size);
-                if (void* block = cache->bins[bin])
-                {
-                    cache->bins[bin] = *static_cast<void**>(block);
-                    --cache->binCounts[bin];
-                    // The padding in front is the block's own; only the size changes.
-                    const uint64_t header = static_cast<uint64_t>(size) << 1 | 1;
-                    std::memcpy(static_cast<uint8_t*>(block) - AllocationHeader::kHeaderSize, &header,
-                                sizeof(header));
-                    cache->AddUsed(static_cast<int64_t>(size), 1);
-                    RaisePeak(cache);
-                    return block;
-                }
-            }
-        }
-    }
+    if (alignment == 16 && size - 1 < Cache::kLargestSize)
+        if (void* block = TryAllocateCached(size))
+            return block;
     return AllocateLocked(size, alignment);
 }
 
@@ -644,31 +600,10 @@ template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::Deallocate(void* p
 template <class LLAlloc>
 __attribute__((always_inline)) inline void KavelDefaultAllocator<LLAlloc>::DeallocateWith(void* ptr, Cache* cache)
 {
-    const uint64_t header = AllocationHeader::Header(ptr);
-    const size_t size = static_cast<size_t>(header >> 1);
     if constexpr (kCaching)
-    {
-        // Only blocks with the 8 bytes of padding that a 16-aligned system
-        // heap gives: those are the blocks that a 16-aligned request reuses.
-        if (size - 1 < Cache::kLargestSize && (header & 1) != 0 && AllocationHeader::Padding(ptr) == 8)
-        {
-            if (cache != nullptr)
-            {
-                const size_t bin = Cache::BinOf(size);
-                if (cache->binCounts[bin] < Cache::kBinCapacity)
-                {
-                    std::memcpy(static_cast<uint8_t*>(ptr) - AllocationHeader::kHeaderSize, &kCachedHeader,
-                                sizeof(kCachedHeader));
-                    *static_cast<void**>(ptr) = cache->bins[bin];
-                    cache->bins[bin] = ptr;
-                    ++cache->binCounts[bin];
-                    cache->AddUsed(-static_cast<int64_t>(size), -1);
-                    return;
-                }
-            }
-        }
-    }
-    DeallocateLocked(ptr, size);
+        if (cache != nullptr && CacheFreedBlock(ptr, cache))
+            return;
+    DeallocateLocked(ptr, AllocationHeader::BlockSize(ptr));
 }
 
 template <class LLAlloc> void KavelDefaultAllocator<LLAlloc>::DeallocateLocked(void* ptr, size_t size)
@@ -750,6 +685,8 @@ template <class LLAlloc> bool KavelDefaultAllocator<LLAlloc>::TryDeallocate(void
 template <class LLAlloc>
 __attribute__((always_inline)) inline bool KavelDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* ptr)
 {
+    if (TryDeallocateCached(ptr))
+        return true;
     // As the base's, without dispatching twice or finding the thread's record twice.
     Cache* cache = ThisThreadCache();
     if (!ContainsWith(ptr, cache))

@@ -1,6 +1,7 @@
 // The C++ global operators new and delete, routed through the NewDelete label.
 // Linked into every executable as an object file: a static library member
 // would not be pulled in to replace the standard library's operators.
+#include "Runtime/Core/Memory/MemoryFastPath.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
 #include <cstddef>
@@ -31,15 +32,27 @@ void* NewOrNull(size_t size, int alignment, const char* file) noexcept
 {
     return MallocWithLabel(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
+
+// Every std container's small blocks: the calling thread's cache first.
+__attribute__((always_inline)) inline void Delete(void* ptr) noexcept
+{
+    if (ptr == nullptr || MemoryFastPath::TryFree(ptr, kMemNewDelete))
+        return;
+    FreeWithLabel(ptr, kMemNewDelete);
+}
 } // namespace
 
 void* operator new(size_t size)
 {
+    if (void* ptr = MemoryFastPath::TryAllocate(size, 16, kMemNewDelete))
+        return ptr;
     return NewOrThrow(size, 16, kNewFile);
 }
 
 void* operator new[](size_t size)
 {
+    if (void* ptr = MemoryFastPath::TryAllocate(size, 16, kMemNewDelete))
+        return ptr;
     return NewOrThrow(size, 16, kNewArrayFile);
 }
 
@@ -75,62 +88,62 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 
 void operator delete(void* ptr) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete(void* ptr, size_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr, size_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete(void* ptr, std::align_val_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr, std::align_val_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete(void* ptr, size_t, std::align_val_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr, size_t, std::align_val_t) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete(void* ptr, const std::nothrow_t&) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr, const std::nothrow_t&) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    FreeWithLabel(ptr, kMemNewDelete);
+    Delete(ptr);
 }
 
 // Under the sanitizers the system allocator must answer an impossible

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryAssert.h"
+#include "Runtime/Core/Memory/MemoryFastPath.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
 #include <algorithm>
@@ -48,7 +49,6 @@ constexpr size_t kArenaSize = ArenaBytes<MemoryManager>() + ArenaBytes<FallbackA
                               ArenaBytes<IphoneNewLabelAllocator>() + ArenaBytes<TempAllocator>();
 alignas(64) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaUsed = 0;
-std::atomic<MemoryManager*> g_MemoryManager{nullptr};
 
 template <class T, class... Args> T* ArenaNew(Args&&... args)
 {
@@ -113,30 +113,32 @@ void MemoryAssertFailed(const char* message, const char* file, int line)
     std::abort();
 }
 
-namespace
-{
+std::atomic<MemoryManager*> MemoryManager::s_Instance{nullptr};
+
 // The first call happens on the main thread during start-up (static
 // constructors included), before any other thread runs.
-__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+__attribute__((noinline)) MemoryManager& MemoryManager::Create()
 {
     MemoryManager* manager = ArenaNew<MemoryManager>();
-    g_MemoryManager.store(manager, std::memory_order_release);
+    s_Instance.store(manager, std::memory_order_release);
     return *manager;
 }
 
-inline MemoryManager& Manager()
-{
-    MemoryManager* manager = g_MemoryManager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return CreateMemoryManager();
-}
-} // namespace
-
 MemoryManager& GetMemoryManager()
 {
-    return Manager();
+    MemoryManager* manager = MemoryManager::s_Instance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManager::Create();
 }
+
+namespace
+{
+inline MemoryManager& Manager()
+{
+    return GetMemoryManager();
+}
+} // namespace
 
 MemoryManager::MemoryManager()
 {
@@ -175,12 +177,13 @@ void MemoryManager::InitializeDefaultAllocators()
         m_LabelAllocators[label] = gfx;
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profiler;
-    for (int label = 0; label < kMemLabelCount; ++label)
+    for (int label = kMemRegularLabels; label < kMemLabelCount; ++label)
     {
-        const BaseAllocator* allocator = m_LabelAllocators[label];
-        m_LabelServedByDefaultKind[label] =
-            allocator == defaults || allocator == gameObject || allocator == gfx || allocator == profiler;
+        BaseAllocator* allocator = m_LabelAllocators[label];
+        if (allocator == defaults || allocator == gameObject || allocator == gfx || allocator == profiler)
+            m_CachingAllocators[label] = static_cast<DefaultAllocator*>(allocator);
     }
+    m_CachingAllocators[kMemNewDelete] = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetBlocks();
 }
 
 void MemoryManager::InitializeMainThread()
@@ -230,8 +233,8 @@ void MemoryManager::ThreadCleanup()
     m_AllocatorCount = 0;
     for (BaseAllocator*& entry : m_LabelAllocators)
         entry = m_FallbackAllocator;
-    for (bool& defaultKind : m_LabelServedByDefaultKind)
-        defaultKind = false;
+    for (CachingAllocator*& entry : m_CachingAllocators)
+        entry = nullptr;
 }
 
 void MemoryManager::FrameMaintenance(bool checkLeaks)
@@ -337,10 +340,9 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
         static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
         AreAllocatorsActive()) [[likely]]
     {
-        BaseAllocator* allocator = m_LabelAllocators[label];
-        void* ptr = m_LabelServedByDefaultKind[label]
-                        ? static_cast<DefaultAllocator*>(allocator)->AllocateDirect(size, 16)
-                        : allocator->Allocate(size, 16);
+        CachingAllocator* caching = m_CachingAllocators[label];
+        void* ptr =
+            caching != nullptr ? caching->AllocateDirect(size, 16) : m_LabelAllocators[label]->Allocate(size, 16);
         if (ptr == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
             ReportOutOfMemory(size, 16, label, line, file);
         return ptr;
@@ -391,10 +393,9 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
     if (static_cast<unsigned>(label) - kMemRegularLabels < kMemLabelCount - kMemRegularLabels &&
         AreAllocatorsActive()) [[likely]]
     {
-        BaseAllocator* allocator = m_LabelAllocators[label];
-        const bool freed = m_LabelServedByDefaultKind[label]
-                               ? static_cast<DefaultAllocator*>(allocator)->TryDeallocateDirect(ptr)
-                               : allocator->TryDeallocate(ptr);
+        CachingAllocator* caching = m_CachingAllocators[label];
+        const bool freed =
+            caching != nullptr ? caching->TryDeallocateDirect(ptr) : m_LabelAllocators[label]->TryDeallocate(ptr);
         if (!freed)
             FreeByOwnerSearch(ptr, true);
         return;
@@ -518,9 +519,22 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemLabelId lab
         Deallocate(text, kMemTempAlloc);
 }
 
-void* MallocWithLabel(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line)
+__attribute__((noinline)) void* MallocWithLabelGeneral(size_t size, int alignment, MemLabelId label, uint32_t options,
+                                                       const char* file, int line)
 {
     return Manager().AllocateInline(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void FreeWithLabelGeneral(void* ptr, MemLabelId label)
+{
+    Manager().DeallocateInline(ptr, label);
+}
+
+void* MallocWithLabel(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (void* ptr = MemoryFastPath::TryAllocate(size, alignment, label))
+        return ptr;
+    return MallocWithLabelGeneral(size, alignment, label, options, file, line);
 }
 
 void* CallocWithLabel(size_t count, size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
@@ -548,8 +562,9 @@ void* ReallocWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, 
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    if (ptr != nullptr)
-        Manager().DeallocateInline(ptr, label);
+    if (ptr == nullptr || MemoryFastPath::TryFree(ptr, label))
+        return;
+    FreeWithLabelGeneral(ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, int alignment, const char* file, int line)

@@ -8,7 +8,9 @@
 
 class BaseAllocator;
 class StackAllocator;
+struct LowLevelAllocator;
 template <class UnderlyingAllocator> class TLSAllocator;
+template <class LLAlloc> class KavelDefaultAllocator;
 
 // The single registry that turns a label into the allocator that serves it.
 // It and its allocators live in a static arena, so it works before any heap
@@ -23,6 +25,16 @@ public:
     static constexpr MemLabelId kFirstCustomLabel = kMemLabelCount;
 
     MemoryManager();
+
+    // The manager, or null before its first use.
+    static MemoryManager* GetIfCreated() { return s_Instance.load(std::memory_order_acquire); }
+
+    // The default allocator, with its per-thread caches, that serves a
+    // regular label 4-125: the label's own allocator, or the NewDelete
+    // allocator's inner one. Null for every other label 0-125 and while the
+    // allocators are not active. The entry points' common path (MemoryFastPath.h) goes straight to it.
+    using CachingAllocator = KavelDefaultAllocator<LowLevelAllocator>;
+    CachingAllocator* GetCachingAllocator(MemLabelId label) const { return m_CachingAllocators[label]; }
 
     void* Allocate(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void* Reallocate(void* ptr, size_t size, int alignment, MemLabelId label, uint32_t options, const char* file,
@@ -56,9 +68,13 @@ public:
     int GetInactiveTempAllocationCount() const { return m_InactiveTempAllocations.load(std::memory_order_relaxed); }
 
 private:
-    // Allocate and Deallocate, inlined into the global entry points.
-    friend void* MallocWithLabel(size_t, int, MemLabelId, uint32_t, const char*, int);
-    friend void FreeWithLabel(void*, MemLabelId);
+    static std::atomic<MemoryManager*> s_Instance;
+    friend MemoryManager& GetMemoryManager();
+    static MemoryManager& Create();
+    // The entry points' general paths, behind MemoryFastPath.h.
+    friend void* MallocWithLabelGeneral(size_t, int, MemLabelId, uint32_t, const char*, int);
+    friend void FreeWithLabelGeneral(void*, MemLabelId);
+
     void* AllocateInline(size_t size, int alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void DeallocateInline(void* ptr, MemLabelId label);
     // Allocate for every request that is not a small one of a named regular label.
@@ -84,9 +100,7 @@ private:
     // Nothing registers a custom allocator, so every slot stays free.
     uintptr_t m_CustomSlots[kCustomSlotCount];
     BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
-    // Whether the label's allocator is a default allocator, whose common
-    // path the manager calls without the virtual call.
-    bool m_LabelServedByDefaultKind[kMemLabelCount] = {};
+    CachingAllocator* m_CachingAllocators[kMemLabelCount] = {};
 };
 
 MemoryManager& GetMemoryManager();

@@ -391,6 +391,66 @@ TEST(DynamicHeapAllocator, SmallRequestsUsePoolsThatGoBackWhenEmptyAndLargeOnesH
     heap.Deallocate(medium);
 }
 
+// Small freed blocks rest in their pool for requests of their size; they
+// count as freed, never keep a pool alive, and go back to TLSF before the
+// heap would make a pool or a large block for a request.
+TEST(DynamicHeapAllocator, FreedSmallBlocksRestInTheirPoolUntilTlsfNeedsThem)
+{
+    constexpr size_t kPool = 64 * 1024;
+    DynamicHeapAllocator<LowLevelAllocator> heap(kPool, 0, true, "heap");
+    void* anchor = heap.Allocate(16, 16);
+    ASSERT_NE(anchor, nullptr);
+    const size_t anchorBytes = heap.GetUsedBytes();
+
+    // One block of each size from 32 to 2000 bytes: 43 KiB of the pool.
+    std::vector<void*> blocks;
+    for (size_t size = 32; size <= 2000; size += 48)
+        blocks.push_back(heap.Allocate(size, 16));
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    for (void* ptr : blocks)
+        heap.Deallocate(ptr);
+    EXPECT_EQ(heap.GetAllocationCount(), 1);
+    EXPECT_EQ(heap.GetUsedBytes(), anchorBytes);
+
+    // The same sizes again: the same blocks, with exact statistics.
+    size_t used = anchorBytes;
+    size_t i = 0;
+    for (size_t size = 32; size <= 2000; size += 48, ++i)
+    {
+        void* again = heap.Allocate(size, 16);
+        EXPECT_EQ(again, blocks[i]) << size;
+        used += heap.GetBlockSize(again);
+        EXPECT_EQ(heap.GetBlockSize(again), (size + 15) / 16 * 16);
+    }
+    EXPECT_EQ(heap.GetUsedBytes(), used);
+    for (void* ptr : blocks)
+        heap.Deallocate(ptr);
+
+    // A different alignment is not served from them.
+    void* aligned = heap.Allocate(32, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    heap.Deallocate(aligned);
+
+    // A request that fits only once the resting blocks are merged again is
+    // still served by the same pool, from where they were.
+    void* big = heap.Allocate(kPool / 4 - 16, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_LE(big, *std::max_element(blocks.begin(), blocks.end()));
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.GetLargeAllocationCount(), 0);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(big);
+
+    // Resting blocks do not keep their pool: it goes with its last live block.
+    for (size_t size = 32; size <= 2000; size += 48)
+        heap.Deallocate(heap.Allocate(size, 16));
+    heap.Deallocate(anchor);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+}
+
 // Threads sharing a locked heap, with pools made and given back all the
 // time: no block is handed out twice and the statistics come back to zero.
 TEST(DynamicHeapAllocator, LockedHeapServesThreadsAtOnce)

@@ -390,6 +390,9 @@ TEST_F(MemoryManagerTest, RegularBlocksMayBeFreedWithAnotherRegularLabel)
                              << GetMemLabelName(allocated) << " freed as " << GetMemLabelName(freed));
                 BaseAllocator* owner = Allocator(allocated);
                 const int before = owner->GetAllocationCount();
+                // The freeing label's allocator has just looked at this
+                // stretch of the heap, so its quick check knows the stretch.
+                FreeWithLabel(Malloc(200, freed), freed);
                 void* ptr = Malloc(200, allocated);
                 ASSERT_TRUE(owner->Contains(ptr));
                 FreeWithLabel(ptr, freed);

@@ -224,15 +224,20 @@ void ThreadedStreamBuffer::ReadReleaseData()
 void ThreadedStreamBuffer::SendWriteSignal()
 {
     // Only a side that announced it sleeps is signalled, once per announcement.
+    // The flag is read before it is exchanged: a compare-and-swap would take
+    // the header's cache line from the other side at every publication, even
+    // when nobody sleeps. The read is sequentially consistent, after the
+    // published total, so a side announcing itself either is seen here or
+    // sees that total itself.
     int32_t expected = 1;
-    if (m_ReaderWaiting.compare_exchange_strong(expected, 0))
+    if (m_ReaderWaiting.load(std::memory_order_seq_cst) == 1 && m_ReaderWaiting.compare_exchange_strong(expected, 0))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedStreamBuffer::SendReadSignal()
 {
     int32_t expected = 1;
-    if (m_WriterWaiting.compare_exchange_strong(expected, 0))
+    if (m_WriterWaiting.load(std::memory_order_seq_cst) == 1 && m_WriterWaiting.compare_exchange_strong(expected, 0))
         m_WriterSemaphore->Signal();
 }
 
