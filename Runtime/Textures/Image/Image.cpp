@@ -256,10 +256,11 @@ uint32_t CalculateImageSize(int width, int height, TextureFormat format)
         return (std::max(h, 8u) * std::max(w, 16u) * 2 + 7) / 8;
     case 32: case 33:
         return (std::max(h, 8u) * std::max(w, 8u) * 4 + 7) / 8;
+    // ETC and EAC store whole 4x4 blocks too: a 6x6 image holds four.
     case 34: case 41: case 42: case 45: case 46: case 60:
-        return (std::max(h, 4u) * std::max(w, 4u) * 4 + 7) / 8;
+        return CalculateImageBlocks(width, height, 4) * 8;
     case 43: case 44: case 47: case 61:
-        return (std::max(w, 4u) * 8 * std::max(h, 4u) + 7) / 8;
+        return CalculateImageBlocks(width, height, 4) * 16;
     case 21:
         return w * h * 2;
     default:
