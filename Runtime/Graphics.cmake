@@ -1,7 +1,7 @@
 # The graphics library: the device, shaders and meshes call one another in
 # both directions, so their folders build one library, above the player
 # whose device and GPU-check slots it fills. A folder joins when it has files.
-set(graphics_dirs GfxDevice Shaders Meshes)
+set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture)
 set(graphics_sources)
 foreach(d ${graphics_dirs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d})
@@ -17,3 +17,4 @@ target_link_libraries(kavel_graphics PUBLIC kavel_player)
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp)
+kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics)
