@@ -267,11 +267,16 @@ uint32_t CalculateImageSize(int width, int height, TextureFormat format)
         break;
     }
     if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
-    {
-        static const int kAstcBlock[6] = {4, 5, 6, 8, 10, 12};
-        return CalculateImageBlocks(width, height, kAstcBlock[(format - kTexFormatASTC_RGB_4x4) % 6]) * 16;
-    }
+        return CalculateImageBlocks(width, height, GetCompressedImageBlockSize(format)) * 16;
     return h * w * static_cast<uint32_t>(GetBytesFromTextureFormat(format));
+}
+
+int GetCompressedImageBlockSize(TextureFormat format)
+{
+    static const int kAstcBlock[6] = {4, 5, 6, 8, 10, 12};
+    if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
+        return kAstcBlock[(format - kTexFormatASTC_RGB_4x4) % 6];
+    return 4;
 }
 
 int CalculateMipMapCount3D(int width, int height, int depth)
