@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -281,6 +282,17 @@ void UploadTexture2DData(TextureID texture, const uint8_t* pixels, size_t byteSi
     }
     device.UploadTexture2D(texture, kTexDim2D, pixels + consumed, byteSize - consumed, width, height, format,
                            mipCount - skipped, uploadFlags, usageMode, colorSpace);
+}
+
+void CreateTextureLookupMap()
+{
+    Texture::InitializeClass();
+}
+
+void FillTextureQualitySettingsTargets(QualitySettingsTargets& targets)
+{
+    targets.setGlobalAnisoMode = [](int32_t mode) { Texture::SetAnisotropicFilteringMode(mode); };
+    targets.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
 }
 
 bool IsCompressedFormatUnsupportedByDevice(TextureFormat format)

@@ -10,6 +10,7 @@
 
 class GfxDevice;
 class ImageReference;
+struct QualitySettingsTargets;
 
 // Usage mode 6: the texture is padded, never scaled, to its GPU size.
 constexpr int32_t kTexUsagePadded = 6;
@@ -142,6 +143,14 @@ protected:
 void UploadTexture2DData(TextureID texture, const uint8_t* pixels, size_t byteSize, int32_t width, int32_t height,
                          int32_t mipCount, TextureFormat format, uint32_t uploadFlags, int32_t usageMode,
                          int32_t colorSpace, int32_t masterTextureLimit, GfxDevice& device);
+
+// Makes sure the texture registry exists (the device-creation slot of this
+// name; the registry is normally made when the class initialises).
+void CreateTextureLookupMap();
+
+// Puts the texture quality setters (anisotropic mode, master limit) into the
+// targets the quality settings apply a level to; other entries stay.
+void FillTextureQualitySettingsTargets(QualitySettingsTargets& targets);
 
 // A compressed format the device cannot sample: the back ends decode it.
 bool IsCompressedFormatUnsupportedByDevice(TextureFormat format);

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -498,4 +499,19 @@ TEST_F(TextureTest, LowerResBlitTextureNamesASurface)
     const TextureID id = texture->GetTextureID();
     DestroySingleObject(texture);
     EXPECT_EQ(GetTextureIdMap()->count(id), 0u);
+}
+
+TEST_F(TextureTest, QualityLevelsReachTheTextureState)
+{
+    QualitySettingsTargets targets;
+    auto lod = [](float, int32_t) {};
+    targets.setLODValues = lod;
+    FillTextureQualitySettingsTargets(targets);
+    EXPECT_EQ(targets.setLODValues, static_cast<void (*)(float, int32_t)>(lod));
+    ASSERT_NE(targets.setGlobalAnisoMode, nullptr);
+    ASSERT_NE(targets.setMasterTextureLimit, nullptr);
+    targets.setGlobalAnisoMode(2);
+    EXPECT_EQ(Texture::GetAnisotropicFilteringMode(), 2);
+    targets.setMasterTextureLimit(3, false);
+    EXPECT_EQ(Texture::GetMasterTextureLimit(), 3);
 }
