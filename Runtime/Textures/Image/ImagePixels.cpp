@@ -137,9 +137,11 @@ public:
 
     // Decodes the blocks covering (x, y, w, h); false when the format has
     // no CPU decoder for that area or the data is short.
-    bool Decode(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int w, int h)
+    bool Decode(const uint8_t* data, size_t dataSize, int width, int height, TextureFormat format, int x, int y, int w,
+                int h)
     {
-        const size_t sourceBytes = CalculateImageSize(width, height, format);
+        // A short buffer makes the decoder refuse the blocks it lacks.
+        const size_t sourceBytes = std::min<size_t>(dataSize, CalculateImageSize(width, height, format));
         if (IsPVRTCFormat(format))
         {
             if (x != 0 || y != 0 || w != width || h != height)
@@ -254,11 +256,12 @@ bool CheckReadRectangle(int width, int height, int x, int y, int w, int h)
     return false;
 }
 
-template <class Out> bool ReadDecodedRectangle(const uint8_t* data, int width, int height, TextureFormat format,
-                                               int x, int y, int w, int h, Out* output)
+template <class Out>
+bool ReadDecodedRectangle(const uint8_t* data, size_t dataSize, int width, int height, TextureFormat format, int x,
+                          int y, int w, int h, Out* output)
 {
     DecodedArea area;
-    if (!area.Decode(data, width, height, format, x, y, w, h))
+    if (!area.Decode(data, dataSize, width, height, format, x, y, w, h))
     {
         LogPixelError(kReadFormatMessage);
         return false;
@@ -280,13 +283,13 @@ template <class Out> bool ReadDecodedRectangle(const uint8_t* data, int width, i
 // The checks and the compressed path of the rectangle reads; readRows
 // handles the uncompressed formats (false: not readable).
 template <class Out, class ReadRows>
-bool ReadPixelRectangle(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int w, int h,
-                        Out* output, ReadRows readRows)
+bool ReadPixelRectangle(const uint8_t* data, size_t dataSize, int width, int height, TextureFormat format, int x,
+                        int y, int w, int h, Out* output, ReadRows readRows)
 {
     if (!CheckReadRectangle(width, height, x, y, w, h))
         return false;
     if (IsCompressedTextureFormat(format))
-        return ReadDecodedRectangle(data, width, height, format, x, y, w, h, output);
+        return ReadDecodedRectangle(data, dataSize, width, height, format, x, y, w, h, output);
     const PixelRect rect{data, GetRowBytesFromWidthAndFormat(width, format), GetBytesFromTextureFormat(format),
                          x, y, w, h};
     if (readRows(rect))
@@ -301,7 +304,7 @@ ColorRGBA ReadOnePixel(const uint8_t* data, int width, int height, TextureFormat
     if (IsBlockReadableFormat(format))
     {
         ColorRGBA color(1.0f, 1.0f, 1.0f, 1.0f);
-        ReadDecodedRectangle(data, width, height, format, x, y, 1, 1, &color);
+        ReadDecodedRectangle(data, kImageDataWhole, width, height, format, x, y, 1, 1, &color);
         return color;
     }
     if (IsCompressedTextureFormat(format) || !IsAddressableImageFormat(format))
@@ -494,7 +497,7 @@ ColorRGBA GetPixelBilinearFromImageData(const uint8_t* data, int width, int heig
     if (IsBlockReadableFormat(format) && x0 >= 0 && y0 >= 0 && x0 + 1 < width && y0 + 1 < height)
     {
         // The 2x2 area lies inside: one decode for all four, bottom row first.
-        if (!ReadDecodedRectangle(data, width, height, format, x0, y0, 2, 2, p))
+        if (!ReadDecodedRectangle(data, kImageDataWhole, width, height, format, x0, y0, 2, 2, p))
             return ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
     }
     else
@@ -509,9 +512,9 @@ ColorRGBA GetPixelBilinearFromImageData(const uint8_t* data, int width, int heig
 }
 
 bool GetPixelsFromImageData(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int w,
-                            int h, ColorRGBA* output)
+                            int h, ColorRGBA* output, size_t dataSize)
 {
-    return ReadPixelRectangle(data, width, height, format, x, y, w, h, output, [&](const PixelRect& rect) {
+    return ReadPixelRectangle(data, dataSize, width, height, format, x, y, w, h, output, [&](const PixelRect& rect) {
         switch (format)
         {
         case kTexFormatRGBAFloat:
@@ -538,9 +541,9 @@ bool GetPixelsFromImageData(const uint8_t* data, int width, int height, TextureF
 }
 
 bool GetPixels32FromImageData(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int w,
-                              int h, ColorRGBA32* output)
+                              int h, ColorRGBA32* output, size_t dataSize)
 {
-    return ReadPixelRectangle(data, width, height, format, x, y, w, h, output, [&](const PixelRect& rect) {
+    return ReadPixelRectangle(data, dataSize, width, height, format, x, y, w, h, output, [&](const PixelRect& rect) {
         switch (format)
         {
         case kTexFormatRGBA32:

@@ -3,7 +3,9 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // Single pixels and rectangles of raw image memory, rows packed at the
 // format's row bytes, row 0 the bottom of the picture. Failures are logged
@@ -24,12 +26,17 @@ ColorRGBA GetPixelFromImageData(const uint8_t* data, int width, int height, Text
 // Bilinear at (u × width, v × height), without a half-pixel offset.
 ColorRGBA GetPixelBilinearFromImageData(const uint8_t* data, int width, int height, TextureFormat format, bool clamp,
                                         float u, float v);
+// The data holds at least the whole image.
+constexpr size_t kImageDataWhole = std::numeric_limits<size_t>::max();
+
 // The block (x, y, blockWidth, blockHeight) into the output, bottom row
-// first; compressed data is decoded once per call (PVRTC only as a whole).
+// first; compressed data is decoded once per call (PVRTC only as a whole),
+// and fails when dataSize is shorter than the blocks it needs.
 bool GetPixelsFromImageData(const uint8_t* data, int width, int height, TextureFormat format, int x, int y,
-                            int blockWidth, int blockHeight, ColorRGBA* output);
+                            int blockWidth, int blockHeight, ColorRGBA* output, size_t dataSize = kImageDataWhole);
 bool GetPixels32FromImageData(const uint8_t* data, int width, int height, TextureFormat format, int x, int y,
-                              int blockWidth, int blockHeight, ColorRGBA32* output);
+                              int blockWidth, int blockHeight, ColorRGBA32* output,
+                              size_t dataSize = kImageDataWhole);
 // Writes the block from the colours, bottom row first.
 bool SetPixelsToImageData(uint8_t* data, int width, int height, TextureFormat format, int x, int y,
                           int blockWidth, int blockHeight, int colorCount, const ColorRGBA* colors);

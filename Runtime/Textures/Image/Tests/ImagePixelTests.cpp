@@ -287,6 +287,18 @@ TEST(ImagePixelTest, RectanglesOfCompressedFormatsMatchTheWholeImage)
         }
     }
 
+    // Data shorter than the blocks the rectangle needs fails, untouched.
+    {
+        LogCapture log;
+        const PixelTestBytes etc = PixelTestNoise(CalculateImageSize(8, 8, kTexFormatETC_RGB4), 5);
+        ColorRGBA32 out[4];
+        std::fill(std::begin(out), std::end(out), ColorRGBA32(9, 9, 9, 9));
+        EXPECT_TRUE(GetPixels32FromImageData(etc.data(), 8, 8, kTexFormatETC_RGB4, 0, 0, 2, 2, out, 8));
+        EXPECT_FALSE(GetPixels32FromImageData(etc.data(), 8, 8, kTexFormatETC_RGB4, 6, 6, 2, 2, out, 24));
+        EXPECT_FALSE(GetPixels32FromImageData(etc.data(), 8, 8, kTexFormatETC_RGB4, 0, 6, 2, 2, out, 20));
+        EXPECT_TRUE(log.Contains(kPixelReadMessage));
+    }
+
     // PVRTC only as a whole image; formats without a CPU decoder give white.
     const PixelTestBytes pvrtc = PixelTestNoise(CalculateImageSize(8, 8, kTexFormatPVRTC_RGB4), 3);
     const PixelTestBytes dxt = PixelTestNoise(CalculateImageSize(8, 8, kTexFormatDXT5), 4);
