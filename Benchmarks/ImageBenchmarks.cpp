@@ -1,14 +1,21 @@
 // Image conversion and PNG encoding beside plain references: a byte loop for
 // the RGBA32 to RGB24 conversion, raw libpng calls with the same settings for
-// the encoder.
+// the encoder, row copies for rectangle reads, a 2x2 box average for mip
+// chains and stb_image_resize for bilinear shrinking.
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
+#include "Runtime/Textures/Image/ImagePixels.h"
 
 #include <benchmark/benchmark.h>
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
 #include <vector>
+
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include "Runtime/Textures/Image/StbImageResize.h"
 
 namespace
 {
@@ -131,6 +138,119 @@ void BM_EncodePNG_RawLibpng(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_EncodePNG_RawLibpng)->Unit(benchmark::kMillisecond);
+constexpr int kRectImageSize = 1024;
+constexpr int kRectSize = 512;
+constexpr int kMipSize = 1024;
+constexpr int kScaleFrom = 1024;
+constexpr int kScaleTo = 600;
+
+void BM_GetPixels32Rect_Image(benchmark::State& state)
+{
+    Image image(kRectImageSize, kRectImageSize, kTexFormatRGBA32);
+    FillBenchmarkPixels(image.GetImageData(), kRectImageSize, kRectImageSize);
+    std::vector<ColorRGBA32> out(size_t(kRectSize) * kRectSize);
+    for (auto _ : state)
+    {
+        GetPixels32FromImageData(image.GetImageData(), kRectImageSize, kRectImageSize, kTexFormatRGBA32, 256, 256,
+                                 kRectSize, kRectSize, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kRectSize) * kRectSize * 4);
+}
+BENCHMARK(BM_GetPixels32Rect_Image)->Unit(benchmark::kMicrosecond);
+
+void BM_GetPixels32Rect_RowMemcpy(benchmark::State& state)
+{
+    std::vector<uint8_t> image(size_t(kRectImageSize) * kRectImageSize * 4);
+    FillBenchmarkPixels(image.data(), kRectImageSize, kRectImageSize);
+    std::vector<uint8_t> out(size_t(kRectSize) * kRectSize * 4);
+    for (auto _ : state)
+    {
+        for (int y = 0; y < kRectSize; ++y)
+            std::memcpy(&out[size_t(y) * kRectSize * 4], &image[(size_t(256 + y) * kRectImageSize + 256) * 4],
+                        size_t(kRectSize) * 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kRectSize) * kRectSize * 4);
+}
+BENCHMARK(BM_GetPixels32Rect_RowMemcpy)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateMipMapChain_Image(benchmark::State& state)
+{
+    std::vector<uint8_t> chain(CalculateImageSizeWithMips(kMipSize, kMipSize, kTexFormatRGBA32));
+    FillBenchmarkPixels(chain.data(), kMipSize, kMipSize);
+    for (auto _ : state)
+    {
+        CreateMipMapChain(chain.data(), kMipSize, kMipSize, 1, kTexFormatRGBA32);
+        benchmark::DoNotOptimize(chain.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kMipSize) * kMipSize * 4);
+}
+BENCHMARK(BM_CreateMipMapChain_Image)->Unit(benchmark::kMillisecond);
+
+void BM_CreateMipMapChain_BoxAverage(benchmark::State& state)
+{
+    std::vector<uint8_t> chain(CalculateImageSizeWithMips(kMipSize, kMipSize, kTexFormatRGBA32));
+    FillBenchmarkPixels(chain.data(), kMipSize, kMipSize);
+    for (auto _ : state)
+    {
+        uint8_t* level = chain.data();
+        for (int size = kMipSize; size > 1; size /= 2)
+        {
+            const int half = size / 2;
+            uint8_t* next = level + size_t(size) * size * 4;
+            for (int y = 0; y < half; ++y)
+            {
+                const uint8_t* a = level + size_t(2 * y) * size * 4;
+                const uint8_t* b = a + size_t(size) * 4;
+                uint8_t* d = next + size_t(y) * half * 4;
+                for (int x = 0; x < half * 4; ++x)
+                {
+                    const int c = (x / 4) * 8 + (x & 3);
+                    d[x] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) >> 2);
+                }
+            }
+            level = next;
+        }
+        benchmark::DoNotOptimize(chain.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kMipSize) * kMipSize * 4);
+}
+BENCHMARK(BM_CreateMipMapChain_BoxAverage)->Unit(benchmark::kMillisecond);
+
+void BM_BilinearDownscale_Image(benchmark::State& state)
+{
+    Image source(kScaleFrom, kScaleFrom, kTexFormatRGBA32);
+    FillBenchmarkPixels(source.GetImageData(), kScaleFrom, kScaleFrom);
+    Image destination(kScaleTo, kScaleTo, kTexFormatRGBA32);
+    for (auto _ : state)
+    {
+        destination.BlitImage(source, kImageBlitBilinear);
+        benchmark::DoNotOptimize(destination.GetImageData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kScaleFrom) * kScaleFrom * 4);
+}
+BENCHMARK(BM_BilinearDownscale_Image)->Unit(benchmark::kMillisecond);
+
+void BM_BilinearDownscale_Stb(benchmark::State& state)
+{
+    std::vector<uint8_t> source(size_t(kScaleFrom) * kScaleFrom * 4);
+    FillBenchmarkPixels(source.data(), kScaleFrom, kScaleFrom);
+    std::vector<uint8_t> destination(size_t(kScaleTo) * kScaleTo * 4);
+    for (auto _ : state)
+    {
+        stbir_resize_uint8(source.data(), kScaleFrom, kScaleFrom, 0, destination.data(), kScaleTo, kScaleTo, 0, 4);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kScaleFrom) * kScaleFrom * 4);
+}
+BENCHMARK(BM_BilinearDownscale_Stb)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

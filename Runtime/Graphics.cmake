@@ -1,7 +1,7 @@
 # The graphics library: the device, shaders and meshes call one another in
 # both directions, so their folders build one library, above the player
 # whose device and GPU-check slots it fills. A folder joins when it has files.
-set(graphics_dirs GfxDevice Shaders Meshes)
+set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture)
 set(graphics_sources)
 foreach(d ${graphics_dirs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d})
@@ -34,3 +34,4 @@ if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
 endif()
+kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics)

@@ -256,21 +256,27 @@ uint32_t CalculateImageSize(int width, int height, TextureFormat format)
         return (std::max(h, 8u) * std::max(w, 16u) * 2 + 7) / 8;
     case 32: case 33:
         return (std::max(h, 8u) * std::max(w, 8u) * 4 + 7) / 8;
+    // ETC and EAC store whole 4x4 blocks too: a 6x6 image holds four.
     case 34: case 41: case 42: case 45: case 46: case 60:
-        return (std::max(h, 4u) * std::max(w, 4u) * 4 + 7) / 8;
+        return CalculateImageBlocks(width, height, 4) * 8;
     case 43: case 44: case 47: case 61:
-        return (std::max(w, 4u) * 8 * std::max(h, 4u) + 7) / 8;
+        return CalculateImageBlocks(width, height, 4) * 16;
     case 21:
         return w * h * 2;
     default:
         break;
     }
     if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
-    {
-        static const int kAstcBlock[6] = {4, 5, 6, 8, 10, 12};
-        return CalculateImageBlocks(width, height, kAstcBlock[(format - kTexFormatASTC_RGB_4x4) % 6]) * 16;
-    }
+        return CalculateImageBlocks(width, height, GetCompressedImageBlockSize(format)) * 16;
     return h * w * static_cast<uint32_t>(GetBytesFromTextureFormat(format));
+}
+
+int GetCompressedImageBlockSize(TextureFormat format)
+{
+    static const int kAstcBlock[6] = {4, 5, 6, 8, 10, 12};
+    if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
+        return kAstcBlock[(format - kTexFormatASTC_RGB_4x4) % 6];
+    return 4;
 }
 
 int CalculateMipMapCount3D(int width, int height, int depth)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+struct ColorRGBA;
 struct ColorRGBA32;
 template <class T> class dynamic_array;
 
@@ -41,6 +42,8 @@ public:
     void FlipImageY();
     // channelMask: bit 0 the colour channels, bit 1 alpha.
     void ClearImage(const ColorRGBA32& color, int channelMask = 3);
+    // One pixel as float RGBA; the caller keeps (x, y) inside the image.
+    ColorRGBA GetPixel(int x, int y) const;
 
 protected:
     TextureFormat m_Format = kTexFormatNone;
@@ -76,6 +79,8 @@ private:
 
 // Size arithmetic, in bytes or counts.
 uint32_t CalculateImageSize(int width, int height, TextureFormat format);
+// Pixels per side of a compressed block: the ASTC footprint, else 4.
+int GetCompressedImageBlockSize(TextureFormat format);
 int CalculateMipMapCount3D(int width, int height, int depth);
 uint32_t CalculateImageMipMapSize(int width, int height, TextureFormat format, int mipCount);
 uint32_t CalculateImageSizeWithMips(int width, int height, TextureFormat format);

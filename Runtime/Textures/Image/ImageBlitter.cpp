@@ -220,36 +220,6 @@ void BlitScaledInteger(const ImageReference& s, const ImageReference& d, int mod
     KAVEL_FREE(kMemTempAlloc, cache);
 }
 
-// Float and half formats on either side: scaling there is always bilinear.
-void BlitFloatPath(const ImageReference& s, const ImageReference& d, bool scaling)
-{
-    if (!HasPixelKernels(s.GetFormat()) || !HasPixelKernels(d.GetFormat()))
-        return;
-    const bool sourceFloat = IsFloatOrHalfPixelFormat(s.GetFormat());
-    const bool destinationFloat = IsFloatOrHalfPixelFormat(d.GetFormat());
-    if (!scaling)
-    {
-        PixelRowConverter converter(s.GetFormat(), d.GetFormat());
-        ConvertImageRows(d, s, converter);
-    }
-    else if (sourceFloat && destinationFloat)
-        BlitImageBilinearFloat(s, d);
-    else if (sourceFloat)
-    {
-        Image scaled(d.GetWidth(), d.GetHeight(), s.GetFormat());
-        BlitImageBilinearFloat(s, scaled);
-        PixelRowConverter converter(s.GetFormat(), d.GetFormat());
-        ConvertImageRows(d, scaled, converter);
-    }
-    else
-    {
-        Image converted(s.GetWidth(), s.GetHeight(), d.GetFormat());
-        PixelRowConverter converter(s.GetFormat(), d.GetFormat());
-        ConvertImageRows(converted, s, converter);
-        BlitImageBilinearFloat(converted, d);
-    }
-}
-
 bool BlitImageIsEmpty(const ImageReference& image)
 {
     return image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetImageData() == nullptr;
@@ -273,7 +243,7 @@ void BlitImagePixels(const ImageReference& s, const ImageReference& d, int mode)
     }
     if (IsFloatOrHalfPixelFormat(s.GetFormat()) || IsFloatOrHalfPixelFormat(d.GetFormat()))
     {
-        BlitFloatPath(s, d, scaling);
+        BlitFloatImage(s, d, mode);
         return;
     }
     // Formats without kernels (YUY2 and the unnamed ones) are refused.
@@ -286,6 +256,37 @@ void BlitImagePixels(const ImageReference& s, const ImageReference& d, int mode)
         return;
     }
     BlitScaledInteger(s, d, mode);
+}
+
+void BlitFloatImage(const ImageReference& s, const ImageReference& d, int mode)
+{
+    if (BlitImageIsEmpty(s) || BlitImageIsEmpty(d) || !HasPixelKernels(s.GetFormat()) ||
+        !HasPixelKernels(d.GetFormat()))
+        return;
+    // Scaling here is always bilinear, whatever the mode asked.
+    const bool scaling = (mode == 1 || mode == 2) && (s.GetWidth() != d.GetWidth() || s.GetHeight() != d.GetHeight());
+    const bool sourceFloat = IsFloatOrHalfPixelFormat(s.GetFormat());
+    const bool destinationFloat = IsFloatOrHalfPixelFormat(d.GetFormat());
+    if (!scaling)
+    {
+        PixelRowConverter converter(s.GetFormat(), d.GetFormat());
+        ConvertImageRows(d, s, converter);
+    }
+    else if (sourceFloat && destinationFloat)
+        BlitImageBilinearFloat(s, d);
+    else if (sourceFloat)
+    {
+        Image scaled(d.GetWidth(), d.GetHeight(), s.GetFormat());
+        BlitImageBilinearFloat(s, scaled);
+        ConvertFloatImageToInteger(scaled, d);
+    }
+    else
+    {
+        Image converted(s.GetWidth(), s.GetHeight(), d.GetFormat());
+        PixelRowConverter converter(s.GetFormat(), d.GetFormat());
+        ConvertImageRows(converted, s, converter);
+        BlitImageBilinearFloat(converted, d);
+    }
 }
 
 void BlitImageAtOffset(const ImageReference& s, const ImageReference& d, int x, int y)

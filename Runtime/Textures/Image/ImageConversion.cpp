@@ -322,6 +322,28 @@ void PixelsFromFloatRGBA(const float* s, uint8_t* d, size_t count, TextureFormat
     }
 }
 
+// Half to half keeps each channel's bits (a round trip through float would
+// turn -0 into +0); channels the source lacks are 1.0.
+void CopyHalfPixels(const uint8_t* s, uint8_t* d, size_t count, TextureFormat from, TextureFormat to)
+{
+    const FloatPixelLayout in = GetFloatPixelLayout(from);
+    const FloatPixelLayout out = GetFloatPixelLayout(to);
+    const int inIndex[4] = {in.r, in.g, in.b, in.a};
+    const int outIndex[4] = {out.r, out.g, out.b, out.a};
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            if (outIndex[c] < 0)
+                continue;
+            uint16_t v = 0x3C00;
+            if (inIndex[c] >= 0)
+                v = ConversionLoad16(s + (i * in.components + inIndex[c]) * 2);
+            ConversionStore16(d + (i * out.components + outIndex[c]) * 2, v);
+        }
+    }
+}
+
 const FloatToHalfConverter& GetTruncatingHalfConverter()
 {
     // Built once, completely, before any thread reads it.
@@ -506,6 +528,11 @@ void PixelRowConverter::ConvertRow(uint8_t* destination, const uint8_t* source, 
         }
         return;
     }
+    if (IsHalfTextureFormat(m_Source) && IsHalfTextureFormat(m_Destination))
+    {
+        CopyHalfPixels(source, destination, count, m_Source, m_Destination);
+        return;
+    }
     // Float RGBA (16 bytes a pixel) followed by ARGB32 scratch (4 bytes).
     uint8_t* buffer = ReserveBuffer((count + 1) * 20);
     if (buffer == nullptr)
@@ -522,6 +549,14 @@ void ConvertImageRows(const ImageReference& destination, const ImageReference& s
     const int height = source.GetHeight() < destination.GetHeight() ? source.GetHeight() : destination.GetHeight();
     for (int y = 0; y < height; ++y)
         converter.ConvertRow(destination.GetRowPtr(y), source.GetRowPtr(y), static_cast<size_t>(width));
+}
+
+void ConvertFloatImageToInteger(const ImageReference& source, const ImageReference& destination)
+{
+    if (!IsFloatOrHalfPixelFormat(source.GetFormat()) || !IsIntegerPixelFormat(destination.GetFormat()))
+        return;
+    PixelRowConverter converter(source.GetFormat(), destination.GetFormat());
+    ConvertImageRows(destination, source, converter);
 }
 
 void ClearImagePixels(const ImageReference& image, const ColorRGBA32& color, int clearMask)

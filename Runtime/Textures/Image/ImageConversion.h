@@ -48,6 +48,9 @@ private:
 // Converts min(heights) rows of min(widths) pixels.
 void ConvertImageRows(const ImageReference& destination, const ImageReference& source, PixelRowConverter& converter);
 
+// Float or half source into an integer destination, over the overlapping area.
+void ConvertFloatImageToInteger(const ImageReference& source, const ImageReference& destination);
+
 // Fills the channels of the clear mask (bit 0 colour, bit 1 alpha) of every
 // pixel, keeping the other bits. Float and half images are refused.
 void ClearImagePixels(const ImageReference& image, const ColorRGBA32& color, int clearMask);

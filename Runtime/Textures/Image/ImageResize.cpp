@@ -6,14 +6,7 @@
 #define STBIR_FREE(ptr, context) ((void)(context), FreeWithLabel((ptr), kMemTempAlloc))
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
+#include "Runtime/Textures/Image/StbImageResize.h"
 
 namespace
 {

@@ -410,6 +410,8 @@ TEST(ImageSizeTest, BytesOfImagesAndMipChains)
         {1, 1, kTexFormatPVRTC_RGB2, 32},  {1, 1, kTexFormatPVRTC_RGBA4, 32}, {5, 5, kTexFormatDXT1, 32},
         {1, 1, kTexFormatETC_RGB4, 8},     {8, 8, kTexFormatDXT5, 64},        {4, 4, kTexFormatEAC_RG, 16},
         {5, 5, kTexFormatASTC_RGB_5x5, 16}, {13, 12, kTexFormatASTC_RGBA_12x12, 32}, {3, 2, kTexFormatYUY2, 12},
+        // Whole blocks for sizes off the block grid.
+        {6, 6, kTexFormatETC_RGB4, 32},    {6, 6, kTexFormatETC2_RGBA8, 64},   {5, 9, kTexFormatEAC_R, 48},
         {3, 2, kTexFormatRGB24, 18},       {3, 2, kTexFormatRGBAFloat, 96},    {0, 2, kTexFormatRGBA32, 0},
         {-1, 2, kTexFormatDXT1, 0},
     };
@@ -450,4 +452,89 @@ TEST(TextureFormatTest, FormatFacts)
         EXPECT_EQ(IsCompressedTextureFormat(c.format), c.compressed);
         EXPECT_EQ(IsValidTextureFormat(c.format), c.valid);
     }
+}
+
+TEST(ImageRecordTest, FormatsWithoutKernelsAreRefusedInsideTheirRows)
+{
+    // 21 is an addressable two-byte format without kernels; 9 and 22 hold
+    // no addressable pixels at all. Converting, scaling, clearing or flipping them does
+    // nothing, and a same-format copy moves only their own bytes.
+    for (int id : {9, 21, 22})
+    {
+        SCOPED_TRACE(id);
+        const TextureFormat format = static_cast<TextureFormat>(id);
+        ImageTestBytes bytes(2 * 2 * 2 + 4, 0x5A);
+        const ImageReference odd(2, 2, 4, format, bytes.data());
+        Image rgba(2, 2, kTexFormatRGBA32);
+        std::memset(rgba.GetImageData(), 0x11, 16);
+        const ImageTestBytes rgbaBefore = ImageTestPixels(rgba);
+        rgba.BlitImage(odd, kImageBlitCopy);
+        rgba.BlitImage(odd, kImageBlitBilinear);
+        EXPECT_EQ(ImageTestPixels(rgba), rgbaBefore);
+
+        ImageReference target(odd);
+        target.BlitImage(rgba, kImageBlitCopy);
+        Image larger(3, 3, kTexFormatRGBA32);
+        target.BlitImage(larger, kImageBlitNearest);
+        target.ClearImage(ColorRGBA32(1, 2, 3, 4), 3);
+        EXPECT_EQ(bytes, ImageTestBytes(12, 0x5A));
+
+        Image copy(1, 1, format);
+        if (copy.GetImageData() != nullptr)
+        {
+            copy.BlitImage(odd, kImageBlitCopy);
+            EXPECT_EQ(ImageTestPixels(copy), (ImageTestBytes{0x5A, 0x5A}));
+        }
+        bytes[0] = 1;
+        target.FlipImageY();
+        EXPECT_EQ(bytes[0], id == 21 ? 0x5A : 1);
+        EXPECT_EQ(bytes[4], id == 21 ? 1 : 0x5A);
+        EXPECT_EQ(ImageTestBytes(bytes.begin() + 8, bytes.end()), ImageTestBytes(4, 0x5A));
+    }
+}
+
+TEST(ImageRecordTest, FlipOfAnEmptyImageDoesNothing)
+{
+    uint8_t byte = 7;
+    ImageReference(0, 0, 0, kTexFormatAlpha8, &byte).FlipImageY();
+    Image empty(0, 0, kTexFormatRGBA32);
+    empty.FlipImageY();
+    EXPECT_EQ(byte, 7);
+}
+
+TEST(ImageRecordTest, BilinearUpscaleStaysInsideTheSourceRows)
+{
+    // Exactly sized storage: under the address sanitizer a read of the
+    // right-hand neighbour past the last column would be caught.
+    for (TextureFormat format : {kTexFormatAlpha8, kTexFormatRGB565, kTexFormatRGB24, kTexFormatRGBA32,
+                                 kTexFormatRFloat, kTexFormatRGBAHalf})
+    {
+        SCOPED_TRACE(format);
+        const int bpp = GetBytesFromTextureFormat(format);
+        std::vector<uint8_t> pixels(static_cast<size_t>(2 * 2 * bpp), 0);
+        const ImageReference source(2, 2, 2 * bpp, format, pixels.data());
+        Image destination(5, 3, format);
+        destination.BlitImage(source, kImageBlitBilinear);
+        Image converted(5, 3, kTexFormatARGB32);
+        converted.BlitImage(source, kImageBlitBilinear);
+    }
+}
+
+TEST(ImageConversionTest, FloatSourcesScaleThenConvert)
+{
+    // Mode 1 with a float source is bilinear as well.
+    const Image floats = MakeImageTestImage(2, 1, kTexFormatRFloat, ImageTestFloatBytes({0.0f, 1.0f}));
+    Image bytes(3, 1, kTexFormatRGB24);
+    bytes.BlitImage(floats, kImageBlitNearest);
+    EXPECT_EQ(ImageTestPixels(bytes), (ImageTestBytes{0, 255, 255, 128, 255, 255, 255, 255, 255}));
+
+    Image direct(2, 1, kTexFormatAlpha8);
+    ConvertFloatImageToInteger(floats, direct);
+    EXPECT_EQ(ImageTestPixels(direct), (ImageTestBytes{255, 255}));
+
+    // Half to half keeps the bits: -0 stays -0.
+    const Image halves = MakeImageTestImage(1, 1, kTexFormatRHalf, {0x00, 0x80});
+    Image wider(1, 1, kTexFormatRGHalf);
+    wider.BlitImage(halves, kImageBlitCopy);
+    EXPECT_EQ(ImageTestPixels(wider), (ImageTestBytes{0x00, 0x80, 0x00, 0x3C}));
 }

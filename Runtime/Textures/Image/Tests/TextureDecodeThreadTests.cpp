@@ -1,4 +1,8 @@
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -67,4 +71,33 @@ TEST(TextureDecodeThreads, ASTCAndETCDecodeAtOnce)
         for (int t = 0; t < kThreads; ++t)
             EXPECT_EQ(results[t][(j + jobs.size() - t) % jobs.size()], expected) << "job " << j << " thread " << t;
     }
+}
+
+TEST(ImageThreads, DistinctImagesBlitAndConvertAtOnce)
+{
+    // Images share nothing; the truncating half tables are built by the
+    // first of these threads to need them.
+    const TextureFormat formats[] = {kTexFormatRGBAHalf, kTexFormatRGB565, kTexFormatRFloat, kTexFormatARGB4444};
+    const int kThreads = 4;
+    std::vector<std::vector<uint8_t>> results(kThreads);
+    std::vector<std::thread> threads;
+    auto work = [&formats](int t) {
+        Image source(17, 9, kTexFormatRGBA32);
+        const std::vector<uint8_t> pattern = PatternBytes(17 * 9 * 4, static_cast<uint32_t>(t + 10));
+        std::memcpy(source.GetImageData(), pattern.data(), pattern.size());
+        Image converted(17, 9, formats[t]);
+        converted.BlitImage(source, kImageBlitCopy);
+        Image scaled(31, 5, formats[t]);
+        scaled.BlitImage(converted, kImageBlitBilinear);
+        std::vector<uint8_t> chain(CalculateImageMipMapSize(16, 16, formats[t], 5));
+        CreateMipMapChain(chain.data(), 16, 16, 1, formats[t]);
+        const size_t bytes = static_cast<size_t>(scaled.GetRowBytes()) * scaled.GetHeight();
+        return std::vector<uint8_t>(scaled.GetImageData(), scaled.GetImageData() + bytes);
+    };
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { results[t] = work(t); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(results[t], work(t)) << "thread " << t;
 }
