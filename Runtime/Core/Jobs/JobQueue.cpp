@@ -143,7 +143,7 @@ void JobQueue::Shutdown(int32_t mode)
     m_Sentinel.Clear();
     while (AtomicNode* node = m_FreeGroups->Pop())
     {
-        KavelDelete(static_cast<JobGroup*>(node->data[0]), kMemThread);
+        KavelDelete(static_cast<JobGroup*>(node->Data(0)), kMemThread);
         FreeWithLabel(node, kMemThread);
     }
     while (AtomicNode* job = m_FreeJobs->Pop())
@@ -175,7 +175,7 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
     AtomicNode* node = m_FreeGroups->Pop();
     if (node != nullptr)
     {
-        group = static_cast<JobGroup*>(node->data[0]);
+        group = static_cast<JobGroup*>(node->Data(0));
     }
     else
     {
@@ -183,7 +183,7 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
         group->queue = this;
         node = static_cast<AtomicNode*>(
             MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
-        node->data[0] = group;
+        node->SetData(0, group);
     }
     group->queueNode = node;
 
@@ -526,7 +526,7 @@ void JobQueue::ReleaseQueueReference(JobGroup* group)
 
 void JobQueue::StartQueuedGroup(AtomicNode* node, bool runFirstJob)
 {
-    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    JobGroup* group = static_cast<JobGroup*>(node->Data(0));
     // The queue handed back another node carrying the group; it is the group's now.
     group->queueNode = node;
     JobInfo* head;
@@ -561,7 +561,7 @@ bool JobQueue::ExecuteMainThreadJob()
     AtomicNode* node = m_MainThreadQueue->Dequeue();
     if (node == nullptr)
         return false;
-    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    JobGroup* group = static_cast<JobGroup*>(node->Data(0));
     group->queueNode = node;
     JobInfo* head;
     uint64_t tag;

@@ -13,6 +13,12 @@ struct AtomicNode
     // both sides go through atomic accesses.
     AtomicNode* Next() const { return __atomic_load_n(&_next, __ATOMIC_RELAXED); }
     void Link(AtomicNode* next) { __atomic_store_n(&_next, next, __ATOMIC_RELAXED); }
+    // A queue's consumer copies the payload of the node after the dummy before
+    // it knows whether it won that node; the copy is dropped when it lost, but
+    // the owner may be refilling the node meanwhile, so payloads that share a
+    // node with a queue are set and read through these.
+    void* Data(int i) const { return __atomic_load_n(&data[i], __ATOMIC_RELAXED); }
+    void SetData(int i, void* value) { __atomic_store_n(&data[i], value, __ATOMIC_RELAXED); }
 };
 
 static_assert(sizeof(AtomicNode) == 32, "queue nodes are 32 bytes");
