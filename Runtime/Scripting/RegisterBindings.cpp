@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/ObjectBindings.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Textures/Texture/Texture.h"
 
 const char* const kPlainHandleMissing = "GetRef";
 const char* const kBitStreamHandleMissing = "CHECK_PTR";
@@ -74,6 +75,8 @@ void RegisterClassList()
     RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
                            &Behaviour::CleanupClass);
     RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                           &Texture::CleanupClass);
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,

@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
@@ -97,6 +98,11 @@ void InstallPlayerEngineInterface()
     GfxDeviceCreationSlots& gfxSlots = GetGfxDeviceCreationSlots();
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
+    gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
+    // A chosen quality level reaches the textures; the build has no LOD manager.
+    QualitySettingsTargets qualityTargets;
+    FillTextureQualitySettingsTargets(qualityTargets);
+    SetQualitySettingsTargets(qualityTargets);
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
     engine.startScriptingRuntime =

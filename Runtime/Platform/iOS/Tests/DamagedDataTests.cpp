@@ -155,7 +155,9 @@ protected:
             EXPECT_FALSE(WIFSIGNALED(run.status))
                 << run.what << " ended by signal " << WTERMSIG(run.status) << "\n" << log;
             if (expectCleanExit)
+            {
                 EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.what << "\n" << log;
+            }
             logs.push_back(log);
         }
         return logs;

@@ -95,11 +95,15 @@ TEST(ImagePixelTest, ReadAndWriteOnePixelPerFormat)
         EXPECT_TRUE(SetImagePixel(written.data(), c.read, c.format));
         if (c.format != kTexFormatAlpha8 && c.format != kTexFormatRGB565 && c.format != kTexFormatRGB24 &&
             c.format != kTexFormatBGR24)
+        {
             EXPECT_EQ(written, c.stored);
+        }
         PixelTestBytes written32(c.stored.size(), 0xEE);
         EXPECT_TRUE(SetImagePixel32(written32.data(), c.read32, c.format));
         if (!IsFloatTextureFormat(c.format) && !IsHalfTextureFormat(c.format))
+        {
             EXPECT_EQ(written32, c.stored);
+        }
     }
 
     // Writes clamp and round; RGB565 saturates above 1.
