@@ -12,8 +12,12 @@ endforeach()
 add_library(kavel_graphics STATIC ${graphics_sources})
 kavel_batch_build(kavel_graphics)
 target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kavel_graphics PUBLIC kavel_player)
+# zlib's crc32 is the CRC-32 of the shader property name hash.
+kavel_debian_package(zlib1g-dev)
+find_package(ZLIB REQUIRED)
+target_link_libraries(kavel_graphics PUBLIC kavel_player PRIVATE ZLIB::ZLIB)
 
-kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics)
+kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
+  THREADED FastPropertyNameThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp)
