@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -175,11 +176,6 @@ template <size_t N> const char* NameAt(const char* const (&names)[N], int32_t in
 {
     return index >= 0 && static_cast<size_t>(index) < N ? names[index] : nullptr;
 }
-
-struct CStringLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
 
 struct PropertyNameRegistry
 {
