@@ -33,13 +33,15 @@ namespace
 void InstallInitializeModules()
 {
     ModuleCallbacks& modules = GetModuleCallbacks();
-    modules.RegisterModules();
+    RunModuleRegistrations(modules);
     modules.initialize.Invoke();
 }
 
 void InstallCleanupModules()
 {
-    GetModuleCallbacks().cleanup.Invoke();
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    RunModuleRegistrations(modules);
+    modules.cleanup.Invoke();
 }
 
 // KavelEngine.SendMouseEvents::DoSendMouseEvents(1); skipped when the
