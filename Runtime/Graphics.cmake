@@ -12,10 +12,7 @@ endforeach()
 add_library(kavel_graphics STATIC ${graphics_sources})
 kavel_batch_build(kavel_graphics)
 target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
-# zlib's crc32 is the CRC-32 of the shader property name hash.
-kavel_debian_package(zlib1g-dev)
-find_package(ZLIB REQUIRED)
-target_link_libraries(kavel_graphics PUBLIC kavel_player PRIVATE ZLIB::ZLIB)
+target_link_libraries(kavel_graphics PUBLIC kavel_player)
 
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
   THREADED FastPropertyNameThreadTests.cpp)

@@ -5,13 +5,12 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -265,11 +264,6 @@ void CleanupRegistryCallback(void*)
 // Order 0: ids built by static initialisers get their values before the
 // engine's own start-up runs.
 RuntimeStaticRegistration s_RegistryStatic(&InitializeRegistryCallback, &CleanupRegistryCallback, 0);
-
-uint32_t Crc32(const char* text, size_t length)
-{
-    return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(length)));
-}
 } // namespace
 
 void InitializePropertyNameRegistry()
@@ -334,7 +328,7 @@ const char* FastPropertyName::GetName() const
 
 uint32_t ComputePropertyNameHash(const char* name)
 {
-    return Crc32(name, std::strlen(name)) & 0x0FFFFFFFu;
+    return CrcFinish(CrcUpdate(CrcBegin(), name, std::strlen(name))) & 0x0FFFFFFFu;
 }
 
 void FindPropertyIdByNameHash(uint32_t hash, FastPropertyName& out)

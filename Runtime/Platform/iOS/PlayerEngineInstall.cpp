@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -95,6 +96,7 @@ void InstallPlayerEngineInterface()
     subsystems.drainPendingMessages = &DrainPendingMessages;
     subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
     InstallGpuRequirementsCheck();
+    subsystems.setShaderTimeValues = &SetBuiltinTimeAndColorSpaceValues;
     subsystems.createGfxDevice = &CreatePlayerGfxDevice;
     GfxDeviceCreationSlots& gfxSlots = GetGfxDeviceCreationSlots();
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;

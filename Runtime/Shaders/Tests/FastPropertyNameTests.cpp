@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +253,22 @@ TEST(BuiltinTimeValues, TimeDeltasAndColorSpaces)
     // Any other colour space value (-1 before the player settings exist) is gamma.
     WriteBuiltinTimeAndColorSpaceValues(values, 0.0f, 0.05f, 0.1f, -1);
     expectVector(84, Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+}
+
+TEST(BuiltinTimeValues, PerFrameValuesGoToTheCurrentDevice)
+{
+    // Nothing to write into without a device.
+    SetGfxDevice(nullptr);
+    SetBuiltinTimeAndColorSpaceValues(10.0f);
+
+    // No time manager here: the deltas count as 0, the colour space as gamma.
+    FakeThreadableDevice device;
+    SetGfxDevice(&device);
+    SetBuiltinTimeAndColorSpaceValues(10.0f);
+    const Vector4f& time = device.GetBuiltinValues().vectors[70];
+    EXPECT_EQ(time.x, 0.5f);
+    EXPECT_EQ(time.w, 30.0f);
+    EXPECT_EQ(device.GetBuiltinValues().vectors[74].y, 200.0f);
+    EXPECT_EQ(device.GetBuiltinValues().vectors[84].x, 0.5f);
+    SetGfxDevice(nullptr);
 }
