@@ -14,7 +14,8 @@ kavel_batch_build(kavel_graphics)
 target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavel_graphics PUBLIC kavel_player)
 
-kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics)
+kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
+  THREADED FastPropertyNameThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp)
 

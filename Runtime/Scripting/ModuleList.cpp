@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ModuleList.h"
 
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+
 namespace
 {
 void ModuleNoOp() {}
@@ -23,14 +25,14 @@ void RegisterModule(ModuleCallbacks& callbacks, CallbackArray<>::FunctionType in
 }
 } // namespace
 
-void ModuleCallbacks::RegisterModules()
+void RunModuleRegistrations(ModuleCallbacks& callbacks)
 {
-    if (!m_ModulesRegistered)
-    {
-        m_ModulesRegistered = true;
-        RegisterModuleList(*this);
-    }
-    afterRegistration.Invoke();
+    if (callbacks.registrationsDone)
+        return;
+    RegisterModuleList(callbacks);
+    RuntimeStaticRegistry::InitializeAll();
+    callbacks.afterRegistration.Invoke(callbacks);
+    callbacks.registrationsDone = true;
 }
 
 ModuleCallbacks& GetModuleCallbacks()

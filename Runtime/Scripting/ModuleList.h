@@ -5,27 +5,26 @@
 // The engine modules' callback lists. Each module of the build adds a
 // function that does nothing to `registered` (start-up never runs that list),
 // its initialize function to `initialize` and its cleanup function to
-// `cleanup`. Engine start-up asks for the registration, then runs
-// `initialize`; engine cleanup runs `cleanup`. Main thread only.
+// `cleanup`. Engine start-up runs the registrations, then `initialize`;
+// engine cleanup runs the registrations too, then `cleanup`. Main thread only.
 struct ModuleCallbacks
 {
     CallbackArray<> initialize;
     CallbackArray<> registered;
     CallbackArray<> cleanup;
-    // Runs after every registration request.
-    CallbackArray<> afterRegistration;
+    // Runs once, after the modules registered, with this block.
+    CallbackArray<ModuleCallbacks&> afterRegistration;
 
-    // Registers the build's modules on the first request of the process only
-    // (a second engine start-up finds them registered), then runs
-    // `afterRegistration`.
-    void RegisterModules();
-
-private:
-    bool m_ModulesRegistered = false;
+    bool registrationsDone = false;
 };
 
 // Created on first use; lives for the process.
 ModuleCallbacks& GetModuleCallbacks();
+
+// Once per process, whatever the start-ups and cleanups that ask: registers
+// the build's modules, runs the runtime-static initialisers not yet run, then
+// `afterRegistration`.
+void RunModuleRegistrations(ModuleCallbacks& callbacks);
 
 // The build's module list, in module order.
 void RegisterModuleList(ModuleCallbacks& callbacks);

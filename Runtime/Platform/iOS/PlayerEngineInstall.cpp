@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -34,13 +35,15 @@ namespace
 void InstallInitializeModules()
 {
     ModuleCallbacks& modules = GetModuleCallbacks();
-    modules.RegisterModules();
+    RunModuleRegistrations(modules);
     modules.initialize.Invoke();
 }
 
 void InstallCleanupModules()
 {
-    GetModuleCallbacks().cleanup.Invoke();
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    RunModuleRegistrations(modules);
+    modules.cleanup.Invoke();
 }
 
 // KavelEngine.SendMouseEvents::DoSendMouseEvents(1); skipped when the
@@ -94,6 +97,7 @@ void InstallPlayerEngineInterface()
     subsystems.drainPendingMessages = &DrainPendingMessages;
     subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
     InstallGpuRequirementsCheck();
+    subsystems.setShaderTimeValues = &SetBuiltinTimeAndColorSpaceValues;
     subsystems.createGfxDevice = &CreatePlayerGfxDevice;
     GfxDeviceCreationSlots& gfxSlots = GetGfxDeviceCreationSlots();
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;

@@ -189,21 +189,30 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
 }
 } // namespace
 
+#include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Scripting/ModuleList.h"
 
 namespace
 {
 int g_AfterRegistrationRuns = 0;
+int g_LateStaticRuns = 0;
 
 TEST(ScriptingRegistration, ModulesRegisterOncePerProcessWhateverTheStartUps)
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     EXPECT_EQ(&callbacks, &GetModuleCallbacks());
-    callbacks.afterRegistration.Register(+[] { ++g_AfterRegistrationRuns; });
+    callbacks.afterRegistration.Register(+[](ModuleCallbacks& block) {
+        EXPECT_EQ(&block, &GetModuleCallbacks());
+        ++g_AfterRegistrationRuns;
+    });
+
+    // A runtime static registered after the initialisation pass runs with the registrations.
+    RuntimeStaticRegistry::Add(+[](void*) { ++g_LateStaticRuns; }, +[](void*) {}, 0, nullptr);
 
     // The first engine start-up: every module adds one function to each of
     // the three lists.
-    callbacks.RegisterModules();
+    RunModuleRegistrations(callbacks);
+    EXPECT_EQ(g_LateStaticRuns, 1);
     callbacks.initialize.Invoke();
     const uint32_t modules = callbacks.registered.GetNumRegistered();
     EXPECT_GT(modules, 0u);
@@ -211,14 +220,15 @@ TEST(ScriptingRegistration, ModulesRegisterOncePerProcessWhateverTheStartUps)
     EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
     EXPECT_EQ(g_AfterRegistrationRuns, 1);
 
-    // A second start-up finds the modules registered; the fourth list runs
-    // on every request.
-    callbacks.RegisterModules();
+    // A second start-up and the cleanups find the registrations done.
+    RunModuleRegistrations(callbacks);
     callbacks.initialize.Invoke();
     EXPECT_EQ(callbacks.registered.GetNumRegistered(), modules);
     EXPECT_EQ(callbacks.initialize.GetNumRegistered(), modules);
     EXPECT_EQ(callbacks.cleanup.GetNumRegistered(), modules);
-    EXPECT_EQ(g_AfterRegistrationRuns, 2);
+    RunModuleRegistrations(callbacks);
+    EXPECT_EQ(g_AfterRegistrationRuns, 1);
+    EXPECT_EQ(g_LateStaticRuns, 1);
     callbacks.cleanup.Invoke();
 }
 } // namespace
