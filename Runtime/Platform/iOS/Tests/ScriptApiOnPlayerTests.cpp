@@ -1,4 +1,13 @@
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "TestSupport/FreshProcess.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -9,13 +18,21 @@
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The scripting API compiled into the player reaches the engine functions the
 // build registers, with the same function types, on the player's own data.
@@ -59,6 +76,170 @@ TEST_F(SandboxFixture, ScriptApiObjectMembersReachTheEngineOnThePlayersData)
             EXPECT_FALSE(static_cast<bool>(clone));
             EXPECT_EQ(clone->GetInstanceID(), 0);
 
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+using KavelEngine::SceneManagement::LoadSceneMode;
+using KavelEngine::SceneManagement::Scene;
+using KavelEngine::SceneManagement::SceneManager;
+
+// What the scene-loaded handler saw, and the frame each thing happened in.
+struct OnPlayerSceneRecord
+{
+    std::vector<std::pair<int32_t, int32_t>> loaded; // handle, mode
+    int32_t loadedFrame = -1;
+    int32_t resumedFrame = -1;
+    bool doneWhenResumed = false;
+};
+OnPlayerSceneRecord g_OnPlayerScenes;
+
+struct OnPlayerSceneEvents : srt::Object
+{
+    KV_CLASS(OnPlayerSceneEvents);
+    static void OnSceneLoaded(Scene scene, LoadSceneMode mode)
+    {
+        g_OnPlayerScenes.loaded.emplace_back(scene.m_SceneHandle, static_cast<int32_t>(mode));
+        g_OnPlayerScenes.loadedFrame = GetTimeManager().GetFrameCount();
+    }
+};
+void OnPlayerSceneEvents::RegisterClass(srt::ClassBuilder<OnPlayerSceneEvents>& c)
+{
+    c.method<&OnPlayerSceneEvents::OnSceneLoaded>("OnSceneLoaded");
+}
+const srt::ImageRegistration kOnPlayerImage[] = {
+    [](srt::ImageBuilder& image) { image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents"); },
+};
+const PlayerTestImage kOnPlayerTestImage{"PlayerScriptTests.dll", kOnPlayerImage, std::size(kOnPlayerImage)};
+
+KavelEngine::AsyncOperation* g_OnPlayerSceneLoad = nullptr;
+
+// Frames a few milliseconds apart give the loading thread its turns; the
+// bound only ends a test whose operation never finishes.
+constexpr int kOnPlayerMaxFrames = 2000;
+void OnPlayerFrame()
+{
+    PlayerLoop(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Adds the second scene of the build and waits for it by yielding the
+// operation; the first scene, and the behaviour running this, stay.
+srt::Enumerator OnPlayerAddSecondScene()
+{
+    g_OnPlayerSceneLoad = SceneManager::LoadSceneAsync(1, LoadSceneMode::Additive);
+    if (g_OnPlayerSceneLoad == nullptr)
+        co_return;
+    co_yield g_OnPlayerSceneLoad;
+    g_OnPlayerScenes.resumedFrame = GetTimeManager().GetFrameCount();
+    g_OnPlayerScenes.doneWhenResumed = g_OnPlayerSceneLoad->get_isDone();
+}
+} // namespace
+
+// A coroutine that yields a real scene load resumes in the frame the load is
+// done; the scene-loaded event reaches the handler a script added, with the
+// added scene and its mode.
+TEST_F(SandboxFixture, ACoroutineYieldingASceneLoadResumesWhenTheSceneIsLoaded)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.scenes = {"Assets/Scenes/Main.scene", "Assets/Scenes/Second.scene"};
+            options.objectsPerScene = 2;
+            StartPlayerWithScripts(m_Bundle, options, kOnPlayerTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const srt::Method* handler =
+                srt::ClassGetMethodByName(srt::ClassOf<OnPlayerSceneEvents>(), "OnSceneLoaded", 2);
+            ASSERT_NE(handler, nullptr);
+            srt::Delegate* handlerDelegate = srt::DelegateNew(
+                srt::ClassOf<KavelEngine::EventAction<Scene, LoadSceneMode>>(), nullptr, handler);
+            ASSERT_NE(handlerDelegate, nullptr);
+            SceneManager::sceneLoaded = static_cast<KavelEngine::EventAction<Scene, LoadSceneMode>*>(
+                srt::Delegate::Combine(SceneManager::sceneLoaded, handlerDelegate));
+
+            GameObject* root = FindLiveGameObject(tools::SceneObjectName(0));
+            ASSERT_NE(root, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(root->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(behaviour, nullptr);
+            auto* enumerator = reinterpret_cast<ScriptingObjectPtr>(OnPlayerAddSecondScene().object());
+            ASSERT_NE(StartCoroutineFromEnumerator(*behaviour, enumerator), nullptr);
+            ASSERT_NE(g_OnPlayerSceneLoad, nullptr);
+
+            int32_t doneFrame = -1;
+            for (int frame = 0; frame < kOnPlayerMaxFrames && g_OnPlayerScenes.resumedFrame < 0; ++frame)
+            {
+                OnPlayerFrame();
+                if (doneFrame < 0 && g_OnPlayerSceneLoad->get_isDone())
+                    doneFrame = GetTimeManager().GetFrameCount();
+            }
+            EXPECT_TRUE(g_OnPlayerScenes.doneWhenResumed);
+            EXPECT_NE(doneFrame, -1);
+            EXPECT_EQ(g_OnPlayerScenes.resumedFrame, doneFrame);
+
+            ASSERT_EQ(g_OnPlayerScenes.loaded.size(), 1u);
+            Scene added{g_OnPlayerScenes.loaded[0].first};
+            EXPECT_EQ(added.get_buildIndex(), 1);
+            EXPECT_EQ(srt::StringToUTF8(added.get_name()), "Second");
+            EXPECT_EQ(g_OnPlayerScenes.loaded[0].second, static_cast<int32_t>(LoadSceneMode::Additive));
+            EXPECT_EQ(g_OnPlayerScenes.loadedFrame, doneFrame);
+            Scene active{};
+            SceneManager::INTERNAL_CALL_GetActiveScene(active);
+            EXPECT_EQ(active.get_buildIndex(), 0);
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// Resources by path and type go through the loaded resource manager of the
+// player, and unloading unused assets runs on the engine's loading thread and
+// finishes on the main thread while the script polls its operation.
+TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAssets)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 3;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ResourceManager* manager = GetResourceManager();
+            ASSERT_NE(manager, nullptr);
+            GameObject* sword = FindLiveGameObject(tools::SceneObjectName(1));
+            GameObject* shield = FindLiveGameObject(tools::SceneObjectName(2));
+            ASSERT_NE(sword, nullptr);
+            ASSERT_NE(shield, nullptr);
+            manager->m_Container.emplace("items/sword", PPtr<Object>(sword));
+            manager->m_Container.emplace("itemsextra/shield", PPtr<Object>(shield));
+
+            const auto engineObject = [](auto found)
+            { return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found.object())); };
+            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Items\\Sword"))),
+                      sword);
+            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::Transform>(srt::StringNew("items/sword"))),
+                      sword->QueryTransform());
+            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("items/axe"))),
+                      nullptr);
+            auto* all = KavelEngine::Resources::LoadAll<KavelEngine::GameObject>(srt::StringNew("Items"));
+            ASSERT_NE(all, nullptr);
+            ASSERT_EQ(all->Length(), 1);
+            EXPECT_EQ(engineObject(all->data()[0]), sword);
+
+            KavelEngine::AsyncOperation* unload = KavelEngine::Resources::UnloadUnusedAssets();
+            ASSERT_NE(unload, nullptr);
+            for (int frame = 0; frame < kOnPlayerMaxFrames && !unload->get_isDone(); ++frame)
+                OnPlayerFrame();
+            EXPECT_TRUE(unload->get_isDone());
+            EXPECT_EQ(unload->get_progress(), 1.0f);
+            EXPECT_TRUE(log.Contains("Unloading"));
+            // Scene objects are in use and stay.
+            EXPECT_EQ(FindLiveGameObject(tools::SceneObjectName(1)), sword);
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
