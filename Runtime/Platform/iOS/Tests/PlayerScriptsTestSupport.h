@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // A script image of a test, declared after the engine's and the game's.
@@ -26,12 +27,16 @@ struct PlayerTestImage
 // Writes the data the tools make for the player into the bundle, then starts
 // the player on it as the iOS layer does, script runtime included, up to the
 // first scene. The runtime starts once per process: run in a fresh copy.
+// editData may change the written folder before the player reads it.
 inline void StartPlayerWithScripts(const std::string& bundle, const tools::DataFolderOptions& options,
-                                   const PlayerTestImage& testImage = {})
+                                   const PlayerTestImage& testImage = {},
+                                   const std::function<void(const std::string& data)>& editData = {})
 {
     const std::string data = bundle + "/Data";
     std::string error;
     ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+    if (editData)
+        editData(data);
 
     InstallPlayerEngineInterface();
     InitializeRuntime(0, nullptr);

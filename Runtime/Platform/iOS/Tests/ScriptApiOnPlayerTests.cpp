@@ -19,15 +19,19 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Events/ListenerEvent.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -110,8 +114,32 @@ void OnPlayerSceneEvents::RegisterClass(srt::ClassBuilder<OnPlayerSceneEvents>& 
 {
     c.method<&OnPlayerSceneEvents::OnSceneLoaded>("OnSceneLoaded");
 }
+// A behaviour whose event the scene fills with stored listeners that call
+// back into it.
+struct OnPlayerEventHolder : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerEventHolder);
+    KavelEngine::ListenerEvent<>* onPress;
+    int32_t total;
+
+    void Ping() { total += 1; }
+    void Add(int32_t amount) { total += amount; }
+};
+void OnPlayerEventHolder::RegisterClass(srt::ClassBuilder<OnPlayerEventHolder>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&OnPlayerEventHolder::onPress>("onPress");
+    c.field<&OnPlayerEventHolder::total>("total", srt::Private);
+    c.method<&OnPlayerEventHolder::Ping>("Ping");
+    c.method<&OnPlayerEventHolder::Add>("Add");
+}
+
 const srt::ImageRegistration kOnPlayerImage[] = {
-    [](srt::ImageBuilder& image) { image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents");
+        image.add<OnPlayerEventHolder>("", "OnPlayerEventHolder");
+    },
 };
 const PlayerTestImage kOnPlayerTestImage{"PlayerScriptTests.dll", kOnPlayerImage, std::size(kOnPlayerImage)};
 
@@ -240,6 +268,155 @@ TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAs
             EXPECT_TRUE(log.Contains("Unloading"));
             // Scene objects are in use and stay.
             EXPECT_EQ(FindLiveGameObject(tools::SceneObjectName(1)), sword);
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// A stored listener as the scene holds it.
+struct OnPlayerStoredListener
+{
+    const char* method;
+    int32_t mode;
+    int32_t intArgument;
+    int32_t state;
+};
+
+// The stored names of the event's fields: the current ones, or the former
+// ones that data written before the renames carries.
+struct OnPlayerEventFieldNames
+{
+    const char* group;
+    const char* entries;
+    const char* target;
+    const char* method;
+    const char* mode;
+    const char* arguments;
+    const char* objectValue;
+    const char* objectTypeName;
+    const char* intValue;
+    const char* floatValue;
+    const char* stringValue;
+    const char* state;
+};
+constexpr OnPlayerEventFieldNames kOnPlayerCurrentNames{
+    "m_StoredListeners", "m_Entries",     "m_Target",     "m_MethodToCall", "m_ArgumentMode",
+    "m_ArgumentValues",  "m_ObjectValue", "m_ObjectValueTypeName",          "m_IntValue",
+    "m_FloatValue",      "m_StringValue", "m_State"};
+constexpr OnPlayerEventFieldNames kOnPlayerFormerNames{
+    "m_PersistentListeners", "m_Listeners",    "instance",     "methodName", "mode",
+    "arguments",             "objectArgument", "objectArgumentAssemblyTypeName", "intArgument",
+    "floatArgument",         "stringArgument", "m_Enabled"};
+
+// The behaviour with its event, each listener calling back into the
+// behaviour itself.
+tools::BuiltObject OnPlayerEventHolderObject(int64_t gameObjectID, int64_t selfID, const OnPlayerEventFieldNames& names,
+                                             const std::vector<OnPlayerStoredListener>& listeners)
+{
+    tools::FieldWriter w(114, "MonoBehaviour", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID);
+    w.UInt8("m_Enabled", 1).Align();
+    w.PPtr("m_Script", "MonoScript", tools::kScriptsFileID, tools::ScriptLocalID(1));
+    w.String("m_Name", "");
+    w.Begin("ListenerEvent", "onPress");
+    w.Begin("PersistentListenerGroup", names.group);
+    w.Vector(names.entries, listeners,
+             [selfID, &names](tools::FieldWriter& e, const OnPlayerStoredListener& listener)
+             {
+                 e.Begin("PersistentListener", "data");
+                 e.PPtr(names.target, "Object", 0, selfID);
+                 e.String(names.method, listener.method != nullptr ? listener.method : "");
+                 e.Int(names.mode, listener.mode);
+                 e.Begin("ListenerArguments", names.arguments);
+                 e.PPtr(names.objectValue, "Object", 0, 0);
+                 e.String(names.objectTypeName, "");
+                 e.Int(names.intValue, listener.intArgument);
+                 e.Float(names.floatValue, 0.0f);
+                 e.String(names.stringValue, "");
+                 e.Bool("m_BoolValue", false).Align();
+                 e.End();
+                 e.Int(names.state, listener.state);
+                 e.End();
+             });
+    w.End();
+    w.End();
+    return w.Finish();
+}
+} // namespace
+
+// Two behaviours of a scene, one stored with the event's current field names
+// and one with its former names: the engine reads the stored listeners of
+// both into the fields, and a raise calls those that are on, each with its
+// stored argument.
+TEST_F(SandboxFixture, StoredListenersUnderCurrentAndFormerFieldNamesAreReadFromTheSceneAndRaised)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 3;
+            options.behaviours.push_back({1, "OnPlayerEventHolder", "", "PlayerScriptTests.dll"});
+            options.behaviours.push_back({2, "OnPlayerEventHolder", "", "PlayerScriptTests.dll"});
+            const std::vector<OnPlayerStoredListener> listeners = {
+                {"Ping", 1, 0, 2}, {"Add", 3, 5, 1}, {"Add", 3, 100, 0}, {"Missing", 1, 0, 2}, {"Ping", 9, 0, 2}};
+            const auto writeScene = [&options, &listeners](const std::string& data)
+            {
+                const int count = options.objectsPerScene;
+                const OnPlayerEventFieldNames* names[] = {&kOnPlayerCurrentNames, &kOnPlayerFormerNames};
+                tools::SerializedFileBuilder file;
+                tools::SerializedFileBuilder::External scripts;
+                scripts.path = tools::kScriptsFile;
+                file.externals.push_back(scripts);
+                for (const tools::SceneObject& object : tools::SceneObjects(count, options.behaviours))
+                {
+                    size_t holder = 0;
+                    for (size_t k = 1; k <= 2; ++k)
+                        holder = object.localID == tools::SceneBehaviourID(count, k) ? k : holder;
+                    if (holder == 0)
+                    {
+                        tools::AddBuiltObject(file, object.localID, object.object);
+                        continue;
+                    }
+                    // Each holder's layout is a type of its own.
+                    tools::BuiltObject stored = OnPlayerEventHolderObject(
+                        2 * static_cast<int64_t>(holder) + 1, object.localID, *names[holder - 1], listeners);
+                    file.AddObject(object.localID, file.AddType(stored.classID, stored.tree), stored.data);
+                }
+                const std::vector<uint8_t> bytes = file.Build();
+                std::ofstream(data + "/level0", std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            };
+            StartPlayerWithScripts(m_Bundle, options, kOnPlayerTestImage, writeScene);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            for (int index : {1, 2})
+            {
+                SCOPED_TRACE(index == 1 ? "current names" : "former names");
+                GameObject* object = FindLiveGameObject(tools::SceneObjectName(index));
+                ASSERT_NE(object, nullptr);
+                auto* behaviour =
+                    static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
+                ASSERT_NE(behaviour, nullptr);
+                auto* holder = reinterpret_cast<OnPlayerEventHolder*>(behaviour->GetInstance());
+                ASSERT_NE(holder, nullptr);
+                ASSERT_NE(holder->onPress, nullptr);
+                srt::List<KavelEngine::PersistentListener*>* stored = holder->onPress->m_StoredListeners->m_Entries;
+                ASSERT_NE(stored, nullptr);
+                ASSERT_EQ(stored->get_Count(), static_cast<int32_t>(listeners.size()));
+                EXPECT_EQ(stored->get_Item(0)->m_Target.object(), reinterpret_cast<srt::Object*>(holder));
+                EXPECT_EQ(srt::StringToUTF8(stored->get_Item(1)->m_MethodToCall), "Add");
+                EXPECT_EQ(stored->get_Item(1)->m_ArgumentMode, KavelEngine::ListenerArgumentMode::IntArgument);
+                EXPECT_EQ(stored->get_Item(1)->m_ArgumentValues->m_IntValue, 5);
+                EXPECT_EQ(stored->get_Item(2)->m_State, KavelEngine::ListenerCallState::Off);
+
+                // A missing method and a mode outside the known ones give no call and no error.
+                holder->total = 0;
+                holder->onPress->Invoke();
+                EXPECT_EQ(holder->total, 1 + 5);
+            }
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
