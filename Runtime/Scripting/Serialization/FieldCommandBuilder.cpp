@@ -11,10 +11,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
-#include <new>
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
-#include <gtest/gtest.h>
 #include <cstddef>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 // A script image of a test, declared after the engine's and the game's.

@@ -4,19 +4,18 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Objects/RuntimeSceneManager.h"
-#include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Scripting/ScriptingApi.h"
-#include "TestSupport/FreshProcess.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -25,10 +24,11 @@
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
-#include "Tools/SerializedFile/SerializedFileBuilder.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <chrono>
 #include <fstream>
@@ -114,6 +114,7 @@ void OnPlayerSceneEvents::RegisterClass(srt::ClassBuilder<OnPlayerSceneEvents>& 
 {
     c.method<&OnPlayerSceneEvents::OnSceneLoaded>("OnSceneLoaded");
 }
+
 // A behaviour whose event the scene fills with stored listeners that call
 // back into it.
 struct OnPlayerEventHolder : KavelEngine::MonoBehaviour
@@ -184,8 +185,8 @@ TEST_F(SandboxFixture, ACoroutineYieldingASceneLoadResumesWhenTheSceneIsLoaded)
             const srt::Method* handler =
                 srt::ClassGetMethodByName(srt::ClassOf<OnPlayerSceneEvents>(), "OnSceneLoaded", 2);
             ASSERT_NE(handler, nullptr);
-            srt::Delegate* handlerDelegate = srt::DelegateNew(
-                srt::ClassOf<KavelEngine::EventAction<Scene, LoadSceneMode>>(), nullptr, handler);
+            srt::Delegate* handlerDelegate =
+                srt::DelegateNew(srt::ClassOf<KavelEngine::EventAction<Scene, LoadSceneMode>>(), nullptr, handler);
             ASSERT_NE(handlerDelegate, nullptr);
             SceneManager::sceneLoaded = static_cast<KavelEngine::EventAction<Scene, LoadSceneMode>*>(
                 srt::Delegate::Combine(SceneManager::sceneLoaded, handlerDelegate));
@@ -248,8 +249,9 @@ TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAs
 
             const auto engineObject = [](auto found)
             { return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found.object())); };
-            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Items\\Sword"))),
-                      sword);
+            EXPECT_EQ(
+                engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Items\\Sword"))),
+                sword);
             EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::Transform>(srt::StringNew("items/sword"))),
                       sword->QueryTransform());
             EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("items/axe"))),
@@ -302,13 +304,21 @@ struct OnPlayerEventFieldNames
     const char* state;
 };
 constexpr OnPlayerEventFieldNames kOnPlayerCurrentNames{
-    "m_StoredListeners", "m_Entries",     "m_Target",     "m_MethodToCall", "m_ArgumentMode",
-    "m_ArgumentValues",  "m_ObjectValue", "m_ObjectValueTypeName",          "m_IntValue",
-    "m_FloatValue",      "m_StringValue", "m_State"};
-constexpr OnPlayerEventFieldNames kOnPlayerFormerNames{
-    "m_PersistentListeners", "m_Listeners",    "instance",     "methodName", "mode",
-    "arguments",             "objectArgument", "objectArgumentAssemblyTypeName", "intArgument",
-    "floatArgument",         "stringArgument", "m_Enabled"};
+    "m_StoredListeners", "m_Entries",        "m_Target",      "m_MethodToCall",
+    "m_ArgumentMode",    "m_ArgumentValues", "m_ObjectValue", "m_ObjectValueTypeName",
+    "m_IntValue",        "m_FloatValue",     "m_StringValue", "m_State"};
+constexpr OnPlayerEventFieldNames kOnPlayerFormerNames{"m_PersistentListeners",
+                                                       "m_Listeners",
+                                                       "instance",
+                                                       "methodName",
+                                                       "mode",
+                                                       "arguments",
+                                                       "objectArgument",
+                                                       "objectArgumentAssemblyTypeName",
+                                                       "intArgument",
+                                                       "floatArgument",
+                                                       "stringArgument",
+                                                       "m_Enabled"};
 
 // The behaviour with its event, each listener calling back into the
 // behaviour itself.
