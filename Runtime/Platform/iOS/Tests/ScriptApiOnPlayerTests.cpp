@@ -17,6 +17,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Core/Object.h"
@@ -196,7 +197,9 @@ TEST_F(SandboxFixture, ACoroutineYieldingASceneLoadResumesWhenTheSceneIsLoaded)
             auto* behaviour = static_cast<MonoBehaviour*>(root->QueryComponentExactClassID(MonoBehaviour::kClassID));
             ASSERT_NE(behaviour, nullptr);
             auto* enumerator = reinterpret_cast<ScriptingObjectPtr>(OnPlayerAddSecondScene().object());
-            ASSERT_NE(StartCoroutineFromEnumerator(*behaviour, enumerator), nullptr);
+            auto* coroutine =
+                reinterpret_cast<KavelEngine::Coroutine*>(StartCoroutineFromEnumerator(*behaviour, enumerator));
+            ASSERT_NE(coroutine, nullptr);
             ASSERT_NE(g_OnPlayerSceneLoad, nullptr);
 
             int32_t doneFrame = -1;
@@ -219,6 +222,10 @@ TEST_F(SandboxFixture, ACoroutineYieldingASceneLoadResumesWhenTheSceneIsLoaded)
             Scene active{};
             SceneManager::INTERNAL_CALL_GetActiveScene(active);
             EXPECT_EQ(active.get_buildIndex(), 0);
+            // The handles are released as their finalizers would: the global
+            // keeps one from the collector, a stale stack word may keep the other.
+            g_OnPlayerSceneLoad->InternalDestroy();
+            coroutine->ReleaseCoroutine();
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
@@ -270,6 +277,9 @@ TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAs
             EXPECT_TRUE(log.Contains("Unloading"));
             // Scene objects are in use and stay.
             EXPECT_EQ(FindLiveGameObject(tools::SceneObjectName(1)), sword);
+            // Released as the handle's finalizer would, which a stale stack
+            // word might otherwise keep from running before the process ends.
+            unload->InternalDestroy();
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
