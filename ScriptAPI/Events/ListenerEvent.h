@@ -331,12 +331,18 @@ struct ListenerEventBase : srt::Object
     {
         srt::Checked(m_CallList)->RemoveListener(target, method);
     }
-    void Invoke(srt::Array<srt::Object*>* args);
+    // Inline: a raise pays for no call before the list's own walk.
+    void Invoke(srt::Array<srt::Object*>* args)
+    {
+        if (m_StoredCallsDirty)
+            RebuildStoredCalls();
+        srt::Checked(m_CallList)->Invoke(args);
+    }
     srt::IntPtr LookupMethod(PersistentListener* listener);
     srt::IntPtr LookupMethod(srt::String* name, srt::Object* target, ListenerArgumentMode mode,
                              const srt::Class* argumentType);
     void MarkStoredCallsDirty();
-    void RebuildStoredCallsIfDirty();
+    void RebuildStoredCalls();
 
     // The first instance method of that name whose parameters take the types,
     // from the target's class up to (not including) System.Object, passing
