@@ -279,6 +279,17 @@ bool ScriptingFieldHasAttribute(ScriptingClassPtr, ScriptingFieldPtr field, Scri
 {
     return srt::FieldHasAttribute(field, attributeClass);
 }
+std::vector<ScriptingObjectPtr> ScriptingFieldGetAttributes(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
+{
+    std::vector<ScriptingObjectPtr> found;
+    if (field == nullptr || attributeClass == nullptr)
+        return found;
+    for (const srt::Attribute& attribute : field->attributes)
+        if (srt::ClassIsSubclassOf(attribute.klass, attributeClass) && attribute.create)
+            if (ScriptingObjectPtr instance = FromRuntime(attribute.create()))
+                found.push_back(instance);
+    return found;
+}
 std::string ScriptingFieldUnsupportedEnumMessage(ScriptingFieldPtr field)
 {
     const std::string typeName = field->type != nullptr ? srt::TypeGetName(field->type) : std::string();

@@ -101,6 +101,8 @@ ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);
 int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
 ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// New instances of the field's attributes of that class, in declaration order.
+std::vector<ScriptingObjectPtr> ScriptingFieldGetAttributes(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 std::string ScriptingFieldUnsupportedEnumMessage(ScriptingFieldPtr field);
 
 // ---- Methods ----

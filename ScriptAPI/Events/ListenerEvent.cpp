@@ -420,12 +420,6 @@ srt::String* ListenerEventBase::ToString_impl()
     return srt::StringNew((name + " " + name).c_str());
 }
 
-void ListenerEventBase::Invoke(srt::Array<srt::Object*>* args)
-{
-    RebuildStoredCallsIfDirty();
-    srt::Checked(m_CallList)->Invoke(args);
-}
-
 srt::IntPtr ListenerEventBase::LookupMethod(PersistentListener* listener)
 {
     const srt::Class* type = EngineObjectClass();
@@ -465,10 +459,8 @@ void ListenerEventBase::MarkStoredCallsDirty()
     m_StoredCallsDirty = true;
 }
 
-void ListenerEventBase::RebuildStoredCallsIfDirty()
+void ListenerEventBase::RebuildStoredCalls()
 {
-    if (!m_StoredCallsDirty)
-        return;
     srt::Checked(m_StoredListeners)->RegisterCalls(m_CallList, this);
     m_StoredCallsDirty = false;
 }

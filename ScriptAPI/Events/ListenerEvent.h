@@ -102,19 +102,21 @@ struct ListenerCallBase : srt::Object
     bool Matches_impl(srt::Object* target, srt::IntPtr method); // abstract
 
     // False only when the delegate's target is a destroyed engine object.
-    // Runs on every raise: the engine object class sits at a fixed depth in
-    // the ancestry of every class that derives from it.
     static bool MayInvoke(srt::Delegate* action)
     {
         srt::Object* target = srt::Checked(action)->_target;
-        if (target == nullptr)
-            return true;
+        return !IsEngineObject(target) || static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
+    }
+    // The engine object class sits at a fixed depth in the ancestry of every
+    // class that derives from it.
+    static bool IsEngineObject(const srt::Object* object)
+    {
+        if (object == nullptr)
+            return false;
         const srt::Class* engineObject = srt::ClassOf<KavelEngine::Object>();
         const size_t depth = engineObject->ancestors.size();
-        const std::vector<const srt::Class*>& ancestors = target->klass->ancestors;
-        if (ancestors.size() < depth || ancestors[depth - 1] != engineObject)
-            return true;
-        return static_cast<KavelEngine::Object*>(target)->m_NativePtr.value != 0;
+        const std::vector<const srt::Class*>& ancestors = object->klass->ancestors;
+        return ancestors.size() >= depth && ancestors[depth - 1] == engineObject;
     }
     // Null and objects of the class pass; anything else raises ArgumentException.
     static void CheckArgument(srt::Object* argument, const srt::Class* expected);
@@ -127,6 +129,11 @@ template <class... T> struct ListenerCall : ListenerCallBase
 {
     KV_CLASS(ListenerCall);
     EventAction<T...>* m_Delegate;
+    // A delegate never changes, so the method a raise reaches is resolved
+    // once: the typed entry of the single instance method when it takes
+    // exactly T..., else zero and raises go through the delegate.
+    srt::IntPtr m_TypedEntry;
+    bool m_TargetIsEngineObject;
 
     void ctor(srt::Object* target, srt::IntPtr method)
     {
@@ -135,10 +142,30 @@ template <class... T> struct ListenerCall : ListenerCallBase
             method, static_cast<srt::SystemType*>(srt::ClassGetSystemType(srt::ClassOf<EventAction<T...>>())), target);
         m_Delegate = static_cast<EventAction<T...>*>(
             srt::Delegate::Combine(m_Delegate, srt::Unbox<EventAction<T...>*>(created)));
+        CacheTypedEntry();
     }
     void ctor(EventAction<T...>* action)
     {
         m_Delegate = static_cast<EventAction<T...>*>(srt::Delegate::Combine(m_Delegate, action));
+        CacheTypedEntry();
+    }
+
+    void CacheTypedEntry()
+    {
+        m_TypedEntry.value = 0;
+        EventAction<T...>* action = m_Delegate;
+        if (action == nullptr || action->_invocationList != nullptr || action->_target == nullptr)
+            return;
+        const srt::Method* method = action->method();
+        if (method == nullptr || method->IsStatic())
+            return;
+        if ((method->flags & srt::MethodVirtual) != 0)
+            if (const srt::Method* override = srt::ObjectGetVirtualMethod(action->_target, method))
+                method = override;
+        if (!EventAction<T...>::TypedEntryFits(method))
+            return;
+        m_TypedEntry.value = reinterpret_cast<intptr_t>(method->fastThunk);
+        m_TargetIsEngineObject = IsEngineObject(action->_target);
     }
 
     void Invoke_impl(srt::Array<srt::Object*>* args)
@@ -150,6 +177,14 @@ template <class... T> struct ListenerCall : ListenerCallBase
             if (args->Length() != n)
                 srt::RaiseArgument("Passed argument count does not match the call's parameter count.");
             CheckArguments(args, std::index_sequence_for<T...>{});
+        }
+        if (m_TypedEntry.value != 0)
+        {
+            srt::Object* target = m_Delegate->_target;
+            if (m_TargetIsEngineObject && static_cast<KavelEngine::Object*>(target)->m_NativePtr.value == 0)
+                return;
+            InvokeTyped(target, args, std::index_sequence_for<T...>{});
+            return;
         }
         if (!MayInvoke(m_Delegate))
             return;
@@ -164,6 +199,18 @@ template <class... T> struct ListenerCall : ListenerCallBase
     template <size_t... I> static void CheckArguments(srt::Array<srt::Object*>* args, std::index_sequence<I...>)
     {
         (CheckArgument<T>(args->data()[I]), ...);
+    }
+    template <size_t... I>
+    void InvokeTyped(srt::Object* target, srt::Array<srt::Object*>* args, std::index_sequence<I...>)
+    {
+        auto* entry = reinterpret_cast<void (*)(srt::Object*, T...)>(m_TypedEntry.value);
+        if constexpr (sizeof...(T) == 0)
+            entry(target);
+        else
+        {
+            std::tuple<T...> values{srt::Unbox<T>(args->data()[I])...};
+            entry(target, std::get<I>(values)...);
+        }
     }
     template <size_t... I> void InvokeWith(srt::Array<srt::Object*>* args, std::index_sequence<I...>)
     {
@@ -284,12 +331,18 @@ struct ListenerEventBase : srt::Object
     {
         srt::Checked(m_CallList)->RemoveListener(target, method);
     }
-    void Invoke(srt::Array<srt::Object*>* args);
+    // Inline: a raise pays for no call before the list's own walk.
+    void Invoke(srt::Array<srt::Object*>* args)
+    {
+        if (m_StoredCallsDirty)
+            RebuildStoredCalls();
+        srt::Checked(m_CallList)->Invoke(args);
+    }
     srt::IntPtr LookupMethod(PersistentListener* listener);
     srt::IntPtr LookupMethod(srt::String* name, srt::Object* target, ListenerArgumentMode mode,
                              const srt::Class* argumentType);
     void MarkStoredCallsDirty();
-    void RebuildStoredCallsIfDirty();
+    void RebuildStoredCalls();
 
     // The first instance method of that name whose parameters take the types,
     // from the target's class up to (not including) System.Object, passing
@@ -369,6 +422,9 @@ template <class... T> void ListenerCall<T...>::RegisterClass(srt::ClassBuilder<L
         srt::SetGenericInstance(c.Get(), kvapi::EventsGenericDefinition(kvapi::kListenerCallNames[sizeof...(T)]),
                                 {srt::ClassOf<T>()...});
     c.template field<&ListenerCall::m_Delegate>("m_Delegate", srt::Private);
+    c.template field<&ListenerCall::m_TypedEntry>("m_TypedEntry", srt::Private | srt::NotSerialized);
+    c.template field<&ListenerCall::m_TargetIsEngineObject>("m_TargetIsEngineObject",
+                                                            srt::Private | srt::NotSerialized);
     c.template virtual_method<&ListenerCall::Invoke_impl>("Invoke");
     c.template virtual_method<&ListenerCall::Matches_impl>("Matches");
 }

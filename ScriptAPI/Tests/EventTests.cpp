@@ -70,16 +70,19 @@ struct EvPlain : srt::Object
     KV_CLASS(EvPlain);
     void A() { EvRecord("Plain.A"); }
 };
-// Set(object) here, Set(int) in the base: an int lookup passes over the first.
+// Set(object) here, Set(int) in the base: an int lookup passes over the
+// first. Hit is overridden.
 struct EvBase : KavelEngine::Object
 {
     KV_CLASS(EvBase);
     void Set(int32_t v) { EvRecord("Base.Set:" + std::to_string(v)); }
+    void Hit() { EvRecord("Base.Hit"); }
 };
 struct EvDerived : EvBase
 {
     KV_CLASS(EvDerived);
     void SetObject(srt::Object*) { EvRecord("Derived.Set"); }
+    void Hit() { EvRecord("Derived.Hit"); }
 };
 
 void EvThing::RegisterClass(srt::ClassBuilder<EvThing>& c)
@@ -113,11 +116,13 @@ void EvBase::RegisterClass(srt::ClassBuilder<EvBase>& c)
 {
     c.extends<KavelEngine::Object>();
     c.method<&EvBase::Set>("Set");
+    c.virtual_method<&EvBase::Hit>("Hit");
 }
 void EvDerived::RegisterClass(srt::ClassBuilder<EvDerived>& c)
 {
     c.extends<EvBase>();
     c.method<&EvDerived::SetObject>("Set");
+    c.virtual_method<&EvDerived::Hit>("Hit");
 }
 
 const srt::ImageRegistration kEvImage[] = {
@@ -408,6 +413,31 @@ TEST_F(EventTest, RunTimeListenersOfDestroyedTargetsAreSkippedAndKept)
     EXPECT_EQ(Raise(event), (std::vector<std::string>{"Plain.A", "Static"}));
     doomed->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_EvNative);
     EXPECT_EQ(Raise(event), (std::vector<std::string>{"A", "Plain.A", "Static"}));
+}
+
+// A call resolves its method once: a virtual method reaches the target's
+// override, and a value event's listener gets each raise's value.
+TEST_F(EventTest, RunTimeCallsReachTheTargetsOverrideAndEachRaisesValue)
+{
+    auto* event = EvNewEvent<ListenerEvent<>>();
+    auto* derived = NewWrapper<EvDerived>(&g_EvNative);
+    auto* base = NewWrapper<EvBase>(&g_EvNative);
+    const srt::Method* hit = srt::ClassGetMethodByName(srt::ClassOf<EvBase>(), "Hit", 0);
+    ASSERT_NE(hit, nullptr);
+    for (srt::Object* listener : {static_cast<srt::Object*>(derived), static_cast<srt::Object*>(base)})
+        event->AddListener(static_cast<EventAction<>*>(
+            DelegateReflection::CreateDelegate(srt::IntPtr{reinterpret_cast<intptr_t>(hit)},
+                                               kvapi::TypeObjectOf(srt::ClassOf<EventAction<>>()), listener)));
+    EXPECT_EQ(Raise(event), (std::vector<std::string>{"Derived.Hit", "Base.Hit"}));
+
+    auto* ints = EvNewEvent<ListenerEvent<int32_t>>();
+    ints->AddListener(EvAction<int32_t>(target, "OnInt"));
+    for (int32_t value : {3, -8})
+    {
+        g_EvCalls.clear();
+        ints->Invoke(value);
+        EXPECT_EQ(g_EvCalls, (std::vector<std::string>{"OnInt:" + std::to_string(value)}));
+    }
 }
 
 TEST_F(EventTest, CallsFromATargetAndMethodCheckBothAndTheSignature)

@@ -9,7 +9,12 @@
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -182,10 +187,45 @@ bool MemberCarriesReferences(FieldTypeMember member)
     return member == kMemberGUIStyle || member == kMemberObjectReference;
 }
 
+// The old names of the field's rename attributes, kept for the life of the
+// process: command lists of every class point at them, and a class has few.
+const char* const* FormerFieldNames(ScriptingFieldPtr field)
+{
+    ScriptingClassPtr renamed = GetScriptingClassTable().klass_Serialization_FormerlySerializedAsAttribute;
+    if (renamed == nullptr || !ScriptingFieldHasAttribute(nullptr, field, renamed))
+        return nullptr;
+    std::vector<std::string> names;
+    for (ScriptingObjectPtr attribute : ScriptingFieldGetAttributes(field, renamed))
+        if (ScriptingFieldPtr oldName = ScriptingClassGetFieldByName(ScriptingObjectGetClass(attribute), "oldName"))
+        {
+            ScriptingStringPtr text = nullptr;
+            std::memcpy(&text, reinterpret_cast<const uint8_t*>(attribute) + ScriptingFieldGetOffset(oldName),
+                        sizeof(text));
+            if (text != nullptr)
+                names.push_back(ScriptingStringToUTF8(text));
+        }
+    if (names.empty())
+        return nullptr;
+
+    static std::mutex mutex;
+    static std::set<std::string> texts;
+    static std::map<std::vector<std::string>, std::vector<const char*>> lists;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<const char*>& list = lists[names];
+    if (list.empty())
+    {
+        for (const std::string& name : names)
+            list.push_back(texts.insert(name).first->c_str());
+        list.push_back(nullptr);
+    }
+    return list.data();
+}
+
 void FillFieldCommandArgs(FieldCommandArgs& args, const FieldDescriptor& descriptor)
 {
     args.field = descriptor.field;
     args.fieldName = descriptor.name;
+    args.formerNames = FormerFieldNames(descriptor.field);
     args.className = descriptor.klass != nullptr ? ScriptingClassGetName(descriptor.klass) : "";
     args.fieldClass = descriptor.klass;
     args.typeCode = descriptor.typeCode;

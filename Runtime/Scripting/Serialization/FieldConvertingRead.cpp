@@ -113,11 +113,24 @@ ConvertingBinaryReader& ReaderOf(FieldCommandContext& context)
     return *static_cast<ConvertingBinaryReader*>(context.transfer);
 }
 
+// Opens the stored field under its name or, when the data lacks that, under
+// the first of its former names the data holds.
+int32_t BeginStoredField(ConvertingBinaryReader& reader, const char* name, const char* const* formerNames,
+                         const char* typeName, ConversionFunction* converter, bool flag)
+{
+    int32_t result = reader.BeginTransfer(name, typeName, converter, flag);
+    for (const char* const* former = formerNames;
+         result == ConvertingBinaryReader::kNotFound && former != nullptr && *former != nullptr; ++former)
+        result = reader.BeginTransfer(*former, typeName, converter, flag);
+    return result;
+}
+
 // Reads one stored basic value (number or string) into value, converting a
 // stored value of another type where a conversion exists; false when the
 // data lacks the field. A field of another type without a conversion counts
 // as read and leaves value as it is.
-template <class T> bool ReadConverted(ConvertingBinaryReader& reader, const char* name, T& value)
+template <class T>
+bool ReadConverted(ConvertingBinaryReader& reader, const char* name, T& value, const char* const* formerNames = nullptr)
 {
     if constexpr (SerializeTraits<T>::kIsBasicType)
     {
@@ -125,7 +138,8 @@ template <class T> bool ReadConverted(ConvertingBinaryReader& reader, const char
             return true;
     }
     ConversionFunction converter = nullptr;
-    const int32_t result = reader.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
+    const int32_t result =
+        BeginStoredField(reader, name, formerNames, SerializeTraits<T>::GetTypeString(), &converter, false);
     if (result == ConvertingBinaryReader::kNotFound)
         return false;
     if (result > 0)
@@ -138,9 +152,10 @@ template <class T> bool ReadConverted(ConvertingBinaryReader& reader, const char
 
 // Reads a composite stored field (value struct, engine value, list) by its
 // children's names, whatever its stored type name; false when absent.
-template <class T> bool ReadByChildren(ConvertingBinaryReader& reader, const char* name, T& value)
+template <class T>
+bool ReadByChildren(ConvertingBinaryReader& reader, const char* name, T& value, const char* const* formerNames = nullptr)
 {
-    if (reader.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), nullptr, true) ==
+    if (BeginStoredField(reader, name, formerNames, SerializeTraits<T>::GetTypeString(), nullptr, true) ==
         ConvertingBinaryReader::kNotFound)
         return false;
     SerializeTraits<T>::Transfer(value, reader);
@@ -152,9 +167,10 @@ template <class T> bool ReadByChildren(ConvertingBinaryReader& reader, const cha
 // data lacks the field. A stored field of that name that is no array counts
 // as read and gives no elements. Counts are checked by the reader before
 // anything is allocated.
-template <class C> bool ReadStoredList(ConvertingBinaryReader& reader, const char* name, C& stored)
+template <class C> bool ReadStoredList(ConvertingBinaryReader& reader, const FieldCommandArgs& args, C& stored)
 {
-    if (reader.BeginTransfer(name, "vector", nullptr, true) == ConvertingBinaryReader::kNotFound)
+    if (BeginStoredField(reader, args.fieldName, args.formerNames, "vector", nullptr, true) ==
+        ConvertingBinaryReader::kNotFound)
         return false;
     reader.TransferSTLStyleArray(stored, 0);
     reader.EndTransfer();
@@ -162,9 +178,10 @@ template <class C> bool ReadStoredList(ConvertingBinaryReader& reader, const cha
 }
 
 // The stored pair of a reference, any "PPtr<...>" type accepted.
-bool ReadConvertedReference(ConvertingBinaryReader& reader, const char* name, InstanceID& id)
+bool ReadConvertedReference(ConvertingBinaryReader& reader, const char* name, InstanceID& id,
+                            const char* const* formerNames = nullptr)
 {
-    if (reader.BeginTransfer(name, "PPtr<$>", nullptr, true) == ConvertingBinaryReader::kNotFound)
+    if (BeginStoredField(reader, name, formerNames, "PPtr<$>", nullptr, true) == ConvertingBinaryReader::kNotFound)
         return false;
     reader.TransferPPtr(id);
     reader.EndTransfer();
@@ -183,9 +200,9 @@ template <FieldTypeMember M> void ConvertPlainField(const FieldCommandArgs& args
     T value;
     std::memcpy(&value, address, sizeof(T));
     if constexpr (kMemberIsNumber<M>)
-        ReadConverted(reader, args.fieldName, value);
+        ReadConverted(reader, args.fieldName, value, args.formerNames);
     else
-        ReadByChildren(reader, args.fieldName, value);
+        ReadByChildren(reader, args.fieldName, value, args.formerNames);
     std::memcpy(address, &value, sizeof(T));
 }
 
@@ -194,7 +211,7 @@ template <FieldTypeMember M> void ConvertPlainArray(const FieldCommandArgs& args
     using T = typename MemberValue<M>::Type;
     dynamic_array<T> spare(kMemTempAlloc);
     ScriptPlainElements<T> elements{context.array, args.createClass, &spare, false, false};
-    if (!ReadStoredList(ReaderOf(context), args.fieldName, elements))
+    if (!ReadStoredList(ReaderOf(context), args, elements))
         return;
     // A stored field without an array reads as an empty one.
     if (!elements.resized)
@@ -205,14 +222,14 @@ void ConvertStringField(const FieldCommandArgs& args, FieldCommandContext& conte
 {
     // A stored field of another type without a conversion reads as the empty string.
     std::string text;
-    if (ReadConverted(ReaderOf(context), args.fieldName, text))
+    if (ReadConverted(ReaderOf(context), args.fieldName, text, args.formerNames))
         FieldObjectSlot(context.target, args.offset) = ScriptingStringNew(text.c_str());
 }
 
 void ConvertStringArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     std::vector<std::string> stored;
-    if (!ReadStoredList(ReaderOf(context), args.fieldName, stored))
+    if (!ReadStoredList(ReaderOf(context), args, stored))
         return;
     const int32_t count = static_cast<int32_t>(stored.size());
     if (!ResizeManagedArray(*context.array, args.createClass, count))
@@ -227,14 +244,15 @@ void ConvertReferenceField(const FieldCommandArgs& args, FieldCommandContext& co
     // Stored even when it resolves to null.
     ConvertingBinaryReader& reader = ReaderOf(context);
     InstanceID id = 0;
-    if (ReadConvertedReference(reader, args.fieldName, id))
+    if (ReadConvertedReference(reader, args.fieldName, id, args.formerNames))
         FieldObjectSlot(context.target, args.offset) = ScriptingObjectFromInstanceID(id, args.createClass, reader.GetFlags());
 }
 
 void ConvertReferenceArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     ConvertingBinaryReader& reader = ReaderOf(context);
-    if (reader.BeginTransfer(args.fieldName, "vector", nullptr, true) == ConvertingBinaryReader::kNotFound)
+    if (BeginStoredField(reader, args.fieldName, args.formerNames, "vector", nullptr, true) ==
+        ConvertingBinaryReader::kNotFound)
         return;
     std::vector<InstanceID> ids;
     int32_t count = 0;
@@ -263,14 +281,14 @@ template <class N> void ConvertValueObjectField(const FieldCommandArgs& args, Fi
     // Into a default temporary: stored members the data lacks take the
     // engine value's defaults, not the field's previous ones.
     N value;
-    if (ReadByChildren(ReaderOf(context), args.fieldName, value))
+    if (ReadByChildren(ReaderOf(context), args.fieldName, value, args.formerNames))
         StoreValueObject(args.createClass, FieldObjectSlot(context.target, args.offset), value);
 }
 
 template <class N> void ConvertValueObjectArray(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     std::vector<N> stored;
-    if (!ReadStoredList(ReaderOf(context), args.fieldName, stored))
+    if (!ReadStoredList(ReaderOf(context), args, stored))
         return;
     const int32_t count = static_cast<int32_t>(stored.size());
     if (!ResizeManagedArray(*context.array, args.createClass, count))
@@ -288,8 +306,8 @@ void ConvertClassField(const FieldCommandArgs& args, FieldCommandContext& contex
     const FieldCommandCursor range = TakeChildCommands(args, context);
     // A null class field gets its object whether or not the data has it.
     const ManagedValueRef nested = GetNestedFieldRef(args, context);
-    if (reader.BeginTransfer(args.fieldName, ScriptingClassGetName(args.fieldClass), nullptr, true) ==
-        ConvertingBinaryReader::kNotFound)
+    if (BeginStoredField(reader, args.fieldName, args.formerNames, ScriptingClassGetName(args.fieldClass), nullptr,
+                         true) == ConvertingBinaryReader::kNotFound)
         return;
     if (nested.address != nullptr)
         RunFieldCommandRange(range, context.transfer, nested);
@@ -300,7 +318,7 @@ void ConvertClassArrayField(const FieldCommandArgs& args, FieldCommandContext& c
 {
     ConvertingBinaryReader& reader = ReaderOf(context);
     const FieldCommandCursor range = TakeChildCommands(args, context);
-    if (reader.BeginTransfer(args.fieldName, args.elementClassName, nullptr, true) ==
+    if (BeginStoredField(reader, args.fieldName, args.formerNames, args.elementClassName, nullptr, true) ==
         ConvertingBinaryReader::kNotFound)
         return;
     int32_t count = 0;

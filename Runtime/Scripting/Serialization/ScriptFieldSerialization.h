@@ -78,6 +78,9 @@ struct FieldCommandArgs
 {
     ScriptingFieldPtr field;
     const char* fieldName;
+    // The names stored data may hold the field under instead, null-terminated;
+    // null when the field has none.
+    const char* const* formerNames;
     const char* className;
     ScriptingClassPtr fieldClass;
     int32_t typeCode;

@@ -1,21 +1,43 @@
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
-#include "TestSupport/FreshProcess.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The scripting API compiled into the player reaches the engine functions the
 // build registers, with the same function types, on the player's own data.
@@ -59,6 +81,362 @@ TEST_F(SandboxFixture, ScriptApiObjectMembersReachTheEngineOnThePlayersData)
             EXPECT_FALSE(static_cast<bool>(clone));
             EXPECT_EQ(clone->GetInstanceID(), 0);
 
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+using KavelEngine::SceneManagement::LoadSceneMode;
+using KavelEngine::SceneManagement::Scene;
+using KavelEngine::SceneManagement::SceneManager;
+
+// What the scene-loaded handler saw, and the frame each thing happened in.
+struct OnPlayerSceneRecord
+{
+    std::vector<std::pair<int32_t, int32_t>> loaded; // handle, mode
+    int32_t loadedFrame = -1;
+    int32_t resumedFrame = -1;
+    bool doneWhenResumed = false;
+};
+OnPlayerSceneRecord g_OnPlayerScenes;
+
+struct OnPlayerSceneEvents : srt::Object
+{
+    KV_CLASS(OnPlayerSceneEvents);
+    static void OnSceneLoaded(Scene scene, LoadSceneMode mode)
+    {
+        g_OnPlayerScenes.loaded.emplace_back(scene.m_SceneHandle, static_cast<int32_t>(mode));
+        g_OnPlayerScenes.loadedFrame = GetTimeManager().GetFrameCount();
+    }
+};
+void OnPlayerSceneEvents::RegisterClass(srt::ClassBuilder<OnPlayerSceneEvents>& c)
+{
+    c.method<&OnPlayerSceneEvents::OnSceneLoaded>("OnSceneLoaded");
+}
+
+// A behaviour whose event the scene fills with stored listeners that call
+// back into it.
+struct OnPlayerEventHolder : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerEventHolder);
+    KavelEngine::ListenerEvent<>* onPress;
+    int32_t total;
+
+    void Ping() { total += 1; }
+    void Add(int32_t amount) { total += amount; }
+};
+void OnPlayerEventHolder::RegisterClass(srt::ClassBuilder<OnPlayerEventHolder>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&OnPlayerEventHolder::onPress>("onPress");
+    c.field<&OnPlayerEventHolder::total>("total", srt::Private);
+    c.method<&OnPlayerEventHolder::Ping>("Ping");
+    c.method<&OnPlayerEventHolder::Add>("Add");
+}
+
+const srt::ImageRegistration kOnPlayerImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents");
+        image.add<OnPlayerEventHolder>("", "OnPlayerEventHolder");
+    },
+};
+const PlayerTestImage kOnPlayerTestImage{"PlayerScriptTests.dll", kOnPlayerImage, std::size(kOnPlayerImage)};
+
+KavelEngine::AsyncOperation* g_OnPlayerSceneLoad = nullptr;
+
+// Frames a few milliseconds apart give the loading thread its turns; the
+// bound only ends a test whose operation never finishes.
+constexpr int kOnPlayerMaxFrames = 2000;
+void OnPlayerFrame()
+{
+    PlayerLoop(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Adds the second scene of the build and waits for it by yielding the
+// operation; the first scene, and the behaviour running this, stay.
+srt::Enumerator OnPlayerAddSecondScene()
+{
+    g_OnPlayerSceneLoad = SceneManager::LoadSceneAsync(1, LoadSceneMode::Additive);
+    if (g_OnPlayerSceneLoad == nullptr)
+        co_return;
+    co_yield g_OnPlayerSceneLoad;
+    g_OnPlayerScenes.resumedFrame = GetTimeManager().GetFrameCount();
+    g_OnPlayerScenes.doneWhenResumed = g_OnPlayerSceneLoad->get_isDone();
+}
+} // namespace
+
+// A coroutine that yields a real scene load resumes in the frame the load is
+// done; the scene-loaded event reaches the handler a script added, with the
+// added scene and its mode.
+TEST_F(SandboxFixture, ACoroutineYieldingASceneLoadResumesWhenTheSceneIsLoaded)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.scenes = {"Assets/Scenes/Main.scene", "Assets/Scenes/Second.scene"};
+            options.objectsPerScene = 2;
+            StartPlayerWithScripts(m_Bundle, options, kOnPlayerTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const srt::Method* handler =
+                srt::ClassGetMethodByName(srt::ClassOf<OnPlayerSceneEvents>(), "OnSceneLoaded", 2);
+            ASSERT_NE(handler, nullptr);
+            srt::Delegate* handlerDelegate =
+                srt::DelegateNew(srt::ClassOf<KavelEngine::EventAction<Scene, LoadSceneMode>>(), nullptr, handler);
+            ASSERT_NE(handlerDelegate, nullptr);
+            SceneManager::sceneLoaded = static_cast<KavelEngine::EventAction<Scene, LoadSceneMode>*>(
+                srt::Delegate::Combine(SceneManager::sceneLoaded, handlerDelegate));
+
+            GameObject* root = FindLiveGameObject(tools::SceneObjectName(0));
+            ASSERT_NE(root, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(root->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(behaviour, nullptr);
+            auto* enumerator = reinterpret_cast<ScriptingObjectPtr>(OnPlayerAddSecondScene().object());
+            auto* coroutine =
+                reinterpret_cast<KavelEngine::Coroutine*>(StartCoroutineFromEnumerator(*behaviour, enumerator));
+            ASSERT_NE(coroutine, nullptr);
+            ASSERT_NE(g_OnPlayerSceneLoad, nullptr);
+
+            int32_t doneFrame = -1;
+            for (int frame = 0; frame < kOnPlayerMaxFrames && g_OnPlayerScenes.resumedFrame < 0; ++frame)
+            {
+                OnPlayerFrame();
+                if (doneFrame < 0 && g_OnPlayerSceneLoad->get_isDone())
+                    doneFrame = GetTimeManager().GetFrameCount();
+            }
+            EXPECT_TRUE(g_OnPlayerScenes.doneWhenResumed);
+            EXPECT_NE(doneFrame, -1);
+            EXPECT_EQ(g_OnPlayerScenes.resumedFrame, doneFrame);
+
+            ASSERT_EQ(g_OnPlayerScenes.loaded.size(), 1u);
+            Scene added{g_OnPlayerScenes.loaded[0].first};
+            EXPECT_EQ(added.get_buildIndex(), 1);
+            EXPECT_EQ(srt::StringToUTF8(added.get_name()), "Second");
+            EXPECT_EQ(g_OnPlayerScenes.loaded[0].second, static_cast<int32_t>(LoadSceneMode::Additive));
+            EXPECT_EQ(g_OnPlayerScenes.loadedFrame, doneFrame);
+            Scene active{};
+            SceneManager::INTERNAL_CALL_GetActiveScene(active);
+            EXPECT_EQ(active.get_buildIndex(), 0);
+            // The handles are released as their finalizers would: the global
+            // keeps one from the collector, a stale stack word may keep the other.
+            g_OnPlayerSceneLoad->InternalDestroy();
+            coroutine->ReleaseCoroutine();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// Resources by path and type go through the loaded resource manager of the
+// player, and unloading unused assets runs on the engine's loading thread and
+// finishes on the main thread while the script polls its operation.
+TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAssets)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 3;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ResourceManager* manager = GetResourceManager();
+            ASSERT_NE(manager, nullptr);
+            GameObject* sword = FindLiveGameObject(tools::SceneObjectName(1));
+            GameObject* shield = FindLiveGameObject(tools::SceneObjectName(2));
+            ASSERT_NE(sword, nullptr);
+            ASSERT_NE(shield, nullptr);
+            manager->m_Container.emplace("items/sword", PPtr<Object>(sword));
+            manager->m_Container.emplace("itemsextra/shield", PPtr<Object>(shield));
+
+            const auto engineObject = [](auto found)
+            { return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(found.object())); };
+            EXPECT_EQ(
+                engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Items\\Sword"))),
+                sword);
+            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::Transform>(srt::StringNew("items/sword"))),
+                      sword->QueryTransform());
+            EXPECT_EQ(engineObject(KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("items/axe"))),
+                      nullptr);
+            auto* all = KavelEngine::Resources::LoadAll<KavelEngine::GameObject>(srt::StringNew("Items"));
+            ASSERT_NE(all, nullptr);
+            ASSERT_EQ(all->Length(), 1);
+            EXPECT_EQ(engineObject(all->data()[0]), sword);
+
+            KavelEngine::AsyncOperation* unload = KavelEngine::Resources::UnloadUnusedAssets();
+            ASSERT_NE(unload, nullptr);
+            for (int frame = 0; frame < kOnPlayerMaxFrames && !unload->get_isDone(); ++frame)
+                OnPlayerFrame();
+            EXPECT_TRUE(unload->get_isDone());
+            EXPECT_EQ(unload->get_progress(), 1.0f);
+            EXPECT_TRUE(log.Contains("Unloading"));
+            // Scene objects are in use and stay.
+            EXPECT_EQ(FindLiveGameObject(tools::SceneObjectName(1)), sword);
+            // Released as the handle's finalizer would, which a stale stack
+            // word might otherwise keep from running before the process ends.
+            unload->InternalDestroy();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// A stored listener as the scene holds it.
+struct OnPlayerStoredListener
+{
+    const char* method;
+    int32_t mode;
+    int32_t intArgument;
+    int32_t state;
+};
+
+// The stored names of the event's fields: the current ones, or the former
+// ones that data written before the renames carries.
+struct OnPlayerEventFieldNames
+{
+    const char* group;
+    const char* entries;
+    const char* target;
+    const char* method;
+    const char* mode;
+    const char* arguments;
+    const char* objectValue;
+    const char* objectTypeName;
+    const char* intValue;
+    const char* floatValue;
+    const char* stringValue;
+    const char* state;
+};
+constexpr OnPlayerEventFieldNames kOnPlayerCurrentNames{
+    "m_StoredListeners", "m_Entries",        "m_Target",      "m_MethodToCall",
+    "m_ArgumentMode",    "m_ArgumentValues", "m_ObjectValue", "m_ObjectValueTypeName",
+    "m_IntValue",        "m_FloatValue",     "m_StringValue", "m_State"};
+constexpr OnPlayerEventFieldNames kOnPlayerFormerNames{"m_PersistentListeners",
+                                                       "m_Listeners",
+                                                       "instance",
+                                                       "methodName",
+                                                       "mode",
+                                                       "arguments",
+                                                       "objectArgument",
+                                                       "objectArgumentAssemblyTypeName",
+                                                       "intArgument",
+                                                       "floatArgument",
+                                                       "stringArgument",
+                                                       "m_Enabled"};
+
+// The behaviour with its event, each listener calling back into the
+// behaviour itself.
+tools::BuiltObject OnPlayerEventHolderObject(int64_t gameObjectID, int64_t selfID, const OnPlayerEventFieldNames& names,
+                                             const std::vector<OnPlayerStoredListener>& listeners)
+{
+    tools::FieldWriter w(114, "MonoBehaviour", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID);
+    w.UInt8("m_Enabled", 1).Align();
+    w.PPtr("m_Script", "MonoScript", tools::kScriptsFileID, tools::ScriptLocalID(1));
+    w.String("m_Name", "");
+    w.Begin("ListenerEvent", "onPress");
+    w.Begin("PersistentListenerGroup", names.group);
+    w.Vector(names.entries, listeners,
+             [selfID, &names](tools::FieldWriter& e, const OnPlayerStoredListener& listener)
+             {
+                 e.Begin("PersistentListener", "data");
+                 e.PPtr(names.target, "Object", 0, selfID);
+                 e.String(names.method, listener.method != nullptr ? listener.method : "");
+                 e.Int(names.mode, listener.mode);
+                 e.Begin("ListenerArguments", names.arguments);
+                 e.PPtr(names.objectValue, "Object", 0, 0);
+                 e.String(names.objectTypeName, "");
+                 e.Int(names.intValue, listener.intArgument);
+                 e.Float(names.floatValue, 0.0f);
+                 e.String(names.stringValue, "");
+                 e.Bool("m_BoolValue", false).Align();
+                 e.End();
+                 e.Int(names.state, listener.state);
+                 e.End();
+             });
+    w.End();
+    w.End();
+    return w.Finish();
+}
+} // namespace
+
+// Two behaviours of a scene, one stored with the event's current field names
+// and one with its former names: the engine reads the stored listeners of
+// both into the fields, and a raise calls those that are on, each with its
+// stored argument.
+TEST_F(SandboxFixture, StoredListenersUnderCurrentAndFormerFieldNamesAreReadFromTheSceneAndRaised)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 3;
+            options.behaviours.push_back({1, "OnPlayerEventHolder", "", "PlayerScriptTests.dll"});
+            options.behaviours.push_back({2, "OnPlayerEventHolder", "", "PlayerScriptTests.dll"});
+            const std::vector<OnPlayerStoredListener> listeners = {
+                {"Ping", 1, 0, 2}, {"Add", 3, 5, 1}, {"Add", 3, 100, 0}, {"Missing", 1, 0, 2}, {"Ping", 9, 0, 2}};
+            const auto writeScene = [&options, &listeners](const std::string& data)
+            {
+                const int count = options.objectsPerScene;
+                const OnPlayerEventFieldNames* names[] = {&kOnPlayerCurrentNames, &kOnPlayerFormerNames};
+                tools::SerializedFileBuilder file;
+                tools::SerializedFileBuilder::External scripts;
+                scripts.path = tools::kScriptsFile;
+                file.externals.push_back(scripts);
+                for (const tools::SceneObject& object : tools::SceneObjects(count, options.behaviours))
+                {
+                    size_t holder = 0;
+                    for (size_t k = 1; k <= 2; ++k)
+                        holder = object.localID == tools::SceneBehaviourID(count, k) ? k : holder;
+                    if (holder == 0)
+                    {
+                        tools::AddBuiltObject(file, object.localID, object.object);
+                        continue;
+                    }
+                    // Each holder's layout is a type of its own.
+                    tools::BuiltObject stored = OnPlayerEventHolderObject(
+                        2 * static_cast<int64_t>(holder) + 1, object.localID, *names[holder - 1], listeners);
+                    file.AddObject(object.localID, file.AddType(stored.classID, stored.tree), stored.data);
+                }
+                const std::vector<uint8_t> bytes = file.Build();
+                std::ofstream(data + "/level0", std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            };
+            StartPlayerWithScripts(m_Bundle, options, kOnPlayerTestImage, writeScene);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            for (int index : {1, 2})
+            {
+                SCOPED_TRACE(index == 1 ? "current names" : "former names");
+                GameObject* object = FindLiveGameObject(tools::SceneObjectName(index));
+                ASSERT_NE(object, nullptr);
+                auto* behaviour =
+                    static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
+                ASSERT_NE(behaviour, nullptr);
+                auto* holder = reinterpret_cast<OnPlayerEventHolder*>(behaviour->GetInstance());
+                ASSERT_NE(holder, nullptr);
+                ASSERT_NE(holder->onPress, nullptr);
+                srt::List<KavelEngine::PersistentListener*>* stored = holder->onPress->m_StoredListeners->m_Entries;
+                ASSERT_NE(stored, nullptr);
+                ASSERT_EQ(stored->get_Count(), static_cast<int32_t>(listeners.size()));
+                EXPECT_EQ(stored->get_Item(0)->m_Target.object(), reinterpret_cast<srt::Object*>(holder));
+                EXPECT_EQ(srt::StringToUTF8(stored->get_Item(1)->m_MethodToCall), "Add");
+                EXPECT_EQ(stored->get_Item(1)->m_ArgumentMode, KavelEngine::ListenerArgumentMode::IntArgument);
+                EXPECT_EQ(stored->get_Item(1)->m_ArgumentValues->m_IntValue, 5);
+                EXPECT_EQ(stored->get_Item(2)->m_State, KavelEngine::ListenerCallState::Off);
+
+                // A missing method and a mode outside the known ones give no call and no error.
+                holder->total = 0;
+                holder->onPress->Invoke();
+                EXPECT_EQ(holder->total, 1 + 5);
+            }
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
