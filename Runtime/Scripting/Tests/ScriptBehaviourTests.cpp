@@ -24,7 +24,8 @@ TEST_F(ScriptBehaviours, EventsReachTheScriptInOrder)
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Awake", "Recorder.OnEnable"}));
     RunFrame();
-    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Start", "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
+    EXPECT_EQ(TakeCalls(),
+              (Strings{"Recorder.Start", "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
     RunFrame();
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
     gameObject->Deactivate(kNormalDeactivate);
@@ -222,7 +223,8 @@ TEST_F(ScriptBehaviours, ArgumentCountMismatchesCallNothing)
         EXPECT_EQ(behaviour->CallMethodWithOptionalArgument(behaviour->FindMethod("TakeTwo"), c.argument, nullptr),
                   nullptr);
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message, std::string("Failed to call function TakeTwo of class Receiver\n") + c.reason);
+        EXPECT_EQ(log.Entries()[0].message,
+                  std::string("Failed to call function TakeTwo of class Receiver\n") + c.reason);
         EXPECT_TRUE(TakeCalls().empty());
     }
 }
@@ -254,7 +256,8 @@ TEST_F(ScriptBehaviours, MissingAndInvalidScriptsAreReported)
         std::string message;
     };
     const Case cases[] = {
-        {ClassOf<AbstractScript>(), "The class named 'AbstractScript' is abstract. The script class can't be abstract!"},
+        {ClassOf<AbstractScript>(),
+         "The class named 'AbstractScript' is abstract. The script class can't be abstract!"},
         {ClassOf<PlainClass>(), "The class named 'PlainClass' is not derived from MonoBehaviour or ScriptableObject!"},
     };
     for (const Case& c : cases)
@@ -273,7 +276,8 @@ TEST_F(ScriptBehaviours, MissingAndInvalidScriptsAreReported)
         scripting_test::LogRecorder log;
         missing->SetScript(PPtr<MonoScript>(), nullptr);
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message, "The referenced script on this Behaviour (Game Object '<null>') is missing!");
+        EXPECT_EQ(log.Entries()[0].message,
+                  "The referenced script on this Behaviour (Game Object '<null>') is missing!");
         EXPECT_EQ(log.Entries()[0].type, kLogTypeWarning);
     }
 }
@@ -330,6 +334,22 @@ TEST_F(ScriptBehaviours, UpdatePassesFollowTheTemplateStateAndAReplacedScript)
     TakeCalls();
     RunFrame();
     EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update"}));
+}
+
+TEST_F(ScriptBehaviours, ABehaviourTakenOffItsGameObjectIsNotUpdated)
+{
+    GameObject* gameObject = MakeGameObject("Player");
+    AddBehaviour(*gameObject, ClassOf<Recorder>());
+    MonoBehaviour* taken = AddBehaviour(*gameObject, ClassOf<Recorder>());
+    RunFrame();
+    TakeCalls();
+    // Still registered, but without a game object it is not active.
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(taken));
+    ASSERT_TRUE(taken->IsActiveAndEnabled());
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
+    DestroyObjectImmediate(taken);
+    TakeCalls();
 }
 
 TEST_F(ScriptBehaviours, AnUpdateThatThrowsOrDestroysItsBehaviourLeavesThePassGoing)
@@ -409,9 +429,10 @@ TEST_F(ScriptBehaviours, OnGUIWithoutTheGUIModuleIsReported)
     GameObject* gameObject = MakeGameObject("Player");
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     const Strings console = log.Console();
-    EXPECT_EQ(std::count(console.begin(), console.end(),
-                         "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n"),
-              1);
+    EXPECT_EQ(
+        std::count(console.begin(), console.end(),
+                   "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n"),
+        1);
 }
 
 TEST_F(ScriptBehaviours, ExecutionOrderOrdersTheUpdates)
@@ -426,8 +447,8 @@ TEST_F(ScriptBehaviours, ExecutionOrderOrdersTheUpdates)
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     TakeCalls();
     GetBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Start", "Recorder.Update", "DerivedRecorder.Start",
-                                    "DerivedRecorder.DerivedUpdate"}));
+    EXPECT_EQ(TakeCalls(),
+              (Strings{"Recorder.Start", "Recorder.Update", "DerivedRecorder.Start", "DerivedRecorder.DerivedUpdate"}));
 }
 
 TEST_F(ScriptBehaviours, HooksGiveTheComponentRulesTheScriptClass)
