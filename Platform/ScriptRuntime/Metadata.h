@@ -157,6 +157,9 @@ struct Class
     std::vector<const Class*> interfaces; // flattened, own and inherited
     std::vector<const Class*> ancestors;  // ancestors[i] is the base at depth i; the class itself last
     std::vector<Method*> vtable;
+    // The typed entry (fastThunk) of each vtable method, for calls that
+    // dispatch on the slot alone: one load fewer on every call.
+    std::vector<void*> vtableThunks;
     std::vector<InterfaceOffset> interfaceOffsets;
     std::vector<const Method*> interfaceMethods; // implementation of each interface method, by offset + index
     std::vector<Attribute> attributes;

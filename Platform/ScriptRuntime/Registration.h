@@ -31,8 +31,9 @@ public:                                                                         
     Ret Name Params                                                                                                    \
     {                                                                                                                  \
         using KvThunk_ = typename ::srt::detail::ThunkType<decltype(&KvSelf::Name##_impl)>::type;                      \
-        static const int32_t kvSlot_ = ::srt::detail::RequireSlot(::srt::ClassOf<KvSelf>(), #Name);                    \
-        return reinterpret_cast<KvThunk_>(this->klass->vtable[kvSlot_]->fastThunk) KV_ARGS_WITH_THIS_ Args;            \
+        static constinit ::srt::detail::CachedSlot kvSlot_;                                                            \
+        const int32_t kvIndex_ = kvSlot_.Get<KvSelf>(#Name);                                                           \
+        return reinterpret_cast<KvThunk_>(this->klass->vtableThunks[kvIndex_]) KV_ARGS_WITH_THIS_ Args;                \
     }
 
 // An interface method, called as I::Name(object, args...).
@@ -58,6 +59,30 @@ extern constinit std::atomic<bool> g_Running;
 namespace detail
 {
 int32_t RequireSlot(const Class* klass, const char* name);
+
+// A dispatcher's vtable slot, looked up on its first call. A plain relaxed
+// word rather than a guarded static: every call reads it, and racing first
+// calls store the same value.
+class CachedSlot
+{
+public:
+    template <class T> int32_t Get(const char* name)
+    {
+        const int32_t slot = m_Slot.load(std::memory_order_relaxed);
+        if (slot >= 0) [[likely]]
+            return slot;
+        return Resolve(ClassOf<T>(), name);
+    }
+
+private:
+    [[gnu::noinline]] int32_t Resolve(const Class* klass, const char* name)
+    {
+        const int32_t slot = RequireSlot(klass, name);
+        m_Slot.store(slot, std::memory_order_relaxed);
+        return slot;
+    }
+    std::atomic<int32_t> m_Slot{-1};
+};
 int32_t RequireInterfaceIndex(const Class* iface, const char* name);
 
 template <class F> struct ThunkType;
