@@ -270,12 +270,12 @@ template <auto M> Object* Invoke(const Method* method, Object* target, void** ar
     }
 }
 
-// The invoker of a call prepared for one receiver (PrepareCall), for an
-// instance method without parameters: the receiver's class was checked when
-// the call was prepared and there are no arguments, so the call is made as it
-// stands. Otherwise the same as Invoke, refusal and exceptions included.
+// A call prepared for one receiver (PrepareCall), for an instance method
+// without parameters: the receiver's class was checked when the call was
+// prepared and there are no arguments, so the call is made as it stands.
+// Otherwise the same as Invoke, refusal and exceptions included.
 template <auto M>
-Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+[[gnu::always_inline]] inline Object* RunOnCheckedReceiver(const Method* method, Object* target, Object** exception)
 {
     using S = Signature<decltype(M)>;
     static_assert(S::kInstance && S::kCount == 0);
@@ -290,6 +290,21 @@ Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Ob
     {
         return KeepCaughtException(exception);
     }
+}
+
+// The invoker of such a call.
+template <auto M>
+Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+{
+    return RunOnCheckedReceiver<M>(method, target, exception);
+}
+
+// The same call in the runtime-free shape of ReceiverCall; the result is dropped.
+template <auto M> void* CallOnCheckedReceiver(const void* method, void* target)
+{
+    Object* thrown = nullptr;
+    RunOnCheckedReceiver<M>(static_cast<const Method*>(method), static_cast<Object*>(target), &thrown);
+    return thrown;
 }
 
 template <auto M> void FinalizerThunk(Object* self)
@@ -459,7 +474,10 @@ private:
             AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
         if constexpr (S::kInstance && S::kCount == 0)
             if (m != nullptr)
+            {
                 m->receiverInvoker = &detail::InvokeOnCheckedReceiver<M>;
+                m->receiverCall = &detail::CallOnCheckedReceiver<M>;
+            }
         detail::MethodRecordOf<M>::method = m;
         return m;
     }

@@ -74,8 +74,8 @@ bool ConvertNumberArgument(int32_t from, const void* value, int32_t to, Scriptin
     if (to == kBehaviourTypeInt32 && (from == kBehaviourTypeDouble || from == kBehaviourTypeSingle))
     {
         // Truncation toward zero; values out of range (and NaN) give 0 rather than undefined behaviour.
-        out.int32 =
-            number == number && number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number) : 0;
+        out.int32 = number == number && number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number)
+                                                                                          : 0;
         return true;
     }
     return false;
@@ -248,8 +248,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
     {
         const std::string reason =
             argument == nullptr
-                ? FormatString("Calling function %s with no parameters but the function requires %d.", methodName,
-                               count)
+                ? FormatString("Calling function %s with no parameters but the function requires %d.", methodName, count)
                 : FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
         const std::string message =
             FormatString("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str()) + reason;
@@ -367,38 +366,31 @@ void MonoBehaviour::RefreshPreparedCalls()
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodFixedUpdate), instance) : ScriptingPreparedCall{};
     m_LateUpdateCall =
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodLateUpdate), instance) : ScriptingPreparedCall{};
-    m_UpdateNode.SetDirectUpdate(DirectUpdate<kScriptMethodUpdate>(m_UpdateCall));
-    m_FixedUpdateNode.SetDirectUpdate(DirectUpdate<kScriptMethodFixedUpdate>(m_FixedUpdateCall));
-    m_LateUpdateNode.SetDirectUpdate(DirectUpdate<kScriptMethodLateUpdate>(m_LateUpdateCall));
+    m_UpdateNode.SetDirectUpdate(DirectUpdate(m_UpdateCall));
+    m_FixedUpdateNode.SetDirectUpdate(DirectUpdate(m_FixedUpdateCall));
+    m_LateUpdateNode.SetDirectUpdate(DirectUpdate(m_LateUpdateCall));
 }
 
-// The prepared call as the update lists make it, without a virtual call and
-// without reading more of the behaviour than its game object.
-template <int32_t Slot> BehaviourDirectUpdate MonoBehaviour::DirectUpdate(const ScriptingPreparedCall& call) const
+// The prepared call as the update lists make it themselves, while the game
+// object is known to be active (the one test RunUpdateSlot makes for it):
+// the runtime's call straight from the list, its exception logged against
+// this behaviour.
+BehaviourDirectUpdate MonoBehaviour::DirectUpdate(const ScriptingPreparedCall& call) const
 {
     BehaviourDirectUpdate direct;
-    if (!call.IsSet())
+    if (call.receiverCall == nullptr)
         return direct;
-    static_assert(sizeof(call) <= sizeof(direct.data));
-    direct.function = &RunDirectUpdate<Slot>;
+    direct.function = call.receiverCall;
+    direct.context = call.method;
     direct.object = reinterpret_cast<void*>(GetManagedWrapper());
-    std::memcpy(direct.data, &call, sizeof(call));
+    direct.failed = &LogDirectUpdateException;
+    direct.failureContext = GetInstanceID();
     return direct;
 }
 
-template <int32_t Slot> void MonoBehaviour::RunDirectUpdate(Behaviour& owner, const BehaviourDirectUpdate& direct)
+void MonoBehaviour::LogDirectUpdateException(void* exception, intptr_t instanceID)
 {
-    auto& behaviour = static_cast<MonoBehaviour&>(owner);
-    const GameObject* gameObject = behaviour.GetGameObjectPtr();
-    if (gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
-    {
-        ScriptingPreparedCall call;
-        std::memcpy(&call, direct.data, sizeof(call));
-        ScriptingInvocationNoArgs::InvokePreparedLogged(call, reinterpret_cast<ScriptingObjectPtr>(direct.object),
-                                                        behaviour);
-        return;
-    }
-    behaviour.CallUpdateMethod(Slot);
+    LogScriptingException(static_cast<ScriptingExceptionPtr>(exception), static_cast<InstanceID>(instanceID), nullptr);
 }
 
 void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
@@ -417,7 +409,7 @@ inline void MonoBehaviour::RunUpdateSlot(const ScriptingPreparedCall& call, int3
     const GameObject* gameObject = GetGameObjectPtr();
     if (call.IsSet() && gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
     {
-        ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), *this);
+        ScriptingInvocationNoArgs::InvokePreparedLogged(call, GetManagedWrapper(), GetInstanceID());
         return;
     }
     CallUpdateMethod(slot);
@@ -584,8 +576,7 @@ void MonoBehaviour::UnregisterFromManager()
     if (!IsAlive(instance))
         return;
     if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
-        if (auto* manager =
-                static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
+        if (auto* manager = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
             manager->CancelCallDelayed(GetInstanceID(), &DelayedStartCall);
     SetAudioFilterBypass(true);
 }
@@ -624,13 +615,11 @@ void MonoBehaviour::AddToUpdateLists()
     MonoScript* script = m_Script.Dereference();
     const int32_t order = script != nullptr ? script->GetExecutionOrder() : 0;
     if (Method(kScriptMethodUpdate) != nullptr)
-        GetBehaviourManager().AddBehaviour(m_UpdateNode, order, DirectUpdate<kScriptMethodUpdate>(m_UpdateCall));
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order, DirectUpdate(m_UpdateCall));
     if (Method(kScriptMethodFixedUpdate) != nullptr)
-        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order,
-                                                DirectUpdate<kScriptMethodFixedUpdate>(m_FixedUpdateCall));
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order, DirectUpdate(m_FixedUpdateCall));
     if (Method(kScriptMethodLateUpdate) != nullptr)
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order,
-                                               DirectUpdate<kScriptMethodLateUpdate>(m_LateUpdateCall));
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, DirectUpdate(m_LateUpdateCall));
     if (Method(kScriptMethodRenderObject) != nullptr && g_BehaviourModules.addRenderObjectBehaviour != nullptr)
         g_BehaviourModules.addRenderObjectBehaviour(m_RenderObjectNode);
     if (Method(kScriptMethodOnGUI) != nullptr)
@@ -661,8 +650,8 @@ void MonoBehaviour::AddImageEffects()
     MonoBehaviourImageFilter filter;
     filter.behaviour = this;
     filter.callback = &RenderImageFilter;
-    filter.opaque =
-        table.klass_ImageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, table.klass_ImageEffectOpaque);
+    filter.opaque = table.klass_ImageEffectOpaque != nullptr &&
+                    ScriptingMethodHasAttribute(method, table.klass_ImageEffectOpaque);
     filter.transformsToLDR = table.klass_ImageEffectTransformsToLDR != nullptr &&
                              ScriptingMethodHasAttribute(method, table.klass_ImageEffectTransformsToLDR);
     g_BehaviourModules.addImageFilter(*camera, filter);
@@ -671,8 +660,8 @@ void MonoBehaviour::AddImageEffects()
 void MonoBehaviour::RemoveImageEffects()
 {
     GameObject* gameObject = GetGameObjectPtr();
-    if (GetManagedWrapper() == nullptr || Method(kScriptMethodRenderImageFilter) == nullptr || gameObject == nullptr ||
-        g_BehaviourModules.removeImageFilter == nullptr)
+    if (GetManagedWrapper() == nullptr || Method(kScriptMethodRenderImageFilter) == nullptr ||
+        gameObject == nullptr || g_BehaviourModules.removeImageFilter == nullptr)
         return;
     if (Component* camera = gameObject->QueryComponentExactClassID(kCameraClassID))
     {
@@ -725,8 +714,7 @@ bool MonoBehaviour::DisableBeforeUnload()
         return true;
     const int32_t type = GetScriptType();
     const bool stateMachine = m_ScriptCache->isStateMachineBehaviour;
-    const bool scriptable =
-        type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
+    const bool scriptable = type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
     if ((!stateMachine && scriptable) || (stateMachine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent())))
         return CallOnDisable();
     return true;
@@ -912,9 +900,9 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr
         return;
     }
     m_Script = script;
-    MonoScript* resolved = onLoadingThread
-                               ? PPtr<MonoScript>::Cast(Object::ResolveReadReference(script.GetInstanceID(), true))
-                               : m_Script.Dereference();
+    MonoScript* resolved =
+        onLoadingThread ? PPtr<MonoScript>::Cast(Object::ResolveReadReference(script.GetInstanceID(), true))
+                        : m_Script.Dereference();
     RebuildScriptInstance(resolved != nullptr ? resolved->GetClass() : nullptr, instance, resolved);
 }
 

@@ -167,8 +167,8 @@ private:
     // once Start has run, and hands them to the update lists; run whenever
     // one of them changes.
     void RefreshPreparedCalls();
-    template <int32_t Slot> BehaviourDirectUpdate DirectUpdate(const ScriptingPreparedCall& call) const;
-    template <int32_t Slot> static void RunDirectUpdate(Behaviour& owner, const BehaviourDirectUpdate& direct);
+    BehaviourDirectUpdate DirectUpdate(const ScriptingPreparedCall& call) const;
+    static void LogDirectUpdateException(void* exception, intptr_t instanceID);
     void UnlinkFromAllLists();
     void AddToUpdateLists();
     void AddImageEffects();

@@ -2,6 +2,8 @@
 
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <memory>
+
 KAVEL_IMPLEMENT_ABSTRACT_CLASS(Behaviour)
 
 namespace
@@ -252,27 +254,37 @@ inline void RunBehaviourPassTurns(BehaviourPassCursor& pass, const BehaviourPass
     BehaviourList& list = *pass.list;
     for (;;)
     {
-        const size_t end = Nested ? enclosing->cursor : list.slots.size();
-        if (pass.cursor >= end)
+        // Read again after every turn: an update may move the slots.
+        const BehaviourList::Slot* const slots = list.slots.data();
+        const BehaviourList::Slot* const end = Nested ? slots + enclosing->cursor : std::to_address(list.slots.end());
+        const BehaviourList::Slot* const at = slots + pass.cursor;
+        if (at >= end)
             break;
-        const BehaviourList::Slot* slots = list.slots.data();
-        const BehaviourList::Slot& slot = slots[pass.cursor++];
-        if (pass.cursor + kPassFetchAhead < end) [[likely]]
+        ++pass.cursor;
+        if (at + kPassFetchAhead < end) [[likely]]
         {
-            const BehaviourList::Slot& ahead = slots[pass.cursor + kPassFetchAhead];
+            const BehaviourList::Slot& ahead = at[kPassFetchAhead];
             if (ahead.owner != nullptr)
                 __builtin_prefetch(ahead.owner->GetGameObjectPtrAddress());
             __builtin_prefetch(ahead.call.object);
         }
-        Behaviour* const owner = slot.owner;
+        Behaviour* const owner = at->owner;
         if (owner == nullptr)
             continue;
-        // The slot may move once the update runs: the direct call takes what
-        // it needs of it first.
-        if (slot.call.function != nullptr)
-            slot.call.function(*owner, slot.call);
-        else
-            (owner->*Method)();
+        if (at->call.function != nullptr)
+        {
+            const GameObject* gameObject = owner->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
+            {
+                // Taken out first: the update may move the slots.
+                const BehaviourDirectUpdate call = at->call;
+                void* const failure = call.function(call.context, call.object);
+                if (failure != nullptr) [[unlikely]]
+                    call.failed(failure, call.failureContext);
+                continue;
+            }
+        }
+        (owner->*Method)();
     }
 }
 } // namespace

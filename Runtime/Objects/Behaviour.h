@@ -11,16 +11,19 @@
 class Behaviour;
 class BehaviourList;
 
-// A call the owner prepares for an update pass to make in place of its
-// virtual update: function(owner, call). `object` is what the call works on,
-// which the pass fetches a few turns ahead; `data` is the owner's own. The
-// call is passed where the list keeps it, so the function copies what it
-// needs before it runs anything that may change the list.
+// A call the owner prepares for the update passes to make in place of its
+// virtual update while its game object is known to be active:
+// function(context, object) gives a failure or null. `object` is what the
+// call works on, which a pass fetches a few turns ahead. A failure goes to
+// failed(failure, failureContext), which must not need the owner: the call
+// may have destroyed it.
 struct BehaviourDirectUpdate
 {
-    void (*function)(Behaviour& owner, const BehaviourDirectUpdate& call) = nullptr;
+    void* (*function)(const void* context, void* object) = nullptr;
+    const void* context = nullptr;
     void* object = nullptr;
-    alignas(void*) unsigned char data[16] = {};
+    void (*failed)(void* failure, intptr_t failureContext) = nullptr;
+    intptr_t failureContext = 0;
 
     bool IsSet() const { return function != nullptr; }
 };

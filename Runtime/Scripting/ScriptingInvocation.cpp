@@ -1,6 +1,5 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
-#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -148,8 +147,8 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeOnValueCopy(void** args, boo
 }
 
 // Kept off the call path: exceptions are rare.
-__attribute__((noinline, cold)) ScriptingObjectPtr
-ScriptingInvocationNoArgs::KeepException(ScriptingExceptionPtr thrown)
+__attribute__((noinline, cold)) ScriptingObjectPtr ScriptingInvocationNoArgs::KeepException(
+    ScriptingExceptionPtr thrown)
 {
     exception = thrown;
     if (logException)
@@ -161,12 +160,6 @@ __attribute__((noinline, cold)) void ScriptingInvocationNoArgs::LogInvocationExc
                                                                                        InstanceID context)
 {
     LogScriptingException(thrown, context, nullptr);
-}
-
-__attribute__((noinline, cold)) void ScriptingInvocationNoArgs::LogInvocationException(ScriptingExceptionPtr thrown,
-                                                                                       const Object& context)
-{
-    LogScriptingException(thrown, context.GetInstanceID(), nullptr);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class Object;
-
 // Every call from engine code into a script method. A managed exception never
 // leaves an invocation: it is kept on it and, unless asked otherwise, logged
 // against the instance id of the engine object concerned.
@@ -87,8 +85,7 @@ public:
     // (ScriptingMethodPrepareCall), with the exception logged against the
     // context id, made as one indirect call into the runtime. Returns whether
     // no exception was raised. For calls made every frame: nothing is built.
-    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target,
-                                     const Object& context)
+    static bool InvokePreparedLogged(const ScriptingPreparedCall& call, ScriptingObjectPtr target, InstanceID context)
     {
         ScriptingExceptionPtr thrown = nullptr;
         ScriptingPreparedCallInvoke(call, target, &thrown);
@@ -117,8 +114,6 @@ protected:
 
 private:
     static void LogInvocationException(ScriptingExceptionPtr thrown, InstanceID context);
-    // The context's id is read only when there is an exception to log.
-    static void LogInvocationException(ScriptingExceptionPtr thrown, const Object& context);
     ScriptingObjectPtr InvokeOnValueCopy(void** args, bool convert, ScriptingExceptionPtr* thrown);
     ScriptingObjectPtr KeepException(ScriptingExceptionPtr thrown);
 };
@@ -128,8 +123,7 @@ class ScriptingInvocation : public ScriptingInvocationNoArgs
 public:
     ScriptingInvocation() = default;
     explicit ScriptingInvocation(ScriptingMethodPtr method) : ScriptingInvocationNoArgs(method) {}
-    ScriptingInvocation(ScriptingObjectPtr target, ScriptingMethodPtr method)
-        : ScriptingInvocationNoArgs(target, method)
+    ScriptingInvocation(ScriptingObjectPtr target, ScriptingMethodPtr method) : ScriptingInvocationNoArgs(target, method)
     {
     }
     // The class by name in the loaded assemblies, then its method of that name

@@ -50,14 +50,20 @@ public:
         direct = call;
         m_UpdateNode.SetDirectUpdate(call);
     }
-    // A direct update that records the owner's label and the word it was given.
-    static BehaviourDirectUpdate RecordingDirect(const char* word)
+    // A direct update that records its text; one whose text starts with '!'
+    // reports a failure, which records the text and the failure context.
+    static BehaviourDirectUpdate RecordingDirect(const char* text, intptr_t failureContext = 0)
     {
         BehaviourDirectUpdate call;
-        call.function = [](Behaviour& owner, const BehaviourDirectUpdate& made) {
-            Calls().push_back(static_cast<ListedBehaviour&>(owner).label + " " + static_cast<const char*>(made.object));
+        call.function = [](const void* context, void*) -> void*
+        {
+            Calls().push_back(static_cast<const char*>(context));
+            return *static_cast<const char*>(context) == '!' ? const_cast<void*>(context) : nullptr;
         };
-        call.object = const_cast<char*>(word);
+        call.context = text;
+        call.failed = [](void* failure, intptr_t context)
+        { Calls().push_back(std::string(static_cast<const char*>(failure)) + " failed " + std::to_string(context)); };
+        call.failureContext = failureContext;
         return call;
     }
 
@@ -335,21 +341,23 @@ TEST_F(BehaviourTest, ADirectUpdateIsMadeInPlaceOfTheVirtualOne)
 {
     ListedBehaviour* a = MakeBehaviour("a");
     ListedBehaviour* b = MakeBehaviour("b", 0, false);
-    b->direct = ListedBehaviour::RecordingDirect("first");
+    b->direct = ListedBehaviour::RecordingDirect("b first");
     b->GetGameObject().Activate();
     MakeBehaviour("c");
     TakeCalls();
     GetBehaviourManager().Update();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b first", "c Update"}));
-    // Replaced while listed, and dropped again: the virtual update returns.
-    b->SetDirect(ListedBehaviour::RecordingDirect("second"));
-    a->SetDirect(ListedBehaviour::RecordingDirect("third"));
+    // Replaced while listed (a failure is reported with its context), and
+    // dropped again: the virtual update returns.
+    b->SetDirect(ListedBehaviour::RecordingDirect("!b second", 7));
+    a->SetDirect(ListedBehaviour::RecordingDirect("a third"));
     GetBehaviourManager().Update();
     b->SetDirect({});
     GetBehaviourManager().Update();
     GetFixedBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a third", "b second", "c Update", "a third", "b Update",
-                                                     "c Update", "a FixedUpdate", "b FixedUpdate", "c FixedUpdate"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"a third", "!b second", "!b second failed 7", "c Update", "a third", "b Update",
+                                        "c Update", "a FixedUpdate", "b FixedUpdate", "c FixedUpdate"}));
 }
 
 TEST_F(BehaviourTest, TheEnabledFlagIsOneAlignedByte)

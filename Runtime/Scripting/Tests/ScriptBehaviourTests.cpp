@@ -24,8 +24,7 @@ TEST_F(ScriptBehaviours, EventsReachTheScriptInOrder)
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Awake", "Recorder.OnEnable"}));
     RunFrame();
-    EXPECT_EQ(TakeCalls(),
-              (Strings{"Recorder.Start", "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
+    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Start", "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
     RunFrame();
     EXPECT_EQ(TakeCalls(), (Strings{"Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
     gameObject->Deactivate(kNormalDeactivate);
@@ -223,8 +222,7 @@ TEST_F(ScriptBehaviours, ArgumentCountMismatchesCallNothing)
         EXPECT_EQ(behaviour->CallMethodWithOptionalArgument(behaviour->FindMethod("TakeTwo"), c.argument, nullptr),
                   nullptr);
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message,
-                  std::string("Failed to call function TakeTwo of class Receiver\n") + c.reason);
+        EXPECT_EQ(log.Entries()[0].message, std::string("Failed to call function TakeTwo of class Receiver\n") + c.reason);
         EXPECT_TRUE(TakeCalls().empty());
     }
 }
@@ -256,8 +254,7 @@ TEST_F(ScriptBehaviours, MissingAndInvalidScriptsAreReported)
         std::string message;
     };
     const Case cases[] = {
-        {ClassOf<AbstractScript>(),
-         "The class named 'AbstractScript' is abstract. The script class can't be abstract!"},
+        {ClassOf<AbstractScript>(), "The class named 'AbstractScript' is abstract. The script class can't be abstract!"},
         {ClassOf<PlainClass>(), "The class named 'PlainClass' is not derived from MonoBehaviour or ScriptableObject!"},
     };
     for (const Case& c : cases)
@@ -276,8 +273,7 @@ TEST_F(ScriptBehaviours, MissingAndInvalidScriptsAreReported)
         scripting_test::LogRecorder log;
         missing->SetScript(PPtr<MonoScript>(), nullptr);
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message,
-                  "The referenced script on this Behaviour (Game Object '<null>') is missing!");
+        EXPECT_EQ(log.Entries()[0].message, "The referenced script on this Behaviour (Game Object '<null>') is missing!");
         EXPECT_EQ(log.Entries()[0].type, kLogTypeWarning);
     }
 }
@@ -366,6 +362,13 @@ TEST_F(ScriptBehaviours, AnUpdateThatThrowsOrDestroysItsBehaviourLeavesThePassGo
          [](srt::Object* self)
          { DestroyObjectImmediate(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self))); },
          0, 2},
+        {"destroys itself, then throws",
+         [](srt::Object* self)
+         {
+             DestroyObjectImmediate(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self)));
+             RaiseInvalidOperation("update failed");
+         },
+         1, 2},
     };
     for (const auto& c : cases)
     {
@@ -447,8 +450,8 @@ TEST_F(ScriptBehaviours, ExecutionOrderOrdersTheUpdates)
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     TakeCalls();
     GetBehaviourManager().Update();
-    EXPECT_EQ(TakeCalls(),
-              (Strings{"Recorder.Start", "Recorder.Update", "DerivedRecorder.Start", "DerivedRecorder.DerivedUpdate"}));
+    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.Start", "Recorder.Update", "DerivedRecorder.Start",
+                                    "DerivedRecorder.DerivedUpdate"}));
 }
 
 TEST_F(ScriptBehaviours, HooksGiveTheComponentRulesTheScriptClass)
