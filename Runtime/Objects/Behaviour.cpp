@@ -243,7 +243,7 @@ void BaseBehaviourManager::IntegratePendingLists()
 namespace
 {
 // How far ahead a pass fetches what the behaviours' calls will touch.
-constexpr size_t kPassFetchAhead = 6;
+constexpr size_t kPassFetchAhead = 4;
 
 // The turns of one pass. A pass nested in a running pass over the same list
 // ends where that pass stands, which its updates may move, so it re-reads the
