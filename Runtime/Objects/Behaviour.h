@@ -76,7 +76,6 @@ public:
     size_t emptySlots = 0;
 
 private:
-    friend struct BehaviourListNode;
     void Renumber(size_t from);
 };
 
