@@ -1,5 +1,5 @@
 // Script behaviours' Update:
-// - 10,000 behaviours updated through the behaviour manager, the class's
+// - 1,000, 10,000 and 100,000 behaviours updated through the behaviour manager, the class's
 //   method cache and the invocation, beside a loop of direct C++ calls of the
 //   same script method on the same script objects;
 // - finding the method by its cache slot beside a lookup by name in an
@@ -75,13 +75,17 @@ namespace
 {
 using bench_behaviours::Mover;
 
-constexpr int kGameObjects = 100;
 constexpr int kBehavioursPerGameObject = 100;
-constexpr int kBehaviours = kGameObjects * kBehavioursPerGameObject;
+constexpr int kDefaultBehaviours = 10000;
 
+// A pool of behaviours on game objects of 100 each, grown on demand; the
+// first `enabled` of them are on the Update list, in creation order.
 struct Scene
 {
     std::vector<Mover*> scripts;
+    std::vector<MonoBehaviour*> behaviours;
+    size_t enabled = 0;
+    MonoScript* script = nullptr;
     MonoScriptCache* cache = nullptr;
 };
 
@@ -106,77 +110,88 @@ void StartEngine()
     InstallScriptingObjectHooks();
 }
 
-Scene& GetScene()
+void AddGameObjectOfMovers(Scene& scene)
+{
+    auto* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
+    gameObject->ResetToDefaults();
+    gameObject->AwakeAfterLoad(4);
+    auto* transform = static_cast<::Component*>(Object::Produce(Transform::kClassID));
+    transform->ResetToDefaults();
+    gameObject->AddComponentInternal(transform);
+    gameObject->Activate();
+    for (int b = 0; b < kBehavioursPerGameObject; ++b)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID));
+        behaviour->ResetToDefaults();
+        behaviour->SetScript(PPtr<MonoScript>(scene.script), nullptr);
+        gameObject->AddComponentInternal(behaviour);
+        auto* mover = reinterpret_cast<Mover*>(behaviour->GetInstance());
+        mover->step = 0.5f;
+        scene.scripts.push_back(mover);
+        scene.behaviours.push_back(behaviour);
+    }
+}
+
+// The scene with exactly the first `count` behaviours on the Update list.
+Scene& GetScene(size_t count)
 {
     static Scene scene = []
     {
         Scene made;
-        ScriptingClassPtr klass = srt::ClassOf<Mover>();
-        auto* script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID));
-        script->ResetToDefaults();
-        script->Init("", "Mover", "", "Assembly-CSharp.dll", false);
-        script->AwakeAfterLoad(4);
-        for (int g = 0; g < kGameObjects; ++g)
-        {
-            auto* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
-            gameObject->ResetToDefaults();
-            gameObject->AwakeAfterLoad(4);
-            auto* transform = static_cast<::Component*>(Object::Produce(Transform::kClassID));
-            transform->ResetToDefaults();
-            gameObject->AddComponentInternal(transform);
-            gameObject->Activate();
-            for (int b = 0; b < kBehavioursPerGameObject; ++b)
-            {
-                auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID));
-                behaviour->ResetToDefaults();
-                behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
-                gameObject->AddComponentInternal(behaviour);
-                auto* mover = reinterpret_cast<Mover*>(behaviour->GetInstance());
-                mover->step = 0.5f;
-                made.scripts.push_back(mover);
-            }
-        }
-        made.cache = script->GetScriptCache();
-        (void)klass;
-        // The first pass runs Start and integrates the new list entries.
-        GetBehaviourManager().Update();
+        made.script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID));
+        made.script->ResetToDefaults();
+        made.script->Init("", "Mover", "", "Assembly-CSharp.dll", false);
+        made.script->AwakeAfterLoad(4);
+        made.cache = made.script->GetScriptCache();
         return made;
     }();
+    if (scene.enabled == count && scene.behaviours.size() >= count)
+        return scene;
+    while (scene.behaviours.size() < count)
+        AddGameObjectOfMovers(scene);
+    for (size_t i = 0; i < scene.behaviours.size(); ++i)
+        scene.behaviours[i]->SetEnabled(i < count);
+    scene.enabled = count;
+    // The first pass runs Start and integrates the new list entries.
+    GetBehaviourManager().Update();
     return scene;
 }
 
 void BM_BehaviourManagerUpdate(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const size_t count = static_cast<size_t>(state.range(0));
+    Scene& scene = GetScene(count);
     for (auto _ : state)
         GetBehaviourManager().Update();
     benchmark::DoNotOptimize(scene.scripts.front()->position);
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
-BENCHMARK(BM_BehaviourManagerUpdate);
+BENCHMARK(BM_BehaviourManagerUpdate)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
 
 // The reference: the script's Update called directly on the same objects.
 void BM_DirectUpdateCalls(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const size_t count = static_cast<size_t>(state.range(0));
+    Scene& scene = GetScene(count);
+    Mover* const* scripts = scene.scripts.data();
     for (auto _ : state)
-        for (Mover* mover : scene.scripts)
-            mover->Update();
+        for (size_t i = 0; i < count; ++i)
+            scripts[i]->Update();
     benchmark::DoNotOptimize(scene.scripts.front()->position);
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
-BENCHMARK(BM_DirectUpdateCalls);
+BENCHMARK(BM_DirectUpdateCalls)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
 
 void BM_MethodBySlot(benchmark::State& state)
 {
-    const ScriptingMethodPtr* methods = GetScene().cache->methods.data();
+    const ScriptingMethodPtr* methods = GetScene(kDefaultBehaviours).cache->methods.data();
     for (auto _ : state)
-        for (int i = 0; i < kBehaviours; ++i)
+        for (int i = 0; i < kDefaultBehaviours; ++i)
         {
             ScriptingMethodPtr method = methods[kScriptMethodUpdate];
             benchmark::DoNotOptimize(method);
         }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * kDefaultBehaviours);
 }
 BENCHMARK(BM_MethodBySlot);
 
@@ -184,18 +199,18 @@ BENCHMARK(BM_MethodBySlot);
 void BM_MethodByName(benchmark::State& state)
 {
     std::unordered_map<std::string, ScriptingMethodPtr> byName;
-    MonoScriptCache* cache = GetScene().cache;
+    MonoScriptCache* cache = GetScene(kDefaultBehaviours).cache;
     for (int32_t slot = 0; slot < kScriptMethodSlotCount; ++slot)
         if (const char* name = GetScriptMethodName(slot))
             byName.emplace(name, cache->methods[static_cast<size_t>(slot)]);
     const std::string update = "Update";
     for (auto _ : state)
-        for (int i = 0; i < kBehaviours; ++i)
+        for (int i = 0; i < kDefaultBehaviours; ++i)
         {
             ScriptingMethodPtr method = byName.find(update)->second;
             benchmark::DoNotOptimize(method);
         }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * kDefaultBehaviours);
 }
 BENCHMARK(BM_MethodByName);
 } // namespace

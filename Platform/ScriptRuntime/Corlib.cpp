@@ -369,17 +369,17 @@ void DictionaryEntry::RegisterClass(ClassBuilder<DictionaryEntry>& c)
 
 bool Object::Equals(Object* other)
 {
-    return reinterpret_cast<bool (*)(Object*, Object*)>(klass->vtable[kSlotEquals]->fastThunk)(this, other);
+    return reinterpret_cast<bool (*)(Object*, Object*)>(klass->vtableThunks[kSlotEquals])(this, other);
 }
 
 int32_t Object::GetHashCode()
 {
-    return reinterpret_cast<int32_t (*)(Object*)>(klass->vtable[kSlotGetHashCode]->fastThunk)(this);
+    return reinterpret_cast<int32_t (*)(Object*)>(klass->vtableThunks[kSlotGetHashCode])(this);
 }
 
 String* Object::ToString()
 {
-    return reinterpret_cast<String* (*)(Object*)>(klass->vtable[kSlotToString]->fastThunk)(this);
+    return reinterpret_cast<String* (*)(Object*)>(klass->vtableThunks[kSlotToString])(this);
 }
 
 bool ObjectEquals(Object* a, Object* b)

@@ -125,7 +125,7 @@ PreparedCall PrepareCall(const Method* method, const Object* receiver)
         return {};
     // The receiver's class is checked here, once, for the invoker that skips it.
     if (actual->receiverInvoker != nullptr && ClassIsSubclassOf(receiver->klass, actual->klass))
-        return {actual, actual->receiverInvoker};
+        return {actual, actual->receiverInvoker, actual->receiverCall};
     return {actual, actual->invoker};
 }
 

@@ -105,6 +105,10 @@ struct Field
 // by-ref arguments as addresses (with convert set, value arguments are boxed
 // objects). Never throws: an exception lands in *exception and the result is null.
 using Invoker = Object* (*)(const Method* method, Object* target, void** args, Object** exception, bool convert);
+// A call prepared for a receiver (PrepareCall) in a shape that names none of
+// the runtime's types, for callers that keep calls where those types are not
+// known: (method, receiver) gives the exception raised, or null.
+using ReceiverCall = void* (*)(const void* method, void* receiver);
 
 struct Method
 {
@@ -117,6 +121,8 @@ struct Method
     // Null or, for an instance method without parameters, the invoker of
     // calls prepared for a receiver whose class has been checked (PrepareCall).
     Invoker receiverInvoker = nullptr;
+    // The same in the shape of ReceiverCall.
+    ReceiverCall receiverCall = nullptr;
     // Typed entry: R(*)(Object* self, P...) for instance methods, R(*)(P...) for statics.
     void* fastThunk = nullptr;
     int32_t slot = -1; // vtable slot of virtual methods; index in the interface for interface methods
@@ -157,6 +163,9 @@ struct Class
     std::vector<const Class*> interfaces; // flattened, own and inherited
     std::vector<const Class*> ancestors;  // ancestors[i] is the base at depth i; the class itself last
     std::vector<Method*> vtable;
+    // The typed entry (fastThunk) of each vtable method, for calls that
+    // dispatch on the slot alone: one load fewer on every call.
+    std::vector<void*> vtableThunks;
     std::vector<InterfaceOffset> interfaceOffsets;
     std::vector<const Method*> interfaceMethods; // implementation of each interface method, by offset + index
     std::vector<Attribute> attributes;

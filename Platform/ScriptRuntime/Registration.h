@@ -31,8 +31,9 @@ public:                                                                         
     Ret Name Params                                                                                                    \
     {                                                                                                                  \
         using KvThunk_ = typename ::srt::detail::ThunkType<decltype(&KvSelf::Name##_impl)>::type;                      \
-        static const int32_t kvSlot_ = ::srt::detail::RequireSlot(::srt::ClassOf<KvSelf>(), #Name);                    \
-        return reinterpret_cast<KvThunk_>(this->klass->vtable[kvSlot_]->fastThunk) KV_ARGS_WITH_THIS_ Args;            \
+        static constinit ::srt::detail::CachedSlot kvSlot_;                                                            \
+        const int32_t kvIndex_ = kvSlot_.Get<KvSelf>(#Name);                                                           \
+        return reinterpret_cast<KvThunk_>(this->klass->vtableThunks[kvIndex_]) KV_ARGS_WITH_THIS_ Args;                \
     }
 
 // An interface method, called as I::Name(object, args...).
@@ -58,6 +59,30 @@ extern constinit std::atomic<bool> g_Running;
 namespace detail
 {
 int32_t RequireSlot(const Class* klass, const char* name);
+
+// A dispatcher's vtable slot, looked up on its first call. A plain relaxed
+// word rather than a guarded static: every call reads it, and racing first
+// calls store the same value.
+class CachedSlot
+{
+public:
+    template <class T> int32_t Get(const char* name)
+    {
+        const int32_t slot = m_Slot.load(std::memory_order_relaxed);
+        if (slot >= 0) [[likely]]
+            return slot;
+        return Resolve(ClassOf<T>(), name);
+    }
+
+private:
+    [[gnu::noinline]] int32_t Resolve(const Class* klass, const char* name)
+    {
+        const int32_t slot = RequireSlot(klass, name);
+        m_Slot.store(slot, std::memory_order_relaxed);
+        return slot;
+    }
+    std::atomic<int32_t> m_Slot{-1};
+};
 int32_t RequireInterfaceIndex(const Class* iface, const char* name);
 
 template <class F> struct ThunkType;
@@ -245,12 +270,12 @@ template <auto M> Object* Invoke(const Method* method, Object* target, void** ar
     }
 }
 
-// The invoker of a call prepared for one receiver (PrepareCall), for an
-// instance method without parameters: the receiver's class was checked when
-// the call was prepared and there are no arguments, so the call is made as it
-// stands. Otherwise the same as Invoke, refusal and exceptions included.
+// A call prepared for one receiver (PrepareCall), for an instance method
+// without parameters: the receiver's class was checked when the call was
+// prepared and there are no arguments, so the call is made as it stands.
+// Otherwise the same as Invoke, refusal and exceptions included.
 template <auto M>
-Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+[[gnu::always_inline]] inline Object* RunOnCheckedReceiver(const Method* method, Object* target, Object** exception)
 {
     using S = Signature<decltype(M)>;
     static_assert(S::kInstance && S::kCount == 0);
@@ -265,6 +290,21 @@ Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Ob
     {
         return KeepCaughtException(exception);
     }
+}
+
+// The invoker of such a call.
+template <auto M>
+Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+{
+    return RunOnCheckedReceiver<M>(method, target, exception);
+}
+
+// The same call in the runtime-free shape of ReceiverCall; the result is dropped.
+template <auto M> void* CallOnCheckedReceiver(const void* method, void* target)
+{
+    Object* thrown = nullptr;
+    RunOnCheckedReceiver<M>(static_cast<const Method*>(method), static_cast<Object*>(target), &thrown);
+    return thrown;
 }
 
 template <auto M> void FinalizerThunk(Object* self)
@@ -434,7 +474,10 @@ private:
             AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
         if constexpr (S::kInstance && S::kCount == 0)
             if (m != nullptr)
+            {
                 m->receiverInvoker = &detail::InvokeOnCheckedReceiver<M>;
+                m->receiverCall = &detail::CallOnCheckedReceiver<M>;
+            }
         detail::MethodRecordOf<M>::method = m;
         return m;
     }

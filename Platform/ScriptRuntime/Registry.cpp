@@ -204,6 +204,9 @@ void LinkClass(Class* k)
         for (Method* m : k->methods)
             m->slot = index++;
     }
+    k->vtableThunks.clear();
+    for (const Method* m : k->vtable)
+        k->vtableThunks.push_back(m->fastThunk);
 
     // Interfaces: flattened, with an implementation for each method.
     std::vector<const Class*> declared = k->interfaces;

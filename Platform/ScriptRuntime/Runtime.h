@@ -151,10 +151,13 @@ Object* MethodInvoke(const Method* method, Object* target, void** args, Object**
 // never changes, so the resolution holds as long as the receiver is the same.
 // Calling invoker(method, receiver, args, exception, convert) is then what
 // MethodInvoke does for that receiver, the runtime check included.
+// For a method without parameters, receiverCall makes the same call in the
+// runtime-free shape (null otherwise).
 struct PreparedCall
 {
     const Method* method = nullptr;
     Invoker invoker = nullptr;
+    ReceiverCall receiverCall = nullptr;
 };
 // Empty (null invoker) without a method or receiver, for a method of a value
 // type, and where MethodInvoke would fail before reaching an invoker.

@@ -366,6 +366,31 @@ void MonoBehaviour::RefreshPreparedCalls()
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodFixedUpdate), instance) : ScriptingPreparedCall{};
     m_LateUpdateCall =
         prepare ? ScriptingMethodPrepareCall(Method(kScriptMethodLateUpdate), instance) : ScriptingPreparedCall{};
+    m_UpdateNode.SetDirectUpdate(DirectUpdate(m_UpdateCall));
+    m_FixedUpdateNode.SetDirectUpdate(DirectUpdate(m_FixedUpdateCall));
+    m_LateUpdateNode.SetDirectUpdate(DirectUpdate(m_LateUpdateCall));
+}
+
+// The prepared call as the update lists make it themselves, while the game
+// object is known to be active (the one test RunUpdateSlot makes for it):
+// the runtime's call straight from the list, its exception logged against
+// this behaviour.
+BehaviourDirectUpdate MonoBehaviour::DirectUpdate(const ScriptingPreparedCall& call) const
+{
+    BehaviourDirectUpdate direct;
+    if (call.receiverCall == nullptr)
+        return direct;
+    direct.function = call.receiverCall;
+    direct.context = call.method;
+    direct.object = reinterpret_cast<void*>(GetManagedWrapper());
+    direct.failed = &LogDirectUpdateException;
+    direct.failureContext = GetInstanceID();
+    return direct;
+}
+
+void MonoBehaviour::LogDirectUpdateException(void* exception, intptr_t instanceID)
+{
+    LogScriptingException(static_cast<ScriptingExceptionPtr>(exception), static_cast<InstanceID>(instanceID), nullptr);
 }
 
 void MonoBehaviour::SetManagedWrapper(ScriptingObjectPtr wrapper)
@@ -590,11 +615,11 @@ void MonoBehaviour::AddToUpdateLists()
     MonoScript* script = m_Script.Dereference();
     const int32_t order = script != nullptr ? script->GetExecutionOrder() : 0;
     if (Method(kScriptMethodUpdate) != nullptr)
-        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order, DirectUpdate(m_UpdateCall));
     if (Method(kScriptMethodFixedUpdate) != nullptr)
-        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order, DirectUpdate(m_FixedUpdateCall));
     if (Method(kScriptMethodLateUpdate) != nullptr)
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, DirectUpdate(m_LateUpdateCall));
     if (Method(kScriptMethodRenderObject) != nullptr && g_BehaviourModules.addRenderObjectBehaviour != nullptr)
         g_BehaviourModules.addRenderObjectBehaviour(m_RenderObjectNode);
     if (Method(kScriptMethodOnGUI) != nullptr)

@@ -164,8 +164,11 @@ private:
     // for whatever the prepared call does not cover) CallUpdateMethod.
     void RunUpdateSlot(const ScriptingPreparedCall& call, int32_t slot);
     // Resolves the three update calls for the current instance and cache
-    // once Start has run; run whenever one of them changes.
+    // once Start has run, and hands them to the update lists; run whenever
+    // one of them changes.
     void RefreshPreparedCalls();
+    BehaviourDirectUpdate DirectUpdate(const ScriptingPreparedCall& call) const;
+    static void LogDirectUpdateException(void* exception, intptr_t instanceID);
     void UnlinkFromAllLists();
     void AddToUpdateLists();
     void AddImageEffects();

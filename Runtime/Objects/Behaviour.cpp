@@ -2,6 +2,8 @@
 
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <memory>
+
 KAVEL_IMPLEMENT_ABSTRACT_CLASS(Behaviour)
 
 namespace
@@ -11,56 +13,21 @@ BaseBehaviourManager* g_FixedBehaviourManager = nullptr;
 BaseBehaviourManager* g_LateBehaviourManager = nullptr;
 BaseBehaviourManager* g_UpdateManager = nullptr;
 
-void MakeEmpty(BehaviourListLinks& head)
-{
-    head.prev = &head;
-    head.next = &head;
-}
-
-bool IsEmpty(const BehaviourListLinks& head)
-{
-    return head.next == &head;
-}
-
-void AppendToList(BehaviourListLinks& head, BehaviourListLinks& node)
-{
-    node.prev = head.prev;
-    node.next = &head;
-    head.prev->next = &node;
-    head.prev = &node;
-}
-
-// Moves every node of from, in order, in front of position (in front of a
-// head is its tail); from becomes empty.
-void SpliceBefore(BehaviourListLinks& from, BehaviourListLinks& position)
-{
-    if (IsEmpty(from))
-        return;
-    BehaviourListLinks* first = from.next;
-    BehaviourListLinks* last = from.prev;
-    first->prev = position.prev;
-    position.prev->next = first;
-    last->next = &position;
-    position.prev = last;
-    MakeEmpty(from);
-}
-
-// A pass walks its active list in place: the nodes in front of next have had
-// their turn, next and the nodes after it have not (next is the head when the
-// pass is through). An update may run another pass, so the passes of a thread
-// form a chain, innermost first.
+// A pass walks its list's slots in order: the slots in front of the cursor
+// have had their turn. An update may run another pass, so the passes of a
+// thread form a chain, innermost first.
 struct BehaviourPassCursor
 {
-    BehaviourListLinks* head;
-    BehaviourListLinks* next;
+    BehaviourList* list;
+    size_t cursor;
     BehaviourPassCursor* outer;
 };
 thread_local BehaviourPassCursor* t_BehaviourPasses = nullptr;
 
-BehaviourPassCursor* InnermostPassOver(const BehaviourListLinks& head)
+BehaviourPassCursor* InnermostPassOver(const BehaviourList& list)
 {
     for (BehaviourPassCursor* pass = t_BehaviourPasses; pass != nullptr; pass = pass->outer)
-        if (pass->head == &head)
+        if (pass->list == &list)
             return pass;
     return nullptr;
 }
@@ -81,16 +48,77 @@ private:
 
 void BehaviourListNode::RemoveFromList()
 {
-    if (!IsInList())
+    if (list == nullptr)
         return;
-    // A pass about to reach this node skips it.
-    for (BehaviourPassCursor* pass = t_BehaviourPasses; pass != nullptr; pass = pass->outer)
-        if (pass->next == this)
-            pass->next = next;
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
+    // Passes over the list skip the empty slot.
+    BehaviourList::Slot& slot = list->slots[index];
+    slot.node = nullptr;
+    slot.owner = nullptr;
+    ++list->emptySlots;
+    list = nullptr;
+    index = 0;
+}
+
+void BehaviourListNode::SetDirectUpdate(const BehaviourDirectUpdate& call)
+{
+    if (list != nullptr)
+        list->slots[index].call = call;
+}
+
+void BehaviourList::Append(BehaviourListNode& node, const BehaviourDirectUpdate& call)
+{
+    node.list = this;
+    node.index = slots.size();
+    slots.push_back(Slot{&node, node.owner, call});
+}
+
+void BehaviourList::Renumber(size_t from)
+{
+    for (size_t i = from; i < slots.size(); ++i)
+        if (BehaviourListNode* node = slots[i].node)
+            node->index = i;
+}
+
+void BehaviourList::MoveInBefore(BehaviourList& from, size_t position)
+{
+    const size_t moving = from.slots.size() - from.emptySlots;
+    if (moving != 0)
+    {
+        std::vector<Slot> kept;
+        kept.reserve(moving);
+        for (const Slot& slot : from.slots)
+            if (slot.owner != nullptr)
+            {
+                slot.node->list = this;
+                kept.push_back(slot);
+            }
+        slots.insert(slots.begin() + static_cast<ptrdiff_t>(position), kept.begin(), kept.end());
+        Renumber(position);
+    }
+    from.slots.clear();
+    from.emptySlots = 0;
+}
+
+void BehaviourList::CompactIfSparse()
+{
+    // Closing up moves every slot after the first empty one and renumbers
+    // its node, so it waits until an eighth of the slots are empty.
+    if (emptySlots == 0 || emptySlots * 8 < slots.size())
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (slots[i].owner == nullptr)
+            continue;
+        if (kept != i)
+        {
+            slots[kept] = slots[i];
+            slots[kept].node->index = kept;
+        }
+        ++kept;
+    }
+    slots.resize(kept);
+    emptySlots = 0;
 }
 
 // --- Behaviour --------------------------------------------------------------------
@@ -181,55 +209,82 @@ BaseBehaviourManager::~BaseBehaviourManager()
     }
 }
 
-void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executionOrder)
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executionOrder,
+                                        const BehaviourDirectUpdate& call)
 {
     auto it = m_Lists.find(executionOrder);
     if (it == m_Lists.end())
-    {
-        Lists lists{new BehaviourListLinks, new BehaviourListLinks};
-        MakeEmpty(*lists.active);
-        MakeEmpty(*lists.pending);
-        it = m_Lists.emplace(executionOrder, lists).first;
-    }
+        it = m_Lists.emplace(executionOrder, Lists{new BehaviourList, new BehaviourList}).first;
     node.RemoveFromList();
-    AppendToList(*it->second.pending, node);
+    it->second.pending->Append(node, call);
 }
 
 void BaseBehaviourManager::IntegratePendingLists()
 {
-    // During a pass the newcomers join behind the nodes that have had their
-    // turn, so that they first run in the next pass.
     for (auto& entry : m_Lists)
     {
-        BehaviourPassCursor* pass = InnermostPassOver(*entry.second.active);
-        SpliceBefore(*entry.second.pending, pass != nullptr ? *pass->next : *entry.second.active);
+        BehaviourList& active = *entry.second.active;
+        BehaviourList& pending = *entry.second.pending;
+        if (pending.slots.empty())
+            continue;
+        const size_t arriving = pending.slots.size() - pending.emptySlots;
+        // During a pass the newcomers join behind the slots that have had
+        // their turn, so that they first run in the next pass; every pass
+        // over the list still stands before the same behaviour.
+        BehaviourPassCursor* innermost = InnermostPassOver(active);
+        const size_t position = innermost != nullptr ? innermost->cursor : active.slots.size();
+        active.MoveInBefore(pending, position);
+        for (BehaviourPassCursor* pass = innermost; pass != nullptr; pass = pass->outer)
+            if (pass->list == &active && pass->cursor >= position)
+                pass->cursor += arriving;
     }
 }
 
 namespace
 {
-// The turns of one pass up to the end node. A pass nested in a running pass
-// over the same list ends where that pass stands, which its updates may move,
-// so it re-reads the end after each turn; the outermost pass ends at the head.
+// How far ahead a pass fetches what the behaviours' calls will touch.
+constexpr size_t kPassFetchAhead = 4;
+
+// The turns of one pass. A pass nested in a running pass over the same list
+// ends where that pass stands, which its updates may move, so it re-reads the
+// end after each turn; the outermost pass ends with the list.
 template <void (Behaviour::*Method)(), bool Nested>
 inline void RunBehaviourPassTurns(BehaviourPassCursor& pass, const BehaviourPassCursor* enclosing)
 {
-    BehaviourListLinks* const head = pass.head;
-    while (pass.next != (Nested ? enclosing->next : head))
+    BehaviourList& list = *pass.list;
+    for (;;)
     {
-        BehaviourListNode& node = static_cast<BehaviourListNode&>(*pass.next);
-        pass.next = node.next;
-        // The walk is a pointer chase through objects that are mostly not
-        // in the cache: while this behaviour runs, load the next one's
-        // object and the node after it (fetched one turn earlier, so
-        // reading its links does not wait).
-        if (pass.next != head) [[likely]]
+        // Read again after every turn: an update may move the slots.
+        const BehaviourList::Slot* const slots = list.slots.data();
+        const BehaviourList::Slot* const end = Nested ? slots + enclosing->cursor : std::to_address(list.slots.end());
+        const BehaviourList::Slot* const at = slots + pass.cursor;
+        if (at >= end)
+            break;
+        ++pass.cursor;
+        if (at + kPassFetchAhead < end) [[likely]]
         {
-            const BehaviourListNode& following = static_cast<const BehaviourListNode&>(*pass.next);
-            __builtin_prefetch(following.owner);
-            __builtin_prefetch(following.next);
+            const BehaviourList::Slot& ahead = at[kPassFetchAhead];
+            if (ahead.owner != nullptr)
+                __builtin_prefetch(ahead.owner->GetGameObjectPtrAddress());
+            __builtin_prefetch(ahead.call.object);
         }
-        (node.owner->*Method)();
+        Behaviour* const owner = at->owner;
+        if (owner == nullptr)
+            continue;
+        if (at->call.function != nullptr)
+        {
+            const GameObject* gameObject = owner->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsKnownActiveInHierarchy()) [[likely]]
+            {
+                // Taken out first: the update may move the slots.
+                const BehaviourDirectUpdate call = at->call;
+                void* const failure = call.function(call.context, call.object);
+                if (failure != nullptr) [[unlikely]]
+                    call.failed(failure, call.failureContext);
+                continue;
+            }
+        }
+        (owner->*Method)();
     }
 }
 } // namespace
@@ -239,16 +294,20 @@ template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
     IntegratePendingLists();
     for (auto& entry : m_Lists)
     {
-        BehaviourListLinks& active = *entry.second.active;
-        // A pass run from an update covers only the nodes the running pass
+        BehaviourList& active = *entry.second.active;
+        // A pass run from an update covers only the slots the running pass
         // over the same list has already passed.
         const BehaviourPassCursor* enclosing = InnermostPassOver(active);
-        BehaviourPassCursor pass{&active, active.next, t_BehaviourPasses};
-        BehaviourPassScope scope(pass);
-        if (enclosing == nullptr) [[likely]]
-            RunBehaviourPassTurns<Method, false>(pass, nullptr);
-        else
-            RunBehaviourPassTurns<Method, true>(pass, enclosing);
+        BehaviourPassCursor pass{&active, 0, t_BehaviourPasses};
+        {
+            BehaviourPassScope scope(pass);
+            if (enclosing == nullptr) [[likely]]
+                RunBehaviourPassTurns<Method, false>(pass, nullptr);
+            else
+                RunBehaviourPassTurns<Method, true>(pass, enclosing);
+        }
+        if (enclosing == nullptr)
+            active.CompactIfSparse();
     }
 }
 

@@ -6,27 +6,77 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class Behaviour;
+class BehaviourList;
 
-// The links of a circular update list. A list's head is a bare pair of links
-// ({prev = last, next = first}; an empty head points to itself); the nodes
-// embedded in behaviours add their owner.
-struct BehaviourListLinks
+// A call the owner prepares for the update passes to make in place of its
+// virtual update while its game object is known to be active:
+// function(context, object) gives a failure or null. `object` is what the
+// call works on, which a pass fetches a few turns ahead. A failure goes to
+// failed(failure, failureContext), which must not need the owner: the call
+// may have destroyed it.
+struct BehaviourDirectUpdate
 {
-    BehaviourListLinks* prev = nullptr;
-    BehaviourListLinks* next = nullptr;
+    void* (*function)(const void* context, void* object) = nullptr;
+    const void* context = nullptr;
+    void* object = nullptr;
+    void (*failed)(void* failure, intptr_t failureContext) = nullptr;
+    intptr_t failureContext = 0;
+
+    bool IsSet() const { return function != nullptr; }
 };
 
-struct BehaviourListNode : BehaviourListLinks
+// A behaviour's place in one update list, embedded in the behaviour: the
+// list that holds it and its slot there (none while in no list).
+struct BehaviourListNode
 {
     explicit BehaviourListNode(Behaviour* o = nullptr) : owner(o) {}
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
 
-    bool IsInList() const { return next != nullptr; }
-    // Joins prev and next and clears the node's links; nothing when unlinked.
+    bool IsInList() const { return list != nullptr; }
+    // Leaves the list in O(1); nothing when in none.
     void RemoveFromList();
+    // Replaces the direct call of the node's slot; nothing when in no list.
+    void SetDirectUpdate(const BehaviourDirectUpdate& call);
 
     Behaviour* owner;
+    BehaviourList* list = nullptr;
+    size_t index = 0;
+};
+
+// The behaviours of one list in order, held in one array so that a pass reads
+// them front to back (and can fetch ahead) instead of following links through
+// the behaviours. A leaving behaviour leaves an empty slot, which the passes
+// skip; the slots are closed up after a pass once enough are empty.
+class BehaviourList
+{
+public:
+    struct Slot
+    {
+        BehaviourListNode* node;
+        Behaviour* owner; // null: the slot is empty
+        BehaviourDirectUpdate call;
+    };
+
+    BehaviourList() = default;
+    BehaviourList(const BehaviourList&) = delete;
+    BehaviourList& operator=(const BehaviourList&) = delete;
+
+    // The node must be in no list.
+    void Append(BehaviourListNode& node, const BehaviourDirectUpdate& call);
+    // Puts the behaviours of `from`, in order, in front of slot `position`; `from` becomes empty.
+    void MoveInBefore(BehaviourList& from, size_t position);
+    // Closes up the empty slots when they are a good part of the list.
+    void CompactIfSparse();
+
+    std::vector<Slot> slots;
+    size_t emptySlots = 0;
+
+private:
+    void Renumber(size_t from);
 };
 
 // A component that can be switched on and off. It is registered with its
@@ -88,8 +138,9 @@ public:
     virtual void Update() = 0;
 
     // Moves the node (from whatever list holds it) to the tail of the pending
-    // list of its execution order; it first runs in the next pass.
-    void AddBehaviour(BehaviourListNode& node, int32_t executionOrder);
+    // list of its execution order; it first runs in the next pass. With a
+    // direct call set, the passes make it instead of the virtual update.
+    void AddBehaviour(BehaviourListNode& node, int32_t executionOrder, const BehaviourDirectUpdate& call = {});
     void IntegratePendingLists();
 
 protected:
@@ -101,8 +152,8 @@ protected:
 private:
     struct Lists
     {
-        BehaviourListLinks* active;
-        BehaviourListLinks* pending;
+        BehaviourList* active;
+        BehaviourList* pending;
     };
     std::map<int32_t, Lists> m_Lists;
 };

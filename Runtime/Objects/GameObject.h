@@ -228,6 +228,8 @@ public:
     virtual void Deactivate(int32_t operation) { (void)operation; }
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    // Where the game-object pointer is kept, for update passes that fetch it ahead.
+    const void* GetGameObjectPtrAddress() const { return &m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     // Only the game object's list operations and loading set this.
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }

@@ -355,7 +355,7 @@ ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodPtr method, Script
 ScriptingPreparedCall ScriptingMethodPrepareCall(ScriptingMethodPtr method, ScriptingObjectPtr target)
 {
     const srt::PreparedCall prepared = srt::PrepareCall(method, ToRuntime(target));
-    return {prepared.method, prepared.invoker};
+    return {prepared.method, prepared.invoker, prepared.receiverCall};
 }
 
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass)

@@ -133,6 +133,10 @@ struct ScriptingPreparedCall
     ScriptingMethodPtr method = nullptr;
     srt::Object* (*invoker)(ScriptingMethodPtr method, srt::Object* target, void** args, srt::Object** exception,
                             bool convert) = nullptr;
+    // The same call as (method, target), giving the exception or null, in a
+    // shape that names no runtime type; null where the target's class could
+    // not be checked when the call was prepared.
+    void* (*receiverCall)(const void* method, void* target) = nullptr;
 
     bool IsSet() const { return invoker != nullptr; }
 };

@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace srt;
 
@@ -85,5 +88,31 @@ TEST_F(ScriptThreads, AnEscapingExceptionIsReportedWithTheThreadsOwnFrames)
     ThreadJoin(t);
     EXPECT_EQ(g_Unhandled.rfind("System.Exception: native\n", 0), 0u) << g_Unhandled;
     EXPECT_EQ(CurrentStackTrace(), "  at Game.Enemy.GetHp ()\n");
+}
+TEST_F(ScriptThreads, FirstDispatchesOnManyThreadsAgreeOnTheSlot)
+{
+    const int32_t expected = VirtualSlot(ClassOf<test::Enemy>(), "OnHit");
+    ASSERT_GE(expected, 0);
+    constexpr size_t kThreads = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        // A dispatcher's slot before its first call, looked up by all at once.
+        detail::CachedSlot slot;
+        std::atomic<bool> go{false};
+        std::vector<int32_t> seen(kThreads, -1);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    seen[t] = slot.Get<test::Enemy>("OnHit");
+                });
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(seen, std::vector<int32_t>(kThreads, expected)) << "round " << round;
+    }
 }
 } // namespace

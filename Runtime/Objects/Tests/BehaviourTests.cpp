@@ -42,12 +42,36 @@ public:
     std::string label;
     int32_t executionOrder = 0;
     std::function<void(const std::string&)> hook;
+    // Made by the Update passes in place of Update when set.
+    BehaviourDirectUpdate direct;
+
+    void SetDirect(const BehaviourDirectUpdate& call)
+    {
+        direct = call;
+        m_UpdateNode.SetDirectUpdate(call);
+    }
+    // A direct update that records its text; one whose text starts with '!'
+    // reports a failure, which records the text and the failure context.
+    static BehaviourDirectUpdate RecordingDirect(const char* text, intptr_t failureContext = 0)
+    {
+        BehaviourDirectUpdate call;
+        call.function = [](const void* context, void*) -> void*
+        {
+            Calls().push_back(static_cast<const char*>(context));
+            return *static_cast<const char*>(context) == '!' ? const_cast<void*>(context) : nullptr;
+        };
+        call.context = text;
+        call.failed = [](void* failure, intptr_t context)
+        { Calls().push_back(std::string(static_cast<const char*>(failure)) + " failed " + std::to_string(context)); };
+        call.failureContext = failureContext;
+        return call;
+    }
 
 protected:
     void RegisterWithManager() override
     {
         Calls().push_back(label + " register");
-        GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder, direct);
         GetFixedBehaviourManager().AddBehaviour(m_FixedNode, executionOrder);
     }
     void UnregisterFromManager() override
@@ -280,6 +304,60 @@ TEST_F(BehaviourTest, DestroyedBehavioursLeaveTheirLists)
     };
     GetBehaviourManager().Update();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b unregister"}));
+}
+
+TEST_F(BehaviourTest, ManyLeavingAndReturningBehavioursKeepTheirOrder)
+{
+    // Enough behaviours leave for the list to be closed up after a pass;
+    // those left, and those coming back, still run in the promised order
+    // and can still leave one by one.
+    std::vector<ListedBehaviour*> all;
+    for (int i = 0; i < 24; ++i)
+        all.push_back(MakeBehaviour(std::to_string(i).c_str()));
+    GetBehaviourManager().Update();
+    for (int i = 0; i < 24; ++i)
+        if (i % 3 != 0)
+            all[static_cast<size_t>(i)]->SetEnabled(false);
+    TakeCalls();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"0 Update", "3 Update", "6 Update", "9 Update", "12 Update",
+                                                     "15 Update", "18 Update", "21 Update"}));
+    all[4]->SetEnabled(true);
+    all[9]->SetEnabled(false);
+    all[1]->SetEnabled(true);
+    all[21]->SetEnabled(false);
+    all[0]->SetEnabled(false);
+    TakeCalls();
+    GetBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    const std::vector<std::string> pass = {"3 Update",  "6 Update", "12 Update", "15 Update",
+                                           "18 Update", "4 Update", "1 Update"};
+    std::vector<std::string> twice = pass;
+    twice.insert(twice.end(), pass.begin(), pass.end());
+    EXPECT_EQ(TakeCalls(), twice);
+}
+
+TEST_F(BehaviourTest, ADirectUpdateIsMadeInPlaceOfTheVirtualOne)
+{
+    ListedBehaviour* a = MakeBehaviour("a");
+    ListedBehaviour* b = MakeBehaviour("b", 0, false);
+    b->direct = ListedBehaviour::RecordingDirect("b first");
+    b->GetGameObject().Activate();
+    MakeBehaviour("c");
+    TakeCalls();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"a Update", "b first", "c Update"}));
+    // Replaced while listed (a failure is reported with its context), and
+    // dropped again: the virtual update returns.
+    b->SetDirect(ListedBehaviour::RecordingDirect("!b second", 7));
+    a->SetDirect(ListedBehaviour::RecordingDirect("a third"));
+    GetBehaviourManager().Update();
+    b->SetDirect({});
+    GetBehaviourManager().Update();
+    GetFixedBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"a third", "!b second", "!b second failed 7", "c Update", "a third", "b Update",
+                                        "c Update", "a FixedUpdate", "b FixedUpdate", "c FixedUpdate"}));
 }
 
 TEST_F(BehaviourTest, TheEnabledFlagIsOneAlignedByte)

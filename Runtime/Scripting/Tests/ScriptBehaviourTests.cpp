@@ -332,6 +332,22 @@ TEST_F(ScriptBehaviours, UpdatePassesFollowTheTemplateStateAndAReplacedScript)
     EXPECT_EQ(TakeCalls(), (Strings{"StateLogic.Update"}));
 }
 
+TEST_F(ScriptBehaviours, ABehaviourTakenOffItsGameObjectIsNotUpdated)
+{
+    GameObject* gameObject = MakeGameObject("Player");
+    AddBehaviour(*gameObject, ClassOf<Recorder>());
+    MonoBehaviour* taken = AddBehaviour(*gameObject, ClassOf<Recorder>());
+    RunFrame();
+    TakeCalls();
+    // Still registered, but without a game object it is not active.
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(taken));
+    ASSERT_TRUE(taken->IsActiveAndEnabled());
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Strings{"Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"}));
+    DestroyObjectImmediate(taken);
+    TakeCalls();
+}
+
 TEST_F(ScriptBehaviours, AnUpdateThatThrowsOrDestroysItsBehaviourLeavesThePassGoing)
 {
     const struct
@@ -346,6 +362,13 @@ TEST_F(ScriptBehaviours, AnUpdateThatThrowsOrDestroysItsBehaviourLeavesThePassGo
          [](srt::Object* self)
          { DestroyObjectImmediate(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self))); },
          0, 2},
+        {"destroys itself, then throws",
+         [](srt::Object* self)
+         {
+             DestroyObjectImmediate(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self)));
+             RaiseInvalidOperation("update failed");
+         },
+         1, 2},
     };
     for (const auto& c : cases)
     {
@@ -409,9 +432,10 @@ TEST_F(ScriptBehaviours, OnGUIWithoutTheGUIModuleIsReported)
     GameObject* gameObject = MakeGameObject("Player");
     AddBehaviour(*gameObject, ClassOf<Recorder>());
     const Strings console = log.Console();
-    EXPECT_EQ(std::count(console.begin(), console.end(),
-                         "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n"),
-              1);
+    EXPECT_EQ(
+        std::count(console.begin(), console.end(),
+                   "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n"),
+        1);
 }
 
 TEST_F(ScriptBehaviours, ExecutionOrderOrdersTheUpdates)
