@@ -5,22 +5,33 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace kvapi
 {
 // Float-to-integer conversions of script code, with the results the target
 // hardware gives where C++ leaves them undefined: truncation toward zero,
 // saturation at the type's limits, NaN as 0.
-inline int32_t TruncateToInt32(double value)
+inline int32_t TruncateToInt32(float value)
 {
-    // Clamped first, so that the conversion is always defined; the selects
-    // compile without branches.
-    constexpr double kLow = static_cast<double>(std::numeric_limits<int32_t>::min());
-    constexpr double kHigh = static_cast<double>(std::numeric_limits<int32_t>::max());
-    double clamped = value < kLow ? kLow : value;
-    clamped = clamped > kHigh ? kHigh : clamped;
-    const int32_t result = static_cast<int32_t>(clamped == clamped ? clamped : 0.0);
-    return result;
+#if defined(__SSE__)
+    // The processor's truncation is defined for every input (NaN and values
+    // out of range give INT32_MIN); only NaN and the top end need a select.
+    int32_t result = _mm_cvtt_ss2si(_mm_set_ss(value));
+    result = value >= 2147483648.0f ? std::numeric_limits<int32_t>::max() : result;
+    return value == value ? result : 0;
+#else
+    // Clamped in float first, so that the conversion is always defined.
+    // 2147483520 is the largest float below 2^31; from 2^31 on the result saturates.
+    constexpr float kLow = -2147483648.0f;
+    constexpr float kHighestInRange = 2147483520.0f;
+    float clamped = value < kLow ? kLow : value;
+    clamped = clamped > kHighestInRange ? kHighestInRange : clamped;
+    int32_t result = static_cast<int32_t>(clamped == clamped ? clamped : 0.0f);
+    return value >= 2147483648.0f ? std::numeric_limits<int32_t>::max() : result;
+#endif
 }
 uint8_t TruncateToByte(float value);
 // The class library's float equality: equal values (+0 equals -0) or both NaN.

@@ -81,6 +81,12 @@ TEST(MathfTest, ToIntConversionsOfNaNAndOutOfRangeValues)
         {&Mathf::CeilToInt, 1.2f, 2},
         {&Mathf::CeilToInt, -1.8f, -1},
         {&Mathf::FloorToInt, -1.2f, -2},
+        // The edges of the range: the largest float below 2^31 converts
+        // exactly, 2^31 saturates, -2^31 is in range and the float below it saturates.
+        {&Mathf::FloorToInt, 2147483520.0f, 2147483520},
+        {&Mathf::FloorToInt, 2147483648.0f, std::numeric_limits<int32_t>::max()},
+        {&Mathf::CeilToInt, -2147483648.0f, std::numeric_limits<int32_t>::min()},
+        {&Mathf::CeilToInt, -2147483904.0f, std::numeric_limits<int32_t>::min()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.convert(c.value), c.expected) << c.value;
