@@ -150,6 +150,13 @@ public:
     void SetPolygonMode(bool wireframe);
     void SetStencilState(const DeviceStencilStateGLES* state, int32_t reference);
     void BindFramebuffer(int32_t index, uint32_t name);
+    uint32_t CreateFramebuffer();
+    // A draw or read binding of the name falls back to the fallback (0 when
+    // it is the name itself). Ignores 0 and -1; leaves the name -1.
+    void DeleteFramebuffer(uint32_t& name, uint32_t fallback);
+    // True when the framebuffer is complete; an incomplete one is reported
+    // as an error with its attachments when asked. The draw binding is kept.
+    bool CheckFramebufferStatus(uint32_t name, bool report);
     uint32_t GetFramebufferBinding(int32_t index) const
     {
         return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer;
@@ -229,7 +236,7 @@ public:
     }
 
 private:
-    friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
+    friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t& level);
     friend void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup);
 
     int32_t RemapBufferTarget(int32_t targetIndex) const
@@ -282,10 +289,10 @@ void SetCurrentGLApi(GLApi* api);
 // GetGLProcAddress.
 void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup = &GetGLProcAddress);
 
-// Makes the object current, records the level in the GL capabilities, loads
-// the table and builds the translation from the capabilities. Capability
-// detection is not part of it yet: the GL capabilities are taken as they stand.
-void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
+// Makes the object current, loads the table, detects the capabilities of the
+// current context (settling the level, written back), builds the translation
+// and probes the render-texture formats.
+void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t& level);
 
 // Drains and reports the queued GL errors (at most eleven per call).
 void CheckGLError(GLApi& api, const char* context, const char* file, int line);

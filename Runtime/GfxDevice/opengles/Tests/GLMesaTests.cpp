@@ -160,7 +160,9 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
         api.UploadTextureImage(texture, kTexDim2D, 0, c.format, 0, 2, 2, 1, c.bytes, c.data);
         GLuint framebuffer = 0;
         api.glGenFramebuffers(1, &framebuffer);
+        // Draw and read targets are separate on ES 3: reading needs the read binding.
         api.BindFramebuffer(0, framebuffer);
+        api.BindFramebuffer(1, framebuffer);
         api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         ASSERT_EQ(api.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         if (c.readFloat)
@@ -178,6 +180,7 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
                                            static_cast<const uint8_t*>(c.expected) + 16));
         }
         api.BindFramebuffer(0, 0);
+        api.BindFramebuffer(1, 0);
         api.glDeleteFramebuffers(1, &framebuffer);
         api.DeleteTexture(texture);
         LogCapture errors;
@@ -264,7 +267,9 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
         const int32_t layer = c.dimension == kTexDim3D ? std::max(depth >> last, 1) - 1 : c.layers - 1;
         GLuint framebuffer = 0;
         api.glGenFramebuffers(1, &framebuffer);
+        // Draw and read targets are separate on ES 3: reading needs the read binding.
         api.BindFramebuffer(0, framebuffer);
+        api.BindFramebuffer(1, framebuffer);
         if (c.dimension == kTexDimCUBE)
             api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer,
                                        texture, last);
@@ -280,6 +285,7 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
         EXPECT_EQ(pixel[0], last * 10);
         EXPECT_EQ(pixel[1], expectedFace * 10 + expectedLayer);
         api.BindFramebuffer(0, 0);
+        api.BindFramebuffer(1, 0);
         api.glDeleteFramebuffers(1, &framebuffer);
         uint32_t name = texture;
         api.DeleteTexture(name);
@@ -289,4 +295,63 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
     }
     main.has3DTextures = saved3D;
     main.has2DArrayTextures = savedArrays;
+}
+
+TEST_F(MesaGL, DetectionReadsTheDriverAndProbesRenderTextures)
+{
+    int32_t level = kGLLevelES30;
+    InitGLApi(api, nullptr, level);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(level, kGLLevelES30);
+    EXPECT_EQ(caps.gl.level, kGLLevelES30);
+    EXPECT_EQ(caps.deviceName.rfind("llvmpipe (", 0), 0u) << caps.deviceName;
+    EXPECT_EQ(caps.shaderLevel, 40);
+    ASSERT_EQ(caps.shaderPlatformKeywordCount, 1);
+    EXPECT_STREQ(caps.shaderPlatformKeywords[0], "gles3 ");
+    EXPECT_EQ(caps.gl.glesMajorVersion, 3);
+    EXPECT_EQ(caps.driverName.rfind("Mesa ", 0), 0u) << caps.driverName;
+    EXPECT_EQ(caps.gl.majorVersion, 3);
+    EXPECT_GE(caps.gl.minorVersion, 2);
+
+    struct Flag
+    {
+        const char* name;
+        bool value, expected;
+    } flags[] = {
+        {"S3TC", caps.hasS3TCCompression, true},
+        {"ETC2", caps.textureFormatSupported[41], true},
+        {"ASTC", caps.textureFormatSupported[48], true},
+        {"float", caps.textureFormatSupported[20], true},
+        {"PVRTC", caps.textureFormatSupported[30], false},
+        {"ATC", caps.textureFormatSupported[35], false},
+        {"shadow samplers", caps.hasShadowSamplers, false},
+        {"auto-resolving multisample", caps.hasAutoResolvingMultisample, false},
+        {"multisampled render textures", caps.hasMultisampledRenderTextures, true},
+        {"separate framebuffer targets", caps.gl.hasMultisampleResolve, true},
+        {"copy buffers", caps.gl.hasCopyBuffer, true},
+    };
+    for (const Flag& f : flags)
+        EXPECT_EQ(f.value, f.expected) << f.name;
+    EXPECT_EQ(caps.gl.bufferUploadTarget, kGLBufferCopyWrite);
+    EXPECT_EQ(caps.gl.framebufferBindTarget, static_cast<int32_t>(GL_FRAMEBUFFER));
+
+    // What the probe finds on llvmpipe: every colour format the level allows
+    // renders; depth, shadow and the 32-bit default are not probed.
+    const bool expected[kRTFormatCount] = {true, true, true, false, true, true, true, true, true,  true,  false, true,
+                                           true, true, true, true,  true, true, true, true, false, false, true};
+    for (int format = 0; format < kRTFormatCount; ++format)
+        EXPECT_EQ(caps.renderTextureFormatSupported[format], expected[format]) << "format " << format;
+    EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+
+    // The ES 2.0 level on the same context reads the ES 2.0 extension list.
+    level = kGLLevelES20;
+    InitGLApi(api, nullptr, level);
+    EXPECT_EQ(caps.gl.level, kGLLevelES20);
+    EXPECT_FALSE(caps.gl.hasShaderTextureLod);
+    EXPECT_STREQ(caps.shaderPlatformKeywords[0], "gles ");
+    for (int format : {17, 18, 19})
+        EXPECT_FALSE(caps.renderTextureFormatSupported[format]) << "format " << format;
+
+    level = kGLLevelES31AEP;
+    InitGLApi(api, nullptr, level);
 }
