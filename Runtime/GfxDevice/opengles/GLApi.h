@@ -157,6 +157,7 @@ public:
     // True when the framebuffer is complete; an incomplete one is reported
     // as an error with its attachments when asked. The draw binding is kept.
     bool CheckFramebufferStatus(uint32_t name, bool report);
+    void DrawBuffers(int32_t count, const uint32_t* buffers);
     uint32_t GetFramebufferBinding(int32_t index) const
     {
         return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer;

@@ -95,3 +95,12 @@ bool GLApi::CheckFramebufferStatus(uint32_t name, bool report)
     BindFramebuffer(0, previous);
     return complete;
 }
+
+void GLApi::DrawBuffers(int32_t count, const uint32_t* buffers)
+{
+    // Desktop GL takes a single buffer through glDrawBuffer.
+    if (IsGLESLevel(GetGLCaps().level) || count > 1 || glDrawBuffer == nullptr)
+        glDrawBuffers(count, buffers);
+    else
+        glDrawBuffer(buffers[0]);
+}

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeFramebufferDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cmath>
@@ -354,4 +355,69 @@ TEST_F(MesaGL, DetectionReadsTheDriverAndProbesRenderTextures)
 
     level = kGLLevelES31AEP;
     InitGLApi(api, nullptr, level);
+}
+
+TEST_F(MesaGL, DontCareLoadClearsOnTileBasedPathsAndKeepLoadKeeps)
+{
+    // Mesa is treated as the platform's tile-based GPU.
+    int32_t level = kGLLevelES30;
+    InitGLApi(api, nullptr, level);
+    api.ResetState(nullptr);
+    ASSERT_TRUE(GetGLCaps().powerVRorMaliFramebufferWorkaround);
+
+    const uint32_t texture = api.CreateTexture(kTexDim2D, 3, 1, 4, 4, 1);
+    FakeFramebufferDevice device(api);
+    device.textures[1] = texture;
+    FramebufferCacheGLES cache(api, device);
+    const uint32_t fallback = api.CreateFramebuffer();
+    cache.SetDefaultFramebuffer(fallback);
+    RenderSurfaceGLES surface = MakeTestSurface(1, 4, 4, 3);
+
+    struct Case
+    {
+        uint8_t load;
+        uint8_t expected[4];
+    } cases[] = {{kSurfaceLoadKeep, {255, 0, 0, 255}}, {kSurfaceLoadDontCare, {0, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.load));
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
+        cache.Clear(kGfxClearColor, red, 1.0f, 0);
+        cache.SetRenderTargetsByIndex(0, false);
+        cache.PrepareRenderPass();
+
+        surface.loadAction = c.load;
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
+        cache.PrepareRenderPass();
+        api.BindFramebuffer(1, cache.GetActiveFramebuffer());
+        uint8_t pixel[4] = {};
+        api.glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), std::vector<uint8_t>(c.expected, c.expected + 4));
+    }
+    api.BindFramebuffer(0, 0);
+    api.BindFramebuffer(1, 0);
+    uint32_t name = texture;
+    api.DeleteTexture(name);
+    uint32_t framebuffer = fallback;
+    api.DeleteFramebuffer(framebuffer, 0);
+    LogCapture errors;
+    CheckGLError(api, "don't-care loads", __FILE__, __LINE__);
+    EXPECT_TRUE(errors.lines().empty());
+    level = kGLLevelES31AEP;
+    InitGLApi(api, nullptr, level);
+}
+
+TEST_F(MesaGL, AnIncompleteFramebufferIsReportedOnlyWhenAsked)
+{
+    uint32_t framebuffer = api.CreateFramebuffer();
+    LogCapture log;
+    EXPECT_FALSE(api.CheckFramebufferStatus(framebuffer, false));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(api.CheckFramebufferStatus(framebuffer, true));
+    EXPECT_TRUE(log.Contains("Framebuffer fail: INCOMPLETE_MISSING_ATTACHMENT\nDetailed description:\n"));
+    // The previous draw binding is back.
+    EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+    api.DeleteFramebuffer(framebuffer, 0);
+    EXPECT_EQ(framebuffer, kGLUnknownName);
 }
