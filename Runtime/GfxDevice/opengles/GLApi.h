@@ -158,6 +158,21 @@ public:
     // as an error with its attachments when asked. The draw binding is kept.
     bool CheckFramebufferStatus(uint32_t name, bool report);
     void DrawBuffers(int32_t count, const uint32_t* buffers);
+    // Copies a rectangle between framebuffers (read-buffer index as the draw
+    // buffer table, 1 keeping the current one); a scaled copy from a
+    // multisampled source resolves through the intermediate framebuffer
+    // unless scaled resolves are supported. Bindings are restored.
+    void BlitFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, uint32_t intermediate,
+                         int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
+                         int32_t destinationX, int32_t destinationY, int32_t destinationWidth,
+                         int32_t destinationHeight, int32_t blitMaskIndex);
+    void CopyFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, int32_t width, int32_t height,
+                         int32_t blitMaskIndex);
+    // Red, green, blue, alpha, depth and stencil bits, samples, sample
+    // buffers, coverage samples and coverage buffers of the bound framebuffer.
+    void GetFramebufferInfo(int32_t info[10]);
+    uint32_t CreateRenderbuffer(int32_t samples, GLFormat format, int32_t width, int32_t height);
+    void DeleteRenderbuffer(uint32_t& name);
     uint32_t GetFramebufferBinding(int32_t index) const
     {
         return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLEnumTranslation.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <string>
@@ -103,4 +104,105 @@ void GLApi::DrawBuffers(int32_t count, const uint32_t* buffers)
         glDrawBuffers(count, buffers);
     else
         glDrawBuffer(buffers[0]);
+}
+
+void GLApi::BlitFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, uint32_t intermediate,
+                            int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
+                            int32_t destinationX, int32_t destinationY, int32_t destinationWidth,
+                            int32_t destinationHeight, int32_t blitMaskIndex)
+{
+    const GraphicsCapsGL& gl = GetGLCaps();
+    const uint32_t savedDraw = m_DrawFramebuffer, savedRead = m_ReadFramebuffer;
+    const GLint savedReadBuffer = GetInteger(GL_READ_BUFFER);
+    BindFramebuffer(0, source);
+    const GLint samples = GetInteger(GL_SAMPLES);
+
+    const bool sameSize = sourceWidth == destinationWidth && sourceHeight == destinationHeight;
+    const GLenum filter = sameSize ? GL_NEAREST : (samples > 1 ? GL_SCALED_RESOLVE_FASTEST_EXT : GL_LINEAR);
+    if (gl.rebindFramebuffersBeforeBlit)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, savedRead);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, savedDraw);
+    }
+    BindFramebuffer(1, source);
+    bool readBufferChanged = false;
+    if (readBufferIndex != 1)
+    {
+        glReadBuffer(GetGLDrawBuffer(source == 0 ? 2 : readBufferIndex));
+        readBufferChanged = true;
+    }
+    const GLbitfield mask = GetGLBlitMask(blitMaskIndex);
+    const int32_t sx1 = sourceX + sourceWidth, sy1 = sourceY + sourceHeight;
+    const int32_t dx1 = destinationX + destinationWidth, dy1 = destinationY + destinationHeight;
+    if (samples <= 1 || sameSize || gl.hasMultisampleBlitScaled)
+    {
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sourceX, sourceY, sx1, sy1, destinationX, destinationY, dx1, dy1, mask, filter);
+    }
+    else
+    {
+        // Resolve at the source size first, then scale the resolved copy.
+        BindFramebuffer(0, intermediate);
+        glBlitFramebuffer(sourceX, sourceY, sx1, sy1, sourceX, sourceY, sx1, sy1, mask, GL_NEAREST);
+        BindFramebuffer(1, intermediate);
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sourceX, sourceY, sx1, sy1, destinationX, destinationY, dx1, dy1, mask, GL_LINEAR);
+    }
+    BindFramebuffer(1, savedRead);
+    if (readBufferChanged)
+        glReadBuffer(static_cast<GLenum>(savedReadBuffer));
+    BindFramebuffer(0, savedDraw);
+}
+
+void GLApi::CopyFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, int32_t width,
+                            int32_t height, int32_t blitMaskIndex)
+{
+    if (!GetGLCaps().hasFramebufferBlit)
+        return;
+    BlitFramebuffer(source, readBufferIndex, destination, 0, 0, 0, width, height, 0, 0, width, height, blitMaskIndex);
+}
+
+void GLApi::GetFramebufferInfo(int32_t info[10])
+{
+    for (int i = 0; i < 10; ++i)
+        info[i] = 0;
+    const uint32_t bits[5] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS};
+    for (int i = 0; i < 5; ++i)
+        info[i] = GetInteger(bits[i]);
+    if (GetGraphicsCaps().hasStencil)
+        info[5] = GetInteger(GL_STENCIL_BITS);
+    if (GetGraphicsCaps().hasMultisampledRenderTextures)
+    {
+        info[6] = GetInteger(GL_SAMPLES);
+        info[7] = GetInteger(GL_SAMPLE_BUFFERS);
+    }
+    if (GetGLCaps().hasCoverageSample)
+    {
+        info[8] = GetInteger(GL_COVERAGE_SAMPLES_NV);
+        info[9] = GetInteger(GL_COVERAGE_BUFFERS_NV);
+    }
+}
+
+uint32_t GLApi::CreateRenderbuffer(int32_t samples, GLFormat format, int32_t width, int32_t height)
+{
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    const GLenum internalFormat = m_TranslationView->GetGLFormatDesc(format).internalFormat;
+    if (samples > 1 && GetGraphicsCaps().hasMultisampledRenderTextures && glRenderbufferStorageMultisample != nullptr)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void GLApi::DeleteRenderbuffer(uint32_t& name)
+{
+    if (name == 0 || name == kGLUnknownName)
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLuint glName = name;
+    glDeleteRenderbuffers(1, &glName);
+    name = kGLUnknownName;
 }

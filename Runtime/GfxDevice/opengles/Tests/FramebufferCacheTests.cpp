@@ -178,3 +178,47 @@ TEST_F(FramebufferCache, DontCareLoadsInvalidateOrClearByWorkaround)
         EXPECT_EQ(depth.loadAction, kSurfaceLoadKeep);
     }
 }
+
+TEST_F(FramebufferCache, BlitFilterFollowsSizeAndSamples)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t samples, width;
+        bool scaledResolve;
+        std::vector<std::string> blits;
+    } cases[] = {
+        {"equal from multisampled",
+         4,
+         16,
+         false,
+         {glrec::Call("glBlitFramebuffer", 0, 0, 16, 16, 0, 0, 16, 16, GL_COLOR_BUFFER_BIT, GL_NEAREST)}},
+        {"scaled single-sampled",
+         1,
+         32,
+         false,
+         {glrec::Call("glBlitFramebuffer", 0, 0, 16, 16, 0, 0, 32, 16, GL_COLOR_BUFFER_BIT, GL_LINEAR)}},
+        {"scaled multisampled, scaled resolve",
+         4,
+         32,
+         true,
+         {glrec::Call("glBlitFramebuffer", 0, 0, 16, 16, 0, 0, 32, 16, GL_COLOR_BUFFER_BIT,
+                      GL_SCALED_RESOLVE_FASTEST_EXT)}},
+        {"scaled multisampled in two steps",
+         4,
+         32,
+         false,
+         {glrec::Call("glBlitFramebuffer", 0, 0, 16, 16, 0, 0, 16, 16, GL_COLOR_BUFFER_BIT, GL_NEAREST),
+          glrec::Call("glBlitFramebuffer", 0, 0, 16, 16, 0, 0, 32, 16, GL_COLOR_BUFFER_BIT, GL_LINEAR)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        glrec::S().integers[GL_SAMPLES] = c.samples;
+        GetGLCaps().hasMultisampleBlitScaled = c.scaledResolve;
+        calls().clear();
+        api.BlitFramebuffer(10, 3, 11, 12, 0, 0, 16, 16, 0, 0, c.width, 16, 0);
+        EXPECT_EQ(glrec::Calls("glBlitFramebuffer"), c.blits);
+        EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+    }
+}
