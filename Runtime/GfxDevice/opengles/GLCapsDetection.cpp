@@ -4,6 +4,7 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 
 namespace
 {
-GLDeviceGenerationQuery g_DeviceGeneration = nullptr;
-
 bool IsES3(int32_t level)
 {
     return level >= kGLLevelES30 && level <= kGLLevelES31AEP;
@@ -219,11 +218,6 @@ void FillSharedGLBlock(GraphicsCaps& caps)
 }
 } // namespace
 
-void SetGLDeviceGenerationQuery(GLDeviceGenerationQuery query)
-{
-    g_DeviceGeneration = query;
-}
-
 bool HasGLRGTextures(const GLApi& api, int32_t level, bool clamped)
 {
     if (IsDesktop(level) || IsES3(level))
@@ -305,7 +299,8 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         PrintLongConsoleText(extensions.c_str());
 
     caps.shaderLevel = ShaderLevelFor(L);
-    const int32_t generation = g_DeviceGeneration != nullptr ? g_DeviceGeneration() : 17;
+    const GLPlatformServices& services = GetGLPlatformServices();
+    const int32_t generation = services.getIOSDeviceGeneration != nullptr ? services.getIOSDeviceGeneration() : 17;
     caps.activeTier.store(generation > 17 ? 1 : 0, std::memory_order_relaxed);
     caps.autoVertexChannels = 134;
     const int32_t memory = GetPhysicalMemoryMB();

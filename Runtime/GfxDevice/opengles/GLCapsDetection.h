@@ -23,8 +23,3 @@ bool HasGLRGTextures(const GLApi& api, int32_t level, bool clamped);
 // Whether a 16 x 16 texture of the render-texture format makes a complete
 // framebuffer. Leaves framebuffer 0 and no 2D texture bound.
 bool ProbeGLRenderTarget(GLApi& api, int32_t renderTextureFormat);
-
-// The device generation the platform reports; 17 (the first tier) unless a
-// platform binding installs its own.
-using GLDeviceGenerationQuery = int32_t (*)();
-void SetGLDeviceGenerationQuery(GLDeviceGenerationQuery query);

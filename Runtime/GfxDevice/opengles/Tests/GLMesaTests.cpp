@@ -3,6 +3,8 @@
 
 #include "Platform/System/GLESContext.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeFramebufferDevice.h"
@@ -420,4 +422,57 @@ TEST_F(MesaGL, AnIncompleteFramebufferIsReportedOnlyWhenAsked)
     EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
     api.DeleteFramebuffer(framebuffer, 0);
     EXPECT_EQ(framebuffer, kGLUnknownName);
+}
+
+TEST_F(MesaGL, BlitDrawsATextureExactlyAndRestoresViewportAndScissor)
+{
+    const uint8_t checker[16] = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 255, 255, 255, 40};
+    const uint32_t source = api.CreateTexture(kTexDim2D, 3, 1, 2, 2, 1);
+    api.UploadTextureImage(source, kTexDim2D, 0, 3, 0, 2, 2, 1, sizeof(checker), checker);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const uint32_t destination = api.CreateTexture(kTexDim2D, 3, 1, 2, 2, 1);
+    const uint32_t framebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    api.BindFramebuffer(1, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination, 0);
+    api.glViewport(0, 0, 2, 2);
+    // The fake device keeps raster state to itself; the blit needs no culling.
+    api.SetCullMode(0);
+
+    FakeThreadableDevice gfx;
+    FakeFramebufferDevice textures(api);
+    textures.textures[5] = source;
+    GLUnitTextureState units;
+    uint32_t dirty = 0;
+    BlitTargetGLES target{gfx, api, units, textures, dirty};
+    BlitProgramGLES blit;
+    ASSERT_TRUE(blit.Prepare(gfx, api, 0, false));
+    blit.DrawFull(target, 5);
+    EXPECT_EQ(dirty, 7u);
+
+    uint8_t pixels[16] = {};
+    api.glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const uint8_t opaque[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 16), std::vector<uint8_t>(opaque, opaque + 16));
+
+    gfx.SetViewport({1, 2, 3, 4});
+    gfx.SetScissorRect({5, 6, 7, 8});
+    blit.DrawRegion(target, 2, 2, 5, 0, 0, 1, 1, {0, 0, 2, 2});
+    EXPECT_EQ(gfx.GetViewport().x, 1);
+    EXPECT_EQ(gfx.GetViewport().height, 4);
+    EXPECT_TRUE(gfx.IsScissorEnabled());
+    EXPECT_EQ(gfx.GetScissorRect().width, 7);
+
+    blit.Release(api);
+    api.BindFramebuffer(0, 0);
+    api.BindFramebuffer(1, 0);
+    uint32_t name = framebuffer;
+    api.DeleteFramebuffer(name, 0);
+    uint32_t a = source, b = destination;
+    api.DeleteTexture(a);
+    api.DeleteTexture(b);
+    LogCapture errors;
+    CheckGLError(api, "blit", __FILE__, __LINE__);
+    EXPECT_TRUE(errors.lines().empty());
 }
