@@ -23,11 +23,14 @@ protected:
     GLContextRegistry registry{device};
 };
 
-// Runs a block with the command line holding one option.
+// Runs a block with the command line holding one option. The command line
+// is kept, not copied: the arguments live as long as the process.
 template <typename F> void WithOption(const char* option, F f)
 {
-    const char* args[] = {"tests", option};
-    SetupCommandLine(option != nullptr ? 2 : 1, args);
+    static const char* args[2];
+    args[0] = "tests";
+    args[1] = option;
+    SetupCommandLine(2, args);
     f();
     SetupCommandLine(1, args);
 }
