@@ -215,6 +215,20 @@ void FillSharedGLBlock(GraphicsCaps& caps)
     caps.hasCoverageSample = gl.hasCoverageSample;
     caps.glMajorVersion = gl.majorVersion;
     caps.glMinorVersion = gl.minorVersion;
+
+    // Switches of the shared block derived from the same level and flags.
+    const int32_t level = gl.level;
+    caps.runsES2Programs = false;
+    caps.runsES3Programs = gl.hasES3Compatibility;
+    caps.runsES31Programs = gl.hasES31Compatibility;
+    caps.glWorkaroundA = caps.glWorkaroundB = caps.glWorkaroundC = caps.glWorkaroundH = false;
+    caps.aboveES2Level = level != kGLLevelES20;
+    caps.isCoreLevel = IsDesktop(level);
+    caps.es31OrCore = InRange(level, kGLLevelES31, kGLLevelES31AEP) || IsDesktop(level);
+    caps.es3OrCoreA = caps.es3OrCoreB = IsES3(level) || IsDesktop(level);
+    caps.amdCore45 = gl.rebindFramebuffersBeforeBlit;
+    caps.es2CompatibleOrNotIntel = gl.hasReadFormatQuery;
+    caps.glAlwaysTrue = true;
 }
 } // namespace
 
@@ -353,6 +367,11 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     caps.has3DTextures = L == kGLLevelES20 ? ext.Any({"GL_OES_texture_3D"}) : true;
     caps.has2DArrayTextures = L != kGLLevelES20 && !gl.isVivante;
     caps.clearHonoursViewport = false;
+    caps.clipDepthMinusOneToOne = true;
+    caps.hdrDeferredShading = L != kGLLevelES20;
+    caps.prefersFullClears = caps.hasHiddenSurfaceRemoval = true;
+    caps.deferredCapable = desktop;
+    caps.hasLinearColorSpace = false;
 
     // Depth.
     gl.hasPackedDepthStencil =

@@ -91,7 +91,8 @@ protected:
                                    {GL_MAX_VERTEX_ATTRIBS, 16},
                                    {GL_MAX_COLOR_ATTACHMENTS, 12},
                                    {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16},
-                                   {GL_MAX_SAMPLES, 4}})
+                                   {GL_MAX_SAMPLES, 4},
+                                   {GL_MAX_TRANSFORM_FEEDBACK_BUFFERS, 4}})
             d.integers.emplace(name, value);
         InstallScript(api);
         ScopedArguments commandLine(std::move(args));
@@ -166,6 +167,10 @@ TEST_F(GLCapsDetection, LevelDecidesShaderLevelKeywordAndInstancing)
         EXPECT_EQ(caps.isOpenGLES, IsGLESLevel(c.level));
         EXPECT_EQ(caps.notOpenGLES, !IsGLESLevel(c.level));
         EXPECT_EQ(caps.gl.isGLES, IsGLESLevel(c.level));
+        EXPECT_EQ(caps.isCoreLevel, IsGLCoreLevel(c.level));
+        EXPECT_EQ(caps.aboveES2Level, c.level != kGLLevelES20);
+        EXPECT_EQ(caps.es3OrCoreA, c.level != kGLLevelES20);
+        EXPECT_EQ(caps.hasTransformFeedback, c.level != kGLLevelES20);
     }
 }
 
@@ -347,4 +352,40 @@ TEST_F(GLCapsDetection, PrintsTheDriverAndReportsAnEmptyExtensionList)
     Detect(listed, kGLLevelES30, 3, 0, {"GL_EXT_one", "GL_EXT_two"});
     EXPECT_TRUE(log.Contains("GL_EXT_one GL_EXT_two"));
     EXPECT_FALSE(log.Contains("glGetString(GL_EXTENSIONS) - failure"));
+}
+
+TEST_F(GLCapsDetection, ProbedFormatsFollowFramebufferCompleteness)
+{
+    api.glGenFramebuffers = &glrec::GenNames;
+    struct Case
+    {
+        GLenum status;
+        bool probed;
+    } cases[] = {{GL_FRAMEBUFFER_UNSUPPORTED, false}, {GL_FRAMEBUFFER_COMPLETE, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        static GLenum s_Status;
+        s_Status = c.status;
+        api.glCheckFramebufferStatus = [](GLenum) { return s_Status; };
+        GraphicsCaps caps;
+        caps.gl.level = kGLLevelES30;
+        caps.hasDepthTextures = false;
+        LogCapture log;
+        DetectGLRenderTextureFormats(api, caps);
+        // An incomplete probe is no error: nothing is logged.
+        EXPECT_TRUE(log.lines().empty());
+        for (int format : {2, 4, 5, 6, 8, 11, 12, 13, 14, 15, 17, 18, 19, 22})
+            EXPECT_EQ(caps.renderTextureFormatSupported[format], c.probed) << "format " << format;
+        // Formats that are not probed.
+        EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
+        EXPECT_FALSE(caps.renderTextureFormatSupported[1]);
+        EXPECT_FALSE(caps.renderTextureFormatSupported[10]);
+        EXPECT_TRUE(caps.renderTextureFormatSupported[16]);
+        EXPECT_TRUE(caps.renderTextureFormatSupported[7]);
+        // Each probe cleans up after itself.
+        EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+        EXPECT_EQ(glrec::Calls("glDeleteFramebuffers").size(), glrec::Calls("glDeleteTextures").size());
+        calls().clear();
+    }
 }
