@@ -3,6 +3,7 @@
 #include "Platform/System/EGLSurfaceless.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
+#include "Runtime/GfxDevice/opengles/GLCapsDetection.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstring>
@@ -362,12 +363,14 @@ void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup)
 #undef FILL_GATED
 }
 
-void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level)
+void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t& level)
 {
     (void)defaults;
     SetCurrentGLApi(&api);
     GetGLCaps().level = level;
     GetGraphicsCaps().glLevel = level;
     LoadGLFunctionTable(api, level);
+    DetectGLCaps(api, GetGraphicsCaps(), level);
     InitGLEnumTranslation(*api.m_TranslationView, GetGLCaps(), level);
+    DetectGLRenderTextureFormats(api, GetGraphicsCaps());
 }

@@ -150,6 +150,29 @@ public:
     void SetPolygonMode(bool wireframe);
     void SetStencilState(const DeviceStencilStateGLES* state, int32_t reference);
     void BindFramebuffer(int32_t index, uint32_t name);
+    uint32_t CreateFramebuffer();
+    // A draw or read binding of the name falls back to the fallback (0 when
+    // it is the name itself). Ignores 0 and -1; leaves the name -1.
+    void DeleteFramebuffer(uint32_t& name, uint32_t fallback);
+    // True when the framebuffer is complete; an incomplete one is reported
+    // as an error with its attachments when asked. The draw binding is kept.
+    bool CheckFramebufferStatus(uint32_t name, bool report);
+    void DrawBuffers(int32_t count, const uint32_t* buffers);
+    // Copies a rectangle between framebuffers (read-buffer index as the draw
+    // buffer table, 1 keeping the current one); a scaled copy from a
+    // multisampled source resolves through the intermediate framebuffer
+    // unless scaled resolves are supported. Bindings are restored.
+    void BlitFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, uint32_t intermediate,
+                         int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
+                         int32_t destinationX, int32_t destinationY, int32_t destinationWidth,
+                         int32_t destinationHeight, int32_t blitMaskIndex);
+    void CopyFramebuffer(uint32_t source, int32_t readBufferIndex, uint32_t destination, int32_t width, int32_t height,
+                         int32_t blitMaskIndex);
+    // Red, green, blue, alpha, depth and stencil bits, samples, sample
+    // buffers, coverage samples and coverage buffers of the bound framebuffer.
+    void GetFramebufferInfo(int32_t info[10]);
+    uint32_t CreateRenderbuffer(int32_t samples, GLFormat format, int32_t width, int32_t height);
+    void DeleteRenderbuffer(uint32_t& name);
     uint32_t GetFramebufferBinding(int32_t index) const
     {
         return index == 0 ? m_DrawFramebuffer : m_ReadFramebuffer;
@@ -229,7 +252,7 @@ public:
     }
 
 private:
-    friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
+    friend void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t& level);
     friend void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup);
 
     int32_t RemapBufferTarget(int32_t targetIndex) const
@@ -282,10 +305,10 @@ void SetCurrentGLApi(GLApi* api);
 // GetGLProcAddress.
 void LoadGLFunctionTable(GLApi& api, int32_t level, GLProcLookup lookup = &GetGLProcAddress);
 
-// Makes the object current, records the level in the GL capabilities, loads
-// the table and builds the translation from the capabilities. Capability
-// detection is not part of it yet: the GL capabilities are taken as they stand.
-void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t level);
+// Makes the object current, loads the table, detects the capabilities of the
+// current context (settling the level, written back), builds the translation
+// and probes the render-texture formats.
+void InitGLApi(GLApi& api, GLContextDefaults* defaults, int32_t& level);
 
 // Drains and reports the queued GL errors (at most eleven per call).
 void CheckGLError(GLApi& api, const char* context, const char* file, int line);

@@ -265,7 +265,9 @@ void GLApi::EnableVertexArrayAttrib(int32_t attribute, uint32_t buffer, int32_t 
     if (m_CacheEnabled && m_VertexAttribs[attribute] == desc)
         return;
     m_VertexAttribs[attribute] = desc;
-    BindBuffer(buffer, kGLBufferArray);
+    // Attribute pointers read GL_ARRAY_BUFFER itself: no upload-target remap here.
+    if (!m_CacheEnabled || m_BufferBindings[kGLBufferArray] != buffer)
+        ChangeBuffer(buffer, kGLBufferArray, GL_ARRAY_BUFFER);
     const uint32_t type = m_TranslationView->GetVertexType(vertexFormat);
     const void* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
     if (kind == 2)

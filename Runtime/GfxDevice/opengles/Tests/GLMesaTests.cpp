@@ -3,8 +3,11 @@
 
 #include "Platform/System/GLESContext.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeFramebufferDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cmath>
@@ -160,7 +163,9 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
         api.UploadTextureImage(texture, kTexDim2D, 0, c.format, 0, 2, 2, 1, c.bytes, c.data);
         GLuint framebuffer = 0;
         api.glGenFramebuffers(1, &framebuffer);
+        // Draw and read targets are separate on ES 3: reading needs the read binding.
         api.BindFramebuffer(0, framebuffer);
+        api.BindFramebuffer(1, framebuffer);
         api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         ASSERT_EQ(api.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         if (c.readFloat)
@@ -178,6 +183,7 @@ TEST_F(MesaGL, UploadedTexelsReadBackExactly)
                                            static_cast<const uint8_t*>(c.expected) + 16));
         }
         api.BindFramebuffer(0, 0);
+        api.BindFramebuffer(1, 0);
         api.glDeleteFramebuffers(1, &framebuffer);
         api.DeleteTexture(texture);
         LogCapture errors;
@@ -264,7 +270,9 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
         const int32_t layer = c.dimension == kTexDim3D ? std::max(depth >> last, 1) - 1 : c.layers - 1;
         GLuint framebuffer = 0;
         api.glGenFramebuffers(1, &framebuffer);
+        // Draw and read targets are separate on ES 3: reading needs the read binding.
         api.BindFramebuffer(0, framebuffer);
+        api.BindFramebuffer(1, framebuffer);
         if (c.dimension == kTexDimCUBE)
             api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer,
                                        texture, last);
@@ -280,6 +288,7 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
         EXPECT_EQ(pixel[0], last * 10);
         EXPECT_EQ(pixel[1], expectedFace * 10 + expectedLayer);
         api.BindFramebuffer(0, 0);
+        api.BindFramebuffer(1, 0);
         api.glDeleteFramebuffers(1, &framebuffer);
         uint32_t name = texture;
         api.DeleteTexture(name);
@@ -289,4 +298,181 @@ TEST_F(MesaGL, EveryDimensionAllocatesAndUploadsEachLevel)
     }
     main.has3DTextures = saved3D;
     main.has2DArrayTextures = savedArrays;
+}
+
+TEST_F(MesaGL, DetectionReadsTheDriverAndProbesRenderTextures)
+{
+    int32_t level = kGLLevelES30;
+    InitGLApi(api, nullptr, level);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(level, kGLLevelES30);
+    EXPECT_EQ(caps.gl.level, kGLLevelES30);
+    EXPECT_EQ(caps.deviceName.rfind("llvmpipe (", 0), 0u) << caps.deviceName;
+    EXPECT_EQ(caps.shaderLevel, 40);
+    ASSERT_EQ(caps.shaderPlatformKeywordCount, 1);
+    EXPECT_STREQ(caps.shaderPlatformKeywords[0], "gles3 ");
+    EXPECT_EQ(caps.gl.glesMajorVersion, 3);
+    EXPECT_EQ(caps.driverName.rfind("Mesa ", 0), 0u) << caps.driverName;
+    EXPECT_EQ(caps.gl.majorVersion, 3);
+    EXPECT_GE(caps.gl.minorVersion, 2);
+
+    struct Flag
+    {
+        const char* name;
+        bool value, expected;
+    } flags[] = {
+        {"S3TC", caps.hasS3TCCompression, true},
+        {"ETC2", caps.textureFormatSupported[41], true},
+        {"ASTC", caps.textureFormatSupported[48], true},
+        {"float", caps.textureFormatSupported[20], true},
+        {"PVRTC", caps.textureFormatSupported[30], false},
+        {"ATC", caps.textureFormatSupported[35], false},
+        {"shadow samplers", caps.hasShadowSamplers, false},
+        {"auto-resolving multisample", caps.hasAutoResolvingMultisample, false},
+        {"multisampled render textures", caps.hasMultisampledRenderTextures, true},
+        {"separate framebuffer targets", caps.gl.hasMultisampleResolve, true},
+        {"copy buffers", caps.gl.hasCopyBuffer, true},
+    };
+    for (const Flag& f : flags)
+        EXPECT_EQ(f.value, f.expected) << f.name;
+    EXPECT_EQ(caps.gl.bufferUploadTarget, kGLBufferCopyWrite);
+    EXPECT_EQ(caps.gl.framebufferBindTarget, static_cast<int32_t>(GL_FRAMEBUFFER));
+
+    // What the probe finds on llvmpipe: every colour format the level allows
+    // renders; depth, shadow and the 32-bit default are not probed.
+    const bool expected[kRTFormatCount] = {true, true, true, false, true, true, true, true, true,  true,  false, true,
+                                           true, true, true, true,  true, true, true, true, false, false, true};
+    for (int format = 0; format < kRTFormatCount; ++format)
+        EXPECT_EQ(caps.renderTextureFormatSupported[format], expected[format]) << "format " << format;
+    EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+
+    // The ES 2.0 level on the same context reads the ES 2.0 extension list.
+    level = kGLLevelES20;
+    InitGLApi(api, nullptr, level);
+    EXPECT_EQ(caps.gl.level, kGLLevelES20);
+    EXPECT_FALSE(caps.gl.hasShaderTextureLod);
+    EXPECT_STREQ(caps.shaderPlatformKeywords[0], "gles ");
+    for (int format : {17, 18, 19})
+        EXPECT_FALSE(caps.renderTextureFormatSupported[format]) << "format " << format;
+
+    level = kGLLevelES31AEP;
+    InitGLApi(api, nullptr, level);
+}
+
+TEST_F(MesaGL, DontCareLoadClearsOnTileBasedPathsAndKeepLoadKeeps)
+{
+    // Mesa is treated as the platform's tile-based GPU.
+    int32_t level = kGLLevelES30;
+    InitGLApi(api, nullptr, level);
+    api.ResetState(nullptr);
+    ASSERT_TRUE(GetGLCaps().powerVRorMaliFramebufferWorkaround);
+
+    const uint32_t texture = api.CreateTexture(kTexDim2D, 3, 1, 4, 4, 1);
+    FakeFramebufferDevice device(api);
+    device.textures[1] = texture;
+    FramebufferCacheGLES cache(api, device);
+    const uint32_t fallback = api.CreateFramebuffer();
+    cache.SetDefaultFramebuffer(fallback);
+    RenderSurfaceGLES surface = MakeTestSurface(1, 4, 4, 3);
+
+    struct Case
+    {
+        uint8_t load;
+        uint8_t expected[4];
+    } cases[] = {{kSurfaceLoadKeep, {255, 0, 0, 255}}, {kSurfaceLoadDontCare, {0, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.load));
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
+        cache.Clear(kGfxClearColor, red, 1.0f, 0);
+        cache.SetRenderTargetsByIndex(0, false);
+        cache.PrepareRenderPass();
+
+        surface.loadAction = c.load;
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
+        cache.PrepareRenderPass();
+        api.BindFramebuffer(1, cache.GetActiveFramebuffer());
+        uint8_t pixel[4] = {};
+        api.glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), std::vector<uint8_t>(c.expected, c.expected + 4));
+    }
+    api.BindFramebuffer(0, 0);
+    api.BindFramebuffer(1, 0);
+    uint32_t name = texture;
+    api.DeleteTexture(name);
+    uint32_t framebuffer = fallback;
+    api.DeleteFramebuffer(framebuffer, 0);
+    LogCapture errors;
+    CheckGLError(api, "don't-care loads", __FILE__, __LINE__);
+    EXPECT_TRUE(errors.lines().empty());
+    level = kGLLevelES31AEP;
+    InitGLApi(api, nullptr, level);
+}
+
+TEST_F(MesaGL, AnIncompleteFramebufferIsReportedOnlyWhenAsked)
+{
+    uint32_t framebuffer = api.CreateFramebuffer();
+    LogCapture log;
+    EXPECT_FALSE(api.CheckFramebufferStatus(framebuffer, false));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(api.CheckFramebufferStatus(framebuffer, true));
+    EXPECT_TRUE(log.Contains("Framebuffer fail: INCOMPLETE_MISSING_ATTACHMENT\nDetailed description:\n"));
+    // The previous draw binding is back.
+    EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+    api.DeleteFramebuffer(framebuffer, 0);
+    EXPECT_EQ(framebuffer, kGLUnknownName);
+}
+
+TEST_F(MesaGL, BlitDrawsATextureExactlyAndRestoresViewportAndScissor)
+{
+    const uint8_t checker[16] = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 255, 255, 255, 40};
+    const uint32_t source = api.CreateTexture(kTexDim2D, 3, 1, 2, 2, 1);
+    api.UploadTextureImage(source, kTexDim2D, 0, 3, 0, 2, 2, 1, sizeof(checker), checker);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const uint32_t destination = api.CreateTexture(kTexDim2D, 3, 1, 2, 2, 1);
+    const uint32_t framebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    api.BindFramebuffer(1, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination, 0);
+    api.glViewport(0, 0, 2, 2);
+    // The fake device keeps raster state to itself; the blit needs no culling.
+    api.SetCullMode(0);
+
+    FakeThreadableDevice gfx;
+    FakeFramebufferDevice textures(api);
+    textures.textures[5] = source;
+    GLUnitTextureState units;
+    uint32_t dirty = 0;
+    BlitTargetGLES target{gfx, api, units, textures, dirty};
+    BlitProgramGLES blit;
+    ASSERT_TRUE(blit.Prepare(gfx, api, 0, false));
+    blit.DrawFull(target, 5);
+    EXPECT_EQ(dirty, 7u);
+
+    uint8_t pixels[16] = {};
+    api.glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const uint8_t opaque[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 16), std::vector<uint8_t>(opaque, opaque + 16));
+
+    gfx.SetViewport({1, 2, 3, 4});
+    gfx.SetScissorRect({5, 6, 7, 8});
+    blit.DrawRegion(target, 2, 2, 5, 0, 0, 1, 1, {0, 0, 2, 2});
+    EXPECT_EQ(gfx.GetViewport().x, 1);
+    EXPECT_EQ(gfx.GetViewport().height, 4);
+    EXPECT_TRUE(gfx.IsScissorEnabled());
+    EXPECT_EQ(gfx.GetScissorRect().width, 7);
+
+    blit.Release(api);
+    api.BindFramebuffer(0, 0);
+    api.BindFramebuffer(1, 0);
+    uint32_t name = framebuffer;
+    api.DeleteFramebuffer(name, 0);
+    uint32_t a = source, b = destination;
+    api.DeleteTexture(a);
+    api.DeleteTexture(b);
+    LogCapture errors;
+    CheckGLError(api, "blit", __FILE__, __LINE__);
+    EXPECT_TRUE(errors.lines().empty());
 }
