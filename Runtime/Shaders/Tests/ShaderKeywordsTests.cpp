@@ -1,6 +1,6 @@
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/Tests/ShaderTestConsole.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST_F(ShaderKeywordsTest, TheHundredAndTwentyNinthNameIsRefusedAndLoggedOnce)
     const RuntimeStaticsScope statics; // the log-once record
     for (int i = 29; i < kMaxShaderKeywords; ++i)
         ASSERT_EQ(GetOrCreateShaderKeyword(("K" + std::to_string(i)).c_str()), i);
-    ShaderTestConsole console;
+    LogCapture console;
     EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 127);
     EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 127);
     EXPECT_EQ(GetShaderKeywordCount(), kMaxShaderKeywords);
@@ -65,7 +65,7 @@ TEST_F(ShaderKeywordsTest, TheHundredAndTwentyNinthNameIsRefusedAndLoggedOnce)
                             "Keywords used in project now:"),
               1);
     // The names follow in byte order: digits' order, upper case, then '_'.
-    const std::string& message = console.lines()[0];
+    const std::string message = console.lines()[0].text;
     const size_t k100 = message.find(" K100 ");
     const size_t k99 = message.find(" K99 ");
     const size_t spot = message.find(" SPOT ");
