@@ -57,6 +57,9 @@ public:
     explicit ShaderPropertySheet(MemLabelId label);
     // A copy whose arrays take the given label.
     ShaderPropertySheet(const ShaderPropertySheet& other, MemLabelId label);
+    // Copies choose their label: the constructor above or CopyFrom.
+    ShaderPropertySheet(const ShaderPropertySheet&) = delete;
+    ShaderPropertySheet& operator=(const ShaderPropertySheet&) = delete;
     ~ShaderPropertySheet() override = default;
 
     virtual bool HasDynamicEntries() const { return false; }
