@@ -37,6 +37,16 @@ constexpr int32_t TexturePropertyValue::*kCompanionIndices[3] = {
     &TexturePropertyValue::scaleOffsetIndex, &TexturePropertyValue::texelSizeIndex,
     &TexturePropertyValue::hdrDecodeIndex};
 
+// Opens a slot at index, growing to twice the capacity when full.
+template <class T> void InsertAt(dynamic_array<T>& array, int32_t index, T value)
+{
+    const size_t oldSize = array.size();
+    array.resize_uninitialized(oldSize + 1, true);
+    T* slot = array.data() + index;
+    std::memmove(slot + 1, slot, (oldSize - static_cast<size_t>(index)) * sizeof(T));
+    *slot = value;
+}
+
 void LogSheetError(const std::string& text)
 {
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError);
@@ -209,8 +219,8 @@ bool ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType 
 
     const uint32_t desc = static_cast<uint32_t>(oldSize) |
                           (static_cast<uint32_t>(arraySize) << kShaderPropArrayShift) | descFlags;
-    m_Names.insert(m_Names.begin() + index, &name, &name + 1);
-    m_Descs.insert(m_Descs.begin() + index, &desc, &desc + 1);
+    InsertAt(m_Names, index, name);
+    InsertAt(m_Descs, index, desc);
     m_ValueBuffer.resize_uninitialized(m_ValueBuffer.size() + static_cast<size_t>(bytes) / sizeof(uint32_t));
     offset = static_cast<int32_t>(oldSize);
     return true;
@@ -372,7 +382,8 @@ void ShaderPropertySheet::SetCompanion(int32_t entryOffset, FastPropertyName tex
     int32_t relative = ValueAt<TexturePropertyValue>(entryOffset).*kCompanionIndices[which];
     if (relative < 0)
     {
-        const std::string text = std::string(textureName.GetName()) + kCompanionSuffixes[which];
+        std::string text = textureName.GetName();
+        text += kCompanionSuffixes[which];
         FastPropertyName companion;
         companion.Init(text.c_str());
         int32_t index = FindPropertyIndex(companion, kShaderPropertyVector);
