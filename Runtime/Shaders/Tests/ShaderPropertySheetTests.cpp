@@ -4,6 +4,8 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
+#include "Runtime/Textures/Texture/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,114 @@ TEST_F(ShaderPropertySheetTest, CopyingATexturePropertyBringsItsCompanionsAsStor
     saved.texID = 99;
     copy.SetTextureEntry(Name("_T"), saved);
     EXPECT_EQ(std::memcmp(&copy.GetTextureEntryAt(copy.GetTextureValueOffset(Name("_T"))), &saved, 28), 0);
+}
+
+// A texture whose GPU copy is larger than its data, with an original-size copy.
+class SheetTestTextureBase : public Texture
+{
+public:
+    SheetTestTextureBase(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
+
+    int32_t GetDataWidth() const override { return 100; }
+    int32_t GetDataHeight() const override { return 50; }
+    int32_t GetGpuWidth() const override { return 128; }
+    int32_t GetGpuHeight() const override { return 64; }
+    TextureID GetOriginalSizeTextureID() const override { return 777; }
+    TextureDimension GetDimension() const override { return dimension; }
+    void UnloadFromGpu(bool) override {}
+    void UploadToGpu() override {}
+    bool ExtractImage(ImageReference&, int, bool, int) const override { return false; }
+
+    void Configure(float texelX, float texelY, int32_t usage, int32_t colorSpace)
+    {
+        SetTexelSize(texelX, texelY);
+        m_UsageMode = usage;
+        m_ColorSpace = colorSpace;
+    }
+    TextureDimension dimension = kTexDim2D;
+};
+using SheetTestTexture = TestClass<28, SheetTestTextureBase, "Texture2D">;
+
+class ShaderPropertySheetTextureTest : public ShaderPropertySheetTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderPropertySheetTest::SetUp();
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(SheetTestTexture::kClassID, &SheetTestTexture::RegisterClass, nullptr, nullptr,
+                               nullptr);
+        Object::RegisterAllClasses();
+        Object::InitializeAllClasses();
+        texture = static_cast<SheetTestTexture*>(Object::Produce(SheetTestTexture::kClassID));
+    }
+    void TearDown() override
+    {
+        DestroySingleObject(texture);
+        if (settings == nullptr)
+            Object::CleanupAllClasses();
+        ShaderPropertySheetTest::TearDown();
+    }
+    SheetTestTexture* texture = nullptr;
+};
+
+TEST_F(ShaderPropertySheetTextureTest, TextureObjectsFillIdDimensionAndCompanions)
+{
+    texture->Configure(0.0078125f, 0.015625f, 2, 1);
+    const struct
+    {
+        bool useGpu;
+        TextureID id;
+        float width, height;
+    } cases[] = {{true, texture->GetTextureID(), 128, 64}, {false, 777, 100, 50}};
+    for (const auto& c : cases)
+    {
+        ShaderPropertySheet sheet(kMemShader);
+        const int32_t offset = sheet.GetOrAddTextureValueOffset(Name("_MainTex"));
+        sheet.SetTextureAt(offset, Name("_MainTex"), texture, c.useGpu);
+        EXPECT_EQ(sheet.GetTextureEntryAt(offset).texID, c.id) << c.useGpu;
+        EXPECT_EQ(sheet.GetTextureEntryAt(offset).texDim, kTexDim2D);
+        ExpectVector(VectorOf(sheet, "_MainTex_TexelSize"), Vector4f(0.0078125f, 0.015625f, c.width, c.height));
+        // Gamma space: the texture's colour space does not count.
+        ExpectVector(VectorOf(sheet, "_MainTex_HDR"), GetTextureDecodeValues(2, false));
+    }
+
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetTextureWithScaleOffsetOriginalSize(Name("_Gui"), texture, Vector2f(2, 2), Vector2f(0.5f, 0));
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.GetTextureValueOffset(Name("_Gui"))).texID, 777u);
+    ExpectVector(VectorOf(sheet, "_Gui_ST"), Vector4f(2, 2, 0.5f, 0));
+
+    // A texture of the wrong dimension is logged and kept; null clears.
+    const ShaderTexturePropertyDefinition cube = {"black", kTexDimCUBE};
+    sheet.AddTextureProperty(Name("_Cube"), &cube);
+    LogCapture log;
+    sheet.SetTexture(Name("_Cube"), texture);
+    EXPECT_TRUE(log.Contains("Error assigning 2D texture to cubemap texture property '_Cube'", kConsoleError));
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.GetTextureValueOffset(Name("_Cube"))).texID, texture->GetTextureID());
+    log.clear();
+    sheet.SetTexture(Name("_Cube"), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.GetTextureValueOffset(Name("_Cube"))).texID, 0u);
+    ExpectVector(VectorOf(sheet, "_Cube_TexelSize"), Vector4f(1, 1, 1, 1));
+    ExpectVector(VectorOf(sheet, "_Cube_HDR"), Vector4f(1, 0.01f, 0, 0));
+}
+
+TEST_F(ShaderPropertySheetTextureTest, DecodeValuesFollowTheTexturesColourSpaceInLinearSpace)
+{
+    UseLinearColorSpace();
+    const struct
+    {
+        int32_t usage, colorSpace;
+        bool linear;
+    } cases[] = {{2, 1, true}, {2, 0, false}, {1, 1, true}, {0, 1, true}};
+    for (const auto& c : cases)
+    {
+        texture->Configure(1, 1, c.usage, c.colorSpace);
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetTexture(Name("_T"), texture);
+        ExpectVector(VectorOf(sheet, "_T_HDR"), GetTextureDecodeValues(c.usage, c.linear));
+    }
 }
 
 ShaderPropertySheet* MakeFilledSheet(MemLabelId label)
