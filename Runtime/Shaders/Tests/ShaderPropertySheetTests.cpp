@@ -1,5 +1,6 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -142,6 +144,29 @@ TEST_F(ShaderPropertySheetTest, SheetServesResolutionLookups)
     EXPECT_EQ(texture->texID, 9u);
     EXPECT_EQ(texture->texDim, kTexDim3D);
     EXPECT_EQ(sheet.FindPropertyValue(kShaderPropertyVector, Name("arr"), count), nullptr);
+}
+
+TEST_F(ShaderPropertySheetTest, ResolutionReadsMaterialThenGlobalSheets)
+{
+    ShaderPropertySheet material(kMemMaterial);
+    ShaderPropertySheet global(kMemShader);
+    material.SetTextureByID(Name("_Main"), 5, kTexDim2D);
+    material.SetTextureByID(Name("_Unset"), 0, 0);
+    global.SetTextureByID(Name("_Unset"), 6, kTexDim2D);
+    global.SetFloat(Name("_Global"), 0, 4.0f);
+    const auto builtins = std::make_unique<BuiltinShaderValues>();
+
+    const ResolvedShaderTexture main =
+        ResolveTextureProperty(Name("_Main"), kTexDim2D, &material, &global, *builtins, nullptr);
+    EXPECT_EQ(main.textureID, 5u);
+    EXPECT_EQ(main.source, kPropertyFromFirstSheet);
+    const ResolvedShaderTexture unset =
+        ResolveTextureProperty(Name("_Unset"), kTexDim2D, &material, &global, *builtins, nullptr);
+    EXPECT_EQ(unset.textureID, 6u);
+    EXPECT_EQ(unset.source, kPropertyFromSecondSheet);
+    const ResolvedShaderProperty<float> value = ResolveFloatProperty(Name("_Global"), &material, &global, *builtins);
+    EXPECT_EQ(*value.value, 4.0f);
+    EXPECT_EQ(value.source, kPropertyFromSecondSheet);
 }
 
 TEST_F(ShaderPropertySheetTest, ArraysAreCappedAtCreationAndAtTheirFirstSize)
