@@ -1,14 +1,18 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
-// One bit per shader keyword index (0-127); a plain 16-byte value.
+// One bit per shader keyword index (0-127); a plain 16-byte value. The
+// registry and the text forms live with the shader runtime (ShaderKeywords.h).
 struct ShaderKeywordSet
 {
     uint64_t words[2] = {0, 0};
 
     void Enable(int32_t index) { words[index >> 6] |= uint64_t(1) << (index & 63); }
+    void Disable(int32_t index) { words[index >> 6] &= ~(uint64_t(1) << (index & 63)); }
     bool IsEnabled(int32_t index) const { return (words[index >> 6] >> (index & 63)) & 1; }
+    int32_t Count() const { return std::popcount(words[0]) + std::popcount(words[1]); }
     bool operator==(const ShaderKeywordSet& other) const
     {
         return words[0] == other.words[0] && words[1] == other.words[1];

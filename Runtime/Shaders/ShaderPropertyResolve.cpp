@@ -151,13 +151,13 @@ ResolvedShaderTexture ResolveTextureProperty(FastPropertyName name, int32_t dime
         if (sheets[i] == nullptr)
             continue;
         int32_t count = 1;
-        const ShaderTextureValue* value =
-            static_cast<const ShaderTextureValue*>(sheets[i]->FindPropertyValue(kShaderPropertyTexture, name, count));
+        const TexturePropertyValue* value =
+            static_cast<const TexturePropertyValue*>(sheets[i]->FindPropertyValue(kShaderPropertyTexture, name, count));
         if (value == nullptr)
             continue;
-        if (TextureCounts(value->textureID, value->dimension, dimension))
-            return {value->textureID, value->dimension, static_cast<ShaderPropertySource>(kPropertyFromFirstSheet + i)};
-        if (BuiltinTexture(value->fallback, dimension, builtins, result))
+        if (TextureCounts(value->texID, value->texDim, dimension))
+            return {value->texID, value->texDim, static_cast<ShaderPropertySource>(kPropertyFromFirstSheet + i)};
+        if (BuiltinTexture(value->defaultTexName, dimension, builtins, result))
             return result;
     }
     return result;

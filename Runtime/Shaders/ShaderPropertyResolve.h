@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/TexturePropertyValue.h"
 
 #include <cstdint>
 
@@ -18,22 +19,9 @@ enum ShaderPropertyType : int32_t
     kShaderPropertyBuffer = 4,
 };
 
-// A texture wanted with this dimension accepts any.
-constexpr int32_t kTexDimAny = 6;
-constexpr int32_t kTexDimSlots = 7;
-
-// A property sheet's texture value. Unset textures hold id 0; the fallback
-// names the built-in texture of the property's declared default ("white").
-struct ShaderTextureValue
-{
-    TextureID textureID = 0;
-    int32_t dimension = kTexDim2D;
-    FastPropertyName fallback;
-};
-
 // What resolution reads of a property sheet: the value of a property of one
 // type and its element count, or null when the sheet has no such property.
-// Floats, vectors, matrices, textures (ShaderTextureValue) and buffers
+// Floats, vectors, matrices, textures (TexturePropertyValue) and buffers
 // (ComputeBufferID) are looked up by type.
 class ShaderPropertyLookup
 {

@@ -15,7 +15,7 @@ public:
     std::map<int32_t, std::vector<float>> floats;
     std::map<int32_t, std::vector<Vector4f>> vectors;
     std::map<int32_t, std::vector<Matrix4x4f>> matrices;
-    std::map<int32_t, ShaderTextureValue> textures;
+    std::map<int32_t, TexturePropertyValue> textures;
     std::map<int32_t, ComputeBufferID> buffers;
 
     const void* FindPropertyValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const override
@@ -181,12 +181,12 @@ TEST_F(ResolveFixture, TexturesNeedAnIdAndTheWantedDimension)
 {
     FastPropertyName white;
     white.index = kTextureWhite;
-    material.textures[1] = {11, kTexDim2D, white};      // set
-    material.textures[2] = {0, kTexDim2D, white};       // unset, falls back to "white"
-    material.textures[3] = {13, kTexDimCUBE, white};    // wrong dimension for 2D
-    material.textures[4] = {0, kTexDim2D, Name(kTextureBump)}; // fallback slot unset
-    global.textures[4] = {44, kTexDim2D, Name(-1)};
-    material.textures[5] = {0, kTexDim3D, Name(-1)};
+    material.textures[1] = {11, kTexDim2D, kTexDimAny, white, -1, -1, -1};      // set
+    material.textures[2] = {0, kTexDim2D, kTexDimAny, white, -1, -1, -1};       // unset, falls back to "white"
+    material.textures[3] = {13, kTexDimCUBE, kTexDimAny, white, -1, -1, -1};    // wrong dimension for 2D
+    material.textures[4] = {0, kTexDim2D, kTexDimAny, Name(kTextureBump), -1, -1, -1}; // fallback slot unset
+    global.textures[4] = {44, kTexDim2D, kTexDimAny, Name(-1), -1, -1, -1};
+    material.textures[5] = {0, kTexDim3D, kTexDimAny, Name(-1), -1, -1, -1};
 
     struct Case
     {

@@ -1,0 +1,43 @@
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+
+namespace
+{
+ShaderPassContext* g_SharedPassContext = nullptr;
+}
+
+void ShaderPassContext::CopyFrom(const ShaderPassContext& other)
+{
+    m_PassWord = other.m_PassWord;
+    m_Keywords = other.m_Keywords;
+    m_Properties.CopyFrom(other.m_Properties);
+    m_ApplyStencilState = other.m_ApplyStencilState;
+    m_JobifiedRendering = other.m_JobifiedRendering;
+}
+
+ShaderPassContext* CreateSharedPassContext()
+{
+    DestroySharedPassContext();
+    g_SharedPassContext = KavelNew<ShaderPassContext>(kMemShader, kMemShader);
+    return g_SharedPassContext;
+}
+
+void DestroySharedPassContext()
+{
+    KavelDelete(g_SharedPassContext, kMemShader);
+    g_SharedPassContext = nullptr;
+}
+
+ShaderPassContext* GetSharedPassContext()
+{
+    return g_SharedPassContext;
+}
+
+void InstallSharedPassContextSlots()
+{
+    PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    subsystems.createGlobalShaderProperties = [] { CreateSharedPassContext(); };
+    subsystems.destroyGlobalShaderProperties = &DestroySharedPassContext;
+}
