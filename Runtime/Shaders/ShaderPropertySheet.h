@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -179,7 +180,3 @@ private:
     MemLabelId m_Label;
     bool m_SheetFlag;
 };
-
-// The sRGB curve and its inverse, as the sheet stores and reads colours.
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);

@@ -55,3 +55,8 @@ inline bool operator!=(const ColorRGBA32& a, const ColorRGBA32& b)
 // (ASCII case-insensitive). out is set to opaque white first and keeps it when
 // the text is not understood (false).
 bool ParseHtmlColor(std::string_view text, ColorRGBA32& out);
+
+// The sRGB transfer curves on one channel: exact at 0 and 1, and values above 1
+// (HDR colours) follow the plain 2.2 power.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -103,6 +104,7 @@ void InstallPlayerEngineInterface()
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
+    InstallSharedPassContextSlots();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Image/ImageOperations.h"
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Textures/Image/ImageConversion.h"
 
@@ -63,17 +64,6 @@ float FloatFromBits(uint32_t bits)
 // 2^2.2 and 5^2.2 as single-precision values.
 const float kDoubleLDRLinear = FloatFromBits(0x4093088D);
 const float kRGBMLinear = FloatFromBits(0x4209F915);
-
-float SRGBToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 } // namespace
 
 void CreateMipMapChain(uint8_t* data, int width, int height, int depth, TextureFormat format)
@@ -206,11 +196,11 @@ Vector4f GetTextureDecodeValuesForIntensity(int usageMode, bool linearColorSpace
     switch (usageMode)
     {
     case 0:
-        return Vector4f(linearColorSpace ? SRGBToLinear(intensity) : intensity, 0.01f, 0.0f, 0.0f);
+        return Vector4f(linearColorSpace ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f);
     case 1: case 7:
-        return Vector4f(linearColorSpace ? SRGBToLinear(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f);
+        return Vector4f(linearColorSpace ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f);
     case 2: case 5:
-        return linearColorSpace ? Vector4f(SRGBToLinear(intensity) * kRGBMLinear, 2.2f, 0.0f, 0.0f)
+        return linearColorSpace ? Vector4f(GammaToLinearSpace(intensity) * kRGBMLinear, 2.2f, 0.0f, 0.0f)
                                 : Vector4f(5.0f * intensity, 1.0f, 0.0f, 0.0f);
     default:
         return GetTextureDecodeValues(usageMode, linearColorSpace);
