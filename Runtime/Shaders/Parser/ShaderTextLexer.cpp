@@ -7,7 +7,9 @@
 
 namespace Shadeform
 {
-namespace
+// Named, not anonymous: the library builds its files in batches, where
+// file-local names of different files would meet.
+namespace LexerDetail
 {
 // Which vocabularies besides the main one know an entry of the main table.
 enum : uint8_t
@@ -375,7 +377,8 @@ float ReadNumber(const char* p, size_t n)
         }
     return float(sign * v);
 }
-} // namespace
+} // namespace LexerDetail
+using namespace LexerDetail;
 
 ShaderTextLexer::ShaderTextLexer(const char* text, size_t length, ShaderErrors& errors, int32_t firstLine)
     : m_Pos(text), m_End(text + length), m_Errors(errors), m_Line(firstLine)

@@ -11,7 +11,9 @@
 
 namespace Shadeform
 {
-namespace
+// Named, not anonymous: the library builds its files in batches, where
+// file-local names of different files would meet.
+namespace ParserDetail
 {
 // Each nested block holds about this many entries of a table-driven
 // parser's stack, whose limit the nesting limit follows.
@@ -1085,7 +1087,8 @@ private:
 };
 
 bool g_ShaderTextParseRunning = false;
-} // namespace
+} // namespace ParserDetail
+using namespace ParserDetail;
 
 std::unique_ptr<ParserShader> ParseShaderText(const char* text, size_t length, int32_t rendererId,
                                               ShaderErrors& errors, const ShaderTextHooks& hooks)
