@@ -1,0 +1,96 @@
+// Parsing shader text beside a loop that only splits the same text into
+// words at white space and punctuation, in one run.
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Parser/ShaderParseTree.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <string>
+
+namespace
+{
+// About 200 KB of passes with state, texture stages and programs.
+std::string MakeShaderText()
+{
+    std::string text = "Shader \"Bench/Generated\" {\nProperties {\n"
+                       "  _Color (\"Tint\", Color) = (1, 1, 1, 1)\n  _MainTex (\"Base\", 2D) = \"white\" { }\n}\n";
+    int pass = 0;
+    while (text.size() < 200 * 1024)
+    {
+        text += "SubShader { Tags { \"Queue\" = \"Geometry\" } LOD 100\n";
+        for (int i = 0; i < 4; ++i, ++pass)
+        {
+            text += "  Pass { Name \"P" + std::to_string(pass) +
+                    "\" ZWrite On ZTest LEqual Cull Back Blend SrcAlpha OneMinusSrcAlpha ColorMask RGB\n"
+                    "    Stencil { Ref 1 Comp Always Pass Replace }\n"
+                    "    SetTexture [_MainTex] { combine Texture * Primary Double, Texture Alpha }\n"
+                    "    Program \"vp\" { SubProgram \"gles3 \" { Keywords { } Bind \"vertex\" Vertex\n"
+                    "      Vector 0 [_Color] Matrix 16 [_Matrix] SetTexture 0 [_MainTex] 2D 0\n"
+                    "      \"void main() { gl_Position = vec4(0.0); }\" } }\n"
+                    "    Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex " +
+                    std::to_string(pass) + " } }\n  }\n";
+        }
+        text += "}\n";
+    }
+    text += "Fallback Off\n}\n";
+    return text;
+}
+
+const std::string& ShaderText()
+{
+    static const std::string text = MakeShaderText();
+    return text;
+}
+
+void BM_ParseShaderText(benchmark::State& state)
+{
+    InitializePropertyNameRegistry();
+    InitializeShaderTagRegistry();
+    const std::string& text = ShaderText();
+    for (auto _ : state)
+    {
+        ShaderErrors errors;
+        auto tree = Shadeform::ParseShaderText(text.data(), text.size(), 11, errors);
+        if (tree == nullptr)
+            state.SkipWithError("the generated shader did not parse");
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    CleanupShaderTagRegistry();
+}
+BENCHMARK(BM_ParseShaderText);
+
+// Reference: cut the text into words and punctuation, keeping each word.
+void BM_SplitShaderTextReference(benchmark::State& state)
+{
+    const std::string& text = ShaderText();
+    for (auto _ : state)
+    {
+        size_t words = 0;
+        std::string word;
+        for (char c : text)
+        {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')
+            {
+                word += c;
+                continue;
+            }
+            if (!word.empty())
+            {
+                ++words;
+                benchmark::DoNotOptimize(word.data());
+                word.clear();
+            }
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                ++words;
+        }
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_SplitShaderTextReference);
+} // namespace
+
+BENCHMARK_MAIN();
