@@ -12,6 +12,7 @@
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Platform/iOS/PlayerPrefsBindings.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -89,6 +90,7 @@ void InstallPlayerEngineInterface()
 {
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.registerClassList = &RegisterClassList;
+    AddPlatformBindingFamilies();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

@@ -25,7 +25,14 @@
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
+#include "Runtime/Core/Math/GlobalRandom.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "ScriptAPI/Math/Bounds.h"
+#include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Platform/PlayerPrefs.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -437,6 +444,79 @@ TEST_F(SandboxFixture, StoredListenersUnderCurrentAndFormerFieldNamesAreReadFrom
                 holder->onPress->Invoke();
                 EXPECT_EQ(holder->total, 1 + 5);
             }
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The player under test starts without the iOS layer's screen.
+class OnPlayerScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 1136; }
+    int32_t GetHeight() const override { return 640; }
+};
+} // namespace
+
+// The static classes' bindings the build registers, the preferences' from the
+// platform layer, answer through the scripting API on a running player.
+TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            using namespace KavelEngine;
+
+            SetScreenManagerFactory([]() -> ::ScreenManager* { return new OnPlayerScreen; });
+            InitScreenManager();
+            EXPECT_EQ(Screen::get_width(), 1136);
+            EXPECT_EQ(Screen::get_height(), 640);
+            ReleaseScreenManager();
+
+            // "@" and "_" name one preference; a value of another type reads
+            // as the default.
+            PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
+            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("score_1"), -1), 42);
+            PlayerPrefs::SetFloat(srt::StringNew("volume"), 0.25f);
+            EXPECT_EQ(PlayerPrefs::GetFloat(srt::StringNew("volume"), 1.0f), 0.25f);
+            PlayerPrefs::SetString(srt::StringNew("name"), srt::StringNew("h\xC3\xA9ro"));
+            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("name"), nullptr)), "h\xC3\xA9ro");
+            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("name"), 7), 7);
+            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("missing"), srt::StringNew("none"))),
+                      "none");
+            PlayerPrefs::Save();
+
+            // Draws step the engine's global generator.
+            GlobalRandomState expected = GetGlobalRandom();
+            const int32_t drawn = Random::Range(0, 1000);
+            EXPECT_EQ(drawn, static_cast<int32_t>(AdvanceRandomState(expected) % 1000u));
+            Random::get_value();
+            AdvanceRandomState(expected);
+            EXPECT_EQ(GetGlobalRandom().w, expected.w);
+
+            const Vector3 euler = Quaternion::Euler(10.0f, 20.0f, 30.0f).get_eulerAngles();
+            EXPECT_NEAR(euler.x, 10.0f, 1e-3f);
+            EXPECT_NEAR(euler.y, 20.0f, 1e-3f);
+            EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
+
+            const Matrix4x4 m = Matrix4x4::TRS(Vector3{1.0f, 2.0f, 3.0f}, Quaternion::get_identity(),
+                                               Vector3{2.0f, 2.0f, 2.0f});
+            EXPECT_EQ(m.m03, 1.0f);
+            EXPECT_EQ(m.m00, 2.0f);
+            const Matrix4x4 inverse = Matrix4x4::Inverse(m);
+            EXPECT_EQ(inverse.m00, 0.5f);
+            EXPECT_EQ(inverse.m03, -0.5f);
+
+            Bounds box{};
+            box.ctor(Vector3{0.0f, 0.0f, 0.0f}, Vector3{2.0f, 2.0f, 2.0f});
+            EXPECT_TRUE(box.Contains(Vector3{1.0f, -1.0f, 0.5f}));
+            EXPECT_FALSE(box.Contains(Vector3{1.5f, 0.0f, 0.0f}));
+
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });

@@ -1,0 +1,62 @@
+// The engine side of KavelEngine.PlayerPrefs: keys and string values cross as
+// UTF-8 (a null string reads as empty) to the typed store of this layer.
+#include "Runtime/Platform/iOS/PlayerPrefsBindings.h"
+
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+
+namespace
+{
+bool PlayerPrefs_TrySetInt(ScriptingObjectPtr key, int32_t value)
+{
+    return PlayerPrefs::SetInt(ScriptingStringToUTF8(key), value);
+}
+
+bool PlayerPrefs_TrySetFloat(ScriptingObjectPtr key, float value)
+{
+    return PlayerPrefs::SetFloat(ScriptingStringToUTF8(key), value);
+}
+
+bool PlayerPrefs_TrySetSetString(ScriptingObjectPtr key, ScriptingObjectPtr value)
+{
+    return PlayerPrefs::SetString(ScriptingStringToUTF8(key), ScriptingStringToUTF8(value));
+}
+
+int32_t PlayerPrefs_GetInt(ScriptingObjectPtr key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(ScriptingStringToUTF8(key), defaultValue);
+}
+
+float PlayerPrefs_GetFloat(ScriptingObjectPtr key, float defaultValue)
+{
+    return PlayerPrefs::GetFloat(ScriptingStringToUTF8(key), defaultValue);
+}
+
+ScriptingObjectPtr PlayerPrefs_GetString(ScriptingObjectPtr key, ScriptingObjectPtr defaultValue)
+{
+    return ScriptingStringNew(
+        PlayerPrefs::GetString(ScriptingStringToUTF8(key), ScriptingStringToUTF8(defaultValue)).c_str());
+}
+
+void PlayerPrefs_Save()
+{
+    PlayerPrefs::Sync();
+}
+} // namespace
+
+void RegisterPlayerPrefsBindings()
+{
+    RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetFloat", &PlayerPrefs_TrySetFloat);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_TrySetSetString);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &PlayerPrefs_GetFloat);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::GetString", &PlayerPrefs_GetString);
+    RegisterInternalCall("KavelEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
+}
+
+void AddPlatformBindingFamilies()
+{
+    AddBindingFamily("PlayerPrefs", &RegisterPlayerPrefsBindings);
+}
