@@ -44,6 +44,7 @@ void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
+void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterMonoBehaviourBindings();
@@ -78,6 +79,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
     {"GameObject", &RegisterGameObjectBindings},
     {"Hash128", &RegisterHash128Bindings},
+    {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},
     {"Matrix4x4", &RegisterMatrix4x4Bindings},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings},

@@ -12,7 +12,7 @@
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
-#include "Runtime/Platform/iOS/PlayerPrefsBindings.h"
+#include "Runtime/Platform/iOS/PlatformBindings.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -90,7 +90,7 @@ void InstallPlayerEngineInterface()
 {
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.registerClassList = &RegisterClassList;
-    AddPlatformBindingFamilies();
+    InstallPlatformBindings();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

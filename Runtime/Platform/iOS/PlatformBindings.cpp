@@ -1,10 +1,15 @@
-// The engine side of KavelEngine.PlayerPrefs: keys and string values cross as
-// UTF-8 (a null string reads as empty) to the typed store of this layer.
-#include "Runtime/Platform/iOS/PlayerPrefsBindings.h"
+// The script bindings whose engine side is this layer's. Preferences: keys
+// and string values cross as UTF-8 (a null string reads as empty) to the
+// typed store.
+#include "Runtime/Platform/iOS/PlatformBindings.h"
 
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Scripting/InputBindings.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+
+#include <cstring>
 
 namespace
 {
@@ -56,7 +61,19 @@ void RegisterPlayerPrefsBindings()
     RegisterInternalCall("KavelEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
 }
 
-void AddPlatformBindingFamilies()
+void InstallPlatformBindings()
 {
     AddBindingFamily("PlayerPrefs", &RegisterPlayerPrefsBindings);
+    TouchTableAccess touches;
+    touches.count = &GetTouchCount;
+    touches.get = [](uint32_t index, void* record)
+    {
+        Touch touch{};
+        if (!GetTouch(index, touch))
+            return false;
+        static_assert(sizeof(touch) == kScriptTouchRecordSize);
+        std::memcpy(record, &touch, sizeof(touch));
+        return true;
+    };
+    SetTouchTableAccess(touches);
 }
