@@ -1,6 +1,6 @@
 // The engine side of KavelEngine.Input: key, mouse and axis state of the
 // input manager, the platform's touch table and the text composition state.
-#include "Runtime/Scripting/InputBindings.h"
+#include "Runtime/Scripting/PlatformBindingAccess.h"
 
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"

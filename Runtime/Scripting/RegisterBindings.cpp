@@ -39,6 +39,7 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, one family a class.
+void RegisterApplicationBindings();
 void RegisterBoundsBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
@@ -68,6 +69,7 @@ struct BindingFamily
 };
 
 const BindingFamily kBridgeFamilies[] = {
+    {"Application", &RegisterApplicationBindings},
     {"AssetBundleRequest", &RegisterAssetBundleRequestBindings},
     {"AsyncOperation", &RegisterAsyncOperationBindings},
     {"Behaviour", &RegisterBehaviourBindings},

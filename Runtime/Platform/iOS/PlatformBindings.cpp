@@ -3,9 +3,10 @@
 // typed store.
 #include "Runtime/Platform/iOS/PlatformBindings.h"
 
+#include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
-#include "Runtime/Scripting/InputBindings.h"
+#include "Runtime/Scripting/PlatformBindingAccess.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
@@ -76,4 +77,8 @@ void InstallPlatformBindings()
         return true;
     };
     SetTouchTableAccess(touches);
+    ApplicationPlatformAccess application;
+    application.openURL = &OpenURL;
+    application.systemLanguage = &GetSystemLanguage;
+    SetApplicationPlatformAccess(application);
 }

@@ -2,6 +2,6 @@
 
 // The script bindings of the player preferences.
 void RegisterPlayerPrefsBindings();
-// Hands this layer's binding families and its touch table to the bridge;
-// runs before the script runtime starts.
+// Hands this layer's binding families, its touch table and its system
+// services to the bridge; runs before the script runtime starts.
 void InstallPlatformBindings();

@@ -1,10 +1,11 @@
-// The Input bindings called as script code calls them, on a live input
-// manager and a touch table the tests fill.
+// The Input and Application bindings called as script code calls them, on a
+// live input manager and platform services the tests fake.
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Scripting/InputBindings.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Scripting/PlatformBindingAccess.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestSupport.h"
@@ -57,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        SetApplicationPlatformAccess({});
         SetTouchTableAccess({});
         SetManagerInContext(ManagerContext::kInputManager, nullptr);
         ScriptBehaviourTest::TearDown();
@@ -180,6 +182,39 @@ TEST_F(InputBindings, TouchesAreCopiedByIndexWithinTheCount)
     SetTouchTableAccess({});
     EXPECT_EQ(touchCount(), 0);
     EXPECT_EQ(ScriptRaiseText([&] { getTouch(0, record.data()); }), "ArgumentException:Index out of bounds.");
+}
+
+std::string g_OpenedURL;
+
+TEST_F(InputBindings, ApplicationQuitsAndAnswersThePlatformsFacts)
+{
+    EXPECT_FALSE(m_Input->ShouldQuit());
+    CheckedBinding<void()>("KavelEngine.Application::Quit()")();
+    EXPECT_TRUE(m_Input->ShouldQuit());
+    EXPECT_EQ(CheckedBinding<int32_t()>("KavelEngine.Application::get_platform()")(), 8);
+    EXPECT_FALSE(CheckedBinding<bool()>("KavelEngine.Application::get_isEditor()")());
+    EXPECT_EQ(CheckedBinding<bool()>("KavelEngine.Application::get_isPlaying()")(), IsWorldPlaying());
+
+    using UrlBinding = void(ScriptingObjectPtr);
+    using LanguageBinding = int32_t();
+    auto* openURL = CheckedBinding<UrlBinding>("KavelEngine.Application::OpenURL(System.String)");
+    auto* language = CheckedBinding<LanguageBinding>("KavelEngine.Application::get_systemLanguage()");
+    g_OpenedURL = "untouched";
+    openURL(ScriptingStringNew("https://example.com/a?b=c"));
+    EXPECT_EQ(g_OpenedURL, "untouched");
+    EXPECT_EQ(language(), 42);
+    ApplicationPlatformAccess platform;
+    platform.openURL = [](const std::string& url) { g_OpenedURL = url; };
+    platform.systemLanguage = [] { return 31; };
+    SetApplicationPlatformAccess(platform);
+    openURL(ScriptingStringNew("https://example.com/a?b=c"));
+    EXPECT_EQ(g_OpenedURL, "https://example.com/a?b=c");
+    EXPECT_EQ(language(), 31);
+
+    CheckedBinding<void(ScriptingObjectPtr, int32_t)>(
+        "KavelEngine.Application::CaptureScreenshot(System.String,System.Int32)")(ScriptingStringNew("shot.png"), 40);
+    EXPECT_TRUE(IsScreenshotPending());
+    EXPECT_NE(CheckedBinding<ScriptingObjectPtr()>("KavelEngine.Application::get_persistentDataPath()")(), nullptr);
 }
 } // namespace
 } // namespace behaviour_test
