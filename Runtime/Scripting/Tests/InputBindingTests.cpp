@@ -71,8 +71,8 @@ protected:
 // go through the key table.
 TEST_F(InputBindings, KeysByCodeAndByNameReadTheKeySets)
 {
-    auto* getKey = CheckedBinding<IbCode>("KavelEngine.Input::GetKeyInt(KavelEngine.KeyCode)");
-    auto* getKeyDown = CheckedBinding<IbCode>("KavelEngine.Input::GetKeyDownInt(KavelEngine.KeyCode)");
+    auto* getKey = CheckedBinding<IbCode>("KavelEngine.Input::GetKeyInt(System.Int32)");
+    auto* getKeyDown = CheckedBinding<IbCode>("KavelEngine.Input::GetKeyDownInt(System.Int32)");
     auto* getKeyByName = CheckedBinding<IbName>("KavelEngine.Input::GetKeyString(System.String)");
     auto* getKeyDownByName = CheckedBinding<IbName>("KavelEngine.Input::GetKeyDownString(System.String)");
 

@@ -31,6 +31,7 @@
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -476,7 +477,14 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             InitScreenManager();
             EXPECT_EQ(Screen::get_width(), 1136);
             EXPECT_EQ(Screen::get_height(), 640);
+            EXPECT_EQ(Cursor::get_lockState(), GetScreenManager().GetCursorLockState());
             ReleaseScreenManager();
+
+            // Input reaches the player's input manager and touch table.
+            EXPECT_FALSE(Input::GetKey(KeyCode::None));
+            EXPECT_FALSE(Input::GetKey(srt::StringNew("space")));
+            EXPECT_EQ(Input::get_touchCount(), 0);
+            EXPECT_EQ(Input::get_mousePosition().z, 0.0f);
 
             // "@" and "_" name one preference; a value of another type reads
             // as the default.
