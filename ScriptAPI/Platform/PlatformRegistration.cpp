@@ -1,5 +1,6 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 
+#include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/SystemInfo.h"
@@ -28,6 +29,21 @@ void Screen::RegisterClass(srt::ClassBuilder<Screen>& c)
     c.method<&Screen::get_width>("get_width");
     c.method<&Screen::get_height>("get_height");
     c.method<&Screen::get_dpi>("get_dpi");
+}
+
+void Application::RegisterClass(srt::ClassBuilder<Application>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<&Application::Quit>("Quit");
+    c.method<&Application::get_isPlaying>("get_isPlaying");
+    c.method<&Application::get_isEditor>("get_isEditor");
+    c.method<&Application::get_platform>("get_platform");
+    c.method<&Application::get_isMobile>("get_isMobile");
+    c.method<static_cast<void (*)(srt::String*, int32_t)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+    c.method<static_cast<void (*)(srt::String*)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+    c.method<&Application::get_persistentDataPath>("get_persistentDataPath");
+    c.method<&Application::OpenURL>("OpenURL");
+    c.method<&Application::get_systemLanguage>("get_systemLanguage");
 }
 
 void Touch::RegisterClass(srt::ClassBuilder<Touch>& c)
@@ -140,6 +156,11 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
     using namespace KavelEngine;
     image.add<Time>("KavelEngine", "Time");
     image.add<Screen>("KavelEngine", "Screen");
+    image.add<Application>("KavelEngine", "Application");
+    image.add_enum<RuntimePlatform>("KavelEngine", "RuntimePlatform", [](srt::EnumBuilder<RuntimePlatform>& e)
+                                    { e.value("IPhonePlayer", RuntimePlatform::IPhonePlayer); });
+    image.add_enum<SystemLanguage>("KavelEngine", "SystemLanguage", [](srt::EnumBuilder<SystemLanguage>& e)
+                                   { e.value("Unknown", SystemLanguage::Unknown); });
     image.add<Touch>("KavelEngine", "Touch");
     image.add<Input>("KavelEngine", "Input");
     image.add<Cursor>("KavelEngine", "Cursor");

@@ -31,6 +31,7 @@
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/Time.h"
@@ -485,6 +486,10 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_FALSE(Input::GetKey(srt::StringNew("space")));
             EXPECT_EQ(Input::get_touchCount(), 0);
             EXPECT_EQ(Input::get_mousePosition().z, 0.0f);
+
+            EXPECT_EQ(Application::get_platform(), RuntimePlatform::IPhonePlayer);
+            EXPECT_TRUE(Application::get_isMobile());
+            EXPECT_FALSE(Application::get_isEditor());
 
             // "@" and "_" name one preference; a value of another type reads
             // as the default.

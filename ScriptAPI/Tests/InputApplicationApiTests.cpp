@@ -1,6 +1,7 @@
-// The input surface on fake engine functions: each member reaches the binding
+// The input and application surfaces on fake engine functions: each member reaches the binding
 // of its name with its arguments, and records go out zeroed and come back whole.
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
@@ -111,5 +112,29 @@ TEST_F(InputApiTest, RecordsGoOutZeroedAndComeBackWhole)
 
     Input::set_compositionCursorPos(Vector2{1.5f, -2.0f});
     EXPECT_EQ(g_InputSeen, "cursor 1.500000,-2.000000");
+}
+
+int32_t g_Platform = 8;
+
+// Mobile is decided on the script side from the platform the engine reports;
+// the one-argument screenshot asks for factor 0.
+TEST(ApplicationApiTest, MobilePlatformsAndTheDefaultScreenshotFactor)
+{
+    srt::RegisterInternalCall("KavelEngine.Application::get_platform", +[] { return g_Platform; });
+    srt::RegisterInternalCall("KavelEngine.Application::CaptureScreenshot", +[](ScriptingObject* name, int32_t factor)
+                              {
+                                  g_InputSeen = srt::StringToUTF8(FromBinding<srt::String>(name)) + " " +
+                                                std::to_string(factor);
+                              });
+    for (int32_t platform = -1; platform <= 40; ++platform)
+    {
+        g_Platform = platform;
+        const bool mobile = platform == 8 || platform == 11 || (platform >= 18 && platform <= 21) || platform == 23;
+        EXPECT_EQ(Application::get_isMobile(), mobile) << platform;
+    }
+    Application::CaptureScreenshot(srt::StringNew("a.png"));
+    EXPECT_EQ(g_InputSeen, "a.png 0");
+    Application::CaptureScreenshot(srt::StringNew("b.png"), 40);
+    EXPECT_EQ(g_InputSeen, "b.png 40");
 }
 } // namespace
