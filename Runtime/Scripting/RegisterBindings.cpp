@@ -108,8 +108,8 @@ std::vector<BindingFamily>& AddedBindingFamilies()
 
 bool ClassNameLess(const BindingFamily& a, const BindingFamily& b)
 {
-    return std::lexicographical_compare(a.className.begin(), a.className.end(), b.className.begin(),
-                                        b.className.end(), [](unsigned char l, unsigned char r)
+    return std::lexicographical_compare(a.className.begin(), a.className.end(), b.className.begin(), b.className.end(),
+                                        [](unsigned char l, unsigned char r)
                                         { return std::tolower(l) < std::tolower(r); });
 }
 } // namespace
@@ -165,8 +165,7 @@ void RegisterClassList()
                            nullptr, &InputManager::CleanupClass);
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,

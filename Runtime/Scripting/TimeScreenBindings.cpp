@@ -5,9 +5,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,29 @@
 #include "ScriptAPI/Platform/Application.h"
 
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/ClassStatics.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Events/EventAction.h"
 
 namespace KavelEngine
 {
 using kvapi::ToBinding;
+
+// Entries are called in the order they were combined, as the events' delegates.
+void Application::LogMessageHandler::Invoke(srt::String* condition, srt::String* stackTrace, LogType type)
+{
+    EventAction<srt::String*, srt::String*, LogType>::InvokeAll(this, condition, stackTrace, type);
+}
+
+void Application::CallLogCallback(srt::String* logString, srt::String* stackTrace, LogType type,
+                                  bool invokedOnMainThread)
+{
+    if (invokedOnMainThread)
+        if (LogMessageHandler* handler = s_MainThreadLogHandler)
+            handler->Invoke(logString, stackTrace, type);
+    if (LogMessageHandler* handler = s_AnyThreadLogHandler)
+        handler->Invoke(logString, stackTrace, type);
+}
 
 void Application::Quit()
 {
@@ -46,7 +65,8 @@ bool Application::get_isMobile()
 void Application::CaptureScreenshot(srt::String* filename, int32_t superSize)
 {
     KV_BINDING(void(ScriptingObject*, int32_t),
-               "KavelEngine.Application::CaptureScreenshot(System.String,System.Int32)")(ToBinding(filename), superSize);
+               "KavelEngine.Application::CaptureScreenshot(System.String,System.Int32)")
+    (ToBinding(filename), superSize);
 }
 
 srt::String* Application::get_persistentDataPath()
@@ -63,5 +83,55 @@ void Application::OpenURL(srt::String* url)
 SystemLanguage Application::get_systemLanguage()
 {
     return static_cast<SystemLanguage>(KV_BINDING(int32_t(), "KavelEngine.Application::get_systemLanguage()")());
+}
+
+void Display::DisplaysChangedHandler::Invoke()
+{
+    EventAction<>::InvokeAll(this);
+}
+
+void Display::StaticInitializer()
+{
+    auto* display = kvapi::NewObject<Display>();
+    display->ctor();
+    auto* displays = srt::Array<Display*>::New(1);
+    displays->data()[0] = display;
+    s_Displays = displays;
+    s_MainDisplay = display;
+    s_OnDisplaysChanged = nullptr;
+}
+
+srt::Array<Display*>* Display::get_displays()
+{
+    kvapi::RunClassConstructor<Display>();
+    return s_Displays;
+}
+
+Display* Display::get_main()
+{
+    kvapi::RunClassConstructor<Display>();
+    return s_MainDisplay;
+}
+
+void Display::RecreateDisplayList(srt::Array<srt::IntPtr>* nativeDisplays)
+{
+    kvapi::RunClassConstructor<Display>();
+    const int32_t count = srt::Checked(nativeDisplays)->Length();
+    auto* displays = srt::Array<Display*>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* display = kvapi::NewObject<Display>();
+        display->ctor_handle(nativeDisplays->data()[i]);
+        displays->data()[i] = display;
+    }
+    s_Displays = displays;
+    s_MainDisplay = (*displays)[0];
+}
+
+void Display::FireDisplaysUpdated()
+{
+    kvapi::RunClassConstructor<Display>();
+    if (DisplaysChangedHandler* handler = s_OnDisplaysChanged)
+        handler->Invoke();
 }
 } // namespace KavelEngine

@@ -34,8 +34,7 @@ float Input::GetAxisRaw(srt::String* axisName)
 
 bool Input::GetButtonDown(srt::String* buttonName)
 {
-    return KV_BINDING(bool(ScriptingObject*),
-                      "KavelEngine.Input::GetButtonDown(System.String)")(ToBinding(buttonName));
+    return KV_BINDING(bool(ScriptingObject*), "KavelEngine.Input::GetButtonDown(System.String)")(ToBinding(buttonName));
 }
 
 bool Input::GetMouseButton(int32_t button)

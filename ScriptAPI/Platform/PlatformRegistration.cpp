@@ -31,9 +31,28 @@ void Screen::RegisterClass(srt::ClassBuilder<Screen>& c)
     c.method<&Screen::get_dpi>("get_dpi");
 }
 
+namespace
+{
+// A sealed callback delegate whose Invoke is its only member.
+template <class D> void RegisterCallbackDelegate(srt::ClassBuilder<D>& c)
+{
+    c.template extends<srt::MulticastDelegate>();
+    c.flags(srt::TypeSealed);
+    c.template method<&D::Invoke>("Invoke");
+}
+} // namespace
+
+void Application::LogMessageHandler::RegisterClass(srt::ClassBuilder<LogMessageHandler>& c)
+{
+    RegisterCallbackDelegate(c);
+}
+
 void Application::RegisterClass(srt::ClassBuilder<Application>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&Application::s_MainThreadLogHandler>("s_MainThreadLogHandler", srt::Private);
+    c.static_field<&Application::s_AnyThreadLogHandler>("s_AnyThreadLogHandler", srt::Private);
+    c.method<&Application::CallLogCallback>("CallLogCallback");
     c.method<&Application::Quit>("Quit");
     c.method<&Application::get_isPlaying>("get_isPlaying");
     c.method<&Application::get_isEditor>("get_isEditor");
@@ -44,6 +63,25 @@ void Application::RegisterClass(srt::ClassBuilder<Application>& c)
     c.method<&Application::get_persistentDataPath>("get_persistentDataPath");
     c.method<&Application::OpenURL>("OpenURL");
     c.method<&Application::get_systemLanguage>("get_systemLanguage");
+}
+
+void Display::DisplaysChangedHandler::RegisterClass(srt::ClassBuilder<DisplaysChangedHandler>& c)
+{
+    RegisterCallbackDelegate(c);
+}
+
+void Display::RegisterClass(srt::ClassBuilder<Display>& c)
+{
+    c.field<&Display::m_NativeDisplay>("m_NativeDisplay", srt::Private);
+    c.static_field<&Display::s_Displays>("s_Displays", srt::Private);
+    c.static_field<&Display::s_MainDisplay>("s_MainDisplay", srt::Private);
+    c.static_field<&Display::s_OnDisplaysChanged>("s_OnDisplaysChanged", srt::Private);
+    c.constructor<&Display::ctor>();
+    c.constructor<&Display::ctor_handle>();
+    c.method<&Display::get_displays>("get_displays");
+    c.method<&Display::get_main>("get_main");
+    c.method<&Display::RecreateDisplayList>("RecreateDisplayList");
+    c.method<&Display::FireDisplaysUpdated>("FireDisplaysUpdated");
 }
 
 void Touch::RegisterClass(srt::ClassBuilder<Touch>& c)
@@ -157,14 +195,20 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
     image.add<Time>("KavelEngine", "Time");
     image.add<Screen>("KavelEngine", "Screen");
     image.add<Application>("KavelEngine", "Application");
-    image.add_enum<RuntimePlatform>("KavelEngine", "RuntimePlatform", [](srt::EnumBuilder<RuntimePlatform>& e)
+    image.add_nested<Application, Application::LogMessageHandler>("LogMessageHandler");
+    image.add<Display>("KavelEngine", "Display");
+    image.add_nested<Display, Display::DisplaysChangedHandler>("DisplaysChangedHandler");
+    image.add_enum<RuntimePlatform>("KavelEngine", "RuntimePlatform",
+                                    [](srt::EnumBuilder<RuntimePlatform>& e)
                                     { e.value("IPhonePlayer", RuntimePlatform::IPhonePlayer); });
-    image.add_enum<SystemLanguage>("KavelEngine", "SystemLanguage", [](srt::EnumBuilder<SystemLanguage>& e)
+    image.add_enum<SystemLanguage>("KavelEngine", "SystemLanguage",
+                                   [](srt::EnumBuilder<SystemLanguage>& e)
                                    { e.value("Unknown", SystemLanguage::Unknown); });
     image.add<Touch>("KavelEngine", "Touch");
     image.add<Input>("KavelEngine", "Input");
     image.add<Cursor>("KavelEngine", "Cursor");
-    image.add_enum<KeyCode>("KavelEngine", "KeyCode", [](srt::EnumBuilder<KeyCode>& e) { e.value("None", KeyCode::None); });
+    image.add_enum<KeyCode>("KavelEngine", "KeyCode",
+                            [](srt::EnumBuilder<KeyCode>& e) { e.value("None", KeyCode::None); });
     image.add_enum<IMECompositionMode>("KavelEngine", "IMECompositionMode",
                                        [](srt::EnumBuilder<IMECompositionMode>& e)
                                        {

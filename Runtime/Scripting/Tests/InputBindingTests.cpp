@@ -101,8 +101,7 @@ TEST_F(InputBindings, KeysByCodeAndByNameReadTheKeySets)
     for (const char* name : {"no such key", ""})
         EXPECT_EQ(ScriptRaiseText([&] { getKeyByName(ScriptingStringNew(name)); }),
                   std::string("ArgumentException:Input Key named: ") + name + " is unknown");
-    EXPECT_EQ(ScriptRaiseText([&] { getKeyDownByName(nullptr); }),
-              "ArgumentException:Input Key named:  is unknown");
+    EXPECT_EQ(ScriptRaiseText([&] { getKeyDownByName(nullptr); }), "ArgumentException:Input Key named:  is unknown");
 }
 
 TEST_F(InputBindings, MouseButtonsAreKeyCodesFrom323)
@@ -146,20 +145,22 @@ TEST_F(InputBindings, MouseTouchAndCompositionState)
     CheckedBinding<void(int32_t)>("KavelEngine.Input::set_imeCompositionMode(KavelEngine.IMECompositionMode)")(2);
     EXPECT_EQ(m_Input->GetCompositionMode(), 2);
     const Vector2f cursor(3.0f, 4.0f);
-    CheckedBinding<void(const Vector2f*)>(
-        "KavelEngine.Input::INTERNAL_set_compositionCursorPos(KavelEngine.Vector2&)")(&cursor);
+    CheckedBinding<void(const Vector2f*)>("KavelEngine.Input::INTERNAL_set_compositionCursorPos(KavelEngine.Vector2&)")(
+        &cursor);
     EXPECT_EQ(m_Input->GetCompositionCursorPos().x, 3.0f);
     EXPECT_EQ(m_Input->GetCompositionCursorPos().y, 4.0f);
     m_Input->SetCompositionString("\xE3\x81\x8B");
-    EXPECT_EQ(ScriptingStringToUTF8(CheckedBinding<ScriptingObjectPtr()>("KavelEngine.Input::get_compositionString()")()),
-              "\xE3\x81\x8B");
+    EXPECT_EQ(
+        ScriptingStringToUTF8(CheckedBinding<ScriptingObjectPtr()>("KavelEngine.Input::get_compositionString()")()),
+        "\xE3\x81\x8B");
 }
 
 // An index outside the table raises and leaves the record alone; a table
 // that cannot deliver raises the engine's exception.
 TEST_F(InputBindings, TouchesAreCopiedByIndexWithinTheCount)
 {
-    auto* getTouch = CheckedBinding<IbTouch>("KavelEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,KavelEngine.Touch&)");
+    auto* getTouch =
+        CheckedBinding<IbTouch>("KavelEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,KavelEngine.Touch&)");
     auto* touchCount = CheckedBinding<int32_t()>("KavelEngine.Input::get_touchCount()");
     g_TouchCount = 2;
     EXPECT_EQ(touchCount(), 2);

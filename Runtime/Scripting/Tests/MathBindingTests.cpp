@@ -263,8 +263,10 @@ TEST_F(MathBindings, BoundsContainAndClampPoints)
         bool inside;
         Vector3f closest;
     } cases[] = {
-        {{1.0f, 0.0f, 0.0f}, true, {1.0f, 0.0f, 0.0f}},     {{2.0f, 2.0f, -3.0f}, true, {2.0f, 2.0f, -3.0f}},
-        {{2.01f, 0.0f, 0.0f}, false, {2.0f, 0.0f, 0.0f}},   {{-5.0f, 0.5f, 9.0f}, false, {0.0f, 0.5f, 3.0f}},
+        {{1.0f, 0.0f, 0.0f}, true, {1.0f, 0.0f, 0.0f}},
+        {{2.0f, 2.0f, -3.0f}, true, {2.0f, 2.0f, -3.0f}},
+        {{2.01f, 0.0f, 0.0f}, false, {2.0f, 0.0f, 0.0f}},
+        {{-5.0f, 0.5f, 9.0f}, false, {0.0f, 0.5f, 3.0f}},
     };
     for (const auto& c : cases)
     {

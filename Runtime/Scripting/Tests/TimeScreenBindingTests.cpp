@@ -211,8 +211,8 @@ protected:
     {
         TimeScreenBindings::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
-        m_Saved = {caps.shaderLevel, caps.hasRenderTextures, caps.renderTextureNpotLevel, caps.has3DTextures,
-                   caps.hasComputeShaders, caps.maxRenderTargets};
+        m_Saved = {caps.shaderLevel,   caps.hasRenderTextures, caps.renderTextureNpotLevel,
+                   caps.has3DTextures, caps.hasComputeShaders, caps.maxRenderTargets};
         std::memcpy(m_SavedFormats, caps.renderTextureFormatSupported, sizeof(m_SavedFormats));
     }
     void TearDown() override
@@ -254,8 +254,7 @@ TEST_F(SystemInfoBindings, FactsComeFromTheCapabilityRecord)
     caps.hasComputeShaders = false;
     EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.SystemInfo::get_graphicsShaderLevel()")(), 35);
     EXPECT_TRUE(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supports3DTextures()")());
-    EXPECT_FALSE(
-        scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supportsComputeShaders()")());
+    EXPECT_FALSE(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supportsComputeShaders()")());
 
     // Image effects need render textures and some non-power-of-two support
     // of them; the number of render targets plays no part.

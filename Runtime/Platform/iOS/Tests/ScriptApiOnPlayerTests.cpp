@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Math/GlobalRandom.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptAPI/Core/Coroutine.h"
@@ -25,17 +27,15 @@
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
-#include "Runtime/Core/Math/GlobalRandom.h"
-#include "Runtime/Player/ScreenManager.h"
 #include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/Time.h"
-#include "ScriptAPI/Math/Vector3.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -517,8 +517,8 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_NEAR(euler.y, 20.0f, 1e-3f);
             EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
 
-            const Matrix4x4 m = Matrix4x4::TRS(Vector3{1.0f, 2.0f, 3.0f}, Quaternion::get_identity(),
-                                               Vector3{2.0f, 2.0f, 2.0f});
+            const Matrix4x4 m =
+                Matrix4x4::TRS(Vector3{1.0f, 2.0f, 3.0f}, Quaternion::get_identity(), Vector3{2.0f, 2.0f, 2.0f});
             EXPECT_EQ(m.m03, 1.0f);
             EXPECT_EQ(m.m00, 2.0f);
             const Matrix4x4 inverse = Matrix4x4::Inverse(m);
