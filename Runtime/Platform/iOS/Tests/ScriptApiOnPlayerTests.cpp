@@ -1,3 +1,4 @@
+#include "Classes/UI/Keyboard.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/KeyboardOnScreen.h"
+#include "Runtime/Platform/iOS/PlatformBindings.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
@@ -530,6 +533,78 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_TRUE(box.Contains(Vector3{1.0f, -1.0f, 0.5f}));
             EXPECT_FALSE(box.Contains(Vector3{1.5f, 0.0f, 0.0f}));
 
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The keyboard bindings on a stand-in receiver whose handle slot is all the
+// bindings read: a missing native keyboard gives neutral answers and takes
+// writes as no-ops; Destroy frees it and clears the slot, so a second one is harmless.
+TEST_F(SandboxFixture, KeyboardBindingsOwnTheNativeKeyboardThroughTheHandle)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            KeyboardDelegate::Initialize();
+            auto bind = [](const char* name, auto* typed)
+            {
+                using F = std::remove_pointer_t<decltype(typed)>;
+                F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
+                EXPECT_NE(function, nullptr) << name;
+                return function;
+            };
+            using Self = ScriptingObjectPtr;
+            auto* create =
+                bind("KavelEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(KavelEngine."
+                     "TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)",
+                     static_cast<void (*)(Self, const KeyboardOnScreenArguments*, Self, Self)>(nullptr));
+            auto* destroy = bind("KavelEngine.TouchScreenKeyboard::Destroy()", static_cast<void (*)(Self)>(nullptr));
+            auto* getText = bind("KavelEngine.TouchScreenKeyboard::get_text()", static_cast<Self (*)(Self)>(nullptr));
+            auto* setText = bind("KavelEngine.TouchScreenKeyboard::set_text(System.String)",
+                                 static_cast<void (*)(Self, Self)>(nullptr));
+            auto* getActive =
+                bind("KavelEngine.TouchScreenKeyboard::get_active()", static_cast<bool (*)(Self)>(nullptr));
+            auto* setActive = bind("KavelEngine.TouchScreenKeyboard::set_active(System.Boolean)",
+                                   static_cast<void (*)(Self, bool)>(nullptr));
+            auto* getDone = bind("KavelEngine.TouchScreenKeyboard::get_done()", static_cast<bool (*)(Self)>(nullptr));
+            auto* getCanceled =
+                bind("KavelEngine.TouchScreenKeyboard::get_wasCanceled()", static_cast<bool (*)(Self)>(nullptr));
+            if (::testing::Test::HasFailure())
+                return;
+
+            alignas(16) unsigned char standIn[kScriptingObjectHeaderSize + sizeof(void*)] = {};
+            auto* self = reinterpret_cast<Self>(standIn);
+            auto handle = [&] { return *reinterpret_cast<void**>(standIn + kScriptingObjectHeaderSize); };
+
+            EXPECT_EQ(srt::StringToUTF8(reinterpret_cast<srt::String*>(getText(self))), "");
+            EXPECT_NE(getText(self), nullptr);
+            EXPECT_FALSE(getActive(self));
+            EXPECT_FALSE(getDone(self));
+            EXPECT_FALSE(getCanceled(self));
+            setText(self, reinterpret_cast<Self>(srt::StringNew("ignored")));
+            setActive(self, true);
+            destroy(self);
+            EXPECT_EQ(handle(), nullptr);
+
+            const KeyboardOnScreenArguments arguments{3, 1, 0, 0, 0};
+            create(self, &arguments, reinterpret_cast<Self>(srt::StringNew("hello")),
+                   reinterpret_cast<Self>(srt::StringNew("hint")));
+            auto* keyboard = static_cast<KeyboardOnScreen*>(handle());
+            ASSERT_NE(keyboard, nullptr);
+            EXPECT_EQ(keyboard->GetKeyboardType(), 3);
+            EXPECT_EQ(keyboard->GetPlaceholder(), "hint");
+            EXPECT_EQ(srt::StringToUTF8(reinterpret_cast<srt::String*>(getText(self))), "hello");
+            setText(self, reinterpret_cast<Self>(srt::StringNew("there")));
+            EXPECT_EQ(keyboard->GetText(), "there");
+            EXPECT_TRUE(getActive(self));
+            destroy(self);
+            EXPECT_EQ(handle(), nullptr);
+            destroy(self);
+            KeyboardDelegate::Destroy();
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
