@@ -27,40 +27,114 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <vector>
+
 const char* const kPlainHandleMissing = "GetRef";
 const char* const kBitStreamHandleMissing = "CHECK_PTR";
 const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 
 // The list holds the bindings whose implementations exist; the subsystems that
-// implement the rest add theirs here as they land, keeping the classes in
-// case-insensitive alphabetical order.
-void RegisterTimeScreenBindings();
-void RegisterTransformBindings();
+// implement the rest add theirs here as they land, one family a class.
+void RegisterApplicationBindings();
+void RegisterBoundsBindings();
 void RegisterCoroutineBindings();
+void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
+void RegisterInputBindings();
+void RegisterLayerMaskBindings();
+void RegisterMatrix4x4Bindings();
 void RegisterMonoBehaviourBindings();
+void RegisterQualitySettingsBindings();
+void RegisterQuaternionBindings();
+void RegisterRandomBindings();
+void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
+void RegisterSystemInfoBindings();
+void RegisterTextAssetBindings();
+void RegisterTimeBindings();
+void RegisterTransformBindings();
 void RegisterUnhandledExceptionHandlerBindings();
+
+namespace
+{
+struct BindingFamily
+{
+    std::string className;
+    BindingFamilyFunction registerFunction;
+};
+
+const BindingFamily kBridgeFamilies[] = {
+    {"Application", &RegisterApplicationBindings},
+    {"AssetBundleRequest", &RegisterAssetBundleRequestBindings},
+    {"AsyncOperation", &RegisterAsyncOperationBindings},
+    {"Behaviour", &RegisterBehaviourBindings},
+    {"Bounds", &RegisterBoundsBindings},
+    {"Component", &RegisterComponentBindings},
+    {"Coroutine", &RegisterCoroutineBindings},
+    {"Cursor", &RegisterCursorBindings},
+    {"Debug", &RegisterDebugBindings},
+    {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
+    {"GameObject", &RegisterGameObjectBindings},
+    {"Hash128", &RegisterHash128Bindings},
+    {"Input", &RegisterInputBindings},
+    {"LayerMask", &RegisterLayerMaskBindings},
+    {"Matrix4x4", &RegisterMatrix4x4Bindings},
+    {"MonoBehaviour", &RegisterMonoBehaviourBindings},
+    {"Object", &RegisterObjectBindings},
+    {"QualitySettings", &RegisterQualitySettingsBindings},
+    {"Quaternion", &RegisterQuaternionBindings},
+    {"Random", &RegisterRandomBindings},
+    {"Resources", &RegisterResourcesBindings},
+    {"Scene", &RegisterSceneBindings},
+    {"Screen", &RegisterScreenBindings},
+    {"ScriptableObject", &RegisterScriptableObjectBindings},
+    {"SystemInfo", &RegisterSystemInfoBindings},
+    {"TextAsset", &RegisterTextAssetBindings},
+    {"Time", &RegisterTimeBindings},
+    {"Transform", &RegisterTransformBindings},
+    {"UnhandledExceptionHandler", &RegisterUnhandledExceptionHandlerBindings},
+};
+
+std::vector<BindingFamily>& AddedBindingFamilies()
+{
+    static std::vector<BindingFamily> families;
+    return families;
+}
+
+bool ClassNameLess(const BindingFamily& a, const BindingFamily& b)
+{
+    return std::lexicographical_compare(a.className.begin(), a.className.end(), b.className.begin(), b.className.end(),
+                                        [](unsigned char l, unsigned char r)
+                                        { return std::tolower(l) < std::tolower(r); });
+}
+} // namespace
+
+void AddBindingFamily(const char* className, BindingFamilyFunction registerFunction)
+{
+    std::vector<BindingFamily>& families = AddedBindingFamilies();
+    for (BindingFamily& family : families)
+    {
+        if (family.className == className)
+        {
+            family.registerFunction = registerFunction;
+            return;
+        }
+    }
+    families.push_back({className, registerFunction});
+}
+
 void RegisterBindingList()
 {
-    RegisterAssetBundleRequestBindings();
-    RegisterAsyncOperationBindings();
-    RegisterBehaviourBindings();
-    RegisterComponentBindings();
-    RegisterCoroutineBindings();
-    RegisterDebugBindings();
-    RegisterDebugLogHandlerBindings();
-    RegisterGameObjectBindings();
-    RegisterHash128Bindings();
-    RegisterMonoBehaviourBindings();
-    RegisterObjectBindings();
-    RegisterResourcesBindings();
-    RegisterSceneBindings();
-    RegisterScriptableObjectBindings();
-    RegisterTimeScreenBindings();
-    RegisterTransformBindings();
-    RegisterUnhandledExceptionHandlerBindings();
+    std::vector<BindingFamily> families(std::begin(kBridgeFamilies), std::end(kBridgeFamilies));
+    families.insert(families.end(), AddedBindingFamilies().begin(), AddedBindingFamilies().end());
+    std::stable_sort(families.begin(), families.end(), &ClassNameLess);
+    for (const BindingFamily& family : families)
+        family.registerFunction();
 }
 
 // The build's classes in list order; the registry runs them by ascending id.
@@ -91,8 +165,7 @@ void RegisterClassList()
                            nullptr, &InputManager::CleanupClass);
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,

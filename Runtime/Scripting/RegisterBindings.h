@@ -12,6 +12,12 @@ class Object;
 // Enters every binding of the build under its scripting name; runs before the
 // script runtime starts. No name is registered twice.
 void RegisterBindingList();
+// Registers the bindings of one scripting class.
+using BindingFamilyFunction = void (*)();
+// A family whose engine side lives above the bridge, registered by its layer
+// before the runtime starts; RegisterBindingList runs it among its own in
+// class order. A second family of the same class replaces the first.
+void AddBindingFamily(const char* className, BindingFamilyFunction registerFunction);
 // Hands the register callbacks of the build's engine classes to the class registry.
 void RegisterClassList();
 

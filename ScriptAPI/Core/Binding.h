@@ -12,6 +12,7 @@
 struct ScriptingObject;
 // The engine's names of the value records that bindings exchange by address;
 // the script records have the same layouts.
+struct Vector2f;
 struct Vector3f;
 struct Quaternionf;
 struct Matrix4x4f;

@@ -15,15 +15,18 @@ template <class... T> struct EventAction : srt::MulticastDelegate
 {
     KV_CLASS(EventAction);
 
-    void Invoke(T... args)
+    void Invoke(T... args) { InvokeAll(this, args...); }
+
+    // Every entry of a delegate with these parameters, whatever its class.
+    static void InvokeAll(srt::MulticastDelegate* action, T... args)
     {
-        if (_invocationList == nullptr)
+        if (action->_invocationList == nullptr)
         {
-            InvokeEntry(this, args...);
+            InvokeEntry(action, args...);
             return;
         }
         // A combined value never changes, so the list can be walked as it stands.
-        srt::Array<srt::Delegate*>* list = _invocationList;
+        srt::Array<srt::Delegate*>* list = action->_invocationList;
         for (int32_t i = 0; i < list->Length(); ++i)
             InvokeEntry(list->data()[i], args...);
     }

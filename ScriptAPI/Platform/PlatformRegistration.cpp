@@ -1,5 +1,7 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 
+#include "ScriptAPI/Platform/Application.h"
+#include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/SystemInfo.h"
 #include "ScriptAPI/Platform/TextAsset.h"
@@ -27,6 +29,115 @@ void Screen::RegisterClass(srt::ClassBuilder<Screen>& c)
     c.method<&Screen::get_width>("get_width");
     c.method<&Screen::get_height>("get_height");
     c.method<&Screen::get_dpi>("get_dpi");
+}
+
+namespace
+{
+// A sealed callback delegate whose Invoke is its only member.
+template <class D> void RegisterCallbackDelegate(srt::ClassBuilder<D>& c)
+{
+    c.template extends<srt::MulticastDelegate>();
+    c.flags(srt::TypeSealed);
+    c.template method<&D::Invoke>("Invoke");
+}
+} // namespace
+
+void Application::LogMessageHandler::RegisterClass(srt::ClassBuilder<LogMessageHandler>& c)
+{
+    RegisterCallbackDelegate(c);
+}
+
+void Application::RegisterClass(srt::ClassBuilder<Application>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&Application::s_MainThreadLogHandler>("s_MainThreadLogHandler", srt::Private);
+    c.static_field<&Application::s_AnyThreadLogHandler>("s_AnyThreadLogHandler", srt::Private);
+    c.method<&Application::CallLogCallback>("CallLogCallback");
+    c.method<&Application::Quit>("Quit");
+    c.method<&Application::get_isPlaying>("get_isPlaying");
+    c.method<&Application::get_isEditor>("get_isEditor");
+    c.method<&Application::get_platform>("get_platform");
+    c.method<&Application::get_isMobile>("get_isMobile");
+    c.method<static_cast<void (*)(srt::String*, int32_t)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+    c.method<static_cast<void (*)(srt::String*)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+    c.method<&Application::get_persistentDataPath>("get_persistentDataPath");
+    c.method<&Application::OpenURL>("OpenURL");
+    c.method<&Application::get_systemLanguage>("get_systemLanguage");
+}
+
+void Display::DisplaysChangedHandler::RegisterClass(srt::ClassBuilder<DisplaysChangedHandler>& c)
+{
+    RegisterCallbackDelegate(c);
+}
+
+void Display::RegisterClass(srt::ClassBuilder<Display>& c)
+{
+    c.field<&Display::m_NativeDisplay>("m_NativeDisplay", srt::Private);
+    c.static_field<&Display::s_Displays>("s_Displays", srt::Private);
+    c.static_field<&Display::s_MainDisplay>("s_MainDisplay", srt::Private);
+    c.static_field<&Display::s_OnDisplaysChanged>("s_OnDisplaysChanged", srt::Private);
+    c.constructor<&Display::ctor>();
+    c.constructor<&Display::ctor_handle>();
+    c.method<&Display::get_displays>("get_displays");
+    c.method<&Display::get_main>("get_main");
+    c.method<&Display::RecreateDisplayList>("RecreateDisplayList");
+    c.method<&Display::FireDisplaysUpdated>("FireDisplaysUpdated");
+}
+
+void Touch::RegisterClass(srt::ClassBuilder<Touch>& c)
+{
+    c.field<&Touch::m_FingerId>("m_FingerId", srt::Private);
+    c.field<&Touch::m_Position>("m_Position", srt::Private);
+    c.field<&Touch::m_RawPosition>("m_RawPosition", srt::Private);
+    c.field<&Touch::m_PositionDelta>("m_PositionDelta", srt::Private);
+    c.field<&Touch::m_TimeDelta>("m_TimeDelta", srt::Private);
+    c.field<&Touch::m_TapCount>("m_TapCount", srt::Private);
+    c.field<&Touch::m_Phase>("m_Phase", srt::Private);
+    c.field<&Touch::m_Type>("m_Type", srt::Private);
+    c.field<&Touch::m_Pressure>("m_Pressure", srt::Private);
+    c.field<&Touch::m_maximumPossiblePressure>("m_maximumPossiblePressure", srt::Private);
+    c.field<&Touch::m_Radius>("m_Radius", srt::Private);
+    c.field<&Touch::m_RadiusVariance>("m_RadiusVariance", srt::Private);
+    c.field<&Touch::m_AltitudeAngle>("m_AltitudeAngle", srt::Private);
+    c.field<&Touch::m_AzimuthAngle>("m_AzimuthAngle", srt::Private);
+    c.method<&Touch::get_fingerId>("get_fingerId");
+    c.method<&Touch::get_position>("get_position");
+    c.method<&Touch::get_phase>("get_phase");
+    c.method<&Touch::get_type>("get_type");
+}
+
+void Input::RegisterClass(srt::ClassBuilder<Input>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<&Input::GetKeyInt>("GetKeyInt");
+    c.method<&Input::GetKeyString>("GetKeyString");
+    c.method<&Input::GetKeyDownInt>("GetKeyDownInt");
+    c.method<&Input::GetKeyDownString>("GetKeyDownString");
+    c.method<static_cast<bool (*)(KeyCode)>(&Input::GetKey)>("GetKey");
+    c.method<static_cast<bool (*)(srt::String*)>(&Input::GetKey)>("GetKey");
+    c.method<static_cast<bool (*)(KeyCode)>(&Input::GetKeyDown)>("GetKeyDown");
+    c.method<static_cast<bool (*)(srt::String*)>(&Input::GetKeyDown)>("GetKeyDown");
+    c.method<&Input::GetAxisRaw>("GetAxisRaw");
+    c.method<&Input::GetButtonDown>("GetButtonDown");
+    c.method<&Input::GetMouseButton>("GetMouseButton");
+    c.method<&Input::GetMouseButtonDown>("GetMouseButtonDown");
+    c.method<&Input::GetMouseButtonUp>("GetMouseButtonUp");
+    c.method<&Input::get_mousePosition>("get_mousePosition");
+    c.method<&Input::get_mouseScrollDelta>("get_mouseScrollDelta");
+    c.method<&Input::get_mousePresent>("get_mousePresent");
+    c.method<&Input::set_simulateMouseWithTouches>("set_simulateMouseWithTouches");
+    c.method<&Input::GetTouch>("GetTouch");
+    c.method<&Input::get_touchCount>("get_touchCount");
+    c.method<&Input::get_touchSupported>("get_touchSupported");
+    c.method<&Input::set_imeCompositionMode>("set_imeCompositionMode");
+    c.method<&Input::get_compositionString>("get_compositionString");
+    c.method<&Input::set_compositionCursorPos>("set_compositionCursorPos");
+}
+
+void Cursor::RegisterClass(srt::ClassBuilder<Cursor>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<&Cursor::get_lockState>("get_lockState");
 }
 
 void QualitySettings::RegisterClass(srt::ClassBuilder<QualitySettings>& c)
@@ -83,6 +194,28 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
     using namespace KavelEngine;
     image.add<Time>("KavelEngine", "Time");
     image.add<Screen>("KavelEngine", "Screen");
+    image.add<Application>("KavelEngine", "Application");
+    image.add_nested<Application, Application::LogMessageHandler>("LogMessageHandler");
+    image.add<Display>("KavelEngine", "Display");
+    image.add_nested<Display, Display::DisplaysChangedHandler>("DisplaysChangedHandler");
+    image.add_enum<RuntimePlatform>("KavelEngine", "RuntimePlatform",
+                                    [](srt::EnumBuilder<RuntimePlatform>& e)
+                                    { e.value("IPhonePlayer", RuntimePlatform::IPhonePlayer); });
+    image.add_enum<SystemLanguage>("KavelEngine", "SystemLanguage",
+                                   [](srt::EnumBuilder<SystemLanguage>& e)
+                                   { e.value("Unknown", SystemLanguage::Unknown); });
+    image.add<Touch>("KavelEngine", "Touch");
+    image.add<Input>("KavelEngine", "Input");
+    image.add<Cursor>("KavelEngine", "Cursor");
+    image.add_enum<KeyCode>("KavelEngine", "KeyCode",
+                            [](srt::EnumBuilder<KeyCode>& e) { e.value("None", KeyCode::None); });
+    image.add_enum<IMECompositionMode>("KavelEngine", "IMECompositionMode",
+                                       [](srt::EnumBuilder<IMECompositionMode>& e)
+                                       {
+                                           e.value("Auto", IMECompositionMode::Auto);
+                                           e.value("On", IMECompositionMode::On);
+                                           e.value("Off", IMECompositionMode::Off);
+                                       });
     image.add<QualitySettings>("KavelEngine", "QualitySettings");
     image.add<SystemInfo>("KavelEngine", "SystemInfo");
     image.add<PreferencesWriteException>("KavelEngine", "PreferencesWriteException");

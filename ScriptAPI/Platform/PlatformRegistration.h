@@ -7,7 +7,7 @@ class ImageBuilder;
 
 namespace kvapi
 {
-// Time, screen, preferences, quality settings, system information and text
+// Time, screen, application, input, preferences, quality settings, system information and text
 // assets as scripts see them.
 void RegisterPlatformTypes(srt::ImageBuilder& image);
 } // namespace kvapi

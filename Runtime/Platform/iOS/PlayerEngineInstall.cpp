@@ -11,6 +11,7 @@
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/PlatformBindings.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -90,6 +91,7 @@ void InstallPlayerEngineInterface()
 {
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.registerClassList = &RegisterClassList;
+    InstallPlatformBindings();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

@@ -8,10 +8,12 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,6 +31,17 @@ using TsbGetFloat = float();
 using TsbSetFloat = void(float);
 using TsbGetInt = int32_t();
 using TsbGetObject = ScriptingObjectPtr(ScriptingObjectPtr);
+using TsbGetBool = bool();
+using TsbFormatQuery = bool(int32_t);
+
+// A screen of a fixed size whose cursor lock the tests set.
+class FixedScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 1334; }
+    int32_t GetHeight() const override { return 750; }
+    float GetDPI() const override { return 326.0f; }
+};
 
 class TimeScreenBindings : public ScriptBehaviourTest
 {
@@ -173,6 +186,118 @@ TEST_F(TimeScreenBindings, TextAssetOfANullOrDestroyedWrapperRaisesTheEmptyNullE
                 scripting_test::ScriptRaiseText([&] { scripting_test::CheckedBinding<TsbGetObject>(name)(wrapper); }),
                 "NullReferenceException:")
                 << name;
+}
+
+TEST_F(TimeScreenBindings, ScreenAndCursorReadTheScreenManager)
+{
+    SetScreenManagerFactory([]() -> ScreenManager* { return new FixedScreen; });
+    InitScreenManager();
+    GetScreenManager().SetCursorLockState(1);
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.Screen::get_width()")(), 1334);
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.Screen::get_height()")(), 750);
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetFloat>("KavelEngine.Screen::get_dpi()")(), 326.0f);
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.Cursor::get_lockState()")(),
+              GetScreenManager().GetCursorLockState());
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// The capability record is the process's; each case sets what it reads and
+// the record is put back afterwards.
+class SystemInfoBindings : public TimeScreenBindings
+{
+protected:
+    void SetUp() override
+    {
+        TimeScreenBindings::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_Saved = {caps.shaderLevel,   caps.hasRenderTextures, caps.renderTextureNpotLevel,
+                   caps.has3DTextures, caps.hasComputeShaders, caps.maxRenderTargets};
+        std::memcpy(m_SavedFormats, caps.renderTextureFormatSupported, sizeof(m_SavedFormats));
+    }
+    void TearDown() override
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderLevel = m_Saved.shaderLevel;
+        caps.hasRenderTextures = m_Saved.renderTextures;
+        caps.renderTextureNpotLevel = m_Saved.npotLevel;
+        caps.has3DTextures = m_Saved.textures3D;
+        caps.hasComputeShaders = m_Saved.compute;
+        caps.maxRenderTargets = m_Saved.renderTargets;
+        std::memcpy(caps.renderTextureFormatSupported, m_SavedFormats, sizeof(m_SavedFormats));
+        TimeScreenBindings::TearDown();
+    }
+
+    TsbFormatQuery* SupportsFormat()
+    {
+        return scripting_test::CheckedBinding<TsbFormatQuery>(
+            "KavelEngine.SystemInfo::SupportsRenderTextureFormat(KavelEngine.RenderTextureFormat)");
+    }
+
+    struct
+    {
+        int32_t shaderLevel;
+        bool renderTextures;
+        int32_t npotLevel;
+        bool textures3D;
+        bool compute;
+        int32_t renderTargets;
+    } m_Saved{};
+    bool m_SavedFormats[kRTFormatCount] = {};
+};
+
+TEST_F(SystemInfoBindings, FactsComeFromTheCapabilityRecord)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.shaderLevel = 35;
+    caps.has3DTextures = true;
+    caps.hasComputeShaders = false;
+    EXPECT_EQ(scripting_test::CheckedBinding<TsbGetInt>("KavelEngine.SystemInfo::get_graphicsShaderLevel()")(), 35);
+    EXPECT_TRUE(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supports3DTextures()")());
+    EXPECT_FALSE(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supportsComputeShaders()")());
+
+    // Image effects need render textures and some non-power-of-two support
+    // of them; the number of render targets plays no part.
+    const struct
+    {
+        bool renderTextures;
+        int32_t npotLevel;
+        int32_t renderTargets;
+        bool imageEffects;
+    } cases[] = {{true, 1, 1, true}, {true, 2, 4, true}, {true, 0, 4, false}, {false, 2, 4, false}};
+    for (const auto& c : cases)
+    {
+        caps.hasRenderTextures = c.renderTextures;
+        caps.renderTextureNpotLevel = c.npotLevel;
+        caps.maxRenderTargets = c.renderTargets;
+        EXPECT_EQ(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supportsRenderTextures()")(),
+                  c.renderTextures);
+        EXPECT_EQ(scripting_test::CheckedBinding<TsbGetBool>("KavelEngine.SystemInfo::get_supportsImageEffects()")(),
+                  c.imageEffects)
+            << c.renderTextures << " " << c.npotLevel << " " << c.renderTargets;
+    }
+}
+
+// 0..22 answer from the table (false without render textures); any other
+// format raises, negative ones too, before the table is read.
+TEST_F(SystemInfoBindings, RenderTextureFormatsOutsideTheTableRaise)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasRenderTextures = true;
+    for (bool& supported : caps.renderTextureFormatSupported)
+        supported = false;
+    caps.renderTextureFormatSupported[0] = true;
+    caps.renderTextureFormatSupported[22] = true;
+    EXPECT_TRUE(SupportsFormat()(0));
+    EXPECT_FALSE(SupportsFormat()(1));
+    EXPECT_TRUE(SupportsFormat()(22));
+    caps.hasRenderTextures = false;
+    EXPECT_FALSE(SupportsFormat()(22));
+
+    for (int32_t format : {23, 24, -1, std::numeric_limits<int32_t>::min()})
+        EXPECT_EQ(scripting_test::ScriptRaiseText([&] { SupportsFormat()(format); }),
+                  "ArgumentException:Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat")
+            << format;
 }
 } // namespace
 } // namespace behaviour_test

@@ -1,6 +1,8 @@
+#include "Classes/UI/Keyboard.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Math/GlobalRandom.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -10,11 +12,14 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/KeyboardOnScreen.h"
+#include "Runtime/Platform/iOS/PlatformBindings.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptAPI/Core/Coroutine.h"
@@ -25,8 +30,15 @@
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
+#include "ScriptAPI/Math/Bounds.h"
+#include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "ScriptAPI/Platform/Application.h"
+#include "ScriptAPI/Platform/Input.h"
+#include "ScriptAPI/Platform/PlayerPrefs.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -437,6 +449,162 @@ TEST_F(SandboxFixture, StoredListenersUnderCurrentAndFormerFieldNamesAreReadFrom
                 holder->onPress->Invoke();
                 EXPECT_EQ(holder->total, 1 + 5);
             }
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The player under test starts without the iOS layer's screen.
+class OnPlayerScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 1136; }
+    int32_t GetHeight() const override { return 640; }
+};
+} // namespace
+
+// The static classes' bindings the build registers, the preferences' from the
+// platform layer, answer through the scripting API on a running player.
+TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            using namespace KavelEngine;
+
+            SetScreenManagerFactory([]() -> ::ScreenManager* { return new OnPlayerScreen; });
+            InitScreenManager();
+            EXPECT_EQ(Screen::get_width(), 1136);
+            EXPECT_EQ(Screen::get_height(), 640);
+            EXPECT_EQ(Cursor::get_lockState(), GetScreenManager().GetCursorLockState());
+            ReleaseScreenManager();
+
+            // Input reaches the player's input manager and touch table.
+            EXPECT_FALSE(Input::GetKey(KeyCode::None));
+            EXPECT_FALSE(Input::GetKey(srt::StringNew("space")));
+            EXPECT_EQ(Input::get_touchCount(), 0);
+            EXPECT_EQ(Input::get_mousePosition().z, 0.0f);
+
+            EXPECT_EQ(Application::get_platform(), RuntimePlatform::IPhonePlayer);
+            EXPECT_TRUE(Application::get_isMobile());
+            EXPECT_FALSE(Application::get_isEditor());
+
+            // "@" and "_" name one preference; a value of another type reads
+            // as the default.
+            PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
+            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("score_1"), -1), 42);
+            PlayerPrefs::SetFloat(srt::StringNew("volume"), 0.25f);
+            EXPECT_EQ(PlayerPrefs::GetFloat(srt::StringNew("volume"), 1.0f), 0.25f);
+            PlayerPrefs::SetString(srt::StringNew("name"), srt::StringNew("h\xC3\xA9ro"));
+            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("name"), nullptr)), "h\xC3\xA9ro");
+            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("name"), 7), 7);
+            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("missing"), srt::StringNew("none"))),
+                      "none");
+            PlayerPrefs::Save();
+
+            // Draws step the engine's global generator.
+            GlobalRandomState expected = GetGlobalRandom();
+            const int32_t drawn = Random::Range(0, 1000);
+            EXPECT_EQ(drawn, static_cast<int32_t>(AdvanceRandomState(expected) % 1000u));
+            Random::get_value();
+            AdvanceRandomState(expected);
+            EXPECT_EQ(GetGlobalRandom().w, expected.w);
+
+            const Vector3 euler = Quaternion::Euler(10.0f, 20.0f, 30.0f).get_eulerAngles();
+            EXPECT_NEAR(euler.x, 10.0f, 1e-3f);
+            EXPECT_NEAR(euler.y, 20.0f, 1e-3f);
+            EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
+
+            const Matrix4x4 m =
+                Matrix4x4::TRS(Vector3{1.0f, 2.0f, 3.0f}, Quaternion::get_identity(), Vector3{2.0f, 2.0f, 2.0f});
+            EXPECT_EQ(m.m03, 1.0f);
+            EXPECT_EQ(m.m00, 2.0f);
+            const Matrix4x4 inverse = Matrix4x4::Inverse(m);
+            EXPECT_EQ(inverse.m00, 0.5f);
+            EXPECT_EQ(inverse.m03, -0.5f);
+
+            Bounds box{};
+            box.ctor(Vector3{0.0f, 0.0f, 0.0f}, Vector3{2.0f, 2.0f, 2.0f});
+            EXPECT_TRUE(box.Contains(Vector3{1.0f, -1.0f, 0.5f}));
+            EXPECT_FALSE(box.Contains(Vector3{1.5f, 0.0f, 0.0f}));
+
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The keyboard bindings on a stand-in receiver whose handle slot is all the
+// bindings read: a missing native keyboard gives neutral answers and takes
+// writes as no-ops; Destroy frees it and clears the slot, so a second one is harmless.
+TEST_F(SandboxFixture, KeyboardBindingsOwnTheNativeKeyboardThroughTheHandle)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            KeyboardDelegate::Initialize();
+            auto bind = [](const char* name, auto* typed)
+            {
+                using F = std::remove_pointer_t<decltype(typed)>;
+                F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
+                EXPECT_NE(function, nullptr) << name;
+                return function;
+            };
+            using Self = ScriptingObjectPtr;
+            auto* create =
+                bind("KavelEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(KavelEngine."
+                     "TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)",
+                     static_cast<void (*)(Self, const KeyboardOnScreenArguments*, Self, Self)>(nullptr));
+            auto* destroy = bind("KavelEngine.TouchScreenKeyboard::Destroy()", static_cast<void (*)(Self)>(nullptr));
+            auto* getText = bind("KavelEngine.TouchScreenKeyboard::get_text()", static_cast<Self (*)(Self)>(nullptr));
+            auto* setText = bind("KavelEngine.TouchScreenKeyboard::set_text(System.String)",
+                                 static_cast<void (*)(Self, Self)>(nullptr));
+            auto* getActive =
+                bind("KavelEngine.TouchScreenKeyboard::get_active()", static_cast<bool (*)(Self)>(nullptr));
+            auto* setActive = bind("KavelEngine.TouchScreenKeyboard::set_active(System.Boolean)",
+                                   static_cast<void (*)(Self, bool)>(nullptr));
+            auto* getDone = bind("KavelEngine.TouchScreenKeyboard::get_done()", static_cast<bool (*)(Self)>(nullptr));
+            auto* getCanceled =
+                bind("KavelEngine.TouchScreenKeyboard::get_wasCanceled()", static_cast<bool (*)(Self)>(nullptr));
+            if (::testing::Test::HasFailure())
+                return;
+
+            alignas(16) unsigned char standIn[kScriptingObjectHeaderSize + sizeof(void*)] = {};
+            auto* self = reinterpret_cast<Self>(standIn);
+            auto handle = [&] { return *reinterpret_cast<void**>(standIn + kScriptingObjectHeaderSize); };
+
+            EXPECT_EQ(srt::StringToUTF8(reinterpret_cast<srt::String*>(getText(self))), "");
+            EXPECT_NE(getText(self), nullptr);
+            EXPECT_FALSE(getActive(self));
+            EXPECT_FALSE(getDone(self));
+            EXPECT_FALSE(getCanceled(self));
+            setText(self, reinterpret_cast<Self>(srt::StringNew("ignored")));
+            setActive(self, true);
+            destroy(self);
+            EXPECT_EQ(handle(), nullptr);
+
+            const KeyboardOnScreenArguments arguments{3, 1, 0, 0, 0};
+            create(self, &arguments, reinterpret_cast<Self>(srt::StringNew("hello")),
+                   reinterpret_cast<Self>(srt::StringNew("hint")));
+            auto* keyboard = static_cast<KeyboardOnScreen*>(handle());
+            ASSERT_NE(keyboard, nullptr);
+            EXPECT_EQ(keyboard->GetKeyboardType(), 3);
+            EXPECT_EQ(keyboard->GetPlaceholder(), "hint");
+            EXPECT_EQ(srt::StringToUTF8(reinterpret_cast<srt::String*>(getText(self))), "hello");
+            setText(self, reinterpret_cast<Self>(srt::StringNew("there")));
+            EXPECT_EQ(keyboard->GetText(), "there");
+            EXPECT_TRUE(getActive(self));
+            destroy(self);
+            EXPECT_EQ(handle(), nullptr);
+            destroy(self);
+            KeyboardDelegate::Destroy();
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
