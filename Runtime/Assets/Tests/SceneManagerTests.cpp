@@ -139,10 +139,20 @@ TEST_F(SceneLoadTest, HeldAdditiveLoadStaysAtNinetyPercentThenJoinsWithoutTaking
 
 TEST_F(SceneLoadTest, ALoadedSceneFinishesOneStepAfterItWasFoundReady)
 {
-    const std::string level = WriteLevel("level1", {{1, SceneObjectProbe::kClassID}});
-    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync("Maps/Forest/level1.map", level, "", 1,
+    // A first load starts the loading thread and is finished, so that the
+    // load under test is read while no step runs: the step that starts the
+    // thread could otherwise be the one that finds a small file read already.
+    const std::string first = WriteLevel("level1", {{1, SceneObjectProbe::kClassID}});
+    LoadSceneOperation* starter = GetRuntimeSceneManager().LoadSceneAsync("Maps/Forest/level1.map", first, "", 1,
+                                                                          kSceneLoadAdditive, false, nullptr);
+    PumpUntilDone(*starter);
+    starter->Release();
+
+    const std::string level = WriteLevel("level2", {{1, SceneObjectProbe::kClassID}});
+    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync("Maps/Forest/level2.map", level, "", 2,
                                                                             kSceneLoadAdditive, false, nullptr);
-    WaitUntilLoaded(*operation);
+    while (operation->GetStatus() != kPreloadOperationLoaded)
+        Thread::Sleep(0.001);
     EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(0, 1000));
     EXPECT_FALSE(operation->IsDone());
     EXPECT_TRUE(GetPreloadManager().UpdatePreloadingSingleStep(0, 1000));
