@@ -136,6 +136,8 @@ public:
     // Seconds each side has spent asleep.
     double GetReaderWaitTime() const { return m_ReaderWaitSeconds; }
     double GetWriterWaitTime() const { return m_WriterWaitSeconds; }
+    // Only on the reading thread.
+    void ResetReaderWaitTime() { m_ReaderWaitSeconds = 0.0; }
 
     // Where each side stands: position in the buffer, and base = bytes passed
     // over by completed laps.

@@ -1,0 +1,231 @@
+#include "Runtime/Core/Tests/JobTestSupport.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+// A worker over a growable stream that the test fills before it replays,
+// holding a fake real device; no render thread.
+class WorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedSlots = GetGfxDeviceCreationSlots();
+        GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+        { return KavelNew<FakeThreadableDevice>(kMemGfxDevice, renderer); };
+        LastGfxCommand.store(0);
+    }
+    void TearDown() override
+    {
+        m_Worker.reset();
+        GetGfxDeviceCreationSlots() = m_SavedSlots;
+    }
+    GfxDeviceWorker& Start(bool startThread, ThreadedStreamBuffer& stream)
+    {
+        m_Worker = std::make_unique<GfxDeviceWorker>(4, &stream);
+        EXPECT_NE(m_Worker->StartGfxWorkerThread(kGfxRendererOpenGLES3x, startThread, false), nullptr);
+        return *m_Worker;
+    }
+    FakeThreadableDevice& Device() { return *static_cast<FakeThreadableDevice*>(m_Worker->GetDevice()); }
+    // Replays everything written so far on the calling thread.
+    void ReplayAll(ThreadedStreamBuffer& stream)
+    {
+        stream.WriteSubmitData();
+        while (stream.GetReadPosition() < stream.GetWritePosition())
+            m_Worker->ExecuteGfxCommand(stream);
+    }
+
+    GfxDeviceCreationSlots m_SavedSlots;
+    std::unique_ptr<GfxDeviceWorker> m_Worker;
+};
+
+TEST_F(WorkerTest, AStreamHoldingOnlyQuitRepliesOnceAndEndsTheLoop)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    GfxDeviceWorker& worker = Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    writer.WriteCommand(kGfxCmd_Quit);
+    stream.WriteSubmitData();
+    Device().ClearLog();
+    worker.GfxWorkerLoop();
+    worker.WaitForSignal();
+    EXPECT_TRUE(worker.IsQuitting());
+    EXPECT_TRUE(Device().log.empty());
+    EXPECT_EQ(stream.GetReadPosition(), stream.GetWritePosition());
+}
+
+TEST_F(WorkerTest, IdsWithoutACommandAreLoggedWithThePreviousCommand)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    LogCapture log;
+    writer.WriteI32(10002);
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    writer.WriteI32(10161);
+    writer.WriteI32(20000);
+    ReplayAll(stream);
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10002 (Last command: 0)"));
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10161 (Last command: 10083)"));
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 20000 (Last command: 10083)"));
+    m_Worker->WaitForSignal(); // the finish replied
+}
+
+TEST_F(WorkerTest, CPUFencesSkipZeroAndCompareAcrossTheWrap)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    GfxDeviceWorker& worker = Start(false, stream);
+    worker.SetCPUFenceCountForTest(-1);
+    GfxCommandWriter writer(stream, false);
+    writer.WriteCommand(kGfxCmd_InsertCPUFence);
+    ReplayAll(stream);
+    EXPECT_EQ(worker.GetCPUFenceCount(), 1);
+    writer.WriteCommand(kGfxCmd_InsertCPUFence);
+    ReplayAll(stream);
+    EXPECT_EQ(worker.GetCPUFenceCount(), 2);
+
+    // Fences already passed return at once (a wait here would never end).
+    struct Case
+    {
+        int32_t count;
+        int32_t fence;
+    };
+    const Case cases[] = {{2, 2}, {2, 1}, {2, -5}, {-2147483647 - 1, 2147483647}, {-2147483647 - 1, -2147483647 - 1}};
+    for (const Case& c : cases)
+    {
+        worker.SetCPUFenceCountForTest(c.count);
+        worker.WaitOnCPUFence(c.fence);
+    }
+    // A fence ahead of the count waits until the render thread passes it.
+    worker.SetCPUFenceCountForTest(2147483647);
+    std::thread waiter([&] { worker.WaitOnCPUFence(-2147483647 - 1); });
+    writer.WriteCommand(kGfxCmd_InsertCPUFence);
+    ReplayAll(stream);
+    waiter.join();
+    EXPECT_EQ(worker.GetCPUFenceCount(), -2147483647 - 1);
+}
+
+TEST_F(WorkerTest, PresentsRecordTheFrameAndSignalOnlyWhenAsked)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    GfxDeviceWorker& worker = Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    const uint8_t quiet[8] = {0, 0, 0, 0, 7, 0, 0, 0};
+    const uint8_t signalled[8] = {1, 0, 0, 0, 8, 0, 0, 0};
+    writer.WriteCommand(kGfxCmd_PresentFrame);
+    writer.WriteRecord(quiet, 8, 4);
+    ReplayAll(stream);
+    EXPECT_EQ(Device().Count("PresentFrameNoArgs"), 1);
+    EXPECT_EQ(worker.GetLastPresentedFrame(), 7);
+    writer.WriteCommand(kGfxCmd_PresentFrame);
+    writer.WriteRecord(signalled, 8, 4);
+    ReplayAll(stream);
+    EXPECT_EQ(worker.GetLastPresentedFrame(), 8);
+    // One signal, from the second present: a second wait would block.
+    worker.WaitForPresentDone();
+}
+
+TEST_F(WorkerTest, GatheringMoreThanSixteenEntriesIsRefusedAndConsumed)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    LogCapture log;
+    for (GfxCommand id : {kGfxCmd_CreateConstantBuffers, kGfxCmd_DestroyConstantBuffers})
+    {
+        writer.WriteCommand(id);
+        writer.WriteI32(17);
+        for (int i = 0; i < 17; ++i)
+            writer.WritePtr(nullptr);
+    }
+    writer.WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+    writer.WriteI32(40);
+    writer.WriteI32(0);
+    for (int i = 0; i < 40; ++i)
+    {
+        writer.WritePtr(nullptr);
+        writer.WriteI32(1), writer.WriteI32(2), writer.WriteI32(3);
+    }
+    const char bytes[10] = {};
+    writer.WriteI64(10);
+    writer.WriteStream(bytes, 10);
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    ReplayAll(stream);
+    EXPECT_EQ(log.Count("refused"), 3);
+    EXPECT_FALSE(log.Contains("not handled"));
+    m_Worker->WaitForSignal(); // the command after them ran
+}
+
+TEST_F(WorkerTest, NoRealDeviceStartsNoThread)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);
+    GfxDeviceWorker worker(4, &stream);
+    EXPECT_EQ(worker.StartGfxWorkerThread(4, true, false), nullptr);
+    EXPECT_EQ(worker.GetThread(), nullptr);
+    EXPECT_EQ(worker.GetDevice(), nullptr);
+}
+
+// The render thread on a 4 KiB ring: ownership round trip, fences, program
+// requests from another thread, a finish, and the quit that ends it.
+TEST_F(WorkerTest, RenderThreadReplaysTheRingAndAnswers)
+{
+    DeadlockWatchdog watchdog;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);
+    GfxDeviceWorker& worker = Start(true, stream);
+    ASSERT_NE(worker.GetThread(), nullptr);
+    EXPECT_STREQ(worker.GetThread()->GetName(), "KavelGfxDeviceWorker");
+    EXPECT_EQ(worker.GetThread()->GetTempAllocatorSize(), 0x40000u);
+    GfxCommandWriter writer(stream, false);
+
+    writer.WriteCommand(kGfxCmd_AcquireThreadOwnership);
+    writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_FALSE(worker.OwnsDevice());
+    writer.WriteCommand(kGfxCmd_ReleaseThreadOwnership);
+    writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_TRUE(worker.OwnsDevice());
+
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(1);
+    std::thread job(
+        [&]
+        {
+            GpuProgramRequest* request =
+                worker.EnqueueGpuProgramRequest(0, "source", 6, nullptr, nullptr, &program);
+            request->done.WaitForSignal();
+            delete request;
+        });
+    // Many small commands without a publish: more than the ring holds.
+    for (int i = 0; i < 2000; ++i)
+        writer.WriteCommand(kGfxCmd_InsertCPUFence);
+    writer.Publish();
+    worker.WaitOnCPUFence(2000);
+    // The job may queue its request at any time; each run is followed by a
+    // reply, which makes the result visible here.
+    do
+    {
+        writer.WriteCommand(kGfxCmd_RunAsyncRequests);
+        writer.WriteCommand(kGfxCmd_FinishRendering);
+        writer.Publish();
+        worker.WaitForSignal();
+    } while (program == reinterpret_cast<GpuProgram*>(1));
+    job.join();
+    EXPECT_EQ(worker.GetCPUFenceCount(), 2000);
+
+    writer.WriteCommand(kGfxCmd_Quit);
+    writer.Publish();
+    worker.WaitForSignal();
+    m_Worker.reset();
+}
+} // namespace

@@ -1,0 +1,299 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+#include <atomic>
+#include <cstring>
+
+std::atomic<int32_t> LastGfxCommand{0};
+
+namespace
+{
+void LogWorkerError(const std::string& text, int line)
+{
+    LogMessage(text.c_str(), 0, "", line, kLogModeError);
+}
+
+// Objects the platform's object runtime creates during one command are
+// released when the scope closes; this platform has no such runtime.
+struct AutoreleaseScope
+{
+};
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream)
+    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue())
+{
+    m_ListStreams.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        m_ListStreams.push_back(new ThreadedStreamBuffer());
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    // The render thread has ended: the device goes on this thread.
+    if (m_Device != nullptr)
+    {
+        DestroyRealGfxDevice();
+        m_Device = nullptr;
+    }
+    for (ThreadedStreamBuffer* stream : m_ListStreams)
+        delete stream;
+    m_ListStreams.clear();
+    if (m_Requests != nullptr)
+        DestroyAtomicQueue(m_Requests);
+}
+
+GfxThreadableDevice* GfxDeviceWorker::StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag)
+{
+    GfxDevice* created =
+        CreateRealGfxDevice(static_cast<GfxDeviceRenderer>(rendererType), deviceFlag ? kGfxCreatePassOn : 0u);
+    if (created == nullptr)
+        return nullptr;
+    m_Device = static_cast<GfxThreadableDevice*>(created);
+    SetRealGfxDevice(m_Device);
+    if (!startThread)
+        return m_Device;
+    m_Thread = new Thread();
+    m_Thread->SetName("KavelGfxDeviceWorker");
+    // Per-command temporary allocations stay in the thread's own block.
+    m_Thread->SetTempAllocatorSize(kRenderThreadTempAllocatorSize);
+    m_Device->ReleaseThreadOwnership();
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+    m_Thread->SetPriority(static_cast<ThreadPriority>(GetThreadPriority()));
+    return m_Device;
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* worker)
+{
+    GfxDeviceWorker* self = static_cast<GfxDeviceWorker*>(worker);
+    self->m_Device->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwner();
+    self->m_Device->OnDeviceCreated(true);
+    self->GfxWorkerLoop();
+    return nullptr;
+}
+
+void GfxDeviceWorker::GfxWorkerLoop()
+{
+    while (!m_Quit)
+    {
+        [[maybe_unused]] AutoreleaseScope scope;
+        ExecuteGfxCommand(*m_CurrentStream);
+    }
+}
+
+void GfxDeviceWorker::CommandNotHandled(int32_t lastCommand, int32_t command, ThreadedStreamBuffer&)
+{
+    LogWorkerError(FormatString("Gfx command not handled: %d (Last command: %d)", command, lastCommand), __LINE__);
+}
+
+void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
+{
+    // No byte of the earlier commands is in use any more: a wait for data may
+    // hand them back to the writer.
+    stream.SetReadReleasePoint();
+    int32_t id = 0;
+    if (!stream.ReadValueType(id))
+        return;
+    switch (id)
+    {
+    case kGfxCmd_Quit:
+        m_Quit = true;
+        stream.ReadReleaseData();
+        Reply();
+        break;
+    case kGfxCmd_FinishRendering:
+        stream.ReadReleaseData();
+        Reply();
+        break;
+    case kGfxCmd_InsertCPUFence:
+        stream.ReadReleaseData();
+        InsertCPUFence();
+        break;
+    case kGfxCmd_PresentFrame:
+        PresentFrame(stream);
+        break;
+    case kGfxCmd_BeginFrameStats:
+        m_Device->BeginFrameStats();
+        stream.ResetReaderWaitTime();
+        break;
+    case kGfxCmd_EndFrameStats:
+        m_Device->EndFrameStats();
+        // Time spent waiting for commands is not render-thread work.
+        m_Device->GetFrameStats().timing.renderTime -= static_cast<float>(stream.GetReaderWaitTime());
+        break;
+    case kGfxCmd_SynchronizeStats:
+    {
+        Mutex::AutoLock lock(m_StatsLock);
+        m_FrameStats = m_Device->GetFrameStats();
+        break;
+    }
+    case kGfxCmd_ReleaseThreadOwnership:
+        // The main thread gives the device back.
+        m_Device->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwner();
+        stream.ReadReleaseData();
+        // Set before the reply, so the main thread sees it once it wakes.
+        m_OwnsDevice.store(true, std::memory_order_release);
+        Reply();
+        break;
+    case kGfxCmd_AcquireThreadOwnership:
+        m_Device->ReleaseThreadOwnership();
+        stream.ReadReleaseData();
+        m_OwnsDevice.store(false, std::memory_order_release);
+        Reply();
+        break;
+    case kGfxCmd_RunAsyncRequests:
+        stream.ReadReleaseData();
+        RunAsyncRequests();
+        break;
+    case kGfxCmd_CreateConstantBuffers:
+    case kGfxCmd_DestroyConstantBuffers:
+    case kGfxCmd_UpdateComputeConstantBuffers:
+        if (!RefuseOversizedGather(id, stream))
+            LogWorkerError(FormatString("Gfx command not replayed: %d", id), __LINE__);
+        break;
+    default:
+    {
+        if (FindGfxCommand(id) == nullptr)
+        {
+            // Writer and reader disagree about the stream; its payload cannot be skipped.
+            CommandNotHandled(LastGfxCommand.load(std::memory_order_relaxed), id, stream);
+            return;
+        }
+        // Replays still to come consume their payload so the stream stays in step.
+        GfxCommandReader reader(stream, m_Depth > 0);
+        reader.SkipPayload(id);
+        LogWorkerError(FormatString("Gfx command not replayed: %d", id), __LINE__);
+        break;
+    }
+    }
+    LastGfxCommand.store(id, std::memory_order_relaxed);
+}
+
+void GfxDeviceWorker::InsertCPUFence()
+{
+    // Wraps from the largest number to the smallest.
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(m_CPUFenceCount.load(std::memory_order_relaxed)) + 1u);
+    // 0 never names a passed fence.
+    if (count == 0)
+        ++count;
+    m_CPUFenceCount.store(count, std::memory_order_release);
+    m_CPUFence.Signal();
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(int32_t fence)
+{
+    // By signed difference, so the numbering may wrap.
+    while (static_cast<int32_t>(static_cast<uint32_t>(fence) -
+                                static_cast<uint32_t>(m_CPUFenceCount.load(std::memory_order_acquire))) > 0)
+        m_CPUFence.WaitForSignal();
+}
+
+void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
+{
+    struct Header
+    {
+        uint8_t signal;
+        uint8_t hasParameters;
+        uint8_t padding[2];
+        int32_t frame;
+    };
+    Header header{};
+    if (!stream.ReadValueType(header))
+        return;
+    if (header.hasParameters != 0)
+    {
+        const void* record = stream.GetReadPointer(36, 4);
+        if (record == nullptr)
+            return;
+        m_Device->PresentFrame(static_cast<const GfxPresentRecord*>(record));
+    }
+    else
+    {
+        m_Device->PresentFrameNoArgs();
+    }
+    stream.ReadReleaseData();
+    if (header.signal != 0)
+        m_PresentDone.Signal();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_LastPresentedFrame.store(header.frame, std::memory_order_release);
+}
+
+void GfxDeviceWorker::RunAsyncRequests()
+{
+    while (AtomicNode* node = m_Requests->Dequeue())
+    {
+        GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->Data(0));
+        FreeWithLabel(node, kMemThread);
+        *request->result = m_Device->CreateGpuProgram(request->programType, request->source.data(),
+                                                      request->source.size(), request->parametersOut,
+                                                      request->createInfoOut);
+        request->done.Signal();
+    }
+}
+
+GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType, const char* source,
+                                                             size_t sourceLength, GpuProgramParameters* parametersOut,
+                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result)
+{
+    GpuProgramRequest* request = new GpuProgramRequest();
+    request->programType = programType;
+    request->source.assign(source, source + sourceLength);
+    request->parametersOut = parametersOut;
+    request->createInfoOut = createInfoOut;
+    request->result = result;
+    AtomicNode* node = static_cast<AtomicNode*>(
+        MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    node->Link(nullptr);
+    node->SetData(0, request);
+    m_Requests->Enqueue(node);
+    return request;
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& out)
+{
+    Mutex::AutoLock lock(m_StatsLock);
+    out = m_FrameStats;
+}
+
+bool GfxDeviceWorker::RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream)
+{
+    // Takes the entry count as the walk passes it.
+    class CountingVisitor : public GfxSkippingVisitor
+    {
+    public:
+        using GfxSkippingVisitor::GfxSkippingVisitor;
+        void Steer(char variable, void* field, uint32_t width) override
+        {
+            if (variable == 'n' && width == 4)
+                std::memcpy(&count, field, 4);
+        }
+        int32_t count = 0;
+    };
+    GfxCommandReader reader(stream, m_Depth > 0);
+    CountingVisitor visitor(reader);
+    VisitGfxCommandPayload(id, visitor);
+    if (visitor.count <= kMaxGatheredEntries)
+        return false;
+    // Gathered into fixed arrays, more entries would overrun them.
+    LogWorkerError(FormatString("Gfx command %d refused: %d entries, at most %d are allowed", id, visitor.count,
+                                kMaxGatheredEntries),
+                   __LINE__);
+    return true;
+}
