@@ -167,6 +167,41 @@ TEST_F(WorkerTest, GatheringMoreThanSixteenEntriesIsRefusedAndConsumed)
     m_Worker->WaitForSignal(); // the command after them ran
 }
 
+TEST_F(WorkerTest, PlainCommandsCallTheirDeviceOperationWithThePayload)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    const RectInt viewport{1, 2, 30, 40};
+    const RectInt scissor{5, 6, 7, 8};
+    float world[16] = {};
+    for (int i = 0; i < 16; ++i)
+        world[i] = float(i + 1);
+    const uint8_t clear[28] = {7};
+    writer.WriteCommand(kGfxCmd_BeginFrame);
+    writer.WriteCommand(kGfxCmd_SetViewport), writer.WriteRecord(&viewport, 16, 4);
+    writer.WriteCommand(kGfxCmd_SetScissorRect), writer.WriteRecord(&scissor, 16, 4);
+    writer.WriteCommand(kGfxCmd_SetWireframe), writer.WriteI32(1);
+    writer.WriteCommand(kGfxCmd_SetInvertWinding), writer.WriteB8(true);
+    writer.WriteCommand(kGfxCmd_SetSRGBWrite), writer.WriteI32(1);
+    writer.WriteCommand(kGfxCmd_SetWorldMatrix), writer.WriteMat(world);
+    writer.WriteCommand(kGfxCmd_Clear), writer.WriteRecord(clear, 28, 4);
+    writer.WriteCommand(kGfxCmd_SetBackfaceMode), writer.WriteI32(0);
+    writer.WriteCommand(kGfxCmd_SetForceCullMode), writer.WriteI32(2);
+    writer.WriteCommand(kGfxCmd_EndFrame);
+    Device().ClearLog();
+    ReplayAll(stream);
+
+    FakeThreadableDevice& device = Device();
+    EXPECT_EQ(device.log, (std::vector<std::string>{"BeginFrame", "SetInvertWinding", "SetSRGBWrite", "Clear",
+                                                    "SetBackfaceMode", "SetForceCullMode", "EndFrame"}));
+    EXPECT_EQ(std::memcmp(&device.viewport, &viewport, 16), 0);
+    EXPECT_EQ(std::memcmp(&device.scissor, &scissor, 16), 0);
+    EXPECT_TRUE(device.wireframe && device.invertWinding && device.srgbWrite);
+    EXPECT_EQ(std::memcmp(&device.GetWorldMatrix(), world, 64), 0);
+    EXPECT_EQ(LastGfxCommand.load(), kGfxCmd_EndFrame);
+}
+
 TEST_F(WorkerTest, NoRealDeviceStartsNoThread)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);

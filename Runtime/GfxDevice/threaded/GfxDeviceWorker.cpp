@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/RectInt.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
@@ -17,6 +19,16 @@ std::atomic<int32_t> LastGfxCommand{0};
 
 namespace
 {
+// A payload item copied out of the stream; false leaves value untouched.
+template <class T> bool ReadItem(ThreadedStreamBuffer& stream, T& value, uint32_t alignment = 4)
+{
+    const void* at = stream.GetReadPointer(sizeof(T), alignment);
+    if (at == nullptr)
+        return false;
+    std::memcpy(&value, at, sizeof(T));
+    return true;
+}
+
 void LogWorkerError(const std::string& text, int line)
 {
     LogMessage(text.c_str(), 0, "", line, kLogModeError);
@@ -110,6 +122,11 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     int32_t id = 0;
     if (!stream.ReadValueType(id))
         return;
+    if (ReplayPlainCommand(id, stream))
+    {
+        LastGfxCommand.store(id, std::memory_order_relaxed);
+        return;
+    }
     switch (id)
     {
     case kGfxCmd_Quit:
@@ -184,6 +201,97 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     }
     }
     LastGfxCommand.store(id, std::memory_order_relaxed);
+}
+
+bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    int32_t value = 0;
+    Matrix4x4f matrix;
+    RectInt rect{};
+    switch (id)
+    {
+    case kGfxCmd_InvalidateState: device.InvalidateState(); return true;
+    case kGfxCmd_BlendBarrier: device.BlendBarrier(); return true;
+    case kGfxCmd_UpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); return true;
+    case kGfxCmd_DisableScissor: device.DisableScissor(); return true;
+    case kGfxCmd_BeginFrame: device.BeginFrame(); return true;
+    case kGfxCmd_EndFrame: device.EndFrame(); return true;
+    case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); return true;
+    case kGfxCmd_SaveStats: device.SaveStats(); return true;
+    case kGfxCmd_RestoreStats: device.RestoreStats(); return true;
+    case kGfxCmd_FlushRendering:
+        device.FlushRendering();
+        stream.ReadReleaseData();
+        return true;
+    case kGfxCmd_SetDeviceSetting:
+    case kGfxCmd_SetBackfaceMode:
+    case kGfxCmd_SetForceCullMode:
+    case kGfxCmd_SetInvertProjection:
+    case kGfxCmd_SetSRGBWrite:
+    case kGfxCmd_SetInvertWinding:
+    case kGfxCmd_SetWireframe:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_SetDeviceSetting)
+            device.SetDeviceSetting(value);
+        else if (id == kGfxCmd_SetBackfaceMode)
+            device.SetBackfaceMode(value != 0);
+        else if (id == kGfxCmd_SetForceCullMode)
+            device.SetForceCullMode(value);
+        else if (id == kGfxCmd_SetInvertProjection)
+            device.SetInvertProjection(value != 0);
+        else if (id == kGfxCmd_SetSRGBWrite)
+            device.SetSRGBWrite(value != 0);
+        else if (id == kGfxCmd_SetInvertWinding)
+            device.SetInvertWinding(value != 0);
+        else
+            device.SetWireframe(value != 0);
+        return true;
+    case kGfxCmd_SetWorldMatrix:
+    case kGfxCmd_SetViewMatrix:
+    case kGfxCmd_SetProjectionMatrix:
+        ReadItem(stream, matrix);
+        if (id == kGfxCmd_SetWorldMatrix)
+            device.SetWorldMatrix(matrix);
+        else if (id == kGfxCmd_SetViewMatrix)
+            device.SetViewMatrix(matrix);
+        else
+            device.SetProjectionMatrix(matrix);
+        return true;
+    case kGfxCmd_SetViewport:
+    case kGfxCmd_SetScissorRect:
+        ReadItem(stream, rect);
+        if (id == kGfxCmd_SetViewport)
+            device.SetViewport(rect);
+        else
+            device.SetScissorRect(rect);
+        return true;
+    case kGfxCmd_SetGlobalDepthBias:
+    {
+        float bias[2] = {};
+        ReadItem(stream, bias);
+        device.SetGlobalDepthBias(bias[0], bias[1]);
+        return true;
+    }
+    case kGfxCmd_Clear:
+    {
+        struct ClearRecord
+        {
+            uint32_t flags;
+            float color[4];
+            float depth;
+            int32_t stencil;
+        };
+        static_assert(sizeof(ClearRecord) == 28, "the clear record is 28 bytes");
+        ClearRecord clear{};
+        ReadItem(stream, clear);
+        device.Clear(clear.flags, clear.color, clear.depth, clear.stencil);
+        stream.ReadReleaseData();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void GfxDeviceWorker::InsertCPUFence()

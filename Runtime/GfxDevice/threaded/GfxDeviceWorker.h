@@ -77,6 +77,8 @@ public:
 
 private:
     static void* ThreadEntry(void* worker);
+    // Commands that carry one device operation with plain values; false for others.
+    bool ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
     void PresentFrame(ThreadedStreamBuffer& stream);
     void RunAsyncRequests();
