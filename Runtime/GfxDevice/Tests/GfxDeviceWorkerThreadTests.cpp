@@ -14,6 +14,32 @@
 
 namespace
 {
+// Keeps the arguments of the texture calls, to check their payloads.
+class TextureArgsDevice : public FakeThreadableDevice
+{
+public:
+    using FakeThreadableDevice::FakeThreadableDevice;
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureBinding* textures) override
+    {
+        FakeThreadableDevice::SetTextures(stage, count, textures);
+        std::string text = std::to_string(stage) + ":";
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + std::to_string(textures[i].textureUnit) + "/" + std::to_string(textures[i].samplerSlot) +
+                    "/" + std::to_string(textures[i].textureID);
+        calls.push_back(text);
+    }
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int32_t filterMode, int32_t wrapMode,
+                          int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace, float mipBias,
+                          int32_t extraSamplerValue) override
+    {
+        calls.push_back(std::to_string(texture) + " " + std::to_string(dimension) + " " + std::to_string(filterMode) +
+                        " " + std::to_string(wrapMode) + " " + std::to_string(anisoLevel) + " " +
+                        std::to_string(hasMipMaps) + " " + std::to_string(colorSpace) + " " +
+                        std::to_string(mipBias) + " " + std::to_string(extraSamplerValue));
+    }
+    std::vector<std::string> calls;
+};
+
 // A worker over a growable stream that the test fills before it replays,
 // holding a fake real device; no render thread.
 class WorkerTest : public ::testing::Test
@@ -23,7 +49,7 @@ protected:
     {
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
-        { return KavelNew<FakeThreadableDevice>(kMemGfxDevice, renderer); };
+        { return KavelNew<TextureArgsDevice>(kMemGfxDevice, renderer); };
         LastGfxCommand.store(0);
     }
     void TearDown() override
@@ -200,6 +226,32 @@ TEST_F(WorkerTest, PlainCommandsCallTheirDeviceOperationWithThePayload)
     EXPECT_TRUE(device.wireframe && device.invertWinding && device.srgbWrite);
     EXPECT_EQ(std::memcmp(&device.GetWorldMatrix(), world, 64), 0);
     EXPECT_EQ(LastGfxCommand.load(), kGfxCmd_EndFrame);
+}
+
+TEST_F(WorkerTest, TextureCommandsPassTheirRecordsFieldByField)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    const int32_t twoHeader[2] = {1, 2};
+    const GfxTextureBinding two[2] = {{3, 4, 5}, {6, 7, 8}};
+    const int32_t noneHeader[2] = {2, 0};
+    writer.WriteCommand(kGfxCmd_SetTextures), writer.WriteRecord(twoHeader, 8, 4), writer.WriteRecord(two, 24, 4);
+    writer.WriteCommand(kGfxCmd_SetTextures), writer.WriteRecord(noneHeader, 8, 4);
+    uint8_t params[36] = {};
+    const int32_t first[5] = {11, 2, 1, 3, 9};
+    const float bias = -0.5f;
+    const int32_t last[2] = {1, 77};
+    std::memcpy(params, first, 20);
+    std::memcpy(params + 20, &bias, 4);
+    params[24] = 1;
+    std::memcpy(params + 28, last, 8);
+    writer.WriteCommand(kGfxCmd_SetTextureParams), writer.WriteRecord(params, 36, 4);
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    ReplayAll(stream);
+    m_Worker->WaitForSignal();
+    EXPECT_EQ(static_cast<TextureArgsDevice&>(Device()).calls,
+              (std::vector<std::string>{"1: 3/4/5 6/7/8", "2:", "11 2 1 3 9 1 1 -0.500000 77"}));
 }
 
 TEST_F(WorkerTest, NoRealDeviceStartsNoThread)

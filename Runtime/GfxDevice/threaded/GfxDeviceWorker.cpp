@@ -273,6 +273,83 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
         device.SetGlobalDepthBias(bias[0], bias[1]);
         return true;
     }
+    case kGfxCmd_SetTextures:
+    {
+        int32_t header[2] = {};
+        if (!ReadItem(stream, header) || header[1] < 0)
+            return true;
+        // The bindings are used in place.
+        const void* bindings =
+            header[1] > 0 ? stream.GetReadPointer(static_cast<uint32_t>(header[1]) * 12u, 4) : nullptr;
+        device.SetTextures(static_cast<ShaderType>(header[0]), header[1],
+                           static_cast<const GfxTextureBinding*>(bindings));
+        return true;
+    }
+    case kGfxCmd_SetTextureParams:
+    {
+        struct ParamsRecord
+        {
+            int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
+            float mipBias;
+            uint8_t hasMipMaps, padding[3];
+            int32_t colorSpace, extraSamplerValue;
+        };
+        static_assert(sizeof(ParamsRecord) == 36, "the texture parameter record is 36 bytes");
+        ParamsRecord p{};
+        ReadItem(stream, p);
+        device.SetTextureParams(static_cast<TextureID>(p.texture), static_cast<TextureDimension>(p.dimension),
+                                p.filterMode, p.wrapMode, p.anisoLevel, p.hasMipMaps != 0, p.colorSpace, p.mipBias,
+                                p.extraSamplerValue);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_DeleteTexture:
+    case kGfxCmd_IssuePluginEvent:
+    case kGfxCmd_DestroyComputeBuffer:
+    case kGfxCmd_SetStereoTarget:
+    case kGfxCmd_SetStereoRenderingMode:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_DeleteTexture)
+            device.DeleteTexture(static_cast<TextureID>(value));
+        else if (id == kGfxCmd_IssuePluginEvent)
+            device.IssuePluginEvent(value);
+        else if (id == kGfxCmd_DestroyComputeBuffer)
+            device.DestroyComputeBuffer(static_cast<ComputeBufferID>(value));
+        else if (id == kGfxCmd_SetStereoTarget)
+            device.SetStereoTarget(value);
+        else
+            device.SetStereoRenderingMode(value);
+        return true;
+    case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); return true;
+    case kGfxCmd_CopyTexture:
+    case kGfxCmd_SetComputeBufferCounterValue:
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        int32_t v[2] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_CopyTexture)
+            device.CopyTexture(static_cast<TextureID>(v[0]), static_cast<TextureID>(v[1]));
+        else if (id == kGfxCmd_SetComputeBufferCounterValue)
+            device.SetComputeBufferCounterValue(static_cast<ComputeBufferID>(v[0]), static_cast<uint32_t>(v[1]));
+        else if (id == kGfxCmd_SetRandomWriteTargetTexture)
+            device.SetRandomWriteTargetTexture(v[0], static_cast<TextureID>(v[1]));
+        else
+            device.SetRandomWriteTargetBuffer(v[0], static_cast<ComputeBufferID>(v[1]));
+        return true;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    case kGfxCmd_DrawNullGeometry:
+    {
+        int32_t v[3] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_CopyComputeBufferCount)
+            device.CopyComputeBufferCount(static_cast<ComputeBufferID>(v[0]), static_cast<ComputeBufferID>(v[1]),
+                                          static_cast<uint32_t>(v[2]));
+        else
+            device.DrawNullGeometry(static_cast<GfxPrimitiveType>(v[0]), v[1], v[2]);
+        return true;
+    }
     case kGfxCmd_Clear:
     {
         struct ClearRecord
