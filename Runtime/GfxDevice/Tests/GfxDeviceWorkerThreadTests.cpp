@@ -37,7 +37,22 @@ public:
                         std::to_string(hasMipMaps) + " " + std::to_string(colorSpace) + " " +
                         std::to_string(mipBias) + " " + std::to_string(extraSamplerValue));
     }
+    void UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t, int32_t, int32_t, uint32_t uploadFlags, int32_t, int32_t colorSpace) override
+    {
+        uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), data, width, uploadFlags, colorSpace});
+    }
+    struct Upload
+    {
+        TextureID texture;
+        std::vector<uint8_t> bytes;
+        const uint8_t* at;
+        int32_t width;
+        uint32_t flags;
+        int32_t colorSpace;
+    };
     std::vector<std::string> calls;
+    std::vector<Upload> uploads;
 };
 
 // A worker over a growable stream that the test fills before it replays,
@@ -252,6 +267,61 @@ TEST_F(WorkerTest, TextureCommandsPassTheirRecordsFieldByField)
     m_Worker->WaitForSignal();
     EXPECT_EQ(static_cast<TextureArgsDevice&>(Device()).calls,
               (std::vector<std::string>{"1: 3/4/5 6/7/8", "2:", "11 2 1 3 9 1 1 -0.500000 77"}));
+}
+
+// On a 4 KiB ring: up to half of it travels in place, more is streamed in
+// chunks; by pointer the caller's bytes are used.
+TEST_F(WorkerTest, UploadDataTravelsInPlaceStreamedOrByPointer)
+{
+    DeadlockWatchdog watchdog;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);
+    GfxDeviceWorker& worker = Start(true, stream);
+    GfxCommandWriter writer(stream, false);
+    struct Case
+    {
+        uint32_t size;
+        bool byPointer;
+        const char* where; // ring, scratch or caller
+    };
+    const Case cases[] = {{2048, false, "ring"}, {2049, false, "scratch"}, {10000, false, "scratch"},
+                          {3, false, "ring"},    {5000, true, "caller"}};
+    std::vector<std::vector<uint8_t>> images;
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> image(c.size);
+        for (uint32_t i = 0; i < c.size; ++i)
+            image[i] = uint8_t(i * 7 + c.size);
+        images.push_back(image);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const int32_t record[10] = {int32_t(i + 1), 2, int32_t(cases[i].size), 16, 16, 4, 1,
+                                    cases[i].byPointer ? 1 : 0, 0, 5};
+        writer.WriteCommand(kGfxCmd_UploadTexture2D);
+        writer.WriteRecord(record, 40, 4);
+        writer.WriteData(images[i].data(), cases[i].size, cases[i].byPointer);
+    }
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    writer.Publish();
+    worker.WaitForSignal();
+
+    const auto& uploads = static_cast<TextureArgsDevice&>(Device()).uploads;
+    ASSERT_EQ(uploads.size(), std::size(cases));
+    const uint8_t* ring = reinterpret_cast<const uint8_t*>(stream.GetBuffer());
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].size);
+        EXPECT_EQ(uploads[i].texture, TextureID(i + 1));
+        EXPECT_EQ(uploads[i].bytes, images[i]);
+        EXPECT_EQ(uploads[i].colorSpace, 5);
+        const bool inRing = uploads[i].at >= ring && uploads[i].at < ring + 4096;
+        const std::string where =
+            uploads[i].at == images[i].data() ? "caller" : (inRing ? "ring" : "scratch");
+        EXPECT_EQ(where, cases[i].where);
+    }
+    writer.WriteCommand(kGfxCmd_Quit);
+    writer.Publish();
+    worker.WaitForSignal();
 }
 
 TEST_F(WorkerTest, NoRealDeviceStartsNoThread)

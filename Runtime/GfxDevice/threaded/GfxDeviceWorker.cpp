@@ -175,6 +175,13 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         m_OwnsDevice.store(false, std::memory_order_release);
         Reply();
         break;
+    case kGfxCmd_UploadTexture2D:
+    case kGfxCmd_UploadTextureSubData2D:
+    case kGfxCmd_UploadTextureCube:
+    case kGfxCmd_UploadTexture3D:
+    case kGfxCmd_UploadTexture2DArray:
+        UploadTexture(id, stream);
+        break;
     case kGfxCmd_RunAsyncRequests:
         stream.ReadReleaseData();
         RunAsyncRequests();
@@ -369,6 +376,87 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     default:
         return false;
     }
+}
+
+const uint8_t* GfxDeviceWorker::ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer)
+{
+    GfxCommandReader reader(stream, m_Depth > 0);
+    const uint8_t* data = static_cast<const uint8_t*>(reader.ReadData(size, byPointer));
+    // Streamed bytes are gathered in the reader's scratch: kept alive here
+    // (a swap moves no bytes).
+    m_Scratch.swap(reader.GetScratch());
+    return data;
+}
+
+void GfxDeviceWorker::UploadTexture(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    // The record is copied: reading the image data hands the bytes before it back.
+    int32_t r[12] = {};
+    const uint32_t recordSize = id == kGfxCmd_UploadTexture2D        ? 40
+                                : id == kGfxCmd_UploadTextureSubData2D ? 36
+                                : id == kGfxCmd_UploadTexture2DArray   ? 48
+                                                                       : 32;
+    const void* record = stream.GetReadPointer(recordSize, id == kGfxCmd_UploadTexture2DArray ? 8 : 4);
+    if (record == nullptr)
+        return;
+    std::memcpy(r, record, recordSize);
+    const TextureID texture = static_cast<TextureID>(r[0]);
+    switch (id)
+    {
+    case kGfxCmd_UploadTexture2D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[2]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[7] & 1) != 0);
+        device.UploadTexture2D(texture, static_cast<TextureDimension>(r[1]), data, size, r[3], r[4], r[5], r[6],
+                               static_cast<uint32_t>(r[7]), r[8], r[9]);
+        break;
+    }
+    case kGfxCmd_UploadTextureSubData2D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, false);
+        device.UploadTextureSubData2D(texture, data, size, r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[6] & 1) != 0);
+        device.UploadTextureCube(texture, data, size, static_cast<uint32_t>(r[2]), r[3], r[4], r[5],
+                                 static_cast<uint32_t>(r[6]), r[7]);
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[7] & 1) != 0);
+        device.UploadTexture3D(texture, data, size, r[2], r[3], r[4], r[5], r[6], static_cast<uint32_t>(r[7]));
+        break;
+    }
+    default:
+    {
+        int64_t elementSize = 0;
+        std::memcpy(&elementSize, reinterpret_cast<const char*>(r) + 8, 8);
+        const int32_t count = r[6];
+        const uint64_t size = static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count);
+        if (elementSize < 0 || count < 0 || size > UINT32_MAX)
+        {
+            // The writer walks the same schema and cannot have sent this.
+            LogWorkerError(FormatString("Gfx command %d: texture array of %d elements of %lld bytes is too large", id,
+                                        count, static_cast<long long>(elementSize)),
+                           __LINE__);
+            return;
+        }
+        const uint8_t* data = ReadBulkData(stream, static_cast<uint32_t>(size), (r[9] & 1) != 0);
+        device.UploadTexture2DArray(texture, data, static_cast<size_t>(elementSize), r[4], r[5], count, r[7], r[8],
+                                    static_cast<uint32_t>(r[9]), r[10]);
+        break;
+    }
+    }
+    stream.ReadReleaseData();
+    // A large image does not stay resident.
+    std::vector<char>().swap(m_Scratch);
 }
 
 void GfxDeviceWorker::InsertCPUFence()

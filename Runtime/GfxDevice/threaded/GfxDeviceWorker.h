@@ -79,6 +79,10 @@ private:
     static void* ThreadEntry(void* worker);
     // Commands that carry one device operation with plain values; false for others.
     bool ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // The bytes of a data block: the caller's (by pointer), gathered in
+    // scratch (streamed) or in place. Hands back everything read before it.
+    const uint8_t* ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
+    void UploadTexture(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
     void PresentFrame(ThreadedStreamBuffer& stream);
     void RunAsyncRequests();
