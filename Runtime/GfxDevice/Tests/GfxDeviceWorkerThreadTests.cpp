@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -319,6 +320,35 @@ TEST_F(WorkerTest, UploadDataTravelsInPlaceStreamedOrByPointer)
             uploads[i].at == images[i].data() ? "caller" : (inRing ? "ring" : "scratch");
         EXPECT_EQ(where, cases[i].where);
     }
+    writer.WriteCommand(kGfxCmd_Quit);
+    writer.Publish();
+    worker.WaitForSignal();
+}
+
+// The render thread sleeps for commands inside a measured frame; that wait
+// is not counted as render-thread time.
+TEST_F(WorkerTest, FrameStatisticsLeaveOutTheWaitForCommands)
+{
+    DeadlockWatchdog watchdog;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);
+    GfxDeviceWorker& worker = Start(true, stream);
+    GfxCommandWriter writer(stream, false);
+    writer.WriteCommand(kGfxCmd_BeginFrameStats);
+    writer.Publish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    writer.WriteCommand(kGfxCmd_EndFrameStats);
+    writer.WriteCommand(kGfxCmd_SynchronizeStats);
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    writer.Publish();
+    worker.WaitForSignal();
+
+    GfxDeviceStats stats;
+    worker.GetLastFrameStats(stats);
+    const double waited = stream.GetReaderWaitTime();
+    EXPECT_GT(waited, 0.0);
+    // Counted with the wait, the frame would take at least as long as it.
+    EXPECT_LT(stats.timing.renderTime, waited);
+    EXPECT_FALSE(stats.timing.inFrame);
     writer.WriteCommand(kGfxCmd_Quit);
     writer.Publish();
     worker.WaitForSignal();

@@ -198,6 +198,10 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         {
             // Writer and reader disagree about the stream; its payload cannot be skipped.
             CommandNotHandled(LastGfxCommand.load(std::memory_order_relaxed), id, stream);
+#ifndef NDEBUG
+            LogMessage("Gfx command stream out of step: writer and reader disagree", 0, "", __LINE__,
+                       kLogModeAssert);
+#endif
             return;
         }
         // Replays still to come consume their payload so the stream stays in step.
