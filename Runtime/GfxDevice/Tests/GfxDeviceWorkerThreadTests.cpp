@@ -52,6 +52,17 @@ public:
         uint32_t flags;
         int32_t colorSpace;
     };
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override
+    {
+        calls.push_back("capture " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+                        " " + std::to_string(height));
+        rgba32[0] = 0xAB;
+        return true;
+    }
+    SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t, int32_t, int32_t, int32_t) override
+    {
+        return SparseTileSize{int32_t(texture), width};
+    }
     std::vector<std::string> calls;
     std::vector<Upload> uploads;
 };
@@ -352,6 +363,59 @@ TEST_F(WorkerTest, FrameStatisticsLeaveOutTheWaitForCommands)
     writer.WriteCommand(kGfxCmd_Quit);
     writer.Publish();
     worker.WaitForSignal();
+}
+
+// The caller's results are in place when the reply wakes it.
+TEST_F(WorkerTest, SynchronousCommandsWriteTheirResultsBeforeReplying)
+{
+    DeadlockWatchdog watchdog;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 4096);
+    GfxDeviceWorker& worker = Start(true, stream);
+    GfxCommandWriter writer(stream, false);
+
+    uint8_t pixels[4] = {};
+    bool captured = false;
+    struct
+    {
+        int32_t x = 1, y = 2, width = 3, height = 4;
+        uint8_t* pixels;
+        bool* result;
+    } capture;
+    capture.pixels = pixels;
+    capture.result = &captured;
+    writer.WriteCommand(kGfxCmd_CaptureScreenshot), writer.WriteRecord(&capture, 32, 8), writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(pixels[0], 0xAB);
+
+    bool readBack = true;
+    struct
+    {
+        void* image = nullptr;
+        int32_t values[6] = {};
+        bool* result;
+    } readback;
+    readback.result = &readBack;
+    writer.WriteCommand(kGfxCmd_ReadbackImage), writer.WriteRecord(&readback, 40, 8), writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_FALSE(readBack); // no image to read into
+
+    GfxDevice::SparseTileSize tile{0, 0};
+    struct
+    {
+        int32_t values[6] = {9, 64, 32, 1, 1, 0};
+        GfxDevice::SparseTileSize* result;
+    } sparse;
+    sparse.result = &tile;
+    writer.WriteCommand(kGfxCmd_CreateSparseTexture), writer.WriteRecord(&sparse, 32, 8), writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_EQ(tile.width, 9);
+    EXPECT_EQ(tile.height, 64);
+
+    writer.WriteCommand(kGfxCmd_Quit);
+    writer.Publish();
+    worker.WaitForSignal();
+    EXPECT_EQ(static_cast<TextureArgsDevice&>(Device()).calls, (std::vector<std::string>{"capture 1 2 3 4"}));
 }
 
 TEST_F(WorkerTest, NoRealDeviceStartsNoThread)

@@ -182,6 +182,15 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_UploadTexture2DArray:
         UploadTexture(id, stream);
         break;
+    case kGfxCmd_CaptureScreenshot:
+    case kGfxCmd_ReadbackImage:
+    case kGfxCmd_SetActiveContext:
+    case kGfxCmd_CreateSparseTexture:
+    case kGfxCmd_GetComputeBufferData:
+    case kGfxCmd_SyncAsyncResourceUpload:
+        ReplaySynchronous(id, stream);
+        Reply();
+        break;
     case kGfxCmd_RunAsyncRequests:
         stream.ReadReleaseData();
         RunAsyncRequests();
@@ -332,6 +341,41 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
             device.SetStereoRenderingMode(value);
         return true;
     case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); return true;
+    case kGfxCmd_UnregisterNativeTexture:
+    case kGfxCmd_AdvanceDynamicVBOFrame:
+    case kGfxCmd_SetActiveDisplay:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_UnregisterNativeTexture)
+            device.UnregisterNativeTexture(static_cast<TextureID>(value));
+        else if (id == kGfxCmd_AdvanceDynamicVBOFrame)
+            device.AdvanceDynamicVBOFrame(static_cast<uint32_t>(value));
+        else
+            device.SetActiveDisplay(value);
+        stream.ReadReleaseData();
+        return true;
+    case kGfxCmd_AsyncResourceUpload:
+    {
+        int32_t v[2] = {};
+        ReadItem(stream, v);
+        device.AsyncResourceUpload(v[0], v[1]);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_RegisterNativeTexture:
+    {
+        struct Record
+        {
+            int32_t texture;
+            int64_t native;
+            int32_t dimension;
+        } r{};
+        static_assert(sizeof(Record) == 24, "the native texture record is 24 bytes");
+        ReadItem(stream, r, 8);
+        device.RegisterNativeTexture(static_cast<TextureID>(r.texture), static_cast<intptr_t>(r.native),
+                                     static_cast<TextureDimension>(r.dimension));
+        stream.ReadReleaseData();
+        return true;
+    }
     case kGfxCmd_CopyTexture:
     case kGfxCmd_SetComputeBufferCounterValue:
     case kGfxCmd_SetRandomWriteTargetTexture:
@@ -461,6 +505,92 @@ void GfxDeviceWorker::UploadTexture(int32_t id, ThreadedStreamBuffer& stream)
     stream.ReadReleaseData();
     // A large image does not stay resident.
     std::vector<char>().swap(m_Scratch);
+}
+
+void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    // Results go to the caller's memory before the reply wakes it.
+    switch (id)
+    {
+    case kGfxCmd_CaptureScreenshot:
+    {
+        struct Record
+        {
+            int32_t x, y, width, height;
+            uint8_t* pixels;
+            bool* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        stream.ReadReleaseData();
+        const bool ok = device.CaptureScreenshot(r.x, r.y, r.width, r.height, r.pixels);
+        if (r.result != nullptr)
+            *r.result = ok;
+        break;
+    }
+    case kGfxCmd_ReadbackImage:
+    {
+        struct Record
+        {
+            ImageReference* image;
+            int32_t x, y, width, height, destX, destY;
+            bool* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        const bool ok = r.image != nullptr && device.ReadbackImage(*r.image, r.x, r.y, r.width, r.height, r.destX, r.destY);
+        if (r.result != nullptr)
+            *r.result = ok;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_SetActiveContext:
+    {
+        void* context = nullptr;
+        ReadItem(stream, context, 8);
+        device.SetActiveContext(context);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_CreateSparseTexture:
+    {
+        struct Record
+        {
+            int32_t texture, width, height, format, mipCount, colorSpace;
+            GfxDevice::SparseTileSize* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(
+            static_cast<TextureID>(r.texture), r.width, r.height, r.format, r.mipCount, r.colorSpace);
+        if (r.result != nullptr)
+            *r.result = tile;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        int32_t buffer = 0;
+        int64_t size = 0;
+        void* destination = nullptr;
+        ReadItem(stream, buffer);
+        ReadItem(stream, size, 8);
+        ReadItem(stream, destination, 8);
+        stream.ReadReleaseData();
+        device.GetComputeBufferData(static_cast<ComputeBufferID>(buffer), destination, static_cast<size_t>(size));
+        break;
+    }
+    default:
+    {
+        int32_t unused = 0;
+        GfxDevice::AsyncUploadFence fence;
+        int32_t bufferSize = 0;
+        ReadItem(stream, unused);
+        ReadItem(stream, fence, 8);
+        ReadItem(stream, bufferSize);
+        device.SyncAsyncResourceUpload(unused, fence, bufferSize);
+        stream.ReadReleaseData();
+        break;
+    }
+    }
 }
 
 void GfxDeviceWorker::InsertCPUFence()

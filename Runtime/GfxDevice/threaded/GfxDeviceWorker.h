@@ -83,6 +83,8 @@ private:
     // scratch (streamed) or in place. Hands back everything read before it.
     const uint8_t* ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
     void UploadTexture(int32_t id, ThreadedStreamBuffer& stream);
+    // Commands whose caller waits for the reply that follows.
+    void ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
     void PresentFrame(ThreadedStreamBuffer& stream);
     void RunAsyncRequests();
