@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@
 
 namespace
 {
-// Keeps the arguments of the texture calls, to check their payloads.
-class TextureArgsDevice : public FakeThreadableDevice
+// Keeps the arguments of some calls, to check their payloads.
+class ArgsDevice : public FakeThreadableDevice
 {
 public:
     using FakeThreadableDevice::FakeThreadableDevice;
@@ -63,6 +64,15 @@ public:
     {
         return SparseTileSize{int32_t(texture), width};
     }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override
+    {
+        calls.push_back("properties " + std::to_string(properties.GetPropertyCount()) + " " +
+                        std::to_string(properties.GetFloat(0)));
+    }
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        calls.push_back("name " + std::to_string(texture) + " " + name);
+    }
     std::vector<std::string> calls;
     std::vector<Upload> uploads;
 };
@@ -76,7 +86,7 @@ protected:
     {
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
-        { return KavelNew<TextureArgsDevice>(kMemGfxDevice, renderer); };
+        { return KavelNew<ArgsDevice>(kMemGfxDevice, renderer); };
         LastGfxCommand.store(0);
     }
     void TearDown() override
@@ -255,7 +265,7 @@ TEST_F(WorkerTest, PlainCommandsCallTheirDeviceOperationWithThePayload)
     EXPECT_EQ(LastGfxCommand.load(), kGfxCmd_EndFrame);
 }
 
-TEST_F(WorkerTest, TextureCommandsPassTheirRecordsFieldByField)
+TEST_F(WorkerTest, RecordAndBlockPayloadsReachTheDeviceFieldByField)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
     Start(false, stream);
@@ -274,11 +284,24 @@ TEST_F(WorkerTest, TextureCommandsPassTheirRecordsFieldByField)
     params[24] = 1;
     std::memcpy(params + 28, last, 8);
     writer.WriteCommand(kGfxCmd_SetTextureParams), writer.WriteRecord(params, 36, 4);
+    // A flattened property sheet, rebuilt for the call.
+    ShaderPropertySheet sheet(kMemShader);
+    FastPropertyName name;
+    name.index = 3;
+    sheet.SetFloat(name, 0, 2.5f);
+    std::vector<char> flat(sheet.GetFlattenedSize());
+    sheet.Flatten(flat.data());
+    writer.WriteCommand(kGfxCmd_SetShaderPropertiesCopied), writer.WriteI64(int64_t(flat.size()));
+    writer.WriteBlob(flat.data(), uint32_t(flat.size()));
+    // A name whose bytes lack a terminator still arrives whole and ends there.
+    const int32_t nameHeader[2] = {12, 4};
+    writer.WriteCommand(kGfxCmd_SetTextureName), writer.WriteRecord(nameHeader, 8, 4), writer.WriteBlob("wood", 4);
     writer.WriteCommand(kGfxCmd_FinishRendering);
     ReplayAll(stream);
     m_Worker->WaitForSignal();
-    EXPECT_EQ(static_cast<TextureArgsDevice&>(Device()).calls,
-              (std::vector<std::string>{"1: 3/4/5 6/7/8", "2:", "11 2 1 3 9 1 1 -0.500000 77"}));
+    EXPECT_EQ(static_cast<ArgsDevice&>(Device()).calls,
+              (std::vector<std::string>{"1: 3/4/5 6/7/8", "2:", "11 2 1 3 9 1 1 -0.500000 77", "properties 1 2.500000",
+                                        "name 12 wood"}));
 }
 
 // On a 4 KiB ring: up to half of it travels in place, more is streamed in
@@ -317,7 +340,7 @@ TEST_F(WorkerTest, UploadDataTravelsInPlaceStreamedOrByPointer)
     writer.Publish();
     worker.WaitForSignal();
 
-    const auto& uploads = static_cast<TextureArgsDevice&>(Device()).uploads;
+    const auto& uploads = static_cast<ArgsDevice&>(Device()).uploads;
     ASSERT_EQ(uploads.size(), std::size(cases));
     const uint8_t* ring = reinterpret_cast<const uint8_t*>(stream.GetBuffer());
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -415,7 +438,7 @@ TEST_F(WorkerTest, SynchronousCommandsWriteTheirResultsBeforeReplying)
     writer.WriteCommand(kGfxCmd_Quit);
     writer.Publish();
     worker.WaitForSignal();
-    EXPECT_EQ(static_cast<TextureArgsDevice&>(Device()).calls, (std::vector<std::string>{"capture 1 2 3 4"}));
+    EXPECT_EQ(static_cast<ArgsDevice&>(Device()).calls, (std::vector<std::string>{"capture 1 2 3 4"}));
 }
 
 TEST_F(WorkerTest, NoRealDeviceStartsNoThread)

@@ -11,9 +11,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 std::atomic<int32_t> LastGfxCommand{0};
 
@@ -403,6 +405,70 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
                                           static_cast<uint32_t>(v[2]));
         else
             device.DrawNullGeometry(static_cast<GfxPrimitiveType>(v[0]), v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_SetShaderPropertiesCopied:
+    {
+        int64_t size = 0;
+        if (!ReadItem(stream, size, 8) || size < 0 || size > UINT32_MAX)
+            return true;
+        const void* block = size > 0 ? stream.GetReadPointer(static_cast<uint32_t>(size), 4) : nullptr;
+        if (block == nullptr)
+            return true;
+        // A view of the flat bytes in place, for the length of the call.
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.AdoptFlattened(block, static_cast<size_t>(size));
+        device.SetShaderPropertiesCopied(sheet);
+        return true;
+    }
+    case kGfxCmd_DestroySubProgram:
+    case kGfxCmd_DestroyGpuProgram:
+    {
+        void* object = nullptr;
+        ReadItem(stream, object, 8);
+        if (id == kGfxCmd_DestroySubProgram)
+            device.DestroySubProgram(static_cast<Shadeform::SubProgram*>(object));
+        else
+            device.DestroyGpuProgram(static_cast<GpuProgram*>(object));
+        return true;
+    }
+    case kGfxCmd_IssuePluginEventAndData:
+    {
+        PluginRenderEventFunc callback = nullptr;
+        ReadItem(stream, callback, 8);
+        ReadItem(stream, value);
+        device.IssuePluginEventAndData(callback, value);
+        return true;
+    }
+    case kGfxCmd_SetTextureName:
+    case kGfxCmd_SetGpuProgramName:
+    {
+        int32_t texture = 0;
+        void* program = nullptr;
+        int32_t length = 0;
+        if (id == kGfxCmd_SetTextureName)
+        {
+            int32_t r[2] = {};
+            ReadItem(stream, r);
+            texture = r[0], length = r[1];
+        }
+        else
+        {
+            struct
+            {
+                void* program;
+                int32_t length, padding;
+            } r{};
+            ReadItem(stream, r, 8);
+            program = r.program, length = r.length;
+        }
+        const char* at = length > 0 ? static_cast<const char*>(stream.GetReadPointer(uint32_t(length), 4)) : nullptr;
+        // Terminated here whatever the bytes hold.
+        const std::string name = at != nullptr ? std::string(at, strnlen(at, size_t(length))) : std::string();
+        if (id == kGfxCmd_SetTextureName)
+            device.SetTextureName(static_cast<TextureID>(texture), name.c_str());
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(program), name.c_str());
         return true;
     }
     case kGfxCmd_Clear:
