@@ -73,6 +73,17 @@ public:
     {
         calls.push_back("name " + std::to_string(texture) + " " + name);
     }
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParameters* const parameters[kShaderTypeCount],
+                              const uint8_t* const parameterBuffers[kShaderTypeCount]) override
+    {
+        std::string text = "shaders";
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            text += " " + std::to_string(reinterpret_cast<uintptr_t>(programs[i])) + "/" +
+                    std::to_string(reinterpret_cast<uintptr_t>(parameters[i])) + "/" +
+                    (parameterBuffers[i] != nullptr ? std::to_string(parameterBuffers[i][0]) : std::string("-"));
+        calls.push_back(text);
+    }
     std::vector<std::string> calls;
     std::vector<Upload> uploads;
 };
@@ -296,9 +307,17 @@ TEST_F(WorkerTest, RecordAndBlockPayloadsReachTheDeviceFieldByField)
     // A name whose bytes lack a terminator still arrives whole and ends there.
     const int32_t nameHeader[2] = {12, 4};
     writer.WriteCommand(kGfxCmd_SetTextureName), writer.WriteRecord(nameHeader, 8, 4), writer.WriteBlob("wood", 4);
+    // Stages without a program carry no parameter block.
+    uintptr_t stages[12] = {0, 0x10, 0, 0, 0x20, 0, 0, 0x11, 0, 0, 0x21, 0};
+    writer.WriteCommand(kGfxCmd_SetShadersMainThread), writer.WriteRecord(stages, 96, 8);
+    writer.WriteI32(3), writer.WriteBlob("\x07" "ab", 3);
+    writer.WriteI32(1), writer.WriteBlob("\x09", 1);
     writer.WriteCommand(kGfxCmd_FinishRendering);
     ReplayAll(stream);
     m_Worker->WaitForSignal();
+    EXPECT_EQ(static_cast<ArgsDevice&>(Device()).calls.back(),
+              "shaders 0/0/- 16/17/7 0/0/- 0/0/- 32/33/9 0/0/-");
+    static_cast<ArgsDevice&>(Device()).calls.pop_back();
     EXPECT_EQ(static_cast<ArgsDevice&>(Device()).calls,
               (std::vector<std::string>{"1: 3/4/5 6/7/8", "2:", "11 2 1 3 9 1 1 -0.500000 77", "properties 1 2.500000",
                                         "name 12 wood"}));

@@ -421,6 +421,30 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
         device.SetShaderPropertiesCopied(sheet);
         return true;
     }
+    case kGfxCmd_SetShadersMainThread:
+    {
+        static_assert(kShaderTypeCount == 6, "one program and one parameter record per stage");
+        struct
+        {
+            GpuProgram* programs[6];
+            const GpuProgramParameters* parameters[6];
+        } r{};
+        if (!ReadItem(stream, r, 8))
+            return true;
+        const uint8_t* blocks[6] = {};
+        for (int stage = 0; stage < 6; ++stage)
+        {
+            if (r.programs[stage] == nullptr)
+                continue;
+            int32_t size = 0;
+            ReadItem(stream, size);
+            // The prepared values are used in place.
+            if (size > 0)
+                blocks[stage] = static_cast<const uint8_t*>(stream.GetReadPointer(uint32_t(size), 4));
+        }
+        m_Device->SetShadersThreadable(r.programs, r.parameters, blocks);
+        return true;
+    }
     case kGfxCmd_DestroySubProgram:
     case kGfxCmd_DestroyGpuProgram:
     {
