@@ -412,3 +412,46 @@ TEST_F(StreamBufferTest, StressOneWriterOneReader)
     EXPECT_GT(consumed, 100);
     EXPECT_EQ(CrcFinish(readerCrc), CrcFinish(writerCrc));
 }
+
+// Long runs without any publication on a 4 KiB ring: the writer submits only
+// at the very end and the reader hands nothing back on its own. Both sides
+// sleep with the ring full of unpublished bytes, so each must publish what it
+// safely can before it sleeps, or neither ever wakes.
+TEST_F(StreamBufferTest, SidesPublishBeforeSleepingSoLongUnpublishedRunsFlow)
+{
+    DeadlockWatchdog watchdog;
+    constexpr uint32_t kRingSize = 4096;
+    constexpr uint32_t kCommands = 6000; // three words each: over 17 laps
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, kRingSize);
+    WaitRecord writerWaits;
+    WaitRecord readerWaits;
+    stream.SetWriterWaitHook(&WaitRecord::Hook, &writerWaits);
+    stream.SetReaderWaitHook(&WaitRecord::Hook, &readerWaits);
+
+    uint32_t mismatches = 0;
+    std::thread consumer(
+        [&]
+        {
+            for (uint32_t i = 0; i < kCommands; ++i)
+            {
+                // No byte of the commands before this one is in use any more.
+                stream.SetReadReleasePoint();
+                uint32_t id = 0;
+                uint64_t field = 0;
+                if (!stream.ReadValueType(id) || !stream.ReadValueType(field))
+                    return;
+                mismatches += (id != i || field != uint64_t{i} * 3) ? 1 : 0;
+            }
+        });
+    for (uint32_t i = 0; i < kCommands; ++i)
+    {
+        ASSERT_TRUE(stream.WriteValueType<uint32_t>(i));
+        ASSERT_TRUE(stream.WriteValueType<uint64_t>(uint64_t{i} * 3));
+    }
+    stream.WriteSubmitData();
+    consumer.join();
+
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(writerWaits.blocked.load(), 0);
+    EXPECT_EQ(stream.GetReadBase() + stream.GetReadPosition(), stream.GetWriteBase() + stream.GetWritePosition());
+}

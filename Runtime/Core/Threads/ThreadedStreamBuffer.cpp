@@ -76,8 +76,8 @@ void ThreadedStreamBuffer::SetDefaults()
     m_WriterWaitSeconds = 0.0;
     m_ReaderTotal.store(0);
     m_WriterTotal.store(0);
-    m_Reader = SideState{0, 0, 0};
-    m_Writer = SideState{0, 0, 0};
+    m_Reader = SideState{0, 0, 0, 0};
+    m_Writer = SideState{0, 0, 0, 0};
     m_ReaderWaitHook = nullptr;
     m_ReaderWaitHookData = nullptr;
     m_WriterWaitHook = nullptr;
@@ -107,8 +107,8 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     if (size > 0)
         m_Buffer = static_cast<char*>(MallocWithLabel(size, 64, kMemUtility, kAllocateOptionNone, "", __LINE__));
     m_Size = m_Buffer ? size : 0;
-    m_Writer = SideState{0, m_Size, 0};
-    m_Reader = SideState{0, 0, 0};
+    m_Writer = SideState{0, m_Size, 0, 0};
+    m_Reader = SideState{0, 0, 0, 0};
     m_ReaderTotal.store(0);
     m_WriterTotal.store(0);
     if (mode == kModeRing)
@@ -124,8 +124,8 @@ void ThreadedStreamBuffer::CreateReadOnly(const void* buffer, uint32_t size)
     m_Mode = kModeReadOnly;
     m_Buffer = static_cast<char*>(const_cast<void*>(buffer));
     m_Size = size;
-    m_Reader = SideState{0, size, 0};
-    m_Writer = SideState{0, 0, 0};
+    m_Reader = SideState{0, size, 0, 0};
+    m_Writer = SideState{0, 0, 0, 0};
     m_WriterTotal.store(size);
     m_ReaderTotal.store(0);
 }
@@ -138,8 +138,8 @@ void ThreadedStreamBuffer::Destroy()
 
 void ThreadedStreamBuffer::ResetGrowable()
 {
-    m_Reader = SideState{0, 0, 0};
-    m_Writer = SideState{0, m_Size, 0};
+    m_Reader = SideState{0, 0, 0, 0};
+    m_Writer = SideState{0, m_Size, 0, 0};
     // A total is base + position: with both rewound there is nothing to read
     // until the writer submits again.
     m_WriterTotal.store(0);
@@ -291,6 +291,8 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
                                     end - start, m_Size));
         return;
     }
+    // Everything before this reservation is complete and may be published.
+    const uint32_t completeTotal = m_Writer.base + m_Writer.position;
     if (end > m_Size)
     {
         // Wrap to the start; the tail after the old position is skipped.
@@ -312,7 +314,7 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
         }
         else
         {
-            BlockWriter(readerTotal);
+            BlockWriter(readerTotal, completeTotal);
         }
         readerTotal = m_ReaderTotal.load(std::memory_order_acquire);
         m_Writer.limit = ComputeWriteLimit(readerTotal);
@@ -364,8 +366,20 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
     }
 }
 
-void ThreadedStreamBuffer::BlockWriter(uint32_t readerTotalSeen)
+bool ThreadedStreamBuffer::PublishAhead(std::atomic<uint32_t>& published, uint32_t total)
 {
+    // Only the owning side stores its total, so the relaxed look is current.
+    if (static_cast<int32_t>(total - published.load(std::memory_order_relaxed)) <= 0)
+        return false;
+    published.store(total, std::memory_order_seq_cst);
+    return true;
+}
+
+void ThreadedStreamBuffer::BlockWriter(uint32_t readerTotalSeen, uint32_t completeTotal)
+{
+    // Published before announcing the sleep; the signal below wakes a reader
+    // already asleep on it.
+    PublishAhead(m_WriterTotal, completeTotal);
     m_WriterWaiting.fetch_add(1, std::memory_order_seq_cst);
     // The reader published after the last look: make the coming wait return at once.
     if (m_ReaderTotal.load(std::memory_order_seq_cst) != readerTotalSeen)
@@ -382,6 +396,7 @@ void ThreadedStreamBuffer::BlockWriter(uint32_t readerTotalSeen)
 
 void ThreadedStreamBuffer::BlockReader(uint32_t writerTotalSeen)
 {
+    PublishAhead(m_ReaderTotal, m_Reader.releasePoint);
     m_ReaderWaiting.fetch_add(1, std::memory_order_seq_cst);
     if (m_WriterTotal.load(std::memory_order_seq_cst) != writerTotalSeen)
         SendWriteSignal();

@@ -14,6 +14,12 @@ class Semaphore;
 // other side publishes. Writer and reader must make identical reservations
 // (same sizes, same alignments, same order): that keeps the wrap points of the
 // ring in step.
+//
+// A side about to sleep first publishes what it safely can, or a long run
+// without publications would leave the writer waiting for space while the
+// reader waits for data: the writer every item before the reservation it
+// waits for (an item is complete once the next reservation begins), the
+// reader everything before its last SetReadReleasePoint.
 class ThreadedStreamBuffer
 {
 public:
@@ -107,6 +113,10 @@ public:
     void WriteSubmitData();
     // Hands everything read so far back to the writer.
     void ReadReleaseData();
+    // Marks the current read position as one before which no byte is still in
+    // use; the reader publishes up to it before it sleeps. Without a mark it
+    // publishes nothing on its own.
+    void SetReadReleasePoint() { m_Reader.releasePoint = m_Reader.base + m_Reader.position; }
     void SendWriteSignal();
     void SendReadSignal();
 
@@ -126,6 +136,8 @@ public:
     // Seconds each side has spent asleep.
     double GetReaderWaitTime() const { return m_ReaderWaitSeconds; }
     double GetWriterWaitTime() const { return m_WriterWaitSeconds; }
+    // Only on the reading thread.
+    void ResetReaderWaitTime() { m_ReaderWaitSeconds = 0.0; }
 
     // Where each side stands: position in the buffer, and base = bytes passed
     // over by completed laps.
@@ -143,6 +155,8 @@ private:
         uint32_t position;
         uint32_t limit;
         uint32_t base;
+        // Reader: total up to which it may publish before sleeping.
+        uint32_t releasePoint;
     };
 
     // 8-byte values at 8, everything else at 4 (positions are multiples of 4).
@@ -162,8 +176,10 @@ private:
     bool ReservationFits(uint32_t start, uint32_t end, bool writer) const;
     uint32_t ComputeWriteLimit(uint32_t readerTotal) const;
     uint32_t ComputeReadLimit(uint32_t writerTotal) const;
-    void BlockWriter(uint32_t readerTotalSeen);
+    void BlockWriter(uint32_t readerTotalSeen, uint32_t completeTotal);
     void BlockReader(uint32_t writerTotalSeen);
+    // Stores total into published when it lies ahead; true if it did.
+    static bool PublishAhead(std::atomic<uint32_t>& published, uint32_t total);
 
     // The groups that the two threads touch sit on separate cache lines.
     // Header: set up before the threads start, read by both.

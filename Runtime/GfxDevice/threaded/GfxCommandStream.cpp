@@ -227,28 +227,6 @@ private:
     uint64_t m_Values[52] = {};
 };
 
-class SkippingVisitor : public GfxItemVisitor
-{
-public:
-    explicit SkippingVisitor(GfxCommandReader& reader) : m_Reader(reader) {}
-    const void* Fixed(GfxItemKind, uint32_t size, uint32_t alignment) override { return m_Reader.Read(size, alignment); }
-    bool Block(GfxItemKind kind, uint32_t size, bool byPointer) override
-    {
-        if (kind == GfxItemKind::Data && byPointer)
-            return m_Reader.Read(8, 8) != nullptr;
-        if (kind == GfxItemKind::Data)
-            return m_Reader.ReadData(size, false) != nullptr || size == 0;
-        if (kind == GfxItemKind::Stream)
-        {
-            m_Reader.Release();
-            return m_Reader.GetStream().ReadStreamingData(nullptr, size, 4, kGfxStreamChunkSize);
-        }
-        return size == 0 || m_Reader.Read(size, 4) != nullptr;
-    }
-
-private:
-    GfxCommandReader& m_Reader;
-};
 } // namespace
 
 const GfxCommandInfo* FindGfxCommand(int32_t id)
@@ -333,8 +311,27 @@ const void* GfxCommandReader::ReadStream(uint32_t size)
     return size != 0 ? m_Scratch.data() : nullptr;
 }
 
+const void* GfxSkippingVisitor::Fixed(GfxItemKind, uint32_t size, uint32_t alignment)
+{
+    return m_Reader.Read(size, alignment);
+}
+
+bool GfxSkippingVisitor::Block(GfxItemKind kind, uint32_t size, bool byPointer)
+{
+    if (kind == GfxItemKind::Data && byPointer)
+        return m_Reader.Read(8, 8) != nullptr;
+    if (kind == GfxItemKind::Data)
+        return m_Reader.ReadData(size, false) != nullptr || size == 0;
+    if (kind == GfxItemKind::Stream)
+    {
+        m_Reader.Release();
+        return m_Reader.GetStream().ReadStreamingData(nullptr, size, 4, kGfxStreamChunkSize);
+    }
+    return size == 0 || m_Reader.Read(size, 4) != nullptr;
+}
+
 bool GfxCommandReader::SkipPayload(int32_t id)
 {
-    SkippingVisitor visitor(*this);
+    GfxSkippingVisitor visitor(*this);
     return VisitGfxCommandPayload(id, visitor);
 }

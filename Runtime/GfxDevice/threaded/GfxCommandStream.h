@@ -96,3 +96,15 @@ private:
     bool m_InList;
     std::vector<char> m_Scratch;
 };
+
+// Consumes the items of a payload; VisitGfxCommandPayload with it skips a command.
+class GfxSkippingVisitor : public GfxItemVisitor
+{
+public:
+    explicit GfxSkippingVisitor(GfxCommandReader& reader) : m_Reader(reader) {}
+    const void* Fixed(GfxItemKind kind, uint32_t size, uint32_t alignment) override;
+    bool Block(GfxItemKind kind, uint32_t size, bool byPointer) override;
+
+private:
+    GfxCommandReader& m_Reader;
+};

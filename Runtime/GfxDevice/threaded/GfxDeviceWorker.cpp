@@ -1,0 +1,796 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/RectInt.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+std::atomic<int32_t> LastGfxCommand{0};
+
+namespace
+{
+// A payload item copied out of the stream; false leaves value untouched.
+template <class T> bool ReadItem(ThreadedStreamBuffer& stream, T& value, uint32_t alignment = 4)
+{
+    const void* at = stream.GetReadPointer(sizeof(T), alignment);
+    if (at == nullptr)
+        return false;
+    std::memcpy(&value, at, sizeof(T));
+    return true;
+}
+
+void LogWorkerError(const std::string& text, int line)
+{
+    LogMessage(text.c_str(), 0, "", line, kLogModeError);
+}
+
+// Objects the platform's object runtime creates during one command are
+// released when the scope closes; this platform has no such runtime.
+struct AutoreleaseScope
+{
+};
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream)
+    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue())
+{
+    m_ListStreams.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        m_ListStreams.push_back(new ThreadedStreamBuffer());
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    // The render thread has ended: the device goes on this thread.
+    if (m_Device != nullptr)
+    {
+        DestroyRealGfxDevice();
+        m_Device = nullptr;
+    }
+    for (ThreadedStreamBuffer* stream : m_ListStreams)
+        delete stream;
+    m_ListStreams.clear();
+    if (m_Requests != nullptr)
+        DestroyAtomicQueue(m_Requests);
+}
+
+GfxThreadableDevice* GfxDeviceWorker::StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag)
+{
+    GfxDevice* created =
+        CreateRealGfxDevice(static_cast<GfxDeviceRenderer>(rendererType), deviceFlag ? kGfxCreatePassOn : 0u);
+    if (created == nullptr)
+        return nullptr;
+    m_Device = static_cast<GfxThreadableDevice*>(created);
+    SetRealGfxDevice(m_Device);
+    if (!startThread)
+        return m_Device;
+    m_Thread = new Thread();
+    m_Thread->SetName("KavelGfxDeviceWorker");
+    // Per-command temporary allocations stay in the thread's own block.
+    m_Thread->SetTempAllocatorSize(kRenderThreadTempAllocatorSize);
+    m_Device->ReleaseThreadOwnership();
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+    m_Thread->SetPriority(static_cast<ThreadPriority>(GetThreadPriority()));
+    return m_Device;
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* worker)
+{
+    GfxDeviceWorker* self = static_cast<GfxDeviceWorker*>(worker);
+    self->m_Device->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwner();
+    self->m_Device->OnDeviceCreated(true);
+    self->GfxWorkerLoop();
+    return nullptr;
+}
+
+void GfxDeviceWorker::GfxWorkerLoop()
+{
+    while (!m_Quit)
+    {
+        [[maybe_unused]] AutoreleaseScope scope;
+        ExecuteGfxCommand(*m_CurrentStream);
+    }
+}
+
+void GfxDeviceWorker::CommandNotHandled(int32_t lastCommand, int32_t command, ThreadedStreamBuffer&)
+{
+    LogWorkerError(FormatString("Gfx command not handled: %d (Last command: %d)", command, lastCommand), __LINE__);
+}
+
+void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
+{
+    // No byte of the earlier commands is in use any more: a wait for data may
+    // hand them back to the writer.
+    stream.SetReadReleasePoint();
+    int32_t id = 0;
+    if (!stream.ReadValueType(id))
+        return;
+    if (ReplayPlainCommand(id, stream))
+    {
+        LastGfxCommand.store(id, std::memory_order_relaxed);
+        return;
+    }
+    switch (id)
+    {
+    case kGfxCmd_Quit:
+        m_Quit = true;
+        stream.ReadReleaseData();
+        Reply();
+        break;
+    case kGfxCmd_FinishRendering:
+        stream.ReadReleaseData();
+        Reply();
+        break;
+    case kGfxCmd_InsertCPUFence:
+        stream.ReadReleaseData();
+        InsertCPUFence();
+        break;
+    case kGfxCmd_PresentFrame:
+        PresentFrame(stream);
+        break;
+    case kGfxCmd_BeginFrameStats:
+        m_Device->BeginFrameStats();
+        stream.ResetReaderWaitTime();
+        break;
+    case kGfxCmd_EndFrameStats:
+        m_Device->EndFrameStats();
+        // Time spent waiting for commands is not render-thread work.
+        m_Device->GetFrameStats().timing.renderTime -= static_cast<float>(stream.GetReaderWaitTime());
+        break;
+    case kGfxCmd_SynchronizeStats:
+    {
+        Mutex::AutoLock lock(m_StatsLock);
+        m_FrameStats = m_Device->GetFrameStats();
+        break;
+    }
+    case kGfxCmd_ReleaseThreadOwnership:
+        // The main thread gives the device back.
+        m_Device->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwner();
+        stream.ReadReleaseData();
+        // Set before the reply, so the main thread sees it once it wakes.
+        m_OwnsDevice.store(true, std::memory_order_release);
+        Reply();
+        break;
+    case kGfxCmd_AcquireThreadOwnership:
+        m_Device->ReleaseThreadOwnership();
+        stream.ReadReleaseData();
+        m_OwnsDevice.store(false, std::memory_order_release);
+        Reply();
+        break;
+    case kGfxCmd_UploadTexture2D:
+    case kGfxCmd_UploadTextureSubData2D:
+    case kGfxCmd_UploadTextureCube:
+    case kGfxCmd_UploadTexture3D:
+    case kGfxCmd_UploadTexture2DArray:
+        UploadTexture(id, stream);
+        break;
+    case kGfxCmd_CaptureScreenshot:
+    case kGfxCmd_ReadbackImage:
+    case kGfxCmd_SetActiveContext:
+    case kGfxCmd_CreateSparseTexture:
+    case kGfxCmd_GetComputeBufferData:
+    case kGfxCmd_SyncAsyncResourceUpload:
+        ReplaySynchronous(id, stream);
+        Reply();
+        break;
+    case kGfxCmd_RunAsyncRequests:
+        stream.ReadReleaseData();
+        RunAsyncRequests();
+        break;
+    case kGfxCmd_CreateConstantBuffers:
+    case kGfxCmd_DestroyConstantBuffers:
+    case kGfxCmd_UpdateComputeConstantBuffers:
+        if (!RefuseOversizedGather(id, stream))
+            LogWorkerError(FormatString("Gfx command not replayed: %d", id), __LINE__);
+        break;
+    default:
+    {
+        if (FindGfxCommand(id) == nullptr)
+        {
+            // Writer and reader disagree about the stream; its payload cannot be skipped.
+            CommandNotHandled(LastGfxCommand.load(std::memory_order_relaxed), id, stream);
+#ifndef NDEBUG
+            LogMessage("Gfx command stream out of step: writer and reader disagree", 0, "", __LINE__,
+                       kLogModeAssert);
+#endif
+            return;
+        }
+        // Replays still to come consume their payload so the stream stays in step.
+        GfxCommandReader reader(stream, m_Depth > 0);
+        reader.SkipPayload(id);
+        LogWorkerError(FormatString("Gfx command not replayed: %d", id), __LINE__);
+        break;
+    }
+    }
+    LastGfxCommand.store(id, std::memory_order_relaxed);
+}
+
+bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    int32_t value = 0;
+    Matrix4x4f matrix;
+    RectInt rect{};
+    switch (id)
+    {
+    case kGfxCmd_InvalidateState: device.InvalidateState(); return true;
+    case kGfxCmd_BlendBarrier: device.BlendBarrier(); return true;
+    case kGfxCmd_UpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); return true;
+    case kGfxCmd_DisableScissor: device.DisableScissor(); return true;
+    case kGfxCmd_BeginFrame: device.BeginFrame(); return true;
+    case kGfxCmd_EndFrame: device.EndFrame(); return true;
+    case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); return true;
+    case kGfxCmd_SaveStats: device.SaveStats(); return true;
+    case kGfxCmd_RestoreStats: device.RestoreStats(); return true;
+    case kGfxCmd_FlushRendering:
+        device.FlushRendering();
+        stream.ReadReleaseData();
+        return true;
+    case kGfxCmd_SetDeviceSetting:
+    case kGfxCmd_SetBackfaceMode:
+    case kGfxCmd_SetForceCullMode:
+    case kGfxCmd_SetInvertProjection:
+    case kGfxCmd_SetSRGBWrite:
+    case kGfxCmd_SetInvertWinding:
+    case kGfxCmd_SetWireframe:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_SetDeviceSetting)
+            device.SetDeviceSetting(value);
+        else if (id == kGfxCmd_SetBackfaceMode)
+            device.SetBackfaceMode(value != 0);
+        else if (id == kGfxCmd_SetForceCullMode)
+            device.SetForceCullMode(value);
+        else if (id == kGfxCmd_SetInvertProjection)
+            device.SetInvertProjection(value != 0);
+        else if (id == kGfxCmd_SetSRGBWrite)
+            device.SetSRGBWrite(value != 0);
+        else if (id == kGfxCmd_SetInvertWinding)
+            device.SetInvertWinding(value != 0);
+        else
+            device.SetWireframe(value != 0);
+        return true;
+    case kGfxCmd_SetWorldMatrix:
+    case kGfxCmd_SetViewMatrix:
+    case kGfxCmd_SetProjectionMatrix:
+        ReadItem(stream, matrix);
+        if (id == kGfxCmd_SetWorldMatrix)
+            device.SetWorldMatrix(matrix);
+        else if (id == kGfxCmd_SetViewMatrix)
+            device.SetViewMatrix(matrix);
+        else
+            device.SetProjectionMatrix(matrix);
+        return true;
+    case kGfxCmd_SetViewport:
+    case kGfxCmd_SetScissorRect:
+        ReadItem(stream, rect);
+        if (id == kGfxCmd_SetViewport)
+            device.SetViewport(rect);
+        else
+            device.SetScissorRect(rect);
+        return true;
+    case kGfxCmd_SetGlobalDepthBias:
+    {
+        float bias[2] = {};
+        ReadItem(stream, bias);
+        device.SetGlobalDepthBias(bias[0], bias[1]);
+        return true;
+    }
+    case kGfxCmd_SetTextures:
+    {
+        int32_t header[2] = {};
+        if (!ReadItem(stream, header) || header[1] < 0)
+            return true;
+        // The bindings are used in place.
+        const void* bindings =
+            header[1] > 0 ? stream.GetReadPointer(static_cast<uint32_t>(header[1]) * 12u, 4) : nullptr;
+        device.SetTextures(static_cast<ShaderType>(header[0]), header[1],
+                           static_cast<const GfxTextureBinding*>(bindings));
+        return true;
+    }
+    case kGfxCmd_SetTextureParams:
+    {
+        struct ParamsRecord
+        {
+            int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
+            float mipBias;
+            uint8_t hasMipMaps, padding[3];
+            int32_t colorSpace, extraSamplerValue;
+        };
+        static_assert(sizeof(ParamsRecord) == 36, "the texture parameter record is 36 bytes");
+        ParamsRecord p{};
+        ReadItem(stream, p);
+        device.SetTextureParams(static_cast<TextureID>(p.texture), static_cast<TextureDimension>(p.dimension),
+                                p.filterMode, p.wrapMode, p.anisoLevel, p.hasMipMaps != 0, p.colorSpace, p.mipBias,
+                                p.extraSamplerValue);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_DeleteTexture:
+    case kGfxCmd_IssuePluginEvent:
+    case kGfxCmd_DestroyComputeBuffer:
+    case kGfxCmd_SetStereoTarget:
+    case kGfxCmd_SetStereoRenderingMode:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_DeleteTexture)
+            device.DeleteTexture(static_cast<TextureID>(value));
+        else if (id == kGfxCmd_IssuePluginEvent)
+            device.IssuePluginEvent(value);
+        else if (id == kGfxCmd_DestroyComputeBuffer)
+            device.DestroyComputeBuffer(static_cast<ComputeBufferID>(value));
+        else if (id == kGfxCmd_SetStereoTarget)
+            device.SetStereoTarget(value);
+        else
+            device.SetStereoRenderingMode(value);
+        return true;
+    case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); return true;
+    case kGfxCmd_UnregisterNativeTexture:
+    case kGfxCmd_AdvanceDynamicVBOFrame:
+    case kGfxCmd_SetActiveDisplay:
+        ReadItem(stream, value);
+        if (id == kGfxCmd_UnregisterNativeTexture)
+            device.UnregisterNativeTexture(static_cast<TextureID>(value));
+        else if (id == kGfxCmd_AdvanceDynamicVBOFrame)
+            device.AdvanceDynamicVBOFrame(static_cast<uint32_t>(value));
+        else
+            device.SetActiveDisplay(value);
+        stream.ReadReleaseData();
+        return true;
+    case kGfxCmd_AsyncResourceUpload:
+    {
+        int32_t v[2] = {};
+        ReadItem(stream, v);
+        device.AsyncResourceUpload(v[0], v[1]);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_RegisterNativeTexture:
+    {
+        struct Record
+        {
+            int32_t texture;
+            int64_t native;
+            int32_t dimension;
+        } r{};
+        static_assert(sizeof(Record) == 24, "the native texture record is 24 bytes");
+        ReadItem(stream, r, 8);
+        device.RegisterNativeTexture(static_cast<TextureID>(r.texture), static_cast<intptr_t>(r.native),
+                                     static_cast<TextureDimension>(r.dimension));
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_CopyTexture:
+    case kGfxCmd_SetComputeBufferCounterValue:
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        int32_t v[2] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_CopyTexture)
+            device.CopyTexture(static_cast<TextureID>(v[0]), static_cast<TextureID>(v[1]));
+        else if (id == kGfxCmd_SetComputeBufferCounterValue)
+            device.SetComputeBufferCounterValue(static_cast<ComputeBufferID>(v[0]), static_cast<uint32_t>(v[1]));
+        else if (id == kGfxCmd_SetRandomWriteTargetTexture)
+            device.SetRandomWriteTargetTexture(v[0], static_cast<TextureID>(v[1]));
+        else
+            device.SetRandomWriteTargetBuffer(v[0], static_cast<ComputeBufferID>(v[1]));
+        return true;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    case kGfxCmd_DrawNullGeometry:
+    {
+        int32_t v[3] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_CopyComputeBufferCount)
+            device.CopyComputeBufferCount(static_cast<ComputeBufferID>(v[0]), static_cast<ComputeBufferID>(v[1]),
+                                          static_cast<uint32_t>(v[2]));
+        else
+            device.DrawNullGeometry(static_cast<GfxPrimitiveType>(v[0]), v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_SetShaderPropertiesCopied:
+    {
+        int64_t size = 0;
+        if (!ReadItem(stream, size, 8) || size < 0 || size > UINT32_MAX)
+            return true;
+        const void* block = size > 0 ? stream.GetReadPointer(static_cast<uint32_t>(size), 4) : nullptr;
+        if (block == nullptr)
+            return true;
+        // A view of the flat bytes in place, for the length of the call.
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.AdoptFlattened(block, static_cast<size_t>(size));
+        device.SetShaderPropertiesCopied(sheet);
+        return true;
+    }
+    case kGfxCmd_SetShadersMainThread:
+    {
+        static_assert(kShaderTypeCount == 6, "one program and one parameter record per stage");
+        struct
+        {
+            GpuProgram* programs[6];
+            const GpuProgramParameters* parameters[6];
+        } r{};
+        if (!ReadItem(stream, r, 8))
+            return true;
+        const uint8_t* blocks[6] = {};
+        for (int stage = 0; stage < 6; ++stage)
+        {
+            if (r.programs[stage] == nullptr)
+                continue;
+            int32_t size = 0;
+            ReadItem(stream, size);
+            // The prepared values are used in place.
+            if (size > 0)
+                blocks[stage] = static_cast<const uint8_t*>(stream.GetReadPointer(uint32_t(size), 4));
+        }
+        m_Device->SetShadersThreadable(r.programs, r.parameters, blocks);
+        return true;
+    }
+    case kGfxCmd_DestroySubProgram:
+    case kGfxCmd_DestroyGpuProgram:
+    {
+        void* object = nullptr;
+        ReadItem(stream, object, 8);
+        if (id == kGfxCmd_DestroySubProgram)
+            device.DestroySubProgram(static_cast<Shadeform::SubProgram*>(object));
+        else
+            device.DestroyGpuProgram(static_cast<GpuProgram*>(object));
+        return true;
+    }
+    case kGfxCmd_IssuePluginEventAndData:
+    {
+        PluginRenderEventFunc callback = nullptr;
+        ReadItem(stream, callback, 8);
+        ReadItem(stream, value);
+        device.IssuePluginEventAndData(callback, value);
+        return true;
+    }
+    case kGfxCmd_SetTextureName:
+    case kGfxCmd_SetGpuProgramName:
+    {
+        int32_t texture = 0;
+        void* program = nullptr;
+        int32_t length = 0;
+        if (id == kGfxCmd_SetTextureName)
+        {
+            int32_t r[2] = {};
+            ReadItem(stream, r);
+            texture = r[0], length = r[1];
+        }
+        else
+        {
+            struct
+            {
+                void* program;
+                int32_t length, padding;
+            } r{};
+            ReadItem(stream, r, 8);
+            program = r.program, length = r.length;
+        }
+        const char* at = length > 0 ? static_cast<const char*>(stream.GetReadPointer(uint32_t(length), 4)) : nullptr;
+        // Terminated here whatever the bytes hold.
+        const std::string name = at != nullptr ? std::string(at, strnlen(at, size_t(length))) : std::string();
+        if (id == kGfxCmd_SetTextureName)
+            device.SetTextureName(static_cast<TextureID>(texture), name.c_str());
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(program), name.c_str());
+        return true;
+    }
+    case kGfxCmd_Clear:
+    {
+        struct ClearRecord
+        {
+            uint32_t flags;
+            float color[4];
+            float depth;
+            int32_t stencil;
+        };
+        static_assert(sizeof(ClearRecord) == 28, "the clear record is 28 bytes");
+        ClearRecord clear{};
+        ReadItem(stream, clear);
+        device.Clear(clear.flags, clear.color, clear.depth, clear.stencil);
+        stream.ReadReleaseData();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+const uint8_t* GfxDeviceWorker::ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer)
+{
+    GfxCommandReader reader(stream, m_Depth > 0);
+    const uint8_t* data = static_cast<const uint8_t*>(reader.ReadData(size, byPointer));
+    // Streamed bytes are gathered in the reader's scratch: kept alive here
+    // (a swap moves no bytes).
+    m_Scratch.swap(reader.GetScratch());
+    return data;
+}
+
+void GfxDeviceWorker::UploadTexture(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    // The record is copied: reading the image data hands the bytes before it back.
+    int32_t r[12] = {};
+    const uint32_t recordSize = id == kGfxCmd_UploadTexture2D        ? 40
+                                : id == kGfxCmd_UploadTextureSubData2D ? 36
+                                : id == kGfxCmd_UploadTexture2DArray   ? 48
+                                                                       : 32;
+    const void* record = stream.GetReadPointer(recordSize, id == kGfxCmd_UploadTexture2DArray ? 8 : 4);
+    if (record == nullptr)
+        return;
+    std::memcpy(r, record, recordSize);
+    const TextureID texture = static_cast<TextureID>(r[0]);
+    switch (id)
+    {
+    case kGfxCmd_UploadTexture2D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[2]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[7] & 1) != 0);
+        device.UploadTexture2D(texture, static_cast<TextureDimension>(r[1]), data, size, r[3], r[4], r[5], r[6],
+                               static_cast<uint32_t>(r[7]), r[8], r[9]);
+        break;
+    }
+    case kGfxCmd_UploadTextureSubData2D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, false);
+        device.UploadTextureSubData2D(texture, data, size, r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[6] & 1) != 0);
+        device.UploadTextureCube(texture, data, size, static_cast<uint32_t>(r[2]), r[3], r[4], r[5],
+                                 static_cast<uint32_t>(r[6]), r[7]);
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        const uint32_t size = static_cast<uint32_t>(r[1]);
+        const uint8_t* data = ReadBulkData(stream, size, (r[7] & 1) != 0);
+        device.UploadTexture3D(texture, data, size, r[2], r[3], r[4], r[5], r[6], static_cast<uint32_t>(r[7]));
+        break;
+    }
+    default:
+    {
+        int64_t elementSize = 0;
+        std::memcpy(&elementSize, reinterpret_cast<const char*>(r) + 8, 8);
+        const int32_t count = r[6];
+        const uint64_t size = static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count);
+        if (elementSize < 0 || count < 0 || size > UINT32_MAX)
+        {
+            // The writer walks the same schema and cannot have sent this.
+            LogWorkerError(FormatString("Gfx command %d: texture array of %d elements of %lld bytes is too large", id,
+                                        count, static_cast<long long>(elementSize)),
+                           __LINE__);
+            return;
+        }
+        const uint8_t* data = ReadBulkData(stream, static_cast<uint32_t>(size), (r[9] & 1) != 0);
+        device.UploadTexture2DArray(texture, data, static_cast<size_t>(elementSize), r[4], r[5], count, r[7], r[8],
+                                    static_cast<uint32_t>(r[9]), r[10]);
+        break;
+    }
+    }
+    stream.ReadReleaseData();
+    // A large image does not stay resident.
+    std::vector<char>().swap(m_Scratch);
+}
+
+void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    // Results go to the caller's memory before the reply wakes it.
+    switch (id)
+    {
+    case kGfxCmd_CaptureScreenshot:
+    {
+        struct Record
+        {
+            int32_t x, y, width, height;
+            uint8_t* pixels;
+            bool* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        stream.ReadReleaseData();
+        const bool ok = device.CaptureScreenshot(r.x, r.y, r.width, r.height, r.pixels);
+        if (r.result != nullptr)
+            *r.result = ok;
+        break;
+    }
+    case kGfxCmd_ReadbackImage:
+    {
+        struct Record
+        {
+            ImageReference* image;
+            int32_t x, y, width, height, destX, destY;
+            bool* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        const bool ok = r.image != nullptr && device.ReadbackImage(*r.image, r.x, r.y, r.width, r.height, r.destX, r.destY);
+        if (r.result != nullptr)
+            *r.result = ok;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_SetActiveContext:
+    {
+        void* context = nullptr;
+        ReadItem(stream, context, 8);
+        device.SetActiveContext(context);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_CreateSparseTexture:
+    {
+        struct Record
+        {
+            int32_t texture, width, height, format, mipCount, colorSpace;
+            GfxDevice::SparseTileSize* result;
+        } r{};
+        ReadItem(stream, r, 8);
+        const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(
+            static_cast<TextureID>(r.texture), r.width, r.height, r.format, r.mipCount, r.colorSpace);
+        if (r.result != nullptr)
+            *r.result = tile;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        int32_t buffer = 0;
+        int64_t size = 0;
+        void* destination = nullptr;
+        ReadItem(stream, buffer);
+        ReadItem(stream, size, 8);
+        ReadItem(stream, destination, 8);
+        stream.ReadReleaseData();
+        device.GetComputeBufferData(static_cast<ComputeBufferID>(buffer), destination, static_cast<size_t>(size));
+        break;
+    }
+    default:
+    {
+        int32_t unused = 0;
+        GfxDevice::AsyncUploadFence fence;
+        int32_t bufferSize = 0;
+        ReadItem(stream, unused);
+        ReadItem(stream, fence, 8);
+        ReadItem(stream, bufferSize);
+        device.SyncAsyncResourceUpload(unused, fence, bufferSize);
+        stream.ReadReleaseData();
+        break;
+    }
+    }
+}
+
+void GfxDeviceWorker::InsertCPUFence()
+{
+    // Wraps from the largest number to the smallest.
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(m_CPUFenceCount.load(std::memory_order_relaxed)) + 1u);
+    // 0 never names a passed fence.
+    if (count == 0)
+        ++count;
+    m_CPUFenceCount.store(count, std::memory_order_release);
+    m_CPUFence.Signal();
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(int32_t fence)
+{
+    // By signed difference, so the numbering may wrap.
+    while (static_cast<int32_t>(static_cast<uint32_t>(fence) -
+                                static_cast<uint32_t>(m_CPUFenceCount.load(std::memory_order_acquire))) > 0)
+        m_CPUFence.WaitForSignal();
+}
+
+void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
+{
+    struct Header
+    {
+        uint8_t signal;
+        uint8_t hasParameters;
+        uint8_t padding[2];
+        int32_t frame;
+    };
+    Header header{};
+    if (!stream.ReadValueType(header))
+        return;
+    if (header.hasParameters != 0)
+    {
+        const void* record = stream.GetReadPointer(36, 4);
+        if (record == nullptr)
+            return;
+        m_Device->PresentFrame(static_cast<const GfxPresentRecord*>(record));
+    }
+    else
+    {
+        m_Device->PresentFrameNoArgs();
+    }
+    stream.ReadReleaseData();
+    if (header.signal != 0)
+        m_PresentDone.Signal();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_LastPresentedFrame.store(header.frame, std::memory_order_release);
+}
+
+void GfxDeviceWorker::RunAsyncRequests()
+{
+    while (AtomicNode* node = m_Requests->Dequeue())
+    {
+        GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->Data(0));
+        FreeWithLabel(node, kMemThread);
+        *request->result = m_Device->CreateGpuProgram(request->programType, request->source.data(),
+                                                      request->source.size(), request->parametersOut,
+                                                      request->createInfoOut);
+        request->done.Signal();
+    }
+}
+
+GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType, const char* source,
+                                                             size_t sourceLength, GpuProgramParameters* parametersOut,
+                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result)
+{
+    GpuProgramRequest* request = new GpuProgramRequest();
+    request->programType = programType;
+    request->source.assign(source, source + sourceLength);
+    request->parametersOut = parametersOut;
+    request->createInfoOut = createInfoOut;
+    request->result = result;
+    AtomicNode* node = static_cast<AtomicNode*>(
+        MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    node->Link(nullptr);
+    node->SetData(0, request);
+    m_Requests->Enqueue(node);
+    return request;
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& out)
+{
+    Mutex::AutoLock lock(m_StatsLock);
+    out = m_FrameStats;
+}
+
+bool GfxDeviceWorker::RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream)
+{
+    // Takes the entry count as the walk passes it.
+    class CountingVisitor : public GfxSkippingVisitor
+    {
+    public:
+        using GfxSkippingVisitor::GfxSkippingVisitor;
+        void Steer(char variable, void* field, uint32_t width) override
+        {
+            if (variable == 'n' && width == 4)
+                std::memcpy(&count, field, 4);
+        }
+        int32_t count = 0;
+    };
+    GfxCommandReader reader(stream, m_Depth > 0);
+    CountingVisitor visitor(reader);
+    VisitGfxCommandPayload(id, visitor);
+    if (visitor.count <= kMaxGatheredEntries)
+        return false;
+    // Gathered into fixed arrays, more entries would overrun them.
+    LogWorkerError(FormatString("Gfx command %d refused: %d entries, at most %d are allowed", id, visitor.count,
+                                kMaxGatheredEntries),
+                   __LINE__);
+    return true;
+}

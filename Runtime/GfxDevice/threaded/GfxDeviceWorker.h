@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class AtomicQueue;
+class GfxThreadableDevice;
+class GpuProgram;
+class Thread;
+class ThreadedStreamBuffer;
+struct GpuProgramCreateInfo;
+class GpuProgramParameters;
+
+// A GPU program asked for by a thread that does not own the device; the
+// render thread creates it and signals done once result holds it.
+struct GpuProgramRequest
+{
+    int32_t programType = 0;
+    std::vector<char> source;
+    GpuProgramParameters* parametersOut = nullptr;
+    GpuProgramCreateInfo* createInfoOut = nullptr;
+    GpuProgram** result = nullptr;
+    Semaphore done;
+};
+
+// The id of the command the dispatcher finished last (0 before any).
+extern std::atomic<int32_t> LastGfxCommand;
+
+// The reading end of the graphics command stream: performs the commands on
+// the real device, on the render thread when there is one, and answers the
+// client through its semaphores.
+class GfxDeviceWorker
+{
+public:
+    // Commands that gather per-entry arrays take at most this many entries.
+    static constexpr int32_t kMaxGatheredEntries = 16;
+    static constexpr size_t kRenderThreadTempAllocatorSize = 0x40000;
+
+    GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream);
+    virtual ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    virtual void CommandNotHandled(int32_t lastCommand, int32_t command, ThreadedStreamBuffer& stream);
+    virtual int32_t GetThreadProcessor() const { return -1; }
+    virtual int32_t GetThreadPriority() const { return 2; }
+    virtual void GfxWorkerLoop();
+
+    // Creates the real device and, with startThread, the render thread. Null
+    // when no real device exists for the renderer; then no thread is started.
+    GfxThreadableDevice* StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag);
+    // Reads and performs one command.
+    void ExecuteGfxCommand(ThreadedStreamBuffer& stream);
+
+    void WaitForSignal() { m_Reply.WaitForSignal(); }
+    void WaitForPresentDone() { m_PresentDone.WaitForSignal(); }
+    void WaitOnCPUFence(int32_t fence);
+    void GetLastFrameStats(GfxDeviceStats& out);
+    GpuProgramRequest* EnqueueGpuProgramRequest(int32_t programType, const char* source, size_t sourceLength,
+                                                GpuProgramParameters* parametersOut,
+                                                GpuProgramCreateInfo* createInfoOut, GpuProgram** result);
+
+    GfxThreadableDevice* GetDevice() const { return m_Device; }
+    Thread* GetThread() const { return m_Thread; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+    int32_t GetCPUFenceCount() const { return m_CPUFenceCount.load(std::memory_order_acquire); }
+    int32_t GetLastPresentedFrame() const { return m_LastPresentedFrame.load(std::memory_order_acquire); }
+    bool OwnsDevice() const { return m_OwnsDevice.load(std::memory_order_acquire); }
+    bool IsQuitting() const { return m_Quit; }
+    void SetCPUFenceCountForTest(int32_t count) { m_CPUFenceCount.store(count, std::memory_order_release); }
+
+private:
+    static void* ThreadEntry(void* worker);
+    // Commands that carry one device operation with plain values; false for others.
+    bool ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // The bytes of a data block: the caller's (by pointer), gathered in
+    // scratch (streamed) or in place. Hands back everything read before it.
+    const uint8_t* ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
+    void UploadTexture(int32_t id, ThreadedStreamBuffer& stream);
+    // Commands whose caller waits for the reply that follows.
+    void ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream);
+    void InsertCPUFence();
+    void PresentFrame(ThreadedStreamBuffer& stream);
+    void RunAsyncRequests();
+    // Consumes a gathering command's payload; true, with an error logged,
+    // when its count exceeds what it may gather.
+    bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
+    void Reply() { m_Reply.Signal(); }
+
+    std::vector<char> m_Scratch;
+    Semaphore m_PresentDone;
+    Semaphore m_CPUFence;
+    Semaphore m_Reply;
+    Mutex m_StatsLock;
+    GfxDeviceStats m_FrameStats;
+    GfxThreadableDevice* m_Device = nullptr;
+    Thread* m_Thread = nullptr;
+    ThreadedStreamBuffer* m_CurrentStream;
+    ThreadedStreamBuffer* m_MainStream;
+    std::vector<ThreadedStreamBuffer*> m_ListStreams;
+    int32_t m_Depth = 0;
+    int32_t m_Count;
+    std::atomic<int32_t> m_CPUFenceCount{0};
+    std::atomic<int32_t> m_LastPresentedFrame{0};
+    std::atomic<bool> m_OwnsDevice{true};
+    bool m_Quit = false;
+    AtomicQueue* m_Requests;
+};
