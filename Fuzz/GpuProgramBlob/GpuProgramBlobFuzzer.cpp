@@ -1,6 +1,7 @@
 // The GPU program parameter blob reader on arbitrary shader asset data: the
 // type peek and the full read must agree on the magic, and every list the
 // record holds must stay within what the blob could describe.
+#include "Fuzz/FuzzKeywordRuntime.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Files/GpuProgramParameterBlob.h"
@@ -12,26 +13,6 @@
 
 namespace
 {
-// A keyword registry with the runtime's limit of 128 names.
-class FuzzKeywordRuntime : public IShaderRuntime
-{
-public:
-    int32_t GetOrCreateShaderKeyword(const char* name) override
-    {
-        auto it = m_Indices.find(name);
-        if (it != m_Indices.end())
-            return it->second;
-        if (m_Indices.size() >= 128)
-            return 127;
-        const int32_t index = static_cast<int32_t>(m_Indices.size());
-        m_Indices.emplace(name, index);
-        return index;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Indices;
-};
-
 bool SetupGpuBlobFuzzer()
 {
     SetMainThreadID(GetCurrentThreadID());

@@ -2,6 +2,7 @@
 // message, never a crash; a tree that comes back holds only what the text
 // could describe.
 
+#include "Fuzz/FuzzKeywordRuntime.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -16,25 +17,6 @@
 
 namespace
 {
-class ShaderTextKeywordRuntime : public IShaderRuntime
-{
-public:
-    int32_t GetOrCreateShaderKeyword(const char* name) override
-    {
-        auto it = m_Indices.find(name);
-        if (it != m_Indices.end())
-            return it->second;
-        if (m_Indices.size() >= 128)
-            return 127;
-        const int32_t index = static_cast<int32_t>(m_Indices.size());
-        m_Indices.emplace(name, index);
-        return index;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Indices;
-};
-
 bool SkipOtherPlatform(int32_t, const char* text) { return std::strstr(text, "d3d") != nullptr; }
 int32_t ChannelFromNameForFuzzing(const char* name)
 {
@@ -46,7 +28,7 @@ bool SetupShaderTextFuzzer()
 {
     SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager().ThreadInitialize(0x100000);
-    static ShaderTextKeywordRuntime runtime;
+    static FuzzKeywordRuntime runtime;
     SetIShaderRuntime(&runtime);
     InitializePropertyNameRegistry();
     InitializeShaderTagRegistry();
