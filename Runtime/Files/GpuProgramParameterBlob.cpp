@@ -132,7 +132,7 @@ bool ReadGpuBlobConstantBuffers(GpuBlobCursor& cursor, GpuProgramParameterBlob& 
     const uint32_t count = cursor.Word();
     for (uint32_t i = 0; i < count && !cursor.Failed(); ++i)
     {
-        GpuProgramConstantBuffer buffer;
+        GpuProgramBlobConstantBuffer buffer;
         if (!cursor.String(buffer.name))
             return false;
         buffer.size = static_cast<int32_t>(cursor.Word());

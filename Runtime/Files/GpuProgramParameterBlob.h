@@ -38,7 +38,7 @@ struct GpuProgramIndexedParameter
     int32_t index = 0;
 };
 
-struct GpuProgramConstantBuffer
+struct GpuProgramBlobConstantBuffer
 {
     LabeledString name{kMemShader};
     int32_t size = 0;
@@ -73,7 +73,7 @@ struct GpuProgramParameterBlob
     std::vector<GpuProgramTextureParameter> textureParams; // kind 0
     std::vector<GpuProgramIndexedParameter> bufferParams;  // kind 2
     // Every constant buffer after the first, in blob order.
-    std::vector<GpuProgramConstantBuffer> constantBuffers;
+    std::vector<GpuProgramBlobConstantBuffer> constantBuffers;
     std::vector<GpuProgramIndexedParameter> kind1Params;
 };
 

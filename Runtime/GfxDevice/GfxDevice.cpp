@@ -215,10 +215,10 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
     SetShaderPropertiesCopied(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, size_t, GpuProgramParameters*, GpuProgramCreateInfo*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* source, size_t sourceLength,
+                                         GpuProgramParameters* parametersOut, GpuProgramCreateInfo* createInfoOut)
 {
-    // The program factory arrives with the GPU program layer.
-    return nullptr;
+    return CreateGpuProgramForType(programType, source, sourceLength, parametersOut, createInfoOut);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

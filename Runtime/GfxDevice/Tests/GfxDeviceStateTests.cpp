@@ -68,7 +68,7 @@ TEST(GfxDeviceState, Construction)
     EXPECT_EQ(device.GetStencilRefBits(), 0);
     EXPECT_EQ(device.GetBackBufferColorSurface(), nullptr);
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        EXPECT_EQ(device.GetBuiltinMatrixParamIndices(static_cast<ShaderType>(stage))->first, -1);
+        EXPECT_EQ(device.GetBuiltinMatrixParamIndices(static_cast<ShaderType>(stage))->location, -1);
     EXPECT_EQ(device.GetFrameStats().screen.screenMemory, 49152);
 }
 

@@ -4,6 +4,7 @@
 // shader build reads.
 
 #include "Runtime/Files/ShaderRuntimeInterface.h"
+#include "Runtime/GfxDevice/ShaderSourceSections.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 #include <array>
@@ -251,11 +252,12 @@ struct ParserShader
 };
 
 // What the parser asks of neighbours that live elsewhere: whether a program
-// block belongs to another platform, and a vertex input name's channel.
+// block belongs to another platform, and a vertex input name's channel
+// (GetShaderChannelFromName unless replaced; without one every name is -1).
 struct ShaderTextHooks
 {
     bool (*isProgramForOtherPlatform)(int32_t rendererId, const char* text) = nullptr;
-    int32_t (*channelFromName)(const char* name) = nullptr;
+    int32_t (*channelFromName)(const char* name) = &GetShaderChannelFromName;
 };
 
 // Parses one shader text on the main thread. Null on a syntax error, with the

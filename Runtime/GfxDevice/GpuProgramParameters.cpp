@@ -1,0 +1,479 @@
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace GpuParams
+{
+constexpr uint32_t kSectionEnd = 0xFFFF;
+constexpr uint32_t kBufferEnd = 0xFFFFFFFF;
+constexpr uint32_t kCacheNaNBits = 0x7FC00000;
+// Below this many elements the sort is an insertion sort, which keeps equal
+// parameters in the order reflection added them.
+constexpr size_t kInsertionSortLimit = 31;
+
+bool ComesBefore(const GpuProgramValueParam& a, const GpuProgramValueParam& b)
+{
+    if (a.rows != b.rows)
+        return a.rows < b.rows;
+    if (a.columns != b.columns)
+        return a.columns < b.columns;
+    return (a.flags & kGpuParamMatrix) < (b.flags & kGpuParamMatrix);
+}
+
+void SortValueParams(dynamic_array<GpuProgramValueParam>& params)
+{
+    if (params.size() >= kInsertionSortLimit)
+    {
+        std::sort(params.begin(), params.end(), ComesBefore);
+        return;
+    }
+    for (size_t i = 1; i < params.size(); ++i)
+    {
+        const GpuProgramValueParam value = params[i];
+        size_t j = i;
+        for (; j > 0 && ComesBefore(value, params[j - 1]); --j)
+            params[j] = params[j - 1];
+        params[j] = value;
+    }
+}
+
+struct ValueCounts
+{
+    int32_t floats = 0;
+    int32_t vectors = 0;
+    int32_t matrices = 0;
+};
+
+// Sorted lists hold floats (one column), then vectors, then matrices.
+ValueCounts CountValueParams(const dynamic_array<GpuProgramValueParam>& params)
+{
+    ValueCounts counts;
+    size_t i = 0;
+    while (i < params.size() && params[i].columns == 1)
+        ++i, ++counts.floats;
+    while (i < params.size() && (params[i].flags & kGpuParamMatrix) == 0)
+        ++i, ++counts.vectors;
+    counts.matrices = static_cast<int32_t>(params.size() - i);
+    return counts;
+}
+
+int32_t ElementsOf(const GpuProgramValueParam& param)
+{
+    return param.arraySize > 1 ? param.arraySize : 1;
+}
+
+int32_t SectionSize(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts)
+{
+    int32_t size = 4; // end word
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const int32_t elementBytes = static_cast<int32_t>(i) < counts.floats                    ? 4
+                                     : static_cast<int32_t>(i) < counts.floats + counts.vectors ? 16
+                                                                                                : 64;
+        size += 4 + elementBytes * ElementsOf(params[i]);
+    }
+    return size;
+}
+
+void WriteWord(uint8_t*& out, uint32_t word)
+{
+    std::memcpy(out, &word, 4);
+    out += 4;
+}
+
+const BuiltinShaderValues& CurrentBuiltinValues()
+{
+    static const BuiltinShaderValues none{};
+    const GfxDevice* device = GetUncheckedGfxDevice();
+    return device != nullptr ? device->GetBuiltinValues() : none;
+}
+
+std::atomic<const TextureID*> g_DefaultTextureIDs{nullptr};
+
+bool IsFromProperty(ShaderPropertySource source)
+{
+    return source == kPropertyFromFirstSheet || source == kPropertyFromSecondSheet || source == kPropertyFromBuiltin;
+}
+
+const ShaderPropertySheet* SourceSheet(ShaderPropertySource source, const ShaderPropertySheet* properties,
+                                       const ShaderPropertySheet* fallback)
+{
+    return source == kPropertyFromSecondSheet ? fallback : properties;
+}
+
+// Where a display list finds the value again: the index among the sheet's
+// names of the kind for floats, vectors and matrices, the value's byte offset
+// for textures and buffers; -1 for built-ins, which it finds by their id.
+int32_t CachedPosition(FastPropertyName name, ShaderPropertyType type, const ShaderPropertySheet* sheet)
+{
+    if (name.IsBuiltin() || sheet == nullptr)
+        return -1;
+    const int32_t index = sheet->FindPropertyIndex(name, type);
+    if (index < 0)
+        return -1;
+    if (type == kShaderPropertyTexture || type == kShaderPropertyBuffer)
+        return static_cast<int32_t>(sheet->GetDescs()[index] & kShaderPropOffsetMask);
+    return index - sheet->GetTypeStarts()[type];
+}
+
+// What one section writer needs besides the parameters.
+struct SectionContext
+{
+    const ShaderPropertySheet* properties;
+    const ShaderPropertySheet* fallback;
+    const BuiltinShaderValues& builtins;
+    bool overrideOnly; // only values the first sheet defines
+    uint8_t* start;    // of the destination, for patch offsets
+    int64_t patchBase;
+    DisplayListPatchLists* patches;
+};
+
+template <class T> ResolvedShaderProperty<T> ResolveValue(FastPropertyName name, const SectionContext& context);
+template <> ResolvedShaderProperty<float> ResolveValue<float>(FastPropertyName name, const SectionContext& context)
+{
+    return ResolveFloatProperty(name, context.properties, context.fallback, context.builtins);
+}
+template <>
+ResolvedShaderProperty<Vector4f> ResolveValue<Vector4f>(FastPropertyName name, const SectionContext& context)
+{
+    return ResolveVectorProperty(name, context.properties, context.fallback, context.builtins);
+}
+template <>
+ResolvedShaderProperty<Matrix4x4f> ResolveValue<Matrix4x4f>(FastPropertyName name, const SectionContext& context)
+{
+    return ResolveMatrixProperty(name, context.properties, context.fallback, context.builtins);
+}
+
+// Writes params [first, last) of one kind: header, the elements the
+// property has, zeros for the rest.
+template <class T, ShaderPropertyType Type>
+uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
+                       const SectionContext& context)
+{
+    for (int32_t index = first; index < last; ++index)
+    {
+        const GpuProgramValueParam& param = params[index];
+        const ResolvedShaderProperty<T> value = ResolveValue<T>(param.name, context);
+        const bool fromProperty = IsFromProperty(value.source);
+        if (context.overrideOnly && value.source != kPropertyFromFirstSheet)
+            continue;
+        const int32_t elements = ElementsOf(param);
+        const int32_t available = fromProperty ? std::min(elements, std::max(value.count, 1)) : 0;
+        WriteWord(out, static_cast<uint32_t>(elements) << 16 | static_cast<uint32_t>(index));
+        if (fromProperty && context.patches != nullptr)
+        {
+            const ShaderPropertySheet* sheet = SourceSheet(value.source, context.properties, context.fallback);
+            context.patches->patches[Type].push_back({CachedPosition(param.name, Type, sheet), param.name.index,
+                                                      context.patchBase + (out - context.start),
+                                                      static_cast<uint16_t>(elements), 0, 0});
+            context.patches->valueCounts[Type] += elements;
+        }
+        const size_t copied = sizeof(T) * static_cast<size_t>(available);
+        if (copied != 0)
+            std::memcpy(out, value.value, copied);
+        std::memset(out + copied, 0, sizeof(T) * static_cast<size_t>(elements) - copied);
+        out += sizeof(T) * static_cast<size_t>(elements);
+    }
+    return out;
+}
+
+uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
+                      const SectionContext& context)
+{
+    const int32_t vectorsEnd = counts.floats + counts.vectors;
+    out = WriteValueRun<float, kShaderPropertyFloat>(params.data(), 0, counts.floats, out, context);
+    out = WriteValueRun<Vector4f, kShaderPropertyVector>(params.data(), counts.floats, vectorsEnd, out, context);
+    out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params.data(), vectorsEnd, vectorsEnd + counts.matrices, out,
+                                                           context);
+    WriteWord(out, kSectionEnd);
+    return out;
+}
+
+uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
+                       const SectionContext& context)
+{
+    uint8_t* countWord = out;
+    WriteWord(out, 0);
+    uint32_t written = 0;
+    const TextureID* defaults = GetDefaultTextureIDTable();
+    for (const GpuProgramTextureParam& param : textures)
+    {
+        const ResolvedShaderTexture texture = ResolveTextureProperty(param.name, param.dimension, context.properties,
+                                                                     context.fallback, context.builtins, defaults);
+        if (context.overrideOnly && texture.source != kPropertyFromFirstSheet)
+            continue;
+        if (context.patches != nullptr && IsFromProperty(texture.source))
+        {
+            const ShaderPropertySheet* sheet = SourceSheet(texture.source, context.properties, context.fallback);
+            context.patches->patches[kPatchTexture].push_back(
+                {CachedPosition(param.name, kShaderPropertyTexture, sheet), param.name.index,
+                 context.patchBase + (out - context.start), 0, static_cast<int16_t>(param.textureUnit),
+                 static_cast<int16_t>(param.samplerSlot)});
+        }
+        const GfxTextureBinding binding{param.textureUnit, param.samplerSlot, texture.textureID};
+        std::memcpy(out, &binding, sizeof(binding));
+        out += sizeof(binding);
+        ++written;
+    }
+    if (written != 0)
+        std::memcpy(countWord, &written, 4);
+    return out;
+}
+
+uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8_t* out, const SectionContext& context,
+                      bool* needsPatching)
+{
+    for (size_t index = 0; index < buffers.size(); ++index)
+    {
+        const FastPropertyName name = buffers[index].name;
+        const ResolvedShaderProperty<ComputeBufferID> buffer =
+            ResolveBufferProperty(name, context.properties, context.fallback, context.builtins);
+        if (context.overrideOnly && buffer.source != kPropertyFromFirstSheet)
+            continue;
+        WriteWord(out, static_cast<uint32_t>(index));
+        if (context.patches != nullptr && IsFromProperty(buffer.source))
+        {
+            const ShaderPropertySheet* sheet = SourceSheet(buffer.source, context.properties, context.fallback);
+            context.patches->patches[kPatchBuffer].push_back({CachedPosition(name, kShaderPropertyBuffer, sheet),
+                                                              name.index, context.patchBase + (out - context.start), 0,
+                                                              0, 0});
+            if (needsPatching != nullptr)
+                *needsPatching = true;
+        }
+        WriteWord(out, *buffer.value);
+    }
+    return out;
+}
+
+uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                           bool* needsPatching)
+{
+    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
+    out = WriteSection(layout.GetValueParams(), global, out, context);
+    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
+    {
+        if (buffer.skip)
+            WriteWord(out, kSectionEnd);
+        else
+            out =
+                WriteSection(buffer.params, {buffer.floatCount, buffer.vectorCount, buffer.matrixCount}, out, context);
+    }
+    out = WriteTextures(layout.GetTextureParams(), out, context);
+    out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    WriteWord(out, kBufferEnd);
+    return out;
+}
+} // namespace GpuParams
+
+GpuProgramParameters::GpuProgramParameters() = default;
+
+void GpuProgramParameters::AddUsedName(FastPropertyName name, NamesList* names)
+{
+    if (names != nullptr && (name.IsUserProperty() || !name.IsValid()))
+        names->push_back(name);
+}
+
+FastPropertyName GpuProgramParameters::RegisterName(const char* name, NamesList* names)
+{
+    FastPropertyName id;
+    id.Init(name);
+    AddUsedName(id, names);
+    return id;
+}
+
+dynamic_array<GpuProgramValueParam>* GpuProgramParameters::ValueList(int32_t constantBuffer)
+{
+    if (constantBuffer < 0)
+        return &m_ValueParams;
+    if (static_cast<size_t>(constantBuffer) < m_ConstantBuffers.size())
+        return &m_ConstantBuffers[constantBuffer].params;
+    return nullptr;
+}
+
+void GpuProgramParameters::AddVectorParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType,
+                                          int32_t columns, int32_t constantBuffer, NamesList* names)
+{
+    AppendValueParam(name, location, arraySize, baseType, 1, columns, constantBuffer, 0, names);
+}
+
+void GpuProgramParameters::AddValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType,
+                                         int32_t rows, int32_t columns, int32_t constantBuffer, uint8_t flags,
+                                         NamesList* names)
+{
+    if (RegisterBuiltinMatrixParam(name, location, rows, columns, constantBuffer, flags))
+        return;
+    AppendValueParam(name, location, arraySize, baseType, rows, columns, constantBuffer, flags, names);
+}
+
+void GpuProgramParameters::AddMatrixParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType,
+                                          int32_t rows, int32_t columns, int32_t constantBuffer, NamesList* names)
+{
+    AddValueParam(name, location, arraySize, baseType, rows, columns, constantBuffer, kGpuParamMatrix, names);
+}
+
+void GpuProgramParameters::AppendValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType,
+                                            int32_t rows, int32_t columns, int32_t constantBuffer, uint8_t flags,
+                                            NamesList* names)
+{
+    dynamic_array<GpuProgramValueParam>* list = ValueList(constantBuffer);
+    if (list == nullptr)
+        return; // a constant buffer reflection never added
+    list->push_back({RegisterName(name, names), location, arraySize, baseType, static_cast<uint8_t>(rows),
+                     static_cast<uint8_t>(columns), flags});
+}
+
+void GpuProgramParameters::AddTextureParam(const char* name, int32_t unit, int32_t samplerSlot, int32_t dimension,
+                                           NamesList* names)
+{
+    m_TextureParams.push_back({RegisterName(name, names), unit, samplerSlot, dimension});
+}
+
+void GpuProgramParameters::AddBufferParam(const char* name, int32_t binding, NamesList* names, int32_t counterBinding,
+                                          int32_t counterOffset)
+{
+    m_BufferParams.push_back({RegisterName(name, names), binding, counterBinding, counterOffset});
+}
+
+int32_t GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t size, int32_t bindIndex)
+{
+    GpuProgramConstantBuffer& buffer = m_ConstantBuffers.emplace_back();
+    buffer.name = name;
+    buffer.size = size;
+    buffer.bindIndex = bindIndex;
+    return static_cast<int32_t>(m_ConstantBuffers.size() - 1);
+}
+
+void GpuProgramParameters::SetConstantBufferSkip(int32_t index, bool skip)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_ConstantBuffers.size())
+        m_ConstantBuffers[index].skip = skip;
+}
+
+bool GpuProgramParameters::RegisterBuiltinMatrixParam(const char* name, int32_t location, int32_t rows, int32_t columns,
+                                                      int32_t constantBuffer, uint8_t flags)
+{
+    int32_t index = -1;
+    if (!GetBuiltinPerObjectMatrixIndex(name, index) || index < 0 || index >= kBuiltinPerObjectMatrixCount)
+        return false;
+    BuiltinMatrixParamIndices& entry = m_BuiltinMatrixParams[index];
+    entry.location = location;
+    entry.rows = static_cast<int16_t>(rows);
+    entry.columns = static_cast<int16_t>(columns);
+    entry.constantBufferInfo = 0;
+    if (constantBuffer >= 0 && static_cast<size_t>(constantBuffer) < m_ConstantBuffers.size())
+    {
+        // The block's name id and byte size, which name it to the back end.
+        const GpuProgramConstantBuffer& buffer = m_ConstantBuffers[constantBuffer];
+        entry.constantBufferInfo = static_cast<int32_t>(static_cast<uint32_t>(buffer.size) << 16 |
+                                                        (static_cast<uint32_t>(buffer.name.index) & 0xFFFF));
+    }
+    entry.rowVectors = (flags & kGpuParamRowVectors) != 0 ? 1 : 0;
+    return true;
+}
+
+void GpuProgramParameters::Finish()
+{
+    GpuParams::SortValueParams(m_ValueParams);
+    const GpuParams::ValueCounts global = GpuParams::CountValueParams(m_ValueParams);
+    m_FloatCount = global.floats;
+    m_VectorCount = global.vectors;
+    m_MatrixCount = global.matrices;
+    int32_t size = GpuParams::SectionSize(m_ValueParams, global);
+    for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
+    {
+        GpuParams::SortValueParams(buffer.params);
+        const GpuParams::ValueCounts counts = GpuParams::CountValueParams(buffer.params);
+        buffer.floatCount = counts.floats;
+        buffer.vectorCount = counts.vectors;
+        buffer.matrixCount = counts.matrices;
+        size += GpuParams::SectionSize(buffer.params, counts);
+    }
+    size += 12 * static_cast<int32_t>(m_TextureParams.size());
+    size += 20 * static_cast<int32_t>(m_BufferParams.size());
+    m_PreparedSize = size + 8;
+}
+
+uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                                             uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
+                                             bool* needsPatching) const
+{
+    const GpuParams::SectionContext context{properties, fallback, GpuParams::CurrentBuiltinValues(), false, destination,
+                                            patchBase,  patches};
+    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching);
+}
+
+void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                                         dynamic_array<uint8_t>& destination, int64_t patchBase,
+                                         DisplayListPatchLists* patches, bool* needsPatching) const
+{
+    const size_t start = destination.size();
+    destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
+    uint8_t* end = PrepareValues(properties, fallback, destination.data() + start,
+                                 patchBase + static_cast<int64_t>(start), patches, needsPatching);
+    destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
+}
+
+void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& properties,
+                                                 dynamic_array<uint8_t>& destination) const
+{
+    const size_t start = destination.size();
+    destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
+    const GpuParams::SectionContext context{
+        &properties, nullptr, GpuParams::CurrentBuiltinValues(), true, destination.data() + start, 0, nullptr};
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr);
+    destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
+}
+
+void CreateParameterValueCache(GpuProgramParameterValueCache& cache, const GpuProgramParameters& parameters)
+{
+    cache.offsets.clear();
+    int32_t total = 0;
+    auto addList = [&](const dynamic_array<GpuProgramValueParam>& params)
+    {
+        for (const GpuProgramValueParam& param : params)
+        {
+            cache.offsets.push_back(total);
+            total += param.rows * param.columns * GpuParams::ElementsOf(param);
+        }
+    };
+    addList(parameters.GetValueParams());
+    for (const GpuProgramConstantBuffer& buffer : parameters.GetConstantBuffers())
+        addList(buffer.params);
+    float nan;
+    std::memcpy(&nan, &GpuParams::kCacheNaNBits, sizeof(nan));
+    cache.values.clear();
+    cache.values.resize_initialized(static_cast<size_t>(total), nan);
+}
+
+bool IsArrayParameterName(const char* name, size_t length, int32_t arraySize, bool& hasSuffix)
+{
+    hasSuffix = length >= 4 && std::memcmp(name + length - 3, "[0]", 3) == 0;
+    return hasSuffix || arraySize > 1;
+}
+
+const uint8_t* BindShaderTextures(const uint8_t* block, GfxDevice& device, ShaderType stage)
+{
+    int32_t count;
+    std::memcpy(&count, block, 4);
+    block += 4;
+    if (count <= 0)
+        return block;
+    device.SetTextures(stage, count, reinterpret_cast<const GfxTextureBinding*>(block));
+    return block + sizeof(GfxTextureBinding) * static_cast<size_t>(count);
+}
+
+void SetDefaultTextureIDTable(const TextureID* table)
+{
+    GpuParams::g_DefaultTextureIDs.store(table, std::memory_order_release);
+}
+
+const TextureID* GetDefaultTextureIDTable()
+{
+    return GpuParams::g_DefaultTextureIDs.load(std::memory_order_acquire);
+}
