@@ -174,6 +174,13 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
                                                       static_cast<uint16_t>(elements), 0, 0});
             context.patches->valueCounts[Type] += elements;
         }
+        if (elements == 1 && available == 1)
+        {
+            // Most parameters are single values: a copy of known size.
+            std::memcpy(out, value.value, sizeof(T));
+            out += sizeof(T);
+            continue;
+        }
         const size_t copied = sizeof(T) * static_cast<size_t>(available);
         if (copied != 0)
             std::memcpy(out, value.value, copied);

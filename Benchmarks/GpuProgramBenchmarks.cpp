@@ -1,0 +1,95 @@
+// Preparing a program's parameter values from a material sheet beside
+// copying the same bytes out of a flat array, in one run: a 12-parameter
+// layout (4 floats, 5 vectors, 3 matrices), the size of a typical lit pass.
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kFloats = 4;
+constexpr int kVectors = 5;
+constexpr int kMatrices = 3;
+
+struct Material
+{
+    GpuProgramParameters layout;
+    ShaderPropertySheet sheet{kMemShader};
+
+    Material()
+    {
+        InitializePropertyNameRegistry();
+        int location = 0;
+        auto add = [&](const std::string& name, int columns, bool matrix)
+        {
+            FastPropertyName id;
+            id.Init(name.c_str());
+            if (matrix)
+            {
+                layout.AddMatrixParam(name.c_str(), location++, 0, kGpuParamFloat, 4, 4, -1, nullptr);
+                Matrix4x4f m;
+                m.SetIdentity();
+                sheet.SetMatrix(id, m, 0);
+            }
+            else
+            {
+                layout.AddVectorParam(name.c_str(), location++, 0, kGpuParamFloat, columns, -1, nullptr);
+                if (columns == 1)
+                    sheet.SetFloat(id, 0, 0.5f);
+                else
+                    sheet.SetVector(id, Vector4f(1, 2, 3, 4), 0);
+            }
+        };
+        // Set in another order than the layout reads them, as materials are.
+        for (int i = 0; i < kMatrices; ++i)
+            add("_Matrix" + std::to_string(i), 4, true);
+        for (int i = 0; i < kVectors; ++i)
+            add("_Color" + std::to_string(i), 4, false);
+        for (int i = 0; i < kFloats; ++i)
+            add("_Float" + std::to_string(i), 1, false);
+        layout.Finish();
+    }
+    ~Material() { CleanupPropertyNameRegistry(); }
+};
+
+void BM_PrepareValues(benchmark::State& state)
+{
+    Material material;
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        out.clear();
+        material.layout.PrepareValues(&material.sheet, nullptr, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_PrepareValues);
+
+// The reference: the same number of bytes copied from a flat array.
+void BM_MemcpyPreparedBytes(benchmark::State& state)
+{
+    Material material;
+    dynamic_array<uint8_t> prepared(kMemTempAlloc);
+    material.layout.PrepareValues(&material.sheet, nullptr, prepared);
+    const std::vector<uint8_t> flat(prepared.begin(), prepared.end());
+    std::vector<uint8_t> out(flat.size());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(flat.data());
+        std::memcpy(out.data(), flat.data(), flat.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(flat.size()));
+}
+BENCHMARK(BM_MemcpyPreparedBytes);
+} // namespace
+
+BENCHMARK_MAIN();
