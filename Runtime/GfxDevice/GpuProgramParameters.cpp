@@ -278,7 +278,10 @@ uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionCont
 }
 } // namespace GpuParams
 
-GpuProgramParameters::GpuProgramParameters() = default;
+GpuProgramParameters::GpuProgramParameters()
+{
+    UpdatePreparedSize();
+}
 
 void GpuProgramParameters::AddUsedName(FastPropertyName name, NamesList* names)
 {
@@ -333,18 +336,21 @@ void GpuProgramParameters::AppendValueParam(const char* name, int32_t location, 
         return; // a constant buffer reflection never added
     list->push_back({RegisterName(name, names), location, arraySize, baseType, static_cast<uint8_t>(rows),
                      static_cast<uint8_t>(columns), flags});
+    UpdatePreparedSize();
 }
 
 void GpuProgramParameters::AddTextureParam(const char* name, int32_t unit, int32_t samplerSlot, int32_t dimension,
                                            NamesList* names)
 {
     m_TextureParams.push_back({RegisterName(name, names), unit, samplerSlot, dimension});
+    UpdatePreparedSize();
 }
 
 void GpuProgramParameters::AddBufferParam(const char* name, int32_t binding, NamesList* names, int32_t counterBinding,
                                           int32_t counterOffset)
 {
     m_BufferParams.push_back({RegisterName(name, names), binding, counterBinding, counterOffset});
+    UpdatePreparedSize();
 }
 
 int32_t GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t size, int32_t bindIndex)
@@ -353,6 +359,7 @@ int32_t GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t s
     buffer.name = name;
     buffer.size = size;
     buffer.bindIndex = bindIndex;
+    UpdatePreparedSize();
     return static_cast<int32_t>(m_ConstantBuffers.size() - 1);
 }
 
@@ -391,7 +398,6 @@ void GpuProgramParameters::Finish()
     m_FloatCount = global.floats;
     m_VectorCount = global.vectors;
     m_MatrixCount = global.matrices;
-    int32_t size = GpuParams::SectionSize(m_ValueParams, global);
     for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
     {
         GpuParams::SortValueParams(buffer.params);
@@ -399,8 +405,18 @@ void GpuProgramParameters::Finish()
         buffer.floatCount = counts.floats;
         buffer.vectorCount = counts.vectors;
         buffer.matrixCount = counts.matrices;
-        size += GpuParams::SectionSize(buffer.params, counts);
     }
+    UpdatePreparedSize();
+}
+
+// Before Finish the counts are those of the last Finish (none at first):
+// the uncounted parameters are sized as matrices and are not written, so the
+// size stays an upper bound of what PrepareValues writes.
+void GpuProgramParameters::UpdatePreparedSize()
+{
+    int32_t size = GpuParams::SectionSize(m_ValueParams, {m_FloatCount, m_VectorCount, m_MatrixCount});
+    for (const GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
+        size += GpuParams::SectionSize(buffer.params, {buffer.floatCount, buffer.vectorCount, buffer.matrixCount});
     size += 12 * static_cast<int32_t>(m_TextureParams.size());
     size += 20 * static_cast<int32_t>(m_BufferParams.size());
     m_PreparedSize = size + 8;

@@ -169,6 +169,8 @@ public:
     int32_t GetFloatCount() const { return m_FloatCount; }
     int32_t GetVectorCount() const { return m_VectorCount; }
     int32_t GetMatrixCount() const { return m_MatrixCount; }
+    // Bytes PrepareValues writes at most; kept an upper bound while the
+    // layout is built, exact for the sections once it is finished.
     int32_t GetPreparedSize() const { return m_PreparedSize; }
     const dynamic_array<GpuProgramValueParam>& GetValueParams() const { return m_ValueParams; }
     const dynamic_array<GpuProgramTextureParam>& GetTextureParams() const { return m_TextureParams; }
@@ -184,6 +186,7 @@ private:
     void AppendValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType, int32_t rows,
                           int32_t columns, int32_t constantBuffer, uint8_t flags, NamesList* names);
     static FastPropertyName RegisterName(const char* name, NamesList* names);
+    void UpdatePreparedSize();
     // Null for a constant buffer that was never added.
     dynamic_array<GpuProgramValueParam>* ValueList(int32_t constantBuffer);
 

@@ -181,6 +181,9 @@ TEST_F(GpuProgramParametersTest, PreparedSizeIsTheUpperBoundOfEverySection)
     layout.AddTextureParam("_T0", 0, -1, kTexDim2D, nullptr);
     layout.AddTextureParam("_T1", 1, -1, kTexDim2D, nullptr);
     layout.AddBufferParam("_B", 0, nullptr, -1, 0);
+    // A layout that is not finished yet still never writes past its size.
+    EXPECT_GE(layout.GetPreparedSize(), 304 + 12 + 24 + 2 * 12 + 20 + 8);
+    Prepare(layout);
     layout.Finish();
     EXPECT_EQ(layout.GetPreparedSize(), 304 + 12 + 24 + 2 * 12 + 20 + 8);
 
