@@ -212,6 +212,20 @@ struct DrawRange
     int32_t reserved = 0;
 };
 
+// One entry of a program's table of the six per-object built-in matrices
+// (GpuProgramParameters); a location below 0 means the program does not use
+// that matrix. A stage pointer points at the first of six entries.
+struct BuiltinMatrixParamIndices
+{
+    int32_t location = -1;
+    int16_t rows = 0;
+    int16_t columns = 0;
+    int32_t constantBufferInfo = 0; // 0 outside constant buffers
+    uint8_t rowVectors = 0;         // declared as an array of row vectors
+    uint8_t reserved[3] = {};
+};
+static_assert(sizeof(BuiltinMatrixParamIndices) == 16);
+
 struct GfxTextureBinding
 {
     int32_t textureUnit = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -13,7 +13,7 @@
 //   the end word 0xFFFFFFFF.
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
-#include "Runtime/GfxDevice/GfxDevice.h" // BuiltinMatrixParamIndices, ShaderType, GfxTextureBinding
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <cstddef>
