@@ -294,7 +294,9 @@ FastPropertyName GpuProgramParameters::RegisterName(const char* name, NamesList*
 {
     FastPropertyName id;
     id.Init(name);
-    AddUsedName(id, names);
+    AddUsedName(id, &m_NamesUsed);
+    if (names != &m_NamesUsed)
+        AddUsedName(id, names);
     return id;
 }
 

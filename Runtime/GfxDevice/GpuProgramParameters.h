@@ -128,8 +128,8 @@ public:
     GpuProgramParameters();
 
     // Layout building. Names are registered with FastPropertyName::Init, so
-    // the name registry must exist. A names list, when given, collects the
-    // ids of user properties (and -1) the program reads.
+    // the name registry must exist. The layout's own names list, and the one
+    // given, collect the ids of user properties (and -1) the program reads.
     void AddVectorParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType, int32_t columns,
                         int32_t constantBuffer, NamesList* names);
     // A per-object matrix name (or alias) fills its built-in table entry
@@ -185,7 +185,7 @@ private:
                                     int32_t constantBuffer, uint8_t flags);
     void AppendValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType, int32_t rows,
                           int32_t columns, int32_t constantBuffer, uint8_t flags, NamesList* names);
-    static FastPropertyName RegisterName(const char* name, NamesList* names);
+    FastPropertyName RegisterName(const char* name, NamesList* names);
     void UpdatePreparedSize();
     // Null for a constant buffer that was never added.
     dynamic_array<GpuProgramValueParam>* ValueList(int32_t constantBuffer);

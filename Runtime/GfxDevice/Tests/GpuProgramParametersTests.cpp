@@ -423,8 +423,12 @@ TEST_F(GpuProgramParametersTest, NamesListTakesUserIdsOnly)
     layout.AddTextureParam("kavel_Lightmap", 1, -1, kTexDim2D, &names); // built-in texture
     layout.AddBufferParam("_Data", 0, &names, -1, 0);
     layout.AddVectorParam("_Unlisted", 3, 0, kGpuParamFloat, 4, -1, nullptr);
-    EXPECT_EQ(Ids(names),
-              (std::vector<int32_t>{PropName("_Color").index, PropName("_MainTex").index, PropName("_Data").index}));
+    const std::vector<int32_t> userIds = {PropName("_Color").index, PropName("_MainTex").index,
+                                          PropName("_Data").index};
+    EXPECT_EQ(Ids(names), userIds);
+    std::vector<int32_t> layoutIds = userIds;
+    layoutIds.push_back(PropName("_Unlisted").index);
+    EXPECT_EQ(Ids(layout.GetNamesUsed()), layoutIds); // the layout's own list takes every user id
 
     struct Case
     {
