@@ -65,9 +65,11 @@ uint32_t GetContiguousBatchChannelMask(uint32_t channelMask)
 uint32_t GetBatchVertexStride(const DynamicBatchMeshInfo& mesh, uint32_t channelMask)
 {
     uint32_t stride = 0;
-    for (int32_t channel = 0; channel < kVertexChannelCount; ++channel)
-        if ((channelMask >> channel) & 1u)
-            stride += mesh.HasChannel(channel) ? mesh.GetChannelSize(channel) : GetDefaultChannelSize(channel);
+    for (uint32_t bits = channelMask & 0xFFu; bits != 0; bits &= bits - 1)
+    {
+        const int32_t channel = std::countr_zero(bits);
+        stride += mesh.HasChannel(channel) ? mesh.GetChannelSize(channel) : GetDefaultChannelSize(channel);
+    }
     return stride;
 }
 
@@ -96,7 +98,19 @@ uint32_t CopyBatchIndices(uint16_t* destination, const void* source, size_t byte
         out[1] = static_cast<uint16_t>(indices[0] + shift);
         out += 2;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    // Four indices at a time in one 64-bit word: each 16-bit lane wraps on
+    // its own, as a 16-bit add does.
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kHigh = ~kLow;
+    const uint64_t shifts = 0x0001000100010001ull * shift;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, indices + i, sizeof(word));
+        word = ((word & kLow) + (shifts & kLow)) ^ ((word ^ shifts) & kHigh);
+        std::memcpy(out + i, &word, sizeof(word));
+    }
+    for (; i < count; ++i)
         out[i] = static_cast<uint16_t>(indices[i] + shift);
     out += count;
     if (strip && (count & 1u) != 0)
@@ -156,10 +170,9 @@ bool TransformWithKernel(void* destination, const Matrix4x4f& matrix, const Dyna
     uint32_t extraSize = 0;
     int32_t firstExtra = -1;
     uint32_t nextOffset = 0;
-    for (int32_t channel = kVertexChannelColor; channel <= kVertexChannelTexCoord3; ++channel)
+    for (uint32_t bits = channelMask & 0x7Cu; bits != 0; bits &= bits - 1)
     {
-        if (((channelMask >> channel) & 1u) == 0)
-            continue;
+        const int32_t channel = std::countr_zero(bits);
         if (!mesh.HasChannel(channel) || info[channel].stream != stream)
             return false;
         if (firstExtra < 0)

@@ -143,6 +143,7 @@ TEST(DynamicBatching, CopyBatchIndicesShiftsAndJoinsStrips)
         {2, 3, 5, 10, true, {40, 10, 10, 11, 12, 12}}, // odd strip repeats its last index
         {2, 3, 0, 0, true, {5, 6, 7, 7}},              // the first strip has nothing to join
         {0, 0, 0, 10, true, {}},
+        {2, 4, 5, 0, false, {0, 1, 2, 3}}, // every lane wraps below zero
     };
     for (const auto& c : cases)
     {
@@ -152,6 +153,11 @@ TEST(DynamicBatching, CopyBatchIndicesShiftsAndJoinsStrips)
         EXPECT_EQ(std::vector<uint16_t>(destination + 1, destination + 1 + written), c.expected)
             << c.count << " indices at base " << c.baseVertex;
     }
+    // Lanes carry nothing into their neighbours.
+    const uint16_t high[] = {0x7FFF, 0xFFFF, 0x8000, 1, 0xFFFE};
+    uint16_t out[5];
+    ASSERT_EQ(CopyBatchIndices(out, high, 0, 5, 0, 1, false), 5u);
+    EXPECT_EQ(std::vector<uint16_t>(out, out + 5), (std::vector<uint16_t>{0x8000, 0, 0x8001, 2, 0xFFFF}));
 }
 
 TEST(DynamicBatching, TransformBatchVerticesMatchesThePlainTransformOnEveryPath)
