@@ -323,3 +323,32 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& matrix, con
                          transformFlags);
     return vertexCount;
 }
+
+uint32_t GetSpriteBatchVertexSize(uint32_t flags)
+{
+    if ((flags & (1u << kVertexChannelTangent)) != 0)
+        return 52;
+    return (flags & (1u << kVertexChannelNormal)) != 0 ? 36 : 24;
+}
+
+void AppendSpriteBatchGeometry(SpriteBatchCursors& cursors, uint32_t flags, const void* sourceVertices,
+                               uint32_t vertexCount, const uint16_t* sourceIndices, uint32_t indexCount,
+                               uint32_t indexOffset)
+{
+    constexpr uint32_t kSourceSize = 20;
+    if (vertexCount != 0 && cursors.matrix != nullptr)
+    {
+        const uint8_t* source = static_cast<const uint8_t*>(sourceVertices);
+        const uint8_t* end = source + static_cast<size_t>(vertexCount) * kSourceSize;
+        const uint32_t size = GetSpriteBatchVertexSize(flags);
+        if (size == 52)
+            TransformSpriteVerticesNT(source, end, *cursors.matrix, cursors.vertices, cursors.color);
+        else if (size == 36)
+            TransformSpriteVerticesN(source, end, *cursors.matrix, cursors.vertices, cursors.color);
+        else
+            TransformSpriteVertices(source, end, *cursors.matrix, cursors.vertices, cursors.color);
+        cursors.vertices += static_cast<size_t>(vertexCount) * size;
+    }
+    if (indexCount != 0)
+        cursors.indices += CopyBatchIndices(cursors.indices, sourceIndices, 0, indexCount, 0, indexOffset, false);
+}

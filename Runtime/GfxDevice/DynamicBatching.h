@@ -141,3 +141,24 @@ struct DynamicBatchState
     uint32_t vertexCount = 0;
     bool open = false;
 };
+
+// Where sprite batching appends: the next vertex and index, and what the
+// sprite's vertices are transformed with.
+struct SpriteBatchCursors
+{
+    uint8_t* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    const Matrix4x4f* matrix = nullptr;
+    uint32_t color = 0xFFFFFFFF; // packed bytes, written into every vertex
+};
+
+// Sprite source vertices: position (3 floats) and uv (2 floats), 20 bytes.
+// Writes them through the sprite kernels as position, colour and uv (24
+// bytes), with flag 0x2 a normal too (36), with flag 0x80 a normal and a
+// tangent (52); then appends the indices raised by indexOffset. Both
+// cursors move past what was written.
+void AppendSpriteBatchGeometry(SpriteBatchCursors& cursors, uint32_t flags, const void* sourceVertices,
+                               uint32_t vertexCount, const uint16_t* sourceIndices, uint32_t indexCount,
+                               uint32_t indexOffset);
+// Bytes per sprite vertex written for the flags.
+uint32_t GetSpriteBatchVertexSize(uint32_t flags);

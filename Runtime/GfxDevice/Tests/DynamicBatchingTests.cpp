@@ -364,3 +364,39 @@ TEST_F(DynamicBatchDeviceTest, AMeshThatDoesNotFitIsLeftOutWithAnError)
     EXPECT_EQ(VBO().releases.back().indices, 4u);
     EXPECT_EQ(m_Device.GetFrameStats().draw.dynamicBatchedDrawCalls, 1);
 }
+
+TEST(DynamicBatching, SpriteGeometryIsAppendedInTheLayoutTheFlagsAskFor)
+{
+    // Two sprite vertices: position then uv.
+    const float source[2][5] = {{1, 2, 3, 0.25f, 0.5f}, {4, 5, 6, 0.75f, 1.0f}};
+    const uint16_t indices[] = {0, 1, 1};
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(10, 0, 0));
+    const struct
+    {
+        uint32_t flags;
+        uint32_t size;
+        uint32_t colorOffset;
+    } cases[] = {{0, 24, 12}, {0x2, 36, 24}, {0x80, 52, 24}, {0x82, 52, 24}};
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> vertices(2 * 52 + 16, 0);
+        uint16_t out[4] = {};
+        SpriteBatchCursors cursors;
+        cursors.vertices = vertices.data();
+        cursors.indices = out;
+        cursors.matrix = &matrix;
+        cursors.color = 0x11223344;
+        AppendSpriteBatchGeometry(cursors, c.flags, source, 2, indices, 3, 7);
+        EXPECT_EQ(cursors.vertices - vertices.data(), static_cast<std::ptrdiff_t>(2 * c.size)) << c.flags;
+        EXPECT_EQ(cursors.indices - out, 3);
+        EXPECT_EQ(std::vector<uint16_t>(out, out + 3), (std::vector<uint16_t>{7, 8, 8}));
+        EXPECT_EQ(ReadVector(&vertices[c.size]).x, 14.0f) << c.flags;
+        uint32_t color;
+        std::memcpy(&color, &vertices[c.size + c.colorOffset], 4);
+        EXPECT_EQ(color, 0x11223344u) << c.flags;
+        float uv;
+        std::memcpy(&uv, &vertices[c.size + c.colorOffset + 8], 4);
+        EXPECT_EQ(uv, 1.0f) << c.flags;
+    }
+}
