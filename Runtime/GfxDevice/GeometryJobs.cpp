@@ -136,6 +136,15 @@ void GeometryJobTable::ScheduleDynamicVBO(GfxDevice& device, GeometryJobFunc fun
         descriptions.push_back(JobDescription{function, output});
     }
 
+    // The jobs go out as one group with one dependency; a job that names
+    // another must still not start before it is done.
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const JobFence& dependency = jobs[i].dependency;
+        if (!dependency.IsClear() &&
+            (dependency.group != jobs[0].dependency.group || dependency.version != jobs[0].dependency.version))
+            SyncFenceNoClear(dependency);
+    }
     GeometryJobSlot& slot = SlotFor(jobs[0].jobId);
     slot.dynamicVBOVertexCount = totalVertices;
     slot.dynamicVBOIndexCount = totalIndices;

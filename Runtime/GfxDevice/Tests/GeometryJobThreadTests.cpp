@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -169,6 +170,42 @@ TEST_F(GeometryJobTest, DynamicVBOJobsShareOneChunkAtTheCommonStride)
     EXPECT_EQ(vbo.vertices[48], 0x30);
     m_Device->EndAllGeometryJobs();
     EXPECT_EQ(vbo.releases.size(), 1u);
+}
+
+TEST_F(GeometryJobTest, EveryDynamicVBOJobWaitsForItsOwnDependency)
+{
+    struct CheckJob
+    {
+        GeometryJobData data;
+        const std::atomic<bool>* ready = nullptr;
+        bool sawReady = false;
+    };
+    std::atomic<bool> ready{false};
+    JobFence dependency;
+    ScheduleJob(
+        dependency, [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ready, kJobKickImmediate);
+    CheckJob jobs[2];
+    GeometryJobInstruction records[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        jobs[i].ready = &ready;
+        records[i].jobId = NewJobId();
+        records[i].output = &jobs[i].data;
+        records[i].vertexStride = 16;
+        records[i].vertexCount = 1;
+    }
+    records[1].dependency = dependency; // the first record names none
+    DynamicVBOChunkHandle chunk;
+    m_Device->ScheduleDynamicVBOGeometryJobs(
+        [](void* data)
+        {
+            CheckJob& job = *static_cast<CheckJob*>(data);
+            job.sawReady = job.ready->load();
+        },
+        records, 2, kPrimitiveTriangles, &chunk);
+    m_Device->EndGeometryJob(records[0].jobId);
+    EXPECT_TRUE(jobs[1].sawReady);
+    SyncFence(dependency);
 }
 
 TEST(GeometryJobStride, CommonStrideIsTheLeastCommonMultiple)
