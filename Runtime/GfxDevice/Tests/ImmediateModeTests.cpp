@@ -154,6 +154,19 @@ TEST_F(ImmediateModeTest, CubeIsSixQuadsDrawnAsTrianglesThroughTheQuadIndexBuffe
             << i;
         EXPECT_EQ(v.normal[0] + v.normal[1] + v.normal[2], 0.0f);
     }
+    // Every face winds like the dodecahedron's: clockwise seen from outside.
+    for (size_t face = 0; face < 6; ++face)
+    {
+        float p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                p[k][axis] = VertexAt(written, 4 * face + k).position[axis] - parameters[axis];
+        const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        EXPECT_LT(n[0] * p[0][0] + n[1] * p[0][1] + n[2] * p[0][2], 0.0f) << "face " << face;
+    }
 }
 
 TEST_F(ImmediateModeTest, DodecahedronFacesLieAtTheGivenDistance)
