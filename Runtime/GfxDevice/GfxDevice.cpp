@@ -4,8 +4,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/MatrixKernels.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/TimeTicks.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
@@ -62,6 +66,9 @@ GfxDevice::GfxDevice()
         indices = &m_DefaultMatrixParamIndices[0];
     for (GfxBufferListNode& head : m_BufferLists)
         head.MakeEmptyHead();
+    m_ImmediateContext = KavelNew<ImmediateModeContext>(kMemGfxDevice, *this);
+    m_GeometryJobs = KavelNew<GeometryJobTable>(kMemGfxDevice);
+    m_DynamicBatch = KavelNew<DynamicBatchState>(kMemGfxDevice);
 }
 
 GfxDevice::~GfxDevice()
@@ -77,12 +84,18 @@ GfxDevice::~GfxDevice()
             KAVEL_FREE(kMemGfxDevice, surface);
     for (JobFence& fence : m_PendingJobFences)
         SyncFence(fence);
+    // The buffers of a context still here died with the implementation's lists.
+    KavelDelete(m_ImmediateContext, kMemGfxDevice);
+    KavelDelete(m_GeometryJobs, kMemGfxDevice);
+    KavelDelete(m_DynamicBatch, kMemGfxDevice);
 }
 
 void GfxDevice::InvalidateState()
 {
     m_UserBackfaceMode = false;
     m_ForceCullMode = kCullUnknown;
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->ResetCurrentVertex();
 }
 
 void GfxDevice::BeginPluginEvent()
@@ -265,16 +278,27 @@ void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, con
 {
 }
 
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int32_t) {}
-
-void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int32_t,
-                                               GfxPrimitiveType, DynamicVBOChunkHandle*)
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count)
 {
+    m_GeometryJobs->Schedule(*this, function, jobs, count);
 }
 
-void GfxDevice::EndGeometryJob(uint32_t) {}
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs,
+                                               int32_t count, GfxPrimitiveType topology,
+                                               DynamicVBOChunkHandle* chunkOut)
+{
+    m_GeometryJobs->ScheduleDynamicVBO(*this, function, jobs, count, topology, chunkOut);
+}
 
-void GfxDevice::EndAllGeometryJobs() {}
+void GfxDevice::EndGeometryJob(uint32_t jobId)
+{
+    m_GeometryJobs->EndJob(*this, jobId);
+}
+
+void GfxDevice::EndAllGeometryJobs()
+{
+    m_GeometryJobs->EndAll(*this);
+}
 
 void GfxDevice::WaitForPendingJobFences()
 {
@@ -283,17 +307,102 @@ void GfxDevice::WaitForPendingJobFences()
     m_PendingJobFences = dynamic_array<JobFence>(kMemDynamicArray); // emptied and freed
 }
 
-void GfxDevice::BeginDynamicBatching(const ShaderChannelBindings&, uint32_t, uint32_t, VertexDeclaration*, size_t,
-                                     size_t, GfxPrimitiveType)
+void GfxDevice::BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,
+                                     VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                     GfxPrimitiveType topology)
 {
+    DynamicBatchState& batch = *m_DynamicBatch;
+    batch.startTicks = GetTimeTicks();
+    batch.channels = channels;
+    batch.channelMask = channelMask;
+    batch.stride = stride;
+    batch.declaration = declaration;
+    batch.vertexCapacity = static_cast<uint32_t>(std::min<size_t>(vertexCount, kDynamicBatchMaxVertices));
+    const size_t indices = topology == kPrimitiveQuads ? indexCount / 4 * 6 : indexCount;
+    batch.indexCapacity = static_cast<uint32_t>(std::min<size_t>(indices, UINT32_MAX));
+    batch.topology = topology;
+    batch.meshCount = batch.indexCount = batch.vertexCount = 0;
+    batch.chunk = DynamicVBOChunkHandle();
+    // The chunk holds quads already expanded to triangles.
+    const GfxPrimitiveType chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+    batch.open =
+        GetDynamicVBO().GetChunk(stride, batch.vertexCapacity, batch.indexCapacity, chunkTopology, &batch.chunk) &&
+        (batch.vertexCapacity == 0 || batch.chunk.vbPtr != nullptr) &&
+        (batch.indexCapacity == 0 || batch.chunk.ibPtr != nullptr);
+    batch.vertexWrite = static_cast<uint8_t*>(batch.chunk.vbPtr);
+    batch.indexWrite = static_cast<uint16_t*>(batch.chunk.ibPtr);
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const DynamicBatchMeshInfo&, uint32_t, uint32_t, const void*,
-                                 uint32_t, uint32_t)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshInfo& mesh, uint32_t firstVertex,
+                                 uint32_t vertexCount, const void* indices, uint32_t indexCount,
+                                 uint32_t transformFlags)
 {
+    DynamicBatchState& batch = *m_DynamicBatch;
+    if (!batch.open)
+        return;
+    const bool strip = batch.topology == kPrimitiveTriangleStrip;
+    const bool quads = batch.topology == kPrimitiveQuads;
+    uint64_t neededIndices = quads ? indexCount / 4 * 6 : indexCount;
+    if (strip)
+        neededIndices += (batch.vertexCount > 0 ? 2 : 0) + (indexCount & 1u);
+    // Writing past the chunk would corrupt the buffer behind it.
+    if (static_cast<uint64_t>(batch.vertexCount) + vertexCount > batch.vertexCapacity ||
+        batch.indexCount + neededIndices > batch.indexCapacity || (indexCount != 0 && indices == nullptr) ||
+        GetBatchVertexStride(mesh, batch.channelMask) != batch.stride)
+    {
+        LogMessage("DynamicBatchMesh: the mesh does not fit the open batch; it is left out", 0, "", __LINE__,
+                   kLogModeError);
+        return;
+    }
+    if (TransformBatchVertices(batch.vertexWrite, matrix, mesh, firstVertex, vertexCount, batch.channelMask,
+                               transformFlags) != vertexCount)
+    {
+        LogMessage("DynamicBatchMesh: the mesh's vertices cannot be transformed; it is left out", 0, "", __LINE__,
+                   kLogModeError);
+        return;
+    }
+    const void* source = indices;
+    uint32_t sourceCount = indexCount;
+    dynamic_array<uint16_t> expanded(kMemTempAlloc);
+    if (quads)
+    {
+        expanded.resize_initialized(indexCount / 4 * 6, 0);
+        sourceCount = ExpandQuadIndices(expanded.data(), static_cast<const uint16_t*>(indices), indexCount);
+        source = expanded.data();
+    }
+    const uint32_t written =
+        CopyBatchIndices(batch.indexWrite, source, 0, sourceCount, firstVertex, batch.vertexCount, strip);
+    batch.vertexWrite += static_cast<size_t>(vertexCount) * batch.stride;
+    batch.indexWrite += written;
+    batch.vertexCount += vertexCount;
+    batch.indexCount += written;
+    ++batch.meshCount;
 }
 
-void GfxDevice::EndDynamicBatching(uint32_t) {}
+void GfxDevice::EndDynamicBatching(uint32_t transformType)
+{
+    DynamicBatchState& batch = *m_DynamicBatch;
+    if (!batch.open)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(batch.chunk, batch.vertexCount, batch.indexCount);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixAndType(identity, transformType);
+    vbo.DrawChunk(batch.chunk, batch.channels, batch.channelMask, batch.declaration, nullptr, 0);
+    batch.open = false;
+    GfxDeviceStats::DrawCounters& stats = m_Stats.draw;
+    stats.dynamicBatchingTime += static_cast<int64_t>(GetTimeTicks() - batch.startTicks);
+    ++stats.dynamicBatches;
+    stats.dynamicBatchedDrawCalls += static_cast<int32_t>(batch.meshCount);
+    stats.dynamicBatchedTriangles += GetBatchPrimitiveCount(batch.indexCount, batch.topology);
+    stats.dynamicBatchedVertices += static_cast<int32_t>(batch.vertexCount);
+}
+
+bool GfxDevice::IsDynamicBatchOpen() const
+{
+    return m_DynamicBatch->open;
+}
 
 void GfxDevice::AddSetPassCall()
 {
@@ -537,22 +646,48 @@ void GfxDevice::AcquireThreadOwnership() {}
 
 void GfxDevice::ReleaseThreadOwnership() {}
 
-// Immediate-mode geometry is drawn by the immediate-mode layer of the device.
-void GfxDevice::ImmediateShape(int32_t, const float*) {}
+// ImmediateShape draws through the calls below; it lives with the context.
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->Vertex(x, y, z);
+}
 
-void GfxDevice::ImmediateVertex(float, float, float) {}
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->Normal(x, y, z);
+}
 
-void GfxDevice::ImmediateNormal(float, float, float) {}
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->Color(r, g, b, a);
+}
 
-void GfxDevice::ImmediateColor(float, float, float, float) {}
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->TexCoordAll(x, y, z);
+}
 
-void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
+void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->TexCoord(unit, x, y, z);
+}
 
-void GfxDevice::ImmediateTexCoord(int32_t, float, float, float) {}
+void GfxDevice::ImmediateBegin(GfxPrimitiveType type, const ShaderChannelBindings* channels)
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->Begin(type, channels);
+}
 
-void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ShaderChannelBindings*) {}
-
-void GfxDevice::ImmediateEnd() {}
+void GfxDevice::ImmediateEnd()
+{
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->End();
+}
 
 void GfxDevice::ReservedHook() {}
 
@@ -811,6 +946,12 @@ void GfxDevice::ReleaseDynamicVBO()
 
 void GfxDevice::ReleaseImmediateAndDefaultBuffers()
 {
+    if (m_ImmediateContext != nullptr)
+    {
+        m_ImmediateContext->ReleaseBuffers();
+        KavelDelete(m_ImmediateContext, kMemGfxDevice);
+        m_ImmediateContext = nullptr;
+    }
     for (int i = 0; i < 2; ++i)
     {
         DeleteBuffer(m_DefaultVertexBuffers[i]);

@@ -27,6 +27,9 @@ class GpuSkinPoseBuffer;
 struct GpuSkinningInfo;
 struct GeometryJobInstruction;
 struct DynamicBatchMeshInfo;
+struct DynamicBatchState;
+class GeometryJobTable;
+class ImmediateModeContext;
 struct ComputeProgram;
 struct ComputeProgramLayout;
 struct ComputeConstantBufferInfo;
@@ -408,6 +411,10 @@ public:
     // under a new texture id, sharing the source's platform texture.
     RenderSurfaceHandle AliasRenderSurface(RenderSurfaceHandle source, TextureID newTexture);
 
+    // The geometry-job table; schedulers allocate job ids from its id set.
+    GeometryJobTable& GetGeometryJobTable() { return *m_GeometryJobs; }
+    bool IsDynamicBatchOpen() const;
+
     // Job fences the device waits for at WaitForPendingJobFences.
     void AddPendingJobFence(const JobFence& fence);
     size_t GetPendingJobFenceCount() const { return m_PendingJobFences.size(); }
@@ -495,6 +502,9 @@ private:
     int32_t m_DefaultVertexBufferCapacity[2] = {};
     dynamic_array<JobFence> m_PendingJobFences{kMemDynamicArray};
     int32_t m_PassStencilRef = 0;
+    ImmediateModeContext* m_ImmediateContext = nullptr; // null once released
+    GeometryJobTable* m_GeometryJobs = nullptr;
+    DynamicBatchState* m_DynamicBatch = nullptr;
 };
 
 // The base of the devices that may run on the render thread: the OpenGL ES
