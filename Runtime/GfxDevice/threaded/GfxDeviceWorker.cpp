@@ -10,9 +10,11 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -41,11 +43,30 @@ void LogWorkerError(const std::string& text, int line)
 struct AutoreleaseScope
 {
 };
+
+// The real device's state for a client state record read from the stream.
+template <class Desc, class State> State* RealStateOf(const void* record)
+{
+    return record != nullptr ? static_cast<const GfxClientStateRecord<Desc, State>*>(record)->deviceState : nullptr;
+}
+
+template <class Desc, class State, class Create> void CreateStateFor(void* record, Create create)
+{
+    if (record == nullptr)
+        return;
+    auto* state = static_cast<GfxClientStateRecord<Desc, State>*>(record);
+    state->deviceState = create(state->desc);
+}
 } // namespace
 
 GfxDeviceWorker::GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream)
-    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue())
+    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue()),
+      m_OtherThreadRequests(CreateAtomicQueue())
 {
+    // Threads other than the stream's writer cannot ask in-band: their GPU
+    // programs are made whenever the render thread finds no command to read.
+    if (mainStream != nullptr)
+        mainStream->SetReaderIdleHook(&GfxDeviceWorker::IdleRunRequests, this);
     m_ListStreams.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         m_ListStreams.push_back(new ThreadedStreamBuffer());
@@ -68,8 +89,9 @@ GfxDeviceWorker::~GfxDeviceWorker()
     for (ThreadedStreamBuffer* stream : m_ListStreams)
         delete stream;
     m_ListStreams.clear();
-    if (m_Requests != nullptr)
-        DestroyAtomicQueue(m_Requests);
+    for (AtomicQueue* queue : {m_Requests, m_OtherThreadRequests})
+        if (queue != nullptr)
+            DestroyAtomicQueue(queue);
 }
 
 GfxThreadableDevice* GfxDeviceWorker::StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag)
@@ -137,6 +159,8 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         Reply();
         break;
     case kGfxCmd_FinishRendering:
+        // The caller waits for the GPU work, not only for the commands.
+        m_Device->FinishRendering();
         stream.ReadReleaseData();
         Reply();
         break;
@@ -495,6 +519,82 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
             device.SetGpuProgramName(static_cast<GpuProgram*>(program), name.c_str());
         return true;
     }
+    case kGfxCmd_CreateBlendState:
+    case kGfxCmd_CreateDepthState:
+    case kGfxCmd_CreateStencilState:
+    case kGfxCmd_CreateRasterState:
+    {
+        void* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (id == kGfxCmd_CreateBlendState)
+            CreateStateFor<BlendStateDesc, DeviceBlendState>(
+                record, [&](const BlendStateDesc& desc) { return device.CreateBlendState(desc); });
+        else if (id == kGfxCmd_CreateDepthState)
+            CreateStateFor<DepthStateDesc, DeviceDepthState>(
+                record, [&](const DepthStateDesc& desc) { return device.CreateDepthState(desc); });
+        else if (id == kGfxCmd_CreateStencilState)
+            CreateStateFor<StencilStateDesc, DeviceStencilState>(
+                record, [&](const StencilStateDesc& desc) { return device.CreateStencilState(desc); });
+        else
+            CreateStateFor<RasterStateDesc, DeviceRasterState>(
+                record, [&](const RasterStateDesc& desc) { return device.CreateRasterState(desc); });
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_SetBlendState:
+    case kGfxCmd_SetDepthState:
+    case kGfxCmd_SetRasterState:
+    case kGfxCmd_SetStencilState:
+    {
+        const void* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (id == kGfxCmd_SetBlendState)
+            device.SetBlendState(RealStateOf<BlendStateDesc, DeviceBlendState>(record));
+        else if (id == kGfxCmd_SetDepthState)
+            device.SetDepthState(RealStateOf<DepthStateDesc, DeviceDepthState>(record));
+        else if (id == kGfxCmd_SetRasterState)
+            device.SetRasterState(RealStateOf<RasterStateDesc, DeviceRasterState>(record));
+        else
+        {
+            ReadItem(stream, value);
+            device.SetStencilState(RealStateOf<StencilStateDesc, DeviceStencilState>(record), value);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateConstantBuffer:
+    {
+        struct
+        {
+            int32_t nameId, padding;
+            int64_t size;
+            uint8_t hasData, rest[7];
+        } r{};
+        static_assert(sizeof(r) == 24, "the constant buffer record is 24 bytes");
+        if (!ReadItem(stream, r, 8) || r.size < 0 || r.size > INT32_MAX)
+            return true;
+        // The values are used in place.
+        const void* data = r.hasData != 0 && r.size > 0 ? stream.GetReadPointer(uint32_t(r.size), 4) : nullptr;
+        device.UpdateConstantBuffer(r.nameId, int32_t(r.size), data);
+        return true;
+    }
+    case kGfxCmd_SetRenderTargets:
+    {
+        RenderTargetSetup setup;
+        static_assert(sizeof(RenderTargetSetup) == 112, "the render-target setup is 112 bytes");
+        ReadItem(stream, setup, 8);
+        const int32_t count = std::max(0, std::min(setup.colorCount, int32_t(RenderTargetSetup::kMaxColorSurfaces)));
+        // A record without a real surface stands for the back buffer.
+        for (int32_t i = 0; i < count; ++i)
+        {
+            RenderSurface* real = GetRealSurfaceOf(setup.color[i]);
+            setup.color[i] = real != nullptr ? real : device.GetBackBufferColorSurface();
+        }
+        RenderSurface* depth = GetRealSurfaceOf(setup.depth);
+        setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
+        device.SetRenderTargets(setup);
+        stream.ReadReleaseData();
+        return true;
+    }
     case kGfxCmd_Clear:
     {
         struct ClearRecord
@@ -732,9 +832,26 @@ void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
     m_LastPresentedFrame.store(header.frame, std::memory_order_release);
 }
 
+bool GfxDeviceWorker::IdleRunRequests(void* worker)
+{
+    GfxDeviceWorker* self = static_cast<GfxDeviceWorker*>(worker);
+    // While the main thread holds the device, requests wait for its return.
+    // The writer's own requests keep their place in the stream.
+    if (self->m_Device == nullptr || !self->OwnsDevice() || self->m_OtherThreadRequests->IsEmpty())
+        return false;
+    self->RunRequests(*self->m_OtherThreadRequests);
+    return true;
+}
+
 void GfxDeviceWorker::RunAsyncRequests()
 {
-    while (AtomicNode* node = m_Requests->Dequeue())
+    RunRequests(*m_Requests);
+    RunRequests(*m_OtherThreadRequests);
+}
+
+void GfxDeviceWorker::RunRequests(AtomicQueue& queue)
+{
+    while (AtomicNode* node = queue.Dequeue())
     {
         GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->Data(0));
         FreeWithLabel(node, kMemThread);
@@ -747,7 +864,8 @@ void GfxDeviceWorker::RunAsyncRequests()
 
 GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType, const char* source,
                                                              size_t sourceLength, GpuProgramParameters* parametersOut,
-                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result)
+                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result,
+                                                             bool fromStreamWriter)
 {
     GpuProgramRequest* request = new GpuProgramRequest();
     request->programType = programType;
@@ -759,7 +877,7 @@ GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType
         MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     node->Link(nullptr);
     node->SetData(0, request);
-    m_Requests->Enqueue(node);
+    (fromStreamWriter ? m_Requests : m_OtherThreadRequests)->Enqueue(node);
     return request;
 }
 

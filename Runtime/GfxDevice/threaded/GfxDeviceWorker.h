@@ -64,7 +64,8 @@ public:
     void GetLastFrameStats(GfxDeviceStats& out);
     GpuProgramRequest* EnqueueGpuProgramRequest(int32_t programType, const char* source, size_t sourceLength,
                                                 GpuProgramParameters* parametersOut,
-                                                GpuProgramCreateInfo* createInfoOut, GpuProgram** result);
+                                                GpuProgramCreateInfo* createInfoOut, GpuProgram** result,
+                                                bool fromStreamWriter = true);
 
     GfxThreadableDevice* GetDevice() const { return m_Device; }
     Thread* GetThread() const { return m_Thread; }
@@ -87,7 +88,11 @@ private:
     void ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
     void PresentFrame(ThreadedStreamBuffer& stream);
+    // The stream writer's requests, then those of other threads.
     void RunAsyncRequests();
+    void RunRequests(AtomicQueue& queue);
+    // The stream's idle hook: serves queued GPU program requests.
+    static bool IdleRunRequests(void* worker);
     // Consumes a gathering command's payload; true, with an error logged,
     // when its count exceeds what it may gather.
     bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
@@ -110,5 +115,9 @@ private:
     std::atomic<int32_t> m_LastPresentedFrame{0};
     std::atomic<bool> m_OwnsDevice{true};
     bool m_Quit = false;
+    // Asked for in-band by the stream's writer with kGfxCmd_RunAsyncRequests.
     AtomicQueue* m_Requests;
+    // Asked for by other threads, which cannot write the stream; also served
+    // whenever the render thread finds no command to read.
+    AtomicQueue* m_OtherThreadRequests;
 };

@@ -1,0 +1,394 @@
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Textures/Image/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+void PluginCallback(int32_t) {}
+
+std::vector<uint8_t> Bytes(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7);
+    return bytes;
+}
+
+// One call of every operation the client records and the render thread
+// replays, with data blocks in all three forms on a 4 KiB ring.
+void RunScenario(GfxDevice& device)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix.Get(0, 3) = 2.0f;
+    device.InvalidateState();
+    device.SetDeviceSetting(3);
+    device.SetWorldMatrix(matrix);
+    device.SetViewMatrix(matrix);
+    device.SetProjectionMatrix(matrix);
+    device.SetInvertProjection(true);
+    device.SetViewport(RectInt{1, 2, 30, 40});
+    device.SetScissorRect(RectInt{3, 4, 5, 6});
+    device.DisableScissor();
+    BlendStateDesc blend;
+    blend.srcBlend = 5;
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetBlendState(device.CreateBlendState(BlendStateDesc()));
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
+    device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 7);
+    device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+    device.SetSRGBWrite(true);
+    device.SetBackfaceMode(true);
+    device.SetForceCullMode(kCullFront);
+    device.SetWireframe(true);
+    device.SetInvertWinding(true);
+    device.SetGlobalDepthBias(1.5f, 2.5f);
+    device.BlendBarrier();
+    RenderTargetSetup targets;
+    targets.color[0] = device.GetBackBufferColorSurface();
+    targets.depth = device.GetBackBufferDepthSurface();
+    targets.colorCount = 1;
+    targets.flags = kRenderTargetForceSet;
+    device.SetRenderTargets(targets);
+    device.BeginFrame();
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    device.Clear(kGfxClearAll, color, 1.0f, 3);
+    const GfxTextureBinding bindings[2] = {{0, 1, 11}, {1, 2, 12}};
+    device.SetTextures(kShaderFragment, 2, bindings);
+    device.SetTextures(kShaderVertex, 0, nullptr);
+    device.SetTextureParams(11, kTexDim2D, 1, 2, 3, true, 1, -0.5f, 9);
+    const std::vector<uint8_t> small = Bytes(64, 1), large = Bytes(3000, 2), huge = Bytes(10000, 3);
+    device.UploadTexture2D(11, kTexDim2D, small.data(), small.size(), 4, 4, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(12, kTexDim2D, large.data(), large.size(), 25, 30, 4, 1, 0, 1, 1);
+    device.UploadTexture2D(13, kTexDim2D, huge.data(), huge.size(), 50, 50, 4, 1, kUploadTextureDataStaysValid, 0, 0);
+    device.UploadTextureSubData2D(11, small.data(), 16, 0, 1, 1, 2, 2, 4, 0);
+    device.UploadTextureCube(14, huge.data(), 6000, 1000, 16, 4, 1, 0, 1);
+    device.UploadTexture3D(15, large.data(), large.size(), 5, 5, 30, 4, 1, 0);
+    device.UploadTexture2DArray(16, large.data(), 1000, 10, 25, 3, 4, 1, 0, 1);
+    device.CopyTexture(11, 12);
+    device.DeleteTexture(13);
+    device.RegisterNativeTexture(17, 0x1234, kTexDim2D);
+    device.UnregisterNativeTexture(17);
+    ShaderPropertySheet sheet(kMemShader);
+    FastPropertyName name;
+    name.index = 3;
+    sheet.SetFloat(name, 0, 2.5f);
+    device.SetShaderPropertiesCopied(sheet);
+    const int32_t constants[3] = {1, 2, 3};
+    device.UpdateConstantBuffer(5, sizeof constants, constants);
+    device.UpdateConstantBuffer(6, 8, nullptr);
+    device.CreateGpuProgram(2, "source", 6, nullptr, nullptr);
+    device.DestroyGpuProgram(nullptr);
+    device.DestroySubProgram(nullptr);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 2);
+    device.SetRandomWriteTargetTexture(1, 11);
+    device.SetRandomWriteTargetBuffer(2, 4);
+    device.ClearRandomWriteTargets();
+    device.SetComputeBufferCounterValue(4, 9);
+    device.CopyComputeBufferCount(4, 5, 16);
+    uint8_t computeData[8] = {};
+    device.GetComputeBufferData(4, computeData, sizeof computeData);
+    EXPECT_EQ(computeData[7], 0x3C);
+    device.DestroyComputeBuffer(4);
+    device.SetStereoTarget(1);
+    device.SetStereoRenderingMode(2);
+    device.IssuePluginEvent(42);
+    device.IssuePluginEventAndData(&PluginCallback, 43);
+    device.SetTextureName(11, "wood");
+    device.SetGpuProgramName(nullptr, "lit");
+    const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(18, 64, 32, 4, 1, 0);
+    EXPECT_EQ(tile.width, 16);
+    EXPECT_EQ(tile.height, 8);
+    uint8_t pixels[16] = {};
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 2, 2, pixels));
+    EXPECT_EQ(pixels[0], 0x5A);
+    ImageReference image;
+    EXPECT_TRUE(device.ReadbackImage(image, 1, 2, 3, 4, 5, 6));
+    EXPECT_FALSE(device.ReadbackImage(image, 1, 2, 0, 4, 5, 6));
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    device.EndFrameStats();
+    device.SaveStats();
+    device.RestoreStats();
+    device.SetActiveDisplay(1);
+    device.AsyncResourceUpload(2, 16);
+    device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
+    device.FlushRendering();
+    device.EndFrame();
+    device.PresentFrameNoArgs();
+    device.FinishRendering();
+}
+
+struct ClientMode
+{
+    const char* what;
+    bool client;
+    bool threaded;
+    uint32_t ringSize;
+};
+
+class GfxDeviceClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedSlots = GetGfxDeviceCreationSlots();
+        GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+        { return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer); };
+        GetGfxDeviceCreationSlots().createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
+        { return CreateThreadedGfxDeviceClient(renderer, flags); };
+    }
+    void TearDown() override
+    {
+        if (m_Client != nullptr)
+            KavelDelete(m_Client, kMemGfxDevice);
+        GetGfxDeviceCreationSlots() = m_SavedSlots;
+        SetGfxThreadingMode(kGfxThreadingModeNone);
+    }
+    GfxDeviceClient& Make(bool threaded, uint32_t ringSize = kGfxCommandRingSize, bool startThread = true)
+    {
+        GfxDeviceClientOptions options;
+        options.ringSize = ringSize;
+        options.startRenderThread = startThread;
+        m_Client = static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(
+            kGfxRendererOpenGLES3x, threaded ? kGfxCreateThreaded : 0u, options));
+        return *m_Client;
+    }
+    RecordingGfxDevice& Real() { return *static_cast<RecordingGfxDevice*>(m_Client->GetRealDevice()); }
+
+    GfxDeviceCreationSlots m_SavedSlots;
+    GfxDeviceClient* m_Client = nullptr;
+};
+
+TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMode)
+{
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread", true, true, kGfxCommandRingSize},
+                                {"client with thread on a 4 KiB ring", true, true, 4096}};
+    std::vector<std::string> direct;
+    for (const ClientMode& mode : modes)
+    {
+        std::vector<std::string> calls;
+        if (!mode.client)
+        {
+            RecordingGfxDevice device;
+            RunScenario(device);
+            calls = device.calls;
+            direct = calls;
+        }
+        else
+        {
+            GfxDeviceClient& client = Make(mode.threaded, mode.ringSize);
+            Real().calls.clear();
+            RunScenario(client);
+            // The finish at the end has replied: everything before it ran.
+            calls = Real().calls;
+            KavelDelete(m_Client, kMemGfxDevice);
+            m_Client = nullptr;
+        }
+        // Line by line, so that a difference names its call.
+        for (size_t i = 0; i < std::max(calls.size(), direct.size()); ++i)
+            ASSERT_EQ(i < calls.size() ? calls[i] : "(none)", i < direct.size() ? direct[i] : "(none)")
+                << mode.what << ", call " << i;
+    }
+    EXPECT_GT(direct.size(), 70u);
+}
+
+TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
+{
+    GfxDeviceClient& client = Make(true);
+    client.SetLastCPUFenceForTest(0xFFFFFFFFu);
+    client.GetWorker()->SetCPUFenceCountForTest(-1);
+    EXPECT_EQ(client.InsertCPUFence(), 1u);
+    EXPECT_EQ(client.GetNextCPUFence(), 2u);
+    client.WaitOnCPUFence(1);
+    EXPECT_EQ(client.GetWorker()->GetCPUFenceCount(), 1);
+    LogCapture log;
+    client.WaitOnCPUFence(client.GetNextCPUFence());
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+
+    // Without a render thread there are no fences.
+    KavelDelete(m_Client, kMemGfxDevice);
+    GfxDeviceClient& unthreaded = Make(false);
+    EXPECT_EQ(unthreaded.InsertCPUFence(), 0u);
+    EXPECT_EQ(unthreaded.GetNextCPUFence(), 0u);
+    unthreaded.WaitOnCPUFence(5);
+}
+
+TEST_F(GfxDeviceClientTest, OnlyThePresentNotYetWaitedForAsksForASignal)
+{
+    GfxDeviceClient& client = Make(true, kGfxCommandRingSize, false);
+    ThreadedStreamBuffer& stream = client.GetCurrentStream();
+    // The signal byte follows the command id.
+    auto presentSignal = [&]
+    {
+        const uint32_t at = stream.GetWritePosition();
+        client.PresentFrameNoArgs();
+        int32_t id = 0;
+        std::memcpy(&id, stream.GetBuffer() + at, 4);
+        EXPECT_EQ(id, kGfxCmd_PresentFrame);
+        return stream.GetBuffer()[at + 4];
+    };
+    EXPECT_EQ(presentSignal(), 1);
+    EXPECT_EQ(presentSignal(), 0);
+    client.FinishRendering(); // replays both presents; one signal
+    client.BeginFrame();      // takes that signal
+    EXPECT_EQ(presentSignal(), 1);
+    client.FinishRendering();
+    client.BeginFrame();
+    EXPECT_EQ(Real().Count("PresentFrameNoArgs"), 0); // the recording device logs in calls
+    EXPECT_EQ(std::count(Real().calls.begin(), Real().calls.end(), "PresentFrameNoArgs"), 3);
+}
+
+TEST_F(GfxDeviceClientTest, NestedOwnershipHandsTheDeviceOverOnceAndGatesStillTravel)
+{
+    GfxDeviceClient& client = Make(true);
+    Real().recordOwnership = true;
+    client.FinishRendering();
+    Real().calls.clear();
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership();
+    EXPECT_FALSE(client.IsSerializing());
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+    // Default-gated calls go straight to the device on this thread.
+    client.SetStereoTarget(1);
+    EXPECT_EQ(Real().calls.back(), "SetStereoTarget 1");
+    // Threaded-gated ones still travel to the render thread.
+    const int32_t fences = client.GetWorker()->GetCPUFenceCount();
+    client.WaitOnCPUFence(client.InsertCPUFence());
+    EXPECT_EQ(client.GetWorker()->GetCPUFenceCount(), fences + 1);
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(client.IsSerializing());
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsSerializing());
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+    client.FinishRendering();
+    const std::vector<std::string> expected = {"ReleaseThreadOwnership", "AcquireThreadOwnership", "SetStereoTarget 1",
+                                               "ReleaseThreadOwnership", "AcquireThreadOwnership", "FinishRendering"};
+    EXPECT_EQ(Real().calls, expected);
+}
+
+TEST_F(GfxDeviceClientTest, TheFactoryAnnouncesTheClientAndFailsWithoutARealDevice)
+{
+    LogCapture log;
+    GfxDevice* device = CreateGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    EXPECT_EQ(GetRealGfxDevice(), static_cast<GfxDeviceClient*>(device)->GetRealDevice());
+    KavelDelete(device, kMemGfxDevice);
+
+    GetGfxDeviceCreationSlots().createGLESDevice = nullptr;
+    for (uint32_t flags : {0u, uint32_t(kGfxCreateThreaded)})
+    {
+        EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererOpenGLES3x, flags), nullptr);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNone);
+    }
+}
+
+TEST_F(GfxDeviceClientTest, StateQueriesAreAnsweredOnTheMainThread)
+{
+    GfxDeviceClient& client = Make(true);
+    EXPECT_FALSE(client.IsScissorEnabled());
+    client.SetScissorRect(RectInt{1, 2, 3, 4});
+    EXPECT_TRUE(client.IsScissorEnabled());
+    client.DisableScissor();
+    EXPECT_FALSE(client.IsScissorEnabled());
+    const DeviceBlendState* first = client.CreateBlendState(BlendStateDesc());
+    EXPECT_EQ(client.CreateBlendState(BlendStateDesc()), first);
+    BlendStateDesc other;
+    other.alphaToMask = 1;
+    EXPECT_NE(client.CreateBlendState(other), first);
+    // The handle starts with the description, like the real device's states.
+    EXPECT_EQ(first->sourceState.srcBlend, BlendStateDesc().srcBlend);
+    client.SetInvertProjection(false);
+    client.SetStereoRenderingMode(0);
+    client.DestroyComputeBuffer(0);
+    client.FinishRendering();
+    const std::vector<std::string>& calls = Real().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetInvertProjection 0"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetStereoRenderingMode 0"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyComputeBuffer 0"), 0);
+    EXPECT_EQ(Real().Count("CreateBlendState"), 2);
+}
+
+// Fences, readbacks, presents, ownership flips and program requests from two
+// job threads over a 4 KiB ring, in a seeded order.
+TEST_F(GfxDeviceClientTest, SeededStressOfTheSynchronisingCalls)
+{
+    GfxDeviceClient& client = Make(true, 4096);
+    std::atomic<bool> stop{false};
+    std::atomic<int> requested{0};
+    std::vector<std::thread> jobs;
+    for (int j = 0; j < 2; ++j)
+        jobs.emplace_back(
+            [&, j]
+            {
+                const char source[] = "program";
+                for (int i = 0; i < 40 && !stop.load(); ++i)
+                {
+                    client.CreateGpuProgram(j, source, sizeof source, nullptr, nullptr);
+                    ++requested;
+                }
+            });
+    std::mt19937 random(1234);
+    const std::vector<uint8_t> pixels = Bytes(3000, 9);
+    for (int step = 0; step < 3000; ++step)
+    {
+        switch (random() % 6)
+        {
+        case 0:
+            client.WaitOnCPUFence(client.InsertCPUFence());
+            break;
+        case 1:
+        {
+            ImageReference image;
+            EXPECT_TRUE(client.ReadbackImage(image, 0, 0, 1 + int(random() % 4), 1, 0, 0));
+            break;
+        }
+        case 2:
+            client.EndFrame();
+            client.PresentFrameNoArgs();
+            client.BeginFrame();
+            break;
+        case 3:
+            client.AcquireThreadOwnership();
+            client.SetViewport(RectInt{0, 0, int(random() % 64), 8});
+            client.ReleaseThreadOwnership();
+            break;
+        case 4:
+            client.UploadTexture2D(11, kTexDim2D, pixels.data(), 1 + random() % pixels.size(), 1, 1, 4, 1, 0, 0, 0);
+            break;
+        default:
+            {
+            Matrix4x4f matrix;
+            matrix.SetIdentity();
+            client.SetWorldMatrix(matrix);
+            break;
+        }
+            break;
+        }
+    }
+    for (std::thread& job : jobs)
+        job.join();
+    client.FinishRendering();
+    EXPECT_EQ(requested.load(), 80);
+    EXPECT_EQ(Real().programRequests.load(), 80);
+}
+} // namespace

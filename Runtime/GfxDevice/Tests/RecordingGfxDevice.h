@@ -1,0 +1,299 @@
+#pragma once
+
+// A real device that writes each call it receives as one line with its
+// arguments normalised, so that the calls reaching it directly and through
+// the threaded client can be compared: state handles as creation ordinals,
+// data as content hashes, surfaces as "bb" (its back buffer) or "other".
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class RecordingGfxDevice : public FakeThreadableDevice
+{
+public:
+    using FakeThreadableDevice::FakeThreadableDevice;
+
+    std::vector<std::string> calls;
+    std::atomic<int> programRequests{0};
+    // Also records ownership hand-overs, which differ between the modes.
+    bool recordOwnership = false;
+
+    static std::string Hash(const void* bytes, size_t size)
+    {
+        uint64_t hash = 1469598103934665603ull;
+        const uint8_t* at = static_cast<const uint8_t*>(bytes);
+        for (size_t i = 0; i < size && at != nullptr; ++i)
+            hash = (hash ^ at[i]) * 1099511628211ull;
+        return std::to_string(size) + "#" + std::to_string(hash % 1000003);
+    }
+
+    void InvalidateState() override { Add("InvalidateState"); }
+    void SetDeviceSetting(int32_t value) override { Add("SetDeviceSetting", value); }
+    void Clear(uint32_t flags, const float* color, float depth, int32_t stencil) override
+    {
+        Add("Clear " + std::to_string(flags) + " " + Hash(color, 16) + " " + std::to_string(depth) + " " +
+            std::to_string(stencil));
+    }
+    void SetInvertProjection(bool invert) override { Add("SetInvertProjection", invert); }
+    void BlendBarrier() override { Add("BlendBarrier"); }
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override
+    {
+        return Created(FakeThreadableDevice::CreateBlendState(desc));
+    }
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override
+    {
+        return Created(FakeThreadableDevice::CreateDepthState(desc));
+    }
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override
+    {
+        return Created(FakeThreadableDevice::CreateStencilState(desc));
+    }
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override
+    {
+        return Created(FakeThreadableDevice::CreateRasterState(desc));
+    }
+    void SetBlendState(const DeviceBlendState* state) override { Add("SetBlendState " + Ordinal(state)); }
+    void SetDepthState(const DeviceDepthState* state) override { Add("SetDepthState " + Ordinal(state)); }
+    void SetRasterState(const DeviceRasterState* state) override { Add("SetRasterState " + Ordinal(state)); }
+    void SetStencilState(const DeviceStencilState* state, int32_t ref) override
+    {
+        Add("SetStencilState " + Ordinal(state) + " " + std::to_string(ref));
+    }
+    void SetSRGBWrite(bool on) override { Add("SetSRGBWrite", on); }
+    void SetBackfaceMode(bool on) override { Add("SetBackfaceMode", on); }
+    void SetForceCullMode(int32_t mode) override { Add("SetForceCullMode", mode); }
+    void SetWireframe(bool on) override { Add("SetWireframe", on); }
+    void SetWorldMatrix(const Matrix4x4f& m) override { Add("SetWorldMatrix " + Hash(&m, 64)); }
+    void SetViewMatrix(const Matrix4x4f& m) override { Add("SetViewMatrix " + Hash(&m, 64)); }
+    void SetProjectionMatrix(const Matrix4x4f& m) override { Add("SetProjectionMatrix " + Hash(&m, 64)); }
+    void UpdateViewProjectionMatrix() override { Add("UpdateViewProjectionMatrix"); }
+    void SetInvertWinding(bool on) override { Add("SetInvertWinding", on); }
+    void SetViewport(const RectInt& rect) override { Add("SetViewport " + Hash(&rect, sizeof rect)); }
+    void SetScissorRect(const RectInt& rect) override { Add("SetScissorRect " + Hash(&rect, sizeof rect)); }
+    void DisableScissor() override { Add("DisableScissor"); }
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureBinding* textures) override
+    {
+        Add("SetTextures " + std::to_string(stage) + " " + Hash(textures, size_t(count) * sizeof(GfxTextureBinding)));
+    }
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int32_t filter, int32_t wrap, int32_t aniso,
+                          bool mips, int32_t colorSpace, float bias, int32_t extra) override
+    {
+        Add("SetTextureParams " + std::to_string(texture) + " " + std::to_string(dimension) + " " +
+            std::to_string(filter) + " " + std::to_string(wrap) + " " + std::to_string(aniso) + " " +
+            std::to_string(mips) + " " + std::to_string(colorSpace) + " " + std::to_string(bias) + " " +
+            std::to_string(extra));
+    }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        std::vector<char> flat(sheet.GetFlattenedSize());
+        sheet.Flatten(flat.data());
+        Add("SetShaderPropertiesCopied " + Hash(flat.data(), flat.size()));
+    }
+    GpuProgram* CreateGpuProgram(int32_t type, const char* source, size_t length, GpuProgramParameters*,
+                                 GpuProgramCreateInfo*) override
+    {
+        ++programRequests;
+        if (!recordOwnership)
+            Add("CreateGpuProgram " + std::to_string(type) + " " + Hash(source, length));
+        return nullptr;
+    }
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*,
+                              const uint8_t* const*) override
+    {
+        std::string text = "SetShaders";
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            text += programs[i] != nullptr ? " p" : " -";
+        Add(text);
+    }
+    void DestroySubProgram(Shadeform::SubProgram* p) override { Add("DestroySubProgram " + Pointer(p)); }
+    void DestroyGpuProgram(GpuProgram* p) override { Add("DestroyGpuProgram " + Pointer(p)); }
+    void UpdateConstantBuffer(int32_t nameId, int32_t size, const void* data) override
+    {
+        Add("UpdateConstantBuffer " + std::to_string(nameId) + " " + Hash(data, data != nullptr ? size_t(size) : 0));
+    }
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        FakeThreadableDevice::SetRenderTargets(setup);
+        std::string text = "SetRenderTargets " + std::to_string(setup.colorCount);
+        for (int i = 0; i < setup.colorCount; ++i)
+            text += setup.color[i] == GetBackBufferColorSurface() ? " bb" : " other";
+        text += setup.depth == GetBackBufferDepthSurface() ? " bb" : " other";
+        Add(text + " " + std::to_string(setup.cubemapFace) + " " + std::to_string(setup.flags));
+    }
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t size,
+                         int32_t width, int32_t height, int32_t format, int32_t mips, uint32_t flags, int32_t mode,
+                         int32_t colorSpace) override
+    {
+        Add("UploadTexture2D " + Ints({int(texture), dimension, width, height, format, mips, int(flags), mode,
+                                       colorSpace}) +
+            Hash(data, size));
+    }
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int32_t mip, int32_t x, int32_t y,
+                                int32_t width, int32_t height, int32_t format, int32_t colorSpace) override
+    {
+        Add("UploadTextureSubData2D " + Ints({int(texture), mip, x, y, width, height, format, colorSpace}) +
+            Hash(data, size));
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, size_t faceSize, int32_t edge,
+                           int32_t format, int32_t mips, uint32_t flags, int32_t colorSpace) override
+    {
+        Add("UploadTextureCube " + Ints({int(texture), int(faceSize), edge, format, mips, int(flags), colorSpace}) +
+            Hash(data, size));
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mips, uint32_t flags) override
+    {
+        Add("UploadTexture3D " + Ints({int(texture), width, height, depth, format, mips, int(flags)}) +
+            Hash(data, size));
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t count, int32_t format, int32_t mips, uint32_t flags,
+                              int32_t colorSpace) override
+    {
+        Add("UploadTexture2DArray " + Ints({int(texture), width, height, count, format, mips, int(flags), colorSpace}) +
+            Hash(data, elementSize * size_t(count)));
+    }
+    void DeleteTexture(TextureID texture) override { Add("DeleteTexture", int(texture)); }
+    void CopyTexture(TextureID a, TextureID b) override { Add("CopyTexture " + Ints({int(a), int(b)})); }
+    void RegisterNativeTexture(TextureID texture, intptr_t native, TextureDimension dimension) override
+    {
+        Add("RegisterNativeTexture " + Ints({int(texture), int(native), dimension}));
+    }
+    void UnregisterNativeTexture(TextureID texture) override { Add("UnregisterNativeTexture", int(texture)); }
+    SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
+                                       int32_t mips, int32_t colorSpace) override
+    {
+        Add("CreateSparseTexture " + Ints({int(texture), width, height, format, mips, colorSpace}));
+        return {width / 4, height / 4};
+    }
+    void BeginFrame() override
+    {
+        Add("BeginFrame");
+        m_InsideFrame = true;
+    }
+    void EndFrame() override
+    {
+        Add("EndFrame");
+        m_InsideFrame = false;
+    }
+    void PresentFrameNoArgs() override { Add("PresentFrameNoArgs"); }
+    void AdvanceDynamicVBOFrame(uint32_t frame) override { Add("AdvanceDynamicVBOFrame", int(frame)); }
+    void FlushRendering() override { Add("FlushRendering"); }
+    void FinishRendering() override { Add("FinishRendering"); }
+    void AcquireThreadOwnership() override
+    {
+        if (recordOwnership)
+            Add("AcquireThreadOwnership");
+    }
+    void ReleaseThreadOwnership() override
+    {
+        if (recordOwnership)
+            Add("ReleaseThreadOwnership");
+    }
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixels) override
+    {
+        Add("CaptureScreenshot " + Ints({x, y, width, height}));
+        pixels[0] = 0x5A;
+        return true;
+    }
+    bool ReadbackImage(ImageReference&, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override
+    {
+        Add("ReadbackImage " + Ints({x, y, width, height, destX, destY}));
+        return width > 0;
+    }
+    void SetActiveContext(void* context) override { Add("SetActiveContext " + Pointer(context)); }
+    void ResetFrameStats() override { Add("ResetFrameStats"); }
+    void BeginFrameStats() override { Add("BeginFrameStats"); }
+    void EndFrameStats() override { Add("EndFrameStats"); }
+    void SaveStats() override { Add("SaveStats"); }
+    void RestoreStats() override { Add("RestoreStats"); }
+    void SetGlobalDepthBias(float bias, float slope) override
+    {
+        Add("SetGlobalDepthBias " + std::to_string(bias) + " " + std::to_string(slope));
+    }
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        Add("SetTextureName " + std::to_string(texture) + " " + name);
+    }
+    void SetGpuProgramName(GpuProgram* program, const char* name) override
+    {
+        Add("SetGpuProgramName " + Pointer(program) + " " + name);
+    }
+    void IssuePluginEvent(int32_t id) override { Add("IssuePluginEvent", id); }
+    void IssuePluginEventAndData(PluginRenderEventFunc callback, int32_t id) override
+    {
+        Add("IssuePluginEventAndData " + Pointer(reinterpret_cast<void*>(callback)) + " " + std::to_string(id));
+    }
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override
+    {
+        Add("GetComputeBufferData " + Ints({int(id), int(size)}));
+        std::memset(destination, 0x3C, size);
+    }
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override
+    {
+        Add("SetComputeBufferCounterValue " + Ints({int(id), int(value)}));
+    }
+    void CopyComputeBufferCount(ComputeBufferID a, ComputeBufferID b, uint32_t offset) override
+    {
+        Add("CopyComputeBufferCount " + Ints({int(a), int(b), int(offset)}));
+    }
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override
+    {
+        Add("SetRandomWriteTargetTexture " + Ints({index, int(texture)}));
+    }
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override
+    {
+        Add("SetRandomWriteTargetBuffer " + Ints({index, int(buffer)}));
+    }
+    void ClearRandomWriteTargets() override { Add("ClearRandomWriteTargets"); }
+    void DestroyComputeBuffer(ComputeBufferID id) override { Add("DestroyComputeBuffer", int(id)); }
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertices, int32_t instances) override
+    {
+        Add("DrawNullGeometry " + Ints({int(topology), vertices, instances}));
+    }
+    void SetStereoTarget(int32_t eye) override { Add("SetStereoTarget", eye); }
+    void SetStereoRenderingMode(int32_t mode) override { Add("SetStereoRenderingMode", mode); }
+    int32_t SetActiveDisplay(int32_t display) override
+    {
+        Add("SetActiveDisplay", display);
+        return display;
+    }
+    void AsyncResourceUpload(int32_t slice, int32_t size) override { Add("AsyncResourceUpload " + Ints({slice, size})); }
+    void SyncAsyncResourceUpload(int32_t unused, const AsyncUploadFence& fence, int32_t size) override
+    {
+        Add("SyncAsyncResourceUpload " + Ints({unused, int(fence.completion), size}));
+    }
+
+private:
+    void Add(const std::string& line) { calls.push_back(line); }
+    void Add(const char* name, int value) { calls.push_back(std::string(name) + " " + std::to_string(value)); }
+    static std::string Ints(std::initializer_list<int> values)
+    {
+        std::string text;
+        for (int value : values)
+            text += std::to_string(value) + " ";
+        return text;
+    }
+    static std::string Pointer(const void* p) { return p != nullptr ? "ptr" : "null"; }
+    template <class State> State* Created(State* state)
+    {
+        if (Ordinal(state) == "unknown")
+            m_States.push_back(state);
+        return state;
+    }
+    std::string Ordinal(const void* state) const
+    {
+        for (size_t i = 0; i < m_States.size(); ++i)
+            if (m_States[i] == state)
+                return "state" + std::to_string(i);
+        return state != nullptr ? "unknown" : "null";
+    }
+    std::vector<const void*> m_States;
+};
