@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Textures/Image/Image.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,44 @@ std::vector<uint8_t> Bytes(size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(seed + i * 7);
     return bytes;
+}
+
+// Buffers, declarations, draws and pose buffers through the client's handles.
+void RunBufferScenario(GfxDevice& device)
+{
+    IndexBuffer* indices = device.CreateIndexBuffer();
+    VertexBuffer* vertices = device.CreateVertexBuffer();
+    // Data handed over by pointer must outlive the render thread's replay.
+    static const std::vector<uint8_t> small = Bytes(48, 4), huge = Bytes(10000, 5);
+    device.UpdateBuffer(indices, 0, 1, small.size(), small.data(), 0);
+    device.UpdateBuffer(vertices, 1, 0, huge.size(), huge.data(), 0);
+    device.UpdateBuffer(vertices, 1, 0, huge.size(), huge.data(), 1);
+    device.SetBufferName(vertices, "mesh");
+    uint8_t* write = static_cast<uint8_t*>(device.BeginBufferWrite(vertices, 16, 32));
+    ASSERT_NE(write, nullptr);
+    std::memcpy(write, small.data(), 32);
+    device.EndBufferWrite(vertices, 32);
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(channels);
+    channels.channels[1] = {0, 12, 0, 2};
+    VertexDeclaration* other = device.GetVertexDeclaration(channels);
+    const VertexStreamBinding streams[2] = {{vertices, 20, 0}, {nullptr, 0, 0}};
+    DrawRange ranges[2];
+    ranges[0].indexCount = 6;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 3;
+    device.DrawBuffers(indices, streams, 2, ranges, 2, declaration, ShaderChannelBindings());
+    device.DrawBuffers(nullptr, streams, 1, ranges, 1, other, ShaderChannelBindings());
+    device.DrawBuffers(indices, streams, 1, ranges, 2, declaration, ShaderChannelBindings());
+    GpuSkinPoseBuffer* pose = device.CreateGpuSkinPoseBuffer();
+    Matrix4x4f bones[3];
+    for (int i = 0; i < 3; ++i)
+        bones[i].SetIdentity(), bones[i].Get(0, 3) = float(i);
+    device.UpdateSkinPoseBuffer(pose, bones, 3);
+    device.DeleteGpuSkinPoseBuffer(pose);
+    device.DeleteBuffer(indices);
+    device.DeleteBuffer(vertices);
 }
 
 // One call of every operation the client records and the render thread
@@ -129,6 +168,7 @@ void RunScenario(GfxDevice& device)
     device.SetActiveDisplay(1);
     device.AsyncResourceUpload(2, 16);
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
+    RunBufferScenario(device);
     device.FlushRendering();
     device.EndFrame();
     device.PresentFrameNoArgs();
@@ -166,8 +206,8 @@ protected:
         GfxDeviceClientOptions options;
         options.ringSize = ringSize;
         options.startRenderThread = startThread;
-        m_Client = static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(
-            kGfxRendererOpenGLES3x, threaded ? kGfxCreateThreaded : 0u, options));
+        m_Client = static_cast<GfxDeviceClient*>(
+            CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, threaded ? kGfxCreateThreaded : 0u, options));
         return *m_Client;
     }
     RecordingGfxDevice& Real() { return *static_cast<RecordingGfxDevice*>(m_Client->GetRealDevice()); }
@@ -328,6 +368,95 @@ TEST_F(GfxDeviceClientTest, StateQueriesAreAnsweredOnTheMainThread)
     EXPECT_EQ(Real().Count("CreateBlendState"), 2);
 }
 
+TEST_F(GfxDeviceClientTest, BufferWritesAreStagedHereAndRangeCheckedOnTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    VertexBuffer* buffer = client.CreateVertexBuffer();
+    const std::vector<uint8_t> bytes = Bytes(64, 6);
+    client.UpdateBuffer(buffer, 0, 0, bytes.size(), bytes.data(), 0);
+    // Nothing at the start stages the whole buffer; writing nothing sends nothing.
+    ASSERT_NE(client.BeginBufferWrite(buffer, 0, 0), nullptr);
+    EXPECT_EQ(GetThreadedBuffer(buffer)->stagingSize, 64);
+    client.EndBufferWrite(buffer, 0);
+    EXPECT_EQ(GetThreadedBuffer(buffer)->stagingData, nullptr);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls,
+              (std::vector<std::string>{"UpdateBuffer buffer0 0 0 0 " + RecordingGfxDevice::Hash(bytes.data(), 64),
+                                        "FinishRendering"}));
+
+    struct Case
+    {
+        size_t offset;
+        size_t size;
+        bool writes;
+    };
+    const Case cases[] = {{0, 64, true}, {1, 64, false}, {60, 4, true}, {61, 4, false}, {64, 1, false}};
+    for (const Case& c : cases)
+    {
+        Real().calls.clear();
+        LogCapture log;
+        void* staged = client.BeginBufferWrite(buffer, c.offset, c.size);
+        std::memcpy(staged, bytes.data(), c.size);
+        client.EndBufferWrite(buffer, c.size);
+        client.FinishRendering();
+        EXPECT_EQ(log.Contains("Illegal offset/size in BeginBufferWrite()"), !c.writes) << c.offset << "+" << c.size;
+        ASSERT_EQ(Real().calls.size(), c.writes ? 3u : 1u) << c.offset << "+" << c.size;
+        if (c.writes)
+            EXPECT_EQ(Real().calls[1], "EndBufferWrite buffer0 " + RecordingGfxDevice::Hash(bytes.data(), c.size));
+    }
+    client.DeleteBuffer(buffer);
+}
+
+TEST_F(GfxDeviceClientTest, HandlesAreMadeAndFreedByTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    client.BeginFrame();
+    client.DeleteBuffer(client.CreateIndexBuffer());
+    client.EndFrame();
+    client.FinishRendering();
+    EXPECT_EQ(Real().Count("CreateIndexBuffer"), 1);
+    EXPECT_EQ(Real().calls,
+              (std::vector<std::string>{"BeginFrame", "DeleteBuffer buffer0", "EndFrame", "FinishRendering"}));
+
+    // A device without GPU skinning makes no pose buffer and deletes none.
+    Real().gpuSkinning = false;
+    Real().calls.clear();
+    GpuSkinPoseBuffer* pose = client.CreateGpuSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    client.DeleteGpuSkinPoseBuffer(pose);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls, (std::vector<std::string>{"CreateGpuSkinPoseBuffer", "FinishRendering"}));
+}
+
+TEST_F(GfxDeviceClientTest, ClientsShareOneDeclarationCacheAndOneRealDeclarationPerLayout)
+{
+    GfxDeviceClient& first = Make(false);
+    GfxDeviceClient* second = static_cast<GfxDeviceClient*>(
+        CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, 0, GfxDeviceClientOptions()));
+    ASSERT_NE(second, nullptr);
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = first.GetVertexDeclaration(channels);
+    EXPECT_EQ(second->GetVertexDeclaration(channels), declaration);
+    ThreadedVertexDeclaration* wrapper = reinterpret_cast<ThreadedVertexDeclaration*>(declaration);
+    EXPECT_EQ(wrapper->realDeclaration, nullptr);
+    // Made by the first draw, then used as it is.
+    first.DrawBuffers(nullptr, nullptr, 0, nullptr, 0, declaration, ShaderChannelBindings());
+    VertexDeclaration* real = wrapper->realDeclaration;
+    EXPECT_NE(real, nullptr);
+    second->DrawBuffers(nullptr, nullptr, 0, nullptr, 0, declaration, ShaderChannelBindings());
+    EXPECT_EQ(wrapper->realDeclaration, real);
+    EXPECT_EQ(Real().DeclarationCount(), 1u);
+    EXPECT_EQ(static_cast<RecordingGfxDevice*>(second->GetRealDevice())->DeclarationCount(), 0u);
+
+    // The last client takes the cache and its wrappers with it.
+    KavelDelete(second, kMemGfxDevice);
+    EXPECT_NE(GetThreadedVertexDeclarationCache(), nullptr);
+    KavelDelete(m_Client, kMemGfxDevice);
+    m_Client = nullptr;
+    EXPECT_EQ(GetThreadedVertexDeclarationCache(), nullptr);
+}
+
 // Fences, readbacks, presents, ownership flips and program requests from two
 // job threads over a 4 KiB ring, in a seeded order.
 TEST_F(GfxDeviceClientTest, SeededStressOfTheSynchronisingCalls)
@@ -376,13 +505,13 @@ TEST_F(GfxDeviceClientTest, SeededStressOfTheSynchronisingCalls)
             client.UploadTexture2D(11, kTexDim2D, pixels.data(), 1 + random() % pixels.size(), 1, 1, 4, 1, 0, 0, 0);
             break;
         default:
-            {
+        {
             Matrix4x4f matrix;
             matrix.SetIdentity();
             client.SetWorldMatrix(matrix);
             break;
         }
-            break;
+        break;
         }
     }
     for (std::thread& job : jobs)

@@ -117,6 +117,73 @@ public:
     {
         Add("UpdateConstantBuffer " + std::to_string(nameId) + " " + Hash(data, data != nullptr ? size_t(size) : 0));
     }
+    // Buffers are named by creation order, declarations by first use.
+    IndexBuffer* CreateIndexBuffer() override { return Made(FakeThreadableDevice::CreateIndexBuffer()); }
+    VertexBuffer* CreateVertexBuffer() override { return Made(FakeThreadableDevice::CreateVertexBuffer()); }
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t kind, size_t size, const void* data,
+                      uint32_t flags) override
+    {
+        FakeThreadableDevice::UpdateBuffer(buffer, usage, kind, size, data, flags);
+        Storage(buffer).assign(size, 0);
+        if (data != nullptr)
+            std::memcpy(Storage(buffer).data(), data, size);
+        Add("UpdateBuffer " + BufferName(buffer) + " " + Ints({usage, kind, int(flags)}) + Hash(data, size));
+    }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        Add("BeginBufferWrite " + BufferName(buffer) + " " + Ints({int(offset), int(size)}));
+        m_WriteOffset = offset;
+        return Storage(buffer).data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t written) override
+    {
+        Add("EndBufferWrite " + BufferName(buffer) + " " + Hash(Storage(buffer).data() + m_WriteOffset, written));
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        Add("DeleteBuffer " + BufferName(buffer));
+        FakeThreadableDevice::DeleteBuffer(buffer);
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override
+    {
+        for (size_t i = 0; i < m_Declarations.size(); ++i)
+            if (BytewiseEqual(m_Declarations[i], channels))
+                return reinterpret_cast<VertexDeclaration*>(i + 1);
+        m_Declarations.push_back(channels);
+        return reinterpret_cast<VertexDeclaration*>(m_Declarations.size());
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& channels) override
+    {
+        std::string text = "DrawBuffers " + BufferName(indexBuffer) + " decl" +
+                           std::to_string(reinterpret_cast<uintptr_t>(declaration)) + " " +
+                           Hash(&channels, sizeof channels);
+        for (int32_t i = 0; i < streamCount; ++i)
+            text += " " + BufferName(streams[i].buffer) + "/" + std::to_string(streams[i].stride);
+        Add(text + " " + Hash(ranges, size_t(rangeCount) * sizeof(DrawRange)));
+    }
+    GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
+    {
+        Add("CreateGpuSkinPoseBuffer");
+        return gpuSkinning ? reinterpret_cast<GpuSkinPoseBuffer*>(uintptr_t(++m_PoseBuffers)) : nullptr;
+    }
+    void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* buffer) override
+    {
+        Add("DeleteGpuSkinPoseBuffer " + std::to_string(reinterpret_cast<uintptr_t>(buffer)));
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t count) override
+    {
+        Add("UpdateSkinPoseBuffer " + std::to_string(reinterpret_cast<uintptr_t>(buffer)) + " " +
+            Hash(bones, size_t(count) * 64));
+    }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override
+    {
+        Add("SetBufferName " + BufferName(buffer) + " " + name);
+    }
+    bool gpuSkinning = true;
+    size_t DeclarationCount() const { return m_Declarations.size(); }
+
     void SetRenderTargets(const RenderTargetSetup& setup) override
     {
         FakeThreadableDevice::SetRenderTargets(setup);
@@ -126,12 +193,12 @@ public:
         text += setup.depth == GetBackBufferDepthSurface() ? " bb" : " other";
         Add(text + " " + std::to_string(setup.cubemapFace) + " " + std::to_string(setup.flags));
     }
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t size,
-                         int32_t width, int32_t height, int32_t format, int32_t mips, uint32_t flags, int32_t mode,
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t size, int32_t width,
+                         int32_t height, int32_t format, int32_t mips, uint32_t flags, int32_t mode,
                          int32_t colorSpace) override
     {
-        Add("UploadTexture2D " + Ints({int(texture), dimension, width, height, format, mips, int(flags), mode,
-                                       colorSpace}) +
+        Add("UploadTexture2D " +
+            Ints({int(texture), dimension, width, height, format, mips, int(flags), mode, colorSpace}) +
             Hash(data, size));
     }
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int32_t mip, int32_t x, int32_t y,
@@ -152,9 +219,8 @@ public:
         Add("UploadTexture3D " + Ints({int(texture), width, height, depth, format, mips, int(flags)}) +
             Hash(data, size));
     }
-    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
-                              int32_t height, int32_t count, int32_t format, int32_t mips, uint32_t flags,
-                              int32_t colorSpace) override
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                              int32_t count, int32_t format, int32_t mips, uint32_t flags, int32_t colorSpace) override
     {
         Add("UploadTexture2DArray " + Ints({int(texture), width, height, count, format, mips, int(flags), colorSpace}) +
             Hash(data, elementSize * size_t(count)));
@@ -166,8 +232,8 @@ public:
         Add("RegisterNativeTexture " + Ints({int(texture), int(native), dimension}));
     }
     void UnregisterNativeTexture(TextureID texture) override { Add("UnregisterNativeTexture", int(texture)); }
-    SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
-                                       int32_t mips, int32_t colorSpace) override
+    SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mips,
+                                       int32_t colorSpace) override
     {
         Add("CreateSparseTexture " + Ints({int(texture), width, height, format, mips, colorSpace}));
         return {width / 4, height / 4};
@@ -265,7 +331,10 @@ public:
         Add("SetActiveDisplay", display);
         return display;
     }
-    void AsyncResourceUpload(int32_t slice, int32_t size) override { Add("AsyncResourceUpload " + Ints({slice, size})); }
+    void AsyncResourceUpload(int32_t slice, int32_t size) override
+    {
+        Add("AsyncResourceUpload " + Ints({slice, size}));
+    }
     void SyncAsyncResourceUpload(int32_t unused, const AsyncUploadFence& fence, int32_t size) override
     {
         Add("SyncAsyncResourceUpload " + Ints({unused, int(fence.completion), size}));
@@ -295,5 +364,31 @@ private:
                 return "state" + std::to_string(i);
         return state != nullptr ? "unknown" : "null";
     }
+    template <class Buffer> Buffer* Made(Buffer* buffer)
+    {
+        m_Buffers.push_back(buffer);
+        m_Storage.emplace_back();
+        return buffer;
+    }
+    std::string BufferName(const GfxBuffer* buffer) const
+    {
+        for (size_t i = 0; i < m_Buffers.size(); ++i)
+            if (m_Buffers[i] == buffer)
+                return "buffer" + std::to_string(i);
+        return buffer != nullptr ? "unknown" : "null";
+    }
+    std::vector<uint8_t>& Storage(const GfxBuffer* buffer)
+    {
+        for (size_t i = 0; i < m_Buffers.size(); ++i)
+            if (m_Buffers[i] == buffer)
+                return m_Storage[i];
+        static std::vector<uint8_t> none;
+        return none;
+    }
     std::vector<const void*> m_States;
+    std::vector<const GfxBuffer*> m_Buffers;
+    std::vector<std::vector<uint8_t>> m_Storage;
+    std::vector<VertexChannelsDesc> m_Declarations;
+    size_t m_WriteOffset = 0;
+    int m_PoseBuffers = 0;
 };

@@ -5,8 +5,10 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -77,10 +79,13 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, const GfxDeviceC
     m_Worker = new GfxDeviceWorker(4, m_CurrentStream);
     m_BackBufferColor = NewBackBufferRecord(true);
     m_BackBufferDepth = NewBackBufferRecord(false);
+    m_DeclarationCache = &AcquireThreadedVertexDeclarationCache();
 }
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    ReleaseThreadedVertexDeclarationCache();
+    m_DeclarationCache = nullptr;
     ReleaseImmediateAndDefaultBuffers();
     if (m_Threaded && m_RealDevice != nullptr)
     {
@@ -100,7 +105,8 @@ GfxDeviceClient::~GfxDeviceClient()
 
 bool GfxDeviceClient::StartWorker(GfxDeviceRenderer renderer, bool startThread)
 {
-    m_RealDevice = m_Worker->StartGfxWorkerThread(renderer, m_Threaded && startThread, (m_Flags & kGfxCreatePassOn) != 0);
+    m_RealDevice =
+        m_Worker->StartGfxWorkerThread(renderer, m_Threaded && startThread, (m_Flags & kGfxCreatePassOn) != 0);
     if (m_RealDevice == nullptr)
         return false;
     m_Renderer = m_RealDevice->GetRenderer();
@@ -187,14 +193,7 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float dep
 {
     if (!m_Serialize)
         return m_RealDevice->Clear(clearFlags, color, depth, stencil);
-    struct
-    {
-        uint32_t flags;
-        float color[4];
-        float depth;
-        int32_t stencil;
-    } record{clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
-    static_assert(sizeof(record) == 28, "the clear record is 28 bytes");
+    const GfxClearRecord record{clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_Clear);
     WriteRecord(writer, record);
@@ -468,15 +467,16 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimen
     if (!m_Threaded && !m_Serialize)
         return m_RealDevice->SetTextureParams(texture, dimension, filterMode, wrapMode, anisoLevel, hasMipMaps,
                                               colorSpace, mipBias, extraSamplerValue);
-    struct
-    {
-        int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
-        float mipBias;
-        uint8_t hasMipMaps, padding[3];
-        int32_t colorSpace, extraSamplerValue;
-    } record{int32_t(texture), dimension, filterMode, wrapMode, anisoLevel, mipBias, hasMipMaps ? uint8_t(1) : uint8_t(0),
-             {}, colorSpace, extraSamplerValue};
-    static_assert(sizeof(record) == 36, "the texture parameter record is 36 bytes");
+    const GfxTextureParamsRecord record{int32_t(texture),
+                                        dimension,
+                                        filterMode,
+                                        wrapMode,
+                                        anisoLevel,
+                                        mipBias,
+                                        hasMipMaps ? uint8_t(1) : uint8_t(0),
+                                        {},
+                                        colorSpace,
+                                        extraSamplerValue};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_SetTextureParams);
     WriteRecord(writer, record);
@@ -497,8 +497,7 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, size_t sourceLength,
-                                              GpuProgramParameters* parametersOut,
-                                              GpuProgramCreateInfo* createInfoOut)
+                                              GpuProgramParameters* parametersOut, GpuProgramCreateInfo* createInfoOut)
 {
     if (!m_Threaded || IsRealGfxDeviceThreadOwner())
         return m_RealDevice->CreateGpuProgram(programType, source, sourceLength, parametersOut, createInfoOut);
@@ -590,13 +589,7 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t nameId, int32_t size, const v
 {
     if (!m_Serialize)
         return m_RealDevice->UpdateConstantBuffer(nameId, size, data);
-    struct
-    {
-        int32_t nameId, padding;
-        int64_t size;
-        uint8_t hasData, rest[7];
-    } record{nameId, 0, size > 0 ? size : 0, data != nullptr ? uint8_t(1) : uint8_t(0), {}};
-    static_assert(sizeof(record) == 24, "the constant buffer record is 24 bytes");
+    const GfxConstantBufferRecord record{nameId, 0, size > 0 ? size : 0, data != nullptr ? uint8_t(1) : uint8_t(0), {}};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_UpdateConstantBuffer);
     WriteRecord(writer, record, 8);
@@ -604,7 +597,207 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t nameId, int32_t size, const v
         writer.WriteBlob(data, static_cast<uint32_t>(record.size));
 }
 
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferKind kind)
+{
+    GfxBuffer* buffer = NewThreadedBuffer(kind);
+    AddBuffer(*buffer);
+    const bool index = kind == kGfxBufferIndex;
+    if (!m_Serialize)
+    {
+        GetThreadedBuffer(buffer)->realBuffer = index ? static_cast<GfxBuffer*>(m_RealDevice->CreateIndexBuffer())
+                                                      : static_cast<GfxBuffer*>(m_RealDevice->CreateVertexBuffer());
+        return buffer;
+    }
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(index ? kGfxCmd_CreateIndexBuffer : kGfxCmd_CreateVertexBuffer);
+    writer.WritePtr(buffer);
+    writer.Publish();
+    return buffer;
+}
+
+IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return static_cast<IndexBuffer*>(CreateBuffer(kGfxBufferIndex));
+}
+
+VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
+{
+    return static_cast<VertexBuffer*>(CreateBuffer(kGfxBufferVertex));
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size,
+                                   const void* data, uint32_t flags)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->usageMode = usageMode;
+    buffer->secondMode = dataKind;
+    buffer->size = size;
+    if (!m_Serialize)
+        return m_RealDevice->UpdateBuffer(GetRealBuffer(buffer), usageMode, dataKind, size, data, flags);
+    if (data != nullptr && size > UINT32_MAX)
+    {
+        // The stream's blocks carry 32-bit sizes.
+        LogMessage("UpdateBuffer: the data is too large to send to the render thread", 0, "", __LINE__, kLogModeError);
+        return;
+    }
+    const GfxBufferUpdateRecord record{buffer, usageMode, dataKind, int64_t(size), flags, data != nullptr ? 1 : 0};
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_UpdateBuffer);
+    WriteRecord(writer, record, 8);
+    if (data != nullptr)
+        writer.WriteData(data, uint32_t(size), (flags & 1) != 0);
+    else
+        writer.Publish();
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    ThreadedBuffer* threaded = GetThreadedBuffer(buffer);
+    if (threaded == nullptr)
+        return nullptr;
+    if (!m_Serialize)
+        return m_RealDevice->BeginBufferWrite(threaded->realBuffer, offset, size);
+    // A write of nothing at the start stages the whole buffer.
+    const size_t staged = offset == 0 && size == 0 ? buffer->size : size;
+    if (threaded->stagingData != nullptr)
+        KAVEL_FREE(kMemGfxThread, threaded->stagingData);
+    threaded->stagingData = static_cast<uint8_t*>(KAVEL_MALLOC_ALIGNED(kMemGfxThread, staged > 0 ? staged : 1, 32));
+    threaded->stagingOffset = int64_t(offset);
+    threaded->stagingSize = int64_t(staged);
+    return threaded->stagingData;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    ThreadedBuffer* threaded = GetThreadedBuffer(buffer);
+    if (threaded == nullptr)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->EndBufferWrite(threaded->realBuffer, bytesWritten);
+    if (threaded->stagingData == nullptr)
+        return;
+    // Never more than was handed out.
+    const size_t written = std::min(bytesWritten, size_t(threaded->stagingSize));
+    if (written > 0 && written <= UINT32_MAX)
+    {
+        const GfxBufferWriteRecord record{buffer, threaded->stagingOffset, int64_t(written)};
+        GfxCommandWriter writer = Writer();
+        writer.WriteCommand(kGfxCmd_EndBufferWrite);
+        WriteRecord(writer, record, 8);
+        writer.WriteData(threaded->stagingData, uint32_t(written), false);
+    }
+    KAVEL_FREE(kMemGfxThread, threaded->stagingData);
+    threaded->stagingData = nullptr;
+    threaded->stagingOffset = 0;
+    threaded->stagingSize = 0;
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    ThreadedBuffer* threaded = GetThreadedBuffer(buffer);
+    if (threaded == nullptr)
+        return;
+    RemoveBuffer(*buffer);
+    if (threaded->stagingData != nullptr)
+    {
+        KAVEL_FREE(kMemGfxThread, threaded->stagingData);
+        threaded->stagingData = nullptr;
+    }
+    if (!m_Serialize)
+    {
+        m_RealDevice->DeleteBuffer(threaded->realBuffer);
+        DeleteThreadedBuffer(buffer);
+        return;
+    }
+    // From here on only the render thread touches the handle.
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_DeleteBuffer);
+    writer.WritePtr(buffer);
+    writer.Publish();
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsDesc& channels)
+{
+    return m_DeclarationCache->GetVertexDeclaration(channels);
+}
+
 // --- Drawing, render surfaces and textures ---
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                                  const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                  const ShaderChannelBindings& channels)
+{
+    streamCount = std::max(streamCount, 0);
+    rangeCount = std::max(rangeCount, 0);
+    if (!m_Threaded)
+    {
+        m_RealStreams.assign(streams, streams + streamCount);
+        for (VertexStreamBinding& stream : m_RealStreams)
+            stream.buffer = GetRealBuffer(stream.buffer);
+        return m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), m_RealStreams.data(), streamCount, ranges,
+                                         rangeCount, ResolveVertexDeclaration(declaration, *m_RealDevice), channels);
+    }
+    const GfxDrawHeaderRecord header{indexBuffer, streamCount, rangeCount, declaration, channels, 0};
+    static_assert(sizeof(ShaderChannelBindings) == 36, "the channel bindings are 36 bytes");
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_DrawBuffers);
+    WriteRecord(writer, header, 8);
+    for (int32_t i = 0; i < streamCount; ++i)
+        WriteRecord(writer, streams[i], 8);
+    for (int32_t i = 0; i < rangeCount; ++i)
+        WriteRecord(writer, ranges[i]);
+    writer.Publish();
+}
+
+GpuSkinPoseBuffer* GfxDeviceClient::CreateGpuSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* poseBuffer = KavelNew<ThreadedGPUSkinPoseBuffer>(kMemGfxThread);
+    GpuSkinPoseBuffer* handle = reinterpret_cast<GpuSkinPoseBuffer*>(poseBuffer);
+    if (!m_Threaded)
+    {
+        poseBuffer->realPoseBuffer = m_RealDevice->CreateGpuSkinPoseBuffer();
+        return handle;
+    }
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_CreateGpuSkinPoseBuffer);
+    writer.WritePtr(handle);
+    writer.Publish();
+    return handle;
+}
+
+void GfxDeviceClient::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    if (poseBuffer == nullptr)
+        return;
+    if (!m_Threaded)
+    {
+        // A device without GPU skinning never made a real one.
+        if (GpuSkinPoseBuffer* real = GetRealPoseBuffer(poseBuffer))
+            m_RealDevice->DeleteGpuSkinPoseBuffer(real);
+        KavelDelete(GetThreadedPoseBuffer(poseBuffer), kMemGfxThread);
+        return;
+    }
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_DeleteGpuSkinPoseBuffer);
+    writer.WritePtr(poseBuffer);
+    writer.Publish();
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount)
+{
+    if (poseBuffer == nullptr)
+        return;
+    boneCount = std::max(boneCount, 0);
+    GetThreadedPoseBuffer(poseBuffer)->boneCount = boneCount;
+    if (!m_Threaded)
+        return m_RealDevice->UpdateSkinPoseBuffer(GetRealPoseBuffer(poseBuffer), bones, boneCount);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+    writer.WritePtr(poseBuffer);
+    writer.WriteI32(boneCount);
+    writer.WriteData(bones, uint32_t(boneCount) * 64u, false);
+}
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
@@ -712,8 +905,7 @@ void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)
     writer.WritePtr(surface);
 }
 
-bool GfxDeviceClient::IsRenderTargetConfigValid(int32_t width, int32_t height, int32_t colorFormat,
-                                                int32_t depthFormat)
+bool GfxDeviceClient::IsRenderTargetConfigValid(int32_t width, int32_t height, int32_t colorFormat, int32_t depthFormat)
 {
     return m_RealDevice->IsRenderTargetConfigValid(width, height, colorFormat, depthFormat);
 }
@@ -722,13 +914,7 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTe
 {
     if (!m_Serialize)
         return m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
-    struct
-    {
-        int32_t texture, padding;
-        int64_t native;
-        int32_t dimension, rest;
-    } record{int32_t(texture), 0, int64_t(nativeTexture), dimension, 0};
-    static_assert(sizeof(record) == 24, "the native texture record is 24 bytes");
+    const GfxNativeTextureRecord record{int32_t(texture), 0, int64_t(nativeTexture), dimension, 0};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_RegisterNativeTexture);
     WriteRecord(writer, record, 8);
@@ -746,24 +932,24 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data,
-                                      size_t dataSize, int32_t width, int32_t height, int32_t format,
-                                      int32_t mipCount, uint32_t uploadFlags, int32_t uploadMode, int32_t colorSpace)
+                                      size_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                                      uint32_t uploadFlags, int32_t uploadMode, int32_t colorSpace)
 {
     if (!m_Threaded && !m_Serialize)
         return m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
                                              uploadFlags, uploadMode, colorSpace);
     MarkRecordingFailed();
-    const int32_t record[10] = {int32_t(texture), dimension, int32_t(dataSize), width, height, format, mipCount,
-                                int32_t(uploadFlags), uploadMode, colorSpace};
+    const int32_t record[10] = {int32_t(texture), dimension, int32_t(dataSize),    width,      height,
+                                format,           mipCount,  int32_t(uploadFlags), uploadMode, colorSpace};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_UploadTexture2D);
     WriteRecord(writer, record);
     writer.WriteData(data, uint32_t(dataSize), (uploadFlags & kUploadTextureDataStaysValid) != 0);
 }
 
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize,
-                                             int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height,
-                                             int32_t format, int32_t colorSpace)
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                             int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                             int32_t colorSpace)
 {
     if (!m_Threaded && !m_Serialize)
         return m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
@@ -776,16 +962,16 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
     writer.WriteData(data, uint32_t(dataSize), false);
 }
 
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize,
-                                        size_t faceDataSize, int32_t size, int32_t format, int32_t mipCount,
-                                        uint32_t uploadFlags, int32_t colorSpace)
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                        int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                        int32_t colorSpace)
 {
     if (!m_Threaded && !m_Serialize)
         return m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
                                                uploadFlags, colorSpace);
     MarkRecordingFailed();
-    const int32_t record[8] = {int32_t(texture), int32_t(dataSize), int32_t(faceDataSize), size, format, mipCount,
-                               int32_t(uploadFlags), colorSpace};
+    const int32_t record[8] = {int32_t(texture), int32_t(dataSize), int32_t(faceDataSize), size,
+                               format,           mipCount,          int32_t(uploadFlags),  colorSpace};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_UploadTextureCube);
     WriteRecord(writer, record);
@@ -800,8 +986,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
         return m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
                                              uploadFlags);
     MarkRecordingFailed();
-    const int32_t record[8] = {int32_t(texture), int32_t(dataSize), width, height, depth, format, mipCount,
-                               int32_t(uploadFlags)};
+    const int32_t record[8] = {int32_t(texture), int32_t(dataSize),   width, height, depth, format,
+                               mipCount,         int32_t(uploadFlags)};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_UploadTexture3D);
     WriteRecord(writer, record);
@@ -832,14 +1018,9 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
         LogMessage("UploadTexture2DArray: the texture array is too large to upload", 0, "", __LINE__, kLogModeError);
         return;
     }
-    struct
-    {
-        int32_t texture, padding;
-        int64_t elementSize;
-        int32_t width, height, count, format, mipCount, flags, colorSpace, rest;
-    } record{int32_t(texture), 0, int64_t(elementSize), width, height, elementCount, format, mipCount,
-             int32_t(uploadFlags), colorSpace, 0};
-    static_assert(sizeof(record) == 48, "the texture array record is 48 bytes");
+    const GfxTextureArrayRecord record{
+        int32_t(texture), 0,        int64_t(elementSize), width,      height, elementCount,
+        format,           mipCount, int32_t(uploadFlags), colorSpace, 0};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_UploadTexture2DArray);
     WriteRecord(writer, record, 8);
@@ -864,12 +1045,7 @@ GfxDevice::SparseTileSize GfxDeviceClient::CreateSparseTexture(TextureID texture
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
     MarkRecordingFailed();
     SparseTileSize result{0, 0};
-    struct
-    {
-        int32_t texture, width, height, format, mipCount, colorSpace;
-        SparseTileSize* result;
-    } record{int32_t(texture), width, height, format, mipCount, colorSpace, &result};
-    static_assert(sizeof(record) == 32, "the sparse texture record is 32 bytes");
+    const GfxSparseTextureRecord record{int32_t(texture), width, height, format, mipCount, colorSpace, &result};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_CreateSparseTexture);
     WriteRecord(writer, record, 8);
@@ -913,6 +1089,7 @@ void GfxDeviceClient::EndFrame()
         WriteSimple(kGfxCmd_EndFrame, false);
     else
         m_RealDevice->EndFrame();
+    m_DeclarationCache->MergePending();
 }
 
 void GfxDeviceClient::PresentFrame(const GfxPresentRecord* present)
@@ -932,12 +1109,8 @@ void GfxDeviceClient::PresentFrame(const GfxPresentRecord* present)
     const bool signal = !m_PresentPending;
     m_PresentPending = true;
     ++m_PresentNumber;
-    struct
-    {
-        uint8_t signal, hasParameters;
-        uint16_t zero;
-        int32_t number;
-    } header{signal ? uint8_t(1) : uint8_t(0), present != nullptr ? uint8_t(1) : uint8_t(0), 0, m_PresentNumber};
+    const GfxPresentHeaderRecord header{signal ? uint8_t(1) : uint8_t(0), present != nullptr ? uint8_t(1) : uint8_t(0),
+                                        0, m_PresentNumber};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_PresentFrame);
     WriteRecord(writer, header);
@@ -1059,13 +1232,7 @@ bool GfxDeviceClient::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int
     if (!m_Serialize)
         return m_RealDevice->CaptureScreenshot(x, y, width, height, rgba32);
     bool result = false;
-    struct
-    {
-        int32_t x, y, width, height;
-        uint8_t* pixels;
-        bool* result;
-    } record{x, y, width, height, rgba32, &result};
-    static_assert(sizeof(record) == 32, "the screenshot record is 32 bytes");
+    const GfxScreenshotRecord record{x, y, width, height, rgba32, &result};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_CaptureScreenshot);
     WriteRecord(writer, record, 8);
@@ -1079,13 +1246,7 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t x, int32_t y,
     if (!m_Serialize)
         return m_RealDevice->ReadbackImage(image, x, y, width, height, destX, destY);
     bool result = false;
-    struct
-    {
-        ImageReference* image;
-        int32_t x, y, width, height, destX, destY;
-        bool* result;
-    } record{&image, x, y, width, height, destX, destY, &result};
-    static_assert(sizeof(record) == 40, "the readback record is 40 bytes");
+    const GfxReadbackRecord record{&image, x, y, width, height, destX, destY, &result};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReadbackImage);
     WriteRecord(writer, record, 8);
@@ -1104,7 +1265,6 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
         RenderSurfaceHandle color, depth;
         int32_t x, y, width, height;
     } record{color, depth, x, y, width, height};
-    static_assert(sizeof(record) == 32, "the grab record is 32 bytes");
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_GrabIntoRenderTexture);
     WriteRecord(writer, record, 8);
@@ -1226,13 +1386,22 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
         return m_RealDevice->SetGpuProgramName(program, name);
     MarkRecordingFailed();
     const uint32_t length = static_cast<uint32_t>(name != nullptr ? std::strlen(name) : 0) + 1;
-    struct
-    {
-        GpuProgram* program;
-        int32_t length, padding;
-    } header{program, int32_t(length), 0};
+    const GfxNameHeaderRecord header{program, int32_t(length), 0};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_SetGpuProgramName);
+    WriteRecord(writer, header, 8);
+    WriteName(writer, name != nullptr ? name : "", length);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferName(GetRealBuffer(buffer), name);
+    MarkRecordingFailed();
+    const uint32_t length = static_cast<uint32_t>(name != nullptr ? std::strlen(name) : 0) + 1;
+    const GfxNameHeaderRecord header{buffer, int32_t(length), 0};
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SetBufferName);
     WriteRecord(writer, header, 8);
     WriteName(writer, name != nullptr ? name : "", length);
 }

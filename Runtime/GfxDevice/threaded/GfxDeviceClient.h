@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class GfxDeviceWorker;
+class ThreadedVertexDeclarationCache;
 class GfxCommandWriter;
 class ThreadedStreamBuffer;
 
@@ -109,8 +111,22 @@ public:
     void DestroySubProgram(Shadeform::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(int32_t nameId, int32_t size, const void* data) override;
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override;
 
     // --- Drawing, render surfaces and textures ---
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& channels) override;
+    GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override;
+    void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
@@ -134,9 +150,9 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
-                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
-                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                              int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                              int32_t colorSpace) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                        int32_t mipCount, int32_t colorSpace) override;
@@ -174,6 +190,7 @@ public:
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void ReloadResources() override {}
     void SubmitPendingCommands() override;
     int32_t GetDefaultRenderTextureFormat() override;
@@ -210,10 +227,12 @@ private:
     // Publishes, then waits for the worker's reply.
     void PublishAndWait();
     void MarkRecordingFailed() { m_CurrentContext->failed = true; }
-    template <class Desc, class State> State* FindOrCreateState(std::map<Desc, GfxClientStateRecord<Desc, State>,
-                                                                         BytewiseLess<Desc>>& map,
-                                                                const Desc& desc, int32_t command);
+    template <class Desc, class State>
+    State* FindOrCreateState(std::map<Desc, GfxClientStateRecord<Desc, State>, BytewiseLess<Desc>>& map,
+                             const Desc& desc, int32_t command);
     void PointBackBuffersAtRealDevice();
+    // A client buffer of the kind, its real buffer made or asked for.
+    GfxBuffer* CreateBuffer(GfxBufferKind kind);
     void ResetMatrixState();
 
     uint32_t m_Flags;
@@ -225,6 +244,9 @@ private:
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     GfxClientRecordingContext m_Contexts[2];
     GfxClientRecordingContext* m_CurrentContext = &m_Contexts[0];
+    ThreadedVertexDeclarationCache* m_DeclarationCache = nullptr;
+    // The real streams of a forwarded draw, kept to spare an allocation per draw.
+    std::vector<VertexStreamBinding> m_RealStreams;
 
     std::map<BlendStateDesc, GfxClientStateRecord<BlendStateDesc, DeviceBlendState>, BytewiseLess<BlendStateDesc>>
         m_BlendStates;

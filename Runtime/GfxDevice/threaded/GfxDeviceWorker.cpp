@@ -11,7 +11,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -83,7 +85,11 @@ GfxDeviceWorker::~GfxDeviceWorker()
     // The render thread has ended: the device goes on this thread.
     if (m_Device != nullptr)
     {
-        DestroyRealGfxDevice();
+        // Another client's device may be the registered one by now.
+        if (GetUncheckedRealGfxDevice() == m_Device)
+            DestroyRealGfxDevice();
+        else
+            KavelDelete(static_cast<GfxDevice*>(m_Device), kMemGfxDevice);
         m_Device = nullptr;
     }
     for (ThreadedStreamBuffer* stream : m_ListStreams)
@@ -146,7 +152,7 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     int32_t id = 0;
     if (!stream.ReadValueType(id))
         return;
-    if (ReplayPlainCommand(id, stream))
+    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream))
     {
         LastGfxCommand.store(id, std::memory_order_relaxed);
         return;
@@ -322,26 +328,14 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     case kGfxCmd_SetTextures:
     {
         int32_t header[2] = {};
-        if (!ReadItem(stream, header) || header[1] < 0)
+        if (!ReadItem(stream, header) || header[1] < 0 || !ReadItems(stream, m_Bindings, header[1], 4))
             return true;
-        // The bindings are used in place.
-        const void* bindings =
-            header[1] > 0 ? stream.GetReadPointer(static_cast<uint32_t>(header[1]) * 12u, 4) : nullptr;
-        device.SetTextures(static_cast<ShaderType>(header[0]), header[1],
-                           static_cast<const GfxTextureBinding*>(bindings));
+        device.SetTextures(static_cast<ShaderType>(header[0]), header[1], header[1] > 0 ? m_Bindings.data() : nullptr);
         return true;
     }
     case kGfxCmd_SetTextureParams:
     {
-        struct ParamsRecord
-        {
-            int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
-            float mipBias;
-            uint8_t hasMipMaps, padding[3];
-            int32_t colorSpace, extraSamplerValue;
-        };
-        static_assert(sizeof(ParamsRecord) == 36, "the texture parameter record is 36 bytes");
-        ParamsRecord p{};
+        GfxTextureParamsRecord p{};
         ReadItem(stream, p);
         device.SetTextureParams(static_cast<TextureID>(p.texture), static_cast<TextureDimension>(p.dimension),
                                 p.filterMode, p.wrapMode, p.anisoLevel, p.hasMipMaps != 0, p.colorSpace, p.mipBias,
@@ -389,13 +383,7 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_RegisterNativeTexture:
     {
-        struct Record
-        {
-            int32_t texture;
-            int64_t native;
-            int32_t dimension;
-        } r{};
-        static_assert(sizeof(Record) == 24, "the native texture record is 24 bytes");
+        GfxNativeTextureRecord r{};
         ReadItem(stream, r, 8);
         device.RegisterNativeTexture(static_cast<TextureID>(r.texture), static_cast<intptr_t>(r.native),
                                      static_cast<TextureDimension>(r.dimension));
@@ -490,9 +478,10 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_SetTextureName:
     case kGfxCmd_SetGpuProgramName:
+    case kGfxCmd_SetBufferName:
     {
         int32_t texture = 0;
-        void* program = nullptr;
+        const void* object = nullptr;
         int32_t length = 0;
         if (id == kGfxCmd_SetTextureName)
         {
@@ -502,21 +491,19 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
         }
         else
         {
-            struct
-            {
-                void* program;
-                int32_t length, padding;
-            } r{};
+            GfxNameHeaderRecord r{};
             ReadItem(stream, r, 8);
-            program = r.program, length = r.length;
+            object = r.object, length = r.length;
         }
         const char* at = length > 0 ? static_cast<const char*>(stream.GetReadPointer(uint32_t(length), 4)) : nullptr;
         // Terminated here whatever the bytes hold.
         const std::string name = at != nullptr ? std::string(at, strnlen(at, size_t(length))) : std::string();
         if (id == kGfxCmd_SetTextureName)
             device.SetTextureName(static_cast<TextureID>(texture), name.c_str());
+        else if (id == kGfxCmd_SetBufferName)
+            device.SetBufferName(GetRealBuffer(static_cast<GfxBuffer*>(const_cast<void*>(object))), name.c_str());
         else
-            device.SetGpuProgramName(static_cast<GpuProgram*>(program), name.c_str());
+            device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(object)), name.c_str());
         return true;
     }
     case kGfxCmd_CreateBlendState:
@@ -563,13 +550,7 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_UpdateConstantBuffer:
     {
-        struct
-        {
-            int32_t nameId, padding;
-            int64_t size;
-            uint8_t hasData, rest[7];
-        } r{};
-        static_assert(sizeof(r) == 24, "the constant buffer record is 24 bytes");
+        GfxConstantBufferRecord r{};
         if (!ReadItem(stream, r, 8) || r.size < 0 || r.size > INT32_MAX)
             return true;
         // The values are used in place.
@@ -597,18 +578,129 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_Clear:
     {
-        struct ClearRecord
-        {
-            uint32_t flags;
-            float color[4];
-            float depth;
-            int32_t stencil;
-        };
-        static_assert(sizeof(ClearRecord) == 28, "the clear record is 28 bytes");
-        ClearRecord clear{};
+        GfxClearRecord clear{};
         ReadItem(stream, clear);
         device.Clear(clear.flags, clear.color, clear.depth, clear.stencil);
         stream.ReadReleaseData();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+template <class T>
+bool GfxDeviceWorker::ReadItems(ThreadedStreamBuffer& stream, std::vector<T>& items, int32_t count, uint32_t alignment)
+{
+    items.resize(static_cast<size_t>(count));
+    for (T& item : items)
+        if (!ReadItem(stream, item, alignment))
+            return false;
+    return true;
+}
+
+bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_CreateIndexBuffer:
+    case kGfxCmd_CreateVertexBuffer:
+    case kGfxCmd_DeleteBuffer:
+    {
+        GfxBuffer* buffer = nullptr;
+        ReadItem(stream, buffer, 8);
+        stream.ReadReleaseData();
+        ThreadedBuffer* threaded = GetThreadedBuffer(buffer);
+        if (threaded == nullptr)
+            return true;
+        if (id == kGfxCmd_CreateIndexBuffer)
+            threaded->realBuffer = device.CreateIndexBuffer();
+        else if (id == kGfxCmd_CreateVertexBuffer)
+            threaded->realBuffer = device.CreateVertexBuffer();
+        else
+        {
+            device.DeleteBuffer(threaded->realBuffer);
+            DeleteThreadedBuffer(buffer);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateBuffer:
+    {
+        GfxBufferUpdateRecord r{};
+        // Copied: reading the data hands the bytes before it back.
+        if (!ReadItem(stream, r, 8) || r.size < 0 || (r.hasData != 0 && r.size > UINT32_MAX))
+            return true;
+        const uint8_t* data = r.hasData != 0 ? ReadBulkData(stream, uint32_t(r.size), (r.flags & 1) != 0) : nullptr;
+        device.UpdateBuffer(GetRealBuffer(r.buffer), r.usageMode, r.dataKind, size_t(r.size), data, r.flags);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_EndBufferWrite:
+    {
+        GfxBufferWriteRecord r{};
+        if (!ReadItem(stream, r, 8) || r.size < 0 || r.size > UINT32_MAX)
+            return true;
+        const uint8_t* data = ReadBulkData(stream, uint32_t(r.size), false);
+        GfxBuffer* real = GetRealBuffer(r.buffer);
+        const uint64_t bufferSize = real != nullptr ? uint64_t(real->size) : 0;
+        const uint64_t offset = uint64_t(r.offset), size = uint64_t(r.size);
+        if (r.offset < 0 || offset > bufferSize || size > bufferSize || offset + size > bufferSize)
+            LogWorkerError("Illegal offset/size in BeginBufferWrite()", __LINE__);
+        else if (void* at = device.BeginBufferWrite(real, size_t(offset), size_t(size)))
+        {
+            std::memcpy(at, data, size_t(size));
+            device.EndBufferWrite(real, size_t(size));
+        }
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_DrawBuffers:
+    {
+        GfxDrawHeaderRecord h{};
+        if (!ReadItem(stream, h, 8) || h.streamCount < 0 || h.rangeCount < 0 ||
+            !ReadItems(stream, m_Streams, h.streamCount, 8) || !ReadItems(stream, m_Ranges, h.rangeCount, 4))
+            return true;
+        for (VertexStreamBinding& binding : m_Streams)
+            binding.buffer = GetRealBuffer(binding.buffer);
+        device.DrawBuffers(GetRealBuffer(h.indexBuffer), m_Streams.data(), h.streamCount, m_Ranges.data(),
+                           h.rangeCount, ResolveVertexDeclaration(h.declaration, device), h.channels);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_CreateGpuSkinPoseBuffer:
+    case kGfxCmd_DeleteGpuSkinPoseBuffer:
+    {
+        GpuSkinPoseBuffer* handle = nullptr;
+        ReadItem(stream, handle, 8);
+        stream.ReadReleaseData();
+        if (handle == nullptr)
+            return true;
+        ThreadedGPUSkinPoseBuffer* poseBuffer = GetThreadedPoseBuffer(handle);
+        if (id == kGfxCmd_CreateGpuSkinPoseBuffer)
+            poseBuffer->realPoseBuffer = device.CreateGpuSkinPoseBuffer();
+        else
+        {
+            // A device that cannot skin on the GPU never made one.
+            if (poseBuffer->realPoseBuffer != nullptr)
+                device.DeleteGpuSkinPoseBuffer(poseBuffer->realPoseBuffer);
+            KavelDelete(poseBuffer, kMemGfxThread);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateSkinPoseBuffer:
+    {
+        GpuSkinPoseBuffer* handle = nullptr;
+        int32_t count = 0;
+        ReadItem(stream, handle, 8);
+        if (!ReadItem(stream, count) || count < 0 || count > int32_t(UINT32_MAX / 64))
+            return true;
+        const uint8_t* bones = ReadBulkData(stream, uint32_t(count) * 64u, false);
+        device.UpdateSkinPoseBuffer(GetRealPoseBuffer(handle), reinterpret_cast<const Matrix4x4f*>(bones), count);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
         return true;
     }
     default:
@@ -705,12 +797,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     {
     case kGfxCmd_CaptureScreenshot:
     {
-        struct Record
-        {
-            int32_t x, y, width, height;
-            uint8_t* pixels;
-            bool* result;
-        } r{};
+        GfxScreenshotRecord r{};
         ReadItem(stream, r, 8);
         stream.ReadReleaseData();
         const bool ok = device.CaptureScreenshot(r.x, r.y, r.width, r.height, r.pixels);
@@ -720,12 +807,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     }
     case kGfxCmd_ReadbackImage:
     {
-        struct Record
-        {
-            ImageReference* image;
-            int32_t x, y, width, height, destX, destY;
-            bool* result;
-        } r{};
+        GfxReadbackRecord r{};
         ReadItem(stream, r, 8);
         const bool ok = r.image != nullptr && device.ReadbackImage(*r.image, r.x, r.y, r.width, r.height, r.destX, r.destY);
         if (r.result != nullptr)
@@ -743,11 +825,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     }
     case kGfxCmd_CreateSparseTexture:
     {
-        struct Record
-        {
-            int32_t texture, width, height, format, mipCount, colorSpace;
-            GfxDevice::SparseTileSize* result;
-        } r{};
+        GfxSparseTextureRecord r{};
         ReadItem(stream, r, 8);
         const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(
             static_cast<TextureID>(r.texture), r.width, r.height, r.format, r.mipCount, r.colorSpace);
@@ -804,14 +882,7 @@ void GfxDeviceWorker::WaitOnCPUFence(int32_t fence)
 
 void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
 {
-    struct Header
-    {
-        uint8_t signal;
-        uint8_t hasParameters;
-        uint8_t padding[2];
-        int32_t frame;
-    };
-    Header header{};
+    GfxPresentHeaderRecord header{};
     if (!stream.ReadValueType(header))
         return;
     if (header.hasParameters != 0)

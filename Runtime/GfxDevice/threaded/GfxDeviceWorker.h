@@ -84,6 +84,11 @@ private:
     // scratch (streamed) or in place. Hands back everything read before it.
     const uint8_t* ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
     void UploadTexture(int32_t id, ThreadedStreamBuffer& stream);
+    // Buffers, pose buffers and draws through the client's handles.
+    bool ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // Reads count items of T one by one into items; false when one is missing.
+    template <class T> bool ReadItems(ThreadedStreamBuffer& stream, std::vector<T>& items, int32_t count,
+                                      uint32_t alignment);
     // Commands whose caller waits for the reply that follows.
     void ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
@@ -99,6 +104,11 @@ private:
     void Reply() { m_Reply.Signal(); }
 
     std::vector<char> m_Scratch;
+    // Per-item arrays of the payload gathered for one call: the ring may
+    // have wrapped between two items, so they are never used in place.
+    std::vector<GfxTextureBinding> m_Bindings;
+    std::vector<VertexStreamBinding> m_Streams;
+    std::vector<DrawRange> m_Ranges;
     Semaphore m_PresentDone;
     Semaphore m_CPUFence;
     Semaphore m_Reply;
