@@ -1,7 +1,9 @@
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Textures/Image/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <algorithm>
 #include <atomic>
@@ -455,6 +459,127 @@ TEST_F(GfxDeviceClientTest, ClientsShareOneDeclarationCacheAndOneRealDeclaration
     KavelDelete(m_Client, kMemGfxDevice);
     m_Client = nullptr;
     EXPECT_EQ(GetThreadedVertexDeclarationCache(), nullptr);
+}
+
+// Notes which thread each gated operation reached the device on.
+class GateDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    void SetViewport(const RectInt&) override { Note("SetViewport"); }
+    void SetTextureParams(TextureID, TextureDimension, int32_t, int32_t, int32_t, bool, int32_t, float,
+                          int32_t) override
+    {
+        Note("SetTextureParams");
+    }
+    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, int32_t, int32_t) override
+    {
+        Note("UploadTexture2D");
+    }
+    void CopyTexture(TextureID, TextureID) override { Note("CopyTexture"); }
+    void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,
+                     const ShaderChannelBindings&) override
+    {
+        Note("DrawBuffers");
+    }
+    void AdvanceDynamicVBOFrame(uint32_t) override { Note("AdvanceDynamicVBOFrame"); }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer*, const Matrix4x4f*, int32_t) override { Note("UpdateSkinPoseBuffer"); }
+
+    std::thread::id testThread = std::this_thread::get_id();
+    std::map<std::string, bool> onTestThread;
+
+private:
+    void Note(const std::string& name)
+    {
+        Mutex::AutoLock lock(m_Lock);
+        onTestThread[name] = std::this_thread::get_id() == testThread;
+    }
+    Mutex m_Lock;
+};
+
+TEST_F(GfxDeviceClientTest, WhileThisThreadOwnsTheDeviceOnlyTheGatedCallsTravelToTheRenderThread)
+{
+    GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+    { return KavelNew<GateDevice>(kMemGfxDevice, renderer); };
+    GfxDeviceClient& client = Make(true);
+    GpuSkinPoseBuffer* pose = client.CreateGpuSkinPoseBuffer();
+    const uint8_t pixels[4] = {};
+    const Matrix4x4f bones[1] = {};
+    client.AcquireThreadOwnership();
+    client.SetViewport(RectInt{0, 0, 4, 4});
+    client.SetTextureParams(11, kTexDim2D, 0, 0, 0, false, 0, 0.0f, 0);
+    client.UploadTexture2D(11, kTexDim2D, pixels, sizeof pixels, 1, 1, 4, 1, 0, 0, 0);
+    client.CopyTexture(11, 12);
+    client.DrawBuffers(nullptr, nullptr, 0, nullptr, 0, nullptr, ShaderChannelBindings());
+    client.AdvanceDynamicVBOFrame(3);
+    client.UpdateSkinPoseBuffer(pose, bones, 1);
+    client.ReleaseThreadOwnership();
+    client.DeleteGpuSkinPoseBuffer(pose);
+    client.FinishRendering();
+
+    const struct
+    {
+        const char* call;
+        bool onTestThread;
+    } gates[] = {{"SetViewport", true},          {"SetTextureParams", false}, {"UploadTexture2D", false},
+                 {"CopyTexture", false},         {"DrawBuffers", false},      {"AdvanceDynamicVBOFrame", false},
+                 {"UpdateSkinPoseBuffer", false}};
+    const GateDevice& device = static_cast<GateDevice&>(*client.GetRealDevice());
+    for (const auto& gate : gates)
+    {
+        const auto found = device.onTestThread.find(gate.call);
+        ASSERT_NE(found, device.onTestThread.end()) << gate.call;
+        EXPECT_EQ(found->second, gate.onTestThread) << gate.call;
+    }
+}
+
+TEST_F(GfxDeviceClientTest, RenderTargetsAreTrackedHereAndResolvedOnTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    // Client records without a real surface stand for the back buffer.
+    GfxClientSurfaceRecord color{}, depth{};
+    color.desc.width = color.desc.height = 64;
+    color.desc.colorSurface = 1;
+    depth.desc.width = depth.desc.height = 32;
+    RenderTargetSetup setup;
+    setup.color[0] = setup.color[1] = &color.desc;
+    setup.depth = &depth.desc;
+    setup.colorCount = 2;
+    {
+        LogCapture log;
+        client.SetRenderTargets(setup);
+        EXPECT_TRUE(log.Contains("Dimensions of color surface does not match dimensions of depth surface"));
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), &color.desc);
+    for (int i = 2; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
+        EXPECT_EQ(client.GetActiveRenderColorSurface(i), nullptr);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls.front(), "SetRenderTargets 2 bb bb bb -1 0");
+
+    // A back-buffer colour surface never disagrees with its depth surface.
+    setup.color[0] = client.GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    {
+        LogCapture log;
+        client.SetRenderTargets(setup);
+        EXPECT_FALSE(log.Contains("Dimensions of color surface"));
+    }
+    RecordingGfxDevice other;
+    client.CopyStateFrom(other);
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 0);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), nullptr);
+}
+
+TEST_F(GfxDeviceClientTest, TheQuitCommandIsTheLastTheRenderThreadRuns)
+{
+    GfxDeviceClient& client = Make(true);
+    client.SetViewport(RectInt{0, 0, 1, 1});
+    KavelDelete(m_Client, kMemGfxDevice);
+    m_Client = nullptr;
+    EXPECT_EQ(LastGfxCommand.load(), kGfxCmd_Quit);
 }
 
 // Fences, readbacks, presents, ownership flips and program requests from two

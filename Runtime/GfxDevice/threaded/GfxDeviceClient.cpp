@@ -84,8 +84,6 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, const GfxDeviceC
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    ReleaseThreadedVertexDeclarationCache();
-    m_DeclarationCache = nullptr;
     ReleaseImmediateAndDefaultBuffers();
     if (m_Threaded && m_RealDevice != nullptr)
     {
@@ -93,6 +91,9 @@ GfxDeviceClient::~GfxDeviceClient()
         writer.WriteCommand(kGfxCmd_Quit);
         PublishAndWait();
     }
+    // Only now: draws still queued for the render thread read the wrappers.
+    ReleaseThreadedVertexDeclarationCache();
+    m_DeclarationCache = nullptr;
     // The worker stops the render thread and destroys the real device.
     delete m_Worker;
     m_Worker = nullptr;
