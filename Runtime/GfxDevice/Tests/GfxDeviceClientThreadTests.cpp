@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -70,6 +71,44 @@ void RunBufferScenario(GfxDevice& device)
     device.DeleteGpuSkinPoseBuffer(pose);
     device.DeleteBuffer(indices);
     device.DeleteBuffer(vertices);
+}
+
+// A render texture's life: records, platform surfaces, a pass into it and
+// the operations that name surfaces.
+void RunSurfaceScenario(GfxDevice& device)
+{
+    RenderSurfaceHandle color = device.AllocRenderSurface(true);
+    RenderSurfaceHandle depth = device.AllocRenderSurface(false);
+    color->textureID = 21;
+    color->dim = depth->dim = kTexDim2D;
+    color->width = depth->width = 64;
+    color->height = depth->height = 32;
+    EXPECT_TRUE(device.CreateColorRenderSurfacePlatform(color, 4));
+    EXPECT_TRUE(device.CreateDepthRenderSurfacePlatform(depth, 2));
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float black[4] = {};
+    device.Clear(kGfxClearColor, black, 1.0f, 0);
+    device.DiscardContents(color);
+    RenderSurfaceHandle copy = device.AllocRenderSurface(true);
+    device.CopyRenderSurfaceDescription(copy, color);
+    device.AliasRenderSurfacePlatform(copy, 22);
+    device.ResolveColorSurface(color, copy);
+    device.ResolveDepthIntoTexture(color, depth);
+    device.SetRenderSurfaceMode(color, 1, 2);
+    device.GrabIntoRenderTexture(color, depth, 1, 2, 3, 4);
+    device.SetRenderSurfaceName(color, "target");
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(setup);
+    for (RenderSurfaceHandle surface : {copy, color, depth})
+    {
+        device.DestroyRenderSurfacePlatform(surface);
+        device.DeallocRenderSurface(surface);
+    }
 }
 
 // One call of every operation the client records and the render thread
@@ -173,6 +212,7 @@ void RunScenario(GfxDevice& device)
     device.AsyncResourceUpload(2, 16);
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
     RunBufferScenario(device);
+    RunSurfaceScenario(device);
     device.FlushRendering();
     device.EndFrame();
     device.PresentFrameNoArgs();
@@ -571,6 +611,45 @@ TEST_F(GfxDeviceClientTest, RenderTargetsAreTrackedHereAndResolvedOnTheRenderThr
     EXPECT_EQ(client.GetActiveRenderTargetCount(), 0);
     EXPECT_EQ(client.GetActiveRenderColorSurface(0), nullptr);
     EXPECT_EQ(client.GetActiveRenderDepthSurface(), nullptr);
+}
+
+TEST_F(GfxDeviceClientTest, ContentStatesFollowClearsDrawsAndUnbindsWhileStatisticsRun)
+{
+    GfxDeviceClient& client = Make(true);
+    RenderSurfaceHandle color = client.AllocRenderSurface(true);
+    RenderTargetSetup target, backBuffer;
+    target.color[0] = color;
+    target.colorCount = 1;
+    backBuffer.color[0] = client.GetBackBufferColorSurface();
+    backBuffer.colorCount = 1;
+    const float black[4] = {};
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        int32_t state;
+    } steps[] = {
+        {"bound", [&] { client.SetRenderTargets(target); }, 0},
+        {"cleared", [&] { client.Clear(kGfxClearColor, black, 1.0f, 0); }, 1},
+        {"depth cleared", [&] { client.Clear(kGfxClearDepth, black, 1.0f, 0); }, 1},
+        {"drawn", [&] { client.BeforeDrawCall(); }, 2},
+        {"unbound", [&] { client.SetRenderTargets(backBuffer); }, 3},
+        {"reset", [&] { client.ResetSurfaceContentState(color); }, 0},
+        {"cleared again", [&] { client.SetRenderTargets(target), client.Clear(kGfxClearColor, black, 1.0f, 0); }, 1},
+        {"discarded", [&] { client.DiscardContents(color); }, 0},
+        {"drawn again", [&] { client.BeforeDrawCall(); }, 2},
+        {"all reset", [&] { client.ResetActiveTargetsContentState(); }, 0},
+        {"statistics ended", [&] { client.EndFrameStats(); }, 0},
+        {"cleared without statistics", [&] { client.Clear(kGfxClearColor, black, 1.0f, 0); }, 0},
+    };
+    client.BeginFrameStats();
+    for (const auto& step : steps)
+    {
+        step.run();
+        EXPECT_EQ(reinterpret_cast<GfxClientSurfaceRecord*>(color)->contentState, step.state) << step.step;
+    }
+    client.SetRenderTargets(backBuffer);
+    client.DeallocRenderSurface(color);
 }
 
 TEST_F(GfxDeviceClientTest, TheQuitCommandIsTheLastTheRenderThreadRuns)

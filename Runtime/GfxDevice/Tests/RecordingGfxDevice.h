@@ -17,7 +17,16 @@
 class RecordingGfxDevice : public FakeThreadableDevice
 {
 public:
-    using FakeThreadableDevice::FakeThreadableDevice;
+    explicit RecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x) : FakeThreadableDevice(renderer)
+    {
+        // Back buffers of its own, so that targets falling back to them show.
+        for (bool color : {true, false})
+        {
+            RenderSurfaceHandle& surface = color ? m_BackBufferColor : m_BackBufferDepth;
+            surface = GfxDevice::AllocRenderSurface(color);
+            surface->backBuffer = 1;
+        }
+    }
 
     std::vector<std::string> calls;
     std::atomic<int> programRequests{0};
@@ -189,9 +198,79 @@ public:
         FakeThreadableDevice::SetRenderTargets(setup);
         std::string text = "SetRenderTargets " + std::to_string(setup.colorCount);
         for (int i = 0; i < setup.colorCount; ++i)
-            text += setup.color[i] == GetBackBufferColorSurface() ? " bb" : " other";
-        text += setup.depth == GetBackBufferDepthSurface() ? " bb" : " other";
+            text += " " + SurfaceName(setup.color[i]);
+        text += " " + SurfaceName(setup.depth);
         Add(text + " " + std::to_string(setup.cubemapFace) + " " + std::to_string(setup.flags));
+    }
+    // Surfaces are named by allocation order; the description travels with them.
+    RenderSurfaceHandle AllocRenderSurface(bool color) override
+    {
+        RenderSurfaceHandle surface = FakeThreadableDevice::AllocRenderSurface(color);
+        m_Surfaces.push_back(surface);
+        Add("AllocRenderSurface " + SurfaceName(surface) + " " + std::to_string(color));
+        return surface;
+    }
+    void DeallocRenderSurface(RenderSurfaceHandle surface) override
+    {
+        Add("DeallocRenderSurface " + SurfaceName(surface));
+        FakeThreadableDevice::DeallocRenderSurface(surface);
+    }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t format) override
+    {
+        Add("CreateColorRenderSurfacePlatform " + Described(surface) + std::to_string(format));
+        return platformSurfacesSucceed;
+    }
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t format) override
+    {
+        Add("CreateDepthRenderSurfacePlatform " + Described(surface) + std::to_string(format));
+        return platformSurfacesSucceed;
+    }
+    void AliasRenderSurfacePlatform(RenderSurfaceHandle surface, TextureID source) override
+    {
+        Add("AliasRenderSurfacePlatform " + Described(surface) + std::to_string(source));
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override
+    {
+        Add("DestroyRenderSurfacePlatform " + SurfaceName(surface));
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { Add("DiscardContents " + SurfaceName(surface)); }
+    void CopyRenderSurfaceDescription(RenderSurfaceHandle destination, RenderSurfaceHandle source) override
+    {
+        Add("CopyRenderSurfaceDescription " + SurfaceName(destination) + " " + SurfaceName(source));
+        FakeThreadableDevice::CopyRenderSurfaceDescription(destination, source);
+    }
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
+    {
+        Add("ResolveColorSurface " + SurfaceName(source) + " " + SurfaceName(destination));
+    }
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override
+    {
+        Add("ResolveDepthIntoTexture " + SurfaceName(color) + " " + SurfaceName(depth));
+    }
+    void SetRenderSurfaceMode(RenderSurfaceHandle surface, int32_t mode, int32_t face) override
+    {
+        Add("SetRenderSurfaceMode " + SurfaceName(surface) + " " + Ints({mode, face}));
+    }
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override
+    {
+        Add("GrabIntoRenderTexture " + SurfaceName(color) + " " + SurfaceName(depth) + " " +
+            Ints({x, y, width, height}));
+    }
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override
+    {
+        Add("SetRenderSurfaceName " + SurfaceName(surface) + " " + name);
+    }
+    std::string SurfaceName(RenderSurfaceHandle surface)
+    {
+        if (surface == nullptr)
+            return "null";
+        if (surface == GetBackBufferColorSurface() || surface == GetBackBufferDepthSurface())
+            return "bb";
+        for (size_t i = 0; i < m_Surfaces.size(); ++i)
+            if (m_Surfaces[i] == surface)
+                return "surface" + std::to_string(i);
+        return "other";
     }
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t size, int32_t width,
                          int32_t height, int32_t format, int32_t mips, uint32_t flags, int32_t mode,
@@ -385,6 +464,13 @@ private:
         static std::vector<uint8_t> none;
         return none;
     }
+    std::string Described(RenderSurfaceHandle surface)
+    {
+        return SurfaceName(surface) + " " +
+               Ints({int(surface->textureID), surface->width, surface->height, surface->samples, surface->dim,
+                     surface->colorSurface});
+    }
+    std::vector<RenderSurfaceHandle> m_Surfaces;
     std::vector<const void*> m_States;
     std::vector<const GfxBuffer*> m_Buffers;
     std::vector<std::vector<uint8_t>> m_Storage;

@@ -118,3 +118,25 @@ struct GfxNameHeaderRecord
     int32_t length, padding;
 };
 static_assert(sizeof(GfxNameHeaderRecord) == 16, "the name header is 16 bytes");
+
+struct GfxSurfacePairRecord
+{
+    RenderSurface* first;
+    RenderSurface* second;
+};
+static_assert(sizeof(GfxSurfacePairRecord) == 16, "a surface pair is 16 bytes");
+
+struct GfxSurfaceModeRecord
+{
+    RenderSurface* surface;
+    int32_t mode, face;
+};
+static_assert(sizeof(GfxSurfaceModeRecord) == 16, "the surface mode record is 16 bytes");
+
+struct GfxGrabRecord
+{
+    RenderSurface* color;
+    RenderSurface* depth;
+    int32_t x, y, width, height;
+};
+static_assert(sizeof(GfxGrabRecord) == 32, "the grab record is 32 bytes");

@@ -192,6 +192,7 @@ void GfxDeviceClient::SetDeviceSetting(int32_t value)
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
 {
+    MarkActiveTargets(1, (clearFlags & kGfxClearColor) != 0, (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
     if (!m_Serialize)
         return m_RealDevice->Clear(clearFlags, color, depth, stencil);
     const GfxClearRecord record{clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
@@ -803,6 +804,21 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int32_t count = std::max(0, std::min(setup.colorCount, int32_t(RenderTargetSetup::kMaxColorSurfaces)));
+    if (m_Stats.timing.inFrame)
+    {
+        // Surfaces unbound after being cleared or drawn into are left with content.
+        auto leave = [](RenderSurfaceHandle surface)
+        {
+            GfxClientSurfaceRecord* record = reinterpret_cast<GfxClientSurfaceRecord*>(surface);
+            if (record != nullptr && record->contentState != 0)
+                record->contentState = 3;
+        };
+        for (int32_t i = 0; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
+            if (m_ActiveColor[i] != nullptr && (i >= count || setup.color[i] != m_ActiveColor[i]))
+                leave(m_ActiveColor[i]);
+        if (m_ActiveDepth != setup.depth)
+            leave(m_ActiveDepth);
+    }
     for (int32_t i = 0; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
     m_ActiveDepth = setup.depth;
@@ -843,6 +859,88 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
     writer.WritePtr(destination);
 }
 
+namespace
+{
+void SetContentState(RenderSurfaceHandle surface, int32_t state)
+{
+    if (surface != nullptr)
+        reinterpret_cast<GfxClientSurfaceRecord*>(surface)->contentState = state;
+}
+
+} // namespace
+
+void GfxDeviceClient::MarkActiveTargets(int32_t state, bool color, bool depth)
+{
+    if (!m_Stats.timing.inFrame)
+        return;
+    if (color)
+        for (RenderSurfaceHandle surface : m_ActiveColor)
+            SetContentState(surface, state);
+    if (depth)
+        SetContentState(m_ActiveDepth, state);
+}
+
+void GfxDeviceClient::BeforeDrawCall()
+{
+    MarkActiveTargets(2, true, true);
+}
+
+void GfxDeviceClient::ResetActiveTargetsContentState()
+{
+    for (RenderSurfaceHandle surface : m_ActiveColor)
+        SetContentState(surface, 0);
+    SetContentState(m_ActiveDepth, 0);
+}
+
+void GfxDeviceClient::ResetSurfaceContentState(RenderSurfaceHandle surface)
+{
+    SetContentState(surface, 0);
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ResolveDepthIntoTexture(GetRealSurfaceOf(color), GetRealSurfaceOf(depth));
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+    WriteRecord(writer, GfxSurfacePairRecord{color, depth}, 8);
+}
+
+void GfxDeviceClient::SetRenderSurfaceMode(RenderSurfaceHandle surface, int32_t mode, int32_t face)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRenderSurfaceMode(GetRealSurfaceOf(surface), mode, face);
+    const GfxSurfaceModeRecord record{surface, mode, face};
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SetRenderSurfaceMode);
+    WriteRecord(writer, record, 8);
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (!m_Serialize)
+        m_RealDevice->SetBackBufferColorDepthSurface(GetRealSurfaceOf(color), GetRealSurfaceOf(depth));
+    else
+    {
+        GfxCommandWriter writer = Writer();
+        writer.WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
+        writer.WritePtr(color);
+        writer.WritePtr(depth);
+        writer.Publish();
+    }
+    // The client's back-buffer records keep their own real records.
+    for (auto [record, source] : {std::pair{m_BackBufferColor, color}, std::pair{m_BackBufferDepth, depth}})
+    {
+        if (source == nullptr)
+            continue;
+        GfxClientSurfaceRecord* to = reinterpret_cast<GfxClientSurfaceRecord*>(record);
+        RenderSurface* real = to->realSurface;
+        std::memcpy(to, source, kGfxClientSurfaceRecordSize);
+        to->realSurface = real;
+        to->desc.backBuffer = 1;
+    }
+}
+
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (surface == nullptr)
@@ -863,38 +961,106 @@ RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) 
     return index >= 0 && index < RenderTargetSetup::kMaxColorSurfaces ? m_ActiveColor[index] : nullptr;
 }
 
+bool GfxDeviceClient::CreatePlatformSurface(RenderSurfaceHandle surface, int32_t format, bool color)
+{
+    if (m_Serialize)
+    {
+        // A failure shows later in the records' flags.
+        GfxCommandWriter writer = Writer();
+        writer.WriteCommand(color ? kGfxCmd_CreateColorRenderSurfacePlatform
+                                  : kGfxCmd_CreateDepthRenderSurfacePlatform);
+        writer.WritePtr(surface);
+        writer.WriteI32(format);
+        return true;
+    }
+    RenderSurface* real = GetRealSurfaceOf(surface);
+    if (real == nullptr)
+        return false;
+    std::memcpy(real, surface, sizeof(RenderSurface));
+    const bool made = color ? m_RealDevice->CreateColorRenderSurfacePlatform(real, format)
+                            : m_RealDevice->CreateDepthRenderSurfacePlatform(real, format);
+    if (!made)
+        surface->flags |= kSurfaceNoPlatformObject, real->flags |= kSurfaceNoPlatformObject;
+    return made;
+}
+
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t colorFormat)
 {
-    if (!m_Serialize)
-    {
-        RenderSurface* real = GetRealSurfaceOf(surface);
-        if (real == nullptr)
-            return false;
-        std::memcpy(real, surface, sizeof(RenderSurface));
-        return m_RealDevice->CreateColorRenderSurfacePlatform(real, colorFormat);
-    }
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
-    writer.WritePtr(surface);
-    writer.WriteI32(colorFormat);
-    return true;
+    return CreatePlatformSurface(surface, colorFormat, true);
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t depthFormat)
 {
+    return CreatePlatformSurface(surface, depthFormat, false);
+}
+
+RenderSurfaceHandle GfxDeviceClient::AllocRenderSurface(bool colorSurface)
+{
+    void* memory = KAVEL_MALLOC_ALIGNED(kMemGfxThread, kGfxClientSurfaceRecordSize, 16);
+    std::memset(memory, 0, kGfxClientSurfaceRecordSize);
+    GfxClientSurfaceRecord* record = static_cast<GfxClientSurfaceRecord*>(memory);
+    record->desc.samples = 1;
+    record->desc.dim = kTexDim2D;
+    record->desc.colorSurface = colorSurface ? 1 : 0;
+    if (!m_Serialize)
+        record->realSurface = m_RealDevice->AllocRenderSurface(colorSurface);
+    else
+    {
+        GfxCommandWriter writer = Writer();
+        writer.WriteCommand(kGfxCmd_AllocRenderSurface);
+        writer.WritePtr(record);
+        writer.WriteB8(colorSurface);
+    }
+    return &record->desc;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceHandle surface)
+{
+    if (surface == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        // The render thread frees both records.
+        GfxCommandWriter writer = Writer();
+        writer.WriteCommand(kGfxCmd_DeallocRenderSurface);
+        writer.WritePtr(surface);
+        return;
+    }
+    if (RenderSurface* real = GetRealSurfaceOf(surface))
+        m_RealDevice->DeallocRenderSurface(real);
+    KAVEL_FREE(kMemGfxThread, surface);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDescription(RenderSurfaceHandle destination, RenderSurfaceHandle source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // The whole record but the destination's own real record.
+    GfxClientSurfaceRecord* to = reinterpret_cast<GfxClientSurfaceRecord*>(destination);
+    RenderSurface* real = to->realSurface;
+    std::memcpy(to, source, kGfxClientSurfaceRecordSize);
+    to->realSurface = real;
+    if (!m_Serialize)
+        return m_RealDevice->CopyRenderSurfaceDescription(real, GetRealSurfaceOf(source));
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_CopyRenderSurfaceDescription);
+    writer.WritePtr(destination);
+    writer.WritePtr(source);
+}
+
+void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceHandle surface, TextureID sourceTexture)
+{
     if (!m_Serialize)
     {
         RenderSurface* real = GetRealSurfaceOf(surface);
-        if (real == nullptr)
-            return false;
-        std::memcpy(real, surface, sizeof(RenderSurface));
-        return m_RealDevice->CreateDepthRenderSurfacePlatform(real, depthFormat);
+        if (real != nullptr)
+            std::memcpy(real, surface, sizeof(RenderSurface));
+        return m_RealDevice->AliasRenderSurfacePlatform(real, sourceTexture);
     }
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_CreateDepthRenderSurfacePlatform);
+    writer.WriteCommand(kGfxCmd_AliasRenderSurfacePlatform);
     writer.WritePtr(surface);
-    writer.WriteI32(depthFormat);
-    return true;
+    writer.WriteI32(int32_t(sourceTexture));
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)
@@ -1261,11 +1427,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     if (!m_Serialize)
         return m_RealDevice->GrabIntoRenderTexture(GetRealSurfaceOf(color), GetRealSurfaceOf(depth), x, y, width,
                                                    height);
-    struct
-    {
-        RenderSurfaceHandle color, depth;
-        int32_t x, y, width, height;
-    } record{color, depth, x, y, width, height};
+    const GfxGrabRecord record{color, depth, x, y, width, height};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_GrabIntoRenderTexture);
     WriteRecord(writer, record, 8);
@@ -1366,6 +1528,18 @@ void WriteName(GfxCommandWriter& writer, const char* name, uint32_t length)
     std::memcpy(at, name, length - 1);
     at[length - 1] = '\0';
 }
+
+// A command naming an object: its header, then the name.
+void WriteNamed(GfxCommandWriter& writer, GfxCommand id, const void* object, const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    const uint32_t length = static_cast<uint32_t>(std::strlen(name)) + 1;
+    const GfxNameHeaderRecord header{object, int32_t(length), 0};
+    writer.WriteCommand(id);
+    WriteRecord(writer, header, 8);
+    WriteName(writer, name, length);
+}
 } // namespace
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
@@ -1386,12 +1560,8 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     if (!m_Serialize)
         return m_RealDevice->SetGpuProgramName(program, name);
     MarkRecordingFailed();
-    const uint32_t length = static_cast<uint32_t>(name != nullptr ? std::strlen(name) : 0) + 1;
-    const GfxNameHeaderRecord header{program, int32_t(length), 0};
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetGpuProgramName);
-    WriteRecord(writer, header, 8);
-    WriteName(writer, name != nullptr ? name : "", length);
+    WriteNamed(writer, kGfxCmd_SetGpuProgramName, program, name);
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -1399,12 +1569,17 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
     if (!m_Serialize)
         return m_RealDevice->SetBufferName(GetRealBuffer(buffer), name);
     MarkRecordingFailed();
-    const uint32_t length = static_cast<uint32_t>(name != nullptr ? std::strlen(name) : 0) + 1;
-    const GfxNameHeaderRecord header{buffer, int32_t(length), 0};
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetBufferName);
-    WriteRecord(writer, header, 8);
-    WriteName(writer, name != nullptr ? name : "", length);
+    WriteNamed(writer, kGfxCmd_SetBufferName, buffer, name);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRenderSurfaceName(GetRealSurfaceOf(surface), name);
+    MarkRecordingFailed();
+    GfxCommandWriter writer = Writer();
+    WriteNamed(writer, kGfxCmd_SetRenderSurfaceName, surface, name);
 }
 
 void GfxDeviceClient::SubmitPendingCommands()

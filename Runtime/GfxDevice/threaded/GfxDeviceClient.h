@@ -129,15 +129,24 @@ public:
     void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
+    void ResetActiveTargetsContentState() override;
+    void ResetSurfaceContentState(RenderSurfaceHandle surface) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
     int32_t GetActiveRenderTargetCount() const override { return m_ActiveCount; }
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     int32_t GetRenderSurfaceRecordSize(bool) const override { return kGfxClientSurfaceRecordSize; }
+    RenderSurfaceHandle AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurfaceHandle surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t colorFormat) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void CopyRenderSurfaceDescription(RenderSurfaceHandle destination, RenderSurfaceHandle source) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceHandle surface, TextureID sourceTexture) override;
     bool IsRenderTargetConfigValid(int32_t width, int32_t height, int32_t colorFormat, int32_t depthFormat) override;
+    void SetRenderSurfaceMode(RenderSurfaceHandle surface, int32_t mode, int32_t face) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
@@ -179,7 +188,7 @@ public:
                        int32_t destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
-    void BeforeDrawCall() override {}
+    void BeforeDrawCall() override;
     void SetActiveContext(void* context) override;
     void ResetFrameStats() override;
     void BeginFrameStats() override;
@@ -191,6 +200,8 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    RenderSurfaceHandle GetRealRenderSurface(RenderSurfaceHandle surface) override { return GetRealSurfaceOf(surface); }
     void ReloadResources() override {}
     void SubmitPendingCommands() override;
     int32_t GetDefaultRenderTextureFormat() override;
@@ -231,6 +242,10 @@ private:
     State* FindOrCreateState(std::map<Desc, GfxClientStateRecord<Desc, State>, BytewiseLess<Desc>>& map,
                              const Desc& desc, int32_t command);
     void PointBackBuffersAtRealDevice();
+    // Content states change only while frame statistics are collected.
+    void MarkActiveTargets(int32_t state, bool color, bool depth);
+    // A platform surface of the real record, made from the client's description.
+    bool CreatePlatformSurface(RenderSurfaceHandle surface, int32_t format, bool color);
     // A client buffer of the kind, its real buffer made or asked for.
     GfxBuffer* CreateBuffer(GfxBufferKind kind);
     void ResetMatrixState();

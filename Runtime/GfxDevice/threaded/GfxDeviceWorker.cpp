@@ -479,6 +479,7 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     case kGfxCmd_SetTextureName:
     case kGfxCmd_SetGpuProgramName:
     case kGfxCmd_SetBufferName:
+    case kGfxCmd_SetRenderSurfaceName:
     {
         int32_t texture = 0;
         const void* object = nullptr;
@@ -502,6 +503,9 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
             device.SetTextureName(static_cast<TextureID>(texture), name.c_str());
         else if (id == kGfxCmd_SetBufferName)
             device.SetBufferName(GetRealBuffer(static_cast<GfxBuffer*>(const_cast<void*>(object))), name.c_str());
+        else if (id == kGfxCmd_SetRenderSurfaceName)
+            device.SetRenderSurfaceName(GetRealSurfaceOf(static_cast<RenderSurface*>(const_cast<void*>(object))),
+                                        name.c_str());
         else
             device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(object)), name.c_str());
         return true;
@@ -701,6 +705,107 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         device.UpdateSkinPoseBuffer(GetRealPoseBuffer(handle), reinterpret_cast<const Matrix4x4f*>(bones), count);
         stream.ReadReleaseData();
         std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_AllocRenderSurface:
+    {
+        GfxClientSurfaceRecord* record = nullptr;
+        int32_t color = 0;
+        ReadItem(stream, record, 8);
+        ReadItem(stream, color);
+        if (record != nullptr)
+            record->realSurface = device.AllocRenderSurface((color & 0xFF) != 0);
+        return true;
+    }
+    case kGfxCmd_DeallocRenderSurface:
+    {
+        GfxClientSurfaceRecord* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (record == nullptr)
+            return true;
+        if (record->realSurface != nullptr)
+            device.DeallocRenderSurface(record->realSurface);
+        KAVEL_FREE(kMemGfxThread, record);
+        return true;
+    }
+    case kGfxCmd_CreateColorRenderSurfacePlatform:
+    case kGfxCmd_CreateDepthRenderSurfacePlatform:
+    case kGfxCmd_AliasRenderSurfacePlatform:
+    {
+        RenderSurface* surface = nullptr;
+        int32_t value = 0;
+        ReadItem(stream, surface, 8);
+        ReadItem(stream, value);
+        RenderSurface* real = GetRealSurfaceOf(surface);
+        if (real == nullptr)
+            return true;
+        // The real record takes the description the main thread gave.
+        std::memcpy(real, surface, sizeof(RenderSurface));
+        const bool color = id == kGfxCmd_CreateColorRenderSurfacePlatform;
+        if (id == kGfxCmd_AliasRenderSurfacePlatform)
+            device.AliasRenderSurfacePlatform(real, static_cast<TextureID>(value));
+        else if (!(color ? device.CreateColorRenderSurfacePlatform(real, value)
+                         : device.CreateDepthRenderSurfacePlatform(real, value)))
+        {
+            surface->flags |= kSurfaceNoPlatformObject;
+            real->flags |= kSurfaceNoPlatformObject;
+        }
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_DestroyRenderSurfacePlatform:
+    case kGfxCmd_DiscardContents:
+    {
+        RenderSurface* surface = nullptr;
+        ReadItem(stream, surface, 8);
+        RenderSurface* real = GetRealSurfaceOf(surface);
+        if (id == kGfxCmd_DestroyRenderSurfacePlatform)
+            device.DestroyRenderSurfacePlatform(real);
+        else if (real != nullptr)
+            device.DiscardContents(real);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    case kGfxCmd_CopyRenderSurfaceDescription:
+    case kGfxCmd_SetBackBufferColorDepthSurface:
+    {
+        RenderSurface* surfaces[2] = {};
+        ReadItem(stream, surfaces[0], 8);
+        ReadItem(stream, surfaces[1], 8);
+        RenderSurface* first = GetRealSurfaceOf(surfaces[0]);
+        RenderSurface* second = GetRealSurfaceOf(surfaces[1]);
+        if (id == kGfxCmd_ResolveColorSurface)
+            device.ResolveColorSurface(first, second);
+        else if (id == kGfxCmd_CopyRenderSurfaceDescription)
+            device.CopyRenderSurfaceDescription(first, second);
+        else
+            device.SetBackBufferColorDepthSurface(first, second);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        GfxSurfacePairRecord r{};
+        ReadItem(stream, r, 8);
+        device.ResolveDepthIntoTexture(GetRealSurfaceOf(r.first), GetRealSurfaceOf(r.second));
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_SetRenderSurfaceMode:
+    {
+        GfxSurfaceModeRecord r{};
+        ReadItem(stream, r, 8);
+        device.SetRenderSurfaceMode(GetRealSurfaceOf(r.surface), r.mode, r.face);
+        return true;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        GfxGrabRecord r{};
+        ReadItem(stream, r, 8);
+        device.GrabIntoRenderTexture(GetRealSurfaceOf(r.color), GetRealSurfaceOf(r.depth), r.x, r.y, r.width,
+                                     r.height);
+        stream.ReadReleaseData();
         return true;
     }
     default:
