@@ -119,7 +119,8 @@ void BM_BufferUpdateStreamedToRenderThread(benchmark::State& state)
     device.DeleteBuffer(buffer);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUpdateBytes));
 }
-BENCHMARK(BM_BufferUpdateStreamedToRenderThread)->Unit(benchmark::kMillisecond);
+// Wall time: the bytes count once the render thread has them.
+BENCHMARK(BM_BufferUpdateStreamedToRenderThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BufferUpdateMemcpy(benchmark::State& state)
 {
@@ -133,7 +134,7 @@ void BM_BufferUpdateMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUpdateBytes));
 }
-BENCHMARK(BM_BufferUpdateMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferUpdateMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FinishRoundTrip(benchmark::State& state)
 {
