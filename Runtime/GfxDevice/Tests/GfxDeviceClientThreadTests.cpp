@@ -111,6 +111,43 @@ void RunSurfaceScenario(GfxDevice& device)
     }
 }
 
+// Objects whose last reference the device drops.
+struct SharedBlock : ThreadSharedObject
+{
+};
+struct LoopContext : GfxDeviceAsyncCommand::Arg
+{
+};
+
+// Immediate-mode geometry, texture copies and the rest of the plain calls.
+void RunImmediateScenario(GfxDevice& device)
+{
+    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
+    device.ImmediateColor(1.0f, 0.5f, 0.25f, 1.0f);
+    device.ImmediateNormal(0.0f, 1.0f, 0.0f);
+    device.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+    device.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+    device.ImmediateVertex(1.0f, 2.0f, 3.0f);
+    device.ImmediateEnd();
+    ShaderChannelBindings channels;
+    device.ImmediateBegin(kPrimitiveTriangleStrip, &channels);
+    device.ImmediateEnd();
+    device.CopyTextureElement(11, 1, 2, 3, 12, 4, 5, 6);
+    device.CopyTextureRegion(11, 1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11, 12);
+    static const std::vector<uint8_t> tile = Bytes(256, 8);
+    device.UploadSparseTextureTile(18, 1, 2, 0, tile.data(), tile.size(), 64);
+    device.UploadSparseTextureTile(18, 3, 4, 1, nullptr, 256, 64);
+    device.DrawNullGeometryIndirect(kPrimitiveTriangles, 4, 8);
+    device.SendVRDeviceCommand(7, 9);
+    device.AddSetPassCall();
+    ShaderPropertySheet* sheet = KavelNew<ShaderPropertySheet>(kMemShader, kMemShader);
+    device.SetShaderPropertiesShared(*sheet);
+    sheet->ReleaseWithLabel(kMemShader);
+    device.ReleaseSharedMeshData(KavelNew<SharedBlock>(kMemVertexData));
+    device.ReleaseSharedTextureData(KavelNew<SharedBlock>(kMemTexture));
+    device.ReleaseRenderLoopContext(KavelNew<LoopContext>(kMemTempJobAlloc));
+}
+
 // One call of every operation the client records and the render thread
 // replays, with data blocks in all three forms on a 4 KiB ring.
 void RunScenario(GfxDevice& device)
@@ -213,6 +250,7 @@ void RunScenario(GfxDevice& device)
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
     RunBufferScenario(device);
     RunSurfaceScenario(device);
+    RunImmediateScenario(device);
     device.FlushRendering();
     device.EndFrame();
     device.PresentFrameNoArgs();

@@ -261,6 +261,59 @@ public:
     {
         Add("SetRenderSurfaceName " + SurfaceName(surface) + " " + name);
     }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override { SetShaderPropertiesCopied(sheet); }
+    void AddSetPassCall() override { Add("AddSetPassCall"); }
+    void ReleaseSharedMeshData(const ThreadSharedObject* data) override
+    {
+        Add("ReleaseSharedMeshData " + Pointer(data));
+        FakeThreadableDevice::ReleaseSharedMeshData(data);
+    }
+    void ReleaseSharedTextureData(const ThreadSharedObject* data) override
+    {
+        Add("ReleaseSharedTextureData " + Pointer(data));
+        FakeThreadableDevice::ReleaseSharedTextureData(data);
+    }
+    void ReleaseRenderLoopContext(GfxDeviceAsyncCommand::Arg* context) override
+    {
+        Add("ReleaseRenderLoopContext " + Pointer(context));
+        FakeThreadableDevice::ReleaseRenderLoopContext(context);
+    }
+    void CopyTextureElement(TextureID a, int32_t b, int32_t c, int32_t d, TextureID e, int32_t f, int32_t g,
+                            int32_t h) override
+    {
+        Add("CopyTextureElement " + Ints({int(a), b, c, d, int(e), f, g, h}));
+    }
+    void CopyTextureRegion(TextureID a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
+                           TextureID i, int32_t j, int32_t k, int32_t l, int32_t m, int32_t n) override
+    {
+        Add("CopyTextureRegion " + Ints({int(a), b, c, d, e, f, g, h, int(i), j, k, l, m, n}));
+    }
+    void UploadSparseTextureTile(TextureID texture, int32_t x, int32_t y, int32_t mip, const uint8_t* data, size_t size,
+                                 int32_t pitch) override
+    {
+        Add("UploadSparseTextureTile " + Ints({int(texture), x, y, mip, pitch}) + Hash(data, data ? size : 0));
+    }
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Add("DrawNullGeometryIndirect " + Ints({int(topology), int(arguments), int(offset)}));
+    }
+    void SendVRDeviceCommand(uint32_t first, uint32_t second) override
+    {
+        Add("SendVRDeviceCommand " + Ints({int(first), int(second)}));
+    }
+    void ImmediateVertex(float x, float y, float z) override { Add("ImmediateVertex " + Floats({x, y, z})); }
+    void ImmediateNormal(float x, float y, float z) override { Add("ImmediateNormal " + Floats({x, y, z})); }
+    void ImmediateColor(float r, float g, float b, float a) override { Add("ImmediateColor " + Floats({r, g, b, a})); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { Add("ImmediateTexCoordAll " + Floats({x, y, z})); }
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override
+    {
+        Add("ImmediateTexCoord " + std::to_string(unit) + " " + Floats({x, y, z}));
+    }
+    void ImmediateBegin(GfxPrimitiveType type, const ShaderChannelBindings* channels) override
+    {
+        Add("ImmediateBegin " + std::to_string(type) + " " + Hash(channels, channels ? sizeof *channels : 0));
+    }
+    void ImmediateEnd() override { Add("ImmediateEnd"); }
     std::string SurfaceName(RenderSurfaceHandle surface)
     {
         if (surface == nullptr)
@@ -426,6 +479,13 @@ private:
     {
         std::string text;
         for (int value : values)
+            text += std::to_string(value) + " ";
+        return text;
+    }
+    static std::string Floats(std::initializer_list<float> values)
+    {
+        std::string text;
+        for (float value : values)
             text += std::to_string(value) + " ";
         return text;
     }

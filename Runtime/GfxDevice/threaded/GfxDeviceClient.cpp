@@ -40,6 +40,14 @@ template <class T> void WriteRecord(GfxCommandWriter& writer, const T& record, u
 {
     writer.WriteRecord(&record, sizeof(T), alignment);
 }
+
+// A command whose payload is one record.
+template <class T>
+void WriteCommandRecord(GfxCommandWriter writer, GfxCommand id, const T& record, uint32_t alignment = 4)
+{
+    writer.WriteCommand(id);
+    WriteRecord(writer, record, alignment);
+}
 } // namespace
 
 GfxDevice* CreateThreadedGfxDeviceClient(GfxDeviceRenderer renderer, uint32_t flags)
@@ -498,6 +506,17 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
         properties.Flatten(writer.Reserve(static_cast<uint32_t>(size), 4));
 }
 
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetShaderPropertiesShared(properties);
+    // The render thread drops this reference after the call.
+    properties.AddRef();
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SetShaderPropertiesShared);
+    writer.WritePtr(&properties);
+}
+
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, size_t sourceLength,
                                               GpuProgramParameters* parametersOut, GpuProgramCreateInfo* createInfoOut)
 {
@@ -752,6 +771,40 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBind
     writer.Publish();
 }
 
+void GfxDeviceClient::AddSetPassCall()
+{
+    if (!m_Threaded)
+        return m_RealDevice->AddSetPassCall();
+    WriteSimple(kGfxCmd_AddSetPassCall, false);
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(const ThreadSharedObject* data)
+{
+    if (!m_Threaded)
+        return m_RealDevice->ReleaseSharedMeshData(data);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+    writer.WritePtr(data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(const ThreadSharedObject* data)
+{
+    if (!m_Threaded)
+        return m_RealDevice->ReleaseSharedTextureData(data);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+    writer.WritePtr(data);
+}
+
+void GfxDeviceClient::ReleaseRenderLoopContext(GfxDeviceAsyncCommand::Arg* context)
+{
+    if (!m_Threaded)
+        return m_RealDevice->ReleaseRenderLoopContext(context);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ReleaseRenderLoopContext);
+    writer.WritePtr(context);
+}
+
 GpuSkinPoseBuffer* GfxDeviceClient::CreateGpuSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* poseBuffer = KavelNew<ThreadedGPUSkinPoseBuffer>(kMemGfxThread);
@@ -911,9 +964,7 @@ void GfxDeviceClient::SetRenderSurfaceMode(RenderSurfaceHandle surface, int32_t 
     if (!m_Serialize)
         return m_RealDevice->SetRenderSurfaceMode(GetRealSurfaceOf(surface), mode, face);
     const GfxSurfaceModeRecord record{surface, mode, face};
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetRenderSurfaceMode);
-    WriteRecord(writer, record, 8);
+    WriteCommandRecord(Writer(), kGfxCmd_SetRenderSurfaceMode, record, 8);
 }
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
@@ -1200,9 +1251,66 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
         return m_RealDevice->CopyTexture(source, destination);
     MarkRecordingFailed();
     const int32_t record[2] = {int32_t(source), int32_t(destination)};
+    WriteCommandRecord(Writer(), kGfxCmd_CopyTexture, record);
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
+                                         int32_t sourceFourth, TextureID destination, int32_t destinationElement,
+                                         int32_t destinationMip, int32_t destinationEighth)
+{
+    if (!m_Threaded && !m_Serialize)
+        return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, sourceFourth, destination,
+                                                destinationElement, destinationMip, destinationEighth);
+    MarkRecordingFailed();
+    const int32_t record[8] = {int32_t(source),      sourceElement,      sourceMip,      sourceFourth,
+                               int32_t(destination), destinationElement, destinationMip, destinationEighth};
+    WriteCommandRecord(Writer(), kGfxCmd_CopyTextureElement, record);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip,
+                                        int32_t sourceFourth, int32_t sourceX, int32_t sourceY, int32_t width,
+                                        int32_t height, TextureID destination, int32_t destinationElement,
+                                        int32_t destinationMip, int32_t destinationTwelfth, int32_t destinationX,
+                                        int32_t destinationY)
+{
+    if (!m_Threaded && !m_Serialize)
+        return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, sourceFourth, sourceX, sourceY, width,
+                                               height, destination, destinationElement, destinationMip,
+                                               destinationTwelfth, destinationX, destinationY);
+    MarkRecordingFailed();
+    const int32_t record[14] = {int32_t(source),
+                                sourceElement,
+                                sourceMip,
+                                sourceFourth,
+                                sourceX,
+                                sourceY,
+                                width,
+                                height,
+                                int32_t(destination),
+                                destinationElement,
+                                destinationMip,
+                                destinationTwelfth,
+                                destinationX,
+                                destinationY};
+    WriteCommandRecord(Writer(), kGfxCmd_CopyTextureRegion, record);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
+                                              const uint8_t* data, size_t dataSize, int32_t rowPitch)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
+    MarkRecordingFailed();
+    // Without data the size says so, and no block follows.
+    const uint32_t size = data != nullptr && dataSize <= UINT32_MAX ? uint32_t(dataSize) : 0u;
+    const int32_t record[6] = {int32_t(texture), tileX, tileY, mip, int32_t(size), rowPitch};
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_CopyTexture);
+    writer.WriteCommand(kGfxCmd_UploadSparseTextureTile);
     WriteRecord(writer, record);
+    if (size > 0)
+        writer.WriteData(data, size, false);
+    else
+        writer.Publish();
 }
 
 GfxDevice::SparseTileSize GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height,
@@ -1392,6 +1500,79 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     m_Serialize = true;
     WriteSimple(kGfxCmd_ReleaseThreadOwnership, false);
     PublishAndWait();
+}
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateVertex(x, y, z);
+    const float record[3] = {x, y, z};
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ImmediateVertex);
+    WriteRecord(writer, record);
+    writer.Publish();
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateNormal(x, y, z);
+    const float record[3] = {x, y, z};
+    WriteCommandRecord(Writer(), kGfxCmd_ImmediateNormal, record);
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateColor(r, g, b, a);
+    const float record[4] = {r, g, b, a};
+    WriteCommandRecord(Writer(), kGfxCmd_ImmediateColor, record);
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    const float record[3] = {x, y, z};
+    WriteCommandRecord(Writer(), kGfxCmd_ImmediateTexCoordAll, record);
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    const struct
+    {
+        int32_t unit;
+        float x, y, z;
+    } record{unit, x, y, z};
+    WriteCommandRecord(Writer(), kGfxCmd_ImmediateTexCoord, record);
+}
+
+void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ShaderChannelBindings* channels)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateBegin(type, channels);
+    const struct
+    {
+        int32_t type;
+        uint8_t hasBindings, padding[3];
+    } header{type, channels != nullptr ? uint8_t(1) : uint8_t(0), {}};
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ImmediateBegin);
+    WriteRecord(writer, header);
+    if (channels != nullptr)
+        WriteRecord(writer, *channels);
+    writer.Publish();
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    // The batch draws into the active targets.
+    BeforeDrawCall();
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateEnd();
+    WriteSimple(kGfxCmd_ImmediateEnd, true);
 }
 
 bool GfxDeviceClient::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
@@ -1723,6 +1904,16 @@ void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertex
     WriteInts(writer, kGfxCmd_DrawNullGeometry, {int32_t(topology), vertexCount, instanceCount});
 }
 
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
+                                               uint32_t argumentsOffset)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DrawNullGeometryIndirect(topology, arguments, argumentsOffset);
+    GfxCommandWriter writer = Writer();
+    WriteInts(writer, kGfxCmd_DrawNullGeometryIndirect,
+              {int32_t(topology), int32_t(arguments), int32_t(argumentsOffset)});
+}
+
 void GfxDeviceClient::SetStereoTarget(int32_t eye)
 {
     if (!m_Serialize)
@@ -1740,6 +1931,14 @@ void GfxDeviceClient::SetStereoRenderingMode(int32_t mode)
         return m_RealDevice->SetStereoRenderingMode(mode);
     GfxCommandWriter writer = Writer();
     WriteInts(writer, kGfxCmd_SetStereoRenderingMode, {mode});
+}
+
+void GfxDeviceClient::SendVRDeviceCommand(uint32_t first, uint32_t second)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SendVRDeviceCommand(first, second);
+    const uint32_t record[2] = {first, second};
+    WriteCommandRecord(Writer(), kGfxCmd_SendVRDeviceCommand, record);
 }
 
 bool GfxDeviceClient::QueryEnabledFlag()

@@ -102,6 +102,7 @@ public:
                           int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace, float mipBias,
                           int32_t extraSamplerValue) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const char* source, size_t sourceLength,
                                  GpuProgramParameters* parametersOut, GpuProgramCreateInfo* createInfoOut) override;
     void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
@@ -124,6 +125,10 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override;
+    void AddSetPassCall() override;
+    void ReleaseSharedMeshData(const ThreadSharedObject* data) override;
+    void ReleaseSharedTextureData(const ThreadSharedObject* data) override;
+    void ReleaseRenderLoopContext(GfxDeviceAsyncCommand::Arg* context) override;
     GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override;
     void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
@@ -163,6 +168,15 @@ public:
                               int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                               int32_t colorSpace) override;
     void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                            TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationEighth) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationTwelfth,
+                           int32_t destinationX, int32_t destinationY) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+                                 size_t dataSize, int32_t rowPitch) override;
     SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                        int32_t mipCount, int32_t colorSpace) override;
 
@@ -183,6 +197,13 @@ public:
     void WaitOnCPUFence(CPUFence fence) override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type, const ShaderChannelBindings* channels) override;
+    void ImmediateEnd() override;
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
                        int32_t destY) override;
@@ -220,8 +241,11 @@ public:
     bool HasRandomWriteTargets() const override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
+                                  uint32_t argumentsOffset) override;
     void SetStereoTarget(int32_t eye) override;
     void SetStereoRenderingMode(int32_t mode) override;
+    void SendVRDeviceCommand(uint32_t first, uint32_t second) override;
     bool QueryEnabledFlag() override;
     uint64_t GetFrameStamp() override { return m_FrameStamp; }
     int32_t SetActiveDisplay(int32_t display) override;

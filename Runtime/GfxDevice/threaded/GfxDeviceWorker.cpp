@@ -588,6 +588,111 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
         stream.ReadReleaseData();
         return true;
     }
+    case kGfxCmd_SetShaderPropertiesShared:
+    {
+        const ShaderPropertySheet* sheet = nullptr;
+        ReadItem(stream, sheet, 8);
+        if (sheet == nullptr)
+            return true;
+        device.SetShaderPropertiesShared(*sheet);
+        // The reference the client added for this call.
+        sheet->ReleaseWithLabel(kMemShader);
+        return true;
+    }
+    case kGfxCmd_AddSetPassCall: device.AddSetPassCall(); return true;
+    case kGfxCmd_ReleaseSharedMeshData:
+    case kGfxCmd_ReleaseSharedTextureData:
+    case kGfxCmd_ReleaseRenderLoopContext:
+    {
+        void* object = nullptr;
+        ReadItem(stream, object, 8);
+        if (id == kGfxCmd_ReleaseSharedMeshData)
+            device.ReleaseSharedMeshData(static_cast<const ThreadSharedObject*>(object));
+        else if (id == kGfxCmd_ReleaseSharedTextureData)
+            device.ReleaseSharedTextureData(static_cast<const ThreadSharedObject*>(object));
+        else
+            device.ReleaseRenderLoopContext(static_cast<GfxDeviceAsyncCommand::Arg*>(object));
+        return true;
+    }
+    case kGfxCmd_CopyTextureElement:
+    {
+        int32_t v[8] = {};
+        ReadItem(stream, v);
+        device.CopyTextureElement(TextureID(v[0]), v[1], v[2], v[3], TextureID(v[4]), v[5], v[6], v[7]);
+        return true;
+    }
+    case kGfxCmd_CopyTextureRegion:
+    {
+        int32_t v[14] = {};
+        ReadItem(stream, v);
+        device.CopyTextureRegion(TextureID(v[0]), v[1], v[2], v[3], v[4], v[5], v[6], v[7], TextureID(v[8]), v[9],
+                                 v[10], v[11], v[12], v[13]);
+        return true;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        int32_t v[3] = {};
+        ReadItem(stream, v);
+        device.DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(v[0]), ComputeBufferID(v[1]), uint32_t(v[2]));
+        return true;
+    }
+    case kGfxCmd_SendVRDeviceCommand:
+    {
+        uint32_t v[2] = {};
+        ReadItem(stream, v);
+        device.SendVRDeviceCommand(v[0], v[1]);
+        return true;
+    }
+    case kGfxCmd_ImmediateVertex:
+    case kGfxCmd_ImmediateNormal:
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        float v[3] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_ImmediateVertex)
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        else if (id == kGfxCmd_ImmediateNormal)
+            device.ImmediateNormal(v[0], v[1], v[2]);
+        else
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        float v[4] = {};
+        ReadItem(stream, v);
+        device.ImmediateColor(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        struct
+        {
+            int32_t unit;
+            float x, y, z;
+        } r{};
+        ReadItem(stream, r);
+        device.ImmediateTexCoord(r.unit, r.x, r.y, r.z);
+        return true;
+    }
+    case kGfxCmd_ImmediateBegin:
+    {
+        struct
+        {
+            int32_t type;
+            uint8_t hasBindings, padding[3];
+        } h{};
+        ShaderChannelBindings channels;
+        ReadItem(stream, h);
+        if (h.hasBindings != 0)
+            ReadItem(stream, channels);
+        device.ImmediateBegin(static_cast<GfxPrimitiveType>(h.type), h.hasBindings != 0 ? &channels : nullptr);
+        return true;
+    }
+    case kGfxCmd_ImmediateEnd:
+        device.ImmediateEnd();
+        stream.ReadReleaseData();
+        return true;
     default:
         return false;
     }
@@ -806,6 +911,18 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         device.GrabIntoRenderTexture(GetRealSurfaceOf(r.color), GetRealSurfaceOf(r.depth), r.x, r.y, r.width,
                                      r.height);
         stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_UploadSparseTextureTile:
+    {
+        int32_t r[6] = {};
+        if (!ReadItem(stream, r) || r[4] < 0)
+            return true;
+        // Copied first: reading the data hands the bytes before it back.
+        const uint8_t* data = r[4] > 0 ? ReadBulkData(stream, uint32_t(r[4]), false) : nullptr;
+        device.UploadSparseTextureTile(TextureID(r[0]), r[1], r[2], r[3], data, size_t(r[4]), r[5]);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
         return true;
     }
     default:
