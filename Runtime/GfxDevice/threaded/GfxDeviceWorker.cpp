@@ -10,9 +10,13 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -41,11 +45,30 @@ void LogWorkerError(const std::string& text, int line)
 struct AutoreleaseScope
 {
 };
+
+// The real device's state for a client state record read from the stream.
+template <class Desc, class State> State* RealStateOf(const void* record)
+{
+    return record != nullptr ? static_cast<const GfxClientStateRecord<Desc, State>*>(record)->deviceState : nullptr;
+}
+
+template <class Desc, class State, class Create> void CreateStateFor(void* record, Create create)
+{
+    if (record == nullptr)
+        return;
+    auto* state = static_cast<GfxClientStateRecord<Desc, State>*>(record);
+    state->deviceState = create(state->desc);
+}
 } // namespace
 
 GfxDeviceWorker::GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream)
-    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue())
+    : m_CurrentStream(mainStream), m_MainStream(mainStream), m_Count(count), m_Requests(CreateAtomicQueue()),
+      m_OtherThreadRequests(CreateAtomicQueue())
 {
+    // Threads other than the stream's writer cannot ask in-band: their GPU
+    // programs are made whenever the render thread finds no command to read.
+    if (mainStream != nullptr)
+        mainStream->SetReaderIdleHook(&GfxDeviceWorker::IdleRunRequests, this);
     m_ListStreams.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         m_ListStreams.push_back(new ThreadedStreamBuffer());
@@ -62,14 +85,19 @@ GfxDeviceWorker::~GfxDeviceWorker()
     // The render thread has ended: the device goes on this thread.
     if (m_Device != nullptr)
     {
-        DestroyRealGfxDevice();
+        // Another client's device may be the registered one by now.
+        if (GetUncheckedRealGfxDevice() == m_Device)
+            DestroyRealGfxDevice();
+        else
+            KavelDelete(static_cast<GfxDevice*>(m_Device), kMemGfxDevice);
         m_Device = nullptr;
     }
     for (ThreadedStreamBuffer* stream : m_ListStreams)
         delete stream;
     m_ListStreams.clear();
-    if (m_Requests != nullptr)
-        DestroyAtomicQueue(m_Requests);
+    for (AtomicQueue* queue : {m_Requests, m_OtherThreadRequests})
+        if (queue != nullptr)
+            DestroyAtomicQueue(queue);
 }
 
 GfxThreadableDevice* GfxDeviceWorker::StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag)
@@ -124,7 +152,7 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     int32_t id = 0;
     if (!stream.ReadValueType(id))
         return;
-    if (ReplayPlainCommand(id, stream))
+    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream))
     {
         LastGfxCommand.store(id, std::memory_order_relaxed);
         return;
@@ -137,6 +165,8 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         Reply();
         break;
     case kGfxCmd_FinishRendering:
+        // The caller waits for the GPU work, not only for the commands.
+        m_Device->FinishRendering();
         stream.ReadReleaseData();
         Reply();
         break;
@@ -298,26 +328,14 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     case kGfxCmd_SetTextures:
     {
         int32_t header[2] = {};
-        if (!ReadItem(stream, header) || header[1] < 0)
+        if (!ReadItem(stream, header) || header[1] < 0 || !ReadItems(stream, m_Bindings, header[1], 4))
             return true;
-        // The bindings are used in place.
-        const void* bindings =
-            header[1] > 0 ? stream.GetReadPointer(static_cast<uint32_t>(header[1]) * 12u, 4) : nullptr;
-        device.SetTextures(static_cast<ShaderType>(header[0]), header[1],
-                           static_cast<const GfxTextureBinding*>(bindings));
+        device.SetTextures(static_cast<ShaderType>(header[0]), header[1], header[1] > 0 ? m_Bindings.data() : nullptr);
         return true;
     }
     case kGfxCmd_SetTextureParams:
     {
-        struct ParamsRecord
-        {
-            int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
-            float mipBias;
-            uint8_t hasMipMaps, padding[3];
-            int32_t colorSpace, extraSamplerValue;
-        };
-        static_assert(sizeof(ParamsRecord) == 36, "the texture parameter record is 36 bytes");
-        ParamsRecord p{};
+        GfxTextureParamsRecord p{};
         ReadItem(stream, p);
         device.SetTextureParams(static_cast<TextureID>(p.texture), static_cast<TextureDimension>(p.dimension),
                                 p.filterMode, p.wrapMode, p.anisoLevel, p.hasMipMaps != 0, p.colorSpace, p.mipBias,
@@ -365,13 +383,7 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_RegisterNativeTexture:
     {
-        struct Record
-        {
-            int32_t texture;
-            int64_t native;
-            int32_t dimension;
-        } r{};
-        static_assert(sizeof(Record) == 24, "the native texture record is 24 bytes");
+        GfxNativeTextureRecord r{};
         ReadItem(stream, r, 8);
         device.RegisterNativeTexture(static_cast<TextureID>(r.texture), static_cast<intptr_t>(r.native),
                                      static_cast<TextureDimension>(r.dimension));
@@ -466,9 +478,11 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
     }
     case kGfxCmd_SetTextureName:
     case kGfxCmd_SetGpuProgramName:
+    case kGfxCmd_SetBufferName:
+    case kGfxCmd_SetRenderSurfaceName:
     {
         int32_t texture = 0;
-        void* program = nullptr;
+        const void* object = nullptr;
         int32_t length = 0;
         if (id == kGfxCmd_SetTextureName)
         {
@@ -478,37 +492,437 @@ bool GfxDeviceWorker::ReplayPlainCommand(int32_t id, ThreadedStreamBuffer& strea
         }
         else
         {
-            struct
-            {
-                void* program;
-                int32_t length, padding;
-            } r{};
+            GfxNameHeaderRecord r{};
             ReadItem(stream, r, 8);
-            program = r.program, length = r.length;
+            object = r.object, length = r.length;
         }
         const char* at = length > 0 ? static_cast<const char*>(stream.GetReadPointer(uint32_t(length), 4)) : nullptr;
         // Terminated here whatever the bytes hold.
         const std::string name = at != nullptr ? std::string(at, strnlen(at, size_t(length))) : std::string();
         if (id == kGfxCmd_SetTextureName)
             device.SetTextureName(static_cast<TextureID>(texture), name.c_str());
+        else if (id == kGfxCmd_SetBufferName)
+            device.SetBufferName(GetRealBuffer(static_cast<GfxBuffer*>(const_cast<void*>(object))), name.c_str());
+        else if (id == kGfxCmd_SetRenderSurfaceName)
+            device.SetRenderSurfaceName(GetRealSurfaceOf(static_cast<RenderSurface*>(const_cast<void*>(object))),
+                                        name.c_str());
         else
-            device.SetGpuProgramName(static_cast<GpuProgram*>(program), name.c_str());
+            device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(object)), name.c_str());
+        return true;
+    }
+    case kGfxCmd_CreateBlendState:
+    case kGfxCmd_CreateDepthState:
+    case kGfxCmd_CreateStencilState:
+    case kGfxCmd_CreateRasterState:
+    {
+        void* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (id == kGfxCmd_CreateBlendState)
+            CreateStateFor<BlendStateDesc, DeviceBlendState>(
+                record, [&](const BlendStateDesc& desc) { return device.CreateBlendState(desc); });
+        else if (id == kGfxCmd_CreateDepthState)
+            CreateStateFor<DepthStateDesc, DeviceDepthState>(
+                record, [&](const DepthStateDesc& desc) { return device.CreateDepthState(desc); });
+        else if (id == kGfxCmd_CreateStencilState)
+            CreateStateFor<StencilStateDesc, DeviceStencilState>(
+                record, [&](const StencilStateDesc& desc) { return device.CreateStencilState(desc); });
+        else
+            CreateStateFor<RasterStateDesc, DeviceRasterState>(
+                record, [&](const RasterStateDesc& desc) { return device.CreateRasterState(desc); });
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_SetBlendState:
+    case kGfxCmd_SetDepthState:
+    case kGfxCmd_SetRasterState:
+    case kGfxCmd_SetStencilState:
+    {
+        const void* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (id == kGfxCmd_SetBlendState)
+            device.SetBlendState(RealStateOf<BlendStateDesc, DeviceBlendState>(record));
+        else if (id == kGfxCmd_SetDepthState)
+            device.SetDepthState(RealStateOf<DepthStateDesc, DeviceDepthState>(record));
+        else if (id == kGfxCmd_SetRasterState)
+            device.SetRasterState(RealStateOf<RasterStateDesc, DeviceRasterState>(record));
+        else
+        {
+            ReadItem(stream, value);
+            device.SetStencilState(RealStateOf<StencilStateDesc, DeviceStencilState>(record), value);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateConstantBuffer:
+    {
+        GfxConstantBufferRecord r{};
+        if (!ReadItem(stream, r, 8) || r.size < 0 || r.size > INT32_MAX)
+            return true;
+        // The values are used in place.
+        const void* data = r.hasData != 0 && r.size > 0 ? stream.GetReadPointer(uint32_t(r.size), 4) : nullptr;
+        device.UpdateConstantBuffer(r.nameId, int32_t(r.size), data);
+        return true;
+    }
+    case kGfxCmd_SetRenderTargets:
+    {
+        RenderTargetSetup setup;
+        static_assert(sizeof(RenderTargetSetup) == 112, "the render-target setup is 112 bytes");
+        ReadItem(stream, setup, 8);
+        const int32_t count = std::max(0, std::min(setup.colorCount, int32_t(RenderTargetSetup::kMaxColorSurfaces)));
+        // A record without a real surface stands for the back buffer.
+        for (int32_t i = 0; i < count; ++i)
+        {
+            RenderSurface* real = GetRealSurfaceOf(setup.color[i]);
+            setup.color[i] = real != nullptr ? real : device.GetBackBufferColorSurface();
+        }
+        RenderSurface* depth = GetRealSurfaceOf(setup.depth);
+        setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
+        device.SetRenderTargets(setup);
+        stream.ReadReleaseData();
         return true;
     }
     case kGfxCmd_Clear:
     {
-        struct ClearRecord
-        {
-            uint32_t flags;
-            float color[4];
-            float depth;
-            int32_t stencil;
-        };
-        static_assert(sizeof(ClearRecord) == 28, "the clear record is 28 bytes");
-        ClearRecord clear{};
+        GfxClearRecord clear{};
         ReadItem(stream, clear);
         device.Clear(clear.flags, clear.color, clear.depth, clear.stencil);
         stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_SetShaderPropertiesShared:
+    {
+        const ShaderPropertySheet* sheet = nullptr;
+        ReadItem(stream, sheet, 8);
+        if (sheet == nullptr)
+            return true;
+        device.SetShaderPropertiesShared(*sheet);
+        // The reference the client added for this call.
+        sheet->ReleaseWithLabel(kMemShader);
+        return true;
+    }
+    case kGfxCmd_AddSetPassCall: device.AddSetPassCall(); return true;
+    case kGfxCmd_ReleaseSharedMeshData:
+    case kGfxCmd_ReleaseSharedTextureData:
+    case kGfxCmd_ReleaseRenderLoopContext:
+    {
+        void* object = nullptr;
+        ReadItem(stream, object, 8);
+        if (id == kGfxCmd_ReleaseSharedMeshData)
+            device.ReleaseSharedMeshData(static_cast<const ThreadSharedObject*>(object));
+        else if (id == kGfxCmd_ReleaseSharedTextureData)
+            device.ReleaseSharedTextureData(static_cast<const ThreadSharedObject*>(object));
+        else
+            device.ReleaseRenderLoopContext(static_cast<GfxDeviceAsyncCommand::Arg*>(object));
+        return true;
+    }
+    case kGfxCmd_CopyTextureElement:
+    {
+        int32_t v[8] = {};
+        ReadItem(stream, v);
+        device.CopyTextureElement(TextureID(v[0]), v[1], v[2], v[3], TextureID(v[4]), v[5], v[6], v[7]);
+        return true;
+    }
+    case kGfxCmd_CopyTextureRegion:
+    {
+        int32_t v[14] = {};
+        ReadItem(stream, v);
+        device.CopyTextureRegion(TextureID(v[0]), v[1], v[2], v[3], v[4], v[5], v[6], v[7], TextureID(v[8]), v[9],
+                                 v[10], v[11], v[12], v[13]);
+        return true;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        int32_t v[3] = {};
+        ReadItem(stream, v);
+        device.DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(v[0]), ComputeBufferID(v[1]), uint32_t(v[2]));
+        return true;
+    }
+    case kGfxCmd_SendVRDeviceCommand:
+    {
+        uint32_t v[2] = {};
+        ReadItem(stream, v);
+        device.SendVRDeviceCommand(v[0], v[1]);
+        return true;
+    }
+    case kGfxCmd_ImmediateVertex:
+    case kGfxCmd_ImmediateNormal:
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        float v[3] = {};
+        ReadItem(stream, v);
+        if (id == kGfxCmd_ImmediateVertex)
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        else if (id == kGfxCmd_ImmediateNormal)
+            device.ImmediateNormal(v[0], v[1], v[2]);
+        else
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+        return true;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        float v[4] = {};
+        ReadItem(stream, v);
+        device.ImmediateColor(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        struct
+        {
+            int32_t unit;
+            float x, y, z;
+        } r{};
+        ReadItem(stream, r);
+        device.ImmediateTexCoord(r.unit, r.x, r.y, r.z);
+        return true;
+    }
+    case kGfxCmd_ImmediateBegin:
+    {
+        struct
+        {
+            int32_t type;
+            uint8_t hasBindings, padding[3];
+        } h{};
+        ShaderChannelBindings channels;
+        ReadItem(stream, h);
+        if (h.hasBindings != 0)
+            ReadItem(stream, channels);
+        device.ImmediateBegin(static_cast<GfxPrimitiveType>(h.type), h.hasBindings != 0 ? &channels : nullptr);
+        return true;
+    }
+    case kGfxCmd_ImmediateEnd:
+        device.ImmediateEnd();
+        stream.ReadReleaseData();
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+bool GfxDeviceWorker::ReadItems(ThreadedStreamBuffer& stream, std::vector<T>& items, int32_t count, uint32_t alignment)
+{
+    items.resize(static_cast<size_t>(count));
+    for (T& item : items)
+        if (!ReadItem(stream, item, alignment))
+            return false;
+    return true;
+}
+
+bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_CreateIndexBuffer:
+    case kGfxCmd_CreateVertexBuffer:
+    case kGfxCmd_DeleteBuffer:
+    {
+        GfxBuffer* buffer = nullptr;
+        ReadItem(stream, buffer, 8);
+        stream.ReadReleaseData();
+        ThreadedBuffer* threaded = GetThreadedBuffer(buffer);
+        if (threaded == nullptr)
+            return true;
+        if (id == kGfxCmd_CreateIndexBuffer)
+            threaded->realBuffer = device.CreateIndexBuffer();
+        else if (id == kGfxCmd_CreateVertexBuffer)
+            threaded->realBuffer = device.CreateVertexBuffer();
+        else
+        {
+            device.DeleteBuffer(threaded->realBuffer);
+            DeleteThreadedBuffer(buffer);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateBuffer:
+    {
+        GfxBufferUpdateRecord r{};
+        // Copied: reading the data hands the bytes before it back.
+        if (!ReadItem(stream, r, 8) || r.size < 0 || (r.hasData != 0 && r.size > UINT32_MAX))
+            return true;
+        const uint8_t* data = r.hasData != 0 ? ReadBulkData(stream, uint32_t(r.size), (r.flags & 1) != 0) : nullptr;
+        device.UpdateBuffer(GetRealBuffer(r.buffer), r.usageMode, r.dataKind, size_t(r.size), data, r.flags);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_EndBufferWrite:
+    {
+        GfxBufferWriteRecord r{};
+        if (!ReadItem(stream, r, 8) || r.size < 0 || r.size > UINT32_MAX)
+            return true;
+        const uint8_t* data = ReadBulkData(stream, uint32_t(r.size), false);
+        GfxBuffer* real = GetRealBuffer(r.buffer);
+        const uint64_t bufferSize = real != nullptr ? uint64_t(real->size) : 0;
+        const uint64_t offset = uint64_t(r.offset), size = uint64_t(r.size);
+        if (r.offset < 0 || offset > bufferSize || size > bufferSize || offset + size > bufferSize)
+            LogWorkerError("Illegal offset/size in BeginBufferWrite()", __LINE__);
+        else if (void* at = device.BeginBufferWrite(real, size_t(offset), size_t(size)))
+        {
+            std::memcpy(at, data, size_t(size));
+            device.EndBufferWrite(real, size_t(size));
+        }
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_DrawBuffers:
+    {
+        GfxDrawHeaderRecord h{};
+        if (!ReadItem(stream, h, 8) || h.streamCount < 0 || h.rangeCount < 0 ||
+            !ReadItems(stream, m_Streams, h.streamCount, 8) || !ReadItems(stream, m_Ranges, h.rangeCount, 4))
+            return true;
+        for (VertexStreamBinding& binding : m_Streams)
+            binding.buffer = GetRealBuffer(binding.buffer);
+        device.DrawBuffers(GetRealBuffer(h.indexBuffer), m_Streams.data(), h.streamCount, m_Ranges.data(),
+                           h.rangeCount, ResolveVertexDeclaration(h.declaration, device), h.channels);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_CreateGpuSkinPoseBuffer:
+    case kGfxCmd_DeleteGpuSkinPoseBuffer:
+    {
+        GpuSkinPoseBuffer* handle = nullptr;
+        ReadItem(stream, handle, 8);
+        stream.ReadReleaseData();
+        if (handle == nullptr)
+            return true;
+        ThreadedGPUSkinPoseBuffer* poseBuffer = GetThreadedPoseBuffer(handle);
+        if (id == kGfxCmd_CreateGpuSkinPoseBuffer)
+            poseBuffer->realPoseBuffer = device.CreateGpuSkinPoseBuffer();
+        else
+        {
+            // A device that cannot skin on the GPU never made one.
+            if (poseBuffer->realPoseBuffer != nullptr)
+                device.DeleteGpuSkinPoseBuffer(poseBuffer->realPoseBuffer);
+            KavelDelete(poseBuffer, kMemGfxThread);
+        }
+        return true;
+    }
+    case kGfxCmd_UpdateSkinPoseBuffer:
+    {
+        GpuSkinPoseBuffer* handle = nullptr;
+        int32_t count = 0;
+        ReadItem(stream, handle, 8);
+        if (!ReadItem(stream, count) || count < 0 || count > int32_t(UINT32_MAX / 64))
+            return true;
+        const uint8_t* bones = ReadBulkData(stream, uint32_t(count) * 64u, false);
+        device.UpdateSkinPoseBuffer(GetRealPoseBuffer(handle), reinterpret_cast<const Matrix4x4f*>(bones), count);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
+        return true;
+    }
+    case kGfxCmd_AllocRenderSurface:
+    {
+        GfxClientSurfaceRecord* record = nullptr;
+        int32_t color = 0;
+        ReadItem(stream, record, 8);
+        ReadItem(stream, color);
+        if (record != nullptr)
+            record->realSurface = device.AllocRenderSurface((color & 0xFF) != 0);
+        return true;
+    }
+    case kGfxCmd_DeallocRenderSurface:
+    {
+        GfxClientSurfaceRecord* record = nullptr;
+        ReadItem(stream, record, 8);
+        if (record == nullptr)
+            return true;
+        if (record->realSurface != nullptr)
+            device.DeallocRenderSurface(record->realSurface);
+        KAVEL_FREE(kMemGfxThread, record);
+        return true;
+    }
+    case kGfxCmd_CreateColorRenderSurfacePlatform:
+    case kGfxCmd_CreateDepthRenderSurfacePlatform:
+    case kGfxCmd_AliasRenderSurfacePlatform:
+    {
+        RenderSurface* surface = nullptr;
+        int32_t value = 0;
+        ReadItem(stream, surface, 8);
+        ReadItem(stream, value);
+        RenderSurface* real = GetRealSurfaceOf(surface);
+        if (real == nullptr)
+            return true;
+        // The real record takes the description the main thread gave.
+        std::memcpy(real, surface, sizeof(RenderSurface));
+        const bool color = id == kGfxCmd_CreateColorRenderSurfacePlatform;
+        if (id == kGfxCmd_AliasRenderSurfacePlatform)
+            device.AliasRenderSurfacePlatform(real, static_cast<TextureID>(value));
+        else if (!(color ? device.CreateColorRenderSurfacePlatform(real, value)
+                         : device.CreateDepthRenderSurfacePlatform(real, value)))
+        {
+            surface->flags |= kSurfaceNoPlatformObject;
+            real->flags |= kSurfaceNoPlatformObject;
+        }
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_DestroyRenderSurfacePlatform:
+    case kGfxCmd_DiscardContents:
+    {
+        RenderSurface* surface = nullptr;
+        ReadItem(stream, surface, 8);
+        RenderSurface* real = GetRealSurfaceOf(surface);
+        if (id == kGfxCmd_DestroyRenderSurfacePlatform)
+            device.DestroyRenderSurfacePlatform(real);
+        else if (real != nullptr)
+            device.DiscardContents(real);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    case kGfxCmd_CopyRenderSurfaceDescription:
+    case kGfxCmd_SetBackBufferColorDepthSurface:
+    {
+        RenderSurface* surfaces[2] = {};
+        ReadItem(stream, surfaces[0], 8);
+        ReadItem(stream, surfaces[1], 8);
+        RenderSurface* first = GetRealSurfaceOf(surfaces[0]);
+        RenderSurface* second = GetRealSurfaceOf(surfaces[1]);
+        if (id == kGfxCmd_ResolveColorSurface)
+            device.ResolveColorSurface(first, second);
+        else if (id == kGfxCmd_CopyRenderSurfaceDescription)
+            device.CopyRenderSurfaceDescription(first, second);
+        else
+            device.SetBackBufferColorDepthSurface(first, second);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        GfxSurfacePairRecord r{};
+        ReadItem(stream, r, 8);
+        device.ResolveDepthIntoTexture(GetRealSurfaceOf(r.first), GetRealSurfaceOf(r.second));
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_SetRenderSurfaceMode:
+    {
+        GfxSurfaceModeRecord r{};
+        ReadItem(stream, r, 8);
+        device.SetRenderSurfaceMode(GetRealSurfaceOf(r.surface), r.mode, r.face);
+        return true;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        GfxGrabRecord r{};
+        ReadItem(stream, r, 8);
+        device.GrabIntoRenderTexture(GetRealSurfaceOf(r.color), GetRealSurfaceOf(r.depth), r.x, r.y, r.width,
+                                     r.height);
+        stream.ReadReleaseData();
+        return true;
+    }
+    case kGfxCmd_UploadSparseTextureTile:
+    {
+        int32_t r[6] = {};
+        if (!ReadItem(stream, r) || r[4] < 0)
+            return true;
+        // Copied first: reading the data hands the bytes before it back.
+        const uint8_t* data = r[4] > 0 ? ReadBulkData(stream, uint32_t(r[4]), false) : nullptr;
+        device.UploadSparseTextureTile(TextureID(r[0]), r[1], r[2], r[3], data, size_t(r[4]), r[5]);
+        stream.ReadReleaseData();
+        std::vector<char>().swap(m_Scratch);
         return true;
     }
     default:
@@ -605,12 +1019,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     {
     case kGfxCmd_CaptureScreenshot:
     {
-        struct Record
-        {
-            int32_t x, y, width, height;
-            uint8_t* pixels;
-            bool* result;
-        } r{};
+        GfxScreenshotRecord r{};
         ReadItem(stream, r, 8);
         stream.ReadReleaseData();
         const bool ok = device.CaptureScreenshot(r.x, r.y, r.width, r.height, r.pixels);
@@ -620,12 +1029,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     }
     case kGfxCmd_ReadbackImage:
     {
-        struct Record
-        {
-            ImageReference* image;
-            int32_t x, y, width, height, destX, destY;
-            bool* result;
-        } r{};
+        GfxReadbackRecord r{};
         ReadItem(stream, r, 8);
         const bool ok = r.image != nullptr && device.ReadbackImage(*r.image, r.x, r.y, r.width, r.height, r.destX, r.destY);
         if (r.result != nullptr)
@@ -643,11 +1047,7 @@ void GfxDeviceWorker::ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream
     }
     case kGfxCmd_CreateSparseTexture:
     {
-        struct Record
-        {
-            int32_t texture, width, height, format, mipCount, colorSpace;
-            GfxDevice::SparseTileSize* result;
-        } r{};
+        GfxSparseTextureRecord r{};
         ReadItem(stream, r, 8);
         const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(
             static_cast<TextureID>(r.texture), r.width, r.height, r.format, r.mipCount, r.colorSpace);
@@ -704,14 +1104,7 @@ void GfxDeviceWorker::WaitOnCPUFence(int32_t fence)
 
 void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
 {
-    struct Header
-    {
-        uint8_t signal;
-        uint8_t hasParameters;
-        uint8_t padding[2];
-        int32_t frame;
-    };
-    Header header{};
+    GfxPresentHeaderRecord header{};
     if (!stream.ReadValueType(header))
         return;
     if (header.hasParameters != 0)
@@ -732,9 +1125,26 @@ void GfxDeviceWorker::PresentFrame(ThreadedStreamBuffer& stream)
     m_LastPresentedFrame.store(header.frame, std::memory_order_release);
 }
 
+bool GfxDeviceWorker::IdleRunRequests(void* worker)
+{
+    GfxDeviceWorker* self = static_cast<GfxDeviceWorker*>(worker);
+    // While the main thread holds the device, requests wait for its return.
+    // The writer's own requests keep their place in the stream.
+    if (self->m_Device == nullptr || !self->OwnsDevice() || self->m_OtherThreadRequests->IsEmpty())
+        return false;
+    self->RunRequests(*self->m_OtherThreadRequests);
+    return true;
+}
+
 void GfxDeviceWorker::RunAsyncRequests()
 {
-    while (AtomicNode* node = m_Requests->Dequeue())
+    RunRequests(*m_Requests);
+    RunRequests(*m_OtherThreadRequests);
+}
+
+void GfxDeviceWorker::RunRequests(AtomicQueue& queue)
+{
+    while (AtomicNode* node = queue.Dequeue())
     {
         GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->Data(0));
         FreeWithLabel(node, kMemThread);
@@ -747,7 +1157,8 @@ void GfxDeviceWorker::RunAsyncRequests()
 
 GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType, const char* source,
                                                              size_t sourceLength, GpuProgramParameters* parametersOut,
-                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result)
+                                                             GpuProgramCreateInfo* createInfoOut, GpuProgram** result,
+                                                             bool fromStreamWriter)
 {
     GpuProgramRequest* request = new GpuProgramRequest();
     request->programType = programType;
@@ -759,7 +1170,7 @@ GpuProgramRequest* GfxDeviceWorker::EnqueueGpuProgramRequest(int32_t programType
         MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     node->Link(nullptr);
     node->SetData(0, request);
-    m_Requests->Enqueue(node);
+    (fromStreamWriter ? m_Requests : m_OtherThreadRequests)->Enqueue(node);
     return request;
 }
 

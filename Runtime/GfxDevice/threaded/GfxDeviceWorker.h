@@ -64,7 +64,8 @@ public:
     void GetLastFrameStats(GfxDeviceStats& out);
     GpuProgramRequest* EnqueueGpuProgramRequest(int32_t programType, const char* source, size_t sourceLength,
                                                 GpuProgramParameters* parametersOut,
-                                                GpuProgramCreateInfo* createInfoOut, GpuProgram** result);
+                                                GpuProgramCreateInfo* createInfoOut, GpuProgram** result,
+                                                bool fromStreamWriter = true);
 
     GfxThreadableDevice* GetDevice() const { return m_Device; }
     Thread* GetThread() const { return m_Thread; }
@@ -83,17 +84,31 @@ private:
     // scratch (streamed) or in place. Hands back everything read before it.
     const uint8_t* ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
     void UploadTexture(int32_t id, ThreadedStreamBuffer& stream);
+    // Buffers, pose buffers and draws through the client's handles.
+    bool ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // Reads count items of T one by one into items; false when one is missing.
+    template <class T> bool ReadItems(ThreadedStreamBuffer& stream, std::vector<T>& items, int32_t count,
+                                      uint32_t alignment);
     // Commands whose caller waits for the reply that follows.
     void ReplaySynchronous(int32_t id, ThreadedStreamBuffer& stream);
     void InsertCPUFence();
     void PresentFrame(ThreadedStreamBuffer& stream);
+    // The stream writer's requests, then those of other threads.
     void RunAsyncRequests();
+    void RunRequests(AtomicQueue& queue);
+    // The stream's idle hook: serves queued GPU program requests.
+    static bool IdleRunRequests(void* worker);
     // Consumes a gathering command's payload; true, with an error logged,
     // when its count exceeds what it may gather.
     bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
     void Reply() { m_Reply.Signal(); }
 
     std::vector<char> m_Scratch;
+    // Per-item arrays of the payload gathered for one call: the ring may
+    // have wrapped between two items, so they are never used in place.
+    std::vector<GfxTextureBinding> m_Bindings;
+    std::vector<VertexStreamBinding> m_Streams;
+    std::vector<DrawRange> m_Ranges;
     Semaphore m_PresentDone;
     Semaphore m_CPUFence;
     Semaphore m_Reply;
@@ -110,5 +125,9 @@ private:
     std::atomic<int32_t> m_LastPresentedFrame{0};
     std::atomic<bool> m_OwnsDevice{true};
     bool m_Quit = false;
+    // Asked for in-band by the stream's writer with kGfxCmd_RunAsyncRequests.
     AtomicQueue* m_Requests;
+    // Asked for by other threads, which cannot write the stream; also served
+    // whenever the render thread finds no command to read.
+    AtomicQueue* m_OtherThreadRequests;
 };

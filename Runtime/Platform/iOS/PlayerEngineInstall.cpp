@@ -5,6 +5,7 @@
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
@@ -106,6 +107,8 @@ void InstallPlayerEngineInterface()
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
+    gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
+    { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;

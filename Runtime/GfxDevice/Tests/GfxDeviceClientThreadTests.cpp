@@ -1,0 +1,765 @@
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedResources.h"
+#include "Runtime/Textures/Image/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+void PluginCallback(int32_t) {}
+
+std::vector<uint8_t> Bytes(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7);
+    return bytes;
+}
+
+// Buffers, declarations, draws and pose buffers through the client's handles.
+void RunBufferScenario(GfxDevice& device)
+{
+    IndexBuffer* indices = device.CreateIndexBuffer();
+    VertexBuffer* vertices = device.CreateVertexBuffer();
+    // Data handed over by pointer must outlive the render thread's replay.
+    static const std::vector<uint8_t> small = Bytes(48, 4), huge = Bytes(10000, 5);
+    device.UpdateBuffer(indices, 0, 1, small.size(), small.data(), 0);
+    device.UpdateBuffer(vertices, 1, 0, huge.size(), huge.data(), 0);
+    device.UpdateBuffer(vertices, 1, 0, huge.size(), huge.data(), 1);
+    device.SetBufferName(vertices, "mesh");
+    uint8_t* write = static_cast<uint8_t*>(device.BeginBufferWrite(vertices, 16, 32));
+    ASSERT_NE(write, nullptr);
+    std::memcpy(write, small.data(), 32);
+    device.EndBufferWrite(vertices, 32);
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(channels);
+    channels.channels[1] = {0, 12, 0, 2};
+    VertexDeclaration* other = device.GetVertexDeclaration(channels);
+    const VertexStreamBinding streams[2] = {{vertices, 20, 0}, {nullptr, 0, 0}};
+    DrawRange ranges[2];
+    ranges[0].indexCount = 6;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 3;
+    device.DrawBuffers(indices, streams, 2, ranges, 2, declaration, ShaderChannelBindings());
+    device.DrawBuffers(nullptr, streams, 1, ranges, 1, other, ShaderChannelBindings());
+    device.DrawBuffers(indices, streams, 1, ranges, 2, declaration, ShaderChannelBindings());
+    GpuSkinPoseBuffer* pose = device.CreateGpuSkinPoseBuffer();
+    Matrix4x4f bones[3];
+    for (int i = 0; i < 3; ++i)
+        bones[i].SetIdentity(), bones[i].Get(0, 3) = float(i);
+    device.UpdateSkinPoseBuffer(pose, bones, 3);
+    device.DeleteGpuSkinPoseBuffer(pose);
+    device.DeleteBuffer(indices);
+    device.DeleteBuffer(vertices);
+}
+
+// A render texture's life: records, platform surfaces, a pass into it and
+// the operations that name surfaces.
+void RunSurfaceScenario(GfxDevice& device)
+{
+    RenderSurfaceHandle color = device.AllocRenderSurface(true);
+    RenderSurfaceHandle depth = device.AllocRenderSurface(false);
+    color->textureID = 21;
+    color->dim = depth->dim = kTexDim2D;
+    color->width = depth->width = 64;
+    color->height = depth->height = 32;
+    EXPECT_TRUE(device.CreateColorRenderSurfacePlatform(color, 4));
+    EXPECT_TRUE(device.CreateDepthRenderSurfacePlatform(depth, 2));
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float black[4] = {};
+    device.Clear(kGfxClearColor, black, 1.0f, 0);
+    device.DiscardContents(color);
+    RenderSurfaceHandle copy = device.AllocRenderSurface(true);
+    device.CopyRenderSurfaceDescription(copy, color);
+    device.AliasRenderSurfacePlatform(copy, 22);
+    device.ResolveColorSurface(color, copy);
+    device.ResolveDepthIntoTexture(color, depth);
+    device.SetRenderSurfaceMode(color, 1, 2);
+    device.GrabIntoRenderTexture(color, depth, 1, 2, 3, 4);
+    device.SetRenderSurfaceName(color, "target");
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(setup);
+    for (RenderSurfaceHandle surface : {copy, color, depth})
+    {
+        device.DestroyRenderSurfacePlatform(surface);
+        device.DeallocRenderSurface(surface);
+    }
+}
+
+// Objects whose last reference the device drops.
+struct SharedBlock : ThreadSharedObject
+{
+};
+struct LoopContext : GfxDeviceAsyncCommand::Arg
+{
+};
+
+// Immediate-mode geometry, texture copies and the rest of the plain calls.
+void RunImmediateScenario(GfxDevice& device)
+{
+    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
+    device.ImmediateColor(1.0f, 0.5f, 0.25f, 1.0f);
+    device.ImmediateNormal(0.0f, 1.0f, 0.0f);
+    device.ImmediateTexCoordAll(0.5f, 0.5f, 0.0f);
+    device.ImmediateTexCoord(1, 0.25f, 0.75f, 0.0f);
+    device.ImmediateVertex(1.0f, 2.0f, 3.0f);
+    device.ImmediateEnd();
+    ShaderChannelBindings channels;
+    device.ImmediateBegin(kPrimitiveTriangleStrip, &channels);
+    device.ImmediateEnd();
+    device.CopyTextureElement(11, 1, 2, 3, 12, 4, 5, 6);
+    device.CopyTextureRegion(11, 1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11, 12);
+    static const std::vector<uint8_t> tile = Bytes(256, 8);
+    device.UploadSparseTextureTile(18, 1, 2, 0, tile.data(), tile.size(), 64);
+    device.UploadSparseTextureTile(18, 3, 4, 1, nullptr, 256, 64);
+    device.DrawNullGeometryIndirect(kPrimitiveTriangles, 4, 8);
+    device.SendVRDeviceCommand(7, 9);
+    device.AddSetPassCall();
+    ShaderPropertySheet* sheet = KavelNew<ShaderPropertySheet>(kMemShader, kMemShader);
+    device.SetShaderPropertiesShared(*sheet);
+    sheet->ReleaseWithLabel(kMemShader);
+    device.ReleaseSharedMeshData(KavelNew<SharedBlock>(kMemVertexData));
+    device.ReleaseSharedTextureData(KavelNew<SharedBlock>(kMemTexture));
+    device.ReleaseRenderLoopContext(KavelNew<LoopContext>(kMemTempJobAlloc));
+}
+
+// One call of every operation the client records and the render thread
+// replays, with data blocks in all three forms on a 4 KiB ring.
+void RunScenario(GfxDevice& device)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix.Get(0, 3) = 2.0f;
+    device.InvalidateState();
+    device.SetDeviceSetting(3);
+    device.SetWorldMatrix(matrix);
+    device.SetViewMatrix(matrix);
+    device.SetProjectionMatrix(matrix);
+    device.SetInvertProjection(true);
+    device.SetViewport(RectInt{1, 2, 30, 40});
+    device.SetScissorRect(RectInt{3, 4, 5, 6});
+    device.DisableScissor();
+    BlendStateDesc blend;
+    blend.srcBlend = 5;
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetBlendState(device.CreateBlendState(BlendStateDesc()));
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
+    device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 7);
+    device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+    device.SetSRGBWrite(true);
+    device.SetBackfaceMode(true);
+    device.SetForceCullMode(kCullFront);
+    device.SetWireframe(true);
+    device.SetInvertWinding(true);
+    device.SetGlobalDepthBias(1.5f, 2.5f);
+    device.BlendBarrier();
+    RenderTargetSetup targets;
+    targets.color[0] = device.GetBackBufferColorSurface();
+    targets.depth = device.GetBackBufferDepthSurface();
+    targets.colorCount = 1;
+    targets.flags = kRenderTargetForceSet;
+    device.SetRenderTargets(targets);
+    device.BeginFrame();
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    device.Clear(kGfxClearAll, color, 1.0f, 3);
+    const GfxTextureBinding bindings[2] = {{0, 1, 11}, {1, 2, 12}};
+    device.SetTextures(kShaderFragment, 2, bindings);
+    device.SetTextures(kShaderVertex, 0, nullptr);
+    device.SetTextureParams(11, kTexDim2D, 1, 2, 3, true, 1, -0.5f, 9);
+    const std::vector<uint8_t> small = Bytes(64, 1), large = Bytes(3000, 2), huge = Bytes(10000, 3);
+    device.UploadTexture2D(11, kTexDim2D, small.data(), small.size(), 4, 4, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(12, kTexDim2D, large.data(), large.size(), 25, 30, 4, 1, 0, 1, 1);
+    device.UploadTexture2D(13, kTexDim2D, huge.data(), huge.size(), 50, 50, 4, 1, kUploadTextureDataStaysValid, 0, 0);
+    device.UploadTextureSubData2D(11, small.data(), 16, 0, 1, 1, 2, 2, 4, 0);
+    device.UploadTextureCube(14, huge.data(), 6000, 1000, 16, 4, 1, 0, 1);
+    device.UploadTexture3D(15, large.data(), large.size(), 5, 5, 30, 4, 1, 0);
+    device.UploadTexture2DArray(16, large.data(), 1000, 10, 25, 3, 4, 1, 0, 1);
+    device.CopyTexture(11, 12);
+    device.DeleteTexture(13);
+    device.RegisterNativeTexture(17, 0x1234, kTexDim2D);
+    device.UnregisterNativeTexture(17);
+    ShaderPropertySheet sheet(kMemShader);
+    FastPropertyName name;
+    name.index = 3;
+    sheet.SetFloat(name, 0, 2.5f);
+    device.SetShaderPropertiesCopied(sheet);
+    const int32_t constants[3] = {1, 2, 3};
+    device.UpdateConstantBuffer(5, sizeof constants, constants);
+    device.UpdateConstantBuffer(6, 8, nullptr);
+    device.CreateGpuProgram(2, "source", 6, nullptr, nullptr);
+    device.DestroyGpuProgram(nullptr);
+    device.DestroySubProgram(nullptr);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 2);
+    device.SetRandomWriteTargetTexture(1, 11);
+    device.SetRandomWriteTargetBuffer(2, 4);
+    device.ClearRandomWriteTargets();
+    device.SetComputeBufferCounterValue(4, 9);
+    device.CopyComputeBufferCount(4, 5, 16);
+    uint8_t computeData[8] = {};
+    device.GetComputeBufferData(4, computeData, sizeof computeData);
+    EXPECT_EQ(computeData[7], 0x3C);
+    device.DestroyComputeBuffer(4);
+    device.SetStereoTarget(1);
+    device.SetStereoRenderingMode(2);
+    device.IssuePluginEvent(42);
+    device.IssuePluginEventAndData(&PluginCallback, 43);
+    device.SetTextureName(11, "wood");
+    device.SetGpuProgramName(nullptr, "lit");
+    const GfxDevice::SparseTileSize tile = device.CreateSparseTexture(18, 64, 32, 4, 1, 0);
+    EXPECT_EQ(tile.width, 16);
+    EXPECT_EQ(tile.height, 8);
+    uint8_t pixels[16] = {};
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 2, 2, pixels));
+    EXPECT_EQ(pixels[0], 0x5A);
+    ImageReference image;
+    EXPECT_TRUE(device.ReadbackImage(image, 1, 2, 3, 4, 5, 6));
+    EXPECT_FALSE(device.ReadbackImage(image, 1, 2, 0, 4, 5, 6));
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    device.EndFrameStats();
+    device.SaveStats();
+    device.RestoreStats();
+    device.SetActiveDisplay(1);
+    device.AsyncResourceUpload(2, 16);
+    device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
+    RunBufferScenario(device);
+    RunSurfaceScenario(device);
+    RunImmediateScenario(device);
+    device.FlushRendering();
+    device.EndFrame();
+    device.PresentFrameNoArgs();
+    device.FinishRendering();
+}
+
+struct ClientMode
+{
+    const char* what;
+    bool client;
+    bool threaded;
+    uint32_t ringSize;
+};
+
+class GfxDeviceClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedSlots = GetGfxDeviceCreationSlots();
+        GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+        { return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer); };
+        GetGfxDeviceCreationSlots().createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
+        { return CreateThreadedGfxDeviceClient(renderer, flags); };
+    }
+    void TearDown() override
+    {
+        if (m_Client != nullptr)
+            KavelDelete(m_Client, kMemGfxDevice);
+        GetGfxDeviceCreationSlots() = m_SavedSlots;
+        SetGfxThreadingMode(kGfxThreadingModeNone);
+    }
+    GfxDeviceClient& Make(bool threaded, uint32_t ringSize = kGfxCommandRingSize, bool startThread = true)
+    {
+        GfxDeviceClientOptions options;
+        options.ringSize = ringSize;
+        options.startRenderThread = startThread;
+        m_Client = static_cast<GfxDeviceClient*>(
+            CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, threaded ? kGfxCreateThreaded : 0u, options));
+        return *m_Client;
+    }
+    RecordingGfxDevice& Real() { return *static_cast<RecordingGfxDevice*>(m_Client->GetRealDevice()); }
+
+    GfxDeviceCreationSlots m_SavedSlots;
+    GfxDeviceClient* m_Client = nullptr;
+};
+
+TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMode)
+{
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread", true, true, kGfxCommandRingSize},
+                                {"client with thread on a 4 KiB ring", true, true, 4096}};
+    std::vector<std::string> direct;
+    for (const ClientMode& mode : modes)
+    {
+        std::vector<std::string> calls;
+        if (!mode.client)
+        {
+            RecordingGfxDevice device;
+            RunScenario(device);
+            calls = device.calls;
+            direct = calls;
+        }
+        else
+        {
+            GfxDeviceClient& client = Make(mode.threaded, mode.ringSize);
+            Real().calls.clear();
+            RunScenario(client);
+            // The finish at the end has replied: everything before it ran.
+            calls = Real().calls;
+            KavelDelete(m_Client, kMemGfxDevice);
+            m_Client = nullptr;
+        }
+        // Line by line, so that a difference names its call.
+        for (size_t i = 0; i < std::max(calls.size(), direct.size()); ++i)
+            ASSERT_EQ(i < calls.size() ? calls[i] : "(none)", i < direct.size() ? direct[i] : "(none)")
+                << mode.what << ", call " << i;
+    }
+    EXPECT_GT(direct.size(), 70u);
+}
+
+TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
+{
+    GfxDeviceClient& client = Make(true);
+    client.SetLastCPUFenceForTest(0xFFFFFFFFu);
+    client.GetWorker()->SetCPUFenceCountForTest(-1);
+    EXPECT_EQ(client.InsertCPUFence(), 1u);
+    EXPECT_EQ(client.GetNextCPUFence(), 2u);
+    client.WaitOnCPUFence(1);
+    EXPECT_EQ(client.GetWorker()->GetCPUFenceCount(), 1);
+    LogCapture log;
+    client.WaitOnCPUFence(client.GetNextCPUFence());
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+
+    // Without a render thread there are no fences.
+    KavelDelete(m_Client, kMemGfxDevice);
+    GfxDeviceClient& unthreaded = Make(false);
+    EXPECT_EQ(unthreaded.InsertCPUFence(), 0u);
+    EXPECT_EQ(unthreaded.GetNextCPUFence(), 0u);
+    unthreaded.WaitOnCPUFence(5);
+}
+
+TEST_F(GfxDeviceClientTest, OnlyThePresentNotYetWaitedForAsksForASignal)
+{
+    GfxDeviceClient& client = Make(true, kGfxCommandRingSize, false);
+    ThreadedStreamBuffer& stream = client.GetCurrentStream();
+    // The signal byte follows the command id.
+    auto presentSignal = [&]
+    {
+        const uint32_t at = stream.GetWritePosition();
+        client.PresentFrameNoArgs();
+        int32_t id = 0;
+        std::memcpy(&id, stream.GetBuffer() + at, 4);
+        EXPECT_EQ(id, kGfxCmd_PresentFrame);
+        return stream.GetBuffer()[at + 4];
+    };
+    EXPECT_EQ(presentSignal(), 1);
+    EXPECT_EQ(presentSignal(), 0);
+    client.FinishRendering(); // replays both presents; one signal
+    client.BeginFrame();      // takes that signal
+    EXPECT_EQ(presentSignal(), 1);
+    client.FinishRendering();
+    client.BeginFrame();
+    EXPECT_EQ(Real().Count("PresentFrameNoArgs"), 0); // the recording device logs in calls
+    EXPECT_EQ(std::count(Real().calls.begin(), Real().calls.end(), "PresentFrameNoArgs"), 3);
+}
+
+TEST_F(GfxDeviceClientTest, NestedOwnershipHandsTheDeviceOverOnceAndGatesStillTravel)
+{
+    GfxDeviceClient& client = Make(true);
+    Real().recordOwnership = true;
+    client.FinishRendering();
+    Real().calls.clear();
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership();
+    EXPECT_FALSE(client.IsSerializing());
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+    // Default-gated calls go straight to the device on this thread.
+    client.SetStereoTarget(1);
+    EXPECT_EQ(Real().calls.back(), "SetStereoTarget 1");
+    // Threaded-gated ones still travel to the render thread.
+    const int32_t fences = client.GetWorker()->GetCPUFenceCount();
+    client.WaitOnCPUFence(client.InsertCPUFence());
+    EXPECT_EQ(client.GetWorker()->GetCPUFenceCount(), fences + 1);
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(client.IsSerializing());
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsSerializing());
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+    client.FinishRendering();
+    const std::vector<std::string> expected = {"ReleaseThreadOwnership", "AcquireThreadOwnership", "SetStereoTarget 1",
+                                               "ReleaseThreadOwnership", "AcquireThreadOwnership", "FinishRendering"};
+    EXPECT_EQ(Real().calls, expected);
+}
+
+TEST_F(GfxDeviceClientTest, TheFactoryAnnouncesTheClientAndFailsWithoutARealDevice)
+{
+    LogCapture log;
+    GfxDevice* device = CreateGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    EXPECT_EQ(GetRealGfxDevice(), static_cast<GfxDeviceClient*>(device)->GetRealDevice());
+    KavelDelete(device, kMemGfxDevice);
+
+    GetGfxDeviceCreationSlots().createGLESDevice = nullptr;
+    for (uint32_t flags : {0u, uint32_t(kGfxCreateThreaded)})
+    {
+        EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererOpenGLES3x, flags), nullptr);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNone);
+    }
+}
+
+TEST_F(GfxDeviceClientTest, StateQueriesAreAnsweredOnTheMainThread)
+{
+    GfxDeviceClient& client = Make(true);
+    EXPECT_FALSE(client.IsScissorEnabled());
+    client.SetScissorRect(RectInt{1, 2, 3, 4});
+    EXPECT_TRUE(client.IsScissorEnabled());
+    client.DisableScissor();
+    EXPECT_FALSE(client.IsScissorEnabled());
+    const DeviceBlendState* first = client.CreateBlendState(BlendStateDesc());
+    EXPECT_EQ(client.CreateBlendState(BlendStateDesc()), first);
+    BlendStateDesc other;
+    other.alphaToMask = 1;
+    EXPECT_NE(client.CreateBlendState(other), first);
+    // The handle starts with the description, like the real device's states.
+    EXPECT_EQ(first->sourceState.srcBlend, BlendStateDesc().srcBlend);
+    client.SetInvertProjection(false);
+    client.SetStereoRenderingMode(0);
+    client.DestroyComputeBuffer(0);
+    client.FinishRendering();
+    const std::vector<std::string>& calls = Real().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetInvertProjection 0"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetStereoRenderingMode 0"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyComputeBuffer 0"), 0);
+    EXPECT_EQ(Real().Count("CreateBlendState"), 2);
+}
+
+TEST_F(GfxDeviceClientTest, BufferWritesAreStagedHereAndRangeCheckedOnTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    VertexBuffer* buffer = client.CreateVertexBuffer();
+    const std::vector<uint8_t> bytes = Bytes(64, 6);
+    client.UpdateBuffer(buffer, 0, 0, bytes.size(), bytes.data(), 0);
+    // Nothing at the start stages the whole buffer; writing nothing sends nothing.
+    ASSERT_NE(client.BeginBufferWrite(buffer, 0, 0), nullptr);
+    EXPECT_EQ(GetThreadedBuffer(buffer)->stagingSize, 64);
+    client.EndBufferWrite(buffer, 0);
+    EXPECT_EQ(GetThreadedBuffer(buffer)->stagingData, nullptr);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls,
+              (std::vector<std::string>{"UpdateBuffer buffer0 0 0 0 " + RecordingGfxDevice::Hash(bytes.data(), 64),
+                                        "FinishRendering"}));
+
+    struct Case
+    {
+        size_t offset;
+        size_t size;
+        bool writes;
+    };
+    const Case cases[] = {{0, 64, true}, {1, 64, false}, {60, 4, true}, {61, 4, false}, {64, 1, false}};
+    for (const Case& c : cases)
+    {
+        Real().calls.clear();
+        LogCapture log;
+        void* staged = client.BeginBufferWrite(buffer, c.offset, c.size);
+        std::memcpy(staged, bytes.data(), c.size);
+        client.EndBufferWrite(buffer, c.size);
+        client.FinishRendering();
+        EXPECT_EQ(log.Contains("Illegal offset/size in BeginBufferWrite()"), !c.writes) << c.offset << "+" << c.size;
+        ASSERT_EQ(Real().calls.size(), c.writes ? 3u : 1u) << c.offset << "+" << c.size;
+        if (c.writes)
+            EXPECT_EQ(Real().calls[1], "EndBufferWrite buffer0 " + RecordingGfxDevice::Hash(bytes.data(), c.size));
+    }
+    client.DeleteBuffer(buffer);
+}
+
+TEST_F(GfxDeviceClientTest, HandlesAreMadeAndFreedByTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    client.BeginFrame();
+    client.DeleteBuffer(client.CreateIndexBuffer());
+    client.EndFrame();
+    client.FinishRendering();
+    EXPECT_EQ(Real().Count("CreateIndexBuffer"), 1);
+    EXPECT_EQ(Real().calls,
+              (std::vector<std::string>{"BeginFrame", "DeleteBuffer buffer0", "EndFrame", "FinishRendering"}));
+
+    // A device without GPU skinning makes no pose buffer and deletes none.
+    Real().gpuSkinning = false;
+    Real().calls.clear();
+    GpuSkinPoseBuffer* pose = client.CreateGpuSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    client.DeleteGpuSkinPoseBuffer(pose);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls, (std::vector<std::string>{"CreateGpuSkinPoseBuffer", "FinishRendering"}));
+}
+
+TEST_F(GfxDeviceClientTest, ClientsShareOneDeclarationCacheAndOneRealDeclarationPerLayout)
+{
+    GfxDeviceClient& first = Make(false);
+    GfxDeviceClient* second = static_cast<GfxDeviceClient*>(
+        CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, 0, GfxDeviceClientOptions()));
+    ASSERT_NE(second, nullptr);
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = first.GetVertexDeclaration(channels);
+    EXPECT_EQ(second->GetVertexDeclaration(channels), declaration);
+    ThreadedVertexDeclaration* wrapper = reinterpret_cast<ThreadedVertexDeclaration*>(declaration);
+    EXPECT_EQ(wrapper->realDeclaration, nullptr);
+    // Made by the first draw, then used as it is.
+    first.DrawBuffers(nullptr, nullptr, 0, nullptr, 0, declaration, ShaderChannelBindings());
+    VertexDeclaration* real = wrapper->realDeclaration;
+    EXPECT_NE(real, nullptr);
+    second->DrawBuffers(nullptr, nullptr, 0, nullptr, 0, declaration, ShaderChannelBindings());
+    EXPECT_EQ(wrapper->realDeclaration, real);
+    EXPECT_EQ(Real().DeclarationCount(), 1u);
+    EXPECT_EQ(static_cast<RecordingGfxDevice*>(second->GetRealDevice())->DeclarationCount(), 0u);
+
+    // The last client takes the cache and its wrappers with it.
+    KavelDelete(second, kMemGfxDevice);
+    EXPECT_NE(GetThreadedVertexDeclarationCache(), nullptr);
+    KavelDelete(m_Client, kMemGfxDevice);
+    m_Client = nullptr;
+    EXPECT_EQ(GetThreadedVertexDeclarationCache(), nullptr);
+}
+
+// Notes which thread each gated operation reached the device on.
+class GateDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    void SetViewport(const RectInt&) override { Note("SetViewport"); }
+    void SetTextureParams(TextureID, TextureDimension, int32_t, int32_t, int32_t, bool, int32_t, float,
+                          int32_t) override
+    {
+        Note("SetTextureParams");
+    }
+    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, int32_t, int32_t) override
+    {
+        Note("UploadTexture2D");
+    }
+    void CopyTexture(TextureID, TextureID) override { Note("CopyTexture"); }
+    void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,
+                     const ShaderChannelBindings&) override
+    {
+        Note("DrawBuffers");
+    }
+    void AdvanceDynamicVBOFrame(uint32_t) override { Note("AdvanceDynamicVBOFrame"); }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer*, const Matrix4x4f*, int32_t) override { Note("UpdateSkinPoseBuffer"); }
+
+    std::thread::id testThread = std::this_thread::get_id();
+    std::map<std::string, bool> onTestThread;
+
+private:
+    void Note(const std::string& name)
+    {
+        Mutex::AutoLock lock(m_Lock);
+        onTestThread[name] = std::this_thread::get_id() == testThread;
+    }
+    Mutex m_Lock;
+};
+
+TEST_F(GfxDeviceClientTest, WhileThisThreadOwnsTheDeviceOnlyTheGatedCallsTravelToTheRenderThread)
+{
+    GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+    { return KavelNew<GateDevice>(kMemGfxDevice, renderer); };
+    GfxDeviceClient& client = Make(true);
+    GpuSkinPoseBuffer* pose = client.CreateGpuSkinPoseBuffer();
+    const uint8_t pixels[4] = {};
+    const Matrix4x4f bones[1] = {};
+    client.AcquireThreadOwnership();
+    client.SetViewport(RectInt{0, 0, 4, 4});
+    client.SetTextureParams(11, kTexDim2D, 0, 0, 0, false, 0, 0.0f, 0);
+    client.UploadTexture2D(11, kTexDim2D, pixels, sizeof pixels, 1, 1, 4, 1, 0, 0, 0);
+    client.CopyTexture(11, 12);
+    client.DrawBuffers(nullptr, nullptr, 0, nullptr, 0, nullptr, ShaderChannelBindings());
+    client.AdvanceDynamicVBOFrame(3);
+    client.UpdateSkinPoseBuffer(pose, bones, 1);
+    client.ReleaseThreadOwnership();
+    client.DeleteGpuSkinPoseBuffer(pose);
+    client.FinishRendering();
+
+    const struct
+    {
+        const char* call;
+        bool onTestThread;
+    } gates[] = {{"SetViewport", true},          {"SetTextureParams", false}, {"UploadTexture2D", false},
+                 {"CopyTexture", false},         {"DrawBuffers", false},      {"AdvanceDynamicVBOFrame", false},
+                 {"UpdateSkinPoseBuffer", false}};
+    const GateDevice& device = static_cast<GateDevice&>(*client.GetRealDevice());
+    for (const auto& gate : gates)
+    {
+        const auto found = device.onTestThread.find(gate.call);
+        ASSERT_NE(found, device.onTestThread.end()) << gate.call;
+        EXPECT_EQ(found->second, gate.onTestThread) << gate.call;
+    }
+}
+
+TEST_F(GfxDeviceClientTest, RenderTargetsAreTrackedHereAndResolvedOnTheRenderThread)
+{
+    GfxDeviceClient& client = Make(true);
+    // Client records without a real surface stand for the back buffer.
+    GfxClientSurfaceRecord color{}, depth{};
+    color.desc.width = color.desc.height = 64;
+    color.desc.colorSurface = 1;
+    depth.desc.width = depth.desc.height = 32;
+    RenderTargetSetup setup;
+    setup.color[0] = setup.color[1] = &color.desc;
+    setup.depth = &depth.desc;
+    setup.colorCount = 2;
+    {
+        LogCapture log;
+        client.SetRenderTargets(setup);
+        EXPECT_TRUE(log.Contains("Dimensions of color surface does not match dimensions of depth surface"));
+    }
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(1), &color.desc);
+    for (int i = 2; i < RenderTargetSetup::kMaxColorSurfaces; ++i)
+        EXPECT_EQ(client.GetActiveRenderColorSurface(i), nullptr);
+    client.FinishRendering();
+    EXPECT_EQ(Real().calls.front(), "SetRenderTargets 2 bb bb bb -1 0");
+
+    // A back-buffer colour surface never disagrees with its depth surface.
+    setup.color[0] = client.GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    {
+        LogCapture log;
+        client.SetRenderTargets(setup);
+        EXPECT_FALSE(log.Contains("Dimensions of color surface"));
+    }
+    RecordingGfxDevice other;
+    client.CopyStateFrom(other);
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 0);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_EQ(client.GetActiveRenderDepthSurface(), nullptr);
+}
+
+TEST_F(GfxDeviceClientTest, ContentStatesFollowClearsDrawsAndUnbindsWhileStatisticsRun)
+{
+    GfxDeviceClient& client = Make(true);
+    RenderSurfaceHandle color = client.AllocRenderSurface(true);
+    RenderTargetSetup target, backBuffer;
+    target.color[0] = color;
+    target.colorCount = 1;
+    backBuffer.color[0] = client.GetBackBufferColorSurface();
+    backBuffer.colorCount = 1;
+    const float black[4] = {};
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        int32_t state;
+    } steps[] = {
+        {"bound", [&] { client.SetRenderTargets(target); }, 0},
+        {"cleared", [&] { client.Clear(kGfxClearColor, black, 1.0f, 0); }, 1},
+        {"depth cleared", [&] { client.Clear(kGfxClearDepth, black, 1.0f, 0); }, 1},
+        {"drawn", [&] { client.BeforeDrawCall(); }, 2},
+        {"unbound", [&] { client.SetRenderTargets(backBuffer); }, 3},
+        {"reset", [&] { client.ResetSurfaceContentState(color); }, 0},
+        {"cleared again", [&] { client.SetRenderTargets(target), client.Clear(kGfxClearColor, black, 1.0f, 0); }, 1},
+        {"discarded", [&] { client.DiscardContents(color); }, 0},
+        {"drawn again", [&] { client.BeforeDrawCall(); }, 2},
+        {"all reset", [&] { client.ResetActiveTargetsContentState(); }, 0},
+        {"statistics ended", [&] { client.EndFrameStats(); }, 0},
+        {"cleared without statistics", [&] { client.Clear(kGfxClearColor, black, 1.0f, 0); }, 0},
+    };
+    client.BeginFrameStats();
+    for (const auto& step : steps)
+    {
+        step.run();
+        EXPECT_EQ(reinterpret_cast<GfxClientSurfaceRecord*>(color)->contentState, step.state) << step.step;
+    }
+    client.SetRenderTargets(backBuffer);
+    client.DeallocRenderSurface(color);
+}
+
+TEST_F(GfxDeviceClientTest, TheQuitCommandIsTheLastTheRenderThreadRuns)
+{
+    GfxDeviceClient& client = Make(true);
+    client.SetViewport(RectInt{0, 0, 1, 1});
+    KavelDelete(m_Client, kMemGfxDevice);
+    m_Client = nullptr;
+    EXPECT_EQ(LastGfxCommand.load(), kGfxCmd_Quit);
+}
+
+// Fences, readbacks, presents, ownership flips and program requests from two
+// job threads over a 4 KiB ring, in a seeded order.
+TEST_F(GfxDeviceClientTest, SeededStressOfTheSynchronisingCalls)
+{
+    GfxDeviceClient& client = Make(true, 4096);
+    std::atomic<bool> stop{false};
+    std::atomic<int> requested{0};
+    std::vector<std::thread> jobs;
+    for (int j = 0; j < 2; ++j)
+        jobs.emplace_back(
+            [&, j]
+            {
+                const char source[] = "program";
+                for (int i = 0; i < 40 && !stop.load(); ++i)
+                {
+                    client.CreateGpuProgram(j, source, sizeof source, nullptr, nullptr);
+                    ++requested;
+                }
+            });
+    std::mt19937 random(1234);
+    const std::vector<uint8_t> pixels = Bytes(3000, 9);
+    for (int step = 0; step < 3000; ++step)
+    {
+        switch (random() % 6)
+        {
+        case 0:
+            client.WaitOnCPUFence(client.InsertCPUFence());
+            break;
+        case 1:
+        {
+            ImageReference image;
+            EXPECT_TRUE(client.ReadbackImage(image, 0, 0, 1 + int(random() % 4), 1, 0, 0));
+            break;
+        }
+        case 2:
+            client.EndFrame();
+            client.PresentFrameNoArgs();
+            client.BeginFrame();
+            break;
+        case 3:
+            client.AcquireThreadOwnership();
+            client.SetViewport(RectInt{0, 0, int(random() % 64), 8});
+            client.ReleaseThreadOwnership();
+            break;
+        case 4:
+            client.UploadTexture2D(11, kTexDim2D, pixels.data(), 1 + random() % pixels.size(), 1, 1, 4, 1, 0, 0, 0);
+            break;
+        default:
+        {
+            Matrix4x4f matrix;
+            matrix.SetIdentity();
+            client.SetWorldMatrix(matrix);
+            break;
+        }
+        break;
+        }
+    }
+    for (std::thread& job : jobs)
+        job.join();
+    client.FinishRendering();
+    EXPECT_EQ(requested.load(), 80);
+    EXPECT_EQ(Real().programRequests.load(), 80);
+}
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+
+// The fixed records of command payloads that the client writes and the
+// worker reads, one definition for both sides. Sizes are the table's.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <cstdint>
+
+class ImageReference;
+
+struct GfxClearRecord
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    int32_t stencil;
+};
+static_assert(sizeof(GfxClearRecord) == 28, "the clear record is 28 bytes");
+
+struct GfxTextureParamsRecord
+{
+    int32_t texture, dimension, filterMode, wrapMode, anisoLevel;
+    float mipBias;
+    uint8_t hasMipMaps, padding[3];
+    int32_t colorSpace, extraSamplerValue;
+};
+static_assert(sizeof(GfxTextureParamsRecord) == 36, "the texture parameter record is 36 bytes");
+
+struct GfxConstantBufferRecord
+{
+    int32_t nameId, padding;
+    int64_t size;
+    uint8_t hasData, rest[7];
+};
+static_assert(sizeof(GfxConstantBufferRecord) == 24, "the constant buffer record is 24 bytes");
+
+struct GfxBufferUpdateRecord
+{
+    GfxBuffer* buffer;
+    int32_t usageMode, dataKind;
+    int64_t size;
+    uint32_t flags;
+    int32_t hasData;
+};
+static_assert(sizeof(GfxBufferUpdateRecord) == 32, "the buffer update record is 32 bytes");
+
+struct GfxBufferWriteRecord
+{
+    GfxBuffer* buffer;
+    int64_t offset, size;
+};
+static_assert(sizeof(GfxBufferWriteRecord) == 24, "the buffer write record is 24 bytes");
+
+struct GfxDrawHeaderRecord
+{
+    GfxBuffer* indexBuffer;
+    int32_t streamCount, rangeCount;
+    VertexDeclaration* declaration;
+    ShaderChannelBindings channels;
+    int32_t padding;
+};
+static_assert(sizeof(GfxDrawHeaderRecord) == 64, "the draw header is 64 bytes");
+
+struct GfxNativeTextureRecord
+{
+    int32_t texture, padding;
+    int64_t native;
+    int32_t dimension, rest;
+};
+static_assert(sizeof(GfxNativeTextureRecord) == 24, "the native texture record is 24 bytes");
+
+struct GfxTextureArrayRecord
+{
+    int32_t texture, padding;
+    int64_t elementSize;
+    int32_t width, height, count, format, mipCount, flags, colorSpace, rest;
+};
+static_assert(sizeof(GfxTextureArrayRecord) == 48, "the texture array record is 48 bytes");
+
+struct GfxSparseTextureRecord
+{
+    int32_t texture, width, height, format, mipCount, colorSpace;
+    GfxDevice::SparseTileSize* result;
+};
+static_assert(sizeof(GfxSparseTextureRecord) == 32, "the sparse texture record is 32 bytes");
+
+struct GfxScreenshotRecord
+{
+    int32_t x, y, width, height;
+    uint8_t* pixels;
+    bool* result;
+};
+static_assert(sizeof(GfxScreenshotRecord) == 32, "the screenshot record is 32 bytes");
+
+struct GfxReadbackRecord
+{
+    ImageReference* image;
+    int32_t x, y, width, height, destX, destY;
+    bool* result;
+};
+static_assert(sizeof(GfxReadbackRecord) == 40, "the readback record is 40 bytes");
+
+struct GfxPresentHeaderRecord
+{
+    uint8_t signal;
+    uint8_t hasParameters;
+    uint16_t zero;
+    int32_t frame;
+};
+static_assert(sizeof(GfxPresentHeaderRecord) == 8, "the present header is 8 bytes");
+
+// The header of a named object's name: the object, then the byte count of
+// the name with its terminator; the characters follow.
+struct GfxNameHeaderRecord
+{
+    const void* object;
+    int32_t length, padding;
+};
+static_assert(sizeof(GfxNameHeaderRecord) == 16, "the name header is 16 bytes");
+
+struct GfxSurfacePairRecord
+{
+    RenderSurface* first;
+    RenderSurface* second;
+};
+static_assert(sizeof(GfxSurfacePairRecord) == 16, "a surface pair is 16 bytes");
+
+struct GfxSurfaceModeRecord
+{
+    RenderSurface* surface;
+    int32_t mode, face;
+};
+static_assert(sizeof(GfxSurfaceModeRecord) == 16, "the surface mode record is 16 bytes");
+
+struct GfxGrabRecord
+{
+    RenderSurface* color;
+    RenderSurface* depth;
+    int32_t x, y, width, height;
+};
+static_assert(sizeof(GfxGrabRecord) == 32, "the grab record is 32 bytes");
