@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace KavelEngine;
 using kvapi::FromBinding;
@@ -227,6 +228,28 @@ TEST_F(ApplicationApiTest, LogCallbacksRunByThreadInOrder)
     g_LogCalls.clear();
     Application::CallLogCallback(srt::StringNew("x"), nullptr, LogType::Log, true);
     EXPECT_EQ(g_LogCalls, "");
+}
+
+std::vector<std::string> g_NativeLogCalls;
+void NativeLogRecord(const char* text, const char* trace, LogType type)
+{
+    g_NativeLogCalls.push_back(std::string(text) + "|" + trace + "|" + std::to_string(static_cast<int32_t>(type)));
+}
+
+// A handler made from a native function hands it UTF-8 texts, a null one as
+// empty, and sits in a slot like any other handler; a null function is refused.
+TEST_F(ApplicationApiTest, LogHandlerFromANativeFunctionReceivesUtf8Texts)
+{
+    g_NativeLogCalls.clear();
+    Application::s_AnyThreadLogHandler = Application::LogMessageHandler::FromNativeFunction(&NativeLogRecord);
+    Application::CallLogCallback(srt::StringNew("h\xC3\xA9"), srt::StringNew("at X"), LogType::Error, false);
+    Application::CallLogCallback(srt::StringNew("x"), nullptr, LogType::Exception, true);
+    Application::s_AnyThreadLogHandler = nullptr;
+    EXPECT_EQ(g_NativeLogCalls, (std::vector<std::string>{"h\xC3\xA9|at X|0", "x||4"}));
+
+    EXPECT_EQ(
+        scriptapi_test::RaisedBy([] { Application::LogMessageHandler::FromNativeFunction(nullptr); }).substr(0, 29),
+        "System.ArgumentNullException:");
 }
 
 TEST_F(ApplicationApiTest, DisplayListStartsWithOneDefaultAndFollowsTheEngine)

@@ -2,6 +2,7 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/GlobalRandom.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Scripting/ApplicationScriptCalls.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptAPI/Core/Coroutine.h"
@@ -47,6 +49,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,11 +151,36 @@ void OnPlayerEventHolder::RegisterClass(srt::ClassBuilder<OnPlayerEventHolder>& 
     c.method<&OnPlayerEventHolder::Add>("Add");
 }
 
+// The log entries the two log-callback slots received, by slot and thread.
+std::mutex g_OnPlayerLogMutex;
+std::vector<std::string> g_OnPlayerLogCalls;
+std::thread::id g_OnPlayerMainThread;
+
+struct OnPlayerLogHandlers : srt::Object
+{
+    KV_CLASS(OnPlayerLogHandlers);
+    static void Record(const char* slot, srt::String* text, KavelEngine::LogType type)
+    {
+        const char* thread = std::this_thread::get_id() == g_OnPlayerMainThread ? "main" : "worker";
+        std::lock_guard<std::mutex> lock(g_OnPlayerLogMutex);
+        g_OnPlayerLogCalls.push_back(std::string(slot) + "@" + thread + ":" + srt::StringToUTF8(text) + "/" +
+                                     std::to_string(static_cast<int32_t>(type)));
+    }
+    static void Main(srt::String* text, srt::String*, KavelEngine::LogType type) { Record("main", text, type); }
+    static void Any(srt::String* text, srt::String*, KavelEngine::LogType type) { Record("any", text, type); }
+};
+void OnPlayerLogHandlers::RegisterClass(srt::ClassBuilder<OnPlayerLogHandlers>& c)
+{
+    c.method<&OnPlayerLogHandlers::Main>("Main");
+    c.method<&OnPlayerLogHandlers::Any>("Any");
+}
+
 const srt::ImageRegistration kOnPlayerImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents");
         image.add<OnPlayerEventHolder>("", "OnPlayerEventHolder");
+        image.add<OnPlayerLogHandlers>("", "OnPlayerLogHandlers");
     },
 };
 const PlayerTestImage kOnPlayerTestImage{"PlayerScriptTests.dll", kOnPlayerImage, std::size(kOnPlayerImage)};
@@ -494,6 +522,20 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_TRUE(Application::get_isMobile());
             EXPECT_FALSE(Application::get_isEditor());
 
+            // The engine's display list replaces the default display; an empty
+            // one leaves no displays and its exception is logged, not raised.
+            const intptr_t handles[] = {5, 6};
+            RecreateScriptDisplayList(handles, 2);
+            ASSERT_EQ(Display::get_displays()->Length(), 2);
+            EXPECT_EQ(Display::get_main()->m_NativeDisplay.value, 5);
+            EXPECT_EQ(Display::get_displays()->data()[1]->m_NativeDisplay.value, 6);
+            {
+                LogCapture log;
+                RecreateScriptDisplayList(nullptr, 0);
+                EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
+            }
+            EXPECT_EQ(Display::get_displays()->Length(), 0);
+
             // "@" and "_" name one preference; a value of another type reads
             // as the default.
             PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
@@ -605,6 +647,60 @@ TEST_F(SandboxFixture, KeyboardBindingsOwnTheNativeKeyboardThroughTheHandle)
             EXPECT_EQ(handle(), nullptr);
             destroy(self);
             KeyboardDelegate::Destroy();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// Every log entry reaches Application's log callbacks through the engine: an
+// entry of the main thread the main-thread slot and then the any-thread slot,
+// an entry of another thread the any-thread slot only, while both threads log.
+TEST_F(SandboxFixture, EveryLogEntryReachesTheScriptLogCallbacksByThread)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{}, kOnPlayerTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            using KavelEngine::Application;
+            auto handler = [](const char* method)
+            {
+                return static_cast<Application::LogMessageHandler*>(
+                    srt::DelegateNew(srt::ClassOf<Application::LogMessageHandler>(), nullptr,
+                                     srt::ClassGetMethodByName(srt::ClassOf<OnPlayerLogHandlers>(), method, -1)));
+            };
+            g_OnPlayerMainThread = std::this_thread::get_id();
+            g_OnPlayerLogCalls.clear();
+            Application::s_MainThreadLogHandler = handler("Main");
+            Application::s_AnyThreadLogHandler = handler("Any");
+
+            constexpr int kEntries = 20;
+            std::thread worker(
+                []
+                {
+                    for (int i = 0; i < kEntries; ++i)
+                        LogMessage("w", 0, "", 0, kLogModeWarningWithLocation);
+                });
+            for (int i = 0; i < kEntries; ++i)
+                LogMessage("m", 0, "", 0, kLogModeLog);
+            worker.join();
+            Application::s_MainThreadLogHandler = nullptr;
+            Application::s_AnyThreadLogHandler = nullptr;
+            LogMessage("after", 0, "", 0, kLogModeLog);
+
+            std::vector<std::string> mainCalls;
+            std::vector<std::string> workerCalls;
+            for (const std::string& call : g_OnPlayerLogCalls)
+                (call.find("@main:") != std::string::npos ? mainCalls : workerCalls).push_back(call);
+            ASSERT_EQ(mainCalls.size(), 2u * kEntries);
+            for (size_t i = 0; i < mainCalls.size(); i += 2)
+            {
+                EXPECT_EQ(mainCalls[i], "main@main:m/3");
+                EXPECT_EQ(mainCalls[i + 1], "any@main:m/3");
+            }
+            EXPECT_EQ(workerCalls, std::vector<std::string>(kEntries, "any@worker:w/2"));
+
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
