@@ -9,6 +9,7 @@
 #include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/MathRegistration.h"
+#include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 
 #include <iterator>
@@ -19,15 +20,9 @@ namespace
 {
 // One registration function per area; types may refer to each other in any order.
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
-    &RegisterCoreTypes,
-    &RegisterCoroutineTypes,
-    &RegisterLoadingTypes,
-    &RegisterMathTypes,
-    &RegisterPlatformTypes,
-    &RegisterLoggingTypes,
-    &RegisterAnnotationTypes,
-    &RegisterEventTypes,
-    &RegisterHashAndStackTypes,
+    &RegisterCoreTypes,        &RegisterCoroutineTypes,    &RegisterLoadingTypes, &RegisterMathTypes,
+    &RegisterValueHandleTypes, &RegisterPlatformTypes,     &RegisterLoggingTypes, &RegisterAnnotationTypes,
+    &RegisterEventTypes,       &RegisterHashAndStackTypes,
 };
 } // namespace
 

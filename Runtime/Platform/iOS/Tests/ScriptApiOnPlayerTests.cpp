@@ -27,6 +27,7 @@
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
@@ -36,6 +37,7 @@
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
@@ -569,6 +571,29 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             const Matrix4x4 inverse = Matrix4x4::Inverse(m);
             EXPECT_EQ(inverse.m00, 0.5f);
             EXPECT_EQ(inverse.m03, -0.5f);
+
+            // The value classes own their engine objects through the handle.
+            auto* offset = kvapi::NewObject<RectOffset>();
+            offset->ctor();
+            offset->set_left(3);
+            offset->set_right(4);
+            EXPECT_EQ(offset->get_horizontal(), 7);
+            offset->Finalize();
+            EXPECT_EQ(offset->m_Ptr.value, 0);
+            auto* keys = srt::Array<Keyframe>::New(2);
+            keys->data()[0].ctor(1.0f, 10.0f);
+            keys->data()[1].ctor(0.0f, 0.0f);
+            auto* curve = kvapi::NewObject<AnimationCurve>();
+            curve->ctor_keys(keys);
+            EXPECT_EQ(curve->Evaluate(5.0f), 10.0f);
+            curve->Finalize();
+            auto* gradient = kvapi::NewObject<Gradient>();
+            gradient->ctor();
+            auto* colorKeys = srt::Array<GradientColorKey>::New(1);
+            colorKeys->data()[0].ctor(Color{0.0f, 1.0f, 0.0f, 1.0f}, 0.5f);
+            gradient->set_colorKeys(colorKeys);
+            EXPECT_EQ(gradient->Evaluate(0.0f).g, 1.0f);
+            gradient->Finalize();
 
             Bounds box{};
             box.ctor(Vector3{0.0f, 0.0f, 0.0f}, Vector3{2.0f, 2.0f, 2.0f});
