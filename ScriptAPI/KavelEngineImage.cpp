@@ -11,6 +11,7 @@
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
+#include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 
 #include <iterator>
 
@@ -20,9 +21,17 @@ namespace
 {
 // One registration function per area; types may refer to each other in any order.
 const srt::ImageRegistration kKavelEngineRegistrations[] = {
-    &RegisterCoreTypes,        &RegisterCoroutineTypes,    &RegisterLoadingTypes, &RegisterMathTypes,
-    &RegisterValueHandleTypes, &RegisterPlatformTypes,     &RegisterLoggingTypes, &RegisterAnnotationTypes,
-    &RegisterEventTypes,       &RegisterHashAndStackTypes,
+    &RegisterCoreTypes,
+    &RegisterCoroutineTypes,
+    &RegisterLoadingTypes,
+    &RegisterMathTypes,
+    &RegisterValueHandleTypes,
+    &RegisterPlatformTypes,
+    &RegisterTouchScreenKeyboardTypes,
+    &RegisterLoggingTypes,
+    &RegisterAnnotationTypes,
+    &RegisterEventTypes,
+    &RegisterHashAndStackTypes,
 };
 } // namespace
 

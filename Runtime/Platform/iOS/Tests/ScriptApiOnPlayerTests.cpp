@@ -43,6 +43,7 @@
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/Time.h"
+#include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -671,6 +672,21 @@ TEST_F(SandboxFixture, KeyboardBindingsOwnTheNativeKeyboardThroughTheHandle)
             destroy(self);
             EXPECT_EQ(handle(), nullptr);
             destroy(self);
+
+            // The script class over the same bindings: the short Open leaves
+            // the placeholder empty; the finalizer frees the keyboard once.
+            using KavelEngine::TouchScreenKeyboard;
+            TouchScreenKeyboard* opened = TouchScreenKeyboard::Open(
+                srt::StringNew("typed"), KavelEngine::TouchScreenKeyboardType::Default, false, true, false);
+            auto* native = reinterpret_cast<KeyboardOnScreen*>(opened->m_Ptr.value);
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(native->GetPlaceholder(), "");
+            EXPECT_EQ(srt::StringToUTF8(opened->get_text()), "typed");
+            EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
+            opened->Finalize();
+            EXPECT_EQ(opened->m_Ptr.value, 0);
+            opened->Destroy();
+            EXPECT_FALSE(opened->get_active());
             KeyboardDelegate::Destroy();
             EXPECT_TRUE(PlayerQuit());
         },
