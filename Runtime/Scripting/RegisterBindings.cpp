@@ -134,8 +134,28 @@ void AddBindingFamily(const char* className, BindingFamilyFunction registerFunct
     families.push_back({className, registerFunction});
 }
 
+namespace
+{
+std::vector<BindingRegistration>& BindingRegistrations()
+{
+    static std::vector<BindingRegistration> registrations;
+    return registrations;
+}
+} // namespace
+
+const std::vector<BindingRegistration>& GetBindingRegistrations()
+{
+    return BindingRegistrations();
+}
+
+void NoteBindingRegistration(const char* name, const std::type_info& signature)
+{
+    BindingRegistrations().push_back({name, &signature});
+}
+
 void RegisterBindingList()
 {
+    BindingRegistrations().clear();
     std::vector<BindingFamily> families(std::begin(kBridgeFamilies), std::end(kBridgeFamilies));
     families.insert(families.end(), AddedBindingFamilies().begin(), AddedBindingFamilies().end());
     std::stable_sort(families.begin(), families.end(), &ClassNameLess);

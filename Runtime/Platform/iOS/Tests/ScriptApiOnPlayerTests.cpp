@@ -22,8 +22,10 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/ApplicationScriptCalls.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -48,10 +50,12 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -742,6 +746,46 @@ TEST_F(SandboxFixture, EveryLogEntryReachesTheScriptLogCallbacksByThread)
             }
             EXPECT_EQ(workerCalls, std::vector<std::string>(kEntries, "any@worker:w/2"));
 
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The player's binding list registers each name once, and each registration
+// is the one the name resolves to. Every binding a script-side wrapper
+// declares resolves with exactly the declared function type.
+TEST_F(SandboxFixture, EveryBindingIsRegisteredOnceWithTheScriptSidesFunctionType)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const std::vector<BindingRegistration>& registrations = GetBindingRegistrations();
+            ASSERT_FALSE(registrations.empty());
+            std::map<std::string, int> counts;
+            for (const BindingRegistration& registration : registrations)
+                ++counts[registration.name];
+            std::vector<std::string> twice;
+            for (const auto& [name, count] : counts)
+                if (count > 1)
+                    twice.push_back(name);
+            EXPECT_EQ(twice, std::vector<std::string>{});
+            for (const BindingRegistration& registration : registrations)
+                EXPECT_NE(srt::ResolveInternalCallRaw(registration.name, registration.signature), nullptr)
+                    << registration.name;
+
+            std::vector<std::string> unresolved;
+            bool declaredAtStart = false;
+            for (const kvapi::DeclaredBinding& declared : kvapi::DeclaredBindings())
+                declaredAtStart |= std::string(declared.scriptingName) == "KavelEngine.RectOffset::get_vertical()";
+            EXPECT_TRUE(declaredAtStart) << "wrappers are declared whether or not they ran";
+            for (const kvapi::DeclaredBinding& declared : kvapi::DeclaredBindings())
+                if (srt::ResolveInternalCallRaw(declared.scriptingName, declared.signature) == nullptr)
+                    unresolved.push_back(declared.scriptingName);
+            std::sort(unresolved.begin(), unresolved.end());
+            EXPECT_EQ(unresolved, std::vector<std::string>{});
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
