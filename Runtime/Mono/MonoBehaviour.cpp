@@ -75,8 +75,8 @@ bool ConvertNumberArgument(int32_t from, const void* value, int32_t to, Scriptin
     if (to == kBehaviourTypeInt32 && (from == kBehaviourTypeDouble || from == kBehaviourTypeSingle))
     {
         // Truncation toward zero; values out of range (and NaN) give 0 rather than undefined behaviour.
-        out.int32 =
-            number == number && number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number) : 0;
+        out.int32 = number == number && number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number)
+                                                                                          : 0;
         return true;
     }
     return false;
@@ -253,8 +253,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
     {
         const std::string reason =
             argument == nullptr
-                ? FormatString("Calling function %s with no parameters but the function requires %d.", methodName,
-                               count)
+                ? FormatString("Calling function %s with no parameters but the function requires %d.", methodName, count)
                 : FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
         const std::string message =
             FormatString("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str()) + reason;
@@ -582,8 +581,7 @@ void MonoBehaviour::UnregisterFromManager()
     if (!IsAlive(instance))
         return;
     if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
-        if (auto* manager =
-                static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
+        if (auto* manager = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
             manager->CancelCallDelayed(GetInstanceID(), &DelayedStartCall);
     SetAudioFilterBypass(true);
 }
@@ -657,8 +655,8 @@ void MonoBehaviour::AddImageEffects()
     MonoBehaviourImageFilter filter;
     filter.behaviour = this;
     filter.callback = &RenderImageFilter;
-    filter.opaque =
-        table.klass_ImageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, table.klass_ImageEffectOpaque);
+    filter.opaque = table.klass_ImageEffectOpaque != nullptr &&
+                    ScriptingMethodHasAttribute(method, table.klass_ImageEffectOpaque);
     filter.transformsToLDR = table.klass_ImageEffectTransformsToLDR != nullptr &&
                              ScriptingMethodHasAttribute(method, table.klass_ImageEffectTransformsToLDR);
     g_BehaviourModules.addImageFilter(*camera, filter);
@@ -667,8 +665,8 @@ void MonoBehaviour::AddImageEffects()
 void MonoBehaviour::RemoveImageEffects()
 {
     GameObject* gameObject = GetGameObjectPtr();
-    if (GetManagedWrapper() == nullptr || Method(kScriptMethodRenderImageFilter) == nullptr || gameObject == nullptr ||
-        g_BehaviourModules.removeImageFilter == nullptr)
+    if (GetManagedWrapper() == nullptr || Method(kScriptMethodRenderImageFilter) == nullptr ||
+        gameObject == nullptr || g_BehaviourModules.removeImageFilter == nullptr)
         return;
     if (Component* camera = gameObject->QueryComponentExactClassID(kCameraClassID))
     {
@@ -721,8 +719,7 @@ bool MonoBehaviour::DisableBeforeUnload()
         return true;
     const int32_t type = GetScriptType();
     const bool stateMachine = m_ScriptCache->isStateMachineBehaviour;
-    const bool scriptable =
-        type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
+    const bool scriptable = type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
     if ((!stateMachine && scriptable) || (stateMachine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent())))
         return CallOnDisable();
     return true;
@@ -908,9 +905,9 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr
         return;
     }
     m_Script = script;
-    MonoScript* resolved = onLoadingThread
-                               ? PPtr<MonoScript>::Cast(Object::ResolveReadReference(script.GetInstanceID(), true))
-                               : m_Script.Dereference();
+    MonoScript* resolved =
+        onLoadingThread ? PPtr<MonoScript>::Cast(Object::ResolveReadReference(script.GetInstanceID(), true))
+                        : m_Script.Dereference();
     RebuildScriptInstance(resolved != nullptr ? resolved->GetClass() : nullptr, instance, resolved);
 }
 
