@@ -15,10 +15,12 @@ struct BoundCurve
     Object* targetObject = nullptr;
     uint32_t boundAttribute = 0;
 };
-// The attribute word GenerateBinding writes for a curve's path.
+// A curve's binding: the attribute word GenerateBinding writes for its path,
+// and whether the curve animates an object reference.
 struct GenericBinding
 {
     uint32_t attribute = 0;
+    bool isPPtrCurve = false;
 };
 
 // The operations the animation module calls, in slot order. Each answers an

@@ -87,6 +87,14 @@ bool PlatformHasSensorB()
     return true;
 }
 
+namespace
+{
+uint32_t PropertyNameHash(const char* name)
+{
+    return CrcFinish(CrcUpdate(CrcBegin(), name, std::strlen(name)));
+}
+} // namespace
+
 bool GenericPropertyBinding::Register(const char* propertyName, int32_t typeID, Getter getter, Setter setter)
 {
     const char* name = propertyName != nullptr ? propertyName : "";
@@ -97,10 +105,48 @@ bool GenericPropertyBinding::Register(const char* propertyName, int32_t typeID, 
         LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
-    m_NameHashes[m_Count] = CrcFinish(CrcUpdate(CrcBegin(), name, std::strlen(name)));
+    m_NameHashes[m_Count] = PropertyNameHash(name);
     m_Getters[m_Count] = getter;
     m_Setters[m_Count] = setter;
     m_TypeIDs[m_Count] = typeID;
     ++m_Count;
     return true;
+}
+
+int32_t GenericPropertyBinding::FindProperty(uint32_t nameHash) const
+{
+    for (int32_t i = 0; i < m_Count; ++i)
+        if (m_NameHashes[i] == nameHash)
+            return i;
+    return -1;
+}
+
+float GenericPropertyBinding::GetFloatValue(const BoundCurve& bound) const
+{
+    return m_Getters[bound.boundAttribute](*bound.targetObject, bound);
+}
+
+void GenericPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
+{
+    m_Setters[bound.boundAttribute](*bound.targetObject, value);
+}
+
+bool GenericPropertyBinding::GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const
+{
+    if (pptrCurve || attribute == nullptr)
+        return false;
+    const uint32_t hash = PropertyNameHash(attribute);
+    if (FindProperty(hash) < 0)
+        return false;
+    outBinding.attribute = hash;
+    return true;
+}
+
+int32_t GenericPropertyBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const
+{
+    const int32_t index = FindProperty(binding.attribute);
+    if (index < 0 || binding.isPPtrCurve)
+        return kNotBound;
+    bound.boundAttribute = static_cast<uint32_t>(index);
+    return m_TypeIDs[index];
 }

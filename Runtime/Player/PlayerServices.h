@@ -49,18 +49,28 @@ bool PlatformHasSensorA();
 bool PlatformHasSensorB();
 
 // ---- Generic property binding ----
-// Binds named properties of a class through getter and setter functions; the
-// value type id says how the animation module reads them (100001 boolean).
+// Binds named float properties of a component through a getter and a setter
+// per property; the value type says how the animation module reads them
+// (100001 boolean, 100002 float). A property's index is the bound attribute.
 class GenericPropertyBinding : public IAnimationBinding
 {
 public:
-    using Getter = float (*)(void* target);
-    using Setter = void (*)(void* target, float value);
+    using Getter = float (*)(Object& target, const BoundCurve& bound);
+    using Setter = void (*)(Object& target, float value);
     static constexpr int32_t kMaxProperties = 16;
+    static constexpr int32_t kNotBound = -1;
 
     // Stores the property under the CRC-32 of its name. A seventeenth is
     // refused with a logged error; returns whether it was stored.
     bool Register(const char* propertyName, int32_t typeID, Getter getter, Setter setter);
+
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    // Float curves whose path is a registered name; the attribute becomes its hash.
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override;
+    // The property's type id, its index written as the bound attribute;
+    // kNotBound for an unknown hash or an object-reference curve.
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override;
 
     int32_t GetCount() const { return m_Count; }
     uint32_t GetNameHash(int32_t index) const { return m_NameHashes[index]; }
@@ -69,6 +79,9 @@ public:
     int32_t GetTypeID(int32_t index) const { return m_TypeIDs[index]; }
 
 private:
+    // The index of the property with that hash, or -1.
+    int32_t FindProperty(uint32_t nameHash) const;
+
     uint32_t m_NameHashes[kMaxProperties] = {};
     Getter m_Getters[kMaxProperties] = {};
     Setter m_Setters[kMaxProperties] = {};

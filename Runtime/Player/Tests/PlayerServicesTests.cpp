@@ -95,11 +95,24 @@ TEST_F(PlayerServices, AudioDefinitionsComeFromPluginsThatHaveThem)
     EXPECT_EQ(GetAudioPluginDefinitions(-1, &output), 0);
 }
 
-float ReadNothing(void*)
+float ReadNothing(Object&, const BoundCurve&)
 {
     return 0.0f;
 }
-void WriteNothing(void*, float) {}
+void WriteNothing(Object&, float) {}
+
+// A receive-shadows switch on a stand-in target, by address.
+std::vector<std::string> g_PropertyCalls;
+float ReadShadows(Object& target, const BoundCurve&)
+{
+    g_PropertyCalls.push_back("get " + std::to_string(reinterpret_cast<intptr_t>(&target) & 0xF));
+    return 1.0f;
+}
+void WriteShadows(Object& target, float value)
+{
+    g_PropertyCalls.push_back("set " + std::to_string(reinterpret_cast<intptr_t>(&target) & 0xF) + " " +
+                              std::to_string(value));
+}
 
 // Names are stored as their zlib CRC-32, in registration order; the table
 // holds 16 and refuses the next one with an error, unchanged.
@@ -120,5 +133,40 @@ TEST_F(PlayerServices, GenericPropertyBindingStoresSixteenPropertiesByNameHash)
     EXPECT_EQ(binding.GetCount(), GenericPropertyBinding::kMaxProperties);
     EXPECT_TRUE(log.Contains("m_Extra", kConsoleError));
     EXPECT_EQ(binding.GetNameHash(0), 0x976279FFu);
+}
+
+// Float curves on a registered name bind to the name's hash; BindValue turns
+// that into the property's index and answers its type; everything else is
+// refused with -1 or false.
+TEST_F(PlayerServices, GenericPropertyBindingBindsRegisteredNamesOnFloatCurves)
+{
+    GenericPropertyBinding binding;
+    alignas(16) unsigned char storage[32] = {};
+    Object& target = *reinterpret_cast<Object*>(storage + 4);
+    BoundCurve bound;
+    EXPECT_EQ(binding.BindValue(target, GenericBinding{}, bound), -1);
+
+    ASSERT_TRUE(binding.Register("m_Other", 100002, &ReadNothing, &WriteNothing));
+    ASSERT_TRUE(binding.Register("m_ReceiveShadows", 100001, &ReadShadows, &WriteShadows));
+    GenericBinding generic;
+    EXPECT_FALSE(binding.GenerateBinding("m_ReceiveShadows", true, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_receiveShadows", false, generic));
+    EXPECT_FALSE(binding.GenerateBinding(nullptr, false, generic));
+    EXPECT_EQ(generic.attribute, 0u);
+    ASSERT_TRUE(binding.GenerateBinding("m_ReceiveShadows", false, generic));
+    EXPECT_EQ(generic.attribute, 0x976279FFu);
+
+    GenericBinding reference = generic;
+    reference.isPPtrCurve = true;
+    EXPECT_EQ(binding.BindValue(target, reference, bound), -1);
+    ASSERT_EQ(binding.BindValue(target, generic, bound), 100001);
+    EXPECT_EQ(bound.boundAttribute, 1u);
+
+    g_PropertyCalls.clear();
+    bound.targetObject = &target;
+    EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
+    binding.SetFloatValue(bound, 0.5f);
+    EXPECT_EQ(g_PropertyCalls, (std::vector<std::string>{"get 4", "set 4 0.500000"}));
+    EXPECT_EQ(binding.GetPPtrValue(bound), 0);
 }
 } // namespace
