@@ -103,15 +103,19 @@ void WriteNothing(Object&, float) {}
 
 // A receive-shadows switch on a stand-in target, by address.
 std::vector<std::string> g_PropertyCalls;
+const Object* g_PropertyTarget = nullptr;
+const char* TargetName(const Object& target)
+{
+    return &target == g_PropertyTarget ? "target" : "other";
+}
 float ReadShadows(Object& target, const BoundCurve&)
 {
-    g_PropertyCalls.push_back("get " + std::to_string(reinterpret_cast<intptr_t>(&target) & 0xF));
+    g_PropertyCalls.push_back(std::string("get ") + TargetName(target));
     return 1.0f;
 }
 void WriteShadows(Object& target, float value)
 {
-    g_PropertyCalls.push_back("set " + std::to_string(reinterpret_cast<intptr_t>(&target) & 0xF) + " " +
-                              std::to_string(value));
+    g_PropertyCalls.push_back(std::string("set ") + TargetName(target) + " " + std::to_string(value));
 }
 
 // Names are stored as their zlib CRC-32, in registration order; the table
@@ -142,7 +146,8 @@ TEST_F(PlayerServices, GenericPropertyBindingBindsRegisteredNamesOnFloatCurves)
 {
     GenericPropertyBinding binding;
     alignas(16) unsigned char storage[32] = {};
-    Object& target = *reinterpret_cast<Object*>(storage + 4);
+    Object& target = *reinterpret_cast<Object*>(storage);
+    g_PropertyTarget = &target;
     BoundCurve bound;
     EXPECT_EQ(binding.BindValue(target, GenericBinding{}, bound), -1);
 
@@ -166,7 +171,7 @@ TEST_F(PlayerServices, GenericPropertyBindingBindsRegisteredNamesOnFloatCurves)
     bound.targetObject = &target;
     EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
     binding.SetFloatValue(bound, 0.5f);
-    EXPECT_EQ(g_PropertyCalls, (std::vector<std::string>{"get 4", "set 4 0.500000"}));
+    EXPECT_EQ(g_PropertyCalls, (std::vector<std::string>{"get target", "set target 0.500000"}));
     EXPECT_EQ(binding.GetPPtrValue(bound), 0);
 }
 } // namespace
