@@ -9,7 +9,9 @@
 #include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/MathRegistration.h"
+#include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
+#include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 
 #include <iterator>
 
@@ -23,7 +25,9 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterCoroutineTypes,
     &RegisterLoadingTypes,
     &RegisterMathTypes,
+    &RegisterValueHandleTypes,
     &RegisterPlatformTypes,
+    &RegisterTouchScreenKeyboardTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/TimeTicks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ComponentRules.h"
@@ -62,4 +63,9 @@ void AfterLevelLoaded()
         static_cast<DelayedCallManager*>(delayed)->Update(kPlayerSceneRunAfterLoad);
     if (QualitySettings* quality = GetQualitySettingsIfLoaded())
         quality->ApplySettings();
+}
+
+void PreloadSleep()
+{
+    Thread::Sleep(0.010);
 }

@@ -8,3 +8,5 @@
 void UnloadPreviousSceneObjects();
 // The player's bookkeeping after a single-mode level was woken.
 void AfterLevelLoaded();
+// The preload manager's pause between waiting steps: 10 ms on the caller's thread.
+void PreloadSleep();

@@ -1,6 +1,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 
 #include "Runtime/Assets/AsyncOperation.h"
+#include "Runtime/Assets/PlayerSceneServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/TimeTicks.h"
@@ -208,7 +209,7 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     while (IsLoadingOrQueued())
     {
         UpdatePreloadingSingleStep(kPreloadStepSynchronous, kUnlimitedBudget);
-        Thread::Sleep(0.010);
+        PreloadSleep();
         Thread::Sleep(0.001);
     }
     m_Thread.SetPriority(previous);

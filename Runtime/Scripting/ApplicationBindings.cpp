@@ -3,6 +3,7 @@
 #include "Runtime/Files/FolderFunctions.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Scripting/PlatformBindingAccess.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -12,8 +13,6 @@ namespace
 {
 ApplicationPlatformAccess s_Platform;
 
-// The platform number of iOS players.
-constexpr int32_t kIPhonePlayerPlatform = 8;
 // The language number of an unknown language.
 constexpr int32_t kLanguageUnknown = 42;
 
@@ -32,7 +31,7 @@ bool Application_get_isEditor()
 }
 int32_t Application_get_platform()
 {
-    return kIPhonePlayerPlatform;
+    return GetRuntimePlatform();
 }
 void Application_CaptureScreenshot(ScriptingObjectPtr fileName, int32_t superSize)
 {

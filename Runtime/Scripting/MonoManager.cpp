@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/ApplicationScriptCalls.h"
 #include "Runtime/Scripting/AssetSceneBindings.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -42,11 +43,13 @@ MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingM
 MonoManager::~MonoManager()
 {
     SetScriptStackTraceProvider(nullptr);
+    RemoveScriptLogCallback();
 }
 
 void MonoManager::CleanupBeforeDestroy()
 {
     SetScriptStackTraceProvider(nullptr);
+    RemoveScriptLogCallback();
     ScriptingManager::CleanupBeforeDestroy();
 }
 
@@ -70,6 +73,7 @@ void MonoManager::AwakeAfterLoad(int32_t)
     SetupCommonClasses();
     RebuildClassIDMaps();
     SetScriptStackTraceProvider(&ExtractLogStackTrace);
+    InstallScriptLogCallback();
 }
 
 void MonoManager::AddScript(InstanceID script)
@@ -130,6 +134,7 @@ void InstallScriptingObjectHooks()
 void StopScriptingRuntime()
 {
     SetScriptStackTraceProvider(nullptr);
+    RemoveScriptLogCallback();
     RemoveSceneManagerScriptHooks();
     RemoveScriptBehaviourHooks();
     SetObjectScriptingHooks(nullptr);

@@ -39,12 +39,14 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 
 // The list holds the bindings whose implementations exist; the subsystems that
 // implement the rest add theirs here as they land, one family a class.
+void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterBoundsBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
+void RegisterGradientBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMatrix4x4Bindings();
@@ -52,6 +54,7 @@ void RegisterMonoBehaviourBindings();
 void RegisterQualitySettingsBindings();
 void RegisterQuaternionBindings();
 void RegisterRandomBindings();
+void RegisterRectOffsetBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
 void RegisterSystemInfoBindings();
@@ -69,6 +72,7 @@ struct BindingFamily
 };
 
 const BindingFamily kBridgeFamilies[] = {
+    {"AnimationCurve", &RegisterAnimationCurveBindings},
     {"Application", &RegisterApplicationBindings},
     {"AssetBundleRequest", &RegisterAssetBundleRequestBindings},
     {"AsyncOperation", &RegisterAsyncOperationBindings},
@@ -80,6 +84,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"Debug", &RegisterDebugBindings},
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
     {"GameObject", &RegisterGameObjectBindings},
+    {"Gradient", &RegisterGradientBindings},
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},
@@ -89,6 +94,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"QualitySettings", &RegisterQualitySettingsBindings},
     {"Quaternion", &RegisterQuaternionBindings},
     {"Random", &RegisterRandomBindings},
+    {"RectOffset", &RegisterRectOffsetBindings},
     {"Resources", &RegisterResourcesBindings},
     {"Scene", &RegisterSceneBindings},
     {"Screen", &RegisterScreenBindings},
@@ -128,8 +134,28 @@ void AddBindingFamily(const char* className, BindingFamilyFunction registerFunct
     families.push_back({className, registerFunction});
 }
 
+namespace
+{
+std::vector<BindingRegistration>& BindingRegistrations()
+{
+    static std::vector<BindingRegistration> registrations;
+    return registrations;
+}
+} // namespace
+
+const std::vector<BindingRegistration>& GetBindingRegistrations()
+{
+    return BindingRegistrations();
+}
+
+void NoteBindingRegistration(const char* name, const std::type_info& signature)
+{
+    BindingRegistrations().push_back({name, &signature});
+}
+
 void RegisterBindingList()
 {
+    BindingRegistrations().clear();
     std::vector<BindingFamily> families(std::begin(kBridgeFamilies), std::end(kBridgeFamilies));
     families.insert(families.end(), AddedBindingFamilies().begin(), AddedBindingFamilies().end());
     std::stable_sort(families.begin(), families.end(), &ClassNameLess);

@@ -4,6 +4,9 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+#include <typeinfo>
+#include <vector>
+
 class Object;
 
 // The build's registration lists and the calling contract of binding
@@ -21,9 +24,20 @@ void AddBindingFamily(const char* className, BindingFamilyFunction registerFunct
 // Hands the register callbacks of the build's engine classes to the class registry.
 void RegisterClassList();
 
+// Every registration of the last RegisterBindingList, in order: the name and
+// the function type it was registered with.
+struct BindingRegistration
+{
+    const char* name;
+    const std::type_info* signature;
+};
+const std::vector<BindingRegistration>& GetBindingRegistrations();
+void NoteBindingRegistration(const char* name, const std::type_info& signature);
+
 // One binding under its scripting name ("KavelEngine.Class::member", no argument types).
 template <class F> void RegisterInternalCall(const char* name, F* function)
 {
+    NoteBindingRegistration(name, typeid(F));
     srt::RegisterInternalCall(name, function);
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <typeinfo>
+#include <vector>
 
 // The engine's opaque name for a managed object; engine functions registered
 // as bindings take and return it, so the script side calls them with the same
@@ -40,6 +42,16 @@ template <class F> F* BindingFunction(std::atomic<F*>& slot, const char* scripti
     slot.store(function, std::memory_order_relaxed);
     return function;
 }
+
+// Every binding a wrapper of this program declares, with its function type;
+// complete before main, whether or not the wrapper ever runs.
+struct DeclaredBinding
+{
+    const char* scriptingName;
+    const std::type_info* signature;
+};
+const std::vector<DeclaredBinding>& DeclaredBindings();
+bool DeclareBinding(const char* scriptingName, const std::type_info& signature);
 
 // Managed objects cross as the engine's opaque pointer and come back typed.
 inline ScriptingObject* ToBinding(const srt::Object* object)
@@ -78,8 +90,10 @@ template <class F, BindingName Name> struct Binding
     // `slot` returns the wrapper's own slot for a null F*.
     template <class Slot> static F* Get(Slot slot)
     {
+        (void)kDeclared;
         return BindingFunction<F>(slot(static_cast<F*>(nullptr)), Name.text);
     }
+    static inline const bool kDeclared = DeclareBinding(Name.text, typeid(F));
 };
 } // namespace kvapi::detail
 

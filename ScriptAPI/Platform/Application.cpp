@@ -1,9 +1,13 @@
 #include "ScriptAPI/Platform/Application.h"
 
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/ClassStatics.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Events/EventAction.h"
+
+#include <string>
 
 namespace KavelEngine
 {
@@ -13,6 +17,25 @@ using kvapi::ToBinding;
 void Application::LogMessageHandler::Invoke(srt::String* condition, srt::String* stackTrace, LogType type)
 {
     EventAction<srt::String*, srt::String*, LogType>::InvokeAll(this, condition, stackTrace, type);
+}
+
+Application::LogMessageHandler* Application::LogMessageHandler::FromNativeFunction(NativeFunction function)
+{
+    if (function == nullptr)
+        srt::RaiseArgumentNull("function");
+    auto* target = kvapi::NewObject<NativeLogMessageTarget>();
+    target->m_Function = {reinterpret_cast<intptr_t>(function)};
+    return static_cast<LogMessageHandler*>(
+        srt::DelegateNew(srt::ClassOf<LogMessageHandler>(), target,
+                         srt::ClassGetMethodByName(srt::ClassOf<NativeLogMessageTarget>(), "Invoke", 3)));
+}
+
+void Application::NativeLogMessageTarget::Invoke(srt::String* condition, srt::String* stackTrace, LogType type)
+{
+    const std::string conditionText = srt::StringToUTF8(condition);
+    const std::string stackTraceText = srt::StringToUTF8(stackTrace);
+    reinterpret_cast<LogMessageHandler::NativeFunction>(m_Function.value)(conditionText.c_str(), stackTraceText.c_str(),
+                                                                          type);
 }
 
 void Application::CallLogCallback(srt::String* logString, srt::String* stackTrace, LogType type,

@@ -28,6 +28,18 @@ struct Application : srt::Object
     {
         KV_CLASS(LogMessageHandler);
         void Invoke(srt::String* condition, srt::String* stackTrace, LogType type);
+
+        // A handler that calls a native function with zero-terminated UTF-8
+        // copies of both texts (a null text as an empty one), freed after the call.
+        using NativeFunction = void (*)(const char* condition, const char* stackTrace, LogType type);
+        static LogMessageHandler* FromNativeFunction(NativeFunction function);
+    };
+    // The target of a handler made from a native function.
+    struct NativeLogMessageTarget : srt::Object
+    {
+        KV_CLASS(NativeLogMessageTarget);
+        srt::IntPtr m_Function;
+        void Invoke(srt::String* condition, srt::String* stackTrace, LogType type);
     };
 
     // Nothing in the engine sets these; null until code does.

@@ -47,6 +47,13 @@ void Application::LogMessageHandler::RegisterClass(srt::ClassBuilder<LogMessageH
     RegisterCallbackDelegate(c);
 }
 
+void Application::NativeLogMessageTarget::RegisterClass(srt::ClassBuilder<NativeLogMessageTarget>& c)
+{
+    c.flags(srt::TypeSealed);
+    c.field<&NativeLogMessageTarget::m_Function>("m_Function", srt::Private);
+    c.method<&NativeLogMessageTarget::Invoke>("Invoke");
+}
+
 void Application::RegisterClass(srt::ClassBuilder<Application>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
@@ -196,6 +203,7 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
     image.add<Screen>("KavelEngine", "Screen");
     image.add<Application>("KavelEngine", "Application");
     image.add_nested<Application, Application::LogMessageHandler>("LogMessageHandler");
+    image.add_nested<Application, Application::NativeLogMessageTarget>("NativeLogMessageTarget");
     image.add<Display>("KavelEngine", "Display");
     image.add_nested<Display, Display::DisplaysChangedHandler>("DisplaysChangedHandler");
     image.add_enum<RuntimePlatform>("KavelEngine", "RuntimePlatform",

@@ -4,6 +4,7 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
+#include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace KavelEngine;
+struct KeyboardOnScreenArguments;
 using kvapi::FromBinding;
 
 namespace
@@ -229,6 +232,28 @@ TEST_F(ApplicationApiTest, LogCallbacksRunByThreadInOrder)
     EXPECT_EQ(g_LogCalls, "");
 }
 
+std::vector<std::string> g_NativeLogCalls;
+void NativeLogRecord(const char* text, const char* trace, LogType type)
+{
+    g_NativeLogCalls.push_back(std::string(text) + "|" + trace + "|" + std::to_string(static_cast<int32_t>(type)));
+}
+
+// A handler made from a native function hands it UTF-8 texts, a null one as
+// empty, and sits in a slot like any other handler; a null function is refused.
+TEST_F(ApplicationApiTest, LogHandlerFromANativeFunctionReceivesUtf8Texts)
+{
+    g_NativeLogCalls.clear();
+    Application::s_AnyThreadLogHandler = Application::LogMessageHandler::FromNativeFunction(&NativeLogRecord);
+    Application::CallLogCallback(srt::StringNew("h\xC3\xA9"), srt::StringNew("at X"), LogType::Error, false);
+    Application::CallLogCallback(srt::StringNew("x"), nullptr, LogType::Exception, true);
+    Application::s_AnyThreadLogHandler = nullptr;
+    EXPECT_EQ(g_NativeLogCalls, (std::vector<std::string>{"h\xC3\xA9|at X|0", "x||4"}));
+
+    EXPECT_EQ(
+        scriptapi_test::RaisedBy([] { Application::LogMessageHandler::FromNativeFunction(nullptr); }).substr(0, 29),
+        "System.ArgumentNullException:");
+}
+
 TEST_F(ApplicationApiTest, DisplayListStartsWithOneDefaultAndFollowsTheEngine)
 {
     ASSERT_EQ(Display::get_displays()->Length(), 1);
@@ -259,4 +284,80 @@ TEST_F(ApplicationApiTest, DisplayListStartsWithOneDefaultAndFollowsTheEngine)
     EXPECT_EQ(g_LogCalls, "displays ");
     Display::s_OnDisplaysChanged = nullptr;
 }
+} // namespace
+
+namespace
+{
+// What the keyboard's constructor binding received.
+std::string g_KeyboardSeen;
+
+class KeyboardApiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime()); }
+    static void SetUpTestSuite()
+    {
+        srt::RegisterInternalCall(
+            "KavelEngine.Application::get_platform", +[] { return g_Platform; });
+        srt::RegisterInternalCall(
+            "KavelEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+            +[](ScriptingObject* self, const KeyboardOnScreenArguments* arguments, ScriptingObject* text,
+                ScriptingObject* placeholder)
+            {
+                uint32_t words[5];
+                std::memcpy(words, arguments, sizeof(words));
+                g_KeyboardSeen = srt::StringToUTF8(FromBinding<srt::String>(text)) + "|" +
+                                 srt::StringToUTF8(FromBinding<srt::String>(placeholder));
+                for (uint32_t word : words)
+                    g_KeyboardSeen += " " + std::to_string(word);
+                FromBinding<TouchScreenKeyboard>(self)->m_Ptr = {1};
+            });
+    }
+};
+
+// Every Open form fills all five words of the record, the shorter ones with
+// secure and alert 0 and an empty placeholder.
+TEST_F(KeyboardApiTest, OpenFillsTheOptionsRecordWithDefaults)
+{
+    const auto type = static_cast<TouchScreenKeyboardType>(3);
+    const struct
+    {
+        std::function<TouchScreenKeyboard*()> open;
+        const char* seen;
+    } rows[] = {
+        {[&] { return TouchScreenKeyboard::Open(srt::StringNew("hi"), type, true, false); }, "hi| 3 1 0 0 0"},
+        {[&] { return TouchScreenKeyboard::Open(srt::StringNew("hi"), type, false, true, true); }, "hi| 3 0 1 1 0"},
+        {[&] {
+             return TouchScreenKeyboard::Open(srt::StringNew("a"), type, true, true, true, true,
+                                              srt::StringNew("name"));
+         },
+         "a|name 3 1 1 1 1"},
+    };
+    for (const auto& row : rows)
+    {
+        g_KeyboardSeen.clear();
+        TouchScreenKeyboard* keyboard = row.open();
+        EXPECT_EQ(g_KeyboardSeen, row.seen);
+        EXPECT_EQ(keyboard->m_Ptr.value, 1);
+    }
+    EXPECT_EQ(
+        scriptapi_test::RaisedBy(
+            []
+            { TouchScreenKeyboard::Open(srt::StringNew(""), static_cast<TouchScreenKeyboardType>(-1), true, false); })
+            .substr(0, 25),
+        "System.OverflowException:");
+}
+
+TEST_F(KeyboardApiTest, SupportedOnTheTouchPlatformsOnly)
+{
+    for (int32_t platform = -1; platform <= 32; ++platform)
+    {
+        g_Platform = platform;
+        const bool expected =
+            platform == 8 || platform == 11 || platform == 21 || platform == 23 || platform == 26 || platform == 30;
+        EXPECT_EQ(TouchScreenKeyboard::get_isSupported(), expected) << platform;
+    }
+    g_Platform = 8;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,3 +88,11 @@ TEST_F(PlayerSceneServicesTest, AfterLevelLoadedRaisesTheLevelLoadedEvent)
     EXPECT_EQ(PlayerSceneEvents(), (std::vector<std::string>{"level loaded"}));
 }
 } // namespace
+
+// The wait loop's pause lasts at least its 10 ms (an upper bound would time the machine).
+TEST(PlayerSceneServicesSleep, PreloadSleepPausesTenMilliseconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PreloadSleep();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+}

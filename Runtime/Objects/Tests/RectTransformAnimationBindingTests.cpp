@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/RectTransformAnimationBinding.h"
+#include "Runtime/Objects/Tests/FakeAnimationModule.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 #include <utility>
@@ -7,25 +8,6 @@
 
 namespace
 {
-// The animation module's binding registry: a class list and 29 binding slots.
-class FakeAnimation : public IAnimation
-{
-public:
-    void RegisterBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding) override
-    {
-        classes.emplace_back(classID, customBindingType);
-        slots[customBindingType] = binding;
-    }
-    void UnregisterBinding(int32_t customBindingType, IAnimationBinding* binding) override
-    {
-        if (slots[customBindingType] == binding)
-            slots[customBindingType] = nullptr;
-    }
-
-    std::vector<std::pair<int32_t, int32_t>> classes;
-    IAnimationBinding* slots[kCustomBindingTypeCount] = {};
-};
-
 class RectTransformBindingTest : public ::testing::Test
 {
 protected:
@@ -34,7 +16,7 @@ protected:
 
 TEST_F(RectTransformBindingTest, TheBindingIsRegisteredInSlot28AndFreedAtCleanup)
 {
-    FakeAnimation animation;
+    FakeAnimationModule animation;
     SetIAnimation(&animation);
     RegisterRectTransformAnimationBinding();
     ASSERT_NE(GetRectTransformAnimationBinding(), nullptr);

@@ -2,6 +2,7 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/GlobalRandom.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -20,11 +21,15 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Scripting/ApplicationScriptCalls.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
@@ -34,19 +39,24 @@
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "ScriptAPI/Platform/Time.h"
+#include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,11 +158,36 @@ void OnPlayerEventHolder::RegisterClass(srt::ClassBuilder<OnPlayerEventHolder>& 
     c.method<&OnPlayerEventHolder::Add>("Add");
 }
 
+// The log entries the two log-callback slots received, by slot and thread.
+std::mutex g_OnPlayerLogMutex;
+std::vector<std::string> g_OnPlayerLogCalls;
+std::thread::id g_OnPlayerMainThread;
+
+struct OnPlayerLogHandlers : srt::Object
+{
+    KV_CLASS(OnPlayerLogHandlers);
+    static void Record(const char* slot, srt::String* text, KavelEngine::LogType type)
+    {
+        const char* thread = std::this_thread::get_id() == g_OnPlayerMainThread ? "main" : "worker";
+        std::lock_guard<std::mutex> lock(g_OnPlayerLogMutex);
+        g_OnPlayerLogCalls.push_back(std::string(slot) + "@" + thread + ":" + srt::StringToUTF8(text) + "/" +
+                                     std::to_string(static_cast<int32_t>(type)));
+    }
+    static void Main(srt::String* text, srt::String*, KavelEngine::LogType type) { Record("main", text, type); }
+    static void Any(srt::String* text, srt::String*, KavelEngine::LogType type) { Record("any", text, type); }
+};
+void OnPlayerLogHandlers::RegisterClass(srt::ClassBuilder<OnPlayerLogHandlers>& c)
+{
+    c.method<&OnPlayerLogHandlers::Main>("Main");
+    c.method<&OnPlayerLogHandlers::Any>("Any");
+}
+
 const srt::ImageRegistration kOnPlayerImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<OnPlayerSceneEvents>("", "OnPlayerSceneEvents");
         image.add<OnPlayerEventHolder>("", "OnPlayerEventHolder");
+        image.add<OnPlayerLogHandlers>("", "OnPlayerLogHandlers");
     },
 };
 const PlayerTestImage kOnPlayerTestImage{"PlayerScriptTests.dll", kOnPlayerImage, std::size(kOnPlayerImage)};
@@ -494,6 +529,20 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_TRUE(Application::get_isMobile());
             EXPECT_FALSE(Application::get_isEditor());
 
+            // The engine's display list replaces the default display; an empty
+            // one leaves no displays and its exception is logged, not raised.
+            const intptr_t handles[] = {5, 6};
+            RecreateScriptDisplayList(handles, 2);
+            ASSERT_EQ(Display::get_displays()->Length(), 2);
+            EXPECT_EQ(Display::get_main()->m_NativeDisplay.value, 5);
+            EXPECT_EQ(Display::get_displays()->data()[1]->m_NativeDisplay.value, 6);
+            {
+                LogCapture log;
+                RecreateScriptDisplayList(nullptr, 0);
+                EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
+            }
+            EXPECT_EQ(Display::get_displays()->Length(), 0);
+
             // "@" and "_" name one preference; a value of another type reads
             // as the default.
             PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
@@ -527,6 +576,29 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             const Matrix4x4 inverse = Matrix4x4::Inverse(m);
             EXPECT_EQ(inverse.m00, 0.5f);
             EXPECT_EQ(inverse.m03, -0.5f);
+
+            // The value classes own their engine objects through the handle.
+            auto* offset = kvapi::NewObject<RectOffset>();
+            offset->ctor();
+            offset->set_left(3);
+            offset->set_right(4);
+            EXPECT_EQ(offset->get_horizontal(), 7);
+            offset->Finalize();
+            EXPECT_EQ(offset->m_Ptr.value, 0);
+            auto* keys = srt::Array<Keyframe>::New(2);
+            keys->data()[0].ctor(1.0f, 10.0f);
+            keys->data()[1].ctor(0.0f, 0.0f);
+            auto* curve = kvapi::NewObject<AnimationCurve>();
+            curve->ctor_keys(keys);
+            EXPECT_EQ(curve->Evaluate(5.0f), 10.0f);
+            curve->Finalize();
+            auto* gradient = kvapi::NewObject<Gradient>();
+            gradient->ctor();
+            auto* colorKeys = srt::Array<GradientColorKey>::New(1);
+            colorKeys->data()[0].ctor(Color{0.0f, 1.0f, 0.0f, 1.0f}, 0.5f);
+            gradient->set_colorKeys(colorKeys);
+            EXPECT_EQ(gradient->Evaluate(0.0f).g, 1.0f);
+            gradient->Finalize();
 
             Bounds box{};
             box.ctor(Vector3{0.0f, 0.0f, 0.0f}, Vector3{2.0f, 2.0f, 2.0f});
@@ -604,7 +676,116 @@ TEST_F(SandboxFixture, KeyboardBindingsOwnTheNativeKeyboardThroughTheHandle)
             destroy(self);
             EXPECT_EQ(handle(), nullptr);
             destroy(self);
+
+            // The script class over the same bindings: the short Open leaves
+            // the placeholder empty; the finalizer frees the keyboard once.
+            using KavelEngine::TouchScreenKeyboard;
+            TouchScreenKeyboard* opened = TouchScreenKeyboard::Open(
+                srt::StringNew("typed"), KavelEngine::TouchScreenKeyboardType::Default, false, true, false);
+            auto* native = reinterpret_cast<KeyboardOnScreen*>(opened->m_Ptr.value);
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(native->GetPlaceholder(), "");
+            EXPECT_EQ(srt::StringToUTF8(opened->get_text()), "typed");
+            EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
+            opened->Finalize();
+            EXPECT_EQ(opened->m_Ptr.value, 0);
+            opened->Destroy();
+            EXPECT_FALSE(opened->get_active());
             KeyboardDelegate::Destroy();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// Every log entry reaches Application's log callbacks through the engine: an
+// entry of the main thread the main-thread slot and then the any-thread slot,
+// an entry of another thread the any-thread slot only, while both threads log.
+TEST_F(SandboxFixture, EveryLogEntryReachesTheScriptLogCallbacksByThread)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{}, kOnPlayerTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            using KavelEngine::Application;
+            auto handler = [](const char* method)
+            {
+                return static_cast<Application::LogMessageHandler*>(
+                    srt::DelegateNew(srt::ClassOf<Application::LogMessageHandler>(), nullptr,
+                                     srt::ClassGetMethodByName(srt::ClassOf<OnPlayerLogHandlers>(), method, -1)));
+            };
+            g_OnPlayerMainThread = std::this_thread::get_id();
+            g_OnPlayerLogCalls.clear();
+            Application::s_MainThreadLogHandler = handler("Main");
+            Application::s_AnyThreadLogHandler = handler("Any");
+
+            constexpr int kEntries = 20;
+            std::thread worker(
+                []
+                {
+                    for (int i = 0; i < kEntries; ++i)
+                        LogMessage("w", 0, "", 0, kLogModeWarningWithLocation);
+                });
+            for (int i = 0; i < kEntries; ++i)
+                LogMessage("m", 0, "", 0, kLogModeLog);
+            worker.join();
+            Application::s_MainThreadLogHandler = nullptr;
+            Application::s_AnyThreadLogHandler = nullptr;
+            LogMessage("after", 0, "", 0, kLogModeLog);
+
+            std::vector<std::string> mainCalls;
+            std::vector<std::string> workerCalls;
+            for (const std::string& call : g_OnPlayerLogCalls)
+                (call.find("@main:") != std::string::npos ? mainCalls : workerCalls).push_back(call);
+            ASSERT_EQ(mainCalls.size(), 2u * kEntries);
+            for (size_t i = 0; i < mainCalls.size(); i += 2)
+            {
+                EXPECT_EQ(mainCalls[i], "main@main:m/3");
+                EXPECT_EQ(mainCalls[i + 1], "any@main:m/3");
+            }
+            EXPECT_EQ(workerCalls, std::vector<std::string>(kEntries, "any@worker:w/2"));
+
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The player's binding list registers each name once, and each registration
+// is the one the name resolves to. Every binding a script-side wrapper
+// declares resolves with exactly the declared function type.
+TEST_F(SandboxFixture, EveryBindingIsRegisteredOnceWithTheScriptSidesFunctionType)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{});
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const std::vector<BindingRegistration>& registrations = GetBindingRegistrations();
+            ASSERT_FALSE(registrations.empty());
+            std::map<std::string, int> counts;
+            for (const BindingRegistration& registration : registrations)
+                ++counts[registration.name];
+            std::vector<std::string> twice;
+            for (const auto& [name, count] : counts)
+                if (count > 1)
+                    twice.push_back(name);
+            EXPECT_EQ(twice, std::vector<std::string>{});
+            for (const BindingRegistration& registration : registrations)
+                EXPECT_NE(srt::ResolveInternalCallRaw(registration.name, registration.signature), nullptr)
+                    << registration.name;
+
+            std::vector<std::string> unresolved;
+            bool declaredAtStart = false;
+            for (const kvapi::DeclaredBinding& declared : kvapi::DeclaredBindings())
+                declaredAtStart |= std::string(declared.scriptingName) == "KavelEngine.RectOffset::get_vertical()";
+            EXPECT_TRUE(declaredAtStart) << "wrappers are declared whether or not they ran";
+            for (const kvapi::DeclaredBinding& declared : kvapi::DeclaredBindings())
+                if (srt::ResolveInternalCallRaw(declared.scriptingName, declared.signature) == nullptr)
+                    unresolved.push_back(declared.scriptingName);
+            std::sort(unresolved.begin(), unresolved.end());
+            EXPECT_EQ(unresolved, std::vector<std::string>{});
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
