@@ -1,5 +1,8 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -ffp-contract=off -mcx16)
+# lld links the many test, fuzz and benchmark programs in a fraction of the
+# time of the default linker.
+add_link_options(-fuse-ld=lld)
 # Sized deallocation, as GCC has it by default: the engine's global delete
 # operators take the size.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -7,7 +10,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # Test code needs no heavy optimisation; the sanitizer builds compile it at
-# -O0, where most of their compile time would otherwise go.
+# -O0, where most of their compile time would otherwise go, and without debug
+# information (test failures report their own file and line; the libraries
+# keep line tables for sanitizer reports).
 set(KAVEL_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of test code")
 # The environment of every test (NAME=value entries).
 set(KAVEL_TEST_ENVIRONMENT "")

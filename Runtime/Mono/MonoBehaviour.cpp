@@ -44,11 +44,6 @@ enum : int32_t
     kBehaviourTypeObject = 28,
 };
 
-int32_t ClassTypeCode(ScriptingClassPtr klass)
-{
-    return klass != nullptr ? ScriptingTypeGetTypeCode(ScriptingClassGetType(klass)) : 0;
-}
-
 // A number argument converted to the parameter's type in place; false when
 // the pair is not one of the numeric conversions.
 bool ConvertNumberArgument(int32_t from, const void* value, int32_t to, ScriptingArguments::Value& out)
@@ -270,7 +265,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithOptionalArgument(ScriptingMethod
         const int32_t to = ScriptingTypeGetTypeCode(paramType);
         ScriptingClassPtr paramClass = ScriptingClassFromType(paramType);
         ScriptingClassPtr argumentClass = ScriptingObjectGetClass(argument);
-        const int32_t from = ClassTypeCode(argumentClass);
+        const int32_t from = ScriptingClassGetTypeCode(argumentClass);
         ScriptingArguments::Value converted{};
         bool passed = true;
         if (to >= kBehaviourTypeFirstPrimitive && to <= kBehaviourTypeDouble && to == from)

@@ -227,6 +227,10 @@ int32_t ScriptingTypeGetTypeCode(ScriptingTypePtr type)
 {
     return type->code;
 }
+int32_t ScriptingClassGetTypeCode(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? ScriptingTypeGetTypeCode(ScriptingClassGetType(klass)) : 0;
+}
 char* ScriptingTypeGetName(ScriptingTypePtr type)
 {
     const std::string name = srt::TypeGetName(type);

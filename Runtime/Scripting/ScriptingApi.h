@@ -87,6 +87,8 @@ ScriptingMethodPtr ScriptingClassGetMethodByName(ScriptingClassPtr klass, const 
 bool ScriptingClassIsGenericList(ScriptingClassPtr klass);
 ScriptingFieldPtr ScriptingGenericListItemsField(ScriptingClassPtr klass);
 int32_t ScriptingTypeGetTypeCode(ScriptingTypePtr type);
+// The type code of a class's type; 0 for a null class.
+int32_t ScriptingClassGetTypeCode(ScriptingClassPtr klass);
 // A newly allocated C string; free it with ScriptingFree.
 char* ScriptingTypeGetName(ScriptingTypePtr type);
 void ScriptingFree(void* memory);

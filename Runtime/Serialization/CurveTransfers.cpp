@@ -70,6 +70,11 @@ template const char* AnimationCurveTpl<float>::GetTypeString();
 template const char* AnimationCurveTpl<Vector3f>::GetTypeString();
 template const char* AnimationCurveTpl<Quaternionf>::GetTypeString();
 
+// Keys are transferred on their own too (element type trees, script fields),
+// so their instances must not depend on what the curve transfer inlines.
+KAVEL_INSTANTIATE_TRANSFER(KeyframeTpl<float>)
+KAVEL_INSTANTIATE_TRANSFER(KeyframeTpl<Vector3f>)
+KAVEL_INSTANTIATE_TRANSFER(KeyframeTpl<Quaternionf>)
 KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<float>)
 KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<Vector3f>)
 KAVEL_INSTANTIATE_TRANSFER(AnimationCurveTpl<Quaternionf>)

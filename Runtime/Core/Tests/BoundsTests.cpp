@@ -3,19 +3,14 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 
+#include "Runtime/Core/Tests/VectorExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-void ExpectNear(const Vector3f& a, const Vector3f& b, float eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 AABB Box(float cx, float cy, float cz, float ex, float ey, float ez)
 {
     return AABB(Vector3f(cx, cy, cz), Vector3f(ex, ey, ez));
@@ -53,13 +48,13 @@ TEST(BoundsTest, TransformsAgreeForAffineMatrices)
     AABB byCorners;
     TransformAABB(box, m, exact);
     TransformAABBCorners(box, m, byCorners);
-    ExpectNear(exact.m_Center, byCorners.m_Center);
-    ExpectNear(exact.m_Extent, byCorners.m_Extent);
+    ExpectVector3Near(exact.m_Center, byCorners.m_Center, 1e-5f);
+    ExpectVector3Near(exact.m_Extent, byCorners.m_Extent, 1e-5f);
 
     MinMaxAABB minMax(box.GetMin(), box.GetMax());
     TransformMinMaxAABB(minMax, m, minMax); // in place
-    ExpectNear(minMax.m_Min, exact.GetMin());
-    ExpectNear(minMax.m_Max, exact.GetMax());
+    ExpectVector3Near(minMax.m_Min, exact.GetMin(), 1e-5f);
+    ExpectVector3Near(minMax.m_Max, exact.GetMax(), 1e-5f);
 
     // Every transformed corner lies in the result.
     Vector3f corners[8];

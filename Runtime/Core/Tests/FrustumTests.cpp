@@ -1,6 +1,8 @@
 #include "Runtime/Core/Geometry/Frustum.h"
 #include "Runtime/Core/Tests/FloatLimits.h"
 
+#include "Runtime/Core/Tests/VectorExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +11,6 @@
 
 namespace
 {
-void ExpectNear(const Vector3f& a, const Vector3f& b, float eps = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 // Ring-order corners of the box lo..hi.
 void RingCorners(float lo, float hi, Vector3f out[8])
 {
@@ -40,10 +35,10 @@ TEST(FrustumTest, CornersOfClipMatrices)
     Matrix4x4f clipToView;
     ASSERT_TRUE(projection.InvertGeneral(clipToView));
     GetFrustumCorners(clipToView, corners);
-    ExpectNear(corners[0], Vector3f(-1, -1, -1));
-    ExpectNear(corners[2], Vector3f(1, 1, -1));
-    ExpectNear(corners[4], Vector3f(-10, -10, -10), 1e-3f);
-    ExpectNear(corners[6], Vector3f(10, 10, -10), 1e-3f);
+    ExpectVector3Near(corners[0], Vector3f(-1, -1, -1), 1e-4f);
+    ExpectVector3Near(corners[2], Vector3f(1, 1, -1), 1e-4f);
+    ExpectVector3Near(corners[4], Vector3f(-10, -10, -10), 1e-3f);
+    ExpectVector3Near(corners[6], Vector3f(10, 10, -10), 1e-3f);
 
     // w = 0 everywhere: every corner becomes the origin.
     Matrix4x4f flat = identity;
@@ -68,7 +63,7 @@ TEST(FrustumTest, SlicesAndTheirBoundingSpheres)
     Vector3f center;
     float radius;
     CalculateSliceBoundingSphere(cube, center, radius);
-    ExpectNear(center, Vector3f(0, 0, 0));
+    ExpectVector3Near(center, Vector3f(0, 0, 0), 1e-4f);
     EXPECT_NEAR(radius, std::sqrt(3.0f), 1e-5f);
 
     // A wide far face whose diagonal sphere holds the near corners: exactly that sphere.
@@ -139,8 +134,8 @@ TEST(FrustumTest, ProjectedBoundsClipAndClamp)
     const uint8_t counts[1] = {4};
     MinMaxAABB bounds(Vector3f(kInf, kInf, kInf), Vector3f(-kInf, -kInf, -kInf));
     CalculateProjectedBounds(quad, counts, 1, nearPlane, projection, bounds);
-    ExpectNear(bounds.m_Min, Vector3f(-0.5f, -0.5f, bounds.m_Min.z));
-    ExpectNear(bounds.m_Max, Vector3f(0.5f, 0.5f, bounds.m_Max.z));
+    ExpectVector3Near(bounds.m_Min, Vector3f(-0.5f, -0.5f, bounds.m_Min.z), 1e-4f);
+    ExpectVector3Near(bounds.m_Max, Vector3f(0.5f, 0.5f, bounds.m_Max.z), 1e-4f);
 
     // A wall from z = 0 to -4: clipped at the near plane, and x, y clamped to [-1, 1].
     const Vector3f wall[4] = {{3, -1, 0}, {3, -1, -4}, {3, 1, -4}, {3, 1, 0}};
@@ -194,7 +189,7 @@ TEST(FrustumTest, FrustumBoxHull)
             EXPECT_GE(v[k], -1e-5f);
             EXPECT_LE(v[k], 1.0f + 1e-5f);
         }
-        ExpectNear(exit, Vector3f(v.x, v.y, 0.0f));
+        ExpectVector3Near(exit, Vector3f(v.x, v.y, 0.0f), 1e-4f);
         for (int c = 0; c < 8; ++c)
             cornerSeen[c] = cornerSeen[c] || SqrMagnitude(v - cube[c]) < 1e-8f;
     }

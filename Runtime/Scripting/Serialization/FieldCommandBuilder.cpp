@@ -77,11 +77,6 @@ ScriptingClassPtr FieldClassOf(ScriptingTypePtr type)
     return type != nullptr ? ScriptingClassFromType(type) : nullptr;
 }
 
-int32_t ClassTypeCode(ScriptingClassPtr klass)
-{
-    return klass != nullptr ? ScriptingTypeGetTypeCode(ScriptingClassGetType(klass)) : 0;
-}
-
 std::string FormatFieldPath(const FieldDescriptor& descriptor)
 {
     ScriptingClassPtr owner = ScriptingFieldGetParent(descriptor.field);
@@ -163,7 +158,7 @@ FieldTypeMember SelectMember(ScriptingClassPtr klass, int32_t typeCode, const Sc
             return entry.member;
     if (ScriptingClassIsEnum(klass))
     {
-        const int32_t baseCode = ClassTypeCode(ScriptingClassEnumBaseType(klass));
+        const int32_t baseCode = ScriptingClassGetTypeCode(ScriptingClassEnumBaseType(klass));
         if (baseCode == kTypeCodeInt32)
             return kMemberSInt32;
         if (baseCode == kTypeCodeByte)
@@ -269,7 +264,7 @@ void AddArrayFieldCommand(const FieldKindOps& ops, const FieldDescriptor& descri
     ScriptingClassPtr elementClass = accessor.ElementClass();
     if (elementClass == nullptr)
         return;
-    const int32_t elementCode = ClassTypeCode(elementClass);
+    const int32_t elementCode = ScriptingClassGetTypeCode(elementClass);
 
     FieldDescriptor copy = descriptor;
     copy.elementClass = elementClass;

@@ -124,7 +124,7 @@ constexpr TextureFormatChannel ByteChannel(uint32_t shift)
     return {8, shift, 0xFFu << shift};
 }
 
-constexpr TextureFormatChannel Component(uint32_t index)
+constexpr TextureFormatChannel ChannelOf(uint32_t index)
 {
     return {1, index, 1u << index};
 }
@@ -164,14 +164,14 @@ const TextureFormatDescriptorEntry kTextureFormatDescriptors[] = {
     {kTexFormatABGR32, Integer(4, ByteChannel(0), ByteChannel(24), ByteChannel(16), ByteChannel(8))},
     {kTexFormatARGB32, Integer(4, ByteChannel(0), ByteChannel(8), ByteChannel(16), ByteChannel(24))},
     {kTexFormatBGRA32, Integer(4, ByteChannel(24), ByteChannel(16), ByteChannel(8), ByteChannel(0))},
-    {kTexFormatRHalf, Components(kHalf, 2, kNoChannel, Component(0), kNoChannel, kNoChannel)},
-    {kTexFormatRGHalf, Components(kHalf, 4, kNoChannel, Component(0), Component(1), kNoChannel)},
-    {kTexFormatRGBAHalf, Components(kHalf, 8, Component(3), Component(0), Component(1), Component(2))},
-    {kTexFormatRFloat, Components(kFloat, 4, kNoChannel, Component(0), kNoChannel, kNoChannel)},
-    {kTexFormatRGFloat, Components(kFloat, 8, kNoChannel, Component(0), Component(1), kNoChannel)},
-    {kTexFormatRGBFloat, Components(kFloat, 12, kNoChannel, Component(0), Component(1), Component(2))},
-    {kTexFormatRGBAFloat, Components(kFloat, 16, Component(3), Component(0), Component(1), Component(2))},
-    {kTexFormatARGBFloat, Components(kFloat, 16, Component(0), Component(1), Component(2), Component(3))},
+    {kTexFormatRHalf, Components(kHalf, 2, kNoChannel, ChannelOf(0), kNoChannel, kNoChannel)},
+    {kTexFormatRGHalf, Components(kHalf, 4, kNoChannel, ChannelOf(0), ChannelOf(1), kNoChannel)},
+    {kTexFormatRGBAHalf, Components(kHalf, 8, ChannelOf(3), ChannelOf(0), ChannelOf(1), ChannelOf(2))},
+    {kTexFormatRFloat, Components(kFloat, 4, kNoChannel, ChannelOf(0), kNoChannel, kNoChannel)},
+    {kTexFormatRGFloat, Components(kFloat, 8, kNoChannel, ChannelOf(0), ChannelOf(1), kNoChannel)},
+    {kTexFormatRGBFloat, Components(kFloat, 12, kNoChannel, ChannelOf(0), ChannelOf(1), ChannelOf(2))},
+    {kTexFormatRGBAFloat, Components(kFloat, 16, ChannelOf(3), ChannelOf(0), ChannelOf(1), ChannelOf(2))},
+    {kTexFormatARGBFloat, Components(kFloat, 16, ChannelOf(0), ChannelOf(1), ChannelOf(2), ChannelOf(3))},
 };
 
 // Highest set bit; -1 for sizes without one.

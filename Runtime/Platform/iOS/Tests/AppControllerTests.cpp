@@ -1,3 +1,4 @@
+#include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Classes/KavelAppController.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/HeadlessDriver.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
 class AppControllerTest : public SandboxFixture
 {
 protected:
@@ -33,8 +28,7 @@ protected:
         sys::RunLoop::Main().Reset();
         sys::HeadlessDriver::InstallVirtualClock();
         sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
-        Reports().clear();
-        sys::SetAssertionHandler([](const std::string& m) { Reports().push_back(m); });
+        CaptureAssertionReports();
         m_App = sys::Application::Create("KavelAppController", {"kavel-player"});
         ASSERT_NE(m_App, nullptr);
         m_Controller = GetAppController();
@@ -115,10 +109,10 @@ TEST_F(AppControllerTest, FirstActivationStartsTheEngineOnceAfterTheHandlerRetur
     m_Controller->DidBecomeActive(); // a later activation only restores focus
     sys::RunLoop::Main().RunOnce();
     EXPECT_EQ(Fake().calls, std::vector<std::string>{"send OnApplicationFocus true"});
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(AssertionReports().empty());
 
     m_Controller->StartKavel();
-    EXPECT_EQ(Reports(), std::vector<std::string>{"[KavelAppController startKavel:] called after Kavel has been "
+    EXPECT_EQ(AssertionReports(), std::vector<std::string>{"[KavelAppController startKavel:] called after Kavel has been "
                                                   "initialized"});
 }
 

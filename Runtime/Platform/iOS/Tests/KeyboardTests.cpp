@@ -1,3 +1,4 @@
+#include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/Input.h"
@@ -13,12 +14,6 @@
 
 namespace
 {
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
 class KeyboardTest : public ::testing::Test
 {
 protected:
@@ -27,8 +22,7 @@ protected:
         m_SavedScreen = sys::MainScreen();
         sys::MainScreen() = sys::Screen{667, 375, 2};
         InstallTouchInput();
-        Reports().clear();
-        sys::SetAssertionHandler([](const std::string& m) { Reports().push_back(m); });
+        CaptureAssertionReports();
         KeyboardDelegate::Initialize();
     }
     void TearDown() override
@@ -210,7 +204,7 @@ TEST_F(KeyboardTest, ToolbarsTakeNoGameTouchesAndSecondInstancesAreReported)
     EXPECT_TRUE(IsIgnoredTouchView(&Keyboard().fieldToolbar()));
     EXPECT_TRUE(IsIgnoredTouchView(&Keyboard().viewToolbar()));
     KeyboardDelegate::Initialize();
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard",
+    EXPECT_EQ(AssertionReports(), (std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard",
                                                    "You can have only one instance of KeyboardDelegate"}));
     EXPECT_NE(KeyboardDelegate::Existing(), nullptr);
 }

@@ -1,3 +1,4 @@
+#include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Classes/KavelAppController.h"
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
@@ -17,12 +18,6 @@
 
 namespace
 {
-std::vector<std::string>& RenderLoopReports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
 class RenderLoopTest : public SandboxFixture
 {
 protected:
@@ -34,8 +29,7 @@ protected:
         Fake().Install();
         sys::RunLoop::Main().Reset();
         sys::HeadlessDriver::InstallVirtualClock();
-        RenderLoopReports().clear();
-        sys::SetAssertionHandler([](const std::string& m) { RenderLoopReports().push_back(m); });
+        CaptureAssertionReports();
         m_Version70 = osVersion70Plus;
         m_Version80 = osVersion80Plus;
     }
@@ -182,7 +176,7 @@ TEST_F(RenderLoopTest, RenderingAPISelectionTriesTheCandidatesInOrder)
         sys::EAGLContext::SetAPIRefused(3, c.gles3Refused);
         sys::Bundle::Main().SetFrameworkAvailable("Metal", c.metalFramework);
         sys::SetMetalDeviceAvailable(c.metalDevice);
-        RenderLoopReports().clear();
+        AssertionReports().clear();
 
         KavelAppController controller;
         controller.SelectRenderingAPI();
@@ -202,7 +196,7 @@ TEST_F(RenderLoopTest, RenderingAPISelectionTriesTheCandidatesInOrder)
             c.selected == 0 ? std::vector<std::string>{"[KavelAppController renderingAPI] called before "
                                                        "[KavelAppController selectRenderingApi]"}
                             : std::vector<std::string>{};
-        EXPECT_EQ(RenderLoopReports(), expected);
+        EXPECT_EQ(AssertionReports(), expected);
     }
 }
 
@@ -214,7 +208,7 @@ TEST_F(RenderLoopTest, SecondSelectionIsReportedAndKeepsTheFirst)
     ASSERT_EQ(controller.renderingAPI(), 2);
     controller.SelectRenderingAPI();
     EXPECT_EQ(controller.renderingAPI(), 2);
-    EXPECT_EQ(RenderLoopReports(), std::vector<std::string>{"[KavelAppController selectRenderingApi] called twice"});
+    EXPECT_EQ(AssertionReports(), std::vector<std::string>{"[KavelAppController selectRenderingApi] called twice"});
 }
 
 TEST_F(RenderLoopTest, RepaintShowsTheKeyboardThenUpdatesInputBeforeThePass)
