@@ -184,6 +184,24 @@ public:
     }
     void TransferTypelessData(int32_t byteCount, void* buffer) { TransferTypelessDataBytes(byteCount, buffer); }
 
+    // Whether stored bytes may be copied straight into fields: the data is
+    // not byte-swapped, no extra renames apply and nothing has failed.
+    bool CanCopyStoredBytes() const
+    {
+        return !ConvertEndianess() && m_SecondaryRenames == nullptr && m_Recording == nullptr && !m_Cache.HasFailed();
+    }
+    // n stored bytes at position, as ReadCurrent would read them; false,
+    // reading nothing, when any of them lies outside the object or the stream.
+    bool ReadStoredBytes(int64_t position, void* buffer, size_t n)
+    {
+        if (position < 0 || !m_Cache.CanReadAt(static_cast<size_t>(position), n))
+            return false;
+        m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
+        return true;
+    }
+    // As a basic value read through TryReadStoredBasic leaves it.
+    void MarkFieldRead() { m_DidReadLastField = true; }
+
     // The position after the stored field that starts at position.
     int64_t SkipStoredField(TypeTreeIterator node, int64_t position);
 
