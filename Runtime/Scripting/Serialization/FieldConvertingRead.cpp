@@ -428,7 +428,7 @@ struct PlanRun
 };
 
 // Stack bytes one run reads at once.
-constexpr int32_t kMaxRunSpan = 8192;
+constexpr int32_t kMaxRunSpan = 4096;
 
 struct ConvertingReadPlan : TypeTreeDerivedData
 {
@@ -593,23 +593,23 @@ bool CopyRun(const ConvertingReadPlan& plan, const PlanRun& run, ConvertingBinar
     if (!reader.ReadStoredBytes(base + run.spanBegin, bytes, static_cast<size_t>(run.spanEnd - run.spanBegin)))
         return false;
     const PlanCopy* copies = plan.copies.data() + run.firstCopy;
-    const uint8_t* from = bytes - run.spanBegin;
     for (uint32_t c = 0; c + 1 < run.count; ++c)
     {
         uint8_t* to = FieldAddress(target, copies[c].target);
+        const uint8_t* from = bytes + (copies[c].source - run.spanBegin);
         switch (copies[c].size)
         {
         case 1:
-            CopyBytes<1>(to, from + copies[c].source);
+            CopyBytes<1>(to, from);
             break;
         case 2:
-            CopyBytes<2>(to, from + copies[c].source);
+            CopyBytes<2>(to, from);
             break;
         case 4:
-            CopyBytes<4>(to, from + copies[c].source);
+            CopyBytes<4>(to, from);
             break;
         default:
-            CopyBytes<8>(to, from + copies[c].source);
+            CopyBytes<8>(to, from);
             break;
         }
     }
