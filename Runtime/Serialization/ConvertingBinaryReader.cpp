@@ -104,7 +104,52 @@ void CopyColumn(uint8_t* target, size_t targetStride, const uint8_t* source, siz
                         source + static_cast<size_t>(j) * sourceStride, size);
     }
 }
+// kCopies words per element, element by element, so that each element's
+// bytes are written together. The offsets are copied into locals: the byte
+// stores could otherwise alias them.
+template <uint32_t kCopies>
+void CopyWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets, uint8_t* target, size_t targetStride,
+                  const uint8_t* source, size_t sourceStride, int32_t n)
+{
+    uint32_t targets[kCopies];
+    uint32_t sources[kCopies];
+    for (uint32_t c = 0; c < kCopies; ++c)
+    {
+        targets[c] = targetOffsets[c];
+        sources[c] = sourceOffsets[c];
+    }
+    for (int32_t j = 0; j < n; ++j)
+    {
+        uint8_t* element = target + static_cast<size_t>(j) * targetStride;
+        const uint8_t* stored = source + static_cast<size_t>(j) * sourceStride;
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < kCopies; ++c)
+            std::memcpy(element + targets[c], stored + sources[c], 4);
+    }
+}
 } // namespace
+
+bool ConvertingBinaryReader::CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
+                                          const uint8_t* source, size_t sourceStride, int32_t n)
+{
+    uint32_t targets[ElementRecording::kMaxCopies];
+    uint32_t sources[ElementRecording::kMaxCopies];
+    for (uint32_t c = 0; c < recording.count; ++c)
+    {
+        if (recording.copies[c].size != 4)
+            return false;
+        targets[c] = recording.copies[c].target;
+        sources[c] = recording.copies[c].source;
+    }
+    using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
+    static constexpr RowCopy kByCount[] = {nullptr,           nullptr,           &::CopyWordRows<2>,
+                                           &::CopyWordRows<3>, &::CopyWordRows<4>, &::CopyWordRows<5>,
+                                           &::CopyWordRows<6>, &::CopyWordRows<7>, &::CopyWordRows<8>};
+    if (recording.count >= sizeof(kByCount) / sizeof(kByCount[0]) || kByCount[recording.count] == nullptr)
+        return false;
+    kByCount[recording.count](targets, sources, target, targetStride, source, sourceStride, n);
+    return true;
+}
 
 void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize,
                                             int64_t start, int32_t storedSize, int32_t count)
@@ -121,11 +166,14 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
         const int32_t n = std::min(perBatch, count - 1 - i);
         m_Cache.ReadAt(static_cast<size_t>(start) + static_cast<size_t>(i) * stride, batch, static_cast<size_t>(n) * stride);
         uint8_t* first = elements + static_cast<size_t>(i) * elementSize;
-        // In recorded order: a later copy to the same bytes wins, as it would.
-        for (uint32_t c = 0; c < recording.count; ++c)
+        if (!CopyWordRows(recording, first, elementSize, batch, stride, n))
         {
-            const ElementRecording::Copy& copy = recording.copies[c];
-            CopyColumn(first + copy.target, elementSize, batch + copy.source, stride, n, copy.size);
+            // In recorded order: a later copy to the same bytes wins, as it would.
+            for (uint32_t c = 0; c < recording.count; ++c)
+            {
+                const ElementRecording::Copy& copy = recording.copies[c];
+                CopyColumn(first + copy.target, elementSize, batch + copy.source, stride, n, copy.size);
+            }
         }
         i += n;
     }

@@ -184,6 +184,24 @@ public:
     }
     void TransferTypelessData(int32_t byteCount, void* buffer) { TransferTypelessDataBytes(byteCount, buffer); }
 
+    // Whether stored bytes may be copied straight into fields: the data is
+    // not byte-swapped, no extra renames apply and nothing has failed.
+    bool CanCopyStoredBytes() const
+    {
+        return !ConvertEndianess() && m_SecondaryRenames == nullptr && m_Recording == nullptr && !m_Cache.HasFailed();
+    }
+    // n stored bytes at position, as ReadCurrent would read them; false,
+    // reading nothing, when any of them lies outside the object or the stream.
+    bool ReadStoredBytes(int64_t position, void* buffer, size_t n)
+    {
+        if (position < 0 || !m_Cache.CanReadAt(static_cast<size_t>(position), n))
+            return false;
+        m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
+        return true;
+    }
+    // As a basic value read through TryReadStoredBasic leaves it.
+    void MarkFieldRead() { m_DidReadLastField = true; }
+
     // The position after the stored field that starts at position.
     int64_t SkipStoredField(TypeTreeIterator node, int64_t position);
 
@@ -225,6 +243,10 @@ private:
         if (m_Recording != nullptr)
             m_Recording->usable = false;
     }
+    // n elements of 2 to 8 four-byte copies each (most plain structures), row
+    // by row; false, copying nothing, for any other recording.
+    static bool CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
+                             const uint8_t* source, size_t sourceStride, int32_t n);
     // Elements 1 to count - 1 by the copies recorded for element 0.
     void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
                         int32_t storedSize, int32_t count);

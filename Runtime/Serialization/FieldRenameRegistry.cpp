@@ -3,6 +3,8 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 
+#include <atomic>
+
 FieldRenameRegistry::FieldRenameRegistry(bool ownsStrings, MemLabelId label)
     : m_OwnsStrings(ownsStrings), m_Label(label),
       m_Map(KeyLess(), LabeledAllocator<std::pair<const Key, OldNames>>(label))
@@ -30,6 +32,16 @@ const char* FieldRenameRegistry::Copy(const char* text)
     return copy;
 }
 
+namespace
+{
+std::atomic<uint32_t> g_FieldRenameGeneration{0};
+} // namespace
+
+uint32_t GetFieldRenameGeneration()
+{
+    return g_FieldRenameGeneration.load(std::memory_order_acquire);
+}
+
 void FieldRenameRegistry::AddFieldRename(const char* classTypeName, const char* oldName, const char* newName)
 {
     auto it = m_Map.find(Key(classTypeName, newName));
@@ -41,6 +53,7 @@ void FieldRenameRegistry::AddFieldRename(const char* classTypeName, const char* 
     const char* name = m_OwnsStrings ? Copy(oldName) : oldName;
     if (!it->second.insert(name).second && m_OwnsStrings)
         FreeWithLabel(const_cast<char*>(name), m_Label);
+    g_FieldRenameGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 const FieldRenameRegistry::OldNames* FieldRenameRegistry::Find(const char* classTypeName, const char* newName) const

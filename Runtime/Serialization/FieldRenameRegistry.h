@@ -48,6 +48,10 @@ private:
     Map m_Map;
 };
 
+// Counts the renames added to any registry: what was derived from old names
+// is valid while it is unchanged.
+uint32_t GetFieldRenameGeneration();
+
 // The process-wide registry, created at start-up with the engine's renames.
 FieldRenameRegistry* GetFieldRenameRegistry();
 void RegisterFieldRename(const char* classTypeName, const char* oldName, const char* newName);

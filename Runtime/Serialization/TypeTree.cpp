@@ -29,8 +29,28 @@ TypeTree::TypeTree(MemLabelId label) : m_Nodes(label), m_StringBuffer(label), m_
     m_Nodes.push_back(MakeNode(0));
 }
 
+void TypeTreeDerivedList::Add(TypeTreeDerivedData* data) const
+{
+    TypeTreeDerivedData* head = m_Head.load(std::memory_order_relaxed);
+    do
+        data->next = head;
+    while (!m_Head.compare_exchange_weak(head, data, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TypeTreeDerivedList::ClearSlow()
+{
+    TypeTreeDerivedData* d = m_Head.exchange(nullptr, std::memory_order_acquire);
+    while (d != nullptr)
+    {
+        TypeTreeDerivedData* next = d->next;
+        d->destroy(d);
+        d = next;
+    }
+}
+
 void TypeTree::Reset()
 {
+    m_Derived.Clear();
     m_Nodes.clear();
     m_Nodes.push_back(MakeNode(0));
     m_StringBuffer.clear();
@@ -39,6 +59,7 @@ void TypeTree::Reset()
 
 uint32_t TypeTree::AddChild(uint32_t parent)
 {
+    m_Derived.Clear();
     const uint8_t depth = static_cast<uint8_t>(m_Nodes[parent].m_Depth + 1);
     m_Nodes.push_back(MakeNode(depth));
     return static_cast<uint32_t>(m_Nodes.size() - 1);
@@ -92,6 +113,7 @@ const char* TypeTree::GetStringChecked(uint32_t reference) const
 
 void TypeTree::SetByteOffset(uint32_t node, uint32_t value)
 {
+    m_Derived.Clear();
     if (node >= m_ByteOffsets.size())
         m_ByteOffsets.resize_initialized(node + 1, TypeTreeNode::kNoByteOffset);
     m_ByteOffsets[node] = value;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +43,63 @@ struct TypeTreeNode
 static_assert(sizeof(TypeTreeNode) == 24, "TypeTreeNode is part of the file format");
 
 class TypeTree;
+
+// Something a reader derived from one node of a tree (a read plan), kept with
+// the tree so that it lives exactly as long as the layout it describes. Made
+// by the reader, immutable once added, freed through `destroy`.
+struct TypeTreeDerivedData
+{
+    TypeTreeDerivedData* next = nullptr;
+    // Chosen by the deriving code; never reused for other content.
+    uint64_t key = 0;
+    uint32_t node = 0;
+    void (*destroy)(TypeTreeDerivedData* data) = nullptr;
+};
+
+// The derived data of a tree: added lock-free by any reader, found by key and
+// node, dropped whenever the tree changes. Copies of a tree start without.
+class TypeTreeDerivedList
+{
+public:
+    TypeTreeDerivedList() = default;
+    TypeTreeDerivedList(const TypeTreeDerivedList&) {}
+    TypeTreeDerivedList& operator=(const TypeTreeDerivedList&)
+    {
+        Clear();
+        return *this;
+    }
+    ~TypeTreeDerivedList() { Clear(); }
+
+    // The latest data added for key and node, or null; Next goes on to the
+    // earlier ones.
+    const TypeTreeDerivedData* Find(uint64_t key, uint32_t node) const
+    {
+        return FindFrom(m_Head.load(std::memory_order_acquire), key, node);
+    }
+    static const TypeTreeDerivedData* Next(const TypeTreeDerivedData* data)
+    {
+        return FindFrom(data->next, data->key, data->node);
+    }
+    // Takes ownership of data.
+    void Add(TypeTreeDerivedData* data) const;
+    void Clear()
+    {
+        if (m_Head.load(std::memory_order_relaxed) != nullptr)
+            ClearSlow();
+    }
+
+private:
+    static const TypeTreeDerivedData* FindFrom(const TypeTreeDerivedData* d, uint64_t key, uint32_t node)
+    {
+        for (; d != nullptr; d = d->next)
+            if (d->key == key && d->node == node)
+                return d;
+        return nullptr;
+    }
+    void ClearSlow();
+
+    mutable std::atomic<TypeTreeDerivedData*> m_Head{nullptr};
+};
 
 // A position in a tree: {tree, node index}. An iterator without a tree is
 // empty and ends every walk.
@@ -101,7 +159,11 @@ public:
     // An empty iterator when the tree has no node (a file may state none).
     TypeTreeIterator Root() const { return m_Nodes.empty() ? TypeTreeIterator() : TypeTreeIterator(this, 0); }
     size_t GetNodeCount() const { return m_Nodes.size(); }
-    TypeTreeNode& GetNode(uint32_t index) { return m_Nodes[index]; }
+    TypeTreeNode& GetNode(uint32_t index)
+    {
+        m_Derived.Clear();
+        return m_Nodes[index];
+    }
     const TypeTreeNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
 
     // Appends a node as the last child of parent: {depth + 1, version 1, size
@@ -109,8 +171,16 @@ public:
     // Returns the new node's index.
     uint32_t AddChild(uint32_t parent);
 
-    void SetTypeName(uint32_t node, const char* text) { m_Nodes[node].m_TypeStrOffset = InternString(text); }
-    void SetFieldName(uint32_t node, const char* text) { m_Nodes[node].m_NameStrOffset = InternString(text); }
+    void SetTypeName(uint32_t node, const char* text)
+    {
+        m_Derived.Clear();
+        m_Nodes[node].m_TypeStrOffset = InternString(text);
+    }
+    void SetFieldName(uint32_t node, const char* text)
+    {
+        m_Derived.Clear();
+        m_Nodes[node].m_NameStrOffset = InternString(text);
+    }
     // A common name becomes its block offset with bit 31; any other text is
     // stored once in the local buffer.
     uint32_t InternString(const char* text);
@@ -137,11 +207,22 @@ public:
     }
 
     // The storage itself, for the readers of stored trees.
-    dynamic_array<TypeTreeNode>& Nodes() { return m_Nodes; }
+    dynamic_array<TypeTreeNode>& Nodes()
+    {
+        m_Derived.Clear();
+        return m_Nodes;
+    }
     const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
-    dynamic_array<char>& StringBuffer() { return m_StringBuffer; }
+    dynamic_array<char>& StringBuffer()
+    {
+        m_Derived.Clear();
+        return m_StringBuffer;
+    }
     const dynamic_array<char>& StringBuffer() const { return m_StringBuffer; }
     const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
+
+    // What readers derived from this layout; a change of the tree drops it.
+    const TypeTreeDerivedList& Derived() const { return m_Derived; }
 
 private:
     const char* GetStringChecked(uint32_t reference) const;
@@ -149,6 +230,7 @@ private:
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<uint32_t> m_ByteOffsets;
+    TypeTreeDerivedList m_Derived;
 };
 
 inline const TypeTreeNode& TypeTreeIterator::GetNode() const

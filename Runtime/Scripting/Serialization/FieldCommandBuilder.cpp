@@ -747,6 +747,8 @@ FieldCommandCache* BuildFieldCommandCache(ScriptingClassPtr scriptClass, bool* d
     if (memory == nullptr)
         return nullptr;
     FieldCommandCache* cache = new (memory) FieldCommandCache();
+    static std::atomic<uint64_t> s_NextSerial{1};
+    cache->serial = s_NextSerial.fetch_add(1, std::memory_order_relaxed);
     static const TransferKindKey kCachedKeys[] = {kFieldKeyRead, kFieldKeyWrite, kFieldKeyTypeTree, kFieldKeyRemap,
                                                   kFieldKeyConvertingRead};
     for (TransferKindKey key : kCachedKeys)
@@ -883,7 +885,18 @@ void TransferScriptFields(PointerRemapTransfer& transfer, ScriptingObjectPtr ins
 void TransferScriptFields(ConvertingBinaryReader& transfer, ScriptingObjectPtr instance,
                           ScriptingClassPtr scriptClass, MonoScriptCache* cache)
 {
-    TransferScriptFieldsWithKey(kFieldKeyConvertingRead, &transfer, instance, scriptClass, cache);
+    if (instance == nullptr || scriptClass == nullptr)
+        return;
+    bool reported = false;
+    const FieldCommandList* list = GetFieldCommandList(cache, kFieldKeyConvertingRead, &reported);
+    if (list == nullptr)
+    {
+        TransferScriptFieldsWithKey(kFieldKeyConvertingRead, &transfer, instance, scriptClass, cache);
+        return;
+    }
+    // A published cache: its serial keys the plans derived from its list.
+    const FieldCommandCache* commands = cache->fieldCommands.load(std::memory_order_acquire);
+    RunConvertingReadFields(*list, commands->serial, transfer, {true, instance, scriptClass});
 }
 void TransferScriptFields(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)

@@ -142,6 +142,12 @@ void RunClassArrayElements(const FieldCommandCursor& range, FieldCommandContext&
 ScriptingArrayPtr NewManagedArray(ScriptingClassPtr elementClass, int32_t length);
 int32_t ElementSizeOf(ScriptingClassPtr elementClass);
 
+// The converting read of a cached list (serial: its cache block's): runs of
+// basic fields whose stored place is fixed are copied by a plan kept with
+// the stored layout, the other commands run as they are.
+void RunConvertingReadFields(const FieldCommandList& list, uint64_t serial, ConvertingBinaryReader& reader,
+                             const ManagedValueRef& target);
+
 // The wrapper and callback command of the read kinds: the array goes back
 // into the field unless there was none; only "OnAfterDeserialize" runs.
 void RunStoringArrayField(const FieldCommandArgs& args, FieldCommandContext& context);

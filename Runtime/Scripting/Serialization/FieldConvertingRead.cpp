@@ -5,8 +5,12 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/ValueTypeTransfers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The converting read: each field is looked up by name in the stored type
@@ -392,3 +396,253 @@ constexpr FieldKindOps MakeConvertingReadOps()
 } // namespace
 
 const FieldKindOps kConvertingReadFieldOps = MakeConvertingReadOps();
+
+// ---- Plan ----
+// Reading by name costs a search per field. For a stored node and a cached
+// command list, the fields whose reading comes down to copying stored bytes
+// (a basic number of the same type, at a place under the node that no
+// variable-size field before it moves) are found once, and later reads copy
+// them in runs; every other command runs as it is, between the runs, with the
+// reader left as the field-by-field read would have left it.
+
+namespace
+{
+struct PlanCopy
+{
+    // Bytes from the stored node's start; offset of the field in the object.
+    int32_t source;
+    int32_t target;
+    uint32_t size;
+};
+
+// Consecutive top-level commands that are all copies.
+struct PlanRun
+{
+    uint32_t firstCommand;
+    uint32_t count;
+    uint32_t firstCopy;
+    int32_t spanBegin;
+    int32_t spanEnd;
+    // The stored field of the last copy: the search of the next command starts there.
+    uint32_t lastChild;
+};
+
+// Stack bytes one run reads at once.
+constexpr int32_t kMaxRunSpan = 4096;
+
+struct ConvertingReadPlan : TypeTreeDerivedData
+{
+    // The old names the plan was checked against: the rename registries'
+    // generation and the type the stored node was asked for.
+    uint32_t renameGeneration = 0;
+    std::string requestedType;
+    dynamic_array<PlanCopy> copies{kMemSerialization};
+    dynamic_array<PlanRun> runs{kMemSerialization};
+};
+
+void DestroyPlan(TypeTreeDerivedData* data)
+{
+    KavelDelete(static_cast<ConvertingReadPlan*>(data), kMemSerialization);
+}
+
+struct PlainNumberCommand
+{
+    FieldCommandFunction execute;
+    const char* typeName;
+    uint32_t size;
+};
+
+// The basic number a command reads, or null.
+const PlainNumberCommand* FindPlainNumberCommand(FieldCommandFunction execute)
+{
+    struct Table
+    {
+        PlainNumberCommand kinds[kMemberCount];
+        int32_t count = 0;
+    };
+    static const Table table = []
+    {
+        Table t;
+        ForEachPlainMember(
+            [&t]<FieldTypeMember M>()
+            {
+                using T = typename MemberValue<M>::Type;
+                if constexpr (kMemberIsNumber<M>)
+                    t.kinds[t.count++] = {&ConvertPlainField<M>, SerializeTraits<T>::GetTypeString(),
+                                          static_cast<uint32_t>(sizeof(T))};
+            });
+        return t;
+    }();
+    for (int32_t i = 0; i < table.count; ++i)
+        if (table.kinds[i].execute == execute)
+            return &table.kinds[i];
+    return nullptr;
+}
+
+struct StoredChild
+{
+    uint32_t index;
+    // From the node's start; -1 when a variable-size field comes before.
+    int64_t offset;
+    uint32_t sameNameCount;
+};
+
+ConvertingReadPlan* BuildPlan(const FieldCommandList& list, uint64_t serial, TypeTreeIterator node,
+                              const char* requestedType, uint32_t generation)
+{
+    ConvertingReadPlan* plan = KavelNew<ConvertingReadPlan>(kMemSerialization);
+    plan->key = serial;
+    plan->node = node.GetIndex();
+    plan->destroy = &DestroyPlan;
+    plan->renameGeneration = generation;
+    plan->requestedType = requestedType;
+    // The elements of an array are placed by index, not by name.
+    if (node.GetNode().m_IsArray != 0)
+        return plan;
+
+    std::unordered_map<std::string_view, StoredChild> children;
+    int64_t offset = 0;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+    {
+        auto [it, added] = children.try_emplace(child.Name(), StoredChild{child.GetIndex(), offset, 0});
+        ++it->second.sameNameCount;
+        const TypeTreeNode& n = child.GetNode();
+        offset = offset >= 0 && n.HasFixedSizeWithoutAlignment() ? offset + n.m_ByteSize : -1;
+    }
+
+    const FieldCommand* commands = list.begin();
+    const uint32_t commandCount = static_cast<uint32_t>(list.size());
+    for (uint32_t i = 0; i < commandCount; i += 1 + static_cast<uint32_t>(std::max(commands[i].args.childCount, 0)))
+    {
+        const FieldCommandArgs& args = commands[i].args;
+        const PlainNumberCommand* kind = FindPlainNumberCommand(commands[i].execute);
+        if (kind == nullptr || args.childCount != 0 || args.fieldName == nullptr)
+            continue;
+        // One stored field of that name, of the same type, at a fixed place,
+        // and none under an old name of the field: the search by name finds
+        // that field whatever was read before.
+        auto it = children.find(args.fieldName);
+        if (it == children.end() || it->second.sameNameCount != 1 || it->second.offset < 0 ||
+            it->second.offset + static_cast<int64_t>(kind->size) > INT32_MAX)
+            continue;
+        const TypeTreeIterator stored(node.GetTree(), it->second.index);
+        if (!TypeTreeNamesEqual(stored.Type(), kind->typeName))
+            continue;
+        bool oldNameStored = false;
+        if (const FieldRenameRegistry::OldNames* oldNames = FindOldFieldNames(nullptr, requestedType, args.fieldName))
+            for (const char* oldName : *oldNames)
+                oldNameStored = oldNameStored || children.count(oldName) != 0;
+        if (oldNameStored)
+            continue;
+
+        const PlanCopy copy{static_cast<int32_t>(it->second.offset), args.offset, kind->size};
+        PlanRun* run = plan->runs.empty() ? nullptr : &plan->runs.back();
+        if (run != nullptr && run->firstCommand + run->count == i &&
+            std::max(run->spanEnd, copy.source + static_cast<int32_t>(copy.size)) -
+                    std::min(run->spanBegin, copy.source) <=
+                kMaxRunSpan)
+        {
+            run->spanBegin = std::min(run->spanBegin, copy.source);
+            run->spanEnd = std::max(run->spanEnd, copy.source + static_cast<int32_t>(copy.size));
+        }
+        else
+        {
+            plan->runs.push_back(PlanRun{i, 0, static_cast<uint32_t>(plan->copies.size()), copy.source,
+                                         copy.source + static_cast<int32_t>(copy.size), 0});
+            run = &plan->runs.back();
+        }
+        ++run->count;
+        run->lastChild = it->second.index;
+        plan->copies.push_back(copy);
+    }
+    return plan;
+}
+
+const ConvertingReadPlan* GetPlan(const FieldCommandList& list, uint64_t serial, TypeTreeIterator node,
+                                  const char* requestedType)
+{
+    const TypeTreeDerivedList& derived = node.GetTree()->Derived();
+    const uint32_t generation = GetFieldRenameGeneration();
+    for (const TypeTreeDerivedData* d = derived.Find(serial, node.GetIndex()); d != nullptr;
+         d = TypeTreeDerivedList::Next(d))
+    {
+        const ConvertingReadPlan* plan = static_cast<const ConvertingReadPlan*>(d);
+        if (plan->renameGeneration == generation && plan->requestedType == requestedType)
+            return plan;
+    }
+    ConvertingReadPlan* plan = BuildPlan(list, serial, node, requestedType, generation);
+    derived.Add(plan);
+    return plan;
+}
+
+template <size_t kSize> void CopyBytes(uint8_t* target, const uint8_t* source)
+{
+    std::memcpy(target, source, kSize);
+}
+
+// The run's fields from one read of the stored bytes; false, having read
+// nothing, when the bytes cannot be read as they are.
+bool CopyRun(const ConvertingReadPlan& plan, const PlanRun& run, ConvertingBinaryReader& reader,
+             const ManagedValueRef& target)
+{
+    if (!reader.CanCopyStoredBytes())
+        return false;
+    ConvertingBinaryReader::NodeEntry& entry = reader.GetCurrentEntry();
+    const int64_t base = entry.position;
+    uint8_t bytes[kMaxRunSpan];
+    if (!reader.ReadStoredBytes(base + run.spanBegin, bytes, static_cast<size_t>(run.spanEnd - run.spanBegin)))
+        return false;
+    const PlanCopy* copies = plan.copies.data() + run.firstCopy;
+    for (uint32_t c = 0; c + 1 < run.count; ++c)
+    {
+        uint8_t* to = FieldAddress(target, copies[c].target);
+        const uint8_t* from = bytes + (copies[c].source - run.spanBegin);
+        switch (copies[c].size)
+        {
+        case 1:
+            CopyBytes<1>(to, from);
+            break;
+        case 2:
+            CopyBytes<2>(to, from);
+            break;
+        case 4:
+            CopyBytes<4>(to, from);
+            break;
+        default:
+            CopyBytes<8>(to, from);
+            break;
+        }
+    }
+    // The last field through the cursor, which then lies where the
+    // field-by-field read leaves it.
+    const PlanCopy& last = copies[run.count - 1];
+    reader.ReadStoredBytes(base + last.source, FieldAddress(target, last.target), last.size);
+    entry.cachedChild = TypeTreeIterator(entry.node.GetTree(), run.lastChild);
+    entry.cachedPosition = base + last.source;
+    reader.MarkFieldRead();
+    return true;
+}
+} // namespace
+
+void RunConvertingReadFields(const FieldCommandList& list, uint64_t serial, ConvertingBinaryReader& reader,
+                             const ManagedValueRef& target)
+{
+    if (!reader.HasCurrentEntry() || reader.GetCurrentEntry().node.IsNull())
+    {
+        RunFieldCommands(list.begin(), list.end(), &reader, target);
+        return;
+    }
+    const ConvertingBinaryReader::NodeEntry& entry = reader.GetCurrentEntry();
+    const char* requestedType = entry.requestedType != nullptr ? entry.requestedType : "";
+    const ConvertingReadPlan& plan = *GetPlan(list, serial, entry.node, requestedType);
+    const FieldCommand* next = list.begin();
+    for (const PlanRun& run : plan.runs)
+    {
+        const FieldCommand* first = list.begin() + run.firstCommand;
+        RunFieldCommands(next, first, &reader, target);
+        if (!CopyRun(plan, run, reader, target))
+            RunFieldCommands(first, first + run.count, &reader, target);
+        next = first + run.count;
+    }
+    RunFieldCommands(next, list.end(), &reader, target);
+}

@@ -124,6 +124,9 @@ struct FieldCommandCache
         TransferKindKey key = 0;
         FieldCommandList list;
     };
+    // Unique to this block for the life of the process: what readers derive
+    // from its lists is kept under it.
+    uint64_t serial = 0;
     int32_t slotCount = 0;
     Slot slots[kFieldCommandCacheSlots];
     std::atomic<FieldCommandList*> swappedList{nullptr};

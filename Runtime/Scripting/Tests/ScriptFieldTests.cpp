@@ -133,6 +133,54 @@ struct SmallReordered : MonoBehaviourClass
     int16_t removed;
     String* text;
 };
+// The running layout of the read-plan tests and older layouts it was stored in.
+struct Planned : MonoBehaviourClass
+{
+    KV_CLASS(Planned);
+    int32_t a;
+    float renamed;
+    int64_t retyped;
+    int16_t moved;
+    Array<int32_t>* values;
+    int32_t afterList;
+    Pair inner;
+    double last;
+    int32_t added;
+};
+struct PlannedOlder : MonoBehaviourClass
+{
+    KV_CLASS(PlannedOlder);
+    int16_t moved;
+    int32_t removed;
+    float previous;
+    int32_t retyped;
+    Array<int32_t>* values;
+    int32_t a;
+    Pair inner;
+    double last;
+    int32_t afterList;
+};
+// Read as PlannedPair: "a" is asked for after "b", so the search goes back
+// to the first stored field, where an old name of "a" may be found first.
+struct PlannedLegacy : MonoBehaviourClass
+{
+    KV_CLASS(PlannedLegacy);
+    int32_t legacy;
+    int32_t a;
+    int32_t b;
+};
+struct PlannedPair : MonoBehaviourClass
+{
+    KV_CLASS(PlannedPair);
+    int32_t b;
+    int32_t a;
+};
+struct FormerName : Attribute_
+{
+    KV_CLASS(FormerName);
+    String* oldName;
+};
+
 struct Curves : MonoBehaviourClass
 {
     KV_CLASS(Curves);
@@ -322,6 +370,56 @@ void Plain::RegisterClass(ClassBuilder<Plain>& c)
     c.field<&Plain::n>("n");
     c.field<&Plain::s>("s");
 }
+void Planned::RegisterClass(ClassBuilder<Planned>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&Planned::a>("a");
+    c.field<&Planned::renamed>("renamed").attribute<FormerName>(
+        []() -> srt::Object*
+        {
+            auto* former = static_cast<FormerName*>(ObjectNew(ClassOf<FormerName>()));
+            former->oldName = StringNew("previous");
+            return former;
+        });
+    c.field<&Planned::retyped>("retyped");
+    c.field<&Planned::moved>("moved");
+    c.field<&Planned::values>("values");
+    c.field<&Planned::afterList>("afterList");
+    c.field<&Planned::inner>("inner");
+    c.field<&Planned::last>("last");
+    c.field<&Planned::added>("added");
+}
+void PlannedOlder::RegisterClass(ClassBuilder<PlannedOlder>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&PlannedOlder::moved>("moved");
+    c.field<&PlannedOlder::removed>("removed");
+    c.field<&PlannedOlder::previous>("previous");
+    c.field<&PlannedOlder::retyped>("retyped");
+    c.field<&PlannedOlder::values>("values");
+    c.field<&PlannedOlder::a>("a");
+    c.field<&PlannedOlder::inner>("inner");
+    c.field<&PlannedOlder::last>("last");
+    c.field<&PlannedOlder::afterList>("afterList");
+}
+void PlannedLegacy::RegisterClass(ClassBuilder<PlannedLegacy>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&PlannedLegacy::legacy>("legacy");
+    c.field<&PlannedLegacy::a>("a");
+    c.field<&PlannedLegacy::b>("b");
+}
+void PlannedPair::RegisterClass(ClassBuilder<PlannedPair>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&PlannedPair::b>("b");
+    c.field<&PlannedPair::a>("a");
+}
+void FormerName::RegisterClass(ClassBuilder<FormerName>& c)
+{
+    c.extends<Attribute_>();
+    c.field<&FormerName::oldName>("oldName");
+}
 void Small::RegisterClass(ClassBuilder<Small>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -382,6 +480,7 @@ void RegisterEngineValues(ImageBuilder& image)
     image.add<RectOffset>("KavelEngine", "RectOffset");
     image.add<AnimationCurveObject>("KavelEngine", "AnimationCurve");
     image.add<GradientObject>("KavelEngine", "Gradient");
+    image.add<FormerName>("KavelEngine.Serialization", "FormerlySerializedAsAttribute");
 }
 
 template <int N> void AddLink(ImageBuilder& image)
@@ -408,6 +507,10 @@ void RegisterGame(ImageBuilder& image)
     image.add<Refs>("Game", "Refs");
     image.add<Curves>("Game", "Curves");
     image.add<SmallReordered>("Game", "SmallReordered");
+    image.add<Planned>("Game", "Planned");
+    image.add<PlannedOlder>("Game", "PlannedOlder");
+    image.add<PlannedLegacy>("Game", "PlannedLegacy");
+    image.add<PlannedPair>("Game", "PlannedPair");
     image.add<Chain>("Game", "Chain");
     image.add<ChainArray>("Game", "ChainArray");
     [&]<int... I>(std::integer_sequence<int, I...>) { (AddLink<I + 1>(image), ...); }(std::make_integer_sequence<int, 9>{});
@@ -809,6 +912,131 @@ TEST_F(ScriptFields, ConvertingReadFindsFieldsByName)
     EXPECT_EQ(small->tail, 9);
     EXPECT_EQ(StringToUTF8(small->text), "kept");
     EXPECT_EQ(small->values, values) << "a field the data lacks keeps its value";
+}
+
+// A converting read of bytes stored by `stored` into a new object of the
+// running class: the fields as the running layout writes them, where the
+// cursor ended and whether the last field was read.
+struct ConvertedRead
+{
+    Bytes fields;
+    size_t end;
+    bool readLastField;
+    bool operator==(const ConvertedRead&) const = default;
+};
+ConvertedRead ReadInto(ScriptingClassPtr klass, MonoScriptCache& cache, const TypeTree& tree, const Bytes& bytes,
+                       bool byName)
+{
+    void* object = ScriptingObjectNew(klass);
+    if (klass == ClassOf<Planned>())
+        static_cast<Planned*>(object)->added = 5;
+    BlockStorage storage(bytes);
+    MemoryCacherReadBlocks memory(storage.blocks.data(), bytes.size(), 16);
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+    cursor.Begin(memory, 0, bytes.size());
+    bool readLastField = false;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != ConvertingBinaryReader::kNotFound)
+    {
+        // Without a cache record the list is built for the one read, and no plan is kept.
+        TransferScriptFields(reader, AsScripting(object), klass, byName ? nullptr : &cache);
+        readLastField = reader.DidReadLastField();
+        reader.EndTransfer();
+    }
+    const size_t end = cursor.End();
+    return {Write(object, &cache), end, readLastField};
+}
+
+TEST_F(ScriptFields, PlannedConvertingReadEqualsTheReadByName)
+{
+    auto* same = New<Planned>();
+    same->a = 1;
+    same->renamed = 2.5f;
+    same->retyped = -3;
+    same->moved = 4;
+    same->values = Array<int32_t>::New(3);
+    same->values->data()[2] = 9;
+    same->afterList = 6;
+    same->inner = {7, 8};
+    same->last = 0.25;
+    same->added = 10;
+    auto* older = New<PlannedOlder>();
+    older->moved = -4;
+    older->removed = 11;
+    older->previous = 3.5f;
+    older->retyped = -12;
+    older->values = Array<int32_t>::New(2);
+    older->a = 13;
+    older->inner = {14, 15};
+    older->last = 1.5;
+    older->afterList = 16;
+    const std::pair<void*, ScriptingClassPtr> layouts[] = {{same, ClassOf<Planned>()},
+                                                           {older, ClassOf<PlannedOlder>()}};
+    MonoScriptCache cache(ClassOf<Planned>());
+    for (const auto& [source, storedClass] : layouts)
+    {
+        SCOPED_TRACE(ScriptingClassGetName(storedClass));
+        MonoScriptCache storedCache(storedClass);
+        const Bytes bytes = Write(source, &storedCache);
+        TypeTree tree;
+        BuildTypeTree(source, storedCache, tree);
+        const ConvertedRead byName = ReadInto(ClassOf<Planned>(), cache, tree, bytes, true);
+        EXPECT_EQ(tree.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr);
+        // The first read builds the plan, the second only uses it.
+        EXPECT_EQ(ReadInto(ClassOf<Planned>(), cache, tree, bytes, false), byName);
+        EXPECT_NE(tree.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr);
+        EXPECT_EQ(ReadInto(ClassOf<Planned>(), cache, tree, bytes, false), byName);
+    }
+    // Values that prove the older layout was read by name and converted.
+    MonoScriptCache olderCache(ClassOf<PlannedOlder>());
+    TypeTree tree;
+    BuildTypeTree(older, olderCache, tree);
+    const Bytes bytes = Write(older, &olderCache);
+    auto* read = New<Planned>();
+    read->added = 5;
+    ReadConverting(read, cache, tree, bytes);
+    EXPECT_EQ(read->a, 13);
+    EXPECT_EQ(read->renamed, 3.5f);
+    EXPECT_EQ(read->retyped, -12);
+    EXPECT_EQ(read->moved, -4);
+    EXPECT_EQ(read->afterList, 16);
+    EXPECT_EQ(read->inner.b, 15);
+    EXPECT_EQ(read->last, 1.5);
+    EXPECT_EQ(read->added, 5);
+}
+
+TEST_F(ScriptFields, ReadPlanFollowsNewOldNamesAndChangedTrees)
+{
+    auto* stored = New<PlannedLegacy>();
+    stored->legacy = 1;
+    stored->a = 2;
+    stored->b = 3;
+    MonoScriptCache storedCache(ClassOf<PlannedLegacy>());
+    const Bytes bytes = Write(stored, &storedCache);
+    TypeTree tree;
+    BuildTypeTree(stored, storedCache, tree);
+    MonoScriptCache cache(ClassOf<PlannedPair>());
+    const auto valueOfA = [&](bool byName)
+    {
+        const ConvertedRead read = ReadInto(ClassOf<PlannedPair>(), cache, tree, bytes, byName);
+        int32_t a;
+        std::memcpy(&a, read.fields.data() + 4, 4);
+        return a;
+    };
+    EXPECT_EQ(valueOfA(false), 2);
+    EXPECT_EQ(valueOfA(true), 2);
+    // A rename registered after the plan was made applies to the next read.
+    RegisterFieldRename("MonoBehaviour", "legacy", "a");
+    EXPECT_EQ(valueOfA(true), 1);
+    EXPECT_EQ(valueOfA(false), 1);
+
+    // A changed tree drops its plans.
+    ASSERT_NE(tree.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr);
+    tree.SetFieldName(1, "gone");
+    EXPECT_EQ(tree.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr);
+    EXPECT_EQ(valueOfA(false), valueOfA(true));
+    const TypeTree copy = tree;
+    EXPECT_EQ(copy.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr) << "a copy starts without plans";
 }
 
 TEST_F(ScriptFields, RemapVisitsOnlyReferences)

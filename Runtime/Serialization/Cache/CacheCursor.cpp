@@ -34,6 +34,15 @@ void CacheCursorReader::ReportCorrupted()
     m_Failed = true;
 }
 
+bool CacheCursorReader::CanReadAt(size_t position, size_t length) const
+{
+    if (m_Failed || m_Reader == nullptr)
+        return false;
+    const size_t fileSize = m_Reader->GetFileSize();
+    return length <= fileSize && position <= fileSize - length && length <= m_RangeEnd &&
+           position <= m_RangeEnd - length && position >= m_RangeStart;
+}
+
 void CacheCursorReader::CheckRange(size_t position, size_t length)
 {
     if (m_Failed)

@@ -78,6 +78,9 @@ public:
         return position >= m_RangeStart && position < m_RangeEnd ? m_RangeEnd - position : 0;
     }
     bool HasFailed() const { return m_Failed; }
+    // Whether reading [position, position + length) would pass every range
+    // test, the cursor not having failed.
+    bool CanReadAt(size_t position, size_t length) const;
     // Marks the data as corrupted (stored counts that cannot fit): logs the
     // corrupted-file message unless the cursor has failed already.
     void ReportCorrupted();
