@@ -669,7 +669,7 @@ private:
                 case kTokMode:
                 {
                     ShaderStateValue mode;
-                    if (!TakeValue(kTokFogMode, mode) || mode.name != -1)
+                    if (!TakeValue(kTokFogMode, mode) || mode.name.IsValid())
                     {
                         SyntaxError();
                         return false;

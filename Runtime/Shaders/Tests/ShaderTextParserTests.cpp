@@ -178,7 +178,7 @@ TEST_F(ShaderTextParserTest, DefaultRecordAndInheritance)
     EXPECT_EQ(d.colorMask, ShaderStateValue::Constant(15));
     EXPECT_EQ(d.stencilReadMask, ShaderStateValue::Constant(255));
     EXPECT_EQ(d.fogColor.property, Id("kavel_FogColor"));
-    EXPECT_EQ(d.fogDensity.name, Id("kavel_FogDensity"));
+    EXPECT_EQ(d.fogDensity.name.index, Id("kavel_FogDensity"));
     EXPECT_EQ(d.gpuProgramID, -1);
     EXPECT_EQ(d.channels.inputMask, 0u);
 
