@@ -420,6 +420,8 @@ int32_t RuntimeShader::GetTag(int32_t key, bool activeSubShaderOnly) const
 
 int32_t RuntimeShader::GetSubShaderQueue(int32_t subShader) const
 {
+    if (subShader < 0 || subShader >= GetSubShaderCount())
+        return m_Queue;
     const int32_t own = m_SubShaders[subShader]->m_Queue;
     return own != -1 ? own : m_Queue;
 }

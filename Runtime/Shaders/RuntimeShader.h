@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Files/ShaderRuntimeInterface.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassState.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -38,9 +39,9 @@ class RuntimeShader;
 // Kinds of a pass: a normal pass, one that is never supported, a grab pass.
 enum PassKind : int32_t
 {
-    kPassKindNormal = 0,
+    kPassKindNormal = kShaderPassNormal,
     kPassKindUnsupported = 1,
-    kPassKindGrab = 2,
+    kPassKindGrab = kShaderPassGrab,
 };
 
 // One pass, shared by reference count between the sub-shaders that use it
@@ -175,6 +176,7 @@ public:
     // The value id of the tag, or -1: in the active sub-shader only, or the
     // first sub-shader that has it.
     int32_t GetTag(int32_t key, bool activeSubShaderOnly) const;
+    // The sub-shader's own queue, else (or for an index out of range) the shader's.
     int32_t GetSubShaderQueue(int32_t subShader) const;
     // A new sheet (allocated with the Shader label, its arrays with the given
     // one) holding the shader's default values.

@@ -338,7 +338,8 @@ TEST_F(RuntimeShaderTest, TheActiveSubShaderGivesQueueProjectorAndBatching)
         EXPECT_EQ(shader.m_IgnoreProjector, c.ignoreProjector);
         EXPECT_EQ(shader.m_BatchingMode, c.batchingMode);
         EXPECT_EQ(shader.GetSubShaderQueue(0), 1000);
-        EXPECT_EQ(shader.GetSubShaderQueue(1), shader.m_Queue == 2000 && !c.queue ? 2000 : shader.m_Queue);
+        EXPECT_EQ(shader.GetSubShaderQueue(2), shader.m_Queue);
+        EXPECT_EQ(shader.GetSubShaderQueue(1), c.expectedQueue);
         // The shader's message and the sub-shader's, both for the bad value.
         EXPECT_EQ(log.Count("Undefined Queue: 'Nowhere'"), c.queue && std::string(c.queue) == "Nowhere" ? 2 : 0);
     }
