@@ -110,7 +110,8 @@ RenderTexture* GetGrabTexture(const Camera& camera, FastPropertyName name, bool 
         return nullptr;
     GrabPassHost& host = *g_Host;
     const RectInt rect = GetGrabRect(host, camera);
-    auto newTexture = [&] {
+    auto newTexture = [&]
+    {
         const int32_t format = host.IsCameraHDR(camera) ? kDefaultHDRTextureFormat : kDefaultTextureFormat;
         return host.GetTemporaryTexture(rect.width, rect.height, 0, format, 1);
     };

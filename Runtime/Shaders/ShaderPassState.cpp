@@ -3,9 +3,9 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderProgram.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,8 +25,8 @@ const BuiltinShaderValues& NoBuiltinValues()
     return values;
 }
 
-float ResolveValue(const ShaderStateValue& value, const ShaderPropertyLookup* first,
-                   const ShaderPropertyLookup* second, const BuiltinShaderValues& builtins)
+float ResolveValue(const ShaderStateValue& value, const ShaderPropertyLookup* first, const ShaderPropertyLookup* second,
+                   const BuiltinShaderValues& builtins)
 {
     if (value.IsConstant())
         return value.val;
@@ -151,21 +151,21 @@ bool PassState::GetOrCreateStateSet(GfxDevice& device, int32_t key, const Shader
     return true;
 }
 
-void PassState::CollectStateProperties(const ShaderPropertySheet& shaderProperties,
-                                       dynamic_array<int32_t>& shaderIds)
+void PassState::CollectStateProperties(const ShaderPropertySheet& shaderProperties, dynamic_array<int32_t>& shaderIds)
 {
     m_StatePropertyIds.clear();
     m_UsesNonMaterialProperties = false;
-    auto visit = [&](const ShaderStateValue& value) {
+    auto visit = [&](const ShaderStateValue& value)
+    {
         if (!value.name.IsUserProperty())
             return;
         AppendUnique(m_StatePropertyIds, value.name.index);
         if (shaderProperties.GetFloatValueOffset(value.name) < 0)
             m_UsesNonMaterialProperties = true;
     };
-    for (const ShaderStateValue* value : {&srcBlend, &destBlend, &srcBlendAlpha, &destBlendAlpha, &colorMask,
-                                          &alphaToMask, &blendOp, &blendOpAlpha, &zWrite, &zTest, &cull, &depthBias,
-                                          &slopeScaledDepthBias, &stencilReadMask, &stencilWriteMask})
+    for (const ShaderStateValue* value :
+         {&srcBlend, &destBlend, &srcBlendAlpha, &destBlendAlpha, &colorMask, &alphaToMask, &blendOp, &blendOpAlpha,
+          &zWrite, &zTest, &cull, &depthBias, &slopeScaledDepthBias, &stencilReadMask, &stencilWriteMask})
         visit(*value);
     for (const PassStencilGroup& group : stencil)
         for (const ShaderStateValue* value : {&group.compare, &group.pass, &group.fail, &group.depthFail})
@@ -178,9 +178,11 @@ bool PassState::IsBlendSupported(const GraphicsCaps& caps) const
 {
     if (m_HasUnusableStage)
         return false;
-    // Every built pass has its key-0 set; a bare state is judged by its constants.
-    const BlendStateDesc blend = m_StateSets.empty() ? MakeDeviceStateDescs(nullptr, nullptr, NoBuiltinValues()).blend
-                                                     : m_StateSets[0].blend->sourceState;
+    // Every built pass has its key-0 set; a bare state, or a device that made
+    // no blend object, is judged by the constants.
+    const bool haveSet = !m_StateSets.empty() && m_StateSets[0].blend != nullptr;
+    const BlendStateDesc blend =
+        haveSet ? m_StateSets[0].blend->sourceState : MakeDeviceStateDescs(nullptr, nullptr, NoBuiltinValues()).blend;
     const int32_t srcColor = blend.srcBlend, dstColor = blend.dstBlend;
     const int32_t colorOp = blend.blendOp, alphaOp = blend.blendOpAlpha;
     if ((srcColor == 3 || srcColor == 6 || dstColor == 2 || dstColor == 4) && !caps.hasColourBlendFactors)

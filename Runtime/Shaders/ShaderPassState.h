@@ -18,7 +18,7 @@ namespace Shadeform
 {
 class Program;
 
-enum { kPassStageCount = 6 };
+constexpr int32_t kPassStageCount = 6;
 
 // The device state objects of a pass for one state key; the device owns them.
 struct PassStateSet

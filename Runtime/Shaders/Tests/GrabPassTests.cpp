@@ -46,7 +46,11 @@ public:
         if (poolEmpty)
             return nullptr;
         FakeTexture& texture = textures.emplace_back();
-        texture.info = {TextureID(100 + textures.size()), width, height, 1.0f / width, 1.0f / height,
+        texture.info = {TextureID(100 + textures.size()),
+                        width,
+                        height,
+                        1.0f / width,
+                        1.0f / height,
                         reinterpret_cast<RenderSurfaceHandle>(&texture)};
         if (noColorSurface)
             texture.info.color = nullptr;
@@ -134,7 +138,8 @@ TEST_F(GrabPassTest, NamedGrabsCopyOncePerCameraRender)
     EXPECT_EQ(device.grabs.size(), 1u);
     EXPECT_EQ(BoundTexture(context.m_Properties, name), host.textures[0].info.textureID);
     bool already = false;
-    EXPECT_EQ(GetGrabTexture(*host.GetCurrentCamera(), name, false, true, already), FakeGrabHost::Handle(&host.textures[0]));
+    EXPECT_EQ(GetGrabTexture(*host.GetCurrentCamera(), name, false, true, already),
+              FakeGrabHost::Handle(&host.textures[0]));
     EXPECT_TRUE(already);
 
     ReleaseGrabTextures();

@@ -55,21 +55,25 @@ TEST(PassState, ValuesAreTruncatedAndClampedIntoDeviceDescriptions)
         int (*read)(const PassDeviceStateDescs&);
     };
     const Case cases[] = {
-        {"factor above", &PassState::srcBlend, 12, 10, [](const PassDeviceStateDescs& d) { return int(d.blend.srcBlend); }},
+        {"factor above", &PassState::srcBlend, 12, 10,
+         [](const PassDeviceStateDescs& d) { return int(d.blend.srcBlend); }},
         {"factor below", &PassState::destBlendAlpha, -3, 0,
          [](const PassDeviceStateDescs& d) { return int(d.blend.dstBlendAlpha); }},
-        {"factor truncated", &PassState::destBlend, 5.9f, 5, [](const PassDeviceStateDescs& d) { return int(d.blend.dstBlend); }},
+        {"factor truncated", &PassState::destBlend, 5.9f, 5,
+         [](const PassDeviceStateDescs& d) { return int(d.blend.dstBlend); }},
         {"operation", &PassState::blendOp, 40, 35, [](const PassDeviceStateDescs& d) { return int(d.blend.blendOp); }},
         {"write mask", &PassState::colorMask, 20, 15,
          [](const PassDeviceStateDescs& d) { return int(d.blend.renderTargetWriteMask); }},
-        {"alpha to mask", &PassState::alphaToMask, 0.5f, 1, [](const PassDeviceStateDescs& d) { return int(d.blend.alphaToMask); }},
+        {"alpha to mask", &PassState::alphaToMask, 0.5f, 1,
+         [](const PassDeviceStateDescs& d) { return int(d.blend.alphaToMask); }},
         {"ztest", &PassState::zTest, 9, 8, [](const PassDeviceStateDescs& d) { return int(d.depth.depthFunc); }},
         {"zwrite off", &PassState::zWrite, 0, 0, [](const PassDeviceStateDescs& d) { return int(d.depth.depthWrite); }},
         {"zwrite on", &PassState::zWrite, -2, 1, [](const PassDeviceStateDescs& d) { return int(d.depth.depthWrite); }},
         {"cull", &PassState::cull, 7, 2, [](const PassDeviceStateDescs& d) { return d.raster.cullMode; }},
         {"cull NaN", &PassState::cull, std::numeric_limits<float>::quiet_NaN(), 0,
          [](const PassDeviceStateDescs& d) { return d.raster.cullMode; }},
-        {"depth bias", &PassState::depthBias, -2.7f, -2, [](const PassDeviceStateDescs& d) { return d.raster.depthBias; }},
+        {"depth bias", &PassState::depthBias, -2.7f, -2,
+         [](const PassDeviceStateDescs& d) { return d.raster.depthBias; }},
         {"huge bias saturates", &PassState::depthBias, 1e20f, INT_MAX,
          [](const PassDeviceStateDescs& d) { return d.raster.depthBias; }},
         {"read mask wraps, unclamped", &PassState::stencilReadMask, 300, 44,
@@ -95,7 +99,7 @@ TEST(PassState, PropertyValuesResolveFromTheMaterialThenTheGlobalSheet)
     PassState state;
     state.srcBlend = Prop(1);
     state.destBlend = Prop(2);
-    state.blendOp = Prop(3); // declared nowhere: 0
+    state.blendOp = Prop(3);         // declared nowhere: 0
     state.zTest = {7.0f, UserId(2)}; // the constant part is ignored for a property
     PassDeviceStateDescs d = Descs(state, &material, &global);
     EXPECT_EQ(d.blend.srcBlend, 10);
@@ -252,7 +256,7 @@ TEST(PassState, BlendSupportFollowsTheCapabilities)
     {
         const char* what;
         float src, dst, srcA, dstA, op, opA;
-        bool (GraphicsCaps::*missing); // the one capability switched off, or null
+        bool(GraphicsCaps::*missing); // the one capability switched off, or null
         bool supported;
     };
     using G = GraphicsCaps;
@@ -276,7 +280,8 @@ TEST(PassState, BlendSupportFollowsTheCapabilities)
         {"advanced colour, other alpha", 1, 0, 1, 0, 22, 0, nullptr, false},
         {"advanced alpha only", 1, 0, 1, 0, 0, 22, nullptr, false},
     };
-    auto enableAll = [](GraphicsCaps& caps) {
+    auto enableAll = [](GraphicsCaps& caps)
+    {
         caps.hasColourBlendFactors = caps.hasSeparateAlphaBlend = caps.hasBlendSubtract = caps.hasBlendMinMax =
             caps.hasBlendLogicOps = caps.hasAdvancedBlendOps = true;
     };

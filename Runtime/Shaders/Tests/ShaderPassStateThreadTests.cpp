@@ -18,11 +18,13 @@ TEST(ShaderPassStateThreads, KeyCopiesSeeWholeUpdates)
     std::atomic<int> oddCopies{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i)
-        readers.emplace_back([&] {
-            while (!done.load(std::memory_order_acquire))
-                if (state.GetUnsupportedKeys().size() % 2 != 0)
-                    oddCopies.fetch_add(1);
-        });
+        readers.emplace_back(
+            [&]
+            {
+                while (!done.load(std::memory_order_acquire))
+                    if (state.GetUnsupportedKeys().size() % 2 != 0)
+                        oddCopies.fetch_add(1);
+            });
     for (int i = 0; i < 60; ++i)
     {
         FakeShaderProgram* program = FakeShaderProgram::Create();
