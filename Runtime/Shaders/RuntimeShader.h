@@ -19,7 +19,9 @@
 #include <vector>
 
 class GfxDevice;
+class GrabMap;
 struct GraphicsCaps;
+class ShaderPassContext;
 class ShaderPropertySheet;
 
 // Sub-shaders whose LOD is above this are not used, for shaders without a
@@ -60,6 +62,19 @@ public:
     // Whether the device can run the pass; a normal pass without a vertex or
     // fragment program says why on the console.
     bool IsSupported(const GraphicsCaps& caps) const;
+
+    // Applies the pass for a draw on the current device: a grab pass grabs
+    // (through the grab map when given), a normal pass binds its variants
+    // with their values and the state set of the key. out (optional)
+    // receives the six chosen variants, all null for other kinds. Returns the
+    // vertex variant's channel bindings, or null.
+    const ShaderChannelBindings* ApplyPass(int32_t stateKey, const ShaderPropertySheet* properties,
+                                           ShaderPassContext& context, InstanceID shader, int32_t subShaderIndex,
+                                           GrabMap* grabMap, SubProgram* out[kPassStageCount]);
+    // A hash of the pass, the keywords and the parameter values its variants
+    // would be given: equal hashes let draws share a pass.
+    int32_t ComputeValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* properties,
+                              const ShaderPassContext& context) const;
 
     PassState m_State;
     std::string m_Name; // UsePass finds passes by this name, case-sensitively

@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -210,13 +214,7 @@ void PassState::AddProgram(int32_t stage, Program* program)
         m_HasUnusableStage = true;
         return;
     }
-    {
-        const dynamic_array<ShaderKeywordSet>& keys = program->LockUnsupportedKeys();
-        ReadWriteSpinLock::AutoWrite lock(m_KeysLock);
-        for (const ShaderKeywordSet& key : keys)
-            AppendUnique(m_UnsupportedKeys, key);
-        program->UnlockUnsupportedKeys();
-    }
+    CopyUnsupportedKeys(*program);
     program->AddRef();
     if (m_Programs[stage] != nullptr)
         m_Programs[stage]->ReleaseWithLabel(kMemShader);
@@ -224,12 +222,214 @@ void PassState::AddProgram(int32_t stage, Program* program)
     program->UpdateShadowVariantsFlag();
 }
 
+void PassState::CopyUnsupportedKeys(Program& program)
+{
+    const dynamic_array<ShaderKeywordSet>& keys = program.LockUnsupportedKeys();
+    ReadWriteSpinLock::AutoWrite lock(m_KeysLock);
+    for (const ShaderKeywordSet& key : keys)
+        AppendUnique(m_UnsupportedKeys, key);
+    program.UnlockUnsupportedKeys();
+}
+
 dynamic_array<ShaderKeywordSet> PassState::GetUnsupportedKeys() const
 {
     ReadWriteSpinLock::AutoRead lock(m_KeysLock);
     return m_UnsupportedKeys;
 }
+
+bool PassState::HasVariantsWithKeys(const dynamic_array<ShaderKeywordSet>& keys) const
+{
+    for (const Program* program : m_Programs)
+        if (program != nullptr && program->HasVariantsWithKeys(keys))
+            return true;
+    return false;
+}
+
+void PassState::RemoveUnsupportedVariants()
+{
+    const dynamic_array<ShaderKeywordSet> keys = GetUnsupportedKeys();
+    if (!HasVariantsWithKeys(keys))
+        return;
+    for (Program* program : m_Programs)
+    {
+        if (program == nullptr)
+            continue;
+        program->RemoveVariantsWithKeys(keys);
+        if (!program->HasVariants())
+            m_HasUnusableStage = true;
+    }
+}
+
+namespace
+{
+constexpr int32_t kMaxBindRestarts = 10;
+// The OpenGL ES back end links every stage into its GLSL programs: a
+// fragment variant of that kind cannot run without a vertex variant.
+constexpr int32_t kGlslProgramKind = 6;
+
+// The error shader's first pass of its active sub-shader, or null.
+const Pass* FindErrorPass(ShaderAssetHost* host)
+{
+    const RuntimeShader* error = host != nullptr ? host->GetErrorRuntimeShader() : nullptr;
+    if (error == nullptr || error->GetSubShaderCount() == 0)
+        return nullptr;
+    const int32_t active = std::clamp(error->m_ActiveSubShader, 0, error->GetSubShaderCount() - 1);
+    const SubShader& subShader = error->GetSubShader(active);
+    return subShader.HasPasses() ? &subShader.GetPass(0) : nullptr;
+}
+} // namespace
+
+void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
+{
+    const ShaderKeywordSet requested = context.m_Keywords;
+    ShaderKeywordSet matched;
+    int32_t restarts = 0;
+    bool gaveUp = false;
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+    {
+        out[stage] = nullptr;
+        if (m_Programs[stage] == nullptr)
+            continue;
+        SubProgramStatus status;
+        out[stage] = m_Programs[stage]->FindSubProgram(requested, matched, status);
+        if (status != kSubProgramUnsupported)
+            continue;
+        if (restarts == kMaxBindRestarts)
+        {
+            gaveUp = true;
+            continue;
+        }
+        // Whatever the other stages chose was chosen for keys that cannot
+        // run here: every stage chooses again without them.
+        for (Program* program : m_Programs)
+            if (program != nullptr)
+            {
+                program->MarkKeysUnsupported(requested);
+                program->MarkKeysUnsupported(matched);
+            }
+        std::fill(out, out + kPassStageCount, nullptr);
+        ++restarts;
+        stage = -1;
+    }
+
+    if (restarts > 0)
+    {
+        for (Program* program : m_Programs)
+            if (program != nullptr)
+                CopyUnsupportedKeys(*program);
+        const bool listed = HasVariantsWithKeys(GetUnsupportedKeys());
+        if (listed && context.m_JobifiedRendering)
+            LogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram can "
+                       "not be removed.",
+                       0, "", __LINE__, kLogModeWarningWithLocation);
+        else if (listed)
+            RemoveUnsupportedVariants();
+    }
+
+    const SubProgram* fragment = out[kShaderFragment];
+    const bool glslWithoutVertex = restarts == 0 && out[kShaderVertex] == nullptr && fragment != nullptr &&
+                                   fragment->GetGpuProgram() != nullptr &&
+                                   fragment->GetGpuProgram()->GetBackEndKind() == kGlslProgramKind;
+    if (!m_HasUnusableStage && !gaveUp && !glslWithoutVertex)
+        return;
+
+    ShaderAssetHost* host = GetShaderAssetHost();
+    const Pass* errorPass = FindErrorPass(host);
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+    {
+        Program* program = errorPass != nullptr ? errorPass->m_State.GetProgram(stage) : nullptr;
+        out[stage] = program != nullptr && program->GetVariantCount() > 0 ? program->GetVariant(0) : nullptr;
+        if (out[stage] != nullptr)
+            out[stage]->EnsureGpuProgram();
+    }
+    if (host != nullptr)
+        host->NoteShaderFellBack(shader, restarts > 0);
+}
+
+const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int32_t stateKey,
+                                                          const ShaderPropertySheet* properties,
+                                                          ShaderPassContext& context, InstanceID shader,
+                                                          SubProgram* out[kPassStageCount])
+{
+    SubProgram* chosen[kPassStageCount];
+    BindPassPrograms(shader, chosen, context);
+    if (out != nullptr)
+        std::copy(chosen, chosen + kPassStageCount, out);
+
+    GpuProgram* programs[kPassStageCount] = {};
+    const GpuProgramParameters* layouts[kPassStageCount] = {};
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+        if (chosen[stage] != nullptr)
+        {
+            programs[stage] = chosen[stage]->GetGpuProgram();
+            layouts[stage] = &chosen[stage]->GetParameters();
+        }
+    const ShaderPropertySheet* globals = &context.m_Properties;
+    GfxThreadableDevice* threadable =
+        device.PreparesProgramParameters() ? dynamic_cast<GfxThreadableDevice*>(&device) : nullptr;
+    if (threadable != nullptr)
+    {
+        size_t size = 0;
+        for (const GpuProgramParameters* layout : layouts)
+            if (layout != nullptr)
+                size += static_cast<size_t>(layout->GetPreparedSize());
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        values.resize_uninitialized(size);
+        const uint8_t* buffers[kPassStageCount] = {};
+        uint8_t* at = values.data();
+        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+            if (layouts[stage] != nullptr)
+            {
+                buffers[stage] = at;
+                at = layouts[stage]->PrepareValues(properties, globals, at);
+            }
+        threadable->SetShadersThreadable(programs, layouts, buffers);
+    }
+    else
+    {
+        const ShaderPropertySheet* sheets[2] = {properties, globals};
+        device.SetShadersMainThread(programs, layouts, sheets);
+    }
+
+    PassStateSet set;
+    if (m_UsesNonMaterialProperties || m_StateSets.empty())
+        set = MakeDeviceStates(device, properties, globals);
+    else
+    {
+        set = m_StateSets[0];
+        for (const PassStateSet& candidate : m_StateSets)
+            if (candidate.key == stateKey)
+            {
+                set = candidate;
+                break;
+            }
+    }
+    device.SetBlendState(set.blend);
+    device.SetDepthState(set.depth);
+    device.SetRasterState(set.raster);
+    const int32_t reference = TruncateToInt(ResolveValue(stencilRef, properties, globals, device.GetBuiltinValues()));
+    if (context.m_ApplyStencilState)
+        device.SetStencilState(set.stencil, reference);
+    else
+        device.SetStencilRefBits(reference);
+    return chosen[kShaderVertex] != nullptr ? &chosen[kShaderVertex]->GetChannelBindings() : nullptr;
+}
 } // namespace Shadeform
+
+namespace
+{
+ShaderAssetHost* g_ShaderAssetHost = nullptr;
+}
+
+void SetShaderAssetHost(ShaderAssetHost* host)
+{
+    g_ShaderAssetHost = host;
+}
+
+ShaderAssetHost* GetShaderAssetHost()
+{
+    return g_ShaderAssetHost;
+}
 
 int32_t ComputeStateKey(const dynamic_array<int32_t>& ids, const ShaderPropertyLookup* first,
                         const ShaderPropertyLookup* second)

@@ -12,11 +12,14 @@ class GfxDevice;
 struct GraphicsCaps;
 class ShaderPropertyLookup;
 class ShaderPropertySheet;
+class ShaderPassContext;
 struct BuiltinShaderValues;
 
 namespace Shadeform
 {
 class Program;
+class SubProgram;
+class RuntimeShader;
 
 constexpr int32_t kPassStageCount = 6;
 
@@ -113,8 +116,24 @@ public:
     bool HasUnusableStage() const { return m_HasUnusableStage; }
     // A copy of the unsupported variant keys, taken under the state's lock.
     dynamic_array<ShaderKeywordSet> GetUnsupportedKeys() const;
+    // Removes from every stage program the variants whose keys the state
+    // lists as unsupported; a program left without variants makes the stage unusable.
+    void RemoveUnsupportedVariants();
+
+    // Chooses the variant of each stage for the context's keywords, retrying
+    // without variants the device cannot run; falls back to the error
+    // shader's programs when a stage cannot be served.
+    void BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context);
+    // Binds the chosen variants with their values and makes the state set
+    // of the key current; the vertex variant's channel bindings, or null.
+    const ShaderChannelBindings* ApplyPassPrograms(GfxDevice& device, int32_t stateKey,
+                                                   const ShaderPropertySheet* properties, ShaderPassContext& context,
+                                                   InstanceID shader, SubProgram* out[kPassStageCount]);
 
 private:
+    void CopyUnsupportedKeys(Program& program);
+    bool HasVariantsWithKeys(const dynamic_array<ShaderKeywordSet>& keys) const;
+
     dynamic_array<PassStateSet> m_StateSets;
     Program* m_Programs[kPassStageCount] = {};
     bool m_HasUnusableStage = false;
@@ -124,6 +143,28 @@ private:
     mutable ReadWriteSpinLock m_KeysLock;
 };
 } // namespace Shadeform
+
+// What the shader runtime needs of the shader assets: their runtime
+// shaders, the error shader's, and the record of shaders that fell back to
+// it. The shader asset module installs it; without one a failed pass binds
+// no programs and no shader is found by instance id.
+class ShaderAssetHost
+{
+public:
+    // The runtime shader of the shader with this instance id, loading the
+    // shader when needed; null when the id gives no shader or it has none.
+    virtual Shadeform::RuntimeShader* GetRuntimeShader(InstanceID shader) = 0;
+    // Null when the error shader has no runtime shader.
+    virtual const Shadeform::RuntimeShader* GetErrorRuntimeShader() = 0;
+    // retried: the bind needed retries before it gave up.
+    virtual void NoteShaderFellBack(InstanceID shader, bool retried) = 0;
+
+protected:
+    ~ShaderAssetHost() = default;
+};
+
+void SetShaderAssetHost(ShaderAssetHost* host);
+ShaderAssetHost* GetShaderAssetHost();
 
 // The key of a material's state sets: 0 for no ids, else MurmurHash2A of the
 // ids' current float values (their bit patterns, in list order).

@@ -128,7 +128,9 @@ TEST_F(RuntimeShaderTest, UnsupportedPassesTakeTheirLightModeAndRenderPathAlong)
             subShader.AddPass(MakePass(p.lightMode, p.supported));
         EXPECT_EQ(subShader.RemoveUnsupportedPasses(caps), c.kept) << c.what;
         if (c.kept)
+        {
             EXPECT_EQ(LightModes(subShader), c.remaining) << c.what;
+        }
         EXPECT_EQ(log.Count("Unsupported: 'Test/Shader' - All passes removed\n"), c.allRemovedMessage ? 1 : 0)
             << c.what;
         EXPECT_EQ(log.Count("WARNING: Shader "), c.allRemovedMessage ? 1 : 0) << c.what;
@@ -419,7 +421,9 @@ TEST_F(RuntimeShaderTest, FallbackAppendsSharedCopiesOrSaysWhyNot)
         EXPECT_EQ(shader.GetSubShaderCount(), c.subShaders) << c.fallbackName;
         EXPECT_EQ(log.lines().size(), c.message ? 1u : 0u) << c.fallbackName;
         if (c.message)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.fallbackName;
+        }
         if (c.subShaders == 2)
         {
             const SubShader& copy = shader.GetSubShader(1);

@@ -256,7 +256,7 @@ TEST(PassState, BlendSupportFollowsTheCapabilities)
     {
         const char* what;
         float src, dst, srcA, dstA, op, opA;
-        bool(GraphicsCaps::*missing); // the one capability switched off, or null
+        bool GraphicsCaps::*missing; // the one capability switched off, or null
         bool supported;
     };
     using G = GraphicsCaps;
