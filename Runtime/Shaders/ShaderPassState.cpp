@@ -263,6 +263,7 @@ void PassState::RemoveUnsupportedVariants()
 namespace
 {
 constexpr int32_t kMaxBindRestarts = 10;
+constexpr size_t kLocalValueBytes = 2048;
 // The OpenGL ES back end links every stage into its GLSL programs: a
 // fragment variant of that kind cannot run without a vertex variant.
 constexpr int32_t kGlslProgramKind = 6;
@@ -365,25 +366,27 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
             layouts[stage] = &chosen[stage]->GetParameters();
         }
     const ShaderPropertySheet* globals = &context.m_Properties;
-    GfxThreadableDevice* threadable =
-        device.PreparesProgramParameters() ? dynamic_cast<GfxThreadableDevice*>(&device) : nullptr;
-    if (threadable != nullptr)
+    // Only the real devices, all threadable, prepare values on the calling thread.
+    if (device.PreparesProgramParameters())
     {
         size_t size = 0;
         for (const GpuProgramParameters* layout : layouts)
             if (layout != nullptr)
                 size += static_cast<size_t>(layout->GetPreparedSize());
-        dynamic_array<uint8_t> values(kMemTempAlloc);
-        values.resize_uninitialized(size);
+        // Most passes' values fit on the stack; this runs for every draw.
+        alignas(16) uint8_t local[kLocalValueBytes];
+        dynamic_array<uint8_t> heap(kMemTempAlloc);
+        if (size > sizeof local)
+            heap.resize_uninitialized(size);
         const uint8_t* buffers[kPassStageCount] = {};
-        uint8_t* at = values.data();
+        uint8_t* at = size > sizeof local ? heap.data() : local;
         for (int32_t stage = 0; stage < kPassStageCount; ++stage)
             if (layouts[stage] != nullptr)
             {
                 buffers[stage] = at;
                 at = layouts[stage]->PrepareValues(properties, globals, at);
             }
-        threadable->SetShadersThreadable(programs, layouts, buffers);
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, layouts, buffers);
     }
     else
     {
