@@ -1,10 +1,14 @@
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Files/GpuProgramParameterBlob.h"
 #include "Runtime/Files/ShaderRuntimeInterface.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 using Shadeform::Pass;
 using Shadeform::RuntimeShader;
@@ -89,6 +93,21 @@ public:
 private:
     GpuProgramChannelBindings m_Bindings;
 };
+
+// The shader system's process-wide registries; at shutdown the grab textures
+// are forgotten, the pool that owned them being gone.
+void StartShaderSystem(void*)
+{
+    InitShaderKeywords();
+    InitializeShaderTagRegistry();
+}
+void StopShaderSystem(void*)
+{
+    ResetGrabTextures();
+    CleanupShaderKeywords();
+    CleanupShaderTagRegistry();
+}
+RuntimeStaticRegistration s_ShaderSystem(&StartShaderSystem, &StopShaderSystem, 0);
 } // namespace
 
 IShaderPassRuntime& GetShaderPassRuntime()

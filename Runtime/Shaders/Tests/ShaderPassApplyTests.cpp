@@ -1,11 +1,15 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/GpuProgramParameterBlob.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
+#include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -400,4 +404,21 @@ TEST_F(ShaderPassApplyTest, WarmUpRuntimeWalksAndAppliesRuntimeShaders)
     EXPECT_EQ(runtime->ApplyPass(runtime->GetPass(*parsed, 0, 1), 0, *parsed, *warmUp, 7, 1), nullptr);
     runtime->DestroyPassContext(warmUp);
     SetIShaderPassRuntime(nullptr);
+}
+
+TEST(ShaderSystem, RuntimeStartUpMakesAndShutdownFreesTheRegistries)
+{
+    ExpectInFreshProcess(
+        []
+        {
+            EXPECT_EQ(GetShaderTagRegistry(), nullptr);
+            RuntimeStaticRegistry::InitializeAll();
+            ASSERT_NE(GetShaderTagRegistry(), nullptr);
+            EXPECT_EQ(GetShaderTagRegistry()->GetID("LightMode"), kShaderTagLightMode);
+            EXPECT_EQ(GetShaderKeywordCount(), 29);
+            EXPECT_EQ(GetOrCreateShaderKeyword("SHADOWS_DEPTH"), 5);
+            RuntimeStaticRegistry::CleanupAll();
+            EXPECT_EQ(GetShaderTagRegistry(), nullptr);
+            EXPECT_EQ(GetShaderKeywordCount(), 0);
+        });
 }
