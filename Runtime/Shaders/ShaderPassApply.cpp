@@ -21,13 +21,12 @@ const ShaderChannelBindings* Pass::ApplyPass(int32_t stateKey, const ShaderPrope
                                              GrabMap* grabMap, SubProgram* out[kPassStageCount])
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return nullptr;
-    device->AddSetPassCall();
-    if (m_Kind == kPassKindNormal)
+    if (device != nullptr)
+        device->AddSetPassCall();
+    if (device != nullptr && m_Kind == kPassKindNormal)
         return m_State.ApplyPassPrograms(*device, stateKey, properties, context, shader, out);
 
-    if (m_Kind == kPassKindGrab)
+    if (device != nullptr && m_Kind == kPassKindGrab)
     {
         if (grabMap != nullptr)
             SetGrabTextureFromMap(m_GrabTextureName, context, *grabMap);

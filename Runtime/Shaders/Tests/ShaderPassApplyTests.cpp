@@ -184,6 +184,17 @@ TEST_F(ShaderPassApplyTest, PassesOtherThanNormalBindNothing)
         EXPECT_TRUE(device.blends.empty()) << kind;
         EXPECT_TRUE(device.stencil.empty()) << kind;
     }
+
+    // Without a device even a normal pass binds nothing.
+    Pass* pass = MakePass({{kShaderVertex, {{Keys({}), "s"}}}});
+    MakeShader({pass});
+    SetGfxDevice(nullptr);
+    SubProgram* out[kPassStageCount];
+    std::fill(out, out + kPassStageCount, reinterpret_cast<SubProgram*>(&device));
+    EXPECT_EQ(pass->ApplyPass(0, nullptr, context, 7, 0, nullptr, out), nullptr);
+    for (SubProgram* program : out)
+        EXPECT_EQ(program, nullptr);
+    SetGfxDevice(&device);
 }
 
 TEST_F(ShaderPassApplyTest, BothParameterPathsBindTheSameVariantsAndValues)
