@@ -1,5 +1,12 @@
-// Shader property names beside a plain string-keyed hash map, in one run.
+// Shader property names beside a plain string-keyed hash map, and a pass
+// applied with its cached state set beside one that builds its four device
+// states on every apply, in one run.
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +63,67 @@ void BM_UnorderedMapLookup(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UnorderedMapLookup);
+
+// A device whose state calls cost nothing, so that the pass's own work shows.
+class ApplyBenchDevice : public VariantTestDevice
+{
+public:
+    ApplyBenchDevice() { m_PreparesProgramParameters = true; }
+    void SetBlendState(const DeviceBlendState*) override {}
+    void SetRasterState(const DeviceRasterState*) override {}
+    void SetDepthState(const DeviceDepthState*) override {}
+    void SetStencilState(const DeviceStencilState*, int32_t) override {}
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+};
+
+// Applies a vertex and fragment pass whose blend reads "_SrcBlend"; with
+// rebuild the shader does not declare it, so every apply builds the states.
+void ApplyPassLoop(benchmark::State& state, bool rebuild)
+{
+    InitializePropertyNameRegistry();
+    {
+        ApplyBenchDevice device;
+        SetGfxDevice(&device);
+        FastPropertyName blend;
+        blend.Init("_SrcBlend");
+        Shadeform::Pass* pass = Shadeform::Pass::Create(Shadeform::kPassKindNormal);
+        for (int32_t stage : {kShaderVertex, kShaderFragment})
+        {
+            Shadeform::Program* program = MakeSharedProgram({Keys({}), Keys({1})}, stage);
+            pass->m_State.AddProgram(stage, program);
+            program->ReleaseWithLabel(kMemShader);
+        }
+        pass->m_State.srcBlend = ShaderStateValue::Property(blend);
+        ShaderPropertySheet material(kMemShader);
+        material.SetFloat(blend, 0, 5.0f);
+        ShaderPropertySheet declared(kMemShader);
+        if (!rebuild)
+            declared.SetFloat(blend, 0, 1.0f);
+        dynamic_array<int32_t> shaderIds;
+        pass->m_State.CollectStateProperties(declared, shaderIds);
+        pass->m_State.GetOrCreateStateSet(device, 0, &material, nullptr);
+        ShaderPassContext context(kMemShader);
+        context.m_Keywords = Keys({1});
+        for (auto _ : state)
+            benchmark::DoNotOptimize(pass->ApplyPass(0, &material, context, 1, 0, nullptr, nullptr));
+        pass->Release();
+        SetGfxDevice(nullptr);
+    }
+    CleanupPropertyNameRegistry();
+}
+
+void BM_ApplyPassCachedStateSet(benchmark::State& state)
+{
+    ApplyPassLoop(state, false);
+}
+BENCHMARK(BM_ApplyPassCachedStateSet);
+
+// The reference: the same apply building its four device states each time.
+void BM_ApplyPassBuildingStates(benchmark::State& state)
+{
+    ApplyPassLoop(state, true);
+}
+BENCHMARK(BM_ApplyPassBuildingStates);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -15,7 +15,8 @@ target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavel_graphics PUBLIC kavel_player)
 
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
-  THREADED FastPropertyNameThreadTests.cpp ShaderProgramThreadTests.cpp ShaderPropertySheetThreadTests.cpp)
+  THREADED FastPropertyNameThreadTests.cpp ShaderPassStateThreadTests.cpp ShaderProgramThreadTests.cpp
+           ShaderPropertySheetThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp)

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include "Runtime/Shaders/RuntimeShader.h"
+
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 
@@ -38,6 +40,16 @@ ShaderPassContext* GetSharedPassContext()
 void InstallSharedPassContextSlots()
 {
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
-    subsystems.createGlobalShaderProperties = [] { CreateSharedPassContext(); };
-    subsystems.destroyGlobalShaderProperties = &DestroySharedPassContext;
+    // Graphics start-up also arms the global maximum LOD; its clean-up
+    // re-arms it for the next start-up.
+    subsystems.createGlobalShaderProperties = []
+    {
+        InitGlobalMaximumShaderLODOnce();
+        CreateSharedPassContext();
+    };
+    subsystems.destroyGlobalShaderProperties = []
+    {
+        DestroySharedPassContext();
+        CleanupGlobalMaximumShaderLOD();
+    };
 }

@@ -9,31 +9,6 @@
 #include <cstring>
 #include <sparsehash/dense_hash_map>
 
-void ReadWriteSpinLock::ReadLock()
-{
-    int64_t expected = 0;
-    if (m_Word.compare_exchange_strong(expected, 1, std::memory_order_acquire))
-        return;
-    for (;;)
-    {
-        int64_t current = m_Word.load(std::memory_order_relaxed);
-        if (current == kWriteLocked)
-            current = 0;
-        if (m_Word.compare_exchange_weak(current, current + 1, std::memory_order_acquire))
-            return;
-    }
-}
-
-void ReadWriteSpinLock::WriteLock()
-{
-    for (;;)
-    {
-        int64_t expected = 0;
-        if (m_Word.compare_exchange_weak(expected, kWriteLocked, std::memory_order_acquire))
-            return;
-    }
-}
-
 namespace Shadeform
 {
 namespace ProgramVariants

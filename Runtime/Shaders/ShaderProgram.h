@@ -9,29 +9,12 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/ShaderRuntimeInterface.h" // ShaderKeywordSet
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/ReadWriteSpinLock.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 class GpuProgram;
-
-// A reader/writer spin lock in one word: 0 free, the reader count while
-// read-locked, kWriteLocked while write-locked.
-class ReadWriteSpinLock
-{
-public:
-    static constexpr int64_t kWriteLocked = -15;
-
-    void ReadLock();
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
-    void WriteLock();
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
-    int64_t GetValue() const { return m_Word.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<int64_t> m_Word{0};
-};
 
 namespace Shadeform
 {

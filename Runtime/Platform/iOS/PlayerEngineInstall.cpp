@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -110,6 +111,7 @@ void InstallPlayerEngineInterface()
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
+    InstallShaderPassRuntime();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);

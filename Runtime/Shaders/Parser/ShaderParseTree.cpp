@@ -70,11 +70,11 @@ ParsedPassState MakeDefaultParsedPassState()
     id.Init("kavel_FogColor");
     s.fogColor.property = id.index;
     id.Init("kavel_FogStart");
-    s.fogStart.name = id.index;
+    s.fogStart.name = id;
     id.Init("kavel_FogEnd");
-    s.fogEnd.name = id.index;
+    s.fogEnd.name = id;
     id.Init("kavel_FogDensity");
-    s.fogDensity.name = id.index;
+    s.fogDensity.name = id;
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Files/ShaderRuntimeInterface.h"
 #include "Runtime/GfxDevice/ShaderSourceSections.h"
+#include "Runtime/Shaders/ShaderStateValue.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 #include <array>
@@ -18,17 +19,6 @@ class ShaderErrors;
 
 namespace Shadeform
 {
-// A state value: a constant, or a material property when `name` is not -1.
-struct ShaderStateValue
-{
-    float val = 0.0f;
-    int32_t name = -1;
-
-    static ShaderStateValue Constant(float v) { return {v, -1}; }
-    bool operator==(const ShaderStateValue& o) const { return val == o.val && name == o.name; }
-    bool operator!=(const ShaderStateValue& o) const { return !(*this == o); }
-};
-
 struct ParsedColor
 {
     std::string name;

@@ -126,7 +126,7 @@ private:
     {
         if (m_Status == 0 && m_Token == kTokPropRef)
         {
-            out = {0.0f, PropertyId(m_Value.sval)};
+            out = ShaderStateValue::Property(FastPropertyName{PropertyId(m_Value.sval)});
             Advance();
             return true;
         }
@@ -669,7 +669,7 @@ private:
                 case kTokMode:
                 {
                     ShaderStateValue mode;
-                    if (!TakeValue(kTokFogMode, mode) || mode.name != -1)
+                    if (!TakeValue(kTokFogMode, mode) || mode.name.IsValid())
                     {
                         SyntaxError();
                         return false;

@@ -1,7 +1,10 @@
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace
 {
@@ -76,10 +79,19 @@ TEST_F(ShaderPassContextTest, PlayerSlotsCreateAndDestroyTheSharedContext)
 {
     const PlayerSubsystems saved = GetPlayerSubsystems();
     InstallSharedPassContextSlots();
-    GetPlayerSubsystems().createGlobalShaderProperties();
-    EXPECT_NE(GetSharedPassContext(), nullptr);
-    GetPlayerSubsystems().destroyGlobalShaderProperties();
-    EXPECT_EQ(GetSharedPassContext(), nullptr);
+    CleanupGlobalMaximumShaderLOD(); // whatever earlier tests armed
+    // Each graphics start-up after a clean-up arms the global maximum LOD anew.
+    for (int startUp = 0; startUp < 2; ++startUp)
+    {
+        GetPlayerSubsystems().createGlobalShaderProperties();
+        EXPECT_NE(GetSharedPassContext(), nullptr);
+        EXPECT_EQ(GetGlobalMaximumShaderLOD(), INT_MAX) << startUp;
+        SetGlobalMaximumShaderLOD(300);
+        InitGlobalMaximumShaderLODOnce();
+        EXPECT_EQ(GetGlobalMaximumShaderLOD(), 300) << startUp;
+        GetPlayerSubsystems().destroyGlobalShaderProperties();
+        EXPECT_EQ(GetSharedPassContext(), nullptr);
+    }
     GetPlayerSubsystems() = saved;
 }
 } // namespace

@@ -10,9 +10,13 @@
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
+
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class RecordGpuProgram : public GpuProgram
 {
@@ -69,4 +73,15 @@ inline ShaderKeywordSet Keys(std::initializer_list<int> keywords)
 inline Shadeform::SubProgram* MakeVariant(const ShaderKeywordSet& keys, const char* code = "s")
 {
     return new Shadeform::SubProgram(5, keys, reinterpret_cast<const uint8_t*>(code), std::strlen(code), "Test");
+}
+
+// A stage program shared the way passes share them (Shader label); its
+// variants have no GPU program until a lookup creates one.
+inline Shadeform::Program* MakeSharedProgram(const std::vector<ShaderKeywordSet>& variants = {ShaderKeywordSet()},
+                                             int32_t stage = 1)
+{
+    Shadeform::Program* program = KavelNew<Shadeform::Program>(kMemShader, static_cast<int32_t>(variants.size()), stage);
+    for (const ShaderKeywordSet& keys : variants)
+        program->AddSubProgram(MakeVariant(keys));
+    return program;
 }

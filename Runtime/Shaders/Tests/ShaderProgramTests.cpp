@@ -204,6 +204,16 @@ TEST(ShaderProgramKeys, SpinLockWordValues)
     EXPECT_EQ(lock.GetValue(), -15);
     lock.WriteUnlock();
     EXPECT_EQ(lock.GetValue(), 0);
+    {
+        ReadWriteSpinLock::AutoWrite write(lock);
+        EXPECT_EQ(lock.GetValue(), -15);
+    }
+    EXPECT_EQ(lock.GetValue(), 0);
+    {
+        ReadWriteSpinLock::AutoRead read(lock);
+        EXPECT_EQ(lock.GetValue(), 1);
+    }
+    EXPECT_EQ(lock.GetValue(), 0);
 }
 
 TEST_F(ShaderProgramTest, ShadowVariantsFlag)

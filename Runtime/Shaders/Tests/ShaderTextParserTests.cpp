@@ -178,7 +178,7 @@ TEST_F(ShaderTextParserTest, DefaultRecordAndInheritance)
     EXPECT_EQ(d.colorMask, ShaderStateValue::Constant(15));
     EXPECT_EQ(d.stencilReadMask, ShaderStateValue::Constant(255));
     EXPECT_EQ(d.fogColor.property, Id("kavel_FogColor"));
-    EXPECT_EQ(d.fogDensity.name, Id("kavel_FogDensity"));
+    EXPECT_EQ(d.fogDensity.name.index, Id("kavel_FogDensity"));
     EXPECT_EQ(d.gpuProgramID, -1);
     EXPECT_EQ(d.channels.inputMask, 0u);
 
@@ -208,7 +208,7 @@ TEST_F(ShaderTextParserTest, StateCommands)
         const auto& s = OnePass("Blend SrcAlpha OneMinusSrcAlpha, [_S] Zero BlendOp Max, Sub").state;
         EXPECT_EQ(s.srcBlend, ShaderStateValue::Constant(5));
         EXPECT_EQ(s.destBlend, ShaderStateValue::Constant(10));
-        EXPECT_EQ(s.srcBlendAlpha, (ShaderStateValue{0, Id("_S")}));
+        EXPECT_EQ(s.srcBlendAlpha, (ShaderStateValue{0, {Id("_S")}}));
         EXPECT_EQ(s.destBlendAlpha, ShaderStateValue::Constant(0));
         EXPECT_EQ(s.blendOp, ShaderStateValue::Constant(4));
         EXPECT_EQ(s.blendOpAlpha, ShaderStateValue::Constant(1));
@@ -219,9 +219,9 @@ TEST_F(ShaderTextParserTest, StateCommands)
                                 "ColorMaterial AmbientAndDiffuse GpuProgramID 7 LOD 3.9")
                             .state;
         EXPECT_EQ(s.zTest, ShaderStateValue::Constant(5));
-        EXPECT_EQ(s.zWrite, (ShaderStateValue{0, Id("_ZW")}));
+        EXPECT_EQ(s.zWrite, (ShaderStateValue{0, {Id("_ZW")}}));
         EXPECT_EQ(s.alphaTestFunc, 7);
-        EXPECT_EQ(s.alphaTestRef, (ShaderStateValue{0, Id("_Cut")}));
+        EXPECT_EQ(s.alphaTestRef, (ShaderStateValue{0, {Id("_Cut")}}));
         EXPECT_EQ(s.offsetFactor, ShaderStateValue::Constant(-1));
         EXPECT_EQ(s.offsetUnits, ShaderStateValue::Constant(2.5f));
         EXPECT_EQ(s.colorMask, ShaderStateValue::Constant(10));
