@@ -5,10 +5,8 @@
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
-#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/Tests/DisplayContext.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -20,15 +18,9 @@ class DefaultGLBinding : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         m_Saved = GetGLPlatformServices();
-        DefaultGLBindingOptions options;
-        options.width = 8;
-        options.height = 4;
-        options.reportFramePresent = [](const GfxDeviceStats&) { ++g_Reports; };
-        InstallDefaultGLPlatformBinding(options);
-        ASSERT_TRUE(services().createMasterGLContext(3)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeDisplayContextCurrent(8, 4, [](const GfxDeviceStats&) { ++g_Reports; }))
+            << "no GLES 3 context on the surfaceless display";
         LoadGLFunctionTable(gl, kGLLevelES30);
         sys::ConfigurePresentedFrames(1, "");
         sys::ClearPresentedFrames();
