@@ -130,3 +130,27 @@ TEST_F(DefaultGLBinding, NoPresentWithoutTheMainContextCurrent)
     services().presentGLFrame();
     EXPECT_EQ(sys::PresentedFrameCount(), 0);
 }
+
+TEST_F(DefaultGLBinding, AnotherVersionReplacesTheMainContextAndStillPresents)
+{
+    const uintptr_t es3 = services().getCurrentGLContextHandle();
+    ASSERT_TRUE(services().createMasterGLContext(2));
+    EXPECT_NE(services().getCurrentGLContextHandle(), es3);
+    const uint32_t display = services().getDisplayFramebuffer();
+    ASSERT_NE(display, 0u);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, display);
+    gl.glViewport(0, 0, 8, 4);
+    gl.glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    services().presentGLFrame();
+    GLint binding = -1;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    EXPECT_EQ(binding, 0);
+    const std::vector<sys::PresentedFrame> frames = sys::PresentedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames.front().rgba[1], 255);
+    EXPECT_EQ(frames.front().rgba[0], 0);
+    ASSERT_TRUE(services().createMasterGLContext(3));
+}
