@@ -20,8 +20,7 @@ bool IsBlendOff(const DeviceBlendStateGLES& state)
 
 bool SameFactors(const DeviceBlendStateGLES& a, const DeviceBlendStateGLES& b)
 {
-    return a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.srcAlpha == b.srcAlpha &&
-           a.dstAlpha == b.dstAlpha;
+    return a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.srcAlpha == b.srcAlpha && a.dstAlpha == b.dstAlpha;
 }
 } // namespace
 
@@ -184,8 +183,8 @@ void RenderStatesGLES::SetStencilState(const DeviceStencilStateGLES* state, int3
     m_Api.SetStencilState(state, reference);
 }
 
-void RenderStatesGLES::SetRasterState(const DeviceRasterStateGLES* state, float globalDepthBias,
-                                      float globalSlopeBias, int32_t forcedCullMode)
+void RenderStatesGLES::SetRasterState(const DeviceRasterStateGLES* state, float globalDepthBias, float globalSlopeBias,
+                                      int32_t forcedCullMode)
 {
     m_RequestedRaster = state;
     if (globalDepthBias != 0.0f || globalSlopeBias != 0.0f)
@@ -240,8 +239,7 @@ void RenderStatesGLES::ApplyFrontFace()
     m_Api.glFrontFace(m_Backface == m_InvertWinding ? GL_CW : GL_CCW);
 }
 
-uint32_t RenderStatesGLES::AllowClear(uint32_t clearFlags, bool colorHasNoPlatformObject,
-                                      bool depthHasNoPlatformObject)
+uint32_t RenderStatesGLES::AllowClear(uint32_t clearFlags, bool colorHasNoPlatformObject, bool depthHasNoPlatformObject)
 {
     uint32_t mask = 0;
     if ((clearFlags & kGfxClearColor) != 0)

@@ -81,10 +81,8 @@ private:
     GLApi& m_Api;
     std::map<BlendStateDesc, std::unique_ptr<DeviceBlendStateGLES>, BytewiseLess<BlendStateDesc>> m_BlendStates;
     std::map<DepthStateDesc, std::unique_ptr<DeviceDepthStateGLES>, BytewiseLess<DepthStateDesc>> m_DepthStates;
-    std::map<StencilStateDesc, std::unique_ptr<DeviceStencilStateGLES>, BytewiseLess<StencilStateDesc>>
-        m_StencilStates;
-    std::map<RasterStateDesc, std::unique_ptr<DeviceRasterStateGLES>, BytewiseLess<RasterStateDesc>>
-        m_RasterStates;
+    std::map<StencilStateDesc, std::unique_ptr<DeviceStencilStateGLES>, BytewiseLess<StencilStateDesc>> m_StencilStates;
+    std::map<RasterStateDesc, std::unique_ptr<DeviceRasterStateGLES>, BytewiseLess<RasterStateDesc>> m_RasterStates;
 
     const DeviceBlendStateGLES* m_Blend = nullptr;
     const DeviceDepthStateGLES* m_Depth = nullptr;

@@ -50,8 +50,8 @@ void BindGLTextures(GLApi& api, GLUnitTextureState& units, MemoryBarriersGLES& b
 }
 
 void SetGLTextureParams(GLApi& api, GLUnitTextureState& units, TextureID texture, TextureDimension dimension,
-                        int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, bool hasMipMaps,
-                        int32_t colorSpace, float mipBias, int32_t extraSamplerValue)
+                        int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace,
+                        float mipBias, int32_t extraSamplerValue)
 {
     if (dimension < kTexDim2D || dimension > kTexDim2DArray)
         return;

@@ -11,7 +11,7 @@ struct GLUnitTextureState;
 // What the GL device keeps for a texture id in the shared texture-id map.
 struct GLTextureEntry
 {
-    uint32_t name = 0; // 0: no GL texture yet
+    uint32_t name = 0;       // 0: no GL texture yet
     uint64_t writeStamp = 0; // the last shader write, for memory barriers
     int32_t dimension = kTexDim2D;
     uint32_t format = 3; // GLFormat
@@ -38,5 +38,5 @@ void BindGLTextures(GLApi& api, GLUnitTextureState& units, MemoryBarriersGLES& b
 // textures), creating its GL name on first use; it is left bound on unit 0.
 // Trilinear filtering needs mips, so without them it is bilinear.
 void SetGLTextureParams(GLApi& api, GLUnitTextureState& units, TextureID texture, TextureDimension dimension,
-                        int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, bool hasMipMaps,
-                        int32_t colorSpace, float mipBias, int32_t extraSamplerValue);
+                        int32_t filterMode, int32_t wrapMode, int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace,
+                        float mipBias, int32_t extraSamplerValue);

@@ -72,13 +72,13 @@ std::string WriteFailureImages(const RGBAImage& actual, const RGBAImage* expecte
     return text;
 }
 
-testing::AssertionResult Compare(const RGBAImage& actual, const RGBAImage& expected, int tolerance,
-                                 double allowedShare, const char* what)
+testing::AssertionResult Compare(const RGBAImage& actual, const RGBAImage& expected, int tolerance, double allowedShare,
+                                 const char* what)
 {
     if (actual.width != expected.width || actual.height != expected.height)
-        return testing::AssertionFailure() << "the image is " << actual.width << " x " << actual.height << ", "
-                                           << what << " " << expected.width << " x " << expected.height
-                                           << WriteFailureImages(actual, nullptr, tolerance);
+        return testing::AssertionFailure()
+               << "the image is " << actual.width << " x " << actual.height << ", " << what << " " << expected.width
+               << " x " << expected.height << WriteFailureImages(actual, nullptr, tolerance);
     size_t differing = 0;
     size_t first = 0;
     for (size_t i = 0; i < actual.pixels.size(); i += 4)
@@ -90,9 +90,8 @@ testing::AssertionResult Compare(const RGBAImage& actual, const RGBAImage& expec
     const int32_t x = static_cast<int32_t>(first % static_cast<size_t>(actual.width));
     const int32_t y = static_cast<int32_t>(first / static_cast<size_t>(actual.width));
     return testing::AssertionFailure() << differing << " of " << count << " pixels differ from " << what
-                                       << "; the first at (" << x << ", " << y << ") is "
-                                       << Describe(actual.At(x, y)) << ", " << what << " "
-                                       << Describe(expected.At(x, y))
+                                       << "; the first at (" << x << ", " << y << ") is " << Describe(actual.At(x, y))
+                                       << ", " << what << " " << Describe(expected.At(x, y))
                                        << WriteFailureImages(actual, &expected, tolerance);
 }
 } // namespace
@@ -124,8 +123,8 @@ testing::AssertionResult ImagesEqual(const RGBAImage& actual, const RGBAImage& e
 testing::AssertionResult PixelIs(const RGBAImage& actual, int32_t x, int32_t y, RGBA expected)
 {
     if (x < 0 || y < 0 || x >= actual.width || y >= actual.height)
-        return testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the " << actual.width
-                                           << " x " << actual.height << " image";
+        return testing::AssertionFailure()
+               << "(" << x << ", " << y << ") lies outside the " << actual.width << " x " << actual.height << " image";
     const RGBA found = actual.At(x, y);
     if (found == expected)
         return testing::AssertionSuccess();
@@ -152,9 +151,9 @@ testing::AssertionResult MatchesGoldenIn(const std::string& folder, const RGBAIm
     }
     RGBAImage golden;
     if (!ReadPngImage(path, golden, error))
-        return testing::AssertionFailure() << "no golden image " << path << " (" << error
-                                           << "); run once with KAVEL_UPDATE_GOLDENS=1 to write it"
-                                           << WriteFailureImages(actual, nullptr, kGoldenChannelTolerance);
+        return testing::AssertionFailure()
+               << "no golden image " << path << " (" << error << "); run once with KAVEL_UPDATE_GOLDENS=1 to write it"
+               << WriteFailureImages(actual, nullptr, kGoldenChannelTolerance);
     return Compare(actual, golden, kGoldenChannelTolerance, kGoldenDifferingShare, "golden");
 }
 
@@ -186,7 +185,7 @@ bool ReadPngImage(const std::string& path, RGBAImage& image, std::string& error)
 
 bool WritePngImage(const std::string& path, const RGBAImage& image, std::string& error)
 {
-    return sys::WritePngFile(path, image.width, image.height, image.pixels.data(),
-                             static_cast<size_t>(image.width) * 4, error);
+    return sys::WritePngFile(path, image.width, image.height, image.pixels.data(), static_cast<size_t>(image.width) * 4,
+                             error);
 }
 } // namespace gfxtest

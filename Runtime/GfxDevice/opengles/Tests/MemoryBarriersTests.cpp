@@ -28,8 +28,8 @@ TEST_F(MemoryBarriers, AWriteNeedsOneBarrierPerKindUntilTheNextWrite)
     barriers.RequireBarrier(api, written, kGLBarrierShaderStorage);
     barriers.RequireBarrier(api, written, kGLBarrierShaderStorage);
     barriers.RequireBarrier(api, written, kGLBarrierCommand);
-    EXPECT_EQ(Barriers(), (std::vector<std::string>{Barrier(GL_SHADER_STORAGE_BARRIER_BIT),
-                                                    Barrier(GL_COMMAND_BARRIER_BIT)}));
+    EXPECT_EQ(Barriers(),
+              (std::vector<std::string>{Barrier(GL_SHADER_STORAGE_BARRIER_BIT), Barrier(GL_COMMAND_BARRIER_BIT)}));
 
     // Written again after those barriers: needed again.
     calls().clear();
@@ -47,8 +47,8 @@ TEST_F(MemoryBarriers, PendingUsesFlushTogetherWithinTheMask)
 
     // A draw's flush leaves the command bit for an indirect draw.
     barriers.FlushPending(api);
-    EXPECT_EQ(Barriers(), (std::vector<std::string>{
-                              Barrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT)}));
+    EXPECT_EQ(Barriers(),
+              (std::vector<std::string>{Barrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT)}));
     EXPECT_EQ(barriers.GetPendingBits(), static_cast<uint32_t>(GL_COMMAND_BARRIER_BIT));
 
     calls().clear();

@@ -208,8 +208,8 @@ TEST_F(RenderStates, FrontFaceFollowsBackfaceAndWinding)
         bool backface, invert;
         GLint frontFace;
     };
-    for (const Case& c : {Case{false, true, GL_CCW}, Case{true, true, GL_CW}, Case{true, false, GL_CCW},
-                          Case{false, false, GL_CW}})
+    for (const Case& c :
+         {Case{false, true, GL_CCW}, Case{true, true, GL_CW}, Case{true, false, GL_CCW}, Case{false, false, GL_CW}})
     {
         states.SetBackfaceMode(c.backface);
         states.SetInvertWinding(c.invert);

@@ -3,8 +3,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRecorder.h"
+#include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 
 namespace
 {
@@ -56,7 +56,8 @@ TEST_F(TextureEntries, ParametersNameTheTextureOnceAndTrilinearNeedsMips)
         bool mips;
         GLint minFilter;
     };
-    for (const Case& c : {Case{2, false, GL_LINEAR}, Case{2, true, GL_LINEAR_MIPMAP_LINEAR}, Case{0, false, GL_NEAREST}})
+    for (const Case& c :
+         {Case{2, false, GL_LINEAR}, Case{2, true, GL_LINEAR_MIPMAP_LINEAR}, Case{0, false, GL_NEAREST}})
     {
         calls().clear();
         SetGLTextureParams(api, units, kFirst, kTexDimCUBE, c.filter, 0, 0, c.mips, 0, 0.0f, 1);
