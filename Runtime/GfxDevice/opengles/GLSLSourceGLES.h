@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+class GLApi;
+struct ShaderChannelBindings;
+
 struct GLSLStageTexts
 {
     std::string vertex, fragment, geometry, domain, hull;
@@ -28,3 +31,10 @@ std::string PrepareGLSLFragmentText(const std::string& text, int32_t level, bool
 // False, with the error logged, when the vertex text samples textures and the
 // device cannot; otherwise the text with the Adreno define where it applies.
 bool PrepareGLSLVertexText(std::string& text, bool hasVertexTextureFetch, bool adreno);
+
+// Gives every vertex input the vertex text names (by its legacy or modern
+// name) its fixed attribute location and records which vertex channel feeds
+// it; the tessellation position and the tangent take the places left. A
+// location beyond the device's attributes logs an error and ends the binding.
+void BindGLSLVertexAttributeLocations(GLApi& api, const std::string& text, ShaderChannelBindings& bindings,
+                                      uint32_t program);

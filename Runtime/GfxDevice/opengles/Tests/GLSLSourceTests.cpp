@@ -1,5 +1,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/opengles/GLSLSourceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +88,68 @@ TEST(GLSLSource, VertexTextsThatSampleNeedVertexTextureFetch)
     std::string adreno = "#version 300 es\nvoid main() {}";
     ASSERT_TRUE(PrepareGLSLVertexText(adreno, true, true));
     EXPECT_EQ(adreno, "#version 300 es\n#define KAVEL_ADRENO_ES3 1\nvoid main() {}");
+}
+
+namespace
+{
+class GLSLAttributes : public RecordedGLTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordedGLTest::SetUp();
+        // The recorder logs pointers as "ptr"; these names matter.
+        api.glBindAttribLocation = [](GLuint program, GLuint location, const GLchar* name)
+        { calls().push_back(At(static_cast<int>(location), name, program)); };
+    }
+    std::vector<std::string> Bound(const char* text)
+    {
+        calls().clear();
+        bindings = ShaderChannelBindings();
+        BindGLSLVertexAttributeLocations(api, text, bindings, 9);
+        return glrec::Calls("glBindAttribLocation");
+    }
+    static std::string At(int location, const char* name, GLuint program = 9)
+    {
+        return "glBindAttribLocation " + std::to_string(program) + " " + std::to_string(location) + " " + name;
+    }
+    static std::vector<std::string>& calls() { return glrec::S().calls; }
+    ShaderChannelBindings bindings;
+};
+} // namespace
+
+TEST_F(GLSLAttributes, InputsGetTheirLocationsAndChannels)
+{
+    // Both names of an input bind; the tangent takes the first free input from 6.
+    EXPECT_EQ(Bound("in vec4 in_POSITION0; attribute vec4 _glesVertex; in vec3 in_NORMAL0;"
+                    "in vec4 in_TEXCOORD0; in vec4 in_TEXCOORD7; in vec4 in_TANGENT0;"),
+              (std::vector<std::string>{At(0, "_glesVertex"), At(0, "in_POSITION0"), At(2, "in_NORMAL0"),
+                                        At(3, "in_TEXCOORD0"), At(10, "in_TEXCOORD7"), At(5, "in_TANGENT0")}));
+    EXPECT_EQ(bindings.channelForInput[0], 0);
+    EXPECT_EQ(bindings.channelForInput[2], 1);
+    EXPECT_EQ(bindings.channelForInput[4], 3);
+    EXPECT_EQ(bindings.channelForInput[11], -1) << "TexCoord7 is no vertex channel";
+    EXPECT_EQ(bindings.channelForInput[6], 7);
+
+    bindings = ShaderChannelBindings();
+    bindings.Bind(4, 6);
+    calls().clear();
+    BindGLSLVertexAttributeLocations(api, "attribute vec4 _glesTANGENT;", bindings, 9);
+    EXPECT_EQ(glrec::Calls("glBindAttribLocation"), (std::vector<std::string>{At(6, "_glesTANGENT")}));
+    EXPECT_EQ(bindings.channelForInput[7], 7);
+
+    EXPECT_EQ(Bound("in vec4 in_INTERNALTESSPOS0;"), (std::vector<std::string>{At(0, "in_INTERNALTESSPOS0")}));
+    EXPECT_EQ(bindings.channelForInput[0], 0);
+    EXPECT_EQ(Bound("attribute vec4 _glesInternalTessPos; // INTERNALTESSPOS"),
+              (std::vector<std::string>{At(0, "_glesInternalTessPos")}));
+    EXPECT_TRUE(Bound("attribute vec4 _gles_unused__;").empty());
+}
+
+TEST_F(GLSLAttributes, ALocationBeyondTheDeviceEndsTheBinding)
+{
+    GetGLCaps().maxVertexAttribs = 8;
+    LogCapture log;
+    EXPECT_EQ(Bound("in vec4 in_COLOR0; in vec4 in_TEXCOORD5; in vec4 in_TEXCOORD6; in vec4 in_TANGENT0;"),
+              (std::vector<std::string>{At(1, "in_COLOR0")}));
+    EXPECT_TRUE(log.Contains("Shader uses too many vertex attributes for this platform"));
 }
