@@ -12,7 +12,10 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
+#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
@@ -309,6 +312,17 @@ void KavelNotifyPresent(const KavelFrameStats* stats)
 sys::EAGLContext* KavelGetSelectedGLESContext()
 {
     return g_SelectedGLESContext.get();
+}
+
+void InstallGLPlatformServices()
+{
+    GLPlatformServices& services = GetGLPlatformServices();
+    services.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
+    services.getIOSDeviceGeneration = &GetDeviceGeneration;
+    DefaultGLBindingOptions options;
+    // The shell's present reads no statistics.
+    options.reportFramePresent = [](const GfxDeviceStats&) { KavelNotifyPresent(nullptr); };
+    InstallDefaultGLPlatformBinding(options);
 }
 
 sys::FrameworkBundle* KavelGetMetalBundle()

@@ -171,6 +171,10 @@ void KavelNotifyPresent(const KavelFrameStats* stats);
 // What the rendering API selection kept: the context of the last OpenGL ES
 // attempt, and the Metal framework bundle and device when Metal was chosen.
 sys::EAGLContext* KavelGetSelectedGLESContext();
+// Fills the GL services with the default binding on the surfaceless
+// stand-in: the shell's API choice, the device model's generation, and a
+// present that reaches callbackPresent: before the frame is shown.
+void InstallGLPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();
 

@@ -7,6 +7,7 @@
 int main(int argc, char** argv)
 {
     InstallPlayerEngineInterface();
+    InstallGLPlatformServices();
     InstallIOSPlatformLayer();
     InstallSensors();
     InstallKeyboard();

@@ -30,8 +30,21 @@ pkg_check_modules(GLES_HEADERS REQUIRED IMPORTED_TARGET glesv2)
 target_include_directories(kavel_graphics PRIVATE $<TARGET_PROPERTY:PkgConfig::GLES_HEADERS,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(kavel_graphics PUBLIC kavel_platform_system)
 
+# Pixel checks shared by the graphics suites; failed checks write their
+# images under the build folder, goldens live in the repository.
+if(KAVEL_TESTS)
+  find_package(PNG REQUIRED)
+  file(GLOB gfx_test_support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/Tests/Support/*.cpp)
+  add_library(kavel_gfx_testsupport STATIC ${gfx_test_support_sources})
+  target_link_libraries(kavel_gfx_testsupport PUBLIC kavel_graphics GTest::gtest PRIVATE PNG::PNG)
+  target_include_directories(kavel_gfx_testsupport PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(kavel_gfx_testsupport PRIVATE
+    KAVEL_TEST_OUTPUT_FOLDER="${CMAKE_BINARY_DIR}/test-output"
+    KAVEL_GOLDEN_FOLDER="${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/Tests/Golden")
+endif()
+
 # GL tests run on Mesa's software rasteriser, one context per process.
-kavel_add_test_suite(GLESTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles LIBS kavel_graphics
+kavel_add_test_suite(GLESTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles LIBS kavel_graphics kavel_gfx_testsupport
   THREADED GLProcAddressThreadTests.cpp)
 if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT

@@ -6,6 +6,17 @@
 // empty slot falls back as each user documents.
 struct GLPlatformServices
 {
+    // Creates the main context of an ES major version (2 or 3) and makes it
+    // current; false when none could be made.
+    bool (*createMasterGLContext)(int32_t esMajorVersion) = nullptr;
+    void (*clearCurrentGLContext)() = nullptr;
+    // The calling thread's context, 0 when none is current.
+    uintptr_t (*getCurrentGLContextHandle)() = nullptr;
+    // The framebuffer object that stands for the display of the current
+    // context, entered as its default framebuffer; 0 for none.
+    uint32_t (*getDisplayFramebuffer)() = nullptr;
+    // Reports the frame and shows the display's pixels.
+    void (*presentGLFrame)() = nullptr;
     // The rendering API value the player selected (2-5 ask for GL levels 1-4).
     int32_t (*getSelectedRenderingAPI)() = nullptr;
     // The device generation; above 17 is the second hardware tier.

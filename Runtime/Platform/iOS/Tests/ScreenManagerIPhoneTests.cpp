@@ -1,4 +1,5 @@
 #include "Platform/System/Application.h"
+#include "Platform/System/Device.h"
 #include "Platform/System/View.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/PlatformEvents.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

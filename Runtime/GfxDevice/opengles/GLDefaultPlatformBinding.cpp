@@ -1,0 +1,217 @@
+#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
+
+#include "Platform/System/Device.h"
+#include "Platform/System/GLESContext.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct DefaultBinding
+{
+    DefaultGLBindingOptions options;
+    std::unique_ptr<sys::EAGLContext> master;
+    // The binding's own entry points: the device's GLApi caches bindings, so
+    // whatever this changes it puts back.
+    GLApi gl;
+    bool glLoaded = false;
+    uint32_t framebuffer = 0;
+    uint32_t colorBuffer = 0;
+    uint32_t depthBuffer = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Never destroyed: the context must outlive every static that may still use it.
+DefaultBinding& Binding()
+{
+    static DefaultBinding* binding = new DefaultBinding;
+    return *binding;
+}
+
+bool IsES3(const DefaultBinding& binding)
+{
+    return binding.master != nullptr && binding.master->API() >= 3;
+}
+
+void DeleteDisplayFramebuffer(DefaultBinding& binding)
+{
+    GLApi& gl = binding.gl;
+    if (binding.framebuffer != 0)
+        gl.glDeleteFramebuffers(1, &binding.framebuffer);
+    if (binding.colorBuffer != 0)
+        gl.glDeleteRenderbuffers(1, &binding.colorBuffer);
+    if (binding.depthBuffer != 0)
+        gl.glDeleteRenderbuffers(1, &binding.depthBuffer);
+    binding.framebuffer = binding.colorBuffer = binding.depthBuffer = 0;
+}
+
+uint32_t MakeRenderbuffer(GLApi& gl, uint32_t internalFormat, int32_t width, int32_t height)
+{
+    GLuint name = 0;
+    gl.glGenRenderbuffers(1, &name);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    return name;
+}
+
+// Made on the main context while it is current, before any device state
+// exists, so the bindings it leaves need no restoring.
+void MakeDisplayFramebuffer(DefaultBinding& binding)
+{
+    GLApi& gl = binding.gl;
+    if (!binding.glLoaded)
+    {
+        LoadGLFunctionTable(gl, kGLLevelES30);
+        binding.glLoaded = true;
+    }
+    const sys::DeviceSettings& device = sys::Device::Current().Settings();
+    binding.width = binding.options.width > 0 ? binding.options.width : device.screenWidth;
+    binding.height = binding.options.height > 0 ? binding.options.height : device.screenHeight;
+    binding.colorBuffer = MakeRenderbuffer(gl, GL_RGBA8, binding.width, binding.height);
+    binding.depthBuffer = MakeRenderbuffer(gl, GL_DEPTH24_STENCIL8, binding.width, binding.height);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glGenFramebuffers(1, &binding.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, binding.colorBuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, binding.depthBuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, binding.depthBuffer);
+    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        ConsoleErrorPrintf("The display framebuffer of %d x %d could not be made (status 0x%x)\n", binding.width,
+                           binding.height, status);
+        DeleteDisplayFramebuffer(binding);
+    }
+}
+
+bool CreateMasterGLContext(int32_t esMajorVersion)
+{
+    DefaultBinding& binding = Binding();
+    if (binding.master != nullptr && binding.master->API() == esMajorVersion)
+        return binding.master->MakeCurrent();
+    if (binding.master != nullptr)
+    {
+        // Another version was asked for: its objects go with the old context.
+        binding.master->MakeCurrent();
+        DeleteDisplayFramebuffer(binding);
+        binding.master.reset();
+    }
+    binding.master = sys::EAGLContext::Create(esMajorVersion);
+    if (binding.master == nullptr || !binding.master->MakeCurrent())
+    {
+        binding.master.reset();
+        return false;
+    }
+    MakeDisplayFramebuffer(binding);
+    return true;
+}
+
+void MakeMainGLContextCurrent()
+{
+    DefaultBinding& binding = Binding();
+    if (binding.master == nullptr)
+        CreateMasterGLContext(3);
+    else
+        binding.master->MakeCurrent();
+}
+
+uintptr_t GetCurrentGLContextHandle()
+{
+    const sys::EAGLContext* context = sys::EAGLContext::GetCurrent();
+    return context != nullptr ? reinterpret_cast<uintptr_t>(context->NativeContext()) : 0;
+}
+
+uint32_t GetDisplayFramebuffer()
+{
+    const DefaultBinding& binding = Binding();
+    const sys::EAGLContext* current = sys::EAGLContext::GetCurrent();
+    return current != nullptr && current == binding.master.get() ? binding.framebuffer : 0;
+}
+
+// Reads the display into the presented frames, rows turned top to bottom,
+// leaving the framebuffer and pixel-pack bindings as they were.
+void ShowDisplay(DefaultBinding& binding)
+{
+    if (binding.framebuffer == 0 || GetDisplayFramebuffer() != binding.framebuffer)
+        return;
+    GLApi& gl = binding.gl;
+    const bool es3 = IsES3(binding);
+    GLint drawFramebuffer = 0;
+    GLint readFramebuffer = 0;
+    GLint packBuffer = 0;
+    GLint packAlignment = 4;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    gl.glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    if (es3)
+    {
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        gl.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, binding.framebuffer);
+    }
+    else
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
+    }
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+    const size_t rowBytes = static_cast<size_t>(binding.width) * 4;
+    const size_t size = rowBytes * static_cast<size_t>(binding.height);
+    binding.pixels.resize(size * 2);
+    uint8_t* bottomUp = binding.pixels.data();
+    uint8_t* topDown = bottomUp + size;
+    gl.glReadPixels(0, 0, binding.width, binding.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp);
+
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (es3)
+    {
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    }
+    else
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+    }
+
+    for (int32_t row = 0; row < binding.height; ++row)
+        std::memcpy(topDown + rowBytes * row, bottomUp + rowBytes * (binding.height - 1 - row), rowBytes);
+    sys::PresentFrame(binding.width, binding.height, topDown, rowBytes);
+}
+
+void PresentGLFrame()
+{
+    DefaultBinding& binding = Binding();
+    if (binding.options.reportFramePresent != nullptr)
+    {
+        const GfxDevice* device = GetUncheckedRealGfxDevice();
+        static const GfxDeviceStats kNoStats;
+        binding.options.reportFramePresent(device != nullptr ? device->GetFrameStats() : kNoStats);
+    }
+    ShowDisplay(binding);
+}
+} // namespace
+
+void InstallDefaultGLPlatformBinding(const DefaultGLBindingOptions& options)
+{
+    Binding().options = options;
+    GLPlatformServices& services = GetGLPlatformServices();
+    services.createMasterGLContext = &CreateMasterGLContext;
+    services.makeMainGLContextCurrent = &MakeMainGLContextCurrent;
+    services.clearCurrentGLContext = [] { sys::EAGLContext::ClearCurrent(); };
+    services.getCurrentGLContextHandle = &GetCurrentGLContextHandle;
+    services.getDisplayFramebuffer = &GetDisplayFramebuffer;
+    services.presentGLFrame = &PresentGLFrame;
+    if (services.getIOSDeviceGeneration == nullptr)
+        services.getIOSDeviceGeneration = [] { return static_cast<int32_t>(17); };
+}

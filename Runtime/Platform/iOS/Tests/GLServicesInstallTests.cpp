@@ -1,0 +1,27 @@
+#include "Classes/KavelAppController.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
+
+#include <gtest/gtest.h>
+
+TEST(GLServicesInstall, TheShellFillsEveryServiceTheDeviceCalls)
+{
+    GLPlatformServices& services = GetGLPlatformServices();
+    const GLPlatformServices saved = services;
+    services = GLPlatformServices();
+    InstallGLPlatformServices();
+    EXPECT_EQ(services.getSelectedRenderingAPI, &KavelSelectedRenderingAPI);
+    // The configured model's generation, not the binding's fallback of 17.
+    ASSERT_NE(services.getIOSDeviceGeneration, nullptr);
+    EXPECT_EQ(services.getIOSDeviceGeneration(), GetDeviceGeneration());
+    EXPECT_NE(services.getIOSDeviceGeneration(), 17);
+    for (const void* slot : {reinterpret_cast<const void*>(services.createMasterGLContext),
+                             reinterpret_cast<const void*>(services.makeMainGLContextCurrent),
+                             reinterpret_cast<const void*>(services.clearCurrentGLContext),
+                             reinterpret_cast<const void*>(services.getCurrentGLContextHandle),
+                             reinterpret_cast<const void*>(services.getDisplayFramebuffer),
+                             reinterpret_cast<const void*>(services.presentGLFrame)})
+        EXPECT_NE(slot, nullptr);
+    services = saved;
+}
