@@ -151,6 +151,28 @@ ResolvedShaderProperty<Matrix4x4f> ResolveValue<Matrix4x4f>(FastPropertyName nam
     return ResolveMatrixProperty(name, context.properties, context.fallback, context.builtins);
 }
 
+// Parameters nearly always name user properties: those are looked up in the
+// two sheets directly. Built-in and unset names take the general resolution.
+// A value missing from both sheets is written as zeros, so it needs no pointer.
+template <class T, ShaderPropertyType Type>
+ResolvedShaderProperty<T> ResolveParam(FastPropertyName name, const SectionContext& context)
+{
+    if (!name.IsUserProperty())
+        return ResolveValue<T>(name, context);
+    int32_t count = 1;
+    if (context.properties != nullptr)
+    {
+        if (const void* value = context.properties->FindValue(Type, name, count))
+            return {static_cast<const T*>(value), count, kPropertyFromFirstSheet};
+    }
+    if (context.fallback != nullptr)
+    {
+        if (const void* value = context.fallback->FindValue(Type, name, count))
+            return {static_cast<const T*>(value), count, kPropertyFromSecondSheet};
+    }
+    return {nullptr, 1, kPropertyDefault};
+}
+
 // Writes params [first, last) of one kind: header, the elements the
 // property has, zeros for the rest.
 template <class T, ShaderPropertyType Type>
@@ -160,7 +182,7 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     for (int32_t index = first; index < last; ++index)
     {
         const GpuProgramValueParam& param = params[index];
-        const ResolvedShaderProperty<T> value = ResolveValue<T>(param.name, context);
+        const ResolvedShaderProperty<T> value = ResolveParam<T, Type>(param.name, context);
         const bool fromProperty = IsFromProperty(value.source);
         if (context.overrideOnly && value.source != kPropertyFromFirstSheet)
             continue;

@@ -148,16 +148,6 @@ bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
     return false;
 }
 
-int32_t ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, ShaderPropertyType type) const
-{
-    for (int32_t i = m_TypeStart[type]; i < m_TypeStart[type + 1]; ++i)
-    {
-        if (m_Names[i] == name)
-            return i;
-    }
-    return -1;
-}
-
 int32_t ShaderPropertySheet::GetValueOffset(FastPropertyName name, ShaderPropertyType type) const
 {
     const int32_t index = FindPropertyIndex(name, type);
@@ -167,13 +157,7 @@ int32_t ShaderPropertySheet::GetValueOffset(FastPropertyName name, ShaderPropert
 const void* ShaderPropertySheet::FindPropertyValue(ShaderPropertyType type, FastPropertyName name,
                                                    int32_t& count) const
 {
-    const int32_t index = FindPropertyIndex(name, type);
-    if (index < 0)
-        return nullptr;
-    const uint32_t desc = m_Descs[index];
-    const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
-    count = arraySize == 0 ? 1 : arraySize;
-    return GetValueBuffer() + (desc & kShaderPropOffsetMask);
+    return FindValue(type, name, count);
 }
 
 bool ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType type, int32_t bytes,
