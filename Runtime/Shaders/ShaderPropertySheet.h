@@ -149,7 +149,8 @@ public:
     void Flatten(void* destination) const;
     void AdoptFlattened(const void* block, size_t size);
 
-    const void* FindPropertyValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const override;
+    // Final: per-draw readers call FindValue directly and must see the same answer.
+    const void* FindPropertyValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const final;
 
     // Raw access for readers that walk the sheet.
     const int32_t* GetTypeStarts() const { return m_TypeStart; }
