@@ -15,7 +15,6 @@ namespace
 {
 constexpr int32_t kSheetValueBytes[kShaderPropTypeCount] = {4, 16, 64, 28, 4};
 constexpr uint32_t kSheetHashSeed = 0x9747B28C;
-const char* const kCompanionSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};
 const Vector4f kDefaultScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
 const Vector4f kDefaultTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 const Vector4f kDefaultHDRDecode(1.0f, 0.01f, 0.0f, 0.0f);
@@ -342,10 +341,7 @@ void ShaderPropertySheet::SetCompanion(int32_t entryOffset, FastPropertyName tex
     int32_t relative = ValueAt<TexturePropertyValue>(entryOffset).*kCompanionIndices[which];
     if (relative < 0)
     {
-        std::string text = textureName.GetName();
-        text += kCompanionSuffixes[which];
-        FastPropertyName companion;
-        companion.Init(text.c_str());
+        const FastPropertyName companion = GetTextureCompanionName(textureName, which);
         int32_t index = FindPropertyIndex(companion, kShaderPropertyVector);
         if (index >= 0)
             m_Descs[index] |= kShaderPropCompanionBit;
