@@ -177,10 +177,8 @@ struct SheetRange
         {
             if (names[i] != name)
                 continue;
-            const uint32_t desc = descs[i];
-            const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
-            count = arraySize == 0 ? 1 : arraySize;
-            return values + (desc & kShaderPropOffsetMask);
+            count = ShaderPropertySheet::GetDescElementCount(descs[i]);
+            return values + (descs[i] & kShaderPropOffsetMask);
         }
         return nullptr;
     }

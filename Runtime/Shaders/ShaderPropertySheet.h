@@ -100,9 +100,14 @@ public:
         if (index < 0)
             return nullptr;
         const uint32_t desc = m_Descs.data()[index];
-        const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
-        count = arraySize == 0 ? 1 : arraySize;
+        count = GetDescElementCount(desc);
         return GetValueBuffer() + (desc & kShaderPropOffsetMask);
+    }
+    // The elements a descriptor's value holds: its array size, 1 for a plain value.
+    static int32_t GetDescElementCount(uint32_t desc)
+    {
+        const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
+        return arraySize == 0 ? 1 : arraySize;
     }
 
     void SetFloat(FastPropertyName name, int32_t flags, float value);
