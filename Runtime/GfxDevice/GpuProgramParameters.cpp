@@ -151,40 +151,106 @@ ResolvedShaderProperty<Matrix4x4f> ResolveValue<Matrix4x4f>(FastPropertyName nam
     return ResolveMatrixProperty(name, context.properties, context.fallback, context.builtins);
 }
 
+// The properties of one kind in a sheet, read once per run of parameters.
+struct SheetRange
+{
+    const FastPropertyName* names = nullptr;
+    const uint32_t* descs = nullptr;
+    const uint8_t* values = nullptr;
+    int32_t size = 0;
+
+    SheetRange(const ShaderPropertySheet* sheet, ShaderPropertyType type)
+    {
+        if (sheet == nullptr)
+            return;
+        const int32_t first = sheet->GetTypeStarts()[type];
+        names = sheet->GetNames() + first;
+        descs = sheet->GetDescs() + first;
+        values = sheet->GetValueBuffer();
+        size = sheet->GetTypeStarts()[type + 1] - first;
+    }
+
+    // The property's values and element count, or null.
+    const void* Find(FastPropertyName name, int32_t& count) const
+    {
+        for (int32_t i = 0; i < size; ++i)
+        {
+            if (names[i] != name)
+                continue;
+            count = ShaderPropertySheet::GetDescElementCount(descs[i]);
+            return values + (descs[i] & kShaderPropOffsetMask);
+        }
+        return nullptr;
+    }
+};
+
+// Kept out of the value loop, which runs without patch lists nearly always.
+template <ShaderPropertyType Type>
+void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t elements, const uint8_t* values,
+                   const SectionContext& context)
+{
+    const ShaderPropertySheet* sheet = SourceSheet(source, context.properties, context.fallback);
+    context.patches->patches[Type].push_back({CachedPosition(name, Type, sheet), name.index,
+                                              context.patchBase + (values - context.start),
+                                              static_cast<uint16_t>(elements), 0, 0});
+    context.patches->valueCounts[Type] += elements;
+}
+
 // Writes params [first, last) of one kind: header, the elements the
 // property has, zeros for the rest.
 template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
                        const SectionContext& context)
 {
+    if (first == last)
+        return out;
+    const SheetRange properties(context.properties, Type);
+    const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
     {
         const GpuProgramValueParam& param = params[index];
-        const ResolvedShaderProperty<T> value = ResolveValue<T>(param.name, context);
-        const bool fromProperty = IsFromProperty(value.source);
-        if (context.overrideOnly && value.source != kPropertyFromFirstSheet)
+        // Parameters nearly always name user properties, looked up in the two
+        // sheets here; built-in and unset names take the general resolution.
+        // Without a property the values are zeros and need no pointer.
+        const void* value;
+        int32_t count = 1;
+        ShaderPropertySource source;
+        if (param.name.IsUserProperty())
+        {
+            source = kPropertyFromFirstSheet;
+            value = properties.Find(param.name, count);
+            if (value == nullptr)
+            {
+                source = kPropertyFromSecondSheet;
+                value = fallback.Find(param.name, count);
+                if (value == nullptr)
+                    source = kPropertyDefault;
+            }
+        }
+        else
+        {
+            const ResolvedShaderProperty<T> resolved = ResolveValue<T>(param.name, context);
+            source = resolved.source;
+            value = IsFromProperty(source) ? resolved.value : nullptr;
+            count = resolved.count;
+        }
+        if (context.overrideOnly && source != kPropertyFromFirstSheet)
             continue;
         const int32_t elements = ElementsOf(param);
-        const int32_t available = fromProperty ? std::min(elements, std::max(value.count, 1)) : 0;
         WriteWord(out, static_cast<uint32_t>(elements) << 16 | static_cast<uint32_t>(index));
-        if (fromProperty && context.patches != nullptr)
-        {
-            const ShaderPropertySheet* sheet = SourceSheet(value.source, context.properties, context.fallback);
-            context.patches->patches[Type].push_back({CachedPosition(param.name, Type, sheet), param.name.index,
-                                                      context.patchBase + (out - context.start),
-                                                      static_cast<uint16_t>(elements), 0, 0});
-            context.patches->valueCounts[Type] += elements;
-        }
-        if (elements == 1 && available == 1)
+        if (value != nullptr && context.patches != nullptr)
+            AddValuePatch<Type>(param.name, source, elements, out, context);
+        if (value != nullptr && elements == 1)
         {
             // Most parameters are single values: a copy of known size.
-            std::memcpy(out, value.value, sizeof(T));
+            std::memcpy(out, value, sizeof(T));
             out += sizeof(T);
             continue;
         }
+        const int32_t available = value == nullptr ? 0 : count < 1 ? 1 : count < elements ? count : elements;
         const size_t copied = sizeof(T) * static_cast<size_t>(available);
         if (copied != 0)
-            std::memcpy(out, value.value, copied);
+            std::memcpy(out, value, copied);
         std::memset(out + copied, 0, sizeof(T) * static_cast<size_t>(elements) - copied);
         out += sizeof(T) * static_cast<size_t>(elements);
     }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -182,6 +183,8 @@ struct PropertyNameRegistry
     std::map<const char*, int32_t, CStringLess> names;
     dynamic_array<const char*> userNames{kMemShader};
     int32_t nextUserId = 0;
+    // Per user id, the ids of its three texture companions; -1 until asked for.
+    dynamic_array<int32_t> companions{kMemShader};
 
     ~PropertyNameRegistry()
     {
@@ -324,6 +327,40 @@ const char* FastPropertyName::GetName() const
     }
     }
     return name != nullptr ? name : kNonInit;
+}
+
+FastPropertyName GetTextureCompanionName(FastPropertyName texture, int32_t which)
+{
+    static const char* const kSuffixes[kTextureCompanionCount] = {"_ST", "_TexelSize", "_HDR"};
+    FastPropertyName companion;
+    if (which < 0 || which >= kTextureCompanionCount)
+        return companion;
+    {
+        Mutex::AutoLock lock(RegistryMutex());
+        if (g_Registry != nullptr && texture.IsUserProperty() &&
+            static_cast<size_t>(texture.index) < g_Registry->userNames.size())
+        {
+            const size_t slot = static_cast<size_t>(texture.index) * kTextureCompanionCount + which;
+            if (slot < g_Registry->companions.size() && g_Registry->companions[slot] != -1)
+            {
+                companion.index = g_Registry->companions[slot];
+                return companion;
+            }
+            std::string text = g_Registry->userNames[texture.index];
+            text += kSuffixes[which];
+            InitLocked(companion, text.c_str());
+            // Sized after the lookup, which may have added a user id.
+            if (g_Registry->companions.size() <= slot)
+                g_Registry->companions.resize_initialized(g_Registry->userNames.size() * kTextureCompanionCount, -1);
+            g_Registry->companions[slot] = companion.index;
+            return companion;
+        }
+    }
+    // Built-in ids, and ids the registry does not know, go by their name.
+    std::string text = texture.GetName();
+    text += kSuffixes[which];
+    companion.Init(text.c_str());
+    return companion;
 }
 
 uint32_t ComputePropertyNameHash(const char* name)

@@ -37,6 +37,13 @@ struct FastPropertyName
     friend bool operator<(FastPropertyName a, FastPropertyName b) { return a.index < b.index; }
 };
 
+// The id of a texture property's companion vector: the texture's name
+// followed by "_ST" (which 0), "_TexelSize" (1) or "_HDR" (2); -1 for another
+// which. Remembered per user id, so sheets do not build the name for every
+// texture they add.
+constexpr int32_t kTextureCompanionCount = 3;
+FastPropertyName GetTextureCompanionName(FastPropertyName texture, int32_t which);
+
 // The 28-bit name hash of material animation bindings (CRC-32 of the bytes,
 // low 28 bits) and its reverse lookup over the registered names: out is -1
 // without a registry or a match; of several matches the last in strcmp order

@@ -15,7 +15,6 @@ namespace
 {
 constexpr int32_t kSheetValueBytes[kShaderPropTypeCount] = {4, 16, 64, 28, 4};
 constexpr uint32_t kSheetHashSeed = 0x9747B28C;
-const char* const kCompanionSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};
 const Vector4f kDefaultScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
 const Vector4f kDefaultTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 const Vector4f kDefaultHDRDecode(1.0f, 0.01f, 0.0f, 0.0f);
@@ -148,16 +147,6 @@ bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
     return false;
 }
 
-int32_t ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, ShaderPropertyType type) const
-{
-    for (int32_t i = m_TypeStart[type]; i < m_TypeStart[type + 1]; ++i)
-    {
-        if (m_Names[i] == name)
-            return i;
-    }
-    return -1;
-}
-
 int32_t ShaderPropertySheet::GetValueOffset(FastPropertyName name, ShaderPropertyType type) const
 {
     const int32_t index = FindPropertyIndex(name, type);
@@ -167,13 +156,7 @@ int32_t ShaderPropertySheet::GetValueOffset(FastPropertyName name, ShaderPropert
 const void* ShaderPropertySheet::FindPropertyValue(ShaderPropertyType type, FastPropertyName name,
                                                    int32_t& count) const
 {
-    const int32_t index = FindPropertyIndex(name, type);
-    if (index < 0)
-        return nullptr;
-    const uint32_t desc = m_Descs[index];
-    const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
-    count = arraySize == 0 ? 1 : arraySize;
-    return GetValueBuffer() + (desc & kShaderPropOffsetMask);
+    return FindValue(type, name, count);
 }
 
 bool ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType type, int32_t bytes,
@@ -358,10 +341,7 @@ void ShaderPropertySheet::SetCompanion(int32_t entryOffset, FastPropertyName tex
     int32_t relative = ValueAt<TexturePropertyValue>(entryOffset).*kCompanionIndices[which];
     if (relative < 0)
     {
-        std::string text = textureName.GetName();
-        text += kCompanionSuffixes[which];
-        FastPropertyName companion;
-        companion.Init(text.c_str());
+        const FastPropertyName companion = GetTextureCompanionName(textureName, which);
         int32_t index = FindPropertyIndex(companion, kShaderPropertyVector);
         if (index >= 0)
             m_Descs[index] |= kShaderPropCompanionBit;

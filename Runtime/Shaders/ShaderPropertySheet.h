@@ -82,7 +82,33 @@ public:
         return GetValueOffset(name, kShaderPropertyTexture);
     }
     int32_t GetBufferValueOffset(FastPropertyName name) const { return GetValueOffset(name, kShaderPropertyBuffer); }
-    int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyType type) const;
+    int32_t FindPropertyIndex(FastPropertyName name, ShaderPropertyType type) const
+    {
+        const FastPropertyName* names = m_Names.data();
+        const int32_t end = m_TypeStart[type + 1];
+        for (int32_t i = m_TypeStart[type]; i < end; ++i)
+        {
+            if (names[i] == name)
+                return i;
+        }
+        return -1;
+    }
+    // FindPropertyValue without the virtual call, for per-draw readers.
+    const void* FindValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const
+    {
+        const int32_t index = FindPropertyIndex(name, type);
+        if (index < 0)
+            return nullptr;
+        const uint32_t desc = m_Descs.data()[index];
+        count = GetDescElementCount(desc);
+        return GetValueBuffer() + (desc & kShaderPropOffsetMask);
+    }
+    // The elements a descriptor's value holds: its array size, 1 for a plain value.
+    static int32_t GetDescElementCount(uint32_t desc)
+    {
+        const int32_t arraySize = static_cast<int32_t>((desc >> kShaderPropArrayShift) & kShaderPropArrayMask);
+        return arraySize == 0 ? 1 : arraySize;
+    }
 
     void SetFloat(FastPropertyName name, int32_t flags, float value);
     void SetVector(FastPropertyName name, const Vector4f& value, int32_t flags);
@@ -128,7 +154,8 @@ public:
     void Flatten(void* destination) const;
     void AdoptFlattened(const void* block, size_t size);
 
-    const void* FindPropertyValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const override;
+    // Final: per-draw readers call FindValue directly and must see the same answer.
+    const void* FindPropertyValue(ShaderPropertyType type, FastPropertyName name, int32_t& count) const final;
 
     // Raw access for readers that walk the sheet.
     const int32_t* GetTypeStarts() const { return m_TypeStart; }

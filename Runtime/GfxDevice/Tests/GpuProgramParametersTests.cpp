@@ -237,6 +237,36 @@ TEST_F(GpuProgramParametersTest, PreparedValuesSectionBySection)
     EXPECT_EQ(Prepare(layout), expected.words);
 }
 
+TEST_F(GpuProgramParametersTest, ValuesComeFromTheFirstSheetHoldingTheNameAsTheParametersKind)
+{
+    material.SetFloat(PropName("_Both"), 0, 1.0f);
+    global.SetFloat(PropName("_Both"), 0, 2.0f);
+    material.SetVector(PropName("_Kind"), Vector4f(9, 9, 9, 9), 0); // a vector does not serve a float
+    global.SetFloat(PropName("_Kind"), 0, 3.0f);
+    material.SetFloat(PropName("_OnlyFloat"), 0, 4.0f);
+    global.SetVector(PropName("_V"), Vector4f(5, 6, 7, 8), 0);
+    device.GetBuiltinValues().vectors[PropName("_Time").GetBuiltinIndex()] = Vector4f(10, 11, 12, 13);
+
+    GpuProgramParameters layout;
+    layout.AddVectorParam("_Both", 0, 0, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_Kind", 1, 0, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_Time", 2, 0, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_OnlyFloat", 3, 0, kGpuParamFloat, 4, -1, nullptr);
+    layout.AddVectorParam("_V", 4, 0, kGpuParamFloat, 4, -1, nullptr);
+    layout.AddVectorParam("_Time", 5, 0, kGpuParamFloat, 4, -1, nullptr);
+    layout.Finish();
+
+    Words expected;
+    expected.Header(1, 0).Floats({1.0f});           // the material wins
+    expected.Header(1, 1).Floats({3.0f});           // the global float, not the material's vector
+    expected.Header(1, 2).Floats({10.0f});          // a float built-in is the vector's x
+    expected.Header(1, 3).Zeros(4);                 // a float does not serve a vector
+    expected.Header(1, 4).Floats({5, 6, 7, 8});     // from the global sheet
+    expected.Header(1, 5).Floats({10, 11, 12, 13}); // the built-in store
+    expected.Word(0xFFFF).Word(0).Word(0xFFFFFFFF);
+    EXPECT_EQ(Prepare(layout), expected.words);
+}
+
 TEST_F(GpuProgramParametersTest, TextureBindingsBySource)
 {
     material.SetTextureByID(PropName("_MainTex"), 500, kTexDim2D);

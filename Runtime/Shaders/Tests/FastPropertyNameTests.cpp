@@ -155,6 +155,43 @@ TEST_F(FastPropertyNameTest, UnknownIdsAreNonInit)
     EXPECT_STREQ(time.GetName(), "_Time");
 }
 
+TEST_F(FastPropertyNameTest, TextureCompanionsAreTheTextureNameWithItsSuffix)
+{
+    FastPropertyName tex, black, unknown;
+    tex.Init("_MainTex");
+    black.Init("black"); // a built-in texture goes by its canonical name
+    unknown.index = 0x3FFF;
+    struct Case
+    {
+        FastPropertyName texture;
+        int32_t which;
+        const char* expected; // null: no id
+    };
+    const Case cases[] = {
+        {tex, 0, "_MainTex_ST"},        {tex, 1, "_MainTex_TexelSize"}, {tex, 2, "_MainTex_HDR"},
+        {tex, 3, nullptr},              {tex, -1, nullptr},             {black, 0, "black_ST"},
+        {unknown, 0, "<noninit>_ST"},
+    };
+    // Twice: the second answer comes from what the registry remembered.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const Case& c : cases)
+        {
+            const int32_t expected = c.expected != nullptr ? Id(c.expected) : -1;
+            EXPECT_EQ(GetTextureCompanionName(c.texture, c.which).index, expected) << c.expected << " " << pass;
+        }
+    }
+
+    // A new registry numbers names anew and remembers nothing of the old one.
+    CleanupPropertyNameRegistry();
+    InitializePropertyNameRegistry();
+    FastPropertyName first;
+    first.Init("_Other");
+    const FastPropertyName companion = GetTextureCompanionName(first, 0);
+    EXPECT_STREQ(companion.GetName(), "_Other_ST");
+    EXPECT_EQ(companion.index, Id("_Other_ST"));
+}
+
 TEST_F(FastPropertyNameTest, RequestsBeforeStartUpResolveInQueueOrder)
 {
     CleanupPropertyNameRegistry();
