@@ -247,8 +247,7 @@ public:
     void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB) override;
     void SyncAsyncResourceUpload(int32_t unused, const AsyncUploadFence& fence, int32_t bufferSizeMB) override;
     void CopyStateFrom(const GfxDevice& other) override;
-    // The threaded dynamic vertex buffer is still to come; until then none.
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
 
     // Redirects the commands into a growable stream until EndRecording; false
     // while a recording runs already.

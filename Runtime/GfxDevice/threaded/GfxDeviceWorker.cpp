@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -171,6 +172,12 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         m_Device->FinishRendering();
         stream.ReadReleaseData();
         Reply();
+        break;
+    case kGfxCmd_DynamicVBOReleaseChunk:
+        ReplayDynamicVBOReleaseChunk(stream, *m_Device);
+        break;
+    case kGfxCmd_DynamicVBODrawChunk:
+        ReplayDynamicVBODrawChunk(stream, *m_Device);
         break;
     case kGfxCmd_CallDisplayList:
         ReplayDisplayListCall(stream);
