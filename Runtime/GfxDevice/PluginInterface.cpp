@@ -9,35 +9,35 @@
 
 namespace
 {
-struct GUIDLess
+struct PluginGUIDLess
 {
     bool operator()(const PluginInterfaceGUID& a, const PluginInterfaceGUID& b) const
     {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
     }
 };
-using InterfaceMap = std::map<PluginInterfaceGUID, void*, GUIDLess>;
+using PluginInterfaceMap = std::map<PluginInterfaceGUID, void*, PluginGUIDLess>;
 
 // Filled on the main thread during start-up and only read afterwards.
-InterfaceMap* g_Interfaces = nullptr;
+PluginInterfaceMap* g_PluginInterfaces = nullptr;
 
-void* GetInterface(PluginInterfaceGUID guid)
+void* GetRegisteredInterface(PluginInterfaceGUID guid)
 {
-    if (g_Interfaces == nullptr)
+    if (g_PluginInterfaces == nullptr)
         return nullptr;
-    const InterfaceMap::const_iterator found = g_Interfaces->find(guid);
-    return found != g_Interfaces->end() ? found->second : nullptr;
+    const PluginInterfaceMap::const_iterator found = g_PluginInterfaces->find(guid);
+    return found != g_PluginInterfaces->end() ? found->second : nullptr;
 }
 
-void RegisterInterface(PluginInterfaceGUID guid, void* pluginInterface)
+void RegisterPluginInterface(PluginInterfaceGUID guid, void* pluginInterface)
 {
     // Registrations may come before the start-up pass creates the map.
-    if (g_Interfaces == nullptr)
-        g_Interfaces = KavelNew<InterfaceMap>(kMemPermanent);
-    g_Interfaces->emplace(guid, pluginInterface);
+    if (g_PluginInterfaces == nullptr)
+        g_PluginInterfaces = KavelNew<PluginInterfaceMap>(kMemPermanent);
+    g_PluginInterfaces->emplace(guid, pluginInterface);
 }
 
-PluginInterfaceRegistry g_Registry = {&GetInterface, &RegisterInterface};
+PluginInterfaceRegistry g_PluginInterfaceRegistry = {&GetRegisteredInterface, &RegisterPluginInterface};
 
 GfxDeviceRenderer GetPluginRenderer()
 {
@@ -48,30 +48,30 @@ PluginGraphicsInterface g_GraphicsInterface = {
     &GetPluginRenderer, static_cast<void (*)(PluginDeviceEventCallback)>(&RegisterDeviceEventCallback),
     &UnregisterDeviceEventCallback};
 
-void CreateRegistry(void*)
+void CreatePluginInterfaceMap(void*)
 {
-    if (g_Interfaces == nullptr)
-        g_Interfaces = KavelNew<InterfaceMap>(kMemPermanent);
+    if (g_PluginInterfaces == nullptr)
+        g_PluginInterfaces = KavelNew<PluginInterfaceMap>(kMemPermanent);
 }
 
-void DestroyRegistry(void*)
+void DestroyPluginInterfaceMap(void*)
 {
-    KavelDelete(g_Interfaces, kMemPermanent);
-    g_Interfaces = nullptr;
+    KavelDelete(g_PluginInterfaces, kMemPermanent);
+    g_PluginInterfaces = nullptr;
 }
 
 void RegisterGraphicsInterface(void*)
 {
-    RegisterInterface(kPluginGraphicsInterfaceGUID, &g_GraphicsInterface);
+    RegisterPluginInterface(kPluginGraphicsInterfaceGUID, &g_GraphicsInterface);
 }
 
-RuntimeStaticRegistration g_RegistryLife(&CreateRegistry, &DestroyRegistry, 0);
+RuntimeStaticRegistration g_PluginInterfaceMapLife(&CreatePluginInterfaceMap, &DestroyPluginInterfaceMap, 0);
 RuntimeStaticRegistration g_GraphicsInterfaceRegistration(&RegisterGraphicsInterface, nullptr, 1);
 } // namespace
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {
-    return &g_Registry;
+    return &g_PluginInterfaceRegistry;
 }
 
 void RegisterDeviceEventCallback(PluginDeviceEventCallback callback)

@@ -14,23 +14,23 @@
 
 namespace
 {
-constexpr uint32_t kElementSize[kPatchKindCount] = {4, 16, 64, 12, 4};
+constexpr uint32_t kPatchElementSize[kPatchKindCount] = {4, 16, 64, 12, 4};
 
-void ReleaseLists(dynamic_array<GfxDisplayList*>& lists)
+void ReleaseDisplayLists(dynamic_array<GfxDisplayList*>& lists)
 {
     for (GfxDisplayList* list : lists)
         list->ReleaseWithLabel(kMemGfxDevice);
     lists.clear();
 }
 
-void WriteIdentities(uint8_t* out, uint32_t count)
+void WriteIdentityMatrices(uint8_t* out, uint32_t count)
 {
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(out + 64 * i, kIdentity, 64);
 }
 
-bool IsBuiltinName(int32_t name)
+bool IsBuiltinPatchName(int32_t name)
 {
     return name != -1 && (name & FastPropertyName::kKindMask) != 0;
 }
@@ -38,7 +38,7 @@ bool IsBuiltinName(int32_t name)
 // The sheet's property of the patch's name, or -1. A recorded position is
 // used only when the sheet has the patch's name there: a recording may have
 // found the value in another sheet than the one the list is called with.
-int32_t FindSheetIndex(const ShaderPropertySheet& sheet, const DisplayListPatch& patch, ShaderPropertyType type)
+int32_t FindPatchSheetIndex(const ShaderPropertySheet& sheet, const DisplayListPatch& patch, ShaderPropertyType type)
 {
     const int32_t start = sheet.GetTypeStarts()[type];
     const int32_t end = sheet.GetTypeStarts()[type + 1];
@@ -51,22 +51,22 @@ int32_t FindSheetIndex(const ShaderPropertySheet& sheet, const DisplayListPatch&
 }
 
 // Textures and buffers record the value's byte offset in the sheet.
-int32_t FindSheetOffset(const ShaderPropertySheet& sheet, const DisplayListPatch& patch, ShaderPropertyType type)
+int32_t FindPatchSheetOffset(const ShaderPropertySheet& sheet, const DisplayListPatch& patch, ShaderPropertyType type)
 {
-    const int32_t index = FindSheetIndex(sheet, DisplayListPatch{-1, patch.name, 0, 0, 0, 0}, type);
+    const int32_t index = FindPatchSheetIndex(sheet, DisplayListPatch{-1, patch.name, 0, 0, 0, 0}, type);
     return index < 0 ? -1 : static_cast<int32_t>(sheet.GetDescs()[index] & kShaderPropOffsetMask);
 }
 
 // Floats, vectors and matrices: the elements the property has, then zeros
 // (identities for matrices).
-uint8_t* WriteValueElements(const DisplayListPatch& patch, DisplayListPatchKind kind,
+uint8_t* WritePatchElements(const DisplayListPatch& patch, DisplayListPatchKind kind,
                             const ShaderPropertySheet* sheet, const BuiltinShaderValues& builtins, uint8_t* out)
 {
-    const uint32_t elementSize = kElementSize[kind];
+    const uint32_t elementSize = kPatchElementSize[kind];
     const uint32_t count = patch.count;
     const uint8_t* source = nullptr;
     uint32_t available = 0;
-    if (IsBuiltinName(patch.name))
+    if (IsBuiltinPatchName(patch.name))
     {
         const uint32_t index = static_cast<uint32_t>(patch.name & FastPropertyName::kIndexMask);
         if (kind == kPatchMatrix && index < kBuiltinMatrixCount)
@@ -79,7 +79,7 @@ uint8_t* WriteValueElements(const DisplayListPatch& patch, DisplayListPatchKind 
     }
     else if (sheet != nullptr)
     {
-        const int32_t index = FindSheetIndex(*sheet, patch, static_cast<ShaderPropertyType>(kind));
+        const int32_t index = FindPatchSheetIndex(*sheet, patch, static_cast<ShaderPropertyType>(kind));
         if (index >= 0)
         {
             const uint32_t desc = sheet->GetDescs()[index];
@@ -95,18 +95,18 @@ uint8_t* WriteValueElements(const DisplayListPatch& patch, DisplayListPatchKind 
     if (copied != 0)
         std::memcpy(out, source, size_t(copied) * elementSize);
     if (kind == kPatchMatrix)
-        WriteIdentities(out + size_t(copied) * 64, count - copied);
+        WriteIdentityMatrices(out + size_t(copied) * 64, count - copied);
     else
         std::memset(out + size_t(copied) * elementSize, 0, size_t(count - copied) * elementSize);
     return out + size_t(count) * elementSize;
 }
 
-uint8_t* WriteTextureValue(const DisplayListPatch& patch, const ShaderPropertySheet* sheet,
+uint8_t* WritePatchTexture(const DisplayListPatch& patch, const ShaderPropertySheet* sheet,
                            const BuiltinShaderValues& builtins, uint8_t* out)
 {
     GfxTextureBinding value{};
     bool found = false;
-    if (IsBuiltinName(patch.name))
+    if (IsBuiltinPatchName(patch.name))
     {
         const uint32_t index = static_cast<uint32_t>(patch.name & FastPropertyName::kIndexMask);
         if (index < kBuiltinTextureCount)
@@ -114,7 +114,7 @@ uint8_t* WriteTextureValue(const DisplayListPatch& patch, const ShaderPropertySh
     }
     else if (sheet != nullptr && patch.cachedPosition >= 0)
     {
-        const int32_t offset = FindSheetOffset(*sheet, patch, kShaderPropertyTexture);
+        const int32_t offset = FindPatchSheetOffset(*sheet, patch, kShaderPropertyTexture);
         if (offset >= 0 && size_t(offset) + sizeof(TexturePropertyValue) <= sheet->GetValueBufferSize())
         {
             const TexturePropertyValue& entry = sheet->GetTextureEntryAt(offset);
@@ -131,12 +131,12 @@ uint8_t* WriteTextureValue(const DisplayListPatch& patch, const ShaderPropertySh
     return out + 12;
 }
 
-uint8_t* WriteBufferValue(const DisplayListPatch& patch, const ShaderPropertySheet* sheet, uint8_t* out)
+uint8_t* WritePatchBuffer(const DisplayListPatch& patch, const ShaderPropertySheet* sheet, uint8_t* out)
 {
     uint32_t value = 0;
-    if (sheet != nullptr && !IsBuiltinName(patch.name))
+    if (sheet != nullptr && !IsBuiltinPatchName(patch.name))
     {
-        const int32_t offset = FindSheetOffset(*sheet, patch, kShaderPropertyBuffer);
+        const int32_t offset = FindPatchSheetOffset(*sheet, patch, kShaderPropertyBuffer);
         if (offset >= 0 && size_t(offset) + 4 <= sheet->GetValueBufferSize())
             std::memcpy(&value, sheet->GetValueBuffer() + offset, 4);
     }
@@ -147,7 +147,7 @@ uint8_t* WriteBufferValue(const DisplayListPatch& patch, const ShaderPropertyShe
 
 uint32_t DisplayListPatchValueSize(DisplayListPatchKind kind, uint32_t count)
 {
-    return kind == kPatchTexture || kind == kPatchBuffer ? kElementSize[kind] : kElementSize[kind] * count;
+    return kind == kPatchTexture || kind == kPatchBuffer ? kPatchElementSize[kind] : kPatchElementSize[kind] * count;
 }
 
 void DisplayListRecordingContext::Reset()
@@ -158,7 +158,7 @@ void DisplayListRecordingContext::Reset()
         list.clear();
     for (int64_t& total : patches.valueCounts)
         total = 0;
-    ReleaseLists(calledLists);
+    ReleaseDisplayLists(calledLists);
     failed = false;
     hasShaderStageState = false;
     std::fill(shaderStageActive, shaderStageActive + kShaderTypeCount, false);
@@ -182,7 +182,7 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* by
 
 ThreadedDisplayList::~ThreadedDisplayList()
 {
-    ReleaseLists(m_CalledLists);
+    ReleaseDisplayLists(m_CalledLists);
 }
 
 void ThreadedDisplayList::ComputePatchValues(const ShaderPropertySheet* properties,
@@ -190,11 +190,11 @@ void ThreadedDisplayList::ComputePatchValues(const ShaderPropertySheet* properti
 {
     for (int kind = kPatchFloat; kind <= kPatchMatrix; ++kind)
         for (const DisplayListPatch& patch : m_Patches.patches[kind])
-            out = WriteValueElements(patch, static_cast<DisplayListPatchKind>(kind), properties, builtins, out);
+            out = WritePatchElements(patch, static_cast<DisplayListPatchKind>(kind), properties, builtins, out);
     for (const DisplayListPatch& patch : m_Patches.patches[kPatchTexture])
-        out = WriteTextureValue(patch, properties, builtins, out);
+        out = WritePatchTexture(patch, properties, builtins, out);
     for (const DisplayListPatch& patch : m_Patches.patches[kPatchBuffer])
-        out = WriteBufferValue(patch, properties, out);
+        out = WritePatchBuffer(patch, properties, out);
 }
 
 void ThreadedDisplayList::ApplyPatchValues(const uint8_t* values)

@@ -10,7 +10,7 @@
 
 namespace
 {
-template <class T> void FreeStaging(dynamic_array<T>& staging)
+template <class T> void FreeStagingArray(dynamic_array<T>& staging)
 {
     staging = dynamic_array<T>(kMemTempAlloc);
 }
@@ -69,8 +69,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
             writer.WriteStream(handle.ibPtr, 2 * indicesWritten);
         writer.Publish();
     }
-    FreeStaging(m_VertexStaging);
-    FreeStaging(m_IndexStaging);
+    FreeStagingArray(m_VertexStaging);
+    FreeStagingArray(m_IndexStaging);
 }
 
 void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
