@@ -1579,6 +1579,9 @@ bool GfxDeviceClient::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int
 {
     if (!m_Serialize)
         return m_RealDevice->CaptureScreenshot(x, y, width, height, rgba32);
+    // Its answer could only come when a recorded list plays: not recordable.
+    if (m_RecordingDepth > 0)
+        return MarkRecordingFailed(), false;
     bool result = false;
     const GfxScreenshotRecord record{x, y, width, height, rgba32, &result};
     GfxCommandWriter writer = Writer();
@@ -1593,6 +1596,8 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t x, int32_t y,
 {
     if (!m_Serialize)
         return m_RealDevice->ReadbackImage(image, x, y, width, height, destX, destY);
+    if (m_RecordingDepth > 0)
+        return MarkRecordingFailed(), false;
     bool result = false;
     const GfxReadbackRecord record{&image, x, y, width, height, destX, destY, &result};
     GfxCommandWriter writer = Writer();

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 
 #include <cstdint>
 #include <map>
@@ -34,14 +35,7 @@ GfxDevice* CreateThreadedGfxDeviceClient(GfxDeviceRenderer renderer, uint32_t fl
                                          const GfxDeviceClientOptions& options);
 
 // The client's per-stream recording state.
-struct GfxClientRecordingContext
-{
-    ThreadedStreamBuffer* stream = nullptr;
-    bool failed = false;
-    bool hasShaderStageState = false;
-    bool shaderStageActive[kShaderTypeCount] = {};
-    int32_t stencilRefBits = 0;
-};
+using GfxClientRecordingContext = DisplayListRecordingContext;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -59,6 +53,7 @@ public:
     bool IsSerializing() const { return m_Serialize; }
     uint32_t GetCreationFlags() const { return m_Flags; }
     const GfxClientRecordingContext& GetRecordingContext() const { return *m_CurrentContext; }
+    GfxClientRecordingContext& GetRecordingContext() { return *m_CurrentContext; }
     CPUFence GetLastCPUFenceForTest() const { return m_LastCPUFence; }
     void SetLastCPUFenceForTest(CPUFence fence) { m_LastCPUFence = fence; }
 
@@ -252,8 +247,17 @@ public:
     void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB) override;
     void SyncAsyncResourceUpload(int32_t unused, const AsyncUploadFence& fence, int32_t bufferSizeMB) override;
     void CopyStateFrom(const GfxDevice& other) override;
-    // The threaded dynamic vertex buffer is still to come; until then none.
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // Redirects the commands into a growable stream until EndRecording; false
+    // while a recording runs already.
+    virtual bool BeginRecording();
+    // Ends the recording and plays the new list once with the properties.
+    // True with the list in out; false and null when the recording held an
+    // operation a list cannot replay.
+    virtual bool EndRecording(GfxDisplayList** out, const ShaderPropertySheet* properties);
+    // A called display list's shader stages become the current ones.
+    void RestoreShaderStageFlags(const bool active[kShaderTypeCount]);
 
 private:
     GfxCommandWriter Writer() const;

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/ThreadedResources.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -72,6 +74,7 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t count, ThreadedStreamBuffer* mainStream
     m_ListStreams.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         m_ListStreams.push_back(new ThreadedStreamBuffer());
+    m_ListStack.assign(static_cast<size_t>(count), nullptr);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -169,6 +172,18 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
         m_Device->FinishRendering();
         stream.ReadReleaseData();
         Reply();
+        break;
+    case kGfxCmd_DynamicVBOReleaseChunk:
+        ReplayDynamicVBOReleaseChunk(stream, *m_Device);
+        break;
+    case kGfxCmd_DynamicVBODrawChunk:
+        ReplayDynamicVBODrawChunk(stream, *m_Device);
+        break;
+    case kGfxCmd_CallDisplayList:
+        ReplayDisplayListCall(stream);
+        break;
+    case kGfxCmd_DisplayListEnd:
+        PopDisplayList();
         break;
     case kGfxCmd_InsertCPUFence:
         stream.ReadReleaseData();
@@ -1204,4 +1219,80 @@ bool GfxDeviceWorker::RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& st
                                 kMaxGatheredEntries),
                    __LINE__);
     return true;
+}
+
+// --- Display lists ---
+
+void GfxDeviceWorker::CallDisplayList(GfxDisplayList* list)
+{
+    list->AddRef();
+    ReplayDisplayList(static_cast<ThreadedDisplayList*>(list));
+}
+
+void GfxDeviceWorker::ReplayDisplayListCall(ThreadedStreamBuffer& stream)
+{
+    ThreadedDisplayList* list = nullptr;
+    if (!ReadItem(stream, list, 8) || list == nullptr)
+        return;
+    const uint32_t size = list->GetPatchValueSize();
+    const uint8_t* values = size != 0 ? static_cast<const uint8_t*>(stream.GetReadPointer(size, 4)) : nullptr;
+    // A call read from the live stream brings its own reference. A call read
+    // from a list is replayed each time that list is: the recording's
+    // reference stays with that list, and each replay takes one of its own.
+    const bool fromList = m_Depth > 0;
+    if (m_Depth >= m_Count)
+    {
+        LogWorkerError(FormatString("Display list call dropped: nesting deeper than %d levels", m_Count), __LINE__);
+        if (!fromList)
+            list->ReleaseWithLabel(kMemGfxDevice);
+        return;
+    }
+    if (fromList)
+        list->AddRef();
+    if (values != nullptr)
+        list->ApplyPatchValues(values);
+    ReplayDisplayList(list);
+}
+
+void GfxDeviceWorker::ReplayDisplayList(ThreadedDisplayList* list)
+{
+    if (m_Depth >= m_Count)
+    {
+        LogWorkerError(FormatString("Display list call dropped: nesting deeper than %d levels", m_Count), __LINE__);
+        list->ReleaseWithLabel(kMemGfxDevice);
+        return;
+    }
+    const int32_t depth = m_Depth;
+    ThreadedStreamBuffer& listStream = *m_ListStreams[static_cast<size_t>(depth)];
+    listStream.CreateReadOnly(list->GetData(), static_cast<uint32_t>(list->GetSize()));
+    m_ListStack[static_cast<size_t>(depth)] = list;
+    m_CurrentStream = &listStream;
+    ++m_Depth;
+    // The list plays to its end marker here, so its caller continues on the
+    // stream it called from, whichever thread and loop that is.
+    while (m_Depth > depth && !m_Quit)
+    {
+        if (m_CurrentStream->GetReadPosition() >= m_CurrentStream->GetBufferSize())
+        {
+            // Recorded lists end with their marker; never read past one that does not.
+            LogWorkerError("Display list ended without its end marker", __LINE__);
+            PopDisplayList();
+            continue;
+        }
+        ExecuteGfxCommand(*m_CurrentStream);
+    }
+}
+
+void GfxDeviceWorker::PopDisplayList()
+{
+    if (m_Depth == 0)
+    {
+        LogWorkerError("Display list end marker outside a display list", __LINE__);
+        return;
+    }
+    --m_Depth;
+    ThreadedDisplayList* list = m_ListStack[static_cast<size_t>(m_Depth)];
+    m_ListStack[static_cast<size_t>(m_Depth)] = nullptr;
+    m_CurrentStream = m_Depth > 0 ? m_ListStreams[static_cast<size_t>(m_Depth - 1)] : m_MainStream;
+    list->ReleaseWithLabel(kMemGfxDevice);
 }

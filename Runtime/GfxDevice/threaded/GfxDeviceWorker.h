@@ -16,6 +16,8 @@ class Thread;
 class ThreadedStreamBuffer;
 struct GpuProgramCreateInfo;
 class GpuProgramParameters;
+class GfxDisplayList;
+class ThreadedDisplayList;
 
 // A GPU program asked for by a thread that does not own the device; the
 // render thread creates it and signals done once result holds it.
@@ -57,6 +59,9 @@ public:
     GfxThreadableDevice* StartGfxWorkerThread(int32_t rendererType, bool startThread, bool deviceFlag);
     // Reads and performs one command.
     void ExecuteGfxCommand(ThreadedStreamBuffer& stream);
+    // Replays a display list on the calling thread, its values already in place.
+    void CallDisplayList(GfxDisplayList* list);
+    int32_t GetDisplayListDepth() const { return m_Depth; }
 
     void WaitForSignal() { m_Reply.WaitForSignal(); }
     void WaitForPresentDone() { m_PresentDone.WaitForSignal(); }
@@ -102,6 +107,11 @@ private:
     // when its count exceeds what it may gather.
     bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
     void Reply() { m_Reply.Signal(); }
+    // Reads a display-list call (the list and its values) and replays the list.
+    void ReplayDisplayListCall(ThreadedStreamBuffer& stream);
+    // Puts the list on the stack and performs its commands until it has ended.
+    void ReplayDisplayList(ThreadedDisplayList* list);
+    void PopDisplayList();
 
     std::vector<char> m_Scratch;
     // Per-item arrays of the payload gathered for one call: the ring may
@@ -119,6 +129,8 @@ private:
     ThreadedStreamBuffer* m_CurrentStream;
     ThreadedStreamBuffer* m_MainStream;
     std::vector<ThreadedStreamBuffer*> m_ListStreams;
+    // The list replayed at each level; each holds a reference until its end marker.
+    std::vector<ThreadedDisplayList*> m_ListStack;
     int32_t m_Depth = 0;
     int32_t m_Count;
     std::atomic<int32_t> m_CPUFenceCount{0};
