@@ -2,6 +2,8 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,6 +36,67 @@ std::vector<uint8_t> Bytes(size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(seed + i * 7);
     return bytes;
+}
+
+// A program that claims one program type, as a back end's would.
+class TypedProgram : public GpuProgram
+{
+public:
+    explicit TypedProgram(int32_t type) { m_ProgramType = type; }
+};
+
+// What a caller does on a real device, which binds only prepared values.
+void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
+                const ShaderPropertySheet* const* sheets)
+{
+    GfxThreadableDevice* real = dynamic_cast<GfxThreadableDevice*>(&device);
+    if (real == nullptr)
+        return device.SetShadersMainThread(programs, layouts, sheets);
+    std::vector<uint8_t> values[kShaderTypeCount];
+    const uint8_t* blocks[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        layouts[stage]->PrepareValues(sheets != nullptr ? sheets[0] : nullptr, sheets != nullptr ? sheets[1] : nullptr,
+                                      bytes);
+        values[stage].assign(bytes.begin(), bytes.end());
+        values[stage].resize(std::max<size_t>(bytes.size(), size_t(layouts[stage]->GetPreparedSize())));
+        blocks[stage] = values[stage].data();
+    }
+    real->SetShadersThreadable(programs, layouts, blocks);
+}
+
+// Programs with parameter layouts whose values come from the caller's two
+// sheets: a linked program alone, then a vertex and a fragment program.
+void RunShaderScenario(GfxDevice& device)
+{
+    ShaderPropertySheet material(kMemShader), global(kMemShader);
+    FastPropertyName tint, scale;
+    tint.Init("_Tint");
+    scale.Init("_Scale");
+    material.SetVector(tint, Vector4f(0.5f, 0.25f, 1.0f, 2.0f), 0);
+    global.SetFloat(scale, 0, 3.5f);
+    GpuProgramParameters vertexLayout, fragmentLayout;
+    vertexLayout.AddVectorParam("_Tint", 0, 0, kGpuParamFloat, 4, -1, nullptr);
+    vertexLayout.AddVectorParam("_Scale", 1, 0, kGpuParamFloat, 1, -1, nullptr);
+    vertexLayout.AddVectorParam("_Missing", 2, 3, kGpuParamFloat, 4, -1, nullptr);
+    vertexLayout.Finish();
+    fragmentLayout.AddVectorParam("_Scale", 0, 0, kGpuParamFloat, 1, -1, nullptr);
+    fragmentLayout.Finish();
+    const ShaderPropertySheet* sheets[2] = {&material, &global};
+    TypedProgram linked(6), vertex(kShaderVertex), fragment(kShaderFragment);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &linked};
+    const GpuProgramParameters* layouts[kShaderTypeCount] = {nullptr, &vertexLayout};
+    SetShaders(device, programs, layouts, sheets);
+    programs[1] = &vertex, programs[2] = &fragment, layouts[2] = &fragmentLayout;
+    SetShaders(device, programs, layouts, sheets);
+    material.SetVector(tint, Vector4f(9.0f, 8.0f, 7.0f, 6.0f), 0);
+    SetShaders(device, programs, layouts, sheets);
+    SetShaders(device, programs, layouts, nullptr);
+    // The layouts must outlive the render thread's replay.
+    device.FinishRendering();
 }
 
 // Buffers, declarations, draws and pose buffers through the client's handles.
@@ -248,6 +312,7 @@ void RunScenario(GfxDevice& device)
     device.SetActiveDisplay(1);
     device.AsyncResourceUpload(2, 16);
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
+    RunShaderScenario(device);
     RunBufferScenario(device);
     RunSurfaceScenario(device);
     RunImmediateScenario(device);
@@ -270,6 +335,8 @@ class GfxDeviceClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        CleanupPropertyNameRegistry();
+        InitializePropertyNameRegistry();
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
         { return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer); };
@@ -282,6 +349,7 @@ protected:
             KavelDelete(m_Client, kMemGfxDevice);
         GetGfxDeviceCreationSlots() = m_SavedSlots;
         SetGfxThreadingMode(kGfxThreadingModeNone);
+        CleanupPropertyNameRegistry();
     }
     GfxDeviceClient& Make(bool threaded, uint32_t ringSize = kGfxCommandRingSize, bool startThread = true)
     {
@@ -331,6 +399,14 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
                 << mode.what << ", call " << i;
     }
     EXPECT_GT(direct.size(), 70u);
+    // The value blocks took part: each differs with the values it holds.
+    std::vector<std::string> shaders;
+    std::copy_if(direct.begin(), direct.end(), std::back_inserter(shaders),
+                 [](const std::string& call) { return call.rfind("SetShaders", 0) == 0; });
+    ASSERT_EQ(shaders.size(), 4u);
+    EXPECT_EQ(shaders[0].find("SetShaders - p6:"), 0u) << shaders[0];
+    EXPECT_NE(shaders[1], shaders[2]);
+    EXPECT_NE(shaders[2], shaders[3]);
 }
 
 TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
@@ -448,6 +524,31 @@ TEST_F(GfxDeviceClientTest, StateQueriesAreAnsweredOnTheMainThread)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetStereoRenderingMode 0"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyComputeBuffer 0"), 0);
     EXPECT_EQ(Real().Count("CreateBlendState"), 2);
+}
+
+TEST_F(GfxDeviceClientTest, ActiveStagesFollowEachProgramsOwnType)
+{
+    struct Case
+    {
+        int32_t typeAtVertex, typeAtFragment;
+        bool vertex, fragment;
+    };
+    // -1: no program at that stage.
+    const Case cases[] = {{1, 2, true, true},  {6, -1, true, true},  {-1, 6, true, true},
+                          {2, -1, false, false}, {1, -1, true, false}, {-1, -1, false, false}};
+    GfxDeviceClient& client = Make(true);
+    for (const Case& c : cases)
+    {
+        TypedProgram atVertex(c.typeAtVertex), atFragment(c.typeAtFragment);
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, c.typeAtVertex >= 0 ? &atVertex : nullptr,
+                                                  c.typeAtFragment >= 0 ? &atFragment : nullptr};
+        const GpuProgramParameters* layouts[kShaderTypeCount] = {};
+        client.SetShadersMainThread(programs, layouts, nullptr);
+        EXPECT_EQ(client.IsShaderActive(kShaderVertex), c.vertex) << c.typeAtVertex << " " << c.typeAtFragment;
+        EXPECT_EQ(client.IsShaderActive(kShaderFragment), c.fragment) << c.typeAtVertex << " " << c.typeAtFragment;
+        EXPECT_TRUE(client.GetRecordingContext().hasShaderStageState);
+        client.FinishRendering();
+    }
 }
 
 TEST_F(GfxDeviceClientTest, BufferWritesAreStagedHereAndRangeCheckedOnTheRenderThread)

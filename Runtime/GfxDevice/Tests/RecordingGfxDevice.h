@@ -19,6 +19,7 @@ class RecordingGfxDevice : public FakeThreadableDevice
 public:
     explicit RecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x) : FakeThreadableDevice(renderer)
     {
+        m_PreparesProgramParameters = true;
         // Back buffers of its own, so that targets falling back to them show.
         for (bool color : {true, false})
         {
@@ -112,12 +113,17 @@ public:
             Add("CreateGpuProgram " + std::to_string(type) + " " + Hash(source, length));
         return nullptr;
     }
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*,
-                              const uint8_t* const*) override
+    // Programs by type; each block as far as its layout prepares.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* blocks) override
     {
         std::string text = "SetShaders";
         for (int i = 0; i < kShaderTypeCount; ++i)
-            text += programs[i] != nullptr ? " p" : " -";
+        {
+            text += programs[i] != nullptr ? " p" + std::to_string(programs[i]->GetProgramType()) : " -";
+            if (blocks[i] != nullptr && parameters[i] != nullptr)
+                text += ":" + Hash(blocks[i], size_t(parameters[i]->GetPreparedSize()));
+        }
         Add(text);
     }
     void DestroySubProgram(Shadeform::SubProgram* p) override { Add("DestroySubProgram " + Pointer(p)); }

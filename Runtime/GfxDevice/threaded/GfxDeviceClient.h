@@ -17,6 +17,7 @@ class GfxDeviceWorker;
 class ThreadedVertexDeclarationCache;
 class GfxCommandWriter;
 class ThreadedStreamBuffer;
+struct DisplayListPatchLists;
 
 // What a test may change about a client; the engine uses the defaults.
 struct GfxDeviceClientOptions
@@ -41,6 +42,9 @@ struct GfxClientRecordingContext
     bool hasShaderStageState = false;
     bool shaderStageActive[kShaderTypeCount] = {};
     int32_t stencilRefBits = 0;
+    // Where a recording display list collects the patches of the values it
+    // will refresh at replay; null while nothing records.
+    DisplayListPatchLists* patchLists = nullptr;
 };
 
 class GfxDeviceClient : public GfxDevice
