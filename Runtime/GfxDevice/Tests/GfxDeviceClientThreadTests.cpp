@@ -752,6 +752,34 @@ TEST_F(GfxDeviceClientTest, RenderTargetsAreTrackedHereAndResolvedOnTheRenderThr
     EXPECT_EQ(client.GetActiveRenderDepthSurface(), nullptr);
 }
 
+TEST_F(GfxDeviceClientTest, TheCurrentTargetSizeFallsBackToTheRealRecord)
+{
+    GfxDeviceClient& client = Make(true);
+    EXPECT_EQ(client.GetCurrentTargetWidth(), 0); // no active colour surface
+    struct Case
+    {
+        int32_t clientWidth, clientHeight;
+        bool hasReal;
+        int32_t width, height;
+    };
+    const Case cases[] = {{64, 32, true, 64, 32}, {0, 0, true, 128, 16}, {0, 8, true, 128, 8}, {0, 0, false, 0, 0}};
+    for (const Case& c : cases)
+    {
+        RenderSurface real{};
+        real.width = 128, real.height = 16;
+        GfxClientSurfaceRecord record{};
+        record.desc.width = c.clientWidth, record.desc.height = c.clientHeight;
+        record.realSurface = c.hasReal ? &real : nullptr;
+        RenderTargetSetup setup;
+        setup.color[0] = &record.desc;
+        setup.colorCount = 1;
+        client.SetRenderTargets(setup);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), c.width) << c.clientWidth << " " << c.hasReal;
+        EXPECT_EQ(client.GetCurrentTargetHeight(), c.height) << c.clientHeight << " " << c.hasReal;
+        client.FinishRendering();
+    }
+}
+
 TEST_F(GfxDeviceClientTest, ContentStatesFollowClearsDrawsAndUnbindsWhileStatisticsRun)
 {
     GfxDeviceClient& client = Make(true);

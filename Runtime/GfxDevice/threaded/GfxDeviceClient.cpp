@@ -1073,6 +1073,30 @@ RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) 
     return index >= 0 && index < RenderTargetSetup::kMaxColorSurfaces ? m_ActiveColor[index] : nullptr;
 }
 
+namespace
+{
+// A client record whose size is not known yet answers with its real record's.
+int32_t CurrentTargetSize(RenderSurfaceHandle surface, int32_t RenderSurface::*size)
+{
+    if (surface == nullptr)
+        return 0;
+    if (surface->*size != 0)
+        return surface->*size;
+    const RenderSurface* real = GetRealSurfaceOf(surface);
+    return real != nullptr ? real->*size : 0;
+}
+} // namespace
+
+int32_t GfxDeviceClient::GetCurrentTargetWidth() const
+{
+    return CurrentTargetSize(GetActiveRenderColorSurface(0), &RenderSurface::width);
+}
+
+int32_t GfxDeviceClient::GetCurrentTargetHeight() const
+{
+    return CurrentTargetSize(GetActiveRenderColorSurface(0), &RenderSurface::height);
+}
+
 bool GfxDeviceClient::CreatePlatformSurface(RenderSurfaceHandle surface, int32_t format, bool color)
 {
     if (m_Serialize)

@@ -145,6 +145,8 @@ public:
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
     int32_t GetActiveRenderTargetCount() const override { return m_ActiveCount; }
+    int32_t GetCurrentTargetWidth() const override;
+    int32_t GetCurrentTargetHeight() const override;
     void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     int32_t GetRenderSurfaceRecordSize(bool) const override { return kGfxClientSurfaceRecordSize; }
     RenderSurfaceHandle AllocRenderSurface(bool colorSurface) override;
