@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,38 @@ void RunShaderScenario(GfxDevice& device)
     SetShaders(device, programs, layouts, nullptr);
     // The layouts must outlive the render thread's replay.
     device.FinishRendering();
+}
+
+// A compute program's life with its constant buffers, a compute buffer whose
+// data outgrows the 4 KiB ring, and dispatches.
+void RunComputeScenario(GfxDevice& device)
+{
+    const std::vector<uint8_t> source = Bytes(5000, 6), data = Bytes(3000, 7);
+    ComputeProgramHandle program = device.CreateComputeProgram(source.data(), source.size());
+    ASSERT_NE(program, nullptr);
+    alignas(16) uint8_t layoutStorage[64] = {};
+    ComputeProgramLayout& layout = *reinterpret_cast<ComputeProgramLayout*>(layoutStorage);
+    device.ResolveComputeProgramResources(program, layout, nullptr, nullptr, 1);
+    uint32_t sizes[12];
+    for (uint32_t i = 0; i < 12; ++i)
+        sizes[i] = 16 * (i + 1);
+    ComputeBufferID buffers[12] = {};
+    device.CreateConstantBuffers(12, sizes, buffers);
+    const uint32_t offsets[2] = {0, 64};
+    const int32_t bindPoints[2] = {0, -1};
+    const std::vector<uint8_t> constants = Bytes(128, 3);
+    device.UpdateComputeConstantBuffers(2, buffers, 3, constants.size(), constants.data(), sizes, offsets,
+                                        bindPoints);
+    device.CreateComputeBuffer(4, 100, 12, 2);
+    device.SetComputeBufferData(4, data.data(), data.size());
+    device.DispatchComputeProgram(program, 8, 4, 1);
+    device.DispatchComputeProgramIndirect(program, 4, 16);
+    device.ReleaseComputeProgramData(program);
+    device.DestroyConstantBuffers(10, buffers);
+    device.DestroyConstantBuffers(2, buffers + 10);
+    device.DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(buffers[0], 0u);
 }
 
 // Buffers, declarations, draws and pose buffers through the client's handles.
@@ -313,6 +346,7 @@ void RunScenario(GfxDevice& device)
     device.AsyncResourceUpload(2, 16);
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
     RunShaderScenario(device);
+    RunComputeScenario(device);
     RunBufferScenario(device);
     RunSurfaceScenario(device);
     RunImmediateScenario(device);
@@ -549,6 +583,44 @@ TEST_F(GfxDeviceClientTest, ActiveStagesFollowEachProgramsOwnType)
         EXPECT_TRUE(client.GetRecordingContext().hasShaderStageState);
         client.FinishRendering();
     }
+}
+
+TEST_F(GfxDeviceClientTest, NullComputeCellsAndEmptyConstantBufferListsAreHandledHere)
+{
+    GfxDeviceClient& client = Make(true);
+    ComputeProgramHandle none = nullptr;
+    alignas(16) uint8_t layoutStorage[64] = {};
+    client.ResolveComputeProgramResources(none, *reinterpret_cast<ComputeProgramLayout*>(layoutStorage), nullptr,
+                                          nullptr, 0);
+    client.ReleaseComputeProgramData(none);
+    client.DispatchComputeProgram(none, 1, 1, 1);
+    client.DispatchComputeProgramIndirect(none, 4, 0);
+    client.DestroyComputeProgram(none);
+    ComputeBufferID untouched[1] = {77};
+    client.UpdateComputeConstantBuffers(0, untouched, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    client.DestroyConstantBuffers(0, untouched);
+    EXPECT_EQ(untouched[0], 77u);
+    // Seventeen buffers at once are more than the render thread gathers.
+    ComputeBufferID many[18] = {};
+    {
+        LogCapture log;
+        client.DestroyConstantBuffers(17, many);
+        EXPECT_TRUE(log.Contains("refused"));
+    }
+    // Eighteen are made sixteen at a time; the ids handed out stay distinct.
+    uint32_t sizes[18] = {};
+    client.CreateConstantBuffers(18, sizes, many + 0);
+    ComputeBufferID last = 0;
+    client.CreateConstantBuffers(1, sizes, &last);
+    EXPECT_EQ(std::set<ComputeBufferID>(many, many + 18).size(), 18u);
+    EXPECT_EQ(std::count(many, many + 18, last), 0);
+    client.FinishRendering();
+    const std::vector<std::string> expected = {
+        "DestroyConstantBuffers",
+        "CreateConstantBuffers 100:0 101:0 102:0 103:0 104:0 105:0 106:0 107:0 108:0 109:0 110:0 111:0 112:0 113:0 "
+        "114:0 115:0",
+        "CreateConstantBuffers 116:0 117:0", "CreateConstantBuffers 118:0", "FinishRendering"};
+    EXPECT_EQ(Real().calls, expected);
 }
 
 TEST_F(GfxDeviceClientTest, BufferWritesAreStagedHereAndRangeCheckedOnTheRenderThread)

@@ -458,6 +458,69 @@ public:
     }
     void ClearRandomWriteTargets() override { Add("ClearRandomWriteTargets"); }
     void DestroyComputeBuffer(ComputeBufferID id) override { Add("DestroyComputeBuffer", int(id)); }
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override
+    {
+        Add("SetComputeBufferData " + std::to_string(id) + " " + Hash(data, size));
+    }
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override
+    {
+        Add("CreateComputeBuffer " + Ints({int(id), int(count), int(stride), int(flags)}));
+    }
+    // Programs are never dereferenced: each is a distinct address named by
+    // its creation order.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* source, size_t length) override
+    {
+        Add("CreateComputeProgram " + Hash(source, length));
+        return reinterpret_cast<ComputeProgramHandle>(&m_ComputePrograms[m_ComputeProgramCount++ % 8]);
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        Add("DestroyComputeProgram " + ProgramName(program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeProgramLayout&,
+                                        ComputeConstantBufferInfo* constantBuffers, ComputeResources* resources,
+                                        uint32_t flags) override
+    {
+        Add("ResolveComputeProgramResources " + ProgramName(program) + " " + Pointer(constantBuffers) + " " +
+            Pointer(resources) + " " + std::to_string(flags));
+    }
+    void CreateConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* idsOut) override
+    {
+        std::string text = "CreateConstantBuffers";
+        for (int32_t i = 0; i < count; ++i)
+            idsOut[i] = m_NextConstantBuffer++, text += " " + std::to_string(idsOut[i]) + ":" + std::to_string(sizes[i]);
+        Add(text);
+    }
+    void DestroyConstantBuffers(int32_t count, ComputeBufferID* ids) override
+    {
+        std::string text = "DestroyConstantBuffers";
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + std::to_string(ids[i]), ids[i] = 0;
+        Add(text);
+    }
+    void UpdateComputeConstantBuffers(int32_t count, ComputeBufferID* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindPoints) override
+    {
+        std::string text = "UpdateComputeConstantBuffers " + std::to_string(dirtyMask);
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + Ints({int(buffers[i]), int(sizes[i]), int(offsets[i]), bindPoints[i]});
+        Add(text + Hash(data, size_t(dataSize)));
+    }
+    void ReleaseComputeProgramData(ComputeProgramHandle program) override
+    {
+        Add("ReleaseComputeProgramData " + ProgramName(program));
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override
+    {
+        Add("DispatchComputeProgram " + ProgramName(program) + " " + Ints({int(x), int(y), int(z)}));
+    }
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override
+    {
+        Add("DispatchComputeProgramIndirect " + ProgramName(program) + " " + Ints({int(arguments), int(offset)}));
+    }
     void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertices, int32_t instances) override
     {
         Add("DrawNullGeometry " + Ints({int(topology), vertices, instances}));
@@ -536,8 +599,18 @@ private:
                Ints({int(surface->textureID), surface->width, surface->height, surface->samples, surface->dim,
                      surface->colorSurface});
     }
+    std::string ProgramName(ComputeProgramHandle program) const
+    {
+        const char* at = reinterpret_cast<const char*>(program);
+        const char* first = reinterpret_cast<const char*>(m_ComputePrograms);
+        return at >= first && at < first + sizeof m_ComputePrograms ? "program" + std::to_string((at - first) / 8)
+                                                                    : Pointer(program);
+    }
     std::vector<RenderSurfaceHandle> m_Surfaces;
     std::vector<const void*> m_States;
+    uint64_t m_ComputePrograms[8] = {};
+    int32_t m_ComputeProgramCount = 0;
+    ComputeBufferID m_NextConstantBuffer = 100;
     std::vector<const GfxBuffer*> m_Buffers;
     std::vector<std::vector<uint8_t>> m_Storage;
     std::vector<VertexChannelsDesc> m_Declarations;

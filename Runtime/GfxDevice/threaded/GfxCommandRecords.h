@@ -35,6 +35,16 @@ struct GfxConstantBufferRecord
 };
 static_assert(sizeof(GfxConstantBufferRecord) == 24, "the constant buffer record is 24 bytes");
 
+struct GfxComputeResolveRecord
+{
+    ComputeProgram* program; // the client's cell
+    ComputeProgramLayout* layout;
+    ComputeConstantBufferInfo* constantBuffers;
+    ComputeResources* resources;
+    uint8_t flags, rest[7];
+};
+static_assert(sizeof(GfxComputeResolveRecord) == 40, "the compute resolve record is 40 bytes");
+
 struct GfxBufferUpdateRecord
 {
     GfxBuffer* buffer;

@@ -128,6 +128,10 @@ GfxDeviceClient::~GfxDeviceClient()
     // The worker stops the render thread and destroys the real device.
     delete m_Worker;
     m_Worker = nullptr;
+    // Cells of constant buffers never destroyed; their real buffers went with the device.
+    for (ThreadedConstantBufferCell* cell : m_ConstantBufferCells)
+        if (cell != nullptr)
+            KavelDelete(cell, kMemGfxThread);
     for (GfxClientRecordingContext& context : m_Contexts)
     {
         delete context.stream;

@@ -98,9 +98,10 @@ private:
     void RunRequests(AtomicQueue& queue);
     // The stream's idle hook: serves queued GPU program requests.
     static bool IdleRunRequests(void* worker);
-    // Consumes a gathering command's payload; true, with an error logged,
-    // when its count exceeds what it may gather.
-    bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
+    // Compute programs, compute buffers and constant buffers; false for other ids.
+    bool ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // A payload's 64-bit size and the streamed block after it, kept in scratch.
+    const uint8_t* ReadStreamedBlock(ThreadedStreamBuffer& stream, int64_t& size);
     void Reply() { m_Reply.Signal(); }
 
     std::vector<char> m_Scratch;
