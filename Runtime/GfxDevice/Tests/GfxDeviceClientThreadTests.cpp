@@ -1,6 +1,9 @@
+#include "Runtime/Core/Tests/JobTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -130,6 +133,29 @@ void RunComputeScenario(GfxDevice& device)
     device.DestroyComputeProgram(program);
     EXPECT_EQ(program, nullptr);
     EXPECT_EQ(buffers[0], 0u);
+}
+
+// A dynamic batch of two small meshes.
+void RunBatchScenario(GfxDevice& device)
+{
+    static const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    static const uint16_t indices[3] = {0, 1, 2};
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    ShaderChannelBindings bindings;
+    device.BeginDynamicBatching(bindings, 1, 12, device.GetVertexDeclaration(channels), 6, 6, kPrimitiveTriangles);
+    DynamicBatchMeshInfo mesh;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.channels = channels;
+    mesh.streamStrides[0] = 12;
+    mesh.channelMask = 1;
+    mesh.vertexCount = 3;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    device.DynamicBatchMesh(matrix, mesh, 0, 3, indices, 3, 0);
+    matrix.Get(0, 3) = 5.0f;
+    device.DynamicBatchMesh(matrix, mesh, 0, 3, indices, 3, 1);
+    device.EndDynamicBatching(2);
 }
 
 // Buffers, declarations, draws and pose buffers through the client's handles.
@@ -347,6 +373,7 @@ void RunScenario(GfxDevice& device)
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
     RunShaderScenario(device);
     RunComputeScenario(device);
+    RunBatchScenario(device);
     RunBufferScenario(device);
     RunSurfaceScenario(device);
     RunImmediateScenario(device);
@@ -364,11 +391,12 @@ struct ClientMode
     uint32_t ringSize;
 };
 
-class GfxDeviceClientTest : public ::testing::Test
+template <class Base> class ClientFixture : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         CleanupPropertyNameRegistry();
         InitializePropertyNameRegistry();
         m_SavedSlots = GetGfxDeviceCreationSlots();
@@ -384,6 +412,7 @@ protected:
         GetGfxDeviceCreationSlots() = m_SavedSlots;
         SetGfxThreadingMode(kGfxThreadingModeNone);
         CleanupPropertyNameRegistry();
+        Base::TearDown();
     }
     GfxDeviceClient& Make(bool threaded, uint32_t ringSize = kGfxCommandRingSize, bool startThread = true)
     {
@@ -399,6 +428,10 @@ protected:
     GfxDeviceCreationSlots m_SavedSlots;
     GfxDeviceClient* m_Client = nullptr;
 };
+
+using GfxDeviceClientTest = ClientFixture<::testing::Test>;
+// With the job system running, for geometry jobs.
+using GfxDeviceClientJobTest = ClientFixture<EngineJobSystemTest>;
 
 TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMode)
 {
@@ -441,6 +474,67 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
     EXPECT_EQ(shaders[0].find("SetShaders - p6:"), 0u) << shaders[0];
     EXPECT_NE(shaders[1], shaders[2]);
     EXPECT_NE(shaders[2], shaders[3]);
+}
+
+// Writes its job number into every byte mapped for it.
+void FillJob(void* data)
+{
+    GeometryJobData& output = *static_cast<GeometryJobData*>(data);
+    if (output.vertexData != nullptr)
+        std::memset(output.vertexData, int(output.vertexSize), output.vertexSize);
+    if (output.indexData != nullptr)
+        std::memset(output.indexData, 0x5A, output.indexSize);
+}
+
+TEST_F(GfxDeviceClientJobTest, GeometryJobsFillTheRealBuffersAndEndOnceInEveryMode)
+{
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread on a 4 KiB ring", true, true, 4096}};
+    std::vector<std::string> direct;
+    for (const ClientMode& mode : modes)
+    {
+        RecordingGfxDevice plain;
+        GfxDevice& device = mode.client ? static_cast<GfxDevice&>(Make(mode.threaded, mode.ringSize)) : plain;
+        RecordingGfxDevice& real = mode.client ? Real() : plain;
+        real.calls.clear();
+        VertexBuffer* vertices = device.CreateVertexBuffer();
+        IndexBuffer* indices = device.CreateIndexBuffer();
+        device.UpdateBuffer(vertices, 1, 0, 64, nullptr, 0);
+        device.UpdateBuffer(indices, 1, 0, 16, nullptr, 0);
+        GeometryJobData outputs[2];
+        GeometryJobInstruction jobs[2];
+        HandleAllocator& ids = device.GetGeometryJobTable().GetJobIds();
+        for (int i = 0; i < 2; ++i)
+        {
+            jobs[i].jobId = ids.Allocate();
+            jobs[i].output = &outputs[i];
+            jobs[i].vertexBuffer = vertices;
+            jobs[i].vertexOffset = uint32_t(32 * i);
+            jobs[i].vertexSize = uint32_t(16 + 8 * i);
+        }
+        jobs[1].indexBuffer = indices;
+        jobs[1].indexSize = 16;
+        device.ScheduleGeometryJobs(&FillJob, jobs, 2);
+        device.EndGeometryJob(jobs[0].jobId);
+        device.EndGeometryJob(jobs[0].jobId); // ended already: nothing
+        device.EndGeometryJob(0x7F000000u);   // never handed out: nothing
+        device.EndAllGeometryJobs();
+        EXPECT_FALSE(ids.IsValid(jobs[1].jobId)) << mode.what;
+        device.DeleteBuffer(vertices);
+        device.DeleteBuffer(indices);
+        device.FinishRendering();
+        const std::vector<std::string> calls = real.calls;
+        if (!mode.client)
+            direct = calls;
+        else
+            KavelDelete(m_Client, kMemGfxDevice), m_Client = nullptr;
+        EXPECT_EQ(calls, direct) << mode.what;
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& call) { return call.rfind("EndBufferWrite", 0) == 0; }),
+                  3)
+            << mode.what;
+    }
 }
 
 TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)

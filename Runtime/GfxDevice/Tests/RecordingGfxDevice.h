@@ -6,6 +6,7 @@
 // data as content hashes, surfaces as "bb" (its back buffer) or "other".
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -178,6 +179,24 @@ public:
             text += " " + BufferName(streams[i].buffer) + "/" + std::to_string(streams[i].stride);
         Add(text + " " + Hash(ranges, size_t(rangeCount) * sizeof(DrawRange)));
     }
+    // Batches are logged as asked for; the batching itself is the base's.
+    void BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                              GfxPrimitiveType topology) override
+    {
+        Add("BeginDynamicBatching " + Hash(&channels, sizeof channels) + " decl" +
+            std::to_string(reinterpret_cast<uintptr_t>(declaration)) + " " +
+            Ints({int(channelMask), int(stride), int(vertexCount), int(indexCount), int(topology)}));
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshInfo& mesh, uint32_t firstVertex,
+                          uint32_t vertexCount, const void* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override
+    {
+        Add("DynamicBatchMesh " + Hash(matrix.GetPtr(), 64) + " " + Hash(&mesh.channels, sizeof mesh.channels) + " " +
+            Hash(mesh.vertexData, size_t(mesh.vertexCount) * mesh.streamStrides[0]) + " " +
+            Hash(indices, size_t(indexCount) * 2) + " " + Ints({int(firstVertex), int(vertexCount), int(transformFlags)}));
+    }
+    void EndDynamicBatching(uint32_t transformType) override { Add("EndDynamicBatching", int(transformType)); }
     GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
     {
         Add("CreateGpuSkinPoseBuffer");

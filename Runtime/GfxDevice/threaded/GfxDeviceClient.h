@@ -264,6 +264,16 @@ public:
                                 uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t argumentsOffset) override;
+    void ScheduleGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count) override;
+    void EndGeometryJob(uint32_t jobId) override;
+    void EndAllGeometryJobs() override;
+    void BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                              GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshInfo& mesh, uint32_t firstVertex,
+                          uint32_t vertexCount, const void* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override;
+    void EndDynamicBatching(uint32_t transformType) override;
     // The cell behind a constant-buffer id this client handed out; null for others.
     ThreadedConstantBufferCell* GetConstantBufferCell(ComputeBufferID id) const;
     void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
@@ -152,7 +153,8 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     int32_t id = 0;
     if (!stream.ReadValueType(id))
         return;
-    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream) || ReplayComputeCommand(id, stream))
+    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream) || ReplayComputeCommand(id, stream) ||
+        ReplayJobCommand(id, stream))
     {
         LastGfxCommand.store(id, std::memory_order_relaxed);
         return;

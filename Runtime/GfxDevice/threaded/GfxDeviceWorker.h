@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct GeometryJobInstruction;
+
 class AtomicQueue;
 class GfxThreadableDevice;
 class GpuProgram;
@@ -100,6 +102,8 @@ private:
     static bool IdleRunRequests(void* worker);
     // Compute programs, compute buffers and constant buffers; false for other ids.
     bool ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // Geometry jobs and dynamic batching; false for other ids.
+    bool ReplayJobCommand(int32_t id, ThreadedStreamBuffer& stream);
     // A payload's 64-bit size and the streamed block after it, kept in scratch.
     const uint8_t* ReadStreamedBlock(ThreadedStreamBuffer& stream, int64_t& size);
     void Reply() { m_Reply.Signal(); }
@@ -110,6 +114,7 @@ private:
     std::vector<GfxTextureBinding> m_Bindings;
     std::vector<VertexStreamBinding> m_Streams;
     std::vector<DrawRange> m_Ranges;
+    std::vector<GeometryJobInstruction> m_Jobs;
     Semaphore m_PresentDone;
     Semaphore m_CPUFence;
     Semaphore m_Reply;

@@ -13,6 +13,7 @@
 class GfxDevice;
 class GpuSkinPoseBuffer;
 struct ComputeProgram;
+struct GeometryJobInstruction;
 
 // The fields of a client buffer beside its GfxBuffer base.
 class ThreadedBuffer
@@ -59,6 +60,11 @@ inline GpuSkinPoseBuffer* GetRealPoseBuffer(GpuSkinPoseBuffer* handle)
 {
     return handle != nullptr ? GetThreadedPoseBuffer(handle)->realPoseBuffer : nullptr;
 }
+
+// Schedules geometry jobs on the real device's own table; the records name
+// client buffers, whose real buffers are mapped.
+void ScheduleRealGeometryJobs(GfxDevice& realDevice, void (*function)(void*), const GeometryJobInstruction* jobs,
+                              int32_t count);
 
 // Handed out as a ComputeProgramHandle (label GfxThread): the real program,
 // null until the thread that drives the real device has made it.
