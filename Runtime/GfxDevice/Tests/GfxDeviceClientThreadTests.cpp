@@ -1,7 +1,12 @@
+#include "Runtime/Core/Tests/JobTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -13,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,6 +40,122 @@ std::vector<uint8_t> Bytes(size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(seed + i * 7);
     return bytes;
+}
+
+// A program that claims one program type, as a back end's would.
+class TypedProgram : public GpuProgram
+{
+public:
+    explicit TypedProgram(int32_t type) { m_ProgramType = type; }
+};
+
+// What a caller does on a real device, which binds only prepared values.
+void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
+                const ShaderPropertySheet* const* sheets)
+{
+    GfxThreadableDevice* real = dynamic_cast<GfxThreadableDevice*>(&device);
+    if (real == nullptr)
+        return device.SetShadersMainThread(programs, layouts, sheets);
+    std::vector<uint8_t> values[kShaderTypeCount];
+    const uint8_t* blocks[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        layouts[stage]->PrepareValues(sheets != nullptr ? sheets[0] : nullptr, sheets != nullptr ? sheets[1] : nullptr,
+                                      bytes);
+        values[stage].assign(bytes.begin(), bytes.end());
+        values[stage].resize(std::max<size_t>(bytes.size(), size_t(layouts[stage]->GetPreparedSize())));
+        blocks[stage] = values[stage].data();
+    }
+    real->SetShadersThreadable(programs, layouts, blocks);
+}
+
+// Programs with parameter layouts whose values come from the caller's two
+// sheets: a linked program alone, then a vertex and a fragment program.
+void RunShaderScenario(GfxDevice& device)
+{
+    ShaderPropertySheet material(kMemShader), global(kMemShader);
+    FastPropertyName tint, scale;
+    tint.Init("_Tint");
+    scale.Init("_Scale");
+    material.SetVector(tint, Vector4f(0.5f, 0.25f, 1.0f, 2.0f), 0);
+    global.SetFloat(scale, 0, 3.5f);
+    GpuProgramParameters vertexLayout, fragmentLayout;
+    vertexLayout.AddVectorParam("_Tint", 0, 0, kGpuParamFloat, 4, -1, nullptr);
+    vertexLayout.AddVectorParam("_Scale", 1, 0, kGpuParamFloat, 1, -1, nullptr);
+    vertexLayout.AddVectorParam("_Missing", 2, 3, kGpuParamFloat, 4, -1, nullptr);
+    vertexLayout.Finish();
+    fragmentLayout.AddVectorParam("_Scale", 0, 0, kGpuParamFloat, 1, -1, nullptr);
+    fragmentLayout.Finish();
+    const ShaderPropertySheet* sheets[2] = {&material, &global};
+    TypedProgram linked(6), vertex(kShaderVertex), fragment(kShaderFragment);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &linked};
+    const GpuProgramParameters* layouts[kShaderTypeCount] = {nullptr, &vertexLayout};
+    SetShaders(device, programs, layouts, sheets);
+    programs[1] = &vertex, programs[2] = &fragment, layouts[2] = &fragmentLayout;
+    SetShaders(device, programs, layouts, sheets);
+    material.SetVector(tint, Vector4f(9.0f, 8.0f, 7.0f, 6.0f), 0);
+    SetShaders(device, programs, layouts, sheets);
+    SetShaders(device, programs, layouts, nullptr);
+    // The layouts must outlive the render thread's replay.
+    device.FinishRendering();
+}
+
+// A compute program's life with its constant buffers, a compute buffer whose
+// data outgrows the 4 KiB ring, and dispatches.
+void RunComputeScenario(GfxDevice& device)
+{
+    const std::vector<uint8_t> source = Bytes(5000, 6), data = Bytes(3000, 7);
+    ComputeProgramHandle program = device.CreateComputeProgram(source.data(), source.size());
+    ASSERT_NE(program, nullptr);
+    alignas(16) uint8_t layoutStorage[64] = {};
+    ComputeProgramLayout& layout = *reinterpret_cast<ComputeProgramLayout*>(layoutStorage);
+    device.ResolveComputeProgramResources(program, layout, nullptr, nullptr, 1);
+    uint32_t sizes[12];
+    for (uint32_t i = 0; i < 12; ++i)
+        sizes[i] = 16 * (i + 1);
+    ComputeBufferID buffers[12] = {};
+    device.CreateConstantBuffers(12, sizes, buffers);
+    const uint32_t offsets[2] = {0, 64};
+    const int32_t bindPoints[2] = {0, -1};
+    const std::vector<uint8_t> constants = Bytes(128, 3);
+    device.UpdateComputeConstantBuffers(2, buffers, 3, constants.size(), constants.data(), sizes, offsets,
+                                        bindPoints);
+    device.CreateComputeBuffer(4, 100, 12, 2);
+    device.SetComputeBufferData(4, data.data(), data.size());
+    device.DispatchComputeProgram(program, 8, 4, 1);
+    device.DispatchComputeProgramIndirect(program, 4, 16);
+    device.ReleaseComputeProgramData(program);
+    device.DestroyConstantBuffers(10, buffers);
+    device.DestroyConstantBuffers(2, buffers + 10);
+    device.DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(buffers[0], 0u);
+}
+
+// A dynamic batch of two small meshes.
+void RunBatchScenario(GfxDevice& device)
+{
+    static const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    static const uint16_t indices[3] = {0, 1, 2};
+    VertexChannelsDesc channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    ShaderChannelBindings bindings;
+    device.BeginDynamicBatching(bindings, 1, 12, device.GetVertexDeclaration(channels), 6, 6, kPrimitiveTriangles);
+    DynamicBatchMeshInfo mesh;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.channels = channels;
+    mesh.streamStrides[0] = 12;
+    mesh.channelMask = 1;
+    mesh.vertexCount = 3;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    device.DynamicBatchMesh(matrix, mesh, 0, 3, indices, 3, 0);
+    matrix.Get(0, 3) = 5.0f;
+    device.DynamicBatchMesh(matrix, mesh, 0, 3, indices, 3, 1);
+    device.EndDynamicBatching(2);
 }
 
 // Buffers, declarations, draws and pose buffers through the client's handles.
@@ -248,6 +371,9 @@ void RunScenario(GfxDevice& device)
     device.SetActiveDisplay(1);
     device.AsyncResourceUpload(2, 16);
     device.SyncAsyncResourceUpload(0, GfxDevice::AsyncUploadFence{nullptr, 77}, 16);
+    RunShaderScenario(device);
+    RunComputeScenario(device);
+    RunBatchScenario(device);
     RunBufferScenario(device);
     RunSurfaceScenario(device);
     RunImmediateScenario(device);
@@ -265,11 +391,14 @@ struct ClientMode
     uint32_t ringSize;
 };
 
-class GfxDeviceClientTest : public ::testing::Test
+template <class Base> class ClientFixture : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
+        CleanupPropertyNameRegistry();
+        InitializePropertyNameRegistry();
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
         { return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer); };
@@ -282,6 +411,8 @@ protected:
             KavelDelete(m_Client, kMemGfxDevice);
         GetGfxDeviceCreationSlots() = m_SavedSlots;
         SetGfxThreadingMode(kGfxThreadingModeNone);
+        CleanupPropertyNameRegistry();
+        Base::TearDown();
     }
     GfxDeviceClient& Make(bool threaded, uint32_t ringSize = kGfxCommandRingSize, bool startThread = true)
     {
@@ -297,6 +428,10 @@ protected:
     GfxDeviceCreationSlots m_SavedSlots;
     GfxDeviceClient* m_Client = nullptr;
 };
+
+using GfxDeviceClientTest = ClientFixture<::testing::Test>;
+// With the job system running, for geometry jobs.
+using GfxDeviceClientJobTest = ClientFixture<EngineJobSystemTest>;
 
 TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMode)
 {
@@ -331,6 +466,75 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
                 << mode.what << ", call " << i;
     }
     EXPECT_GT(direct.size(), 70u);
+    // The value blocks took part: each differs with the values it holds.
+    std::vector<std::string> shaders;
+    std::copy_if(direct.begin(), direct.end(), std::back_inserter(shaders),
+                 [](const std::string& call) { return call.rfind("SetShaders", 0) == 0; });
+    ASSERT_EQ(shaders.size(), 4u);
+    EXPECT_EQ(shaders[0].find("SetShaders - p6:"), 0u) << shaders[0];
+    EXPECT_NE(shaders[1], shaders[2]);
+    EXPECT_NE(shaders[2], shaders[3]);
+}
+
+// Writes its job number into every byte mapped for it.
+void FillJob(void* data)
+{
+    GeometryJobData& output = *static_cast<GeometryJobData*>(data);
+    if (output.vertexData != nullptr)
+        std::memset(output.vertexData, int(output.vertexSize), output.vertexSize);
+    if (output.indexData != nullptr)
+        std::memset(output.indexData, 0x5A, output.indexSize);
+}
+
+TEST_F(GfxDeviceClientJobTest, GeometryJobsFillTheRealBuffersAndEndOnceInEveryMode)
+{
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread on a 4 KiB ring", true, true, 4096}};
+    std::vector<std::string> direct;
+    for (const ClientMode& mode : modes)
+    {
+        RecordingGfxDevice plain;
+        GfxDevice& device = mode.client ? static_cast<GfxDevice&>(Make(mode.threaded, mode.ringSize)) : plain;
+        RecordingGfxDevice& real = mode.client ? Real() : plain;
+        real.calls.clear();
+        VertexBuffer* vertices = device.CreateVertexBuffer();
+        IndexBuffer* indices = device.CreateIndexBuffer();
+        device.UpdateBuffer(vertices, 1, 0, 64, nullptr, 0);
+        device.UpdateBuffer(indices, 1, 0, 16, nullptr, 0);
+        GeometryJobData outputs[2];
+        GeometryJobInstruction jobs[2];
+        HandleAllocator& ids = device.GetGeometryJobTable().GetJobIds();
+        for (int i = 0; i < 2; ++i)
+        {
+            jobs[i].jobId = ids.Allocate();
+            jobs[i].output = &outputs[i];
+            jobs[i].vertexBuffer = vertices;
+            jobs[i].vertexOffset = uint32_t(32 * i);
+            jobs[i].vertexSize = uint32_t(16 + 8 * i);
+        }
+        jobs[1].indexBuffer = indices;
+        jobs[1].indexSize = 16;
+        device.ScheduleGeometryJobs(&FillJob, jobs, 2);
+        device.EndGeometryJob(jobs[0].jobId);
+        device.EndGeometryJob(jobs[0].jobId); // ended already: nothing
+        device.EndGeometryJob(0x7F000000u);   // never handed out: nothing
+        device.EndAllGeometryJobs();
+        EXPECT_FALSE(ids.IsValid(jobs[1].jobId)) << mode.what;
+        device.DeleteBuffer(vertices);
+        device.DeleteBuffer(indices);
+        device.FinishRendering();
+        const std::vector<std::string> calls = real.calls;
+        if (!mode.client)
+            direct = calls;
+        else
+            KavelDelete(m_Client, kMemGfxDevice), m_Client = nullptr;
+        EXPECT_EQ(calls, direct) << mode.what;
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& call) { return call.rfind("EndBufferWrite", 0) == 0; }),
+                  3)
+            << mode.what;
+    }
 }
 
 TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
@@ -448,6 +652,69 @@ TEST_F(GfxDeviceClientTest, StateQueriesAreAnsweredOnTheMainThread)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetStereoRenderingMode 0"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyComputeBuffer 0"), 0);
     EXPECT_EQ(Real().Count("CreateBlendState"), 2);
+}
+
+TEST_F(GfxDeviceClientTest, ActiveStagesFollowEachProgramsOwnType)
+{
+    struct Case
+    {
+        int32_t typeAtVertex, typeAtFragment;
+        bool vertex, fragment;
+    };
+    // -1: no program at that stage.
+    const Case cases[] = {{1, 2, true, true},  {6, -1, true, true},  {-1, 6, true, true},
+                          {2, -1, false, false}, {1, -1, true, false}, {-1, -1, false, false}};
+    GfxDeviceClient& client = Make(true);
+    for (const Case& c : cases)
+    {
+        TypedProgram atVertex(c.typeAtVertex), atFragment(c.typeAtFragment);
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, c.typeAtVertex >= 0 ? &atVertex : nullptr,
+                                                  c.typeAtFragment >= 0 ? &atFragment : nullptr};
+        const GpuProgramParameters* layouts[kShaderTypeCount] = {};
+        client.SetShadersMainThread(programs, layouts, nullptr);
+        EXPECT_EQ(client.IsShaderActive(kShaderVertex), c.vertex) << c.typeAtVertex << " " << c.typeAtFragment;
+        EXPECT_EQ(client.IsShaderActive(kShaderFragment), c.fragment) << c.typeAtVertex << " " << c.typeAtFragment;
+        EXPECT_TRUE(client.GetRecordingContext().hasShaderStageState);
+        client.FinishRendering();
+    }
+}
+
+TEST_F(GfxDeviceClientTest, NullComputeCellsAndEmptyConstantBufferListsAreHandledHere)
+{
+    GfxDeviceClient& client = Make(true);
+    ComputeProgramHandle none = nullptr;
+    alignas(16) uint8_t layoutStorage[64] = {};
+    client.ResolveComputeProgramResources(none, *reinterpret_cast<ComputeProgramLayout*>(layoutStorage), nullptr,
+                                          nullptr, 0);
+    client.ReleaseComputeProgramData(none);
+    client.DispatchComputeProgram(none, 1, 1, 1);
+    client.DispatchComputeProgramIndirect(none, 4, 0);
+    client.DestroyComputeProgram(none);
+    ComputeBufferID untouched[1] = {77};
+    client.UpdateComputeConstantBuffers(0, untouched, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    client.DestroyConstantBuffers(0, untouched);
+    EXPECT_EQ(untouched[0], 77u);
+    // Seventeen buffers at once are more than the render thread gathers.
+    ComputeBufferID many[18] = {};
+    {
+        LogCapture log;
+        client.DestroyConstantBuffers(17, many);
+        EXPECT_TRUE(log.Contains("refused"));
+    }
+    // Eighteen are made sixteen at a time; the ids handed out stay distinct.
+    uint32_t sizes[18] = {};
+    client.CreateConstantBuffers(18, sizes, many + 0);
+    ComputeBufferID last = 0;
+    client.CreateConstantBuffers(1, sizes, &last);
+    EXPECT_EQ(std::set<ComputeBufferID>(many, many + 18).size(), 18u);
+    EXPECT_EQ(std::count(many, many + 18, last), 0);
+    client.FinishRendering();
+    const std::vector<std::string> expected = {
+        "DestroyConstantBuffers",
+        "CreateConstantBuffers 100:0 101:0 102:0 103:0 104:0 105:0 106:0 107:0 108:0 109:0 110:0 111:0 112:0 113:0 "
+        "114:0 115:0",
+        "CreateConstantBuffers 116:0 117:0", "CreateConstantBuffers 118:0", "FinishRendering"};
+    EXPECT_EQ(Real().calls, expected);
 }
 
 TEST_F(GfxDeviceClientTest, BufferWritesAreStagedHereAndRangeCheckedOnTheRenderThread)
@@ -649,6 +916,34 @@ TEST_F(GfxDeviceClientTest, RenderTargetsAreTrackedHereAndResolvedOnTheRenderThr
     EXPECT_EQ(client.GetActiveRenderTargetCount(), 0);
     EXPECT_EQ(client.GetActiveRenderColorSurface(0), nullptr);
     EXPECT_EQ(client.GetActiveRenderDepthSurface(), nullptr);
+}
+
+TEST_F(GfxDeviceClientTest, TheCurrentTargetSizeFallsBackToTheRealRecord)
+{
+    GfxDeviceClient& client = Make(true);
+    EXPECT_EQ(client.GetCurrentTargetWidth(), 0); // no active colour surface
+    struct Case
+    {
+        int32_t clientWidth, clientHeight;
+        bool hasReal;
+        int32_t width, height;
+    };
+    const Case cases[] = {{64, 32, true, 64, 32}, {0, 0, true, 128, 16}, {0, 8, true, 128, 8}, {0, 0, false, 0, 0}};
+    for (const Case& c : cases)
+    {
+        RenderSurface real{};
+        real.width = 128, real.height = 16;
+        GfxClientSurfaceRecord record{};
+        record.desc.width = c.clientWidth, record.desc.height = c.clientHeight;
+        record.realSurface = c.hasReal ? &real : nullptr;
+        RenderTargetSetup setup;
+        setup.color[0] = &record.desc;
+        setup.colorCount = 1;
+        client.SetRenderTargets(setup);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), c.width) << c.clientWidth << " " << c.hasReal;
+        EXPECT_EQ(client.GetCurrentTargetHeight(), c.height) << c.clientHeight << " " << c.hasReal;
+        client.FinishRendering();
+    }
 }
 
 TEST_F(GfxDeviceClientTest, ContentStatesFollowClearsDrawsAndUnbindsWhileStatisticsRun)

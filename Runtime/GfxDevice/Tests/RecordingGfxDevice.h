@@ -6,6 +6,7 @@
 // data as content hashes, surfaces as "bb" (its back buffer) or "other".
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -19,6 +20,7 @@ class RecordingGfxDevice : public FakeThreadableDevice
 public:
     explicit RecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x) : FakeThreadableDevice(renderer)
     {
+        m_PreparesProgramParameters = true;
         // Back buffers of its own, so that targets falling back to them show.
         for (bool color : {true, false})
         {
@@ -112,12 +114,17 @@ public:
             Add("CreateGpuProgram " + std::to_string(type) + " " + Hash(source, length));
         return nullptr;
     }
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*,
-                              const uint8_t* const*) override
+    // Programs by type; each block as far as its layout prepares.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* blocks) override
     {
         std::string text = "SetShaders";
         for (int i = 0; i < kShaderTypeCount; ++i)
-            text += programs[i] != nullptr ? " p" : " -";
+        {
+            text += programs[i] != nullptr ? " p" + std::to_string(programs[i]->GetProgramType()) : " -";
+            if (blocks[i] != nullptr && parameters[i] != nullptr)
+                text += ":" + Hash(blocks[i], size_t(parameters[i]->GetPreparedSize()));
+        }
         Add(text);
     }
     void DestroySubProgram(Shadeform::SubProgram* p) override { Add("DestroySubProgram " + Pointer(p)); }
@@ -172,6 +179,24 @@ public:
             text += " " + BufferName(streams[i].buffer) + "/" + std::to_string(streams[i].stride);
         Add(text + " " + Hash(ranges, size_t(rangeCount) * sizeof(DrawRange)));
     }
+    // Batches are logged as asked for; the batching itself is the base's.
+    void BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                              GfxPrimitiveType topology) override
+    {
+        Add("BeginDynamicBatching " + Hash(&channels, sizeof channels) + " decl" +
+            std::to_string(reinterpret_cast<uintptr_t>(declaration)) + " " +
+            Ints({int(channelMask), int(stride), int(vertexCount), int(indexCount), int(topology)}));
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshInfo& mesh, uint32_t firstVertex,
+                          uint32_t vertexCount, const void* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override
+    {
+        Add("DynamicBatchMesh " + Hash(matrix.GetPtr(), 64) + " " + Hash(&mesh.channels, sizeof mesh.channels) + " " +
+            Hash(mesh.vertexData, size_t(mesh.vertexCount) * mesh.streamStrides[0]) + " " +
+            Hash(indices, size_t(indexCount) * 2) + " " + Ints({int(firstVertex), int(vertexCount), int(transformFlags)}));
+    }
+    void EndDynamicBatching(uint32_t transformType) override { Add("EndDynamicBatching", int(transformType)); }
     GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override
     {
         Add("CreateGpuSkinPoseBuffer");
@@ -452,6 +477,69 @@ public:
     }
     void ClearRandomWriteTargets() override { Add("ClearRandomWriteTargets"); }
     void DestroyComputeBuffer(ComputeBufferID id) override { Add("DestroyComputeBuffer", int(id)); }
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override
+    {
+        Add("SetComputeBufferData " + std::to_string(id) + " " + Hash(data, size));
+    }
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override
+    {
+        Add("CreateComputeBuffer " + Ints({int(id), int(count), int(stride), int(flags)}));
+    }
+    // Programs are never dereferenced: each is a distinct address named by
+    // its creation order.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* source, size_t length) override
+    {
+        Add("CreateComputeProgram " + Hash(source, length));
+        return reinterpret_cast<ComputeProgramHandle>(&m_ComputePrograms[m_ComputeProgramCount++ % 8]);
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        Add("DestroyComputeProgram " + ProgramName(program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeProgramLayout&,
+                                        ComputeConstantBufferInfo* constantBuffers, ComputeResources* resources,
+                                        uint32_t flags) override
+    {
+        Add("ResolveComputeProgramResources " + ProgramName(program) + " " + Pointer(constantBuffers) + " " +
+            Pointer(resources) + " " + std::to_string(flags));
+    }
+    void CreateConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* idsOut) override
+    {
+        std::string text = "CreateConstantBuffers";
+        for (int32_t i = 0; i < count; ++i)
+            idsOut[i] = m_NextConstantBuffer++, text += " " + std::to_string(idsOut[i]) + ":" + std::to_string(sizes[i]);
+        Add(text);
+    }
+    void DestroyConstantBuffers(int32_t count, ComputeBufferID* ids) override
+    {
+        std::string text = "DestroyConstantBuffers";
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + std::to_string(ids[i]), ids[i] = 0;
+        Add(text);
+    }
+    void UpdateComputeConstantBuffers(int32_t count, ComputeBufferID* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindPoints) override
+    {
+        std::string text = "UpdateComputeConstantBuffers " + std::to_string(dirtyMask);
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + Ints({int(buffers[i]), int(sizes[i]), int(offsets[i]), bindPoints[i]});
+        Add(text + Hash(data, size_t(dataSize)));
+    }
+    void ReleaseComputeProgramData(ComputeProgramHandle program) override
+    {
+        Add("ReleaseComputeProgramData " + ProgramName(program));
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override
+    {
+        Add("DispatchComputeProgram " + ProgramName(program) + " " + Ints({int(x), int(y), int(z)}));
+    }
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override
+    {
+        Add("DispatchComputeProgramIndirect " + ProgramName(program) + " " + Ints({int(arguments), int(offset)}));
+    }
     void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertices, int32_t instances) override
     {
         Add("DrawNullGeometry " + Ints({int(topology), vertices, instances}));
@@ -530,8 +618,18 @@ private:
                Ints({int(surface->textureID), surface->width, surface->height, surface->samples, surface->dim,
                      surface->colorSurface});
     }
+    std::string ProgramName(ComputeProgramHandle program) const
+    {
+        const char* at = reinterpret_cast<const char*>(program);
+        const char* first = reinterpret_cast<const char*>(m_ComputePrograms);
+        return at >= first && at < first + sizeof m_ComputePrograms ? "program" + std::to_string((at - first) / 8)
+                                                                    : Pointer(program);
+    }
     std::vector<RenderSurfaceHandle> m_Surfaces;
     std::vector<const void*> m_States;
+    uint64_t m_ComputePrograms[8] = {};
+    int32_t m_ComputeProgramCount = 0;
+    ComputeBufferID m_NextConstantBuffer = 100;
     std::vector<const GfxBuffer*> m_Buffers;
     std::vector<std::vector<uint8_t>> m_Storage;
     std::vector<VertexChannelsDesc> m_Declarations;

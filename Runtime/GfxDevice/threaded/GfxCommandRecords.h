@@ -3,7 +3,10 @@
 // The fixed records of command payloads that the client writes and the
 // worker reads, one definition for both sides. Sizes are the table's.
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <cstddef>
 
 #include <cstdint>
 
@@ -34,6 +37,37 @@ struct GfxConstantBufferRecord
     uint8_t hasData, rest[7];
 };
 static_assert(sizeof(GfxConstantBufferRecord) == 24, "the constant buffer record is 24 bytes");
+
+struct GfxComputeResolveRecord
+{
+    ComputeProgram* program; // the client's cell
+    ComputeProgramLayout* layout;
+    ComputeConstantBufferInfo* constantBuffers;
+    ComputeResources* resources;
+    uint8_t flags, rest[7];
+};
+static_assert(sizeof(GfxComputeResolveRecord) == 40, "the compute resolve record is 40 bytes");
+
+struct GfxDynamicBatchRecord
+{
+    ShaderChannelBindings channels;
+    uint32_t channelMask, stride, padding0;
+    VertexDeclaration* declaration; // the client's wrapper
+    int64_t vertexCount, indexCount;
+    int32_t topology, padding1;
+};
+static_assert(sizeof(GfxDynamicBatchRecord) == 80, "the dynamic batch record is 80 bytes");
+static_assert(offsetof(GfxDynamicBatchRecord, declaration) == 48, "the declaration follows at byte 48");
+
+struct GfxDynamicBatchMeshRecord
+{
+    float matrix[16];
+    DynamicBatchMeshInfo mesh;
+    uint32_t firstVertex, vertexCount;
+    const void* indices;
+    uint32_t indexCount, transformFlags;
+};
+static_assert(sizeof(GfxDynamicBatchMeshRecord) == 184, "the batched mesh record is 184 bytes");
 
 struct GfxBufferUpdateRecord
 {

@@ -252,17 +252,6 @@ bool VisitGfxCommandPayload(int32_t id, GfxItemVisitor& visitor)
     return walker.Run(info->schema);
 }
 
-bool GfxCommandWriter::WriteRecord(const void* record, uint32_t size, uint32_t alignment)
-{
-    if (size == 0)
-        return true;
-    void* at = Reserve(size, alignment);
-    if (at == nullptr)
-        return false;
-    std::memcpy(at, record, size);
-    return true;
-}
-
 bool GfxCommandWriter::WriteData(const void* bytes, uint32_t size, bool byPointer)
 {
     bool ok;

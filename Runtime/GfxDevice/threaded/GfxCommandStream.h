@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Streamed blocks travel in chunks of this size, each followed by the marker.
@@ -53,7 +54,17 @@ public:
     bool WriteI64(int64_t value) { return m_Stream->WriteValueType(value); }
     bool WritePtr(const void* value) { return m_Stream->WriteValueType(value); }
     bool WriteMat(const float* matrix) { return WriteRecord(matrix, 64, 4); }
-    bool WriteRecord(const void* record, uint32_t size, uint32_t alignment);
+    // Inline so that a record of known size is copied without a call.
+    bool WriteRecord(const void* record, uint32_t size, uint32_t alignment)
+    {
+        if (size == 0)
+            return true;
+        void* at = Reserve(size, alignment);
+        if (at == nullptr)
+            return false;
+        std::memcpy(at, record, size);
+        return true;
+    }
     bool WriteBlob(const void* bytes, uint32_t size) { return WriteRecord(bytes, size, 4); }
     // A data block: by pointer, streamed (above half the ring, not while
     // recording a list) or inline after a publish; publishes afterwards.

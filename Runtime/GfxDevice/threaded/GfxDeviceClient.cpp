@@ -5,6 +5,8 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -36,6 +38,27 @@ RenderSurfaceHandle NewBackBufferRecord(bool color)
 }
 
 // A record of plain fields, written as one item.
+// The program type of a linked GLSL program, which covers two stages.
+constexpr int32_t kGpuProgramKindLinkedGLSL = 6;
+
+// A stage's value block takes the layout's prepared size, rounded up to whole
+// words; both the stream and the direct path use it, so the back end sees the
+// same bytes either way.
+uint32_t PreparedBlockSize(const GpuProgramParameters* layout)
+{
+    return layout != nullptr ? (uint32_t(layout->GetPreparedSize()) + 3u) & ~3u : 0u;
+}
+
+// The size is an upper bound, so whatever the layout leaves unwritten is zeroed.
+void PrepareBlock(const GpuProgramParameters& layout, const ShaderPropertySheet* properties,
+                  const ShaderPropertySheet* fallback, uint8_t* block, size_t size, int64_t patchBase = 0,
+                  DisplayListPatchLists* patches = nullptr, bool* needsPatching = nullptr)
+{
+    const uint8_t* end = layout.PrepareValues(properties, fallback, block, patchBase, patches, needsPatching);
+    if (end < block + size)
+        std::memset(block + (end - block), 0, size_t(block + size - end));
+}
+
 template <class T> void WriteRecord(GfxCommandWriter& writer, const T& record, uint32_t alignment = 4)
 {
     writer.WriteRecord(&record, sizeof(T), alignment);
@@ -105,6 +128,10 @@ GfxDeviceClient::~GfxDeviceClient()
     // The worker stops the render thread and destroys the real device.
     delete m_Worker;
     m_Worker = nullptr;
+    // Cells of constant buffers never destroyed; their real buffers went with the device.
+    for (ThreadedConstantBufferCell* cell : m_ConstantBufferCells)
+        if (cell != nullptr)
+            KavelDelete(cell, kMemGfxThread);
     for (GfxClientRecordingContext& context : m_Contexts)
     {
         delete context.stream;
@@ -556,13 +583,35 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
 {
     GfxClientRecordingContext& context = *m_CurrentContext;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        context.shaderStageActive[stage] = programs[stage] != nullptr;
+        context.shaderStageActive[stage] = false;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const int32_t own = programs[stage]->GetProgramType();
+        if (own == stage)
+            context.shaderStageActive[stage] = true;
+        // One linked GLSL program serves the vertex and fragment stages.
+        if (own == kGpuProgramKindLinkedGLSL)
+            context.shaderStageActive[kShaderVertex] = context.shaderStageActive[kShaderFragment] = true;
+    }
     context.hasShaderStageState = true;
+    const ShaderPropertySheet* properties = propertySheets != nullptr ? propertySheets[0] : nullptr;
+    const ShaderPropertySheet* fallback = propertySheets != nullptr ? propertySheets[1] : nullptr;
     if (!m_Serialize)
     {
         if (!m_RealDevice->PreparesProgramParameters())
             return m_RealDevice->SetShadersMainThread(programs, parameters, propertySheets);
+        dynamic_array<uint8_t> values[kShaderTypeCount];
         const uint8_t* blocks[kShaderTypeCount] = {};
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            if (programs[stage] == nullptr || parameters[stage] == nullptr)
+                continue;
+            values[stage].resize_uninitialized(PreparedBlockSize(parameters[stage]));
+            PrepareBlock(*parameters[stage], properties, fallback, values[stage].data(), values[stage].size());
+            blocks[stage] = values[stage].data();
+        }
         return m_RealDevice->SetShadersThreadable(programs, parameters, blocks);
     }
     struct
@@ -575,10 +624,26 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_SetShadersMainThread);
     WriteRecord(writer, table, 8);
-    // The prepared values join when the parameter layouts can prepare them.
+    const bool recording = m_RecordingDepth > 0;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        if (programs[stage] != nullptr)
-            writer.WriteI32(0);
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const uint32_t size = PreparedBlockSize(parameters[stage]);
+        writer.WriteI32(int32_t(size));
+        if (size == 0)
+            continue;
+        // Prepared straight into the stream.
+        uint8_t* block = static_cast<uint8_t*>(writer.Reserve(size, 4));
+        if (block == nullptr)
+            continue;
+        const int64_t offset = recording ? int64_t(m_CurrentStream->GetWritePosition()) - int64_t(size) : 0;
+        bool needsPatching = false;
+        PrepareBlock(*parameters[stage], properties, fallback, block, size, offset,
+                     recording ? &context.patches : nullptr, recording ? &needsPatching : nullptr);
+        if (needsPatching)
+            MarkRecordingFailed();
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
@@ -1010,6 +1075,30 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) const
 {
     return index >= 0 && index < RenderTargetSetup::kMaxColorSurfaces ? m_ActiveColor[index] : nullptr;
+}
+
+namespace
+{
+// A client record whose size is not known yet answers with its real record's.
+int32_t CurrentTargetSize(RenderSurfaceHandle surface, int32_t RenderSurface::*size)
+{
+    if (surface == nullptr)
+        return 0;
+    if (surface->*size != 0)
+        return surface->*size;
+    const RenderSurface* real = GetRealSurfaceOf(surface);
+    return real != nullptr ? real->*size : 0;
+}
+} // namespace
+
+int32_t GfxDeviceClient::GetCurrentTargetWidth() const
+{
+    return CurrentTargetSize(GetActiveRenderColorSurface(0), &RenderSurface::width);
+}
+
+int32_t GfxDeviceClient::GetCurrentTargetHeight() const
+{
+    return CurrentTargetSize(GetActiveRenderColorSurface(0), &RenderSurface::height);
 }
 
 bool GfxDeviceClient::CreatePlatformSurface(RenderSurfaceHandle surface, int32_t format, bool color)

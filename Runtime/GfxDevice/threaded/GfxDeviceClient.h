@@ -18,6 +18,8 @@ class GfxDeviceWorker;
 class ThreadedVertexDeclarationCache;
 class GfxCommandWriter;
 class ThreadedStreamBuffer;
+struct DisplayListPatchLists;
+struct ThreadedConstantBufferCell;
 
 // What a test may change about a client; the engine uses the defaults.
 struct GfxDeviceClientOptions
@@ -136,6 +138,8 @@ public:
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
     int32_t GetActiveRenderTargetCount() const override { return m_ActiveCount; }
+    int32_t GetCurrentTargetWidth() const override;
+    int32_t GetCurrentTargetHeight() const override;
     void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     int32_t GetRenderSurfaceRecordSize(bool) const override { return kGfxClientSurfaceRecordSize; }
     RenderSurfaceHandle AllocRenderSurface(bool colorSurface) override;
@@ -235,6 +239,35 @@ public:
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() const override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* source, size_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeProgramLayout& layout,
+                                        ComputeConstantBufferInfo* constantBuffers, ComputeResources* resources,
+                                        uint32_t flags) override;
+    void CreateConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* idsOut) override;
+    void DestroyConstantBuffers(int32_t count, ComputeBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int32_t count, ComputeBufferID* constantBuffers, uint32_t dirtyMask,
+                                      uint64_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindPoints) override;
+    void ReleaseComputeProgramData(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY,
+                                uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t argumentsOffset) override;
+    void ScheduleGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count) override;
+    void EndGeometryJob(uint32_t jobId) override;
+    void EndAllGeometryJobs() override;
+    void BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                              GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshInfo& mesh, uint32_t firstVertex,
+                          uint32_t vertexCount, const void* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override;
+    void EndDynamicBatching(uint32_t transformType) override;
+    // The cell behind a constant-buffer id this client handed out; null for others.
+    ThreadedConstantBufferCell* GetConstantBufferCell(ComputeBufferID id) const;
     void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
                                   uint32_t argumentsOffset) override;
@@ -288,6 +321,10 @@ private:
     GfxClientRecordingContext m_Contexts[2];
     GfxClientRecordingContext* m_CurrentContext = &m_Contexts[0];
     ThreadedVertexDeclarationCache* m_DeclarationCache = nullptr;
+    // Constant buffers by the id handed out, less one: the interface names
+    // them by 32-bit ids, the stream by their cells. Freed ids are reused.
+    std::vector<ThreadedConstantBufferCell*> m_ConstantBufferCells;
+    std::vector<ComputeBufferID> m_FreeConstantBufferIds;
     // The real streams of a forwarded draw, kept to spare an allocation per draw.
     std::vector<VertexStreamBinding> m_RealStreams;
 

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
@@ -155,7 +156,8 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     int32_t id = 0;
     if (!stream.ReadValueType(id))
         return;
-    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream))
+    if (ReplayPlainCommand(id, stream) || ReplayResourceCommand(id, stream) || ReplayComputeCommand(id, stream) ||
+        ReplayJobCommand(id, stream))
     {
         LastGfxCommand.store(id, std::memory_order_relaxed);
         return;
@@ -241,12 +243,6 @@ void GfxDeviceWorker::ExecuteGfxCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_RunAsyncRequests:
         stream.ReadReleaseData();
         RunAsyncRequests();
-        break;
-    case kGfxCmd_CreateConstantBuffers:
-    case kGfxCmd_DestroyConstantBuffers:
-    case kGfxCmd_UpdateComputeConstantBuffers:
-        if (!RefuseOversizedGather(id, stream))
-            LogWorkerError(FormatString("Gfx command not replayed: %d", id), __LINE__);
         break;
     default:
     {
@@ -1193,32 +1189,6 @@ void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& out)
 {
     Mutex::AutoLock lock(m_StatsLock);
     out = m_FrameStats;
-}
-
-bool GfxDeviceWorker::RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream)
-{
-    // Takes the entry count as the walk passes it.
-    class CountingVisitor : public GfxSkippingVisitor
-    {
-    public:
-        using GfxSkippingVisitor::GfxSkippingVisitor;
-        void Steer(char variable, void* field, uint32_t width) override
-        {
-            if (variable == 'n' && width == 4)
-                std::memcpy(&count, field, 4);
-        }
-        int32_t count = 0;
-    };
-    GfxCommandReader reader(stream, m_Depth > 0);
-    CountingVisitor visitor(reader);
-    VisitGfxCommandPayload(id, visitor);
-    if (visitor.count <= kMaxGatheredEntries)
-        return false;
-    // Gathered into fixed arrays, more entries would overrun them.
-    LogWorkerError(FormatString("Gfx command %d refused: %d entries, at most %d are allowed", id, visitor.count,
-                                kMaxGatheredEntries),
-                   __LINE__);
-    return true;
 }
 
 // --- Display lists ---

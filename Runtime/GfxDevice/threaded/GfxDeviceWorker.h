@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct GeometryJobInstruction;
+
 class AtomicQueue;
 class GfxThreadableDevice;
 class GpuProgram;
@@ -103,9 +105,12 @@ private:
     void RunRequests(AtomicQueue& queue);
     // The stream's idle hook: serves queued GPU program requests.
     static bool IdleRunRequests(void* worker);
-    // Consumes a gathering command's payload; true, with an error logged,
-    // when its count exceeds what it may gather.
-    bool RefuseOversizedGather(int32_t id, ThreadedStreamBuffer& stream);
+    // Compute programs, compute buffers and constant buffers; false for other ids.
+    bool ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // Geometry jobs and dynamic batching; false for other ids.
+    bool ReplayJobCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // A payload's 64-bit size and the streamed block after it, kept in scratch.
+    const uint8_t* ReadStreamedBlock(ThreadedStreamBuffer& stream, int64_t& size);
     void Reply() { m_Reply.Signal(); }
     // Reads a display-list call (the list and its values) and replays the list.
     void ReplayDisplayListCall(ThreadedStreamBuffer& stream);
@@ -119,6 +124,7 @@ private:
     std::vector<GfxTextureBinding> m_Bindings;
     std::vector<VertexStreamBinding> m_Streams;
     std::vector<DrawRange> m_Ranges;
+    std::vector<GeometryJobInstruction> m_Jobs;
     Semaphore m_PresentDone;
     Semaphore m_CPUFence;
     Semaphore m_Reply;

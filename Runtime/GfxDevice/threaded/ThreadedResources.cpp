@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -106,4 +107,17 @@ void ReleaseThreadedVertexDeclarationCache()
 ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache()
 {
     return g_DeclarationCache.load(std::memory_order_acquire);
+}
+
+void ScheduleRealGeometryJobs(GfxDevice& realDevice, void (*function)(void*), const GeometryJobInstruction* jobs,
+                              int32_t count)
+{
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(jobs, jobs + count);
+    for (GeometryJobInstruction& job : real)
+    {
+        job.vertexBuffer = GetRealBuffer(job.vertexBuffer);
+        job.indexBuffer = GetRealBuffer(job.indexBuffer);
+    }
+    realDevice.GetGeometryJobTable().Schedule(realDevice, function, real.data(), count);
 }

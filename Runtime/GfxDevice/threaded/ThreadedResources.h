@@ -12,6 +12,8 @@
 
 class GfxDevice;
 class GpuSkinPoseBuffer;
+struct ComputeProgram;
+struct GeometryJobInstruction;
 
 // The fields of a client buffer beside its GfxBuffer base.
 class ThreadedBuffer
@@ -58,6 +60,30 @@ inline GpuSkinPoseBuffer* GetRealPoseBuffer(GpuSkinPoseBuffer* handle)
 {
     return handle != nullptr ? GetThreadedPoseBuffer(handle)->realPoseBuffer : nullptr;
 }
+
+// Schedules geometry jobs on the real device's own table; the records name
+// client buffers, whose real buffers are mapped.
+void ScheduleRealGeometryJobs(GfxDevice& realDevice, void (*function)(void*), const GeometryJobInstruction* jobs,
+                              int32_t count);
+
+// Handed out as a ComputeProgramHandle (label GfxThread): the real program,
+// null until the thread that drives the real device has made it.
+struct ThreadedComputeProgramCell
+{
+    ComputeProgram* realProgram = nullptr;
+};
+inline ThreadedComputeProgramCell* GetComputeProgramCell(ComputeProgram* handle)
+{
+    return reinterpret_cast<ThreadedComputeProgramCell*>(handle);
+}
+
+// One constant buffer of the client (label GfxThread): the real buffer, 0
+// until made, and the size asked for.
+struct alignas(16) ThreadedConstantBufferCell
+{
+    ComputeBufferID realBuffer = 0;
+    uint32_t size = 0;
+};
 
 // Handed out as a VertexDeclaration; made only by the shared cache.
 struct ThreadedVertexDeclaration
