@@ -1,0 +1,367 @@
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture/SharedTextureData.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Records the uploads with their arguments, names, deletions and releases.
+class UploadRecordingDevice : public FakeThreadableDevice
+{
+public:
+    struct Upload
+    {
+        TextureID texture;
+        int32_t width, height, format, mipCount;
+        uint32_t flags;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Upload> uploads;
+    std::vector<TextureID> deleted;
+    std::vector<std::string> names;
+    int releases = 0;
+
+    void UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t size, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t, int32_t) override
+    {
+        uploads.push_back({texture, width, height, format, mipCount, flags, std::vector<uint8_t>(data, data + size)});
+    }
+    void DeleteTexture(TextureID texture) override { deleted.push_back(texture); }
+    void SetTextureName(TextureID, const char* name) override { names.emplace_back(name); }
+    void ReleaseSharedTextureData(const ThreadSharedObject* data) override
+    {
+        ++releases;
+        FakeThreadableDevice::ReleaseSharedTextureData(data);
+    }
+};
+
+class Texture2DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        Object::RegisterAllClasses();
+        Object::InitializeAllClasses();
+        SetGfxDevice(&device);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedNpot = caps.npotLevel;
+        savedMaxSize = caps.maxTextureSize;
+        savedCompressedPot = caps.compressedNeedsPowerOfTwo;
+        caps.maxTextureSize = 4096;
+        caps.compressedNeedsPowerOfTwo = false;
+        Texture::SetMasterTextureLimit(0, false);
+    }
+    void TearDown() override
+    {
+        for (Object* object : made)
+            DestroySingleObject(object);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotLevel = savedNpot;
+        caps.maxTextureSize = savedMaxSize;
+        caps.compressedNeedsPowerOfTwo = savedCompressedPot;
+        SetGfxDevice(nullptr);
+        Object::CleanupAllClasses();
+    }
+    Texture2D& Make()
+    {
+        auto* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+        made.push_back(texture);
+        return *texture;
+    }
+
+    RuntimeForTest runtime;
+    UploadRecordingDevice device;
+    int32_t savedNpot = 0, savedMaxSize = 0;
+    bool savedCompressedPot = false;
+    std::vector<Object*> made;
+};
+} // namespace
+
+TEST_F(Texture2DTest, InitTextureChecksSizeFormatAndOverflow)
+{
+    struct Case
+    {
+        int32_t width, height;
+        TextureFormat format;
+        int32_t options;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {16385, 1, kTexFormatRGBA32, 0, false, "Texture has out of range width / height"},
+        {1, -4, kTexFormatRGBA32, 0, false, "Texture has out of range width / height"},
+        {16, 16, static_cast<TextureFormat>(25), 0, false, "TextureFormat is invalid!"},
+        {16, 16, kTexFormatNone, 0, false, "TextureFormat is invalid!"},
+        // 16384 x 16384 floats with their chain need more than 4 GiB: refused without a message.
+        {16384, 16384, kTexFormatRGBAFloat, kTexture2DMipMaps | kTexture2DNoZeroFill, false, nullptr},
+        {16384, 16384, kTexFormatRGBA32, kTexture2DNoZeroFill, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format " + std::to_string(c.format));
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatAlpha8, 0, 1, -1, 0));
+        LogCapture log;
+        EXPECT_EQ(texture.InitTexture(c.width, c.height, c.format, c.options, 1, -1, 0), c.ok);
+        if (c.error != nullptr)
+            EXPECT_TRUE(log.Contains(c.error));
+        else
+            EXPECT_TRUE(log.lines().empty());
+        if (!c.ok)
+        {
+            // The texture is left as it was.
+            EXPECT_EQ(texture.GetDataWidth(), 8);
+            EXPECT_EQ(texture.GetTextureFormat(), kTexFormatAlpha8);
+            ASSERT_NE(texture.GetTextureData(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(texture.GetTextureData()->GetImagesByteSize(), size_t(16384) * 16384 * 4);
+        }
+        made.pop_back();
+        DestroySingleObject(&texture);
+    }
+}
+
+TEST_F(Texture2DTest, MipCountAndGpuSizeFollowTheDevice)
+{
+    struct Case
+    {
+        int32_t npotLevel, width, height, options, mipCount;
+        int32_t gpuWidth, gpuHeight, mips;
+        uint32_t imageSize;
+    };
+    const Case cases[] = {
+        // The full chain of the GPU size, the bytes of the data size's chain.
+        {0, 100, 50, kTexture2DMipMaps, -1, 128, 64, 8, CalculateImageSizeWithMips(100, 50, kTexFormatRGBA32)},
+        {2, 100, 50, kTexture2DMipMaps, -1, 100, 50, 7, CalculateImageSizeWithMips(100, 50, kTexFormatRGBA32)},
+        {1, 100, 50, 0, -1, 100, 50, 1, 100 * 50 * 4},
+        // An explicit count above the chain falls back to one level.
+        {2, 16, 16, kTexture2DMipMaps, 6, 16, 16, 1, CalculateImageSizeWithMips(16, 16, kTexFormatRGBA32)},
+        {2, 16, 16, kTexture2DMipMaps, 3, 16, 16, 3, CalculateImageSizeWithMips(16, 16, kTexFormatRGBA32)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " npot " +
+                     std::to_string(c.npotLevel) + " mips " + std::to_string(c.mipCount));
+        GetGraphicsCaps().npotLevel = c.npotLevel;
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(c.width, c.height, kTexFormatRGBA32, c.options, 1, c.mipCount, 0));
+        EXPECT_EQ(texture.GetGpuWidth(), c.gpuWidth);
+        EXPECT_EQ(texture.GetGpuHeight(), c.gpuHeight);
+        EXPECT_EQ(texture.GetMipmapCount(), c.mips);
+        EXPECT_EQ(texture.GetTextureData()->GetMipCount(), c.mips);
+        EXPECT_EQ(uint32_t(texture.GetTextureData()->GetImageSize()), c.imageSize);
+        EXPECT_FLOAT_EQ(texture.GetTexelSizeX(), 1.0f / float(c.gpuWidth));
+        EXPECT_EQ(texture.GetDimension(), kTexDim2D);
+    }
+}
+
+TEST_F(Texture2DTest, UploadPlansScaleOrPadToTheGpuSize)
+{
+    struct Expected
+    {
+        bool toOriginalSizeId;
+        int32_t width, height, format, mipCount;
+        uint32_t flags;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t npotLevel, usage, size;
+        TextureFormat format;
+        int32_t options;
+        std::vector<Expected> uploads;
+    };
+    const Case cases[] = {
+        {"npot 1 as is", 1, 0, 100, kTexFormatRGBA32, 0, {{false, 100, 100, kTexFormatRGBA32, 1, 19}}},
+        {"npot 0 scaled with a copy",
+         0,
+         0,
+         100,
+         kTexFormatRGBA32,
+         0,
+         {{false, 128, 128, kTexFormatRGBA32, 1, 19}, {true, 128, 128, kTexFormatRGBA32, 1, 3}}},
+        {"npot 0 padded", 0, kTexUsagePadded, 100, kTexFormatRGBA32, 0, {{false, 128, 128, kTexFormatRGBA32, 1, 19}}},
+        {"etc scaled to rgba32 with an etc copy",
+         0,
+         0,
+         30,
+         kTexFormatETC_RGB4,
+         kTexture2DMipMaps | kTexture2DDeviceFlag,
+         {{false, 32, 32, kTexFormatRGBA32, 6, 23}, {true, 32, 32, kTexFormatETC_RGB4, 6, 7}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCaps().npotLevel = c.npotLevel;
+        device.uploads.clear();
+        Texture2D& texture = Make();
+        texture.SetName("plan");
+        ASSERT_TRUE(texture.InitTexture(c.size, c.size, c.format, c.options, 1, -1, 0));
+        texture.SetUsageMode(c.usage);
+        texture.UploadTexture(false);
+        ASSERT_EQ(device.uploads.size(), c.uploads.size());
+        for (size_t i = 0; i < c.uploads.size(); ++i)
+        {
+            const Expected& e = c.uploads[i];
+            const UploadRecordingDevice::Upload& u = device.uploads[i];
+            EXPECT_EQ(u.texture, e.toOriginalSizeId ? texture.GetOriginalSizeCopyID() : texture.GetTextureID());
+            EXPECT_EQ(u.width, e.width);
+            EXPECT_EQ(u.height, e.height);
+            EXPECT_EQ(u.format, e.format);
+            EXPECT_EQ(u.mipCount, e.mipCount);
+            EXPECT_EQ(u.flags, e.flags);
+            const uint32_t bytes = e.mipCount > 1 ? CalculateImageSizeWithMips(e.width, e.height, TextureFormat(e.format))
+                                                  : CalculateImageSize(e.width, e.height, TextureFormat(e.format));
+            EXPECT_EQ(u.bytes.size(), bytes);
+        }
+        EXPECT_EQ(texture.HasOriginalSizeCopy(), c.uploads.size() == 2);
+        EXPECT_EQ(texture.GetGpuWidth(), c.uploads[0].width);
+        EXPECT_TRUE(texture.IsUploaded());
+        EXPECT_EQ(device.names.back(), "plan");
+        // Every buffer the upload made or shared went back through the device.
+        ASSERT_NE(texture.GetTextureData(), nullptr);
+        EXPECT_EQ(texture.GetTextureData()->GetRefCount(), 1);
+    }
+}
+
+TEST_F(Texture2DTest, PaddedCopyKeepsPixelsAndExtendsEdges)
+{
+    GetGraphicsCaps().npotLevel = 0;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(3, 2, kTexFormatAlpha8, 0, 1, -1, 0));
+    const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(texture.GetWritableTextureData()->GetData(), pixels, sizeof pixels);
+    texture.SetUsageMode(kTexUsagePadded);
+    texture.UploadTexture(false);
+    ASSERT_EQ(device.uploads.size(), 1u);
+    const std::vector<uint8_t> expected = {1, 2, 3, 3, 4, 5, 6, 6};
+    EXPECT_EQ(device.uploads[0].bytes, expected);
+    EXPECT_FLOAT_EQ(texture.GetTexelSizeX(), 0.25f);
+    EXPECT_FLOAT_EQ(texture.GetTexelSizeY(), 0.5f);
+}
+
+TEST_F(Texture2DTest, CompressedCopyTakesTheLevelWhoseBlocksFit)
+{
+    // 30 x 30: levels 30, 15, 7, 3, 1 into a 32 x 32 chain. Level 1 of the
+    // copy (16 x 16, 4 x 4 blocks) must come from source level 1 (15 x 15).
+    GetGraphicsCaps().npotLevel = 0;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(30, 30, kTexFormatETC_RGB4, kTexture2DMipMaps, 1, -1, 0));
+    SharedTextureData& data = *texture.GetWritableTextureData();
+    for (int level = 0; level < 5; ++level)
+    {
+        const uint32_t at = CalculateImageMipMapSize(30, 30, kTexFormatETC_RGB4, level);
+        const uint32_t size = CalculateImageSize(std::max(30 >> level, 1), std::max(30 >> level, 1), kTexFormatETC_RGB4);
+        std::memset(data.GetData() + at, 0x10 + level, size);
+    }
+    texture.UploadTexture(false);
+    ASSERT_EQ(device.uploads.size(), 2u);
+    const std::vector<uint8_t>& copy = device.uploads[1].bytes;
+    const uint32_t level1 = CalculateImageMipMapSize(32, 32, kTexFormatETC_RGB4, 1);
+    EXPECT_EQ(copy[0], 0x10);
+    EXPECT_EQ(copy[level1], 0x11);
+    EXPECT_EQ(copy[level1 + 16 * 8 - 1], 0x11);
+}
+
+TEST_F(Texture2DTest, UnreadableTextureDropsItsDataAfterUpload)
+{
+    GetGraphicsCaps().npotLevel = 2;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0));
+    texture.SetIsReadable(false);
+    texture.UploadTexture(false);
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].flags, 3u);
+    EXPECT_EQ(texture.GetTextureData(), nullptr);
+
+    LogCapture log;
+    Image image(8, 8, kTexFormatRGBA32);
+    EXPECT_FALSE(texture.ExtractImage(image, kImageBlitCopy, false, 0));
+    EXPECT_TRUE(log.Contains("Texture is not accessible."));
+    texture.UploadTexture(false);
+    EXPECT_TRUE(log.Contains("No texture data available to upload"));
+    EXPECT_EQ(device.uploads.size(), 1u);
+}
+
+TEST_F(Texture2DTest, RepeatedUploadsAndUnloads)
+{
+    GetGraphicsCaps().npotLevel = 0;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(20, 20, kTexFormatRGBA32, 0, 1, -1, 0));
+    texture.UploadTexture(false);
+    texture.UploadTexture(false);
+    texture.UploadTexture(true);
+    std::vector<uint32_t> flags;
+    for (const auto& upload : device.uploads)
+        flags.push_back(upload.flags);
+    // Main texture then original-size copy; the copy never carries 16.
+    EXPECT_EQ(flags, (std::vector<uint32_t>{19, 3, 17, 1, 19, 3}));
+    EXPECT_TRUE(device.deleted.empty());
+
+    texture.SetIsUnreloadable(true);
+    texture.UnloadFromGpu(false);
+    EXPECT_TRUE(device.deleted.empty());
+    texture.UnloadFromGpu(true);
+    const std::vector<TextureID> both = {texture.GetTextureID(), texture.GetOriginalSizeCopyID()};
+    EXPECT_EQ(device.deleted, both);
+    EXPECT_FALSE(texture.IsUploaded());
+    EXPECT_FALSE(texture.HasOriginalSizeCopy());
+    texture.UploadToGpu();
+    EXPECT_EQ(device.uploads.size(), 6u);
+}
+
+TEST_F(Texture2DTest, RebuildMipMapLeavesAHeldBlockUntouched)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatAlpha8, kTexture2DMipMaps, 1, -1, 0));
+    std::memset(texture.GetWritableTextureData()->GetData(), 200, 16);
+    const SharedTextureData* held = texture.GetTextureData();
+    held->AddRef();
+    texture.RebuildMipMap();
+    EXPECT_NE(texture.GetTextureData(), held);
+    EXPECT_EQ(held->GetData()[16], 0);
+    EXPECT_EQ(texture.GetTextureData()->GetData()[16], 200);
+    EXPECT_EQ(texture.GetTextureData()->GetData()[20], 200);
+    SharedTextureData::Release(held);
+
+    // Nobody else holds it now: rebuilt in place.
+    const SharedTextureData* own = texture.GetTextureData();
+    texture.RebuildMipMap();
+    EXPECT_EQ(texture.GetTextureData(), own);
+
+    LogCapture log;
+    ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatDXT5, kTexture2DMipMaps, 1, -1, 0));
+    texture.RebuildMipMap();
+    EXPECT_TRUE(log.Contains("Rebuilding mipmaps of compressed textures is not supported"));
+}
+
+TEST_F(Texture2DTest, ExtractImageScalesFromTheNearestLevel)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatAlpha8, kTexture2DMipMaps, 1, -1, 0));
+    uint8_t* bytes = texture.GetWritableTextureData()->GetData();
+    std::memset(bytes, 10, 16);
+    std::memset(bytes + 16, 90, 4);
+    bytes[20] = 170;
+    Image two(2, 2, kTexFormatAlpha8);
+    ASSERT_TRUE(texture.ExtractImage(two, kImageBlitCopy, true, 0));
+    EXPECT_EQ(two.GetImageData()[0], 90);
+    Image three(3, 3, kTexFormatAlpha8);
+    ASSERT_TRUE(texture.ExtractImage(three, kImageBlitCopy, false, 0));
+    EXPECT_EQ(three.GetImageData()[8], 10);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Runtime/Textures/Texture/Texture.h"
+
+#include <cstdint>
+
+class SharedTextureData;
+
+// Creation options of Texture2D::InitTexture.
+enum Texture2DOptions : int32_t
+{
+    kTexture2DMipMaps = 1 << 0,
+    // Handed to the device as upload flag 4.
+    kTexture2DDeviceFlag = 1 << 1,
+    kTexture2DNoZeroFill = 1 << 2,
+    kTexture2DKeepGpuTexture = 1 << 3,
+    // Wraps a native GPU texture: no CPU pixel memory.
+    kTexture2DNoCpuMemory = 1 << 4,
+};
+
+// A two-dimensional texture: CPU pixels in a shared block, uploaded at a GPU
+// size that may be rounded to the device's blocks and power-of-two limits,
+// either scaled (with an original-size copy) or padded.
+class Texture2D : public Texture
+{
+    KAVEL_DECLARE_OBJECT_CLASS(Texture2D, Texture, 28)
+
+public:
+    Texture2D(MemLabelId label, ObjectCreationMode mode);
+    ~Texture2D() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    int64_t GetMemorySize() const override { return static_cast<int64_t>(sizeof(Texture2D)); }
+
+    void ApplySettings() override;
+    TextureID GetOriginalSizeTextureID() const override
+    {
+        return m_HasOriginalSizeCopy ? m_OriginalSizeTexID : m_TexID;
+    }
+    int32_t GetGpuWidth() const override { return m_GpuWidth; }
+    int32_t GetGpuHeight() const override { return m_GpuHeight; }
+    bool HasOriginalSizeCopy() const override { return m_HasOriginalSizeCopy; }
+    bool CanUseNonPowerOfTwo() const override;
+    int32_t GetDataWidth() const override { return m_DataWidth; }
+    int32_t GetDataHeight() const override { return m_DataHeight; }
+    TextureDimension GetDimension() const override { return static_cast<TextureDimension>(m_TextureDimension); }
+    void UnloadFromGpu(bool force) override;
+    void UploadToGpu() override;
+    bool ExtractImage(ImageReference& destination, int blitMode, bool matchMip, int imageIndex) const override;
+
+    virtual void UploadTexture(bool force);
+    // The format field as stored: -1 when none was set.
+    virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
+    // (Re)creates the CPU data; false (with an error for bad sizes and
+    // formats, silently for sizes that overflow) leaves the texture as it was.
+    // A mip count of -1 means the full chain with kTexture2DMipMaps, else one.
+    virtual bool InitTexture(int32_t width, int32_t height, TextureFormat format, int32_t options,
+                             int32_t imageCount, int32_t mipCount, intptr_t nativeTexture);
+    virtual void UpdateImageData();
+    virtual void UpdateImageDataDontTouchMipmap();
+    virtual void RebuildMipMap();
+
+    // The CPU data's format, else the stored one (-1 read as ARGB32).
+    TextureFormat GetTextureFormat() const;
+    int32_t GetCreationOptions() const { return m_CreationOptions; }
+    bool IsUploaded() const { return m_Uploaded; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
+    void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    TextureID GetOriginalSizeCopyID() const { return m_OriginalSizeTexID; }
+
+    // The CPU block (null when there is none); readers on other threads take
+    // a reference of their own.
+    const SharedTextureData* GetTextureData() const { return m_TexData; }
+    // The block made private to this texture, for writing.
+    SharedTextureData* GetWritableTextureData();
+    void ReleaseTextureData();
+
+protected:
+    // Replaces a block others hold by a private copy.
+    void UnshareTextureData();
+    // The buffers an upload sends: the main one and the original-size one
+    // (each with a reference for the caller). Both are the CPU data itself
+    // when the device takes the data size as it is.
+    void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second);
+    void SetGpuSize(int32_t width, int32_t height);
+
+    int32_t m_TextureDimension = 0;
+    int32_t m_DataWidth = 0;
+    int32_t m_DataHeight = 0;
+    int32_t m_TextureFormat = -1;
+    int32_t m_GpuWidth = 0;
+    int32_t m_GpuHeight = 0;
+    int32_t m_CreationOptions = 0;
+    bool m_PowerOfTwo = true;
+    bool m_Uploaded = false;
+    bool m_HasOriginalSizeCopy = false;
+    bool m_IsReadable = true;
+    bool m_ReadAllowed = true;
+    bool m_IsUnreloadable = false;
+    TextureID m_OriginalSizeTexID = 0;
+    SharedTextureData* m_TexData = nullptr;
+};
