@@ -51,7 +51,7 @@ int32_t SharedTextureData::GetStoredMipCount() const
 
 bool SharedTextureData::GetImageReference(ImageReference& image, int32_t imageIndex, int32_t mip) const
 {
-    if (m_Data.empty() || IsCompressedTextureFormat(m_Format))
+    if (m_Data.empty() || IsCompressedTextureFormat(m_Format) || m_Width <= 0 || m_Height <= 0)
         return false;
     const int width = std::max(m_Width >> mip, 1);
     const int height = std::max(m_Height >> mip, 1);

@@ -1,9 +1,11 @@
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageOperations.h"
@@ -16,6 +18,8 @@ namespace
 {
 constexpr int32_t kMaxTextureSide = 16384;
 constexpr int32_t kAwakeSkipUpload = 0x20;
+// Fields the inspector shows but does not let users edit.
+constexpr uint32_t kMetaNotEditable = 16;
 
 int32_t FullMipChain(int32_t width, int32_t height)
 {
@@ -111,6 +115,147 @@ void CopyMipLevel(const SharedTextureData& source, SharedTextureData& destinatio
 } // namespace
 
 KAVEL_IMPLEMENT_CLASS(Texture2D)
+
+template <class TransferFunction> void Texture2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    UnshareTextureData();
+    TransferImageData(transfer);
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(Texture2D)
+// Cubemap transfers its Texture2D part through it.
+KAVEL_INSTANTIATE_TRANSFER(Texture2D)
+
+template <class TransferFunction> void Texture2D::TransferImageData(TransferFunction& transfer)
+{
+    const bool hasData = m_TexData != nullptr;
+    int32_t width = hasData ? m_TexData->GetWidth() : 0;
+    int32_t height = hasData ? m_TexData->GetHeight() : 0;
+    int32_t imageSize = hasData ? m_TexData->GetImageSize() : 0;
+    int32_t format = hasData ? static_cast<int32_t>(m_TexData->GetFormat()) : 0;
+    int32_t mipCount = hasData ? m_TexData->GetMipCount() : 1;
+    int32_t imageCount = hasData ? m_TexData->GetImageCount() : 1;
+    if constexpr (TransferFunction::IsReading())
+    {
+        width = height = imageSize = format = 0;
+        mipCount = 1;
+    }
+
+    transfer.Transfer(width, "m_Width", kMetaNotEditable);
+    transfer.Transfer(height, "m_Height", kMetaNotEditable);
+    transfer.Transfer(imageSize, "m_CompleteImageSize", kMetaNotEditable);
+    transfer.Transfer(format, "m_TextureFormat", kMetaHideInEditor);
+    bool storedMipMap = false;
+    if constexpr (TransferFunction::IsConverting())
+    {
+        if (transfer.IsStoredVersion(1))
+            storedMipMap = true;
+    }
+    if (storedMipMap)
+    {
+        bool mipMap = false;
+        transfer.Transfer(mipMap, "m_MipMap", kMetaNotEditable);
+        const TextureFormat f = static_cast<TextureFormat>(format);
+        mipCount = mipMap ? FullMipChain(GetTextureSizeForDevice(width, true, f),
+                                         GetTextureSizeForDevice(height, true, f))
+                          : 1;
+    }
+    else
+        transfer.Transfer(mipCount, "m_MipCount", kMetaNotEditable);
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kMetaNotEditable);
+    transfer.Align();
+    transfer.Transfer(imageCount, "m_ImageCount", kMetaNotEditable);
+    transfer.Transfer(m_TextureDimension, "m_TextureDimension", kMetaHideInEditor);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_UsageMode, "m_LightmapFormat");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+
+    int32_t byteCount = hasData ? static_cast<int32_t>(m_TexData->GetImagesByteSize()) : 0;
+    transfer.TransferTypeless(&byteCount, "image data", kMetaHideInEditor);
+    if constexpr (TransferFunction::IsReading())
+    {
+        const bool keepMemory = (transfer.GetFlags() & kTransferBuiltinResourceFile) != 0;
+        if (AcceptStoredImage(width, height, format, mipCount, imageSize, imageCount, byteCount, keepMemory) &&
+            m_TexData->HasPixels())
+        {
+            transfer.TransferTypelessData(byteCount, m_TexData->GetData());
+            if (transfer.ConvertEndianess())
+                SwapTextureFormatBytes(m_TexData->GetFormat(), m_TexData->GetData(), static_cast<size_t>(byteCount));
+        }
+        else
+            transfer.TransferTypelessData(byteCount, nullptr);
+    }
+    else
+        transfer.TransferTypelessData(byteCount, hasData ? m_TexData->GetData() : nullptr);
+    transfer.Transfer(m_StreamData, "m_StreamData");
+}
+
+bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
+                                  int32_t imageCount, int32_t byteCount, bool keepMemory)
+{
+    ReleaseTextureData();
+    UnloadFromGpu(true);
+    const TextureFormat f = static_cast<TextureFormat>(format);
+    const bool empty = width == 0 && height == 0 && byteCount == 0;
+    const uint64_t total =
+        static_cast<uint64_t>(std::max(imageSize, 0)) * static_cast<uint64_t>(std::max(imageCount, 0));
+    // Sizes and counts come from the file: the block must hold what the
+    // uploads and pixel reads will address, and no more than a texture can.
+    const char* problem = nullptr;
+    if (imageSize < 0 || imageCount < 1)
+        problem = "invalid image size or count";
+    else if (total + GetTextureFormatSlackBytes(f) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        problem = "image data too large";
+    else if (!empty)
+    {
+        if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
+            problem = "out of range width / height";
+        else if (!IsValidTextureFormat(f))
+            problem = "invalid format";
+        else
+        {
+            const int32_t dataChain = FullMipChain(width, height);
+            const int32_t gpuChain = FullMipChain(GetTextureSizeForDevice(width, mipCount > 1, f),
+                                                  GetTextureSizeForDevice(height, mipCount > 1, f));
+            if (mipCount < 1 || mipCount > std::max(dataChain, gpuChain))
+                problem = "invalid mip count";
+            else if (static_cast<uint64_t>(imageSize) < ChainSize64(width, height, f, std::min(mipCount, dataChain)))
+                problem = "image size too small for its mip chain";
+            else if (byteCount != 0 && static_cast<uint64_t>(byteCount) != total)
+                problem = "image data size does not match";
+        }
+    }
+    if (problem != nullptr)
+    {
+        LogMessage(FormatString("Texture2D '%s' has invalid image data (%s); it is loaded without pixels.", GetName(),
+                                problem)
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        m_DataWidth = m_DataHeight = m_GpuWidth = m_GpuHeight = 0;
+        return false;
+    }
+
+    if (empty)
+        mipCount = 1;
+    m_DataWidth = width;
+    m_DataHeight = height;
+    m_TextureFormat = format;
+    m_GpuWidth = GetTextureSizeForDevice(width, mipCount > 1, f);
+    m_GpuHeight = GetTextureSizeForDevice(height, mipCount > 1, f);
+    SetMipCount(mipCount);
+    const MemLabelId label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+    const bool allocate = byteCount != 0 || m_IsReadable || keepMemory;
+    m_TexData = SharedTextureData::Create(label, width, height, f, imageSize, imageCount, mipCount,
+                                          allocate ? kSharedTextureDataAllocate | kSharedTextureDataZeroFill
+                                                   : kSharedTextureDataNoMemory);
+    if (m_GpuWidth > 0 && m_GpuHeight > 0)
+        SetTexelSize(1.0f / static_cast<float>(m_GpuWidth), 1.0f / static_cast<float>(m_GpuHeight));
+    m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);
+    return true;
+}
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ enum Texture2DOptions : int32_t
 class Texture2D : public Texture
 {
     KAVEL_DECLARE_OBJECT_CLASS(Texture2D, Texture, 28)
+    KAVEL_DECLARE_SERIALIZE(Texture2D)
 
 public:
     Texture2D(MemLabelId label, ObjectCreationMode mode);
@@ -70,6 +72,7 @@ public:
     bool IsUnreloadable() const { return m_IsUnreloadable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
     TextureID GetOriginalSizeCopyID() const { return m_OriginalSizeTexID; }
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
 
     // The CPU block (null when there is none); readers on other threads take
     // a reference of their own.
@@ -86,6 +89,10 @@ protected:
     // when the device takes the data size as it is.
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second);
     void SetGpuSize(int32_t width, int32_t height);
+    template <class TransferFunction> void TransferImageData(TransferFunction& transfer);
+    // Takes the CPU data a file describes, or logs why not and keeps none.
+    bool AcceptStoredImage(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
+                           int32_t imageCount, int32_t byteCount, bool keepMemory);
 
     int32_t m_TextureDimension = 0;
     int32_t m_DataWidth = 0;
@@ -102,4 +109,5 @@ protected:
     bool m_IsUnreloadable = false;
     TextureID m_OriginalSizeTexID = 0;
     SharedTextureData* m_TexData = nullptr;
+    StreamingInfo m_StreamData;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -364,4 +366,179 @@ TEST_F(Texture2DTest, ExtractImageScalesFromTheNearestLevel)
     Image three(3, 3, kTexFormatAlpha8);
     ASSERT_TRUE(texture.ExtractImage(three, kImageBlitCopy, false, 0));
     EXPECT_EQ(three.GetImageData()[8], 10);
+}
+
+namespace
+{
+// The stored fields of a texture, written in the file layout.
+struct StoredTexture
+{
+    int32_t width = 4, height = 4, imageSize = 64, format = kTexFormatRGBA32, mipCount = 1;
+    bool readable = true;
+    int32_t imageCount = 1, dimension = 2;
+    int32_t byteCount = 64;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 7);
+};
+
+StoredBytes WriteStoredTexture(const StoredTexture& t, uint32_t flags = 0)
+{
+    return StoredBytes(
+        [&](BinaryStreamWriter& w) {
+            StoredTexture v = t;
+            std::string name = "stored";
+            bool readAllowed = true;
+            GLTextureSettings settings;
+            int32_t usage = 0, colorSpace = 1;
+            StreamingInfo stream;
+            w.Transfer(name, "m_Name");
+            w.Transfer(v.width, "m_Width");
+            w.Transfer(v.height, "m_Height");
+            w.Transfer(v.imageSize, "m_CompleteImageSize");
+            w.Transfer(v.format, "m_TextureFormat");
+            w.Transfer(v.mipCount, "m_MipCount");
+            w.Transfer(v.readable, "m_IsReadable");
+            w.Transfer(readAllowed, "m_ReadAllowed");
+            w.Align();
+            w.Transfer(v.imageCount, "m_ImageCount");
+            w.Transfer(v.dimension, "m_TextureDimension");
+            w.Transfer(settings, "m_TextureSettings");
+            w.Transfer(usage, "m_LightmapFormat");
+            w.Transfer(colorSpace, "m_ColorSpace");
+            w.TransferTypeless(&v.byteCount, "image data");
+            w.TransferTypelessData(static_cast<int32_t>(v.bytes.size()), v.bytes.data());
+            w.Transfer(stream, "m_StreamData");
+        },
+        flags);
+}
+} // namespace
+
+TEST_F(Texture2DTest, WrittenTextureReadsBackThroughEveryReader)
+{
+    GetGraphicsCaps().npotLevel = 2;
+    Texture2D& source = Make();
+    source.SetName("round");
+    ASSERT_TRUE(source.InitTexture(6, 4, kTexFormatRGB565, kTexture2DMipMaps, 1, -1, 0));
+    SharedTextureData& data = *source.GetWritableTextureData();
+    for (size_t i = 0; i < data.GetImagesByteSize(); ++i)
+        data.GetData()[i] = static_cast<uint8_t>(i * 7 + 1);
+    const std::vector<uint8_t> pixels(data.GetData(), data.GetData() + data.GetImagesByteSize());
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(source);
+
+    for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianness)})
+    {
+        const StoredBytes stored = StoreObject(source, flags);
+        for (bool converting : {false, true})
+        {
+            SCOPED_TRACE(std::string(flags != 0 ? "swapped" : "plain") + (converting ? " converting" : ""));
+            Texture2D& copy = Make();
+            if (converting)
+                ReadObjectConverting(copy, *tree, stored, flags);
+            else
+                EXPECT_EQ(ReadObject(copy, stored, flags), stored.Size());
+            ASSERT_NE(copy.GetTextureData(), nullptr);
+            EXPECT_STREQ(copy.GetName(), "round");
+            EXPECT_EQ(copy.GetDataWidth(), 6);
+            EXPECT_EQ(copy.GetDataHeight(), 4);
+            EXPECT_EQ(copy.GetTextureFormat(), kTexFormatRGB565);
+            EXPECT_EQ(copy.GetMipmapCount(), 3);
+            const SharedTextureData& read = *copy.GetTextureData();
+            // The writer stores the pixel bytes as they are; a big-endian
+            // file's 16-bit pixels are turned into this machine's order.
+            std::vector<uint8_t> expected = pixels;
+            if (flags != 0)
+                for (size_t i = 0; i + 1 < expected.size(); i += 2)
+                    std::swap(expected[i], expected[i + 1]);
+            EXPECT_EQ(std::vector<uint8_t>(read.GetData(), read.GetData() + read.GetImagesByteSize()), expected);
+        }
+    }
+
+    // Field order of the layout.
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree->Root().Children(); child; child = child.Next())
+        names.emplace_back(child.Name());
+    const std::vector<std::string> expected = {"m_Name",          "m_Width",          "m_Height",
+                                               "m_CompleteImageSize", "m_TextureFormat", "m_MipCount",
+                                               "m_IsReadable",    "m_ReadAllowed",    "m_ImageCount",
+                                               "m_TextureDimension", "m_TextureSettings", "m_LightmapFormat",
+                                               "m_ColorSpace",    "image data",       "m_StreamData"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(Texture2DTest, TextureWithoutCpuDataWritesFormatZeroAndOneMip)
+{
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(4, 4, kTexFormatRGBA32, kTexture2DMipMaps, 1, -1, 0));
+    source.SetIsReadable(false);
+    source.UploadTexture(false);
+    ASSERT_EQ(source.GetTextureData(), nullptr);
+    Texture2D& copy = Make();
+    LogCapture log;
+    ReadObject(copy, StoreObject(source));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(copy.GetStoredFormat(), 0);
+    EXPECT_EQ(copy.GetMipmapCount(), 1);
+    EXPECT_EQ(copy.GetDataWidth(), 0);
+    ASSERT_NE(copy.GetTextureData(), nullptr);
+    EXPECT_FALSE(copy.GetTextureData()->HasPixels());
+}
+
+TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
+{
+    struct Case
+    {
+        const char* name;
+        void (*edit)(StoredTexture&);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as written", [](StoredTexture&) {}, true},
+        {"streamed or unreadable: no bytes", [](StoredTexture& t) { t.byteCount = 0; t.bytes.clear(); }, true},
+        {"saved without data", [](StoredTexture& t) { t.width = t.height = t.byteCount = t.imageSize = 0; t.bytes.clear(); }, true},
+        {"mips of the device size", [](StoredTexture& t) { t.width = 3; t.height = 3; t.imageSize = 36 + 4 + 4;
+                                        t.mipCount = 3; t.byteCount = 44; t.bytes.assign(44, 1); }, true},
+        {"count larger than the images", [](StoredTexture& t) { t.byteCount = 128; t.bytes.assign(128, 1); }, false},
+        {"count smaller than the images", [](StoredTexture& t) { t.byteCount = 32; t.bytes.assign(32, 1); }, false},
+        {"image size short of its chain", [](StoredTexture& t) { t.mipCount = 3; }, false},
+        {"zero width with bytes", [](StoredTexture& t) { t.width = 0; }, false},
+        {"too wide", [](StoredTexture& t) { t.width = 16385; }, false},
+        {"invalid format", [](StoredTexture& t) { t.format = 25; }, false},
+        {"no mips", [](StoredTexture& t) { t.mipCount = 0; }, false},
+        {"too many mips", [](StoredTexture& t) { t.mipCount = 4; }, false},
+        {"no images", [](StoredTexture& t) { t.imageCount = 0; }, false},
+        {"huge images, nothing stored", [](StoredTexture& t) { t.imageSize = 0x40000000; t.imageCount = 6;
+                                           t.byteCount = 0; t.bytes.clear(); }, false},
+    };
+    GetGraphicsCaps().npotLevel = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredTexture t;
+        c.edit(t);
+        const StoredBytes stored = WriteStoredTexture(t);
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(2, 2, kTexFormatAlpha8, 0, 1, -1, 0));
+        LogCapture log;
+        // The bytes are consumed either way, so what follows still reads.
+        EXPECT_EQ(ReadObject(texture, stored), stored.Size());
+        EXPECT_EQ(texture.GetTextureData() != nullptr, c.accepted);
+        EXPECT_EQ(log.Contains("has invalid image data"), !c.accepted);
+        EXPECT_EQ(texture.GetStreamData().path, "");
+        if (c.accepted && t.byteCount != 0)
+            EXPECT_EQ(texture.GetTextureData()->GetData()[0], 1 + (t.byteCount == 64 ? 6 : 0));
+        texture.AwakeAfterLoad(0);
+    }
+}
+
+TEST_F(Texture2DTest, DimensionOneUploadsAsTwo)
+{
+    StoredTexture t;
+    t.dimension = 1;
+    Texture2D& texture = Make();
+    ReadObject(texture, WriteStoredTexture(t));
+    EXPECT_EQ(texture.GetDimension(), 1);
+    texture.AwakeAfterLoad(0);
+    EXPECT_EQ(texture.GetDimension(), kTexDim2D);
+    ASSERT_EQ(device.uploads.size(), 1u);
+    texture.AwakeAfterLoad(0x20);
+    EXPECT_EQ(device.uploads.size(), 1u);
 }
