@@ -18,6 +18,7 @@ namespace
 {
 constexpr int32_t kMaxTextureSide = 16384;
 constexpr int32_t kAwakeSkipUpload = 0x20;
+constexpr int32_t kAwakeFromCode = 4;
 // Fields the inspector shows but does not let users edit.
 constexpr uint32_t kMetaNotEditable = 16;
 
@@ -261,6 +262,24 @@ Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Texture(label,
 {
     GfxDevice* device = GetUncheckedRealGfxDevice();
     m_OriginalSizeTexID = device != nullptr ? device->CreateTextureID() : AllocateTextureID();
+}
+
+Texture2D* Texture2D::CreateForScript(int32_t width, int32_t height, TextureFormat format, bool mipmap, bool linear,
+                                      intptr_t nativeTexture)
+{
+    auto* texture = static_cast<Texture2D*>(Object::Produce(kClassID, 0, kMemBaseObject));
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetToDefaults();
+    if (!texture->InitTexture(width, height, format, mipmap ? kTexture2DMipMaps : 0, 1, -1, nativeTexture))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    if (!linear)
+        texture->SetStoredColorSpaceNoDirty(1);
+    texture->AwakeAfterLoad(kAwakeFromCode);
+    return texture;
 }
 
 Texture2D::~Texture2D()

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class SharedTextureData;
+struct ColorRGBA;
+struct ColorRGBA32;
 
 // Creation options of Texture2D::InitTexture.
 enum Texture2DOptions : int32_t
@@ -30,6 +32,11 @@ class Texture2D : public Texture
 public:
     Texture2D(MemLabelId label, ObjectCreationMode mode);
     ~Texture2D() override;
+
+    // A new texture for scripts: sRGB unless linear, awakened; null (the
+    // half-made object destroyed) when the arguments are refused.
+    static Texture2D* CreateForScript(int32_t width, int32_t height, TextureFormat format, bool mipmap, bool linear,
+                                      intptr_t nativeTexture);
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
@@ -63,6 +70,28 @@ public:
     virtual void UpdateImageDataDontTouchMipmap();
     virtual void RebuildMipMap();
 
+    // Pixel access on one mip level of one image of the CPU data. Failures
+    // are logged with the instance id and leave the texture unchanged.
+    // True when there is CPU data of non-zero size; else logs once why not.
+    bool CheckPixelAccess() const;
+    // Writes in place (after unsharing a block others still read).
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBA* colors, int level,
+                   int image);
+    // White when there is nothing to sample.
+    ColorRGBA GetPixelBilinear(int image, float u, float v) const;
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int level, ColorRGBA* output, int image) const;
+    bool GetPixels32(int x, int y, int blockWidth, int blockHeight, int level, ColorRGBA32* output,
+                     int image) const;
+    // The whole level of image 0; length is the buffer's size in pixels.
+    bool GetPixels32(int level, ColorRGBA32* buffer, int length) const;
+    bool SetPixels32(int level, const ColorRGBA32* buffer, int length);
+    // Rebuilds the mips when asked (never for compressed formats) and
+    // uploads; makeNoLongerReadable drops the CPU copy for good.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // One level after unsharing the CPU data; false without CPU data or for
+    // compressed data.
+    bool GetWritableImageReference(ImageReference& image, int imageIndex, int level);
+
     // The CPU data's format, else the stored one (-1 read as ARGB32).
     TextureFormat GetTextureFormat() const;
     int32_t GetCreationOptions() const { return m_CreationOptions; }
@@ -89,6 +118,11 @@ protected:
     // when the device takes the data size as it is.
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second);
     void SetGpuSize(int32_t width, int32_t height);
+    // Logs and gives false for a level or image the CPU data lacks.
+    bool CheckLevelAndImage(int level, int image, const char* operation) const;
+    // The rectangle reads: float colours, or Color32 when asColor32.
+    bool ReadPixelBlock(int x, int y, int blockWidth, int blockHeight, int level, int image, void* output,
+                        bool asColor32) const;
     template <class TransferFunction> void TransferImageData(TransferFunction& transfer);
     // Takes the CPU data a file describes, or logs why not and keeps none.
     bool AcceptStoredImage(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,

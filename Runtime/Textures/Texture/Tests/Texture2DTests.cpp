@@ -8,6 +8,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -47,49 +48,7 @@ public:
     }
 };
 
-class Texture2DTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
-                               &Texture::CleanupClass);
-        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterAllClasses();
-        Object::InitializeAllClasses();
-        SetGfxDevice(&device);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        savedNpot = caps.npotLevel;
-        savedMaxSize = caps.maxTextureSize;
-        savedCompressedPot = caps.compressedNeedsPowerOfTwo;
-        caps.maxTextureSize = 4096;
-        caps.compressedNeedsPowerOfTwo = false;
-        Texture::SetMasterTextureLimit(0, false);
-    }
-    void TearDown() override
-    {
-        for (Object* object : made)
-            DestroySingleObject(object);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.npotLevel = savedNpot;
-        caps.maxTextureSize = savedMaxSize;
-        caps.compressedNeedsPowerOfTwo = savedCompressedPot;
-        SetGfxDevice(nullptr);
-        Object::CleanupAllClasses();
-    }
-    Texture2D& Make()
-    {
-        auto* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
-        made.push_back(texture);
-        return *texture;
-    }
-
-    RuntimeForTest runtime;
-    UploadRecordingDevice device;
-    int32_t savedNpot = 0, savedMaxSize = 0;
-    bool savedCompressedPot = false;
-    std::vector<Object*> made;
-};
+using Texture2DTest = Texture2DFixture<UploadRecordingDevice>;
 } // namespace
 
 TEST_F(Texture2DTest, InitTextureChecksSizeFormatAndOverflow)
