@@ -85,6 +85,10 @@ public:
     // The whole level of image 0; length is the buffer's size in pixels.
     bool GetPixels32(int level, ColorRGBA32* buffer, int length) const;
     bool SetPixels32(int level, const ColorRGBA32* buffer, int length);
+    // Copies a rectangle of the active render target into level 0 of an
+    // image (no upload), clipped to the texture; flips it when asked.
+    void ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY, bool flip,
+                    bool rebuildMipMaps);
     // Rebuilds the mips when asked (never for compressed formats) and
     // uploads; makeNoLongerReadable drops the CPU copy for good.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImagePixels.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
@@ -211,6 +213,78 @@ bool Texture2D::GetWritableImageReference(ImageReference& image, int imageIndex,
         return false;
     UnshareTextureData();
     return m_TexData->GetImageReference(image, imageIndex, level);
+}
+
+void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY,
+                           bool flip, bool rebuildMipMaps)
+{
+    const int32_t id = GetInstanceID();
+    if (destX < 0 || destY < 0 || destX >= m_DataWidth || destY >= m_DataHeight)
+    {
+        LogTextureError("Trying to read pixels out of bounds", id);
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        LogTextureError("Negative read pixels rectangle width|height", id);
+        return;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const RenderSurfaceHandle color = device->GetActiveRenderColorSurface(0);
+    if (!device->IsInsideFrame() && color != nullptr && color->backBuffer != 0)
+        LogTextureError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
+                        id);
+    const int imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 1;
+    if (image < 0 || image >= imageCount)
+    {
+        LogTextureError(FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
+                                     imageCount - 1),
+                        id);
+        return;
+    }
+    const TextureFormat format = GetTextureFormat();
+    const GfxDeviceRenderer renderer = device->GetRenderer();
+    const bool alphaAllowed = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                              renderer == kGfxRendererMetal;
+    const bool accepted = format == kTexFormatRGB24 || format == kTexFormatARGB32 || format == kTexFormatARGBFloat ||
+                          format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat ||
+                          (format == kTexFormatAlpha8 && alphaAllowed);
+    if (!accepted)
+    {
+        LogTextureError("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
+                        id);
+        return;
+    }
+    ImageReference target;
+    if (!GetWritableImageReference(target, image, 0))
+    {
+        LogTextureError("Unable to retrieve image reference", id);
+        return;
+    }
+    if (sourceX < 0)
+    {
+        width += sourceX;
+        sourceX = 0;
+    }
+    if (sourceY < 0)
+    {
+        height += sourceY;
+        sourceY = 0;
+    }
+    width = std::min(width, m_DataWidth - destX);
+    height = std::min(height, m_DataHeight - destY);
+    if (width <= 0 || height <= 0)
+        return;
+    device->ReadbackImage(target, sourceX, sourceY, width, height, destX, destY);
+    if (flip)
+    {
+        ImageReference written = target.ClipImage(destX, destY, width, height);
+        written.FlipImageY();
+    }
+    if (rebuildMipMaps && ((m_CreationOptions & kTexture2DMipMaps) != 0 || HasMipMap()))
+        RebuildMipMap();
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)

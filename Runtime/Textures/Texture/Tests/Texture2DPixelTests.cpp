@@ -24,6 +24,23 @@ public:
         int32_t width, height, format, mipCount;
     };
     std::vector<Upload> uploads;
+    struct Read
+    {
+        int x, y, width, height, destX, destY;
+    };
+    std::vector<Read> reads;
+    // Fills the rectangle with rows of 10, 20, ... from its bottom row.
+    bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override
+    {
+        reads.push_back({x, y, width, height, destX, destY});
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                image.GetRowPtr(destY + row)[(destX + column) * GetBytesFromTextureFormat(image.GetFormat())] =
+                    static_cast<uint8_t>(10 * (row + 1));
+        return true;
+    }
+    void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
     void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t width, int32_t height,
                          int32_t format, int32_t mipCount, uint32_t, int32_t, int32_t) override
     {
@@ -169,4 +186,83 @@ TEST_F(Texture2DPixelTest, CreateForScriptDestroysRefusedTextures)
         EXPECT_EQ(texture->GetMipmapCount(), 4);
         EXPECT_TRUE(texture->IsUploaded());
     }
+}
+
+TEST_F(Texture2DPixelTest, ReadPixelsChecksAndClipsTheRectangle)
+{
+    struct Case
+    {
+        const char* name;
+        int sourceX, sourceY, width, height, destX, destY;
+        const char* error;
+        bool read;
+        int readX, readWidth, readHeight;
+    };
+    const Case cases[] = {
+        {"inside", 2, 3, 4, 4, 1, 1, nullptr, true, 2, 4, 4},
+        {"negative source x shortens the width", -10, 0, 100, 2, 0, 0, nullptr, true, 0, 90, 2},
+        {"cut to the texture", 0, 0, 300, 300, 100, 120, nullptr, true, 0, 28, 8},
+        {"destination outside", 0, 0, 4, 4, 128, 0, "Trying to read pixels out of bounds", false, 0, 0, 0},
+        {"negative destination", 0, 0, 4, 4, 0, -1, "Trying to read pixels out of bounds", false, 0, 0, 0},
+        {"negative width", 0, 0, -4, 4, 0, 0, "Negative read pixels rectangle width|height", false, 0, 0, 0},
+    };
+    Texture2D& texture = Make(128, 128, kTexFormatARGB32);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.reads.clear();
+        LogCapture log;
+        texture.ReadPixels(0, c.sourceX, c.sourceY, c.width, c.height, c.destX, c.destY, false, false);
+        if (c.error != nullptr)
+            EXPECT_TRUE(log.Contains(c.error));
+        else
+            EXPECT_TRUE(log.lines().empty());
+        ASSERT_EQ(device.reads.size(), c.read ? 1u : 0u);
+        if (c.read)
+        {
+            EXPECT_EQ(device.reads[0].x, c.readX);
+            EXPECT_EQ(device.reads[0].width, c.readWidth);
+            EXPECT_EQ(device.reads[0].height, c.readHeight);
+        }
+    }
+}
+
+TEST_F(Texture2DPixelTest, ReadPixelsFormatsFrameAndFlip)
+{
+    Texture2D& alpha = Make(4, 4, kTexFormatAlpha8);
+    const char* unsupported = "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf";
+    for (GfxDeviceRenderer renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererMetal,
+                                       kGfxRendererOpenGLCore, kGfxRendererNull})
+    {
+        SCOPED_TRACE(static_cast<int>(renderer));
+        device.SetRenderer(renderer);
+        device.reads.clear();
+        LogCapture log;
+        alpha.ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
+        const bool allowed = renderer != kGfxRendererOpenGLCore && renderer != kGfxRendererNull;
+        EXPECT_EQ(log.Contains(unsupported), !allowed);
+        EXPECT_EQ(device.reads.size(), allowed ? 1u : 0u);
+    }
+    LogCapture log;
+    Make(4, 4, kTexFormatRGB565).ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
+    EXPECT_TRUE(log.Contains(unsupported));
+    alpha.ReadPixels(1, 0, 0, 4, 4, 0, 0, false, false);
+    EXPECT_TRUE(log.Contains("ReadPixels called on undefined image 1 (valid values are 0 - 0"));
+
+    // The back buffer outside a frame: logged, read anyway.
+    device.SetRenderer(kGfxRendererOpenGLES3x);
+    RenderSurface backBuffer = {};
+    backBuffer.backBuffer = 1;
+    device.activeTargets.color[0] = &backBuffer;
+    device.SetInsideFrameForTest(false);
+    device.reads.clear();
+    Texture2D& flipped = Make(4, 4, kTexFormatAlpha8);
+    flipped.ReadPixels(0, 0, 0, 2, 3, 1, 0, true, false);
+    device.activeTargets.color[0] = nullptr;
+    EXPECT_TRUE(log.Contains("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."));
+    ASSERT_EQ(device.reads.size(), 1u);
+    // Rows 10, 20, 30 flipped to 30, 20, 10 in columns 1 and 2 only.
+    const uint8_t* pixels = flipped.GetTextureData()->GetData();
+    const std::vector<uint8_t> expected = {0, 30, 30, 0, 0, 20, 20, 0, 0, 10, 10, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 16), expected);
 }
