@@ -176,6 +176,7 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {9, "GameManager", 0},
                           {18, "EditorExtension", 0},
                           {28, "Texture2D", 27},
+                          {89, "Cubemap", 28},
                           {114, "MonoBehaviour", 8},
                           {115, "MonoScript", 49},
                           {116, "MonoManager", 6}};
