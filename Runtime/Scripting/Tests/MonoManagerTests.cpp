@@ -177,6 +177,7 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {18, "EditorExtension", 0},
                           {28, "Texture2D", 27},
                           {89, "Cubemap", 28},
+                          {117, "Texture3D", 27},
                           {114, "MonoBehaviour", 8},
                           {115, "MonoScript", 49},
                           {116, "MonoManager", 6}};
