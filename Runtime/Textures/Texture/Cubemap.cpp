@@ -52,7 +52,7 @@ bool Cubemap::InitTexture(int32_t width, int32_t height, TextureFormat format, i
 
 void Cubemap::UploadTexture(bool force)
 {
-    if (m_GpuWidth != m_GpuHeight || m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaceCount)
+    if (m_GpuWidth != m_GpuHeight || !HasPixelData() || m_TexData->GetImageCount() != kCubeFaceCount)
     {
         LogCubeError("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6", 0);
         return;
@@ -86,7 +86,7 @@ void Cubemap::RebuildMipMap()
         LogCubeError("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
     }
-    if (m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaceCount)
+    if (!HasPixelData() || m_TexData->GetImageCount() != kCubeFaceCount)
     {
         LogCubeError("Cubemap must have 6 faces", GetInstanceID());
         return;

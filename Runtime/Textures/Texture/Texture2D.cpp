@@ -17,6 +17,8 @@
 namespace
 {
 constexpr int32_t kMaxTextureSide = 16384;
+// A 2D texture stores one image, a cube six.
+constexpr int32_t kMaxStoredImageCount = 6;
 constexpr int32_t kAwakeSkipUpload = 0x20;
 constexpr int32_t kAwakeFromCode = 4;
 // Fields the inspector shows but does not let users edit.
@@ -174,7 +176,8 @@ template <class TransferFunction> void Texture2D::TransferImageData(TransferFunc
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
 
-    int32_t byteCount = hasData ? static_cast<int32_t>(m_TexData->GetImagesByteSize()) : 0;
+    // A block without pixel memory stores none, as streamed data does.
+    int32_t byteCount = HasPixelData() ? static_cast<int32_t>(m_TexData->GetImagesByteSize()) : 0;
     transfer.TransferTypeless(&byteCount, "image data", kMetaHideInEditor);
     if constexpr (TransferFunction::IsReading())
     {
@@ -190,7 +193,7 @@ template <class TransferFunction> void Texture2D::TransferImageData(TransferFunc
             transfer.TransferTypelessData(byteCount, nullptr);
     }
     else
-        transfer.TransferTypelessData(byteCount, hasData ? m_TexData->GetData() : nullptr);
+        transfer.TransferTypelessData(byteCount, byteCount != 0 ? m_TexData->GetData() : nullptr);
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
 
@@ -206,7 +209,7 @@ bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format,
     // Sizes and counts come from the file: the block must hold what the
     // uploads and pixel reads will address, and no more than a texture can.
     const char* problem = nullptr;
-    if (imageSize < 0 || imageCount < 1)
+    if (imageSize < 0 || imageCount < 1 || imageCount > kMaxStoredImageCount)
         problem = "invalid image size or count";
     else if (total + GetTextureFormatSlackBytes(f) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         problem = "image data too large";
@@ -225,6 +228,12 @@ bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format,
                 problem = "invalid mip count";
             else if (static_cast<uint64_t>(imageSize) < ChainSize64(width, height, f, std::min(mipCount, dataChain)))
                 problem = "image size too small for its mip chain";
+            // Nor larger than any chain of these sizes: the reader allocates it.
+            else if (static_cast<uint64_t>(imageSize) >
+                     ChainSize64(std::max(width, GetTextureSizeForDevice(width, true, f)),
+                                 std::max(height, GetTextureSizeForDevice(height, true, f)), f,
+                                 std::max(dataChain, gpuChain)))
+                problem = "image size larger than its mip chain";
             else if (byteCount != 0 && static_cast<uint64_t>(byteCount) != total)
                 problem = "image data size does not match";
         }
@@ -309,8 +318,13 @@ void Texture2D::AwakeAfterLoad(int32_t awakeMode)
     Super::AwakeAfterLoad(awakeMode);
     if ((awakeMode & kAwakeSkipUpload) != 0)
         return;
-    if (m_TexData != nullptr)
+    if (HasPixelData())
         UploadTexture(false);
+}
+
+bool Texture2D::HasPixelData() const
+{
+    return m_TexData != nullptr && m_TexData->HasPixels();
 }
 
 TextureFormat Texture2D::GetTextureFormat() const
@@ -470,7 +484,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
 
 void Texture2D::UploadTexture(bool force)
 {
-    if (m_TexData == nullptr)
+    if (!HasPixelData())
     {
         LogMessage("No texture data available to upload", 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return;
@@ -554,7 +568,7 @@ void Texture2D::UploadToGpu()
 
 bool Texture2D::ExtractImage(ImageReference& destination, int blitMode, bool matchMip, int imageIndex) const
 {
-    if (m_TexData == nullptr)
+    if (!HasPixelData())
     {
         LogMessage("Texture is not accessible.", 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return false;
@@ -575,7 +589,7 @@ void Texture2D::UpdateImageDataDontTouchMipmap()
 
 void Texture2D::RebuildMipMap()
 {
-    if (m_TexData == nullptr)
+    if (!HasPixelData())
         return;
     if ((m_CreationOptions & kTexture2DMipMaps) == 0 && !HasMipMap())
         return;

@@ -110,6 +110,9 @@ public:
     // The CPU block (null when there is none); readers on other threads take
     // a reference of their own.
     const SharedTextureData* GetTextureData() const { return m_TexData; }
+    // A block with pixel memory: a loaded block may describe pixels it does
+    // not hold (streamed or unreadable data).
+    bool HasPixelData() const;
     // The block made private to this texture, for writing.
     SharedTextureData* GetWritableTextureData();
     void ReleaseTextureData();

@@ -45,10 +45,11 @@ void LogInsufficientBuffer(int length, int width, int height)
 
 bool Texture2D::CheckPixelAccess() const
 {
-    if (m_TexData != nullptr && m_TexData->GetWidth() != 0 && m_TexData->GetHeight() != 0)
+    const bool hasPixels = HasPixelData();
+    if (hasPixels && m_TexData->GetWidth() != 0 && m_TexData->GetHeight() != 0)
         return true;
     std::string text;
-    if (m_TexData != nullptr)
+    if (hasPixels)
         text = FormatString("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_TexData->GetWidth(),
                             m_TexData->GetHeight());
     else if (m_IsReadable)
@@ -140,7 +141,7 @@ bool Texture2D::GetPixels32(int x, int y, int blockWidth, int blockHeight, int l
 
 bool Texture2D::GetPixels32(int level, ColorRGBA32* buffer, int length) const
 {
-    if (m_TexData == nullptr)
+    if (!HasPixelData())
         return false;
     if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
     {

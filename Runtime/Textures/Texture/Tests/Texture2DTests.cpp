@@ -464,6 +464,8 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
         {"no mips", [](StoredTexture& t) { t.mipCount = 0; }, false},
         {"too many mips", [](StoredTexture& t) { t.mipCount = 4; }, false},
         {"no images", [](StoredTexture& t) { t.imageCount = 0; }, false},
+        {"more images than a cube", [](StoredTexture& t) { t.imageCount = 7; t.byteCount = 0; t.bytes.clear(); }, false},
+        {"image size beyond any chain", [](StoredTexture& t) { t.imageSize = 4096; t.byteCount = 0; t.bytes.clear(); }, false},
         {"huge images, nothing stored", [](StoredTexture& t) { t.imageSize = 0x40000000; t.imageCount = 6;
                                            t.byteCount = 0; t.bytes.clear(); }, false},
     };
@@ -500,4 +502,32 @@ TEST_F(Texture2DTest, DimensionOneUploadsAsTwo)
     ASSERT_EQ(device.uploads.size(), 1u);
     texture.AwakeAfterLoad(0x20);
     EXPECT_EQ(device.uploads.size(), 1u);
+}
+
+TEST_F(Texture2DTest, LoadedSizesWithoutStoredPixelsAreNeverRead)
+{
+    // Unreadable, no bytes and no stream: the block describes pixels it lacks.
+    StoredTexture t;
+    t.readable = false;
+    t.byteCount = 0;
+    t.bytes.clear();
+    Texture2D& texture = Make();
+    ReadObject(texture, WriteStoredTexture(t));
+    ASSERT_NE(texture.GetTextureData(), nullptr);
+    EXPECT_FALSE(texture.HasPixelData());
+    LogCapture log;
+    texture.AwakeAfterLoad(0);
+    EXPECT_TRUE(device.uploads.empty());
+    texture.UploadTexture(true);
+    EXPECT_TRUE(log.Contains("No texture data available to upload"));
+    EXPECT_TRUE(device.uploads.empty());
+    EXPECT_FALSE(texture.CheckPixelAccess());
+    texture.RebuildMipMap();
+    Image image(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(texture.ExtractImage(image, kImageBlitCopy, false, 0));
+
+    Texture2D& copy = Make();
+    ReadObject(copy, StoreObject(texture));
+    EXPECT_EQ(copy.GetDataWidth(), 4);
+    EXPECT_FALSE(copy.HasPixelData());
 }
