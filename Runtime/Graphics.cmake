@@ -50,4 +50,5 @@ if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
 endif()
-kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics)
+kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics
+  THREADED Texture2DThreadTests.cpp)

@@ -175,6 +175,9 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {6, "GlobalGameManager", 9},
                           {9, "GameManager", 0},
                           {18, "EditorExtension", 0},
+                          {28, "Texture2D", 27},
+                          {89, "Cubemap", 28},
+                          {117, "Texture3D", 27},
                           {114, "MonoBehaviour", 8},
                           {115, "MonoScript", 49},
                           {116, "MonoManager", 6}};

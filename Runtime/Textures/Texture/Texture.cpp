@@ -25,11 +25,6 @@ TextureReloadHooks g_ReloadHooks;
 using TextureRegistry = std::map<TextureID, Texture*>;
 TextureRegistry* g_TextureRegistry = nullptr;
 
-bool IsPowerOfTwo(int32_t v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
 // Every live texture; sorted by instance id when asked.
 dynamic_array<Object*> FindLiveTextures(bool sorted)
 {
@@ -58,6 +53,11 @@ void ReloadTextures(bool sorted, bool unload, bool upload, bool force)
         g_ReloadHooks.refreshSprites();
 }
 } // namespace
+
+bool IsPowerOfTwo(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
 
 void SetTextureReloadHooks(const TextureReloadHooks& hooks)
 {

@@ -35,6 +35,9 @@ struct TextureReloadHooks
 };
 void SetTextureReloadHooks(const TextureReloadHooks& hooks);
 
+// True for 1, 2, 4, ...; false for 0 and negative values.
+bool IsPowerOfTwo(int32_t v);
+
 // The abstract base of every texture asset: sampler settings, the GPU id and
 // the interface renderers and materials reach any texture through. It also
 // holds the process-wide texture quality state (main thread only).

@@ -1,0 +1,59 @@
+#pragma once
+
+// A fixture for Texture2D tests: the texture classes registered, the given
+// recording device installed, the device caps the tests change restored.
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+template <class Device> class Texture2DFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        Object::RegisterAllClasses();
+        Object::InitializeAllClasses();
+        SetGfxDevice(&device);
+        ClearLogMessageOnceSet();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedNpot = caps.npotLevel;
+        savedMaxSize = caps.maxTextureSize;
+        savedCompressedPot = caps.compressedNeedsPowerOfTwo;
+        caps.maxTextureSize = 4096;
+        caps.compressedNeedsPowerOfTwo = false;
+        Texture::SetMasterTextureLimit(0, false);
+    }
+    void TearDown() override
+    {
+        for (Object* object : made)
+            DestroySingleObject(object);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotLevel = savedNpot;
+        caps.maxTextureSize = savedMaxSize;
+        caps.compressedNeedsPowerOfTwo = savedCompressedPot;
+        SetGfxDevice(nullptr);
+        Object::CleanupAllClasses();
+    }
+    Texture2D& Make()
+    {
+        auto* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+        made.push_back(texture);
+        return *texture;
+    }
+
+    RuntimeForTest runtime;
+    Device device;
+    int32_t savedNpot = 0, savedMaxSize = 0;
+    bool savedCompressedPot = false;
+    std::vector<Object*> made;
+};
