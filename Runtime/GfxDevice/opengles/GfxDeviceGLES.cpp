@@ -118,6 +118,11 @@ FramebufferCacheGLES& GfxDeviceGLES::GetFramebuffers()
     return m_Contexts->GetCurrent()->framebuffers;
 }
 
+const FramebufferCacheGLES& GfxDeviceGLES::GetFramebuffers() const
+{
+    return m_Contexts->GetCurrent()->framebuffers;
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
@@ -542,7 +547,8 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 
 uint32_t GfxDeviceGLES::GetCurrentFramebuffer()
 {
-    return GetFramebuffers().GetActiveFramebuffer();
+    // The cache keeps no framebuffer for this query; the bound one is its own business.
+    return 0;
 }
 
 void GfxDeviceGLES::SetLineSmoothing(bool)

@@ -78,6 +78,19 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
     int32_t GetRenderSurfaceRecordSize(bool) const override { return 56; }
     void SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t) override {}
     bool IsReadyToBeginFrame() override { return true; }
@@ -118,6 +131,7 @@ public:
     GLApi& GetApi() { return m_Api; }
     // The current context's framebuffer cache.
     FramebufferCacheGLES& GetFramebuffers();
+    const FramebufferCacheGLES& GetFramebuffers() const;
     GLContextRegistry* GetContexts() const { return m_Contexts.get(); }
     MemoryBarriersGLES& GetBarriers() { return m_Barriers; }
     GLUnitTextureState& GetUnitTextures() { return m_Units; }

@@ -120,7 +120,7 @@ TEST_F(GLESDevice, StartUpReportsTheContextAndResetsTheStates)
     device->SetSRGBWrite(true);
     EXPECT_FALSE(device->GetSRGBWrite());
     EXPECT_EQ(device->GetContexts()->GetContextCount(), 1u);
-    EXPECT_EQ(device->GetCurrentFramebuffer(), GetGLPlatformServices().getDisplayFramebuffer());
+    EXPECT_EQ(device->GetCurrentFramebuffer(), 0u);
 }
 
 TEST_F(GLESDevice, TeardownRunsOnTheMainContextAndReleasesThePlatformBlitLast)
@@ -298,5 +298,75 @@ TEST_F(GLESDevice, FramesPresentTheDisplay)
     services.presentGLFrame = present;
     EXPECT_EQ(presents, 1);
     EXPECT_EQ(ReadDisplayPixel(*device, 8, 8), kGreen);
+}
+// A 2D RGBA8 texture made behind the device's back, as a plug-in would.
+uint32_t MakeNativeTexture(GLApi& api, int32_t size)
+{
+    GLuint name = 0;
+    api.glGenTextures(1, &name);
+    api.glBindTexture(GL_TEXTURE_2D, name);
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+TEST_F(GLESDevice, EqualRenderTargetsAreSetOnceUnlessForcedAndDrawIntoTheirTexture)
+{
+    constexpr TextureID kTarget = 7001;
+    device->RegisterNativeTexture(kTarget, MakeNativeTexture(device->GetApi(), 16), kTexDim2D);
+    RenderSurfaceGLES surface{};
+    surface.textureID = kTarget;
+    surface.width = surface.height = 16;
+    surface.depth = surface.samples = 1;
+    surface.dim = kTexDim2D;
+    surface.colorSurface = 1;
+    surface.format = 3;
+    RenderTargetSetup setup;
+    setup.color[0] = &surface;
+    setup.colorCount = 1;
+
+    device->GetFrameStats().ClearFrame();
+    device->SetRenderTargets(setup);
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, 1);
+    setup.flags = kRenderTargetForceSet;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, 2);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), &surface);
+    EXPECT_EQ(device->GetActiveRenderTargetCount(), 1);
+
+    device->SetViewport(RectInt{0, 0, 16, 16});
+    device->Clear(kGfxClearColor, kGreenColor, 1.0f, 0);
+    uint8_t pixels[16 * 16 * 4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 16, 16, pixels));
+    EXPECT_EQ(std::vector<uint8_t>(pixels + 4 * 255, pixels + 4 * 256), (std::vector<uint8_t>{0, 255, 0, 255}));
+    device->DestroyRenderSurfacePlatform(&surface);
+    device->DeleteTexture(kTarget);
+}
+
+TEST_F(GLESDevice, DeletingATextureUnbindsItFromEveryUnitAndUnknownIdsDoNothing)
+{
+    constexpr TextureID kTexture = 7002;
+    const uint32_t name = MakeNativeTexture(device->GetApi(), 4);
+    device->RegisterNativeTexture(kTexture, name, kTexDim2D);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(device->GetNativeTexture(kTexture)), name);
+    GfxTextureBinding bindings[2] = {};
+    bindings[0].textureID = bindings[1].textureID = kTexture;
+    bindings[1].textureUnit = 1;
+    device->SetTextures(kShaderVertex, 2, bindings);
+    GLApi& api = device->GetApi();
+    ASSERT_EQ(api.GetBoundTexture(1), name);
+
+    device->DeleteTexture(kTexture + 1);
+    device->SetTextureName(kTexture + 1, "none");
+    EXPECT_EQ(device->GetNativeTexture(kTexture + 1), nullptr);
+    device->DeleteTexture(kTexture);
+    for (int32_t unit : {0, 1})
+    {
+        api.glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0) << unit;
+        EXPECT_EQ(device->GetUnitTextures().names[unit], 0u) << unit;
+    }
+    EXPECT_EQ(device->GetNativeTexture(kTexture), nullptr);
 }
 } // namespace

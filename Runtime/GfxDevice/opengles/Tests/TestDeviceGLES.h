@@ -19,15 +19,9 @@ public:
                               const uint8_t* const[kShaderTypeCount]) override
     {
     }
-    void SetRenderTargets(const RenderTargetSetup&) override {}
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    void DiscardContents(RenderSurfaceHandle&) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t) const override { return nullptr; }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return nullptr; }
-    int32_t GetActiveRenderTargetCount() const override { return 1; }
     bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
-    void DestroyRenderSurfacePlatform(RenderSurfaceHandle) override {}
     void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
                          uint32_t, int32_t, int32_t) override
     {
@@ -44,8 +38,6 @@ public:
                          uint32_t) override
     {
     }
-    void DeleteTexture(TextureID) override {}
-    bool CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return false; }
     bool ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
