@@ -91,6 +91,14 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                            TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationEighth) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationTwelfth,
+                           int32_t destinationX, int32_t destinationY) override;
     int32_t GetRenderSurfaceRecordSize(bool) const override { return 56; }
     void SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t) override {}
     bool IsReadyToBeginFrame() override { return true; }

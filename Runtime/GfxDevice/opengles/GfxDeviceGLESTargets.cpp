@@ -1,10 +1,12 @@
 // The GL device's render targets, render surfaces and texture bookkeeping.
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -24,6 +26,43 @@ RenderTargetSetupGLES ToGLES(const RenderTargetSetup& setup)
     out.colorLoadAction = setup.colorLoadAction[0];
     out.depthLoadAction = setup.depthLoadAction;
     return out;
+}
+
+void LogCopyError(const char* message)
+{
+    LogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
+}
+
+// Both textures exist in GL and their formats have blocks of the same size;
+// otherwise the reason is logged and nothing may be copied.
+bool CanCopy(GLApi& api, const GLTextureEntry* source, const GLTextureEntry* destination)
+{
+    if (source == nullptr || source->name == 0)
+    {
+        LogCopyError("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that "
+                     "is not created yet?");
+        return false;
+    }
+    if (destination == nullptr || destination->name == 0)
+    {
+        LogCopyError("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture "
+                     "that is not created yet?");
+        return false;
+    }
+    const GLFormatDesc& from = api.GetTranslation().GetGLFormatDesc(source->format);
+    const GLFormatDesc& to = api.GetTranslation().GetGLFormatDesc(destination->format);
+    if (from.size != to.size)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+                      "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      static_cast<int>(from.internalFormat), static_cast<int>(from.size),
+                      static_cast<int>(to.internalFormat), static_cast<int>(to.size));
+        LogCopyError(message);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -121,4 +160,43 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     const GLTextureEntry* entry = FindGLTextureEntry(texture);
     if (entry != nullptr && entry->name != 0 && name != nullptr)
         m_Api.SetObjectLabel(kLabelTexture, entry->name, static_cast<int32_t>(std::strlen(name)), name);
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    // A volume takes the source's slices as its depth.
+    const bool volume = to->dimension == kTexDim3D;
+    m_Api.CopyTextureImage(from->name, from->dimension, 0, 0, 0, 0, to->name, to->dimension, 0, 0, 0, 0, from->width,
+                           from->height, volume ? from->depth : 1, volume ? 1 : from->depth, from->mipCount);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t,
+                                       TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                                       int32_t)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    m_Api.CopyTextureImage(from->name, from->dimension, sourceMip, 0, 0, sourceElement, to->name, to->dimension,
+                           destinationMip, 0, 0, destinationElement, std::max(from->width >> sourceMip, 1),
+                           std::max(from->height >> sourceMip, 1), 1, 1, 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t,
+                                      int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+                                      TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                                      int32_t, int32_t destinationX, int32_t destinationY)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    m_Api.CopyTextureImage(from->name, from->dimension, sourceMip, sourceX, sourceY, sourceElement, to->name,
+                           to->dimension, destinationMip, destinationX, destinationY, destinationElement, width, height,
+                           1, 1, 1);
 }

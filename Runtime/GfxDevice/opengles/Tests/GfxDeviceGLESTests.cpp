@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 #include "Runtime/Player/PlayerServices.h"
 
 #include <gtest/gtest.h>
@@ -368,5 +369,89 @@ TEST_F(GLESDevice, DeletingATextureUnbindsItFromEveryUnitAndUnknownIdsDoNothing)
         EXPECT_EQ(device->GetUnitTextures().names[unit], 0u) << unit;
     }
     EXPECT_EQ(device->GetNativeTexture(kTexture), nullptr);
+}
+// A texture entry with a GL texture of that shape; 2D arrays and volumes get
+// a red value of 60 times the slice in each slice.
+TextureID MakeEntry(GLApi& api, TextureID id, int32_t dimension, GLFormat format, int32_t depth)
+{
+    GLTextureEntry& entry = *GetOrCreateGLTextureEntry(id);
+    entry.dimension = dimension;
+    entry.format = format;
+    entry.width = entry.height = 4;
+    entry.depth = depth;
+    entry.name = api.CreateTexture(dimension, format, 1, 4, 4, depth);
+    if (dimension == kTexDim2DArray || dimension == kTexDim3D)
+    {
+        const GLenum target = dimension == kTexDim3D ? GL_TEXTURE_3D : GL_TEXTURE_2D_ARRAY;
+        api.BindTextureOnUnit(0, entry.name, dimension);
+        for (int32_t slice = 0; slice < depth; ++slice)
+        {
+            const std::vector<uint8_t> pixels(4 * 4 * 4, static_cast<uint8_t>(60 * slice));
+            api.glTexSubImage3D(target, 0, 0, 0, slice, 4, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+    }
+    return id;
+}
+
+// The red value of a texel of one slice.
+int32_t ReadSliceRed(GLApi& api, uint32_t texture, int32_t slice)
+{
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, slice);
+    uint8_t rgba[4] = {};
+    api.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, api.GetFramebufferBinding(1));
+    api.glDeleteFramebuffers(1, &framebuffer);
+    return rgba[0];
+}
+
+TEST_F(GLESDevice, CopiesNeedBothTexturesAndTheSameBlockSize)
+{
+    GLApi& api = device->GetApi();
+    const TextureID rgba8 = MakeEntry(api, 7101, kTexDim2D, 3, 1);
+    struct Case
+    {
+        TextureID source, destination;
+        const char* error; // null: copied
+    };
+    const Case cases[] = {
+        {rgba8, MakeEntry(api, 7102, kTexDim2D, 22, 1), nullptr},
+        {rgba8, MakeEntry(api, 7103, kTexDim2D, 21, 1),
+         "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: "
+         "src=32856, blockSize=4 ; dst=34842, blockSize=8)"},
+        {7199, rgba8, "Graphics.CopyTexture could not find source GL texture object."},
+        {rgba8, 7199, "Graphics.CopyTexture could not find destination GL texture object."},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        device->CopyTexture(c.source, c.destination);
+        if (c.error != nullptr)
+            EXPECT_TRUE(log.Contains(c.error)) << c.error;
+        else
+            EXPECT_FALSE(log.Contains("Graphics.CopyTexture"));
+    }
+    for (TextureID id : {7101, 7102, 7103})
+        device->DeleteTexture(id);
+}
+
+TEST_F(GLESDevice, AWholeArrayCopyTakesEverySliceIntoArraysAndVolumes)
+{
+    GLApi& api = device->GetApi();
+    const TextureID source = MakeEntry(api, 7201, kTexDim2DArray, 3, 4);
+    for (int32_t dimension : {kTexDim2DArray, kTexDim3D})
+    {
+        const TextureID destination = MakeEntry(api, 7202, dimension, 3, 4);
+        api.BindTextureOnUnit(0, FindGLTextureEntry(destination)->name, dimension);
+        const std::vector<uint8_t> zeros(4 * 4 * 4 * 4, 0);
+        api.glTexSubImage3D(dimension == kTexDim3D ? GL_TEXTURE_3D : GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 4, 4, 4, GL_RGBA,
+                            GL_UNSIGNED_BYTE, zeros.data());
+        device->CopyTexture(source, destination);
+        EXPECT_EQ(ReadSliceRed(api, FindGLTextureEntry(destination)->name, 3), 180) << dimension;
+        device->DeleteTexture(destination);
+    }
+    device->DeleteTexture(source);
 }
 } // namespace
