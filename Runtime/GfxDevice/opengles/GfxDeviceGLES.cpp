@@ -46,17 +46,19 @@ GfxDeviceGLES::GfxDeviceGLES() : m_States(m_Api) {}
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // A device whose Init failed made no GL objects and has no context to return to.
+    if (m_Contexts == nullptr)
+        return;
     const GLPlatformServices& services = GetGLPlatformServices();
     if (services.makeMainGLContextCurrent != nullptr)
         services.makeMainGLContextCurrent();
-    if (m_Contexts != nullptr)
-        NotifyPluginsOfDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
+    NotifyPluginsOfDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseImmediateAndDefaultBuffers();
     m_ConstantBuffers.Clear();
     ReleaseDynamicVBO();
     DataBufferPoolGLES::DestroyInstance();
     m_VertexDeclarations.Clear();
-    if (m_Contexts != nullptr && GetGLCaps().hasSamplerObjects)
+    if (GetGLCaps().hasSamplerObjects)
         for (uint32_t& sampler : m_Units.samplers)
             m_Api.DeleteSampler(sampler);
     m_Contexts.reset();

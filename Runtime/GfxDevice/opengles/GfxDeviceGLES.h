@@ -91,6 +91,8 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
                             TextureID destination, int32_t destinationElement, int32_t destinationMip,

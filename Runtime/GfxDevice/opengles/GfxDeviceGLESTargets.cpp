@@ -11,7 +11,15 @@
 
 namespace
 {
+constexpr int32_t kLabelBuffer = 0;
 constexpr int32_t kLabelTexture = 8;
+constexpr int32_t kLabelRenderbuffer = 9;
+
+void Label(GLApi& api, int32_t kind, uint32_t name, const char* text)
+{
+    if (name != 0 && text != nullptr)
+        api.SetObjectLabel(kind, name, static_cast<int32_t>(std::strlen(text)), text);
+}
 
 RenderTargetSetupGLES ToGLES(const RenderTargetSetup& setup)
 {
@@ -157,9 +165,22 @@ void* GfxDeviceGLES::GetNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
-    const GLTextureEntry* entry = FindGLTextureEntry(texture);
-    if (entry != nullptr && entry->name != 0 && name != nullptr)
-        m_Api.SetObjectLabel(kLabelTexture, entry->name, static_cast<int32_t>(std::strlen(name)), name);
+    Label(m_Api, kLabelTexture, GetTextureName(texture), name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (surface == nullptr || (surface->flags & kSurfaceNoPlatformObject) != 0)
+        return;
+    if (surface->textureID != 0)
+        Label(m_Api, kLabelTexture, GetTextureName(surface->textureID), name);
+    else
+        Label(m_Api, kLabelRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->renderbuffer, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    Label(m_Api, kLabelBuffer, GetGLBufferName(buffer), name);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)

@@ -154,6 +154,23 @@ TEST_F(GLESDevice, TeardownRunsOnTheMainContextAndReleasesThePlatformBlitLast)
     ASSERT_TRUE(device->Init(kGLLevelES30));
 }
 
+TEST_F(GLESDevice, WithoutAContextInitFailsAndTheDeviceGoesWithoutGLWork)
+{
+    static int mainCurrentCalls = 0;
+    mainCurrentCalls = 0;
+    GLPlatformServices& services = GetGLPlatformServices();
+    const GLPlatformServices saved = services;
+    services.createMasterGLContext = [](int32_t) { return false; };
+    services.makeMainGLContextCurrent = [] { ++mainCurrentCalls; };
+
+    auto failed = std::make_unique<TestDeviceGLES>();
+    EXPECT_FALSE(failed->Init(kGLLevelES30));
+    EXPECT_NE(GetGLESDevice(), failed.get());
+    failed.reset();
+    services = saved;
+    EXPECT_EQ(mainCurrentCalls, 0);
+}
+
 TEST_F(GLESDevice, ABlendStateThatWritesNothingSwitchesBlendingOff)
 {
     BlendStateDesc additive;
@@ -369,6 +386,41 @@ TEST_F(GLESDevice, DeletingATextureUnbindsItFromEveryUnitAndUnknownIdsDoNothing)
         EXPECT_EQ(device->GetUnitTextures().names[unit], 0u) << unit;
     }
     EXPECT_EQ(device->GetNativeTexture(kTexture), nullptr);
+}
+
+TEST_F(GLESDevice, LabelsNameTheGLObjectsBehindTexturesSurfacesAndBuffers)
+{
+    ASSERT_TRUE(GetGLCaps().hasDebugLabel);
+    GLApi& api = device->GetApi();
+    constexpr TextureID kTexture = 7003;
+    const uint32_t texture = MakeNativeTexture(api, 4);
+    device->RegisterNativeTexture(kTexture, texture, kTexDim2D);
+    RenderSurfaceGLES surface{};
+    surface.textureID = kTexture;
+    VertexBuffer* buffer = device->CreateVertexBuffer();
+    device->SetBufferName(buffer, "unmade"); // no GL buffer yet: nothing to name
+    const uint8_t bytes[16] = {};
+    device->UpdateBuffer(buffer, 0, 0, sizeof(bytes), bytes, 0);
+
+    auto labelOf = [&](int32_t kind, uint32_t name)
+    {
+        char text[32] = {};
+        int32_t length = 0;
+        api.GetObjectLabel(kind, name, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(length));
+    };
+    device->SetTextureName(kTexture, "texture");
+    EXPECT_EQ(labelOf(8, texture), "texture");
+    device->SetRenderSurfaceName(&surface, "surface");
+    EXPECT_EQ(labelOf(8, texture), "surface");
+    surface.flags = kSurfaceNoPlatformObject;
+    device->SetRenderSurfaceName(&surface, "placeholder");
+    EXPECT_EQ(labelOf(8, texture), "surface");
+    device->SetBufferName(buffer, "buffer");
+    EXPECT_EQ(labelOf(0, GetGLBufferName(buffer)), "buffer");
+
+    device->DeleteBuffer(buffer);
+    device->DeleteTexture(kTexture);
 }
 // A texture entry with a GL texture of that shape; 2D arrays and volumes get
 // a red value of 60 times the slice in each slice.
