@@ -45,7 +45,7 @@ endif()
 
 # GL tests run on Mesa's software rasteriser, one context per process.
 kavel_add_test_suite(GLESTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles LIBS kavel_graphics kavel_gfx_testsupport
-  THREADED GLProcAddressThreadTests.cpp)
+  THREADED GLProcAddressThreadTests.cpp GfxDeviceGLESThreadTests.cpp)
 if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")

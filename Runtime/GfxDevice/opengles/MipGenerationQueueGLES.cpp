@@ -14,5 +14,8 @@ void MipGenerationQueueGLES::Process(GLApi& api, FramebufferDeviceGLES& textures
 
 void MipGenerationQueueGLES::Forget(const RenderSurfaceGLES* surface)
 {
+    // An empty array has no storage for erase to move within.
+    if (m_Surfaces.empty())
+        return;
     m_Surfaces.erase(std::remove(m_Surfaces.begin(), m_Surfaces.end(), surface), m_Surfaces.end());
 }

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
+#include "Runtime/GfxDevice/opengles/MipGenerationQueueGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStatesGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
+
+#include <memory>
+
+class GLContextRegistry;
+
+// The graphics device on OpenGL ES 2.0, ES 3.x and desktop core contexts.
+// All GL work happens on the one thread that owns the device; ownership
+// moves with AcquireThreadOwnership and ReleaseThreadOwnership, which make
+// the main context current there or not current.
+class GfxDeviceGLES : public GfxThreadableDevice, public FramebufferDeviceGLES, public DefaultVertexStreamsGLES
+{
+public:
+    GfxDeviceGLES();
+    // Tears down on the main context, in the reverse order of what Init built.
+    ~GfxDeviceGLES() override;
+
+    // Makes the main context of the level's ES version current, sets up the
+    // GL layer on it and resets every state. False when no context can be made.
+    bool Init(GLLevel level) override;
+
+    void InvalidateState() override;
+    void BeginPluginEvent() override;
+    void EndPluginEvent() override;
+    int32_t GetDeviceLevel() const override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil) override;
+    void SetInvertProjection(bool) override {}
+    void BlendBarrier() override;
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    // Only remembered: this device never switches framebuffer sRGB conversion.
+    void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
+    bool GetSRGBWrite() override { return false; }
+    void SetBackfaceMode(bool backface) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetInvertWinding(bool invert) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int32_t filterMode, int32_t wrapMode,
+                          int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace, float mipBias,
+                          int32_t extraSamplerValue) override;
+    void DestroySubProgram(Shadeform::SubProgram* subProgram) override;
+    void UpdateConstantBuffer(int32_t nameId, int32_t size, const void* data) override;
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& channels) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                            TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationEighth) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceFourth,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationTwelfth,
+                           int32_t destinationX, int32_t destinationY) override;
+    int32_t GetRenderSurfaceRecordSize(bool) const override { return 56; }
+    void SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t) override {}
+    bool IsReadyToBeginFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameNoArgs() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FlushRendering() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void BeforeDrawCall() override;
+    void SetActiveContext(void* context) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void ReloadResources() override {}
+    int32_t GetDefaultRenderTextureFormat() override;
+    int32_t GetDefaultHDRRenderTextureFormat() override;
+    uint64_t QueryZeroValue() override { return 0; }
+    int32_t SetActiveDisplay(int32_t) override { return 0; }
+    void SetStereoTarget(int32_t eye) override;
+
+    void OnDeviceCreated(bool) override {}
+    uint32_t GetCurrentFramebuffer() override;
+    void SetLineSmoothing(bool enabled) override;
+
+    // FramebufferDeviceGLES
+    uint32_t GetTextureName(TextureID texture) override;
+    void ClearBound(uint32_t flags, const float color[4], float depth, int32_t stencil) override;
+    void QueueMipGeneration(RenderSurfaceGLES* surface) override { m_MipQueue.Add(surface); }
+    void GenerateQueuedMips() override;
+    void ForgetSurface(RenderSurfaceGLES* surface) override { m_MipQueue.Forget(surface); }
+    void DestroySurfaceObjects(RenderSurfaceGLES* surface) override;
+
+    // DefaultVertexStreamsGLES
+    VertexStreamGLES GetDefaultStream(int32_t index, int32_t vertexCount) override;
+
+    GLApi& GetApi() { return m_Api; }
+    // The current context's framebuffer cache.
+    FramebufferCacheGLES& GetFramebuffers();
+    const FramebufferCacheGLES& GetFramebuffers() const;
+    GLContextRegistry* GetContexts() const { return m_Contexts.get(); }
+    MemoryBarriersGLES& GetBarriers() { return m_Barriers; }
+    GLUnitTextureState& GetUnitTextures() { return m_Units; }
+    RenderStatesGLES& GetRenderStates() { return m_States; }
+    uint32_t& GetMatrixDirtyBits() { return m_MatrixDirtyBits; }
+
+protected:
+    // The device side of a state reset: texture units unknown, then GL's
+    // own reset and the states that match it.
+    void ResetDeviceState();
+    // Clears with states that let the clear through, and leaves them so.
+    void ClearWithStates(uint32_t flags, const float color[4], float depth, int32_t stencil);
+    bool PendingColorHasNoPlatformObject();
+    bool PendingDepthHasNoPlatformObject();
+
+    std::unique_ptr<GLContextRegistry> m_Contexts;
+    GLApi m_Api;
+    ConstantBufferSetGLES m_ConstantBuffers;
+    RenderStatesGLES m_States;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    MipGenerationQueueGLES m_MipQueue;
+
+    uint32_t m_MatrixDirtyBits = 7;
+    GLUnitTextureState m_Units;
+    MemoryBarriersGLES m_Barriers;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_Scissor{0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    int32_t m_RandomWriteHighest = -1;
+};
+
+// The process's GL device while one is initialised; null otherwise.
+GfxDeviceGLES* GetGLESDevice();

@@ -1,0 +1,223 @@
+// The GL device's render targets, render surfaces and texture bookkeeping.
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kLabelBuffer = 0;
+constexpr int32_t kLabelTexture = 8;
+constexpr int32_t kLabelRenderbuffer = 9;
+
+void Label(GLApi& api, int32_t kind, uint32_t name, const char* text)
+{
+    if (name != 0 && text != nullptr)
+        api.SetObjectLabel(kind, name, static_cast<int32_t>(std::strlen(text)), text);
+}
+
+RenderTargetSetupGLES ToGLES(const RenderTargetSetup& setup)
+{
+    RenderTargetSetupGLES out;
+    out.colorCount = static_cast<uint32_t>(std::clamp(setup.colorCount, 0, RenderTargetSetup::kMaxColorSurfaces));
+    for (uint32_t i = 0; i < out.colorCount; ++i)
+        out.color[i] = static_cast<RenderSurfaceGLES*>(setup.color[i]);
+    out.depth = static_cast<RenderSurfaceGLES*>(setup.depth);
+    out.mipLevel = setup.mipLevel;
+    out.cubeFace = setup.cubemapFace;
+    out.depthSlice = setup.depthSlice;
+    out.colorLoadAction = setup.colorLoadAction[0];
+    out.depthLoadAction = setup.depthLoadAction;
+    return out;
+}
+
+void LogCopyError(const char* message)
+{
+    LogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
+}
+
+// Both textures exist in GL and their formats have blocks of the same size;
+// otherwise the reason is logged and nothing may be copied.
+bool CanCopy(GLApi& api, const GLTextureEntry* source, const GLTextureEntry* destination)
+{
+    if (source == nullptr || source->name == 0)
+    {
+        LogCopyError("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that "
+                     "is not created yet?");
+        return false;
+    }
+    if (destination == nullptr || destination->name == 0)
+    {
+        LogCopyError("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture "
+                     "that is not created yet?");
+        return false;
+    }
+    const GLFormatDesc& from = api.GetTranslation().GetGLFormatDesc(source->format);
+    const GLFormatDesc& to = api.GetTranslation().GetGLFormatDesc(destination->format);
+    if (from.size != to.size)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+                      "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      static_cast<int>(from.internalFormat), static_cast<int>(from.size),
+                      static_cast<int>(to.internalFormat), static_cast<int>(to.size));
+        LogCopyError(message);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    FramebufferCacheGLES& framebuffers = GetFramebuffers();
+    const RenderTargetSetupGLES glSetup = ToGLES(setup);
+    if ((setup.flags & kRenderTargetForceSet) == 0 && glSetup.MakeKey() == framebuffers.GetPendingSetup().MakeKey())
+        return;
+    ++m_Stats.draw.renderTargetChanges;
+    framebuffers.SetRenderTargets(glSetup);
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
+{
+    const RenderTargetSetupGLES& pending = GetFramebuffers().GetPendingSetup();
+    return index >= 0 && index < 8 ? pending.color[index] : nullptr;
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return GetFramebuffers().GetPendingSetup().depth;
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return static_cast<int32_t>(GetFramebuffers().GetPendingSetup().colorCount);
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)
+{
+    GetFramebuffers().ReleaseSurface(static_cast<RenderSurfaceGLES*>(surface), m_Contexts.get());
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (color != nullptr && depth != nullptr)
+        GetFramebuffers().SetDefaultSurfacesOwned(*static_cast<RenderSurfaceGLES*>(color),
+                                                  *static_cast<RenderSurfaceGLES*>(depth));
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (surface != nullptr)
+        GetFramebuffers().MarkDiscard(static_cast<RenderSurfaceGLES*>(surface));
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    GetFramebuffers().PrepareRenderPass();
+    m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    GLTextureEntry* entry = FindGLTextureEntry(texture);
+    if (entry == nullptr)
+        return;
+    uint32_t name = entry->name;
+    // The GL layer unbinds the texture from every unit; the device's records must agree.
+    if (name != 0)
+        for (uint32_t& bound : m_Units.names)
+            if (bound == name)
+                bound = 0;
+    DeleteGLTextureEntry(texture);
+    m_Api.DeleteTexture(name);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension)
+{
+    if (GLTextureEntry* entry = GetOrCreateGLTextureEntry(texture))
+    {
+        entry->name = static_cast<uint32_t>(nativeTexture);
+        entry->dimension = dimension;
+    }
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture is its owner's: only the entry goes.
+    DeleteGLTextureEntry(texture);
+}
+
+void* GfxDeviceGLES::GetNativeTexture(TextureID texture)
+{
+    const GLTextureEntry* entry = FindGLTextureEntry(texture);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(entry != nullptr ? entry->name : 0));
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    Label(m_Api, kLabelTexture, GetTextureName(texture), name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (surface == nullptr || (surface->flags & kSurfaceNoPlatformObject) != 0)
+        return;
+    if (surface->textureID != 0)
+        Label(m_Api, kLabelTexture, GetTextureName(surface->textureID), name);
+    else
+        Label(m_Api, kLabelRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->renderbuffer, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    Label(m_Api, kLabelBuffer, GetGLBufferName(buffer), name);
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    // A volume takes the source's slices as its depth.
+    const bool volume = to->dimension == kTexDim3D;
+    m_Api.CopyTextureImage(from->name, from->dimension, 0, 0, 0, 0, to->name, to->dimension, 0, 0, 0, 0, from->width,
+                           from->height, volume ? from->depth : 1, volume ? 1 : from->depth, from->mipCount);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t,
+                                       TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                                       int32_t)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    m_Api.CopyTextureImage(from->name, from->dimension, sourceMip, 0, 0, sourceElement, to->name, to->dimension,
+                           destinationMip, 0, 0, destinationElement, std::max(from->width >> sourceMip, 1),
+                           std::max(from->height >> sourceMip, 1), 1, 1, 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t,
+                                      int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+                                      TextureID destination, int32_t destinationElement, int32_t destinationMip,
+                                      int32_t, int32_t destinationX, int32_t destinationY)
+{
+    const GLTextureEntry* from = FindGLTextureEntry(source);
+    const GLTextureEntry* to = FindGLTextureEntry(destination);
+    if (!CanCopy(m_Api, from, to))
+        return;
+    m_Api.CopyTextureImage(from->name, from->dimension, sourceMip, sourceX, sourceY, sourceElement, to->name,
+                           to->dimension, destinationMip, destinationX, destinationY, destinationElement, width, height,
+                           1, 1, 1);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The GL device with the operations it does not take part in here (render
+// targets, uploads, readback and programs) answered by doing nothing, so
+// that its state, draw and frame paths can run on Mesa.
+
+#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <cstdlib>
+
+class TestDeviceGLES final : public GfxDeviceGLES
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
+    bool IsShaderActive(ShaderType) const override { return false; }
+    void SetShadersThreadable(GpuProgram* const[kShaderTypeCount], const GpuProgramParameters* const[kShaderTypeCount],
+                              const uint8_t* const[kShaderTypeCount]) override
+    {
+    }
+    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
+    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, int32_t, int32_t) override
+    {
+    }
+    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t) override
+    {
+    }
+    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t,
+                           int32_t) override
+    {
+    }
+    void UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override
+    {
+    }
+    bool ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
+    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+};
+
+constexpr int32_t kTestDisplaySize = 64;
+
+// The default binding on Mesa's software rasteriser with a small display.
+// A display that other tests made at another size is replaced: the binding
+// remakes its display with its context, so an ES 2 context stands in
+// briefly and the device's ES 3 one comes with a display of this size.
+inline void InstallTestDisplay(bool replaceDisplay = true)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    DefaultGLBindingOptions options;
+    options.width = kTestDisplaySize;
+    options.height = kTestDisplaySize;
+    InstallDefaultGLPlatformBinding(options);
+    GLPlatformServices& services = GetGLPlatformServices();
+    if (replaceDisplay && services.createMasterGLContext(2))
+        services.clearCurrentGLContext();
+}
+
+// The display's pixel at (x, y), bottom-up, as 0xRRGGBBAA.
+inline uint32_t ReadDisplayPixel(GfxDeviceGLES& device, int32_t x, int32_t y)
+{
+    GLApi& api = device.GetApi();
+    device.GetFramebuffers().PrepareRenderPass();
+    GLint previous = 0;
+    api.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, GetGLPlatformServices().getDisplayFramebuffer());
+    uint8_t rgba[4] = {};
+    api.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return (uint32_t(rgba[0]) << 24) | (uint32_t(rgba[1]) << 16) | (uint32_t(rgba[2]) << 8) | rgba[3];
+}
