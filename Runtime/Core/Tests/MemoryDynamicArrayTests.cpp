@@ -107,3 +107,18 @@ TEST_F(DynamicArrayTest, MemoryItDoesNotOwnIsCopiedNeverFreed)
     EXPECT_EQ(external[3], 4);
     EXPECT_EQ(Owner()->GetAllocationCount(), before);
 }
+
+TEST_F(DynamicArrayTest, EraseKeepsOrderAndTakesEmptyRanges)
+{
+    dynamic_array<int> empty(kMemDefault);
+    EXPECT_EQ(empty.erase(empty.begin(), empty.end()), empty.end());
+    EXPECT_TRUE(empty.empty());
+
+    dynamic_array<int> values(kMemDefault);
+    for (int i = 0; i < 6; ++i)
+        values.push_back(i);
+    values.erase(values.begin() + 1, values.begin() + 3);
+    values.erase(values.end() - 1);
+    values.erase(values.end(), values.end());
+    EXPECT_EQ(std::vector<int>(values.begin(), values.end()), (std::vector<int>{0, 3, 4}));
+}

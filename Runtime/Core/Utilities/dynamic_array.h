@@ -169,7 +169,9 @@ public:
     T* erase(T* first, T* last)
     {
         const size_t count = static_cast<size_t>(last - first);
-        std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(T));
+        // An empty array has no data pointer, and memmove may not take null.
+        if (last != end())
+            std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(T));
         m_Size -= count;
         return first;
     }
