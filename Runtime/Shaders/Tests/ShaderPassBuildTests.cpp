@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassBuild.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/ShaderBuildTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,24 +46,6 @@ std::unique_ptr<ParserSubProgram> Read(const std::vector<uint8_t>& bytes)
 {
     return std::unique_ptr<ParserSubProgram>(ReadCompiledSubProgram(bytes.data(), bytes.data() + bytes.size()));
 }
-
-class FakeAsset : public ShaderBuildAsset
-{
-public:
-    std::string GetShaderName() const override { return "Fake/Shader"; }
-    InstanceID GetInstanceID() const override { return 42; }
-    bool IsPersistent() const override { return true; }
-    bool GetCompiledProgramData(int32_t index, const uint8_t*& bytes, size_t& size) const override
-    {
-        auto it = entries.find(index);
-        if (it == entries.end())
-            return false;
-        bytes = it->second.data();
-        size = it->second.size();
-        return true;
-    }
-    std::map<int32_t, std::vector<uint8_t>> entries;
-};
 
 struct ShaderPassBuildTest : ::testing::Test
 {
@@ -220,7 +203,7 @@ TEST_F(ShaderPassBuildTest, StereoBuffersAreCheckedBySize)
 
 TEST_F(ShaderPassBuildTest, CompiledEntriesReplaceTheTextRecord)
 {
-    FakeAsset asset;
+    FakeBuildAsset asset("Fake/Shader");
     asset.entries[0] = MakeEntry("fromData");
     asset.entries[1] = {1, 2, 3};
     ParserSubProgram text;
