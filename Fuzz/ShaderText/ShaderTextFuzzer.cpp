@@ -1,27 +1,21 @@
 // Parses fuzzed bytes as shader text: damaged text gives no tree and a
 // message, never a crash; a tree that comes back holds only what the text
 // could describe. The same bytes then build a runtime shader on a device
-// that only records its calls.
+// that only records its calls and makes record programs.
 
-#include "Fuzz/FuzzKeywordRuntime.h"
+#include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace
@@ -33,17 +27,6 @@ int32_t ChannelFromNameForFuzzing(const char* name)
     return static_cast<int32_t>(std::strlen(name)) - 4;
 }
 
-// Records like its base and also frees the variants it is asked to destroy.
-class FuzzRecordingDevice : public RecordingGfxDevice
-{
-public:
-    void DestroySubProgram(Shadeform::SubProgram* p) override
-    {
-        RecordingGfxDevice::DestroySubProgram(p);
-        delete p;
-    }
-};
-
 // No other shader exists: fallbacks, dependencies and UsePass find nothing.
 class NoShaders : public Shadeform::ShaderDependencyLookup
 {
@@ -51,9 +34,9 @@ public:
     bool FindShader(const std::string&, const Shadeform::RuntimeShader*&) override { return false; }
 };
 
-FuzzRecordingDevice& Device()
+VariantTestDevice& Device()
 {
-    static FuzzRecordingDevice device;
+    static VariantTestDevice device;
     return device;
 }
 
@@ -70,17 +53,13 @@ void BuildRuntimeShader(const uint8_t* data, size_t size)
             std::abort();
         KavelDelete(shader, kMemShader);
     }
-    Device().calls.clear();
+    Device().log.clear();
 }
 
 bool SetupShaderTextFuzzer()
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    static FuzzKeywordRuntime runtime;
-    SetIShaderRuntime(&runtime);
-    InitializePropertyNameRegistry();
-    InitializeShaderTagRegistry();
+    // The runtime statics start the property names, keywords and tags.
+    InitializeQuietFuzzRuntime();
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.shaderPlatformKeywords[0] = "gles3";
     caps.shaderPlatformKeywordCount = 1;
