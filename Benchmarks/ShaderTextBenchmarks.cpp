@@ -1,8 +1,13 @@
 // Parsing shader text beside a loop that only splits the same text into
-// words at white space and punctuation, in one run.
+// words at white space and punctuation, in one run; and building a 4-pass
+// runtime shader from text beside parsing that text alone.
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +96,83 @@ void BM_SplitShaderTextReference(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_SplitShaderTextReference);
+
+// One sub-shader of four passes, each with state, a stencil block and
+// vertex and fragment programs of two variants.
+std::string MakeFourPassShaderText()
+{
+    std::string text = "Shader \"Bench/FourPass\" {\nProperties {\n  _Color (\"Tint\", Color) = (1, 1, 1, 1)\n"
+                       "  _MainTex (\"Base\", 2D) = \"white\" { }\n  _Cut (\"Cut\", Range(0, 1)) = 0.5\n}\n"
+                       "SubShader { Tags { \"Queue\" = \"Geometry\" } LOD 100\n";
+    for (int pass = 0; pass < 4; ++pass)
+        text += "  Pass { Name \"P" + std::to_string(pass) +
+                "\" ZWrite On ZTest LEqual Cull Back Blend SrcAlpha OneMinusSrcAlpha\n"
+                "    Stencil { Ref 1 Comp Always Pass Replace }\n"
+                "    Program \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex Vector 0 [_Color] "
+                "Matrix 16 [_Matrix] \"vertex\" }\n"
+                "      SubProgram \"gles3 \" { Keywords { \"FOG_EXP\" } \"vertex fog\" } }\n"
+                "    Program \"fp\" { SubProgram \"gles3 \" { SetTexture 0 [_MainTex] 2D 0 "
+                "ConstBuffer \"Globals\" 32 Vector 0 [_Color] \"fragment\" } }\n  }\n";
+    text += "}\nFallback Off\n}\n";
+    return text;
+}
+
+class NoShaders : public Shadeform::ShaderDependencyLookup
+{
+public:
+    bool FindShader(const std::string&, const Shadeform::RuntimeShader*&) override { return false; }
+};
+
+struct ShaderBuildSetup
+{
+    ShaderBuildSetup()
+    {
+        InitializePropertyNameRegistry();
+        InitializeShaderTagRegistry();
+        SetGfxDevice(&device);
+    }
+    ~ShaderBuildSetup()
+    {
+        SetGfxDevice(nullptr);
+        CleanupShaderTagRegistry();
+    }
+    VariantTestDevice device;
+};
+
+void BM_BuildFourPassRuntimeShader(benchmark::State& state)
+{
+    ShaderBuildSetup setup;
+    const std::string text = MakeFourPassShaderText();
+    NoShaders lookup;
+    for (auto _ : state)
+    {
+        ShaderErrors errors;
+        std::unique_ptr<Shadeform::ParserShader> parsed;
+        Shadeform::RuntimeShader* shader = Shadeform::CreateRuntimeShaderFromText(
+            text.data(), text.size(), lookup, parsed, errors, kGfxRendererNull, nullptr);
+        if (shader == nullptr || shader->GetSubShaderCount() != 1)
+            state.SkipWithError("the four-pass shader did not build");
+        else
+            KavelDelete(shader, kMemShader);
+    }
+}
+BENCHMARK(BM_BuildFourPassRuntimeShader);
+
+// Reference: only parsing the same text.
+void BM_ParseFourPassShaderReference(benchmark::State& state)
+{
+    ShaderBuildSetup setup;
+    const std::string text = MakeFourPassShaderText();
+    for (auto _ : state)
+    {
+        ShaderErrors errors;
+        auto tree = Shadeform::ParseShaderText(text.data(), text.size(), kGfxRendererNull, errors);
+        if (tree == nullptr)
+            state.SkipWithError("the four-pass shader did not parse");
+        benchmark::DoNotOptimize(tree.get());
+    }
+}
+BENCHMARK(BM_ParseFourPassShaderReference);
 } // namespace
 
 BENCHMARK_MAIN();

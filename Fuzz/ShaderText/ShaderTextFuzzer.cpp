@@ -1,18 +1,21 @@
 // Parses fuzzed bytes as shader text: damaged text gives no tree and a
 // message, never a crash; a tree that comes back holds only what the text
-// could describe.
+// could describe. The same bytes then build a runtime shader on a device
+// that only records its calls and makes record programs.
 
-#include "Fuzz/FuzzKeywordRuntime.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Fuzz/FuzzRuntime.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace
@@ -24,14 +27,43 @@ int32_t ChannelFromNameForFuzzing(const char* name)
     return static_cast<int32_t>(std::strlen(name)) - 4;
 }
 
+// No other shader exists: fallbacks, dependencies and UsePass find nothing.
+class NoShaders : public Shadeform::ShaderDependencyLookup
+{
+public:
+    bool FindShader(const std::string&, const Shadeform::RuntimeShader*&) override { return false; }
+};
+
+VariantTestDevice& Device()
+{
+    static VariantTestDevice device;
+    return device;
+}
+
+void BuildRuntimeShader(const uint8_t* data, size_t size)
+{
+    NoShaders lookup;
+    ShaderErrors errors;
+    std::unique_ptr<Shadeform::ParserShader> parsed;
+    Shadeform::RuntimeShader* shader = Shadeform::CreateRuntimeShaderFromText(
+        reinterpret_cast<const char*>(data), size, lookup, parsed, errors, kGfxRendererOpenGLES3x, nullptr);
+    if (shader != nullptr)
+    {
+        if (shader->GetSubShaderCount() == 0)
+            std::abort();
+        KavelDelete(shader, kMemShader);
+    }
+    Device().log.clear();
+}
+
 bool SetupShaderTextFuzzer()
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    static FuzzKeywordRuntime runtime;
-    SetIShaderRuntime(&runtime);
-    InitializePropertyNameRegistry();
-    InitializeShaderTagRegistry();
+    // The runtime statics start the property names, keywords and tags.
+    InitializeQuietFuzzRuntime();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.shaderPlatformKeywords[0] = "gles3";
+    caps.shaderPlatformKeywordCount = 1;
+    SetGfxDevice(&Device());
     return true;
 }
 } // namespace
@@ -63,5 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             if (record->code.size() > size)
                                 std::abort();
     }
+    tree.reset();
+    BuildRuntimeShader(data, size);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ShaderBuildTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,6 @@ using namespace Shadeform;
 
 namespace
 {
-// Shaders by name for fallbacks and dependencies; a listed null is a shader without runtime data.
-class FakeLookup : public ShaderDependencyLookup
-{
-public:
-    bool FindShader(const std::string& name, const RuntimeShader*& runtime) override
-    {
-        asked.push_back(name);
-        const auto found = shaders.find(name);
-        if (found == shaders.end())
-            return false;
-        runtime = found->second;
-        return true;
-    }
-    std::map<std::string, const RuntimeShader*> shaders;
-    std::vector<std::string> asked;
-};
-
 struct RuntimeShaderTest : ::testing::Test
 {
     void SetUp() override
