@@ -55,4 +55,4 @@ if(TEST GLESTests)
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
 endif()
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
-  THREADED Texture2DThreadTests.cpp)
+  THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Texture/ImageDecoder.h"
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/MainThreadMessageQueue.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
@@ -495,13 +497,59 @@ bool LoadMemoryImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t 
     return true;
 }
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable)
+namespace
 {
-    if (!LoadMemoryImageIntoTexture(texture, data, size, compress, markNonReadable))
-        return false;
+void UploadDecodedImage(Texture2D& texture)
+{
     if (IsDXTFormat(texture.GetTextureFormat()))
         texture.UpdateImageDataDontTouchMipmap();
     else
         texture.UpdateImageData();
+}
+
+// Finishes a texture decoded off the main thread: only the main thread may
+// enter it into the id map and reach the device.
+class ImageTextureCompletion : public MainThreadMessage
+{
+public:
+    explicit ImageTextureCompletion(Texture2D* texture) : m_Texture(texture) {}
+    void Run() override
+    {
+        Object::AssignNewInstanceID(m_Texture);
+        UploadDecodedImage(*m_Texture);
+        m_Texture->AwakeAfterLoad(2);
+    }
+
+private:
+    Texture2D* m_Texture;
+};
+} // namespace
+
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable)
+{
+    if (!LoadMemoryImageIntoTexture(texture, data, size, compress, markNonReadable))
+        return false;
+    UploadDecodedImage(texture);
     return true;
+}
+
+void CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable, Texture2D*& result)
+{
+    result = nullptr;
+    const ClassType* type = Object::GetClassType(Texture2D::kClassID);
+    if (type == nullptr || type->factory == nullptr)
+        return;
+    auto* texture = static_cast<Texture2D*>(type->factory(kMemBaseObject, kCreateObjectFromNonMainThread));
+    if (texture == nullptr)
+        return;
+    Object::SetClassIDBits(texture);
+    texture->ResetToDefaults();
+    const bool compress = IsDXTFormat(texture->GetTextureFormat()) && markNonReadable;
+    if (!LoadMemoryImageIntoTexture(*texture, data, size, compress, markNonReadable))
+    {
+        DestroySingleObject(texture);
+        return;
+    }
+    result = texture;
+    GetMainThreadMessageQueue()->Post(KavelNew<ImageTextureCompletion>(kMemMessageLoop, texture));
 }

@@ -99,3 +99,7 @@ bool LoadMemoryImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t 
                                 bool markNonReadable);
 // LoadMemoryImageIntoTexture, then the upload.
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable);
+// Any thread: decodes into a new Texture2D that has no instance id yet and
+// queues its completion on the main thread (instance id, upload, awake).
+// result is the texture, or null when the decode failed.
+void CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable, Texture2D*& result);
