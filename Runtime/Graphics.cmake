@@ -13,6 +13,10 @@ add_library(kavel_graphics STATIC ${graphics_sources})
 kavel_batch_build(kavel_graphics)
 target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavel_graphics PUBLIC kavel_player)
+# Image files loaded into textures: JPEG here, PNG through the foundation.
+kavel_debian_package(libjpeg62-turbo-dev)
+find_package(JPEG REQUIRED)
+target_link_libraries(kavel_graphics PRIVATE JPEG::JPEG)
 
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
   THREADED FastPropertyNameThreadTests.cpp ShaderPassStateThreadTests.cpp ShaderProgramThreadTests.cpp
@@ -50,5 +54,5 @@ if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
 endif()
-kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics
-  THREADED Texture2DThreadTests.cpp)
+kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
+  THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)
