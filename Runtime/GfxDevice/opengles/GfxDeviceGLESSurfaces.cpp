@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+// The record keeps the size the device reports for it.
+static_assert(sizeof(RenderSurfaceGLES) <= 56);
+
 namespace
 {
 constexpr uint32_t kSurfaceHasMips = 0x2;

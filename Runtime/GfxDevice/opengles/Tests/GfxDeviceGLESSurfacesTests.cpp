@@ -233,4 +233,40 @@ TEST_F(GLESSurfaces, GrabOfAWholeMultisampledSourceResolvesIntoTheTarget)
     device->GrabIntoRenderTexture(small, nullptr, 4, 4, 4, 4);
     EXPECT_EQ(SurfacePixel(small, 3, 3), 0x0000FFFFu);
 }
+TEST_F(GLESSurfaces, ResolveNeedsColourSurfacesWithStorageAndLeavesTheTargetOtherwise)
+{
+    RenderSurfaceGLES* source = MakeColor(kRTFormatRGBA8, false);
+    RenderSurfaceGLES* target = MakeColor(kRTFormatRGBA8);
+    RenderSurfaceGLES* noTexture = MakeColor(kRTFormatRGBA8, false);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kSize, kSize, 1, kTexDim2D, 2, 0);
+    m_Surfaces.push_back(depth);
+    const float blue[4] = {0, 0, 1, 1};
+    RenderInto(target, blue);
+    RenderInto(source, kColor);
+    struct Case
+    {
+        RenderSurfaceHandle from, to;
+        const char* warning;
+    } cases[] = {
+        {depth, target, "RenderTexture: Resolving non-color surfaces."},
+        {source, depth, "RenderTexture: Resolving non-color surfaces."},
+        {source, noTexture, "RenderTexture: Resolving NULL buffers."},
+        {target, target, "RenderTexture: Resolving NULL buffers."},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        device->ResolveColorSurface(c.from, c.to);
+        EXPECT_TRUE(log.Contains(c.warning)) << c.warning;
+    }
+    EXPECT_EQ(SurfacePixel(target, 0, 0), 0x0000FFFFu);
+
+    if (GetGraphicsCaps().hasMultisampledRenderTextures && !GetGraphicsCaps().hasAutoResolvingMultisample)
+    {
+        log.clear();
+        device->ResolveColorSurface(source, target);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(SurfacePixel(target, 0, 0), 0xFF8000FFu);
+    }
+}
 } // namespace
