@@ -269,4 +269,47 @@ TEST_F(GLESSurfaces, ResolveNeedsColourSurfacesWithStorageAndLeavesTheTargetOthe
         EXPECT_EQ(SurfacePixel(target, 0, 0), 0xFF8000FFu);
     }
 }
+TEST_F(GLESSurfaces, DepthStorageComparesForShadowMapsAndSplitsStencilWithoutPackedFormats)
+{
+    constexpr uint32_t kShadowMap = 0x8;
+    RenderSurfaceHandle shadow =
+        device->CreateRenderDepthSurface(device->CreateTextureID(), kSize, kSize, 1, kTexDim2D, 1, kShadowMap);
+    m_Surfaces.push_back(shadow);
+    GLApi& api = device->GetApi();
+    api.glBindTexture(GL_TEXTURE_2D, device->GetTextureName(shadow->textureID));
+    GLint compareMode = 0, compareFunc = 0;
+    api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compareMode);
+    api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &compareFunc);
+    EXPECT_EQ(compareMode, GL_COMPARE_REF_TO_TEXTURE);
+    EXPECT_EQ(compareFunc, GL_LEQUAL);
+
+    // Copying the active depth into the texture raises no GL error.
+    RenderSurfaceGLES* color = MakeColor(kRTFormatRGBA8);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kSize, kSize, 1, kTexDim2D, 1, 0);
+    m_Surfaces.push_back(depth);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    device->Clear(3, kColor, 0.25f, 0);
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    device->ResolveDepthIntoTexture(color, shadow);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const bool savedDepthCubemaps = GetGraphicsCaps().hasDepthCubemaps;
+    GetGraphicsCaps().hasDepthCubemaps = true;
+    for (bool packed : {true, false})
+    {
+        GetGLCaps().hasPackedDepthStencil = packed;
+        auto* stencilled =
+            static_cast<RenderSurfaceGLES*>(device->CreateRenderDepthSurface(0, kSize, kSize, 1, kTexDim2D, 2, 0));
+        m_Surfaces.push_back(stencilled);
+        EXPECT_NE(stencilled->renderbuffer, 0u);
+        EXPECT_EQ(stencilled->stencilRenderbuffer != 0, !packed) << "packed " << packed;
+    }
+    GetGraphicsCaps().hasDepthCubemaps = savedDepthCubemaps;
+}
 } // namespace
