@@ -1,8 +1,8 @@
 #pragma once
 
 // The GL device with the operations it does not take part in here (uploads
-// and programs) answered by doing nothing, so
-// that its state, draw and frame paths can run on Mesa.
+// and programs) answered by doing nothing, so that its state, draw, frame
+// and surface paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
