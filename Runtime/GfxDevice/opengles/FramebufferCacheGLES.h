@@ -18,6 +18,8 @@ struct RenderSurfaceGLES : RenderSurface
     uint32_t renderbuffer = 0;
     GLFormat format = kGLFormatNone;
     uint32_t stencilRenderbuffer = 0;
+    // Shared with every alias of the surface's texture; accessed atomically.
+    int32_t* refCount = nullptr;
 };
 
 // Surface flags the framebuffer layer reads.

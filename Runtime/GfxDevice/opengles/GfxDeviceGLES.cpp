@@ -468,12 +468,6 @@ void GfxDeviceGLES::GenerateQueuedMips()
     m_MipQueue.Process(m_Api, *this);
 }
 
-void GfxDeviceGLES::DestroySurfaceObjects(RenderSurfaceGLES* surface)
-{
-    m_Api.DeleteRenderbuffer(surface->renderbuffer);
-    m_Api.DeleteRenderbuffer(surface->stencilRenderbuffer);
-}
-
 uint32_t GfxDeviceGLES::GetTextureName(TextureID texture)
 {
     const GLTextureEntry* entry = FindGLTextureEntry(texture);

@@ -127,6 +127,19 @@ public:
     uint32_t GetCurrentFramebuffer() override;
     void SetLineSmoothing(bool enabled) override;
 
+    // Render surfaces: storage, aliases, resolves, grab and readback.
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t colorFormat) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t depthFormat) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceHandle surface, TextureID sourceTexture) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+    bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override;
+    // The format a surface renders in: the back buffer's for back-buffer surfaces.
+    GLFormat GetSurfaceGLFormat(const RenderSurfaceGLES& surface) const;
+
     // FramebufferDeviceGLES
     uint32_t GetTextureName(TextureID texture) override;
     void ClearBound(uint32_t flags, const float color[4], float depth, int32_t stencil) override;

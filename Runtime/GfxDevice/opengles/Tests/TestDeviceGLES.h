@@ -1,8 +1,8 @@
 #pragma once
 
-// The GL device with the operations it does not take part in here (render
-// targets, uploads, readback and programs) answered by doing nothing, so
-// that its state, draw and frame paths can run on Mesa.
+// The GL device with the operations it does not take part in here (uploads
+// and programs) answered by doing nothing, so that its state, draw, frame
+// and surface paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -19,9 +19,6 @@ public:
                               const uint8_t* const[kShaderTypeCount]) override
     {
     }
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
     void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
                          uint32_t, int32_t, int32_t) override
     {
@@ -38,8 +35,6 @@ public:
                          uint32_t) override
     {
     }
-    bool ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
 };
 
