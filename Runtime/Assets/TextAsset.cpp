@@ -43,3 +43,5 @@ template <class TransferFunction> void TextAsset::Transfer(TransferFunction& tra
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(TextAsset)
+// Subclasses (the shader asset) run the base transfer from their own files.
+KAVEL_INSTANTIATE_TRANSFER(TextAsset)

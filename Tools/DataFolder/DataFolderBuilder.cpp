@@ -46,6 +46,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options)
         {kDataSlotPlayerSettings, PlayerSettingsObject(options)},
         {kDataSlotInputManager, InputManagerObject()},
         {kDataSlotTagManager, TagManagerObject()},
+        {kDataSlotScriptMapper, ScriptMapperObject()},
         {kDataSlotMonoManager, MonoManagerObject(options)},
         {kDataSlotGraphicsSettings, GraphicsSettingsObject()},
         {kDataSlotTimeManager, TimeManagerObject()},

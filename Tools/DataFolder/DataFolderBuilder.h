@@ -57,6 +57,14 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options);
 BuiltObject QualitySettingsObject();
 BuiltObject ResourceManagerObject();
 BuiltObject RuntimeInitializeOnLoadManagerObject();
+// The shader name table: {file id, local id} of a shader and its name.
+struct ShaderNameEntry
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    std::string name;
+};
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders = {}, bool preloadShaders = false);
 
 // Manager slots of the objects above.
 enum DataFolderSlot : int32_t
@@ -64,6 +72,7 @@ enum DataFolderSlot : int32_t
     kDataSlotPlayerSettings = 0,
     kDataSlotInputManager = 1,
     kDataSlotTagManager = 2,
+    kDataSlotScriptMapper = 4,
     kDataSlotMonoManager = 5,
     kDataSlotGraphicsSettings = 6,
     kDataSlotTimeManager = 7,

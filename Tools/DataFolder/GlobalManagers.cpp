@@ -250,6 +250,20 @@ BuiltObject TimeManagerObject()
     return w.Finish();
 }
 
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders)
+{
+    FieldWriter w(94, "ScriptMapper", 1);
+    w.Begin("NameToObjectMap", "m_Shaders");
+    w.Vector(
+        "m_ObjectToName", shaders,
+        [](FieldWriter& f, const ShaderNameEntry& e)
+        { f.Begin("pair", "data").PPtr("first", "Shader", e.fileID, e.pathID).String("second", e.name).End(); },
+        "map");
+    w.End();
+    w.Bool("m_PreloadShaders", preloadShaders);
+    return w.Finish();
+}
+
 BuiltObject DelayedCallManagerObject()
 {
     return FieldWriter(98, "DelayedCallManager", 1).Finish();

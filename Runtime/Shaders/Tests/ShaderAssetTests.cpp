@@ -1,0 +1,231 @@
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/Archive/Compressor.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Shaders/ShaderPassState.h"
+#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+
+#include <cstring>
+
+namespace
+{
+std::vector<uint8_t> SubProgramBlob(const std::vector<std::string>& programs)
+{
+    std::vector<uint8_t> blob;
+    auto put = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            blob.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(programs.size()));
+    uint32_t offset = 4 + 8 * static_cast<uint32_t>(programs.size());
+    for (const std::string& program : programs)
+    {
+        put(offset);
+        put(static_cast<uint32_t>(program.size()));
+        offset += static_cast<uint32_t>(program.size());
+    }
+    for (const std::string& program : programs)
+        blob.insert(blob.end(), program.begin(), program.end());
+    return blob;
+}
+
+std::vector<uint8_t> Lz4(const std::vector<uint8_t>& bytes)
+{
+    ICompressor* compressor = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    std::vector<uint8_t> out(compressor->GetMaxCompressedSize(static_cast<uint32_t>(bytes.size())));
+    uint32_t size = static_cast<uint32_t>(out.size());
+    EXPECT_TRUE(compressor->Compress(bytes.data(), static_cast<uint32_t>(bytes.size()), out.data(), size, 1));
+    KavelDelete(compressor, kMemTempAlloc);
+    out.resize(size);
+    return out;
+}
+
+// A stored shader: the text-asset part, then the shader's four fields as a
+// file would hold them.
+StoredBytes StoredShader(TextAsset& base, uint32_t decompressedSize, std::vector<uint8_t> compressed,
+                         std::vector<PPtr<Shader>> dependencies = {}, bool baked = false)
+{
+    return StoredBytes(
+        [&](BinaryStreamWriter& writer)
+        {
+            base.TransferWrite(writer);
+            writer.Transfer(decompressedSize, "decompressedSize");
+            writer.Transfer(compressed, "m_SubProgramBlob");
+            writer.Align();
+            writer.Transfer(dependencies, "m_Dependencies");
+            writer.Transfer(baked, "m_ShaderIsBaked");
+            writer.Align();
+        });
+}
+
+std::string SubProgramText(const Shader& shader, uint32_t index)
+{
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (!shader.GetSubProgram(index, bytes, length))
+        return "<none>";
+    return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+} // namespace
+
+TEST_F(ShaderAssetTest, ReadBlobServesSubProgramsAndWritingKeepsNone)
+{
+    TextAsset base(kMemBaseObject, kCreateObjectDefault);
+    base.AssignScript("Lit");
+    const std::vector<uint8_t> blob = SubProgramBlob({"first", "second!"});
+    const StoredBytes stored = StoredShader(base, static_cast<uint32_t>(blob.size()), Lz4(blob), {}, false);
+
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    made.push_back(shader);
+    EXPECT_EQ(ReadObject(*shader, stored), stored.Size());
+    EXPECT_EQ(SubProgramText(*shader, 0), "first");
+    EXPECT_EQ(SubProgramText(*shader, 1), "second!");
+    EXPECT_EQ(SubProgramText(*shader, 2), "<none>");
+    EXPECT_TRUE(shader->NeedsParse());
+    EXPECT_FALSE(shader->IsBaked());
+    // Parsing frees the blob: every index fails afterwards.
+    shader->AwakeAfterLoad(0);
+    EXPECT_EQ(SubProgramText(*shader, 0), "<none>");
+    EXPECT_STREQ(shader->GetName(), "Lit");
+
+    const StoredBytes written = StoreObject(*shader);
+    Shader* back = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    made.push_back(back);
+    EXPECT_EQ(ReadObject(*back, written), written.Size());
+    EXPECT_TRUE(back->GetSubProgramBlob().empty());
+    EXPECT_TRUE(back->IsBaked());
+    EXPECT_EQ(back->GetScript(), "Lit");
+}
+
+TEST_F(ShaderAssetTest, DamagedBlobsServeNothing)
+{
+    TextAsset base(kMemBaseObject, kCreateObjectDefault);
+    const std::vector<uint8_t> good = SubProgramBlob({"abc"});
+    std::vector<uint8_t> pastEnd = good;
+    pastEnd[8] = 200; // length of entry 0 reaches past the blob
+    std::vector<uint8_t> hugeCount = good;
+    hugeCount[3] = 0x7F;
+    const std::vector<uint8_t> compressed = Lz4(good);
+    struct Case
+    {
+        const char* what;
+        uint32_t decompressedSize;
+        std::vector<uint8_t> compressed;
+        bool logsError;
+        const char* first = "<none>";
+    } cases[] = {
+        {"entry past the end", static_cast<uint32_t>(pastEnd.size()), Lz4(pastEnd), false},
+        // Entries whose table lies outside the blob fail; the first still serves.
+        {"count past the table", static_cast<uint32_t>(hugeCount.size()), Lz4(hugeCount), false, "abc"},
+        {"size beyond what LZ4 can make", 0xFFFFFFF0u, compressed, true},
+        {"size other than decompressed", static_cast<uint32_t>(good.size()) + 1, compressed, true},
+        {"no size", 0, compressed, false},
+        {"garbage", 64, {1, 2, 3, 4, 5, 6, 7, 8}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+        made.push_back(shader);
+        ReadObject(*shader, StoredShader(base, c.decompressedSize, c.compressed));
+        EXPECT_EQ(SubProgramText(*shader, 0), c.first);
+        for (uint32_t index : {1u, 0x10000000u})
+            EXPECT_EQ(SubProgramText(*shader, index), "<none>");
+        EXPECT_EQ(log.Contains("sub-program data"), c.logsError);
+    }
+}
+
+TEST_F(ShaderAssetTest, FailedAndEmptyTextsUseTheErrorShader)
+{
+    LogCapture log;
+    Shader* broken = MakeShader("fail:Custom/Broken");
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_EQ(broken->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+    EXPECT_TRUE(log.Contains("WARNING: Shader "));
+    EXPECT_TRUE(log.Contains("Unsupported: 'Custom/Broken' - Setting to default shader.\n"));
+
+    Shader* empty = MakeShader("empty:Custom/Empty");
+    EXPECT_FALSE(empty->IsSupported());
+    EXPECT_TRUE(log.Contains("Custom/Empty - Has No SubShaders - Setting to default shader.\n"));
+    EXPECT_TRUE(log.Contains("No valid subshaders in 'Custom/Empty'.shader"));
+
+    // A new text brings the shader back.
+    EXPECT_TRUE(empty->AssignScript("Custom/Fine"));
+    EXPECT_TRUE(empty->IsSupported());
+    EXPECT_STREQ(empty->GetName(), "Custom/Fine");
+    EXPECT_NE(Shader::GetErrorRuntimeShader(), nullptr);
+}
+
+TEST_F(ShaderAssetTest, ShadowCasterPassIsFoundAcrossSubShaders)
+{
+    Shader* shader = MakeShader("Lit");
+    ASSERT_NE(shader->GetShadowCasterPass(), nullptr);
+    int32_t index = -1;
+    EXPECT_EQ(shader->GetShadowCasterPassFor(0, index), shader->GetShadowCasterPass());
+    EXPECT_EQ(index, 1);
+    // A sub-shader's own recorded pass wins; one marked as casting none gives none.
+    Shadeform::SubShader& subShader = shader->GetRuntimeShader()->GetSubShader(0);
+    subShader.m_ShadowCasterPass = 0;
+    EXPECT_EQ(shader->GetShadowCasterPassFor(0, index), &subShader.GetPass(0));
+    EXPECT_EQ(index, 0);
+    subShader.m_CastsShadows = false;
+    EXPECT_EQ(shader->GetShadowCasterPassFor(0, index), nullptr);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(shader->GetShadowCasterPassFor(5, index), nullptr);
+}
+
+TEST_F(ShaderAssetTest, PendingChangesRevertShadersLeftWithoutSubShaders)
+{
+    LogCapture log;
+    Shader* rechecked = MakeShader("unsupported:Custom/Gone");
+    Shader* reverted = MakeShader("Custom/Reverted");
+    Shader* kept = MakeShader("Custom/Kept");
+    ASSERT_TRUE(rechecked->IsSupported());
+    rechecked->QueueRecheck();
+    reverted->QueueRevert();
+    Shader::ProcessPendingChanges();
+    EXPECT_FALSE(rechecked->IsSupported());
+    EXPECT_FALSE(reverted->IsSupported());
+    EXPECT_EQ(reverted->GetShadowCasterPass(), nullptr);
+    EXPECT_TRUE(kept->IsSupported());
+
+    // A shader destroyed while queued is passed over.
+    kept->QueueRevert();
+    made.pop_back();
+    DestroySingleObject(kept);
+    Shader::ProcessPendingChanges();
+}
+
+TEST_F(ShaderAssetTest, HostAnswersTheRuntimeAndQueuesFallBacks)
+{
+    InstallShaderAssetSlots();
+    ShaderAssetHost* host = GetShaderAssetHost();
+    ASSERT_NE(host, nullptr);
+    Shader* shader = MakeShader("Custom/Lit");
+    EXPECT_EQ(host->GetRuntimeShader(shader->GetInstanceID()), shader->GetRuntimeShader());
+    EXPECT_EQ(host->GetRuntimeShader(123456), nullptr);
+    EXPECT_EQ(host->GetErrorRuntimeShader(), Shader::GetErrorRuntimeShader());
+    host->NoteShaderFellBack(shader->GetInstanceID(), false);
+    GetPlayerSubsystems().shaderEndOfFrame();
+    EXPECT_FALSE(shader->IsSupported());
+    SetShaderAssetHost(nullptr);
+    GetPlayerSubsystems().loadErrorShader = nullptr;
+    GetPlayerSubsystems().shaderEndOfFrame = nullptr;
+}
+
+TEST_F(ShaderAssetTest, ThreadedAwakeLeavesTheParseToTheMainThread)
+{
+    Shader* shader =
+        static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+    made.push_back(shader);
+    EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+    shader->TextAsset::AssignScript("Custom/Later");
+    shader->AwakeAfterLoadThreaded();
+    EXPECT_EQ(shader->GetRuntimeShader(), nullptr);
+    EXPECT_TRUE(shader->NeedsParse());
+    shader->AwakeAfterLoad(0);
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_STREQ(shader->GetName(), "Custom/Later");
+}
