@@ -1,7 +1,7 @@
 #pragma once
 
 // The GL device with the operations it does not take part in here (render
-// targets, uploads, readback and programs) answered by doing nothing, so
+// targets, readback and programs) answered by doing nothing, so
 // that its state, draw and frame paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
@@ -22,22 +22,6 @@ public:
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
-    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t, int32_t, int32_t) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                int32_t) override
-    {
-    }
-    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t,
-                           int32_t) override
-    {
-    }
-    void UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t) override
-    {
-    }
     bool ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
