@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace
@@ -77,7 +78,9 @@ void ConvertRows(TextureFormat source, TextureFormat destination, int32_t width,
 void DecodeLevel(TextureFormat format, int32_t width, int32_t height, const uint8_t* from, size_t fromBytes,
                  uint8_t* to)
 {
-    DecompressNativeTextureFormat(format, width, height, from, fromBytes, width, height, to);
+    // A format without a decoder uploads black rather than stale scratch memory.
+    if (!DecompressNativeTextureFormat(format, width, height, from, fromBytes, width, height, to))
+        std::memset(to, 0, size_t(width) * height * 4);
     if (format == kTexFormatDXT3 || format == kTexFormatDXT5)
         for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
             std::reverse(to + i * 4, to + i * 4 + 4);

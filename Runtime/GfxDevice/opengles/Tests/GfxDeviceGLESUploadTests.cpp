@@ -143,6 +143,17 @@ TEST_F(GLESUploads, PVRTCOnMesaIsDecodedWithItsWarning)
     device->DeleteTexture(kTexture);
 }
 
+TEST_F(GLESUploads, AnUnsupportedFormatWithoutADecoderUploadsBlack)
+{
+    GetGraphicsCaps().textureFormatSupported[kTexFormatDXT1] = false;
+    const std::vector<uint8_t> block(8, 0xA5);
+    constexpr TextureID kTexture = 7106;
+    device->UploadTexture2D(kTexture, kTexDim2D, block.data(), block.size(), 4, 4, kTexFormatDXT1, 1, 0, 0, 0);
+    EXPECT_EQ(log.Count("WARNING: DXT texture format is not supported, decompressing texture\n"), 1);
+    EXPECT_EQ(ReadLevel0(FindGLTextureEntry(kTexture)->name, 4, 4), std::vector<uint8_t>(4 * 4 * 4, 0));
+    device->DeleteTexture(kTexture);
+}
+
 TEST_F(GLESUploads, ARGB4444IsStoredAsRGBA4444WithTheSameColours)
 {
     // Four ARGB4444 pixels: opaque red, green, blue and half-transparent white.
