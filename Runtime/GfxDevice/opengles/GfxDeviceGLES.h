@@ -13,6 +13,7 @@
 #include <memory>
 
 class GLContextRegistry;
+struct GLTextureEntry;
 
 // The graphics device on OpenGL ES 2.0, ES 3.x and desktop core contexts.
 // All GL work happens on the one thread that owns the device; ownership
@@ -139,6 +140,25 @@ public:
                        int32_t destY) override;
     // The format a surface renders in: the back buffer's for back-buffer surfaces.
     GLFormat GetSurfaceGLFormat(const RenderSurfaceGLES& surface) const;
+    // Texture uploads, format fallback and sparse textures.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t uploadMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int32_t size,
+                           int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
+                                       int32_t mipCount, int32_t colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+                                 size_t dataSize, int32_t rowPitch) override;
+    // The entry an upload writes, with a GL name; null for reserved ids.
+    GLTextureEntry* PrepareUploadEntry(TextureID texture, int32_t dimension);
 
     // FramebufferDeviceGLES
     uint32_t GetTextureName(TextureID texture) override;
@@ -189,3 +209,17 @@ protected:
 
 // The process's GL device while one is initialised; null otherwise.
 GfxDeviceGLES* GetGLESDevice();
+
+// The upload layer (GfxDeviceGLESUploads.cpp).
+// The format a texture is stored in when the GPU cannot sample its own.
+TextureFormat GetGLUploadFormat(TextureFormat format);
+// Uploads every level of every face or slice; a level that would read past
+// dataSize stops the upload with one error. Returns the bytes uploaded.
+size_t UploadGLTexture(GfxDeviceGLES& device, GLTextureEntry& entry, TextureFormat format, const uint8_t* data,
+                       size_t dataSize, size_t faceBytes, int32_t width, int32_t height, int32_t depth,
+                       int32_t mipCount, bool sRGB);
+void UploadGLTextureSubImage(GfxDeviceGLES& device, uint32_t name, TextureFormat format, const uint8_t* data,
+                             size_t dataSize, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
+                             bool sRGB);
+// Forgets a texture's sparse record; called when its id is deleted.
+void RemoveGLSparseTexture(TextureID texture);

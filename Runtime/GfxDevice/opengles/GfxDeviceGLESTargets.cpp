@@ -132,6 +132,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     GLTextureEntry* entry = FindGLTextureEntry(texture);
     if (entry == nullptr)
         return;
+    RemoveGLSparseTexture(texture);
     uint32_t name = entry->name;
     // The GL layer unbinds the texture from every unit; the device's records must agree.
     if (name != 0)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The GL device with the operations it does not take part in here (uploads
-// and programs) answered by doing nothing, so that its state, draw, frame
-// and surface paths can run on Mesa.
+// The GL device with the operations it does not take part in here (programs)
+// answered by doing nothing, so that its state, draw, frame, surface and
+// upload paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -17,22 +17,6 @@ public:
     bool IsShaderActive(ShaderType) const override { return false; }
     void SetShadersThreadable(GpuProgram* const[kShaderTypeCount], const GpuProgramParameters* const[kShaderTypeCount],
                               const uint8_t* const[kShaderTypeCount]) override
-    {
-    }
-    void UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t, int32_t, int32_t) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                int32_t) override
-    {
-    }
-    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t,
-                           int32_t) override
-    {
-    }
-    void UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t) override
     {
     }
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
