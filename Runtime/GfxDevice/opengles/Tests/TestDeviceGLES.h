@@ -1,7 +1,7 @@
 #pragma once
 
 // The GL device with the operations it does not take part in here (render
-// targets, uploads, readback and programs) answered by doing nothing, so
+// targets, uploads and readback) answered by doing nothing, so
 // that its state, draw and frame paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
@@ -13,12 +13,6 @@
 class TestDeviceGLES final : public GfxDeviceGLES
 {
 public:
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
-    void SetShadersThreadable(GpuProgram* const[kShaderTypeCount], const GpuProgramParameters* const[kShaderTypeCount],
-                              const uint8_t* const[kShaderTypeCount]) override
-    {
-    }
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle, int32_t) override { return false; }
