@@ -413,7 +413,9 @@ TEST_F(GLSLProgram, FailedCreationsLeaveAnUnsupportedProgram)
         EXPECT_EQ(static_cast<GlslGpuProgramGLES*>(program)->GetProgram(), 0u);
         EXPECT_TRUE(log.Contains("Note: Creation of internal variant of shader '<unknown>' failed.\n"));
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message));
+        }
     }
 }
 
