@@ -419,6 +419,67 @@ TEST_F(GLSLProgram, FailedCreationsLeaveAnUnsupportedProgram)
     }
 }
 
+// A full-screen program whose colour is the fragment expression over the
+// declarations given.
+std::string ColourProgram(const char* declarations, const char* expression)
+{
+    return std::string("#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nprecision mediump float;\n") +
+           declarations + "out vec4 color;\nvoid main() { color = " + expression + "; }\n#endif\n";
+}
+
+TEST_F(GLSLProgram, BlockValuesAndThreeByThreeMatricesReachTheShader)
+{
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        std::vector<uint32_t> words; // the prepared buffer
+    };
+    const uint32_t one = 0x3F800000, zero = 0;
+    const Case cases[] = {
+        // Global section empty, then the block's section with _Tint = green.
+        {"uniform block",
+         ColourProgram("uniform Colors { vec4 _Tint; };\n", "_Tint"),
+         {0xFFFF, 0, zero, one, zero, one, 0xFFFF, 0, 0xFFFFFFFF}},
+        // A 4 x 4 value whose first column is green, cut to 3 x 3.
+        {"3x3 matrix",
+         ColourProgram("uniform mat3 _Rot;\n", "vec4(_Rot[0], 1.0)"),
+         {0,    zero, one,  zero, one,  zero, zero, zero,   zero, zero,
+          zero, zero, zero, zero, zero, zero, zero, 0xFFFF, 0,    0xFFFFFFFF}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GpuProgram* program = Create(4, c.source);
+        ASSERT_NE(program, nullptr);
+        ASSERT_TRUE(program->IsSupported());
+        std::vector<uint8_t> values;
+        for (uint32_t word : c.words)
+            PutWord(values, word);
+        ClearBlack();
+        Bind(program, *infos.back().parameters, values.data());
+        DrawQuad(*infos.back().channelBindings);
+        EXPECT_EQ(Pixel(2, 2), kGreen);
+    }
+}
+
+TEST_F(GLSLProgram, MoreSamplersThanTextureUnitsMakeTheProgramUnsupported)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t savedUnits = caps.maxTextureUnits;
+    caps.maxTextureUnits = 1;
+    GpuProgram* program = Create(4, ColourProgram("uniform sampler2D _A;\nuniform sampler2D _B;\n",
+                                                  "texture(_A, vec2(0.5)) + texture(_B, vec2(0.5))"));
+    caps.maxTextureUnits = savedUnits;
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_NE(static_cast<GlslGpuProgramGLES*>(program)->GetProgram(), 0u) << "the linked program stays";
+    EXPECT_TRUE(log.Contains(
+        "Warning: Shader '<unknown>' exceeds the number of texture image units, marking as unsupported.\n"));
+}
+
 TEST_F(GLSLProgram, DestroyingTheCurrentProgramClearsIt)
 {
     GpuProgram* program = Create(5, kProgram100);
