@@ -50,6 +50,7 @@ struct GraphicsCapsGL
     bool hasPolygonMode = false, hasES2Compatibility = false, hasDisjointTimerQuery = false;
     bool hasReadFormatQuery = false, hasInternalFormatQuery = false, hasDirectStateAccess = false;
     bool hasNonlinearDepth = false, hasCoverageSample = false, hasRenderToMipLevels = false;
+    bool hasVertexTextureFetch = false;
 };
 
 // The process's GL section: the gl member of the process's capability record.

@@ -328,8 +328,7 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     caps.hasAnisotropicFiltering = caps.maxAnisotropy > 1;
     caps.maxTextureUnits = std::min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), kGLMaxTextureUnits);
     caps.maxTextureBindings = caps.maxTextureUnits;
-    const bool vertexTextureFetch = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
-    (void)vertexTextureFetch; // the shared record has no field for it
+    gl.hasVertexTextureFetch = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubemapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     if (caps.hasRenderTextures)

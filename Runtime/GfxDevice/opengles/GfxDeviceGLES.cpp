@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -77,6 +78,7 @@ bool GfxDeviceGLES::Init(GLLevel level)
         return false;
     g_Device = this;
     m_Renderer = RendererForLevel(level);
+    GetGpuProgramCreationSlots().createGLSL = &CreateGlslGpuProgramGLES;
 
     m_Contexts = std::make_unique<GLContextRegistry>(*this);
     int32_t settled = level;
@@ -372,8 +374,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     GetFramebuffers().PrepareRenderPass();
     if ((m_TransformDirtyFlags & (kWorldChanged | kViewChanged)) != 0)
         GetWorldViewMatrix();
-    // No program takes the per-draw matrices yet; nothing is sent for them.
-    m_MatrixDirtyBits &= ~7u;
+    UploadBuiltinMatrices();
     m_ConstantBuffers.UploadAndBind();
     if (GetGraphicsCaps().hasComputeShaders)
         m_Barriers.FlushPending(m_Api);

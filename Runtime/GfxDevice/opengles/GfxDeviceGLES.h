@@ -14,6 +14,7 @@
 
 class GLContextRegistry;
 struct GLTextureEntry;
+class GlslGpuProgramGLES;
 
 // The graphics device on OpenGL ES 2.0, ES 3.x and desktop core contexts.
 // All GL work happens on the one thread that owns the device; ownership
@@ -205,6 +206,25 @@ protected:
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
     int32_t m_RandomWriteHighest = -1;
+
+    // GLSL programs
+public:
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParameters* const parameters[kShaderTypeCount],
+                              const uint8_t* const parameterBuffers[kShaderTypeCount]) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    ConstantBufferSetGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+
+protected:
+    // Sends the per-object matrices the current program uses and that changed.
+    void UploadBuiltinMatrices();
+    void ClearCurrentProgram();
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParameters* m_CurrentParameters = nullptr;
+    dynamic_array<uint8_t> m_OverrideValues{kMemDynamicArray};
 };
 
 // The process's GL device while one is initialised; null otherwise.

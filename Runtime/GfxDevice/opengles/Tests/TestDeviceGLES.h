@@ -1,8 +1,7 @@
 #pragma once
 
-// The GL device with the operations it does not take part in here (programs)
-// answered by doing nothing, so that its state, draw, frame, surface and
-// upload paths can run on Mesa.
+// The GL device with the one operation it does not take part in here (the
+// dynamic VBO) answered by null, so that its paths can run on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -13,12 +12,6 @@
 class TestDeviceGLES final : public GfxDeviceGLES
 {
 public:
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
-    void SetShadersThreadable(GpuProgram* const[kShaderTypeCount], const GpuProgramParameters* const[kShaderTypeCount],
-                              const uint8_t* const[kShaderTypeCount]) override
-    {
-    }
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
 };
 
