@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
