@@ -53,6 +53,12 @@ kavel_add_test_suite(GLESTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles LI
 if(TEST GLESTests)
   set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT
     "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true")
+  # Under ThreadSanitizer the rasteriser draws on the calling thread, and
+  # what happens inside Mesa is left out of the reports.
+  if(KAVEL_TSAN)
+    set_property(TEST GLESTests APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
+      "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles/Tests/MesaThreadSanitizer.supp")
+  endif()
 endif()
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)
