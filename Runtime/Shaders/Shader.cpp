@@ -436,6 +436,7 @@ void InstallShaderAssetSlots()
 {
     static ShaderAssetRuntimeHost host;
     SetShaderAssetHost(&host);
+    InstallShaderTextBuilder();
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.loadErrorShader = [] { Shader::GetErrorShader(); };
     subsystems.shaderEndOfFrame = &Shader::ProcessPendingChanges;

@@ -28,6 +28,8 @@ class Shader;
 using ShaderTextBuilder = Shadeform::RuntimeShader* (*)(const std::string& text, Shader& shader);
 void SetShaderTextBuilder(ShaderTextBuilder builder);
 ShaderTextBuilder GetShaderTextBuilder();
+// Installs the builder over the shader text parser and runtime shader build.
+void InstallShaderTextBuilder();
 
 class Shader : public TextAsset
 {
@@ -100,6 +102,6 @@ private:
     bool m_NeedsParse = false;
 };
 
-// Installs the asset's answers to the shader runtime and the player's error
-// shader and per-frame slots.
+// Installs the asset's answers to the shader runtime, the text builder and
+// the player's error shader and per-frame slots.
 void InstallShaderAssetSlots();

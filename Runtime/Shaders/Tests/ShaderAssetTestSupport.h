@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -45,6 +46,24 @@ inline Shadeform::RuntimeShader* BuildFakeRuntimeShader(const std::string& text,
     }
     shader->AddSubShader(subShader);
     return shader;
+}
+
+// A stored shader: the text-asset part, then the shader's four fields as a
+// file would hold them.
+inline StoredBytes StoredShader(TextAsset& base, uint32_t decompressedSize, std::vector<uint8_t> compressed,
+                         std::vector<PPtr<Shader>> dependencies = {}, bool baked = false)
+{
+    return StoredBytes(
+        [&](BinaryStreamWriter& writer)
+        {
+            base.TransferWrite(writer);
+            writer.Transfer(decompressedSize, "decompressedSize");
+            writer.Transfer(compressed, "m_SubProgramBlob");
+            writer.Align();
+            writer.Transfer(dependencies, "m_Dependencies");
+            writer.Transfer(baked, "m_ShaderIsBaked");
+            writer.Align();
+        });
 }
 
 class ShaderAssetTest : public ::testing::Test

@@ -1,6 +1,5 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/Archive/Compressor.h"
-#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Shaders/ShaderPassState.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -39,24 +38,6 @@ std::vector<uint8_t> Lz4(const std::vector<uint8_t>& bytes)
     KavelDelete(compressor, kMemTempAlloc);
     out.resize(size);
     return out;
-}
-
-// A stored shader: the text-asset part, then the shader's four fields as a
-// file would hold them.
-StoredBytes StoredShader(TextAsset& base, uint32_t decompressedSize, std::vector<uint8_t> compressed,
-                         std::vector<PPtr<Shader>> dependencies = {}, bool baked = false)
-{
-    return StoredBytes(
-        [&](BinaryStreamWriter& writer)
-        {
-            base.TransferWrite(writer);
-            writer.Transfer(decompressedSize, "decompressedSize");
-            writer.Transfer(compressed, "m_SubProgramBlob");
-            writer.Align();
-            writer.Transfer(dependencies, "m_Dependencies");
-            writer.Transfer(baked, "m_ShaderIsBaked");
-            writer.Align();
-        });
 }
 
 std::string SubProgramText(const Shader& shader, uint32_t index)
@@ -201,6 +182,8 @@ TEST_F(ShaderAssetTest, PendingChangesRevertShadersLeftWithoutSubShaders)
 TEST_F(ShaderAssetTest, HostAnswersTheRuntimeAndQueuesFallBacks)
 {
     InstallShaderAssetSlots();
+    // The slots bring the real text builder; these cases need the fake.
+    SetShaderTextBuilder(&BuildFakeRuntimeShader);
     ShaderAssetHost* host = GetShaderAssetHost();
     ASSERT_NE(host, nullptr);
     Shader* shader = MakeShader("Custom/Lit");

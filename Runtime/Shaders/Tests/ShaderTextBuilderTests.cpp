@@ -1,0 +1,112 @@
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
+
+namespace
+{
+std::string OnePassText(const std::string& name)
+{
+    return "Shader \"" + name +
+           "\" { SubShader { Pass { Name \"MAIN\" Program \"vp\" { SubProgram \"gles3 \" { \"v\" } } "
+           "Program \"fp\" { SubProgram \"gles3 \" { \"f\" } } } } }";
+}
+
+// The asset fixture with the player's builder in place of the fake, on a
+// GLES 3 device whose caps name the "gles3 " program blocks.
+struct ShaderTextBuilderTest : ShaderAssetTest
+{
+    void SetUp() override
+    {
+        ShaderAssetTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedKeyword = caps.shaderPlatformKeywords[0];
+        savedKeywordCount = caps.shaderPlatformKeywordCount;
+        caps.shaderPlatformKeywords[0] = "gles3 ";
+        caps.shaderPlatformKeywordCount = 1;
+        SetGfxDevice(&device);
+        InstallShaderTextBuilder();
+    }
+    void TearDown() override
+    {
+        ShaderAssetTest::TearDown();
+        SetGfxDevice(nullptr);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderPlatformKeywords[0] = savedKeyword;
+        caps.shaderPlatformKeywordCount = savedKeywordCount;
+    }
+
+    VariantTestDevice device;
+    const char* savedKeyword = nullptr;
+    int32_t savedKeywordCount = 0;
+};
+} // namespace
+
+TEST_F(ShaderTextBuilderTest, AssetSlotsInstallTheBuilder)
+{
+    SetShaderTextBuilder(nullptr);
+    InstallShaderAssetSlots();
+    EXPECT_NE(GetShaderTextBuilder(), nullptr);
+    EXPECT_NE(GetShaderTextBuilder(), &BuildFakeRuntimeShader);
+    SetShaderAssetHost(nullptr);
+    GetPlayerSubsystems().loadErrorShader = nullptr;
+    GetPlayerSubsystems().shaderEndOfFrame = nullptr;
+}
+
+TEST_F(ShaderTextBuilderTest, OnePassTextBuildsItsRuntimeShader)
+{
+    LogCapture log;
+    Shader* shader = MakeShader(OnePassText("Custom/OnePass"));
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_STREQ(shader->GetName(), "Custom/OnePass");
+    const Shadeform::RuntimeShader* runtime = shader->GetRuntimeShader();
+    ASSERT_EQ(runtime->GetSubShaderCount(), 1);
+    ASSERT_EQ(runtime->GetSubShader(0).GetPassCount(), 1);
+    EXPECT_EQ(runtime->GetSubShader(0).GetPass(0).m_Name, "MAIN");
+    EXPECT_TRUE(shader->GetSubProgramBlob().empty());
+}
+
+TEST_F(ShaderTextBuilderTest, UnusableTextFallsBackWithTheWarning)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"syntax error", "Shader \"Custom/Broken\" { SubShader { Pass { Cull Sideways } } }"},
+        {"no sub-shader", "Shader \"Custom/Broken\" { }"},
+        {"pass without programs", "Shader \"Custom/Broken\" { SubShader { Pass { Name \"P\" } } }"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Shader* shader = MakeShader(c.text);
+        EXPECT_FALSE(shader->IsSupported());
+        EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+        EXPECT_STREQ(shader->GetName(), "Custom/Broken");
+        EXPECT_TRUE(log.Contains("WARNING: Shader "));
+        EXPECT_TRUE(log.Contains("Unsupported: 'Custom/Broken' - Setting to default shader.\n"));
+    }
+}
+
+TEST_F(ShaderTextBuilderTest, BakedShaderFindsUsedPassesInItsDependencies)
+{
+    // Baked: names are looked up in the shader's own dependency list only.
+    Shader* base = MakeShader(OnePassText("Custom/Base"));
+    ASSERT_TRUE(base->IsSupported());
+    TextAsset text(kMemBaseObject, kCreateObjectDefault);
+    text.AssignScript("Shader \"Custom/User\" { SubShader { UsePass \"Custom/Base/MAIN\" } }");
+    Shader* user = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    made.push_back(user);
+    ReadObject(*user, StoredShader(text, 0, {}, {PPtr<Shader>(base)}, true));
+    user->AwakeAfterLoad(0);
+    ASSERT_TRUE(user->IsSupported());
+    ASSERT_EQ(user->GetRuntimeShader()->GetSubShaderCount(), 1);
+    ASSERT_EQ(user->GetRuntimeShader()->GetSubShader(0).GetPassCount(), 1);
+    EXPECT_EQ(user->GetRuntimeShader()->GetSubShader(0).GetPass(0).m_Name, "MAIN");
+    EXPECT_STREQ(user->GetName(), "Custom/User");
+}
