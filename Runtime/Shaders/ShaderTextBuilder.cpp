@@ -57,8 +57,7 @@ Shadeform::RuntimeShader* BuildRuntimeShaderFromAsset(const std::string& text, S
     ShaderAssetBuildView asset(shader);
     std::unique_ptr<Shadeform::ParserShader> parsed;
     ShaderErrors errors;
-    return Shadeform::CreateRuntimeShaderFromText(text.data(), text.size(), lookup, parsed, errors, rendererId,
-                                                  &asset);
+    return Shadeform::CreateRuntimeShaderFromText(text.data(), text.size(), lookup, parsed, errors, rendererId, &asset);
 }
 } // namespace
 

@@ -51,7 +51,7 @@ inline Shadeform::RuntimeShader* BuildFakeRuntimeShader(const std::string& text,
 // A stored shader: the text-asset part, then the shader's four fields as a
 // file would hold them.
 inline StoredBytes StoredShader(TextAsset& base, uint32_t decompressedSize, std::vector<uint8_t> compressed,
-                         std::vector<PPtr<Shader>> dependencies = {}, bool baked = false)
+                                std::vector<PPtr<Shader>> dependencies = {}, bool baked = false)
 {
     return StoredBytes(
         [&](BinaryStreamWriter& writer)
