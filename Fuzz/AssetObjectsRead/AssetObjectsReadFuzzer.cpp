@@ -6,14 +6,10 @@
 // proportion to the input.
 
 #include "Fuzz/FuzzBlocks.h"
-#include "Fuzz/FuzzRuntime.h"
+#include "Fuzz/FuzzManagerClasses.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -29,20 +25,11 @@ constexpr int32_t kAssetFuzzClasses[] = {AssetBundle::kClassID, ResourceManager:
 
 bool StartAssetObjectsFuzzRuntime()
 {
-    InitializeQuietFuzzRuntime();
-    const std::pair<int32_t, ClassCallbackFunction> classes[] = {
-        {EditorExtension::kClassID, &EditorExtension::RegisterClass},
-        {NamedObject::kClassID, &NamedObject::RegisterClass},
-        {GameManager::kClassID, &GameManager::RegisterClass},
-        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass},
+    return StartManagerClassesFuzzRuntime({
         {AssetBundle::kClassID, &AssetBundle::RegisterClass},
         {ResourceManager::kClassID, &ResourceManager::RegisterClass},
         {PreloadData::kClassID, &PreloadData::RegisterClass},
-    };
-    for (const auto& c : classes)
-        RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
-    Object::RegisterAllClasses();
-    return true;
+    });
 }
 } // namespace
 

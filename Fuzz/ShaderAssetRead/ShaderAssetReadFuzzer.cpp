@@ -5,12 +5,8 @@
 // entry outside the blob or an allocation out of proportion to the input.
 
 #include "Fuzz/FuzzBlocks.h"
-#include "Fuzz/FuzzRuntime.h"
+#include "Fuzz/FuzzManagerClasses.h"
 #include "Fuzz/ShaderAssetRead/ShaderAssetReadLayout.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -27,19 +23,10 @@ namespace
 {
 bool StartShaderAssetFuzzRuntime()
 {
-    InitializeQuietFuzzRuntime();
-    const std::pair<int32_t, ClassCallbackFunction> classes[] = {
-        {EditorExtension::kClassID, &EditorExtension::RegisterClass},
-        {NamedObject::kClassID, &NamedObject::RegisterClass},
-        {GameManager::kClassID, &GameManager::RegisterClass},
-        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass},
+    return StartManagerClassesFuzzRuntime({
         {Shader::kClassID, &Shader::RegisterClass},
         {ScriptMapper::kClassID, &ScriptMapper::RegisterClass},
-    };
-    for (const auto& c : classes)
-        RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
-    Object::RegisterAllClasses();
-    return true;
+    });
 }
 
 // Every listed entry must lie inside the blob; the table bounds the walk.
