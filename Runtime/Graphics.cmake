@@ -23,7 +23,8 @@ kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel
            ShaderPropertySheetThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
-           GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp)
+           GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
+           DynamicVBOThreadTests.cpp)
 
 # The GL layer calls GL only through its function table, filled at run time
 # by Platform/System's lookup, which keeps the GL libraries loaded; only the
