@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
@@ -355,6 +356,11 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
         delete static_cast<IndexBufferGLES*>(buffer);
     else
         delete static_cast<VertexBufferGLES*>(buffer);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(*this, GenericDynamicVBO::kBufferPerChunk, 0, 0);
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsDesc& channels)
