@@ -72,6 +72,29 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetCurrentGLApi(nullptr);
 }
 
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer)
+{
+    GLLevel level = kGLLevelNone;
+    if (renderer == kGfxRendererOpenGLES20)
+        level = kGLLevelES20;
+    else if (renderer == kGfxRendererOpenGLCore)
+        level = kGLLevelGL45;
+    else if (renderer == kGfxRendererOpenGLES3x)
+    {
+        // The shell's API values 2-5 name levels 1-4.
+        const GLPlatformServices& services = GetGLPlatformServices();
+        const int32_t api = services.getSelectedRenderingAPI != nullptr ? services.getSelectedRenderingAPI() : 0;
+        level = api >= 2 && api <= 5 ? GLLevel(api - 1) : kGLLevelES31AEP;
+    }
+    GfxDeviceGLES* device = KavelNew<GfxDeviceGLES>(kMemGfxDevice);
+    if (!device->Init(level))
+    {
+        KavelDelete(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
 bool GfxDeviceGLES::Init(GLLevel level)
 {
     const GLPlatformServices& services = GetGLPlatformServices();

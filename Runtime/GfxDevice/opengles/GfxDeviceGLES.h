@@ -232,6 +232,10 @@ protected:
 // The process's GL device while one is initialised; null otherwise.
 GfxDeviceGLES* GetGLESDevice();
 
+// The OpenGL ES device for renderer 8 (ES 2.0), 11 (ES 3, at the level of the
+// shell's API) or 17 (desktop core); null when its context cannot be made.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer);
+
 // The upload layer (GfxDeviceGLESUploads.cpp).
 // The format a texture is stored in when the GPU cannot sample its own.
 TextureFormat GetGLUploadFormat(TextureFormat format);

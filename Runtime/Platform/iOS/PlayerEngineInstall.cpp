@@ -27,9 +27,9 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -66,11 +66,11 @@ void InstallSendMouseEvents()
         LogScriptingException(exception, 0, "");
 }
 
-// Until a back end is linked, batch mode runs with no device and renders
-// nothing; otherwise a device must be made.
+// Batch mode runs with no device and renders nothing; otherwise a device
+// must be made.
 bool InstallInitializeGfxDevice()
 {
-    if (IsBatchMode() && !HasRealGfxDeviceBackEnd())
+    if (IsBatchMode())
         return true;
     const PlayerSubsystems& subsystems = GetPlayerSubsystems();
     return subsystems.createGfxDevice != nullptr && subsystems.createGfxDevice();

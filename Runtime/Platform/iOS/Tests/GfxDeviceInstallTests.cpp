@@ -59,11 +59,14 @@ TEST_F(GfxDeviceInstallTest, TheShellsAPIPicksTheDeviceHandedToThePlayer)
     { return KavelNew<FakeThreadableDevice>(kMemGfxDevice, renderer); };
 
     // No API selected (no shell here): renderer 4, which nothing creates.
-    static const char* const batch[] = {"kavel", "-batchmode"};
-    EXPECT_FALSE(InitializeThroughEngine(batch, 2));
+    EXPECT_FALSE(InitializeThroughEngine(kNoOptions, 1));
 
     slots.getSelectedRenderingAPI = [] { return static_cast<int32_t>(kGfxAPIOpenGLES3); };
+    // Batch mode makes no device even where one could be made.
+    static const char* const batch[] = {"kavel", "-batchmode"};
     EXPECT_TRUE(InitializeThroughEngine(batch, 2));
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_TRUE(InitializeThroughEngine(kNoOptions, 1));
     ASSERT_TRUE(IsGfxDevice());
     EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);
     ASSERT_NE(GetPlayerGfxDevice(), nullptr);
