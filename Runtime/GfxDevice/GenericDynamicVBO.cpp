@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 namespace
 {
@@ -110,12 +111,12 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t
         failed = indexCount != 0 && handle->ibPtr == nullptr;
     }
     if (vertexBytes != 0 && !failed)
-        failed = (handle->vbPtr = AcquireVertexSpace(vertexBytes, *handle)) == nullptr;
+        failed = (handle->vbPtr = AcquireVertexSpace(vertexBytes, record)) == nullptr;
     if (indexBytes != 0 && !failed)
-        failed = (handle->ibPtr = AcquireIndexSpace(indexBytes, *handle)) == nullptr;
+        failed = (handle->ibPtr = AcquireIndexSpace(indexBytes, record)) == nullptr;
     if (failed)
     {
-        CommitChunk(*handle, 0, 0);
+        CommitChunk(record, 0, 0);
         handle->vbPtr = handle->ibPtr = nullptr;
     }
     m_LastChunkSucceeded = !failed;
@@ -131,7 +132,7 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
     record->indexCount = indicesWritten;
     if (record->primitive == kPrimitiveQuads && !GetGraphicsCaps().hasQuadPrimitives)
         ConvertQuads(handle, *record);
-    CommitChunk(handle, record->vertexCount, record->indexCount);
+    CommitChunk(*record, record->vertexCount, record->indexCount);
 }
 
 void GenericDynamicVBO::ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOChunk& record)
@@ -142,7 +143,7 @@ void GenericDynamicVBO::ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOCh
     const uint32_t triangleIndices = n / 4 * 6;
     if (n >= 4)
     {
-        uint16_t* triangles = static_cast<uint16_t*>(AcquireIndexSpace(triangleIndices * 2, handle));
+        uint16_t* triangles = static_cast<uint16_t*>(AcquireIndexSpace(triangleIndices * 2, record));
         if (triangles == nullptr)
         {
             // No room for the triangles: the chunk is committed empty and draws nothing.
@@ -171,9 +172,10 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
     if (ranges == nullptr || rangeCount <= 0)
         ranges = &whole, rangeCount = 1;
 
-    DrawRange onStack[kMaxStackRanges];
+    // Raw stack space: every range used is written below.
+    alignas(DrawRange) unsigned char onStack[kMaxStackRanges * sizeof(DrawRange)];
     dynamic_array<DrawRange> onHeap(kMemTempAlloc);
-    DrawRange* converted = onStack;
+    DrawRange* converted = reinterpret_cast<DrawRange*>(onStack);
     if (rangeCount > kMaxStackRanges)
     {
         onHeap.resize_uninitialized(size_t(rangeCount));
@@ -182,8 +184,7 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const DynamicVBODrawRange& from = ranges[i];
-        DrawRange& to = converted[i];
-        to = DrawRange();
+        DrawRange& to = *new (&converted[i]) DrawRange();
         to.topology = record->primitive;
         if (record->hasIndices)
         {
@@ -195,22 +196,21 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
             to.firstVertex = int32_t(from.firstVertexByte);
         to.vertexCount = int32_t(from.vertexCount);
     }
-    DrawChunkRanges(handle, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
+    DrawChunkRanges(*record, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
 }
 
-void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    return AcquireSpace(m_Vertices, bytes, handle);
+    return AcquireSpace(m_Vertices, bytes, record);
 }
 
-void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    return AcquireSpace(m_Indices, bytes, handle);
+    return AcquireSpace(m_Indices, bytes, record);
 }
 
-void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, const DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record)
 {
-    DynamicVBOChunk& record = *GetChunkRecord(handle, true);
     if (m_Mode == kBufferPerChunk)
     {
         ++set.current;
@@ -255,11 +255,10 @@ void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, const Dyna
     return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
-                                        uint32_t, VertexDeclaration* declaration, DrawRange* ranges, int32_t count,
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels, uint32_t,
+                                        VertexDeclaration* declaration, DrawRange* ranges, int32_t count,
                                         uint32_t stride)
 {
-    const DynamicVBOChunk& record = *GetChunkRecord(handle, false);
     VertexStreamBinding streams[4];
     streams[0].buffer = record.vertexBuffer;
     streams[0].stride = stride;
@@ -279,18 +278,15 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, con
     m_Device->DrawBuffers(record.indexBuffer, streams, 1, ranges, count, declaration, channels);
 }
 
-void GenericDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount)
+void GenericDynamicVBO::CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount, uint32_t indexCount)
 {
-    DynamicVBOChunk* record = GetChunkRecord(handle, false);
-    if (record == nullptr)
-        return;
-    const uint32_t vertexBytes = record->stride * vertexCount, indexBytes = indexCount * 2;
-    record->vertexByteOffset = m_Vertices.writeOffset;
+    const uint32_t vertexBytes = record.stride * vertexCount, indexBytes = indexCount * 2;
+    record.vertexByteOffset = m_Vertices.writeOffset;
     m_Vertices.writeOffset += vertexBytes;
-    record->indexByteOffset = m_Indices.writeOffset;
+    record.indexByteOffset = m_Indices.writeOffset;
     m_Indices.writeOffset += indexBytes;
-    if (record->vertexBuffer != nullptr)
-        m_Device->EndBufferWrite(record->vertexBuffer, vertexBytes);
-    if (record->indexBuffer != nullptr)
-        m_Device->EndBufferWrite(record->indexBuffer, indexBytes);
+    if (record.vertexBuffer != nullptr)
+        m_Device->EndBufferWrite(record.vertexBuffer, vertexBytes);
+    if (record.indexBuffer != nullptr)
+        m_Device->EndBufferWrite(record.indexBuffer, indexBytes);
 }

@@ -55,12 +55,13 @@ public:
     static size_t GetChunkTableSize(const DynamicVBOChunkHandle& handle);
 
 protected:
-    void* AcquireVertexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle);
-    void* AcquireIndexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle);
-    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
+    // The steps of a chunk, on its record (looked up once per call).
+    void* AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record);
+    void* AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record);
+    void DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
                          uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges, int32_t count,
                          uint32_t stride);
-    void CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount);
+    void CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount, uint32_t indexCount);
 
 private:
     struct BufferSet
@@ -71,7 +72,7 @@ private:
         uint32_t minSize = 0;
         bool index = false;
     };
-    void* AcquireSpace(BufferSet& set, uint32_t bytes, const DynamicVBOChunkHandle& handle);
+    void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
     // Emulated quads become a triangle list in device index space.
     void ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOChunk& record);
 
