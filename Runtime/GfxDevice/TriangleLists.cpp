@@ -1,29 +1,22 @@
 #include "Runtime/GfxDevice/TriangleLists.h"
 
+#include "Runtime/Core/Geometry/TriangleStrip.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+
+#include <cstring>
+
 void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t* triangles)
 {
-    for (uint32_t quad = 0; quad + 4 <= count; quad += 4, triangles += 6)
+    if (quadIndices != nullptr)
     {
-        uint16_t v[4];
-        for (uint32_t i = 0; i < 4; ++i)
-            v[i] = quadIndices != nullptr ? quadIndices[quad + i] : uint16_t(quad + i);
-        const uint16_t list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
-        for (uint32_t i = 0; i < 6; ++i)
-            triangles[i] = list[i];
+        ExpandQuadIndices(triangles, quadIndices, count);
+        return;
     }
-}
-
-void AppendStripAsTriangles(const uint16_t* strip, size_t count, dynamic_array<uint16_t>& triangles)
-{
-    for (size_t l = 0; l + 2 < count; ++l)
+    for (uint32_t v = 0; v + 4 <= count; v += 4, triangles += 6)
     {
-        const uint16_t a = strip[l], b = strip[l + 1], c = strip[l + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        const bool odd = (l & 1) != 0;
-        triangles.push_back(odd ? b : a);
-        triangles.push_back(odd ? a : b);
-        triangles.push_back(c);
+        const uint16_t a = uint16_t(v);
+        const uint16_t list[6] = {a, uint16_t(a + 1), uint16_t(a + 2), a, uint16_t(a + 2), uint16_t(a + 3)};
+        std::memcpy(triangles, list, sizeof(list));
     }
 }
 
@@ -39,13 +32,16 @@ void AppendTriangleListCopies(SubMeshIndexRanges* subMeshes, size_t count, dynam
         if ((!strip && !quads) || first + subMesh.indexCount > indices.size())
             continue;
         // Built aside: appending may move the source.
-        triangles.clear();
+        const uint16_t* source = indices.data() + first;
         if (strip)
-            AppendStripAsTriangles(indices.data() + first, subMesh.indexCount, triangles);
+        {
+            triangles.resize_uninitialized(3 * CountStripTriangles(source, subMesh.indexCount));
+            StripToTriangles(source, subMesh.indexCount, triangles.data());
+        }
         else
         {
             triangles.resize_uninitialized(subMesh.indexCount / 4 * 6);
-            WriteQuadsAsTriangles(indices.data() + first, subMesh.indexCount, triangles.data());
+            ExpandQuadIndices(triangles.data(), source, subMesh.indexCount);
         }
         subMesh.triangulatedFirstByte = uint32_t(2 * indices.size());
         subMesh.triangulatedIndexCount = uint32_t(triangles.size());

@@ -1,7 +1,8 @@
 #pragma once
 
 // Quads and triangle strips as triangle lists, for devices that draw only
-// lists: the dynamic vertex buffer's emulated quads and mesh upload.
+// lists: the dynamic vertex buffer's emulated quads and mesh upload. Strips
+// follow StripToTriangles (Runtime/Core/Geometry/TriangleStrip.h).
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -13,11 +14,6 @@
 // source indices: (a, b, c, d) gives (a, b, c) and (a, c, d). Without source
 // indices the quads are the consecutive vertices 4k .. 4k + 3.
 void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t* triangles);
-
-// Appends the triangles of a strip; degenerate ones (two equal indices) are
-// skipped and every odd one has its first two indices swapped to keep the
-// winding. Strips of fewer than 3 indices give nothing.
-void AppendStripAsTriangles(const uint16_t* strip, size_t count, dynamic_array<uint16_t>& triangles);
 
 // The index fields of a mesh sub-mesh that the triangle-list copy reads and fills.
 struct SubMeshIndexRanges
