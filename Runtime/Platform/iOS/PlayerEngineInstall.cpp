@@ -66,11 +66,11 @@ void InstallSendMouseEvents()
         LogScriptingException(exception, 0, "");
 }
 
-// Batch mode runs with no device and renders nothing; otherwise a device
-// must be made.
+// Batch mode still makes the device (off-screen cameras render there) but
+// runs with none when no back end is linked; otherwise a device must be made.
 bool InstallInitializeGfxDevice()
 {
-    if (IsBatchMode())
+    if (IsBatchMode() && !HasRealGfxDeviceBackEnd())
         return true;
     const PlayerSubsystems& subsystems = GetPlayerSubsystems();
     return subsystems.createGfxDevice != nullptr && subsystems.createGfxDevice();

@@ -62,11 +62,9 @@ TEST_F(GfxDeviceInstallTest, TheShellsAPIPicksTheDeviceHandedToThePlayer)
     EXPECT_FALSE(InitializeThroughEngine(kNoOptions, 1));
 
     slots.getSelectedRenderingAPI = [] { return static_cast<int32_t>(kGfxAPIOpenGLES3); };
-    // Batch mode makes no device even where one could be made.
+    // Batch mode makes the device too, where one can be made.
     static const char* const batch[] = {"kavel", "-batchmode"};
     EXPECT_TRUE(InitializeThroughEngine(batch, 2));
-    EXPECT_FALSE(IsGfxDevice());
-    EXPECT_TRUE(InitializeThroughEngine(kNoOptions, 1));
     ASSERT_TRUE(IsGfxDevice());
     EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);
     ASSERT_NE(GetPlayerGfxDevice(), nullptr);
