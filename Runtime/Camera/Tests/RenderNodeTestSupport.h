@@ -1,0 +1,131 @@
+#pragma once
+
+// Test renderers and stand-ins for the material and probe systems, shared by
+// the render-node, queue and culling tests.
+
+#include "Runtime/Camera/RenderNode.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+// A renderer whose bounds are its local box moved to the translation of its
+// world matrix; materials and layer are set by the test.
+class TestRenderer : public BaseRenderer
+{
+public:
+    explicit TestRenderer(uint32_t type, int32_t layer = 0, std::vector<InstanceID> materials = {})
+        : BaseRenderer(type), layer(layer), materials(std::move(materials))
+    {
+        m_RendererData.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    }
+
+    void SetPosition(const Vector3f& p, float extent = 0.5f)
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+        m_RendererData.worldMatrix.m_Data[12] = p.x;
+        m_RendererData.worldMatrix.m_Data[13] = p.y;
+        m_RendererData.worldMatrix.m_Data[14] = p.z;
+        m_RendererData.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(extent, extent, extent));
+        m_RendererData.transformDirty = true;
+    }
+
+    int32_t GetLayer() const override { return layer; }
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(materials.size()); }
+    InstanceID GetMaterial(int32_t index) const override { return materials[static_cast<size_t>(index)]; }
+    InstanceID GetRendererInstanceID() const override { return instanceID; }
+    void UpdateWorldBounds() override
+    {
+        ++boundsUpdates;
+        const float* m = m_RendererData.worldMatrix.m_Data;
+        m_RendererData.worldAABB =
+            AABB(m_RendererData.localAABB.m_Center + Vector3f(m[12], m[13], m[14]), m_RendererData.localAABB.m_Extent);
+    }
+    void OnBecameVisible() override
+    {
+        ++becameVisible;
+        BaseRenderer::OnBecameVisible();
+    }
+    void OnBecameInvisible() override
+    {
+        ++becameInvisible;
+        BaseRenderer::OnBecameInvisible();
+    }
+    void SetSceneHandle(int32_t handle) override { sceneHandle = handle; }
+    void SendWillRenderObject() override;
+
+    int32_t layer;
+    std::vector<InstanceID> materials;
+    InstanceID instanceID = 0;
+    int32_t sceneHandle = -1;
+    int boundsUpdates = 0;
+    int becameVisible = 0;
+    int becameInvisible = 0;
+    int willRender = 0;
+    bool willRenderLockedScene = false;
+};
+
+// Materials by instance id; the shared data handed out is a pointer to the
+// material's record, and every reference taken and given back is counted.
+class FakeMaterials : public RenderNodeMaterialSource
+{
+public:
+    struct Record
+    {
+        int32_t queue = 2000;
+        bool loaded = true;
+        bool ready = true;
+        std::atomic<int> references{0};
+    };
+
+    FakeMaterials() { SetRenderNodeMaterialSource(this); }
+    ~FakeMaterials() override { SetRenderNodeMaterialSource(nullptr); }
+
+    Record& Add(InstanceID id, int32_t queue = 2000, bool loaded = true, bool ready = true)
+    {
+        Record& r = materials[id];
+        r.queue = queue;
+        r.loaded = loaded;
+        r.ready = ready;
+        return r;
+    }
+    static SharedMaterialData* AsData(Record& r) { return reinterpret_cast<SharedMaterialData*>(&r); }
+
+    SharedMaterialData* Acquire(InstanceID material, int32_t& queue) override
+    {
+        auto found = materials.find(material);
+        if (found == materials.end())
+            return nullptr; // nothing to load
+        ++found->second.references;
+        queue = found->second.queue;
+        return AsData(found->second);
+    }
+    bool AcquireIfReady(InstanceID material, SharedMaterialData*& data, int32_t& queue) override
+    {
+        auto found = materials.find(material);
+        if (found == materials.end() || !found->second.loaded || !found->second.ready)
+            return false;
+        ++found->second.references;
+        queue = found->second.queue;
+        data = AsData(found->second);
+        return true;
+    }
+    SharedMaterialData* AcquireDefault() override
+    {
+        ++defaultMaterial.references;
+        return AsData(defaultMaterial);
+    }
+    void Release(SharedMaterialData* data) override { --reinterpret_cast<Record*>(data)->references; }
+
+    // References not given back, over every material.
+    int Outstanding() const
+    {
+        int n = defaultMaterial.references.load();
+        for (const auto& [id, r] : materials)
+            n += r.references.load();
+        return n;
+    }
+
+    std::map<InstanceID, Record> materials;
+    Record defaultMaterial;
+};
