@@ -290,13 +290,18 @@ int32_t FillRenderNodeCommon(RenderNodeQueue& queue, const RenderNodeFillItem& i
             node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
         return -1;
     }
+    ClearRenderNodeDrawData(node);
+    return static_cast<int32_t>(item.nodeIndex);
+}
+
+void ClearRenderNodeDrawData(RenderNode& node)
+{
     node.customData = nullptr;
     node.drawCallback = nullptr;
     node.alternativeDrawCallback = nullptr;
     node.batchDrawCallback = nullptr;
     node.cleanupCallback = nullptr;
     node.drawFlags = 0;
-    return static_cast<int32_t>(item.nodeIndex);
 }
 
 void ReleaseRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)

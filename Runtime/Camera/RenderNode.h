@@ -113,6 +113,9 @@ bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocato
 // Also fails, with every reference it took given back, instead of loading.
 bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
 
+// The last step of the common fill: no custom data, callbacks or draw flags.
+void ClearRenderNodeDrawData(RenderNode& node);
+
 // Bytes from a per-thread scratch: rounded up to 8, a new page of at least
 // 32 KiB when the current one lacks room; null when no page can be had.
 void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes);

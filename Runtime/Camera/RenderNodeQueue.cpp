@@ -108,37 +108,14 @@ void RenderNodeRangeJob(void* userData, unsigned jobIndex)
     }
 }
 
-// Moves nodes from the ends of later jobs into the gaps behind earlier ones,
-// so that the filled nodes are dense from slot 0.
 void CombineRenderNodeJobs(void* userData)
 {
     RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
-    RenderNode* nodes = build.info.queue->GetNodeArray().data();
     uint32_t filled[kMaxJobRanges];
-    uint32_t total = 0;
     for (int32_t i = 0; i < build.jobCount; ++i)
-    {
         filled[i] = build.contexts[i].writeIndex - static_cast<uint32_t>(build.ranges[i].start);
-        total += filled[i];
-    }
-    int32_t source = build.jobCount - 1;
-    for (int32_t i = 0; i + 1 < build.jobCount; ++i)
-    {
-        uint32_t slot = static_cast<uint32_t>(build.ranges[i].start) + filled[i];
-        const uint32_t gapEnd = static_cast<uint32_t>(build.ranges[i + 1].start);
-        while (slot < gapEnd)
-        {
-            while (source > i && filled[source] == 0)
-                --source;
-            if (source <= i)
-                break;
-            --filled[source];
-            nodes[slot++] = nodes[build.ranges[source].start + filled[source]];
-            ++filled[i];
-        }
-        if (source <= i)
-            break;
-    }
+    const uint32_t total =
+        CompactRenderNodeRanges(build.info.queue->GetNodeArray().data(), build.ranges, filled, build.jobCount);
     build.info.queue->SetNodeCounts(total, 0);
 }
 
@@ -153,6 +130,30 @@ void DestroyRenderNodeBuild(RenderNodeBuild* build)
     KavelDelete(build, kMemTempJobAlloc);
 }
 } // namespace
+
+uint32_t CompactRenderNodeRanges(RenderNode* nodes, const JobRange* ranges, uint32_t* filled, int32_t rangeCount)
+{
+    uint32_t total = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+        total += filled[i];
+    int32_t source = rangeCount - 1;
+    for (int32_t i = 0; i + 1 < rangeCount; ++i)
+    {
+        uint32_t slot = static_cast<uint32_t>(ranges[i].start) + filled[i];
+        const uint32_t gapEnd = static_cast<uint32_t>(ranges[i + 1].start);
+        while (slot < gapEnd)
+        {
+            while (source > i && filled[source] == 0)
+                --source;
+            if (source <= i)
+                return total;
+            --filled[source];
+            nodes[slot++] = nodes[ranges[source].start + filled[source]];
+            ++filled[i];
+        }
+    }
+    return total;
+}
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label) : m_Nodes(label), m_PageAllocator("RenderNodeQueue", label) {}
 

@@ -107,6 +107,13 @@ RenderNodeBuild* ScheduleRenderNodeJobs(RenderNodeQueue& queue, const SceneNodeA
 // main thread and frees the build. True when the node count changed.
 bool FinishRenderNodeJobs(RenderNodeBuild* build);
 
+// Makes the filled nodes of consecutive ranges dense from the first range's
+// start: each gap is filled by moving nodes one at a time from the end of the
+// highest range that still has filled nodes. filled[i] is how many nodes
+// range i wrote at its start; it is updated. Returns the total.
+struct JobRange;
+uint32_t CompactRenderNodeRanges(RenderNode* nodes, const JobRange* ranges, uint32_t* filled, int32_t rangeCount);
+
 // Extra nodes (projectors), in key order; each adds at most one node.
 class RenderNodeExtraSource
 {

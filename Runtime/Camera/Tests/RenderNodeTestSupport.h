@@ -3,7 +3,8 @@
 // Test renderers and stand-ins for the material and probe systems, shared by
 // the render-node, queue and culling tests.
 
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <atomic>
 #include <map>
@@ -128,4 +129,55 @@ public:
 
     std::map<InstanceID, Record> materials;
     Record defaultMaterial;
+};
+
+// A job filler for test renderers: fills on the job thread unless a material
+// is not ready, in which case the renderer is left to the main thread.
+inline void FillTestNodesOnJobs(RenderNodeJobContext& context)
+{
+    const uint32_t type = context.GetRenderer()->GetRendererType();
+    do
+    {
+        BaseRenderer& renderer = *context.GetRenderer();
+        RenderNode& node = context.nodes[context.writeIndex];
+        FillRenderNodeTransformData(renderer, node, 0.0f);
+        FillRenderNodeProbeData(renderer, GetRenderNodeProbeSource(), node);
+        if (FillRenderNodeMaterialsThreaded(renderer, context.scratch, node))
+        {
+            ClearRenderNodeDrawData(node);
+            ++context.writeIndex;
+        }
+        else
+        {
+            if (node.customProperties != nullptr)
+                node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
+            DeferRenderNodeToMainThread(context);
+        }
+        ++context.position;
+    } while (context.position < context.end && context.GetRenderer()->GetRendererType() == type);
+}
+
+// Scene nodes over a set of test renderers, as the dynamic array of culling,
+// with every renderer visible.
+struct TestVisibleSet
+{
+    explicit TestVisibleSet(const std::vector<TestRenderer*>& renderers)
+    {
+        for (TestRenderer* r : renderers)
+        {
+            r->RefreshBoundsIfDirty();
+            nodes.push_back({r, r->layer, -1, 0, 0, 0, 0, 0, 0});
+            bounds.push_back(r->GetRendererData().worldAABB);
+            indices.push_back(static_cast<uint32_t>(indices.size()));
+        }
+        arrays[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
+        lists[kVisibleDynamic] = {indices.data(), static_cast<uint32_t>(indices.size()),
+                                  static_cast<uint32_t>(indices.size())};
+    }
+
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::vector<uint32_t> indices;
+    SceneNodeArray arrays[kVisibleListCount] = {};
+    IndexList lists[kVisibleListCount] = {};
 };
