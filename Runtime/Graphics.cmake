@@ -63,6 +63,6 @@ if(TEST GLESTests)
 endif()
 # The camera tests write expected bytes with the data tools.
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
-  THREADED RenderNodeQueueThreadTests.cpp)
+  THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)

@@ -181,3 +181,11 @@ struct TestVisibleSet
     SceneNodeArray arrays[kVisibleListCount] = {};
     IndexList lists[kVisibleListCount] = {};
 };
+
+// Culling only hands the camera through; no camera object exists in these tests.
+class Camera;
+inline Camera& TestCamera()
+{
+    alignas(16) static char storage[64];
+    return *reinterpret_cast<Camera*>(storage);
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -8,7 +9,11 @@
 
 #include <cstring>
 
-void TestRenderer::SendWillRenderObject() { ++willRender; }
+void TestRenderer::SendWillRenderObject()
+{
+    ++willRender;
+    willRenderLockedScene = GetRendererScene() != nullptr && GetRendererScene()->IsRemovalLocked();
+}
 
 namespace
 {
