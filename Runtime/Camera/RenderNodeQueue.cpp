@@ -297,7 +297,9 @@ bool FinishRenderNodeJobs(RenderNodeBuild* build)
     }
     uint32_t extra = 0;
     const int32_t sources = (build->info.options & kRenderNodeAddExtraNodes) ? GetExtraNodeSourceCount() : 0;
-    for (int32_t source = 0; source < sources; ++source)
+    // Only the slots sized for the sources at scheduling can take a node.
+    const size_t slots = queue.GetNodeArray().size();
+    for (int32_t source = 0; source < sources && write + extra < slots; ++source)
         extra += static_cast<uint32_t>(
             g_RenderNodeExtraSource->AddExtraNode(source, queue, write + extra, build->contexts[0].scratch));
     queue.SetNodeCounts(write, extra);

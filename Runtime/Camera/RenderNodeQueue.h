@@ -63,7 +63,8 @@ struct RenderNodeDeferredItem
     uint32_t position;
 };
 
-struct RenderNodeJobContext
+// Each job writes its own context for every renderer: one cache line apart.
+struct alignas(64) RenderNodeJobContext
 {
     RenderNode* nodes;
     uint32_t writeIndex;
