@@ -72,8 +72,8 @@ struct BenchScene
                 static_cast<int32_t>(random() % 32), Vector3f(position(random), position(random), position(random))));
             scene.AddRenderer(*renderers.back());
         }
-        const Plane planes[6] = {{1, 0, 0, 60}, {-1, 0, 0, 60}, {0, 1, 0, 60},
-                                 {0, -1, 0, 60}, {0, 0, 1, 60}, {0, 0, -1, 60}};
+        const Plane planes[6] = {{1, 0, 0, 60},  {-1, 0, 0, 60}, {0, 1, 0, 60},
+                                 {0, -1, 0, 60}, {0, 0, 1, 60},  {0, 0, -1, 60}};
         parameters.Init(false, {}, 0x7FFFFFFFu, planes, 6);
         scene.GetSceneNodeArrays(parameters.renderers);
     }
@@ -176,4 +176,7 @@ void BM_FillRenderNodesLoop(benchmark::State& state)
 BENCHMARK(BM_FillRenderNodesLoop)->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksWithJobSystem(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithJobSystem(argc, argv);
+}

@@ -306,4 +306,7 @@ void BM_Stream_SingleThreadMemcpy(benchmark::State& state)
 BENCHMARK(BM_Stream_SingleThreadMemcpy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksWithJobSystem(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithJobSystem(argc, argv);
+}

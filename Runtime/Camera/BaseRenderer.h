@@ -61,9 +61,18 @@ enum LightProbeUsage : uint32_t
 constexpr uint16_t kLightmapIndexNotLightmapped = 0xFFFF;
 constexpr uint16_t kLightmapIndexLightmappedWithoutTexture = 0xFFFE;
 
-inline uint32_t GetRendererType(uint32_t flags) { return flags & kRendererTypeMask; }
-inline uint32_t GetShadowCastingMode(uint32_t flags) { return (flags & kShadowCastingMask) >> kShadowCastingShift; }
-inline uint32_t GetLightProbeUsage(uint32_t flags) { return (flags & kLightProbeUsageMask) >> kLightProbeUsageShift; }
+inline uint32_t GetRendererType(uint32_t flags)
+{
+    return flags & kRendererTypeMask;
+}
+inline uint32_t GetShadowCastingMode(uint32_t flags)
+{
+    return (flags & kShadowCastingMask) >> kShadowCastingShift;
+}
+inline uint32_t GetLightProbeUsage(uint32_t flags)
+{
+    return (flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
+}
 inline uint32_t GetReflectionProbeUsage(uint32_t flags)
 {
     return (flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift;

@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 
-void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int32_t count,
-                              JobFunc combine, const JobFence& dependency)
+void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
+                              const JobFence& dependency)
 {
     if (GetJobQueue() == nullptr)
     {

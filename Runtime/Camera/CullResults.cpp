@@ -29,10 +29,10 @@ void AllocateIndexLists(const SceneNodeArray* sceneNodeArrays, IndexList* lists)
     for (int32_t i = 0; i < kVisibleListCount; ++i)
     {
         const uint32_t capacity = sceneNodeArrays[i].count;
-        lists[i].indices = capacity != 0 ? static_cast<uint32_t*>(MallocWithLabel(
-                                               capacity * sizeof(uint32_t), 16, kMemTempJobAlloc,
-                                               kAllocateOptionNone, "", __LINE__))
-                                         : nullptr;
+        lists[i].indices =
+            capacity != 0 ? static_cast<uint32_t*>(MallocWithLabel(capacity * sizeof(uint32_t), 16, kMemTempJobAlloc,
+                                                                   kAllocateOptionNone, "", __LINE__))
+                          : nullptr;
         lists[i].count = 0;
         lists[i].capacity = capacity;
     }
@@ -106,4 +106,7 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
 
 SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), lights(kMemTempJobAlloc) {}
 
-SharedRendererScene::~SharedRendererScene() { SyncFence(fence); }
+SharedRendererScene::~SharedRendererScene()
+{
+    SyncFence(fence);
+}

@@ -146,7 +146,10 @@ void BaseRenderer::InvokeRendererTypeCallbacks()
     GlobalCallbacks::Get().rendererTypeCallbacks[type].Invoke(&self, 1, *camera, &worldToCamera);
 }
 
-void SetRenderNodeCurrentCameraFunc(CurrentCameraFunc function) { g_RenderNodeCurrentCamera = function; }
+void SetRenderNodeCurrentCameraFunc(CurrentCameraFunc function)
+{
+    g_RenderNodeCurrentCamera = function;
+}
 
 void RenderNode::ClearProbeUsage(RenderNode& node)
 {
@@ -155,8 +158,14 @@ void RenderNode::ClearProbeUsage(RenderNode& node)
     node.reflectionProbeIndices[0] = -1;
 }
 
-void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source) { g_RenderNodeMaterialSource = source; }
-RenderNodeMaterialSource* GetRenderNodeMaterialSource() { return g_RenderNodeMaterialSource; }
+void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source)
+{
+    g_RenderNodeMaterialSource = source;
+}
+RenderNodeMaterialSource* GetRenderNodeMaterialSource()
+{
+    return g_RenderNodeMaterialSource;
+}
 
 bool RenderNodeProbeSource::ResolveProbeAnchor(InstanceID, Vector3f&, int16_t& anchorProbe) const
 {
@@ -164,7 +173,10 @@ bool RenderNodeProbeSource::ResolveProbeAnchor(InstanceID, Vector3f&, int16_t& a
     return false;
 }
 
-int16_t RenderNodeProbeSource::FindProxyVolumeIndex(const BaseRenderer&) const { return -1; }
+int16_t RenderNodeProbeSource::FindProxyVolumeIndex(const BaseRenderer&) const
+{
+    return -1;
+}
 
 int32_t RenderNodeProbeSource::FindProbeTetrahedron(const Vector3f&, int32_t, float weights[4]) const
 {
@@ -172,7 +184,10 @@ int32_t RenderNodeProbeSource::FindProbeTetrahedron(const Vector3f&, int32_t, fl
     return -1;
 }
 
-void SetRenderNodeProbeSource(const RenderNodeProbeSource* source) { g_RenderNodeProbeSource = source; }
+void SetRenderNodeProbeSource(const RenderNodeProbeSource* source)
+{
+    g_RenderNodeProbeSource = source;
+}
 const RenderNodeProbeSource& GetRenderNodeProbeSource()
 {
     return g_RenderNodeProbeSource != nullptr ? *g_RenderNodeProbeSource : g_NoProbes;

@@ -31,7 +31,7 @@ RenderNodeFillerFunc JobFillerFor(uint32_t type)
 {
     const RenderNodeHooks& hooks = g_RenderNodeHooks[type & (kRenderNodeHookTypeCount - 1)];
     return hooks.mainThreadFiller != nullptr && hooks.jobFiller != nullptr ? hooks.jobFiller
-                                                                            : DefaultRenderNodeJobFiller;
+                                                                           : DefaultRenderNodeJobFiller;
 }
 
 RenderNodeFillerFunc MainThreadFillerFor(uint32_t type)
@@ -40,7 +40,10 @@ RenderNodeFillerFunc MainThreadFillerFor(uint32_t type)
     return hooks.mainThreadFiller != nullptr ? hooks.mainThreadFiller : DefaultRenderNodeMainThreadFiller;
 }
 
-uint32_t RendererTypeAt(const RenderNodeJobContext& context) { return context.GetRenderer()->GetRendererType(); }
+uint32_t RendererTypeAt(const RenderNodeJobContext& context)
+{
+    return context.GetRenderer()->GetRendererType();
+}
 
 // LOD fades come from the LOD group system; without its data nothing fades.
 float ComputeLODFade(const void* lodData, const SceneNode&)
@@ -157,7 +160,10 @@ uint32_t CompactRenderNodeRanges(RenderNode* nodes, const JobRange* ranges, uint
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label) : m_Nodes(label), m_PageAllocator("RenderNodeQueue", label) {}
 
-RenderNodeQueue::~RenderNodeQueue() { Cleanup(); }
+RenderNodeQueue::~RenderNodeQueue()
+{
+    Cleanup();
+}
 
 void RenderNodeQueue::Cleanup()
 {
@@ -183,9 +189,15 @@ void ClearRenderNodeHooks()
         hooks = {};
 }
 
-void SetRenderNodeExtraSource(RenderNodeExtraSource* source) { g_RenderNodeExtraSource = source; }
+void SetRenderNodeExtraSource(RenderNodeExtraSource* source)
+{
+    g_RenderNodeExtraSource = source;
+}
 
-const RenderNodeBuildInfo& GetRenderNodeBuildInfo(const RenderNodeJobContext& context) { return context.build->info; }
+const RenderNodeBuildInfo& GetRenderNodeBuildInfo(const RenderNodeJobContext& context)
+{
+    return context.build->info;
+}
 
 void DeferRenderNodeToMainThread(RenderNodeJobContext& context)
 {
@@ -256,8 +268,8 @@ RenderNodeBuild* ScheduleRenderNodeJobs(RenderNodeQueue& queue, const SceneNodeA
 
     build->jobCount = SplitIntoJobRanges(build->ranges, total, kMinRenderersPerJob);
     build->contexts = static_cast<RenderNodeJobContext*>(
-        MallocWithLabel(sizeof(RenderNodeJobContext) * build->jobCount, alignof(RenderNodeJobContext),
-                        kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
+        MallocWithLabel(sizeof(RenderNodeJobContext) * build->jobCount, alignof(RenderNodeJobContext), kMemTempJobAlloc,
+                        kAllocateOptionNone, "", __LINE__));
     for (int32_t i = 0; i < build->jobCount; ++i)
         new (&build->contexts[i]) RenderNodeJobContext{nodes.data(),
                                                        static_cast<uint32_t>(build->ranges[i].start),

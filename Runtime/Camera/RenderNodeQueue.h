@@ -92,7 +92,8 @@ struct RenderNodeBuildInfo
 
 // Stores the four hooks of a renderer type (0-15); null entries mean none.
 void RegisterRenderNodeHooks(uint32_t type, RenderNodeFillerFunc mainThreadFiller, RenderNodeFillerFunc jobFiller,
-                             CreateRenderNodeTypeDataFunc createTypeData, DestroyRenderNodeTypeDataFunc destroyTypeData);
+                             CreateRenderNodeTypeDataFunc createTypeData,
+                             DestroyRenderNodeTypeDataFunc destroyTypeData);
 void ClearRenderNodeHooks();
 
 const RenderNodeBuildInfo& GetRenderNodeBuildInfo(const RenderNodeJobContext& context);

@@ -152,13 +152,17 @@ RendererScene::RendererScene()
     GlobalCallbacks::Get().cullingOutputReady.Register(&RendererScene::OnCullingOutput, this);
 }
 
-RendererScene::~RendererScene() { GlobalCallbacks::Get().cullingOutputReady.Unregister(&RendererScene::OnCullingOutput); }
+RendererScene::~RendererScene()
+{
+    GlobalCallbacks::Get().cullingOutputReady.Unregister(&RendererScene::OnCullingOutput);
+}
 
 void RendererScene::OnCullingOutput(const void* scene, CullResults& results, SceneCullingVisibleSets& visible)
 {
     auto* self = static_cast<RendererScene*>(const_cast<void*>(scene));
     // Only the culling of this scene's own arrays marks its nodes.
-    if (results.sceneCullParameters.renderers[kVisibleDynamic].nodes != self->m_Nodes.data() + self->GetStaticNodeCount())
+    if (results.sceneCullParameters.renderers[kVisibleDynamic].nodes !=
+        self->m_Nodes.data() + self->GetStaticNodeCount())
         return;
     self->NotifyVisible(visible);
 }
@@ -213,7 +217,10 @@ BaseRenderer* RendererScene::RemoveRenderer(int32_t handle)
     return removed;
 }
 
-void RendererScene::SetRemovalLock(bool on) { m_RemovalLockCount += on ? 1 : -1; }
+void RendererScene::SetRemovalLock(bool on)
+{
+    m_RemovalLockCount += on ? 1 : -1;
+}
 
 void RendererScene::ApplyPendingRemovals()
 {
@@ -309,7 +316,10 @@ void RendererScene::GetSceneNodeArrays(SceneNodeArray* arrays) const
     arrays[kVisibleDynamic] = {m_Bounds.data() + staticCount, m_Nodes.data() + staticCount, GetDynamicNodeCount()};
 }
 
-RendererScene* GetRendererScene() { return g_RendererScene; }
+RendererScene* GetRendererScene()
+{
+    return g_RendererScene;
+}
 
 void CreateRendererScene()
 {
@@ -366,9 +376,9 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
         JobRange ranges[kMaxJobRanges];
         const int32_t count = SplitIntoJobRanges(ranges, results.visible.lists[list].count, kMinIndicesPerSplitJob);
         for (int32_t r = 0; r < count; ++r)
-            split->ranges[split->rangeCount++] = {list, static_cast<uint32_t>(ranges[r].start),
-                                                  static_cast<uint32_t>(ranges[r].count),
-                                                  KavelNew<dynamic_array<uint32_t>>(kMemTempJobAlloc, kMemTempJobAlloc)};
+            split->ranges[split->rangeCount++] = {
+                list, static_cast<uint32_t>(ranges[r].start), static_cast<uint32_t>(ranges[r].count),
+                KavelNew<dynamic_array<uint32_t>>(kMemTempJobAlloc, kMemTempJobAlloc)};
     }
     ScheduleCameraJobForEach(results.splitFence, SplitRangeJob, split, split->rangeCount, SplitCombine, JobFence());
     SyncFence(results.splitFence);

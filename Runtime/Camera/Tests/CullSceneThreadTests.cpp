@@ -18,7 +18,10 @@ namespace
 int g_ListenerCalls = 0;
 int32_t g_TypeCounts[kRendererTypeCallbackCount] = {};
 
-void CountListener(CullResults&, SceneCullingVisibleSets&) { ++g_ListenerCalls; }
+void CountListener(CullResults&, SceneCullingVisibleSets&)
+{
+    ++g_ListenerCalls;
+}
 template <int Type> void CountType(BaseRenderer** renderers, int32_t count, Camera&, const void*)
 {
     g_TypeCounts[Type] += count;
@@ -68,8 +71,7 @@ protected:
             const InstanceID material = i % 3 == 0 ? 11 : 10;
             owned.push_back(std::make_unique<TestRenderer>(type, static_cast<int32_t>(random() % 32),
                                                            std::vector<InstanceID>{material}));
-            owned.back()->SetPosition(Vector3f(position(random), position(random), position(random)),
-                                      extent(random));
+            owned.back()->SetPosition(Vector3f(position(random), position(random), position(random)), extent(random));
             owned.back()->sceneHandle = scene->AddRenderer(*owned.back());
         }
     }
@@ -112,7 +114,8 @@ TEST_F(CullSceneThreadTest, CullingMatchesABruteForceTestForManySeeds)
         for (uint32_t i = 0; i < scene->GetNodeCount(); ++i)
         {
             const SceneNode& node = scene->GetSceneNodes()[i];
-            if ((p.cullingMask >> node.layer & 1) && IntersectAABBPlaneBounds(scene->GetBounds()[i], p.cullingPlanes, 6))
+            if ((p.cullingMask >> node.layer & 1) &&
+                IntersectAABBPlaneBounds(scene->GetBounds()[i], p.cullingPlanes, 6))
             {
                 expected.push_back(i);
                 ++expectedTypes[node.renderer->GetRendererType()];

@@ -30,19 +30,39 @@ TEST_F(PerObjectRenderStateTest, LightmapStateSetsKeywordsAndBuiltinTextures)
         uint16_t dynamicIndex;
         int32_t bakedDataMode;
         int32_t lightmapsMode;
-        std::vector<int32_t> keywords;  // of 11-16, the ones set
+        std::vector<int32_t> keywords;         // of 11-16, the ones set
         std::map<int32_t, TextureID> textures; // built-in slots 10-14 that change
     } cases[] = {
         {0xFFFE, 0xFFFF, 0, 1, {kKeywordLightmapOff, kKeywordDynamicLightmapOff}, {}},
-        {0xFFFF, 0xFFFE, 0, 1, {kKeywordDirLightmapCombined, kKeywordLightmapOff, kKeywordDynamicLightmapOn},
+        {0xFFFF,
+         0xFFFE,
+         0,
+         1,
+         {kKeywordDirLightmapCombined, kKeywordLightmapOff, kKeywordDynamicLightmapOn},
          {{kBuiltinTextureDynamicLightmap, 0}, {kBuiltinTextureDynamicDirectionality, 0}}},
-        {5, 0xFFFF, 0, 0, {kKeywordLightmapOn, kKeywordDynamicLightmapOff},
+        {5,
+         0xFFFF,
+         0,
+         0,
+         {kKeywordLightmapOn, kKeywordDynamicLightmapOff},
          {{kBuiltinTextureLightmap, 0}, {kBuiltinTextureLightmapInd, 0}}},
-        {1, 0xFFFF, 0, 2, {kKeywordDirLightmapSeparate, kKeywordLightmapOn, kKeywordDynamicLightmapOff},
+        {1,
+         0xFFFF,
+         0,
+         2,
+         {kKeywordDirLightmapSeparate, kKeywordLightmapOn, kKeywordDynamicLightmapOff},
          {{kBuiltinTextureLightmap, 111}, {kBuiltinTextureLightmapInd, 112}}},
-        {1, 0xFFFF, 2, 1, {kKeywordLightmapOn, kKeywordDynamicLightmapOff}, // baked-data mode 2: no directional
+        {1,
+         0xFFFF,
+         2,
+         1,
+         {kKeywordLightmapOn, kKeywordDynamicLightmapOff}, // baked-data mode 2: no directional
          {{kBuiltinTextureLightmap, 111}, {kBuiltinTextureLightmapInd, 112}}},
-        {0xFFFF, 0, 0, 2, {kKeywordDirLightmapSeparate, kKeywordLightmapOff, kKeywordDynamicLightmapOn},
+        {0xFFFF,
+         0,
+         0,
+         2,
+         {kKeywordDirLightmapSeparate, kKeywordLightmapOff, kKeywordDynamicLightmapOn},
          {{kBuiltinTextureDynamicLightmap, 201},
           {kBuiltinTextureDynamicDirectionality, 202},
           {kBuiltinTextureDynamicNormal, 203}}},
@@ -110,7 +130,7 @@ TEST_F(PerObjectRenderStateTest, LightProbesAreUsedOnlyByNodesWithoutLightmaps)
         {blend, 0xFFFF, 0xFFFF, false, true, false},
         {kSingleLightProbeFlag, 0xFFFF, 0xFFFF, false, true, true},
         {kSingleLightProbeFlag, 0xFFFF, 0xFFFF, true, false, false},
-        {blend, 3, 0xFFFF, true, true, false},   // lightmapped
+        {blend, 3, 0xFFFF, true, true, false},      // lightmapped
         {blend, 0xFFFF, 0xFFFD, true, true, false}, // dynamic lightmap
         {0, 0xFFFF, 0xFFFF, true, true, false},
     };
@@ -166,10 +186,10 @@ TEST_F(PerObjectRenderStateTest, ReplacementSubShaderFollowsTheMaterialThenTheSh
         int32_t materialCount;
         int32_t expected;
     } cases[] = {
-        {&shader, nullptr, kRenderType, materialTags, 3, 1},           // no replacement: the active one
-        {&shader, &replacement, -1, materialTags, 3, 0},               // no tag: the first sub-shader
-        {&shader, &replacement, kRenderType, materialTags, 3, 2},      // the material's value wins
-        {&shader, &replacement, kRenderType, materialTagsOther, 1, 1}, // else the shader's
+        {&shader, nullptr, kRenderType, materialTags, 3, 1},                      // no replacement: the active one
+        {&shader, &replacement, -1, materialTags, 3, 0},                          // no tag: the first sub-shader
+        {&shader, &replacement, kRenderType, materialTags, 3, 2},                 // the material's value wins
+        {&shader, &replacement, kRenderType, materialTagsOther, 1, 1},            // else the shader's
         {&shaderWithoutTag, &replacement, kRenderType, materialTagsOther, 1, -1}, // neither defines it
         {&shaderWithoutTag, &replacement, kOther, materialTagsOther, 1, -1},      // no sub-shader has the value
     };

@@ -31,7 +31,10 @@ public:
 };
 
 int g_NodeCleanups = 0;
-void CountNodeCleanup(RenderNodeQueue&, uint32_t) { ++g_NodeCleanups; }
+void CountNodeCleanup(RenderNodeQueue&, uint32_t)
+{
+    ++g_NodeCleanups;
+}
 
 // Mesh nodes get a cleanup callback, to count the cleanup's calls.
 int32_t FillWithCleanup(RenderNodeQueue& queue, const RenderNodeFillItem& item)
@@ -105,12 +108,8 @@ TEST_F(RenderNodeQueueTest, CombineFillsGapsFromTheEndOfTheLastFilledRange)
         std::vector<uint32_t> filled;
         std::vector<int32_t> expected; // node ids by slot, over the total
     } cases[] = {
-        {{3, 4}, {0, 1, 2, 8, 7, 5, 6}},
-        {{5, 2}, {0, 1, 2, 3, 4, 5, 6}},
-        {{0, 0}, {}},
-        {{1, 5, 0}, {0, 9, 8, 7, 6, 5}},
-        {{0, 1, 2}, {11, 10, 5}},
-        {{2, 0, 1}, {0, 1, 10}},
+        {{3, 4}, {0, 1, 2, 8, 7, 5, 6}}, {{5, 2}, {0, 1, 2, 3, 4, 5, 6}}, {{0, 0}, {}},
+        {{1, 5, 0}, {0, 9, 8, 7, 6, 5}}, {{0, 1, 2}, {11, 10, 5}},        {{2, 0, 1}, {0, 1, 10}},
     };
     for (const auto& c : cases)
     {
@@ -195,8 +194,8 @@ TEST_F(RenderNodeQueueTest, CleanupReleasesSheetsAndMaterialsOfEveryNode)
     // The type hooks create and destroy their data once per build.
     static int s_Created = 0, s_Destroyed = 0;
     RegisterRenderNodeHooks(
-        kRendererSprite, &DefaultRenderNodeMainThreadFiller, &FillTestNodesOnJobs, []() -> void* { return &++s_Created; },
-        [](void* data) { s_Destroyed += data == &s_Created; });
+        kRendererSprite, &DefaultRenderNodeMainThreadFiller, &FillTestNodesOnJobs,
+        []() -> void* { return &++s_Created; }, [](void* data) { s_Destroyed += data == &s_Created; });
     const TestVisibleSet set(r);
     EXPECT_TRUE(Build(set, 0));
     EXPECT_EQ(s_Created, 1);

@@ -157,10 +157,10 @@ TEST_F(RenderNodeTest, MaterialSlotsTakeOneReferenceEachAndEmptySlotsUseTheDefau
         {{}, true, true, {}},
         {{0, 10}, false, true, {-1, 2450}},
         {{0, 10}, true, true, {-1, 2450}},
-        {{77}, false, true, {-1}},    // unresolvable: the default material
+        {{77}, false, true, {-1}},             // unresolvable: the default material
         {{11, 12}, false, true, {3000, 3100}}, // the main thread loads and builds
-        {{10, 0, 12}, true, false, {}},   // one unready slot fails the job step
-        {{10, 11}, true, false, {}},      // as does an unloaded one
+        {{10, 0, 12}, true, false, {}},        // one unready slot fails the job step
+        {{10, 11}, true, false, {}},           // as does an unloaded one
     };
     for (const auto& c : cases)
     {
@@ -278,11 +278,9 @@ TEST_F(RenderNodeTest, ScratchRoundsRequestsAndStartsPagesOfAtLeast32KiB)
         int32_t expectedCapacity;
         bool newPage;
     } cases[] = {
-        {1, 8, 0x8000, false},
-        {12, 24, 0x8000, false},
-        {0x8000 - 24, 0x8000, 0x8000, false},
-        {1, 8, 0x8000, true},            // the full page is left behind
-        {0x9001, 0x9008, 0x9008, true},  // larger than a page: a page of its own size
+        {1, 8, 0x8000, false},          {12, 24, 0x8000, false}, {0x8000 - 24, 0x8000, 0x8000, false},
+        {1, 8, 0x8000, true},           // the full page is left behind
+        {0x9001, 0x9008, 0x9008, true}, // larger than a page: a page of its own size
         {16, 16, 0x8000, true},
     };
     for (const auto& c : cases)

@@ -46,8 +46,8 @@ protected:
             p = *custom;
         else
         {
-            const Plane planes[6] = {{1, 0, 0, 10}, {-1, 0, 0, 10}, {0, 1, 0, 10},
-                                     {0, -1, 0, 10}, {0, 0, 1, 10}, {0, 0, -1, 10}};
+            const Plane planes[6] = {{1, 0, 0, 10},  {-1, 0, 0, 10}, {0, 1, 0, 10},
+                                     {0, -1, 0, 10}, {0, 0, 1, 10},  {0, 0, -1, 10}};
             p.Init(false, {}, mask, planes, 6);
         }
         scene->UpdateDirtyBounds();
@@ -175,16 +175,16 @@ TEST_F(RendererSceneTest, NodesPassMaskPlanesLayerDistancesAndTheCustomTest)
         int32_t mode;
         bool visible;
     } cases[] = {
-        {0, Vector3f(4.5f, 0, 0), kLayerCullNone, true},     // touches the plane
-        {0, Vector3f(5.6f, 0, 0), kLayerCullNone, false},    // just beyond it
-        {3, Vector3f(0, 0, 0), kLayerCullNone, false},       // masked out
+        {0, Vector3f(4.5f, 0, 0), kLayerCullNone, true},  // touches the plane
+        {0, Vector3f(5.6f, 0, 0), kLayerCullNone, false}, // just beyond it
+        {3, Vector3f(0, 0, 0), kLayerCullNone, false},    // masked out
         {1, Vector3f(0, 2.9f, 0), kLayerCullSpherical, true},
         {1, Vector3f(0, 3.1f, 0), kLayerCullSpherical, false},
         {2, Vector3f(0, -900, 0), kLayerCullSpherical, true}, // L = 0: no limit
         {1, Vector3f(-30, 0, 0), kLayerCullNone, true},       // other modes: no limit
         {1, Vector3f(2.4f, 0, 0), kLayerCullPlanar, true},    // (-1, 0, 0) at 3 on the far normal
         {1, Vector3f(3.6f, 0, 0), kLayerCullPlanar, false},
-        {4, Vector3f(0, 0, 0), kLayerCullNone, false},        // the custom test drops layer 4
+        {4, Vector3f(0, 0, 0), kLayerCullNone, false}, // the custom test drops layer 4
     };
     for (const auto& c : cases)
     {
@@ -256,7 +256,12 @@ TEST_F(RendererSceneTest, CullingTellsListenersTypeCallbacksAndWillRenderObjects
     // A renderer's own invocation needs the render manager's camera.
     wants.InvokeRendererTypeCallbacks();
     EXPECT_EQ(g_Callbacks.typeCalls[kRendererMesh], 1);
-    SetRenderNodeCurrentCameraFunc([](Matrix4x4f& m) { m.SetIdentity(); return &TestCamera(); });
+    SetRenderNodeCurrentCameraFunc(
+        [](Matrix4x4f& m)
+        {
+            m.SetIdentity();
+            return &TestCamera();
+        });
     wants.InvokeRendererTypeCallbacks();
     EXPECT_EQ(g_Callbacks.typeCalls[kRendererMesh], 2);
     EXPECT_EQ(g_Callbacks.typeCounts[kRendererMesh], 1);
