@@ -167,8 +167,8 @@ TEST_F(CullSceneThreadTest, ResultsWaitForTheirFencesBeforeFreeing)
             results.cullingFence,
             [](void* data)
             {
-                volatile int spin = 0;
-                for (int i = 0; i < 200000; ++i)
+                volatile unsigned spin = 0;
+                for (unsigned i = 0; i < 200000; ++i)
                     spin = spin + i;
                 static_cast<std::atomic<int>*>(data)->store(1);
             },

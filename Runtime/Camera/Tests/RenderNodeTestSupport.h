@@ -4,6 +4,7 @@
 // the render-node, queue and culling tests.
 
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <atomic>
@@ -53,7 +54,11 @@ public:
         BaseRenderer::OnBecameInvisible();
     }
     void SetSceneHandle(int32_t handle) override { sceneHandle = handle; }
-    void SendWillRenderObject() override;
+    void SendWillRenderObject() override
+    {
+        ++willRender;
+        willRenderLockedScene = GetRendererScene() != nullptr && GetRendererScene()->IsRemovalLocked();
+    }
 
     int32_t layer;
     std::vector<InstanceID> materials;

@@ -1,5 +1,4 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -8,12 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-void TestRenderer::SendWillRenderObject()
-{
-    ++willRender;
-    willRenderLockedScene = GetRendererScene() != nullptr && GetRendererScene()->IsRemovalLocked();
-}
 
 namespace
 {
