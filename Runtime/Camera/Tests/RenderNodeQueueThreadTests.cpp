@@ -6,10 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace
 {
+// How many renderers each job context walked.
+std::mutex g_ContextMutex;
+std::map<const RenderNodeJobContext*, uint32_t> g_Walked;
+
+void CountingJobFiller(RenderNodeJobContext& context)
+{
+    const uint32_t before = context.position;
+    FillTestNodesOnJobs(context);
+    std::lock_guard<std::mutex> lock(g_ContextMutex);
+    g_Walked[&context] += context.position - before;
+}
+
 class RenderNodeQueueThreadTest : public ::testing::Test
 {
 protected:
@@ -17,8 +31,9 @@ protected:
     {
         CreateJobSystem();
         ClearRenderNodeHooks();
-        RegisterRenderNodeHooks(kRendererMesh, &DefaultRenderNodeMainThreadFiller, &FillTestNodesOnJobs, nullptr,
+        RegisterRenderNodeHooks(kRendererMesh, &DefaultRenderNodeMainThreadFiller, &CountingJobFiller, nullptr,
                                 nullptr);
+        g_Walked.clear();
     }
     void TearDown() override
     {
@@ -66,6 +81,11 @@ TEST_F(RenderNodeQueueThreadTest, ManyRenderersFillADenseQueueOnAllWorkers)
             EXPECT_EQ(node.materialCount, 2);
         }
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
+        // Jobs of at least 128 renderers, at most 16 of them.
+        EXPECT_GT(g_Walked.size(), GetJobWorkerCount() > 0 ? 1u : 0u);
+        EXPECT_LE(g_Walked.size(), 16u);
+        for (const auto& [context, walked] : g_Walked)
+            EXPECT_GE(walked, 128u * 4 / 5); // a fifth of every range is left to the default filler
         EXPECT_EQ(materials.Outstanding(), 2 * kCount);
         EXPECT_EQ(sheet->GetRefCount(), 1 + kCount / 2);
     }

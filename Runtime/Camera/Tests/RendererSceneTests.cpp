@@ -135,6 +135,15 @@ TEST_F(RendererSceneTest, RemovalsWhileLockedWaitAndAreAppliedFromTheHighestHand
     EXPECT_EQ(owned[3]->sceneHandle, 2);
     scene->ApplyPendingRemovals(); // nothing is left pending
     EXPECT_EQ(scene->GetNodeCount(), 3u);
+
+    // A handle removed twice while locked is removed once: the renderer moved
+    // into its slot stays.
+    scene->SetRemovalLock(true);
+    scene->RemoveRenderer(0);
+    scene->RemoveRenderer(0);
+    scene->SetRemovalLock(false);
+    scene->ApplyPendingRemovals();
+    EXPECT_EQ(LayersInScene(), (std::vector<int32_t>{3, 1}));
 }
 
 TEST_F(RendererSceneTest, VisibilityIsNotifiedOncePerFrameAndClosedByTheNextFrame)
