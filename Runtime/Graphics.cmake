@@ -1,7 +1,8 @@
-# The graphics library: the device, shaders and meshes call one another in
-# both directions, so their folders build one library, above the player
-# whose device and GPU-check slots it fills. A folder joins when it has files.
-set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture)
+# The graphics library: the device, shaders, meshes and the camera code
+# (renderer scene, render nodes, culling) call one another in both
+# directions, so their folders build one library, above the player whose
+# device and GPU-check slots it fills. A folder joins when it has files.
+set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture Camera)
 set(graphics_sources)
 foreach(d ${graphics_dirs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d})
@@ -61,5 +62,8 @@ if(TEST GLESTests)
       "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles/Tests/MesaThreadSanitizer.supp")
   endif()
 endif()
+# The camera tests write expected bytes with the data tools.
+kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
+  THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)
