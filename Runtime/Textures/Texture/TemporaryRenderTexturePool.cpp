@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/MemoryPool.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <list>
@@ -324,6 +326,11 @@ void InstallRenderTextureSlots()
     };
     subsystems.setBackBufferActive = [] { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); };
     GetGfxDeviceCreationSlots().setBackBufferActive = [] { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); };
+    // Until the render-settings class runs it as its post-initialise
+    // callback, the built-in textures are made once engine graphics exist.
+    CallbackArray<>& graphicsReady = GlobalCallbacks::Get().initializedEngineGraphics;
+    graphicsReady.Unregister(&BuiltinTextures::Initialize);
+    graphicsReady.Register(&BuiltinTextures::Initialize);
     SetSceneLoadCompletionHook(
         []
         {

@@ -70,5 +70,6 @@ RenderTexture* GetTemporaryForScript(int32_t width, int32_t height, int32_t dept
 void ReleaseTemporaryForScript(RenderTexture* texture);
 
 // Fills the slots through which the player, scene loading and device
-// creation reach render textures and the pool.
+// creation reach render textures and the pool, and has the built-in
+// textures made when engine graphics are initialised.
 void InstallRenderTextureSlots();

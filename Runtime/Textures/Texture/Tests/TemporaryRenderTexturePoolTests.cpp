@@ -1,5 +1,7 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Tests/RenderTextureTestSupport.h"
 
@@ -218,6 +220,8 @@ TEST_F(TemporaryPoolTest, ScriptRequestsMapDepthBitsAndDeferCreation)
 TEST_F(TemporaryPoolTest, InstalledSlotsReachThePool)
 {
     const PlayerSubsystems saved = GetPlayerSubsystems();
+    const uint32_t registered = GlobalCallbacks::Get().initializedEngineGraphics.GetNumRegistered();
+    InstallRenderTextureSlots();
     InstallRenderTextureSlots();
     RenderTexture* texture = Get(64, 64);
     const InstanceID id = texture->GetInstanceID();
@@ -230,6 +234,8 @@ TEST_F(TemporaryPoolTest, InstalledSlotsReachThePool)
     EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
     GetPlayerSubsystems() = saved;
     GetGfxDeviceCreationSlots().setBackBufferActive = nullptr;
+    EXPECT_EQ(GlobalCallbacks::Get().initializedEngineGraphics.GetNumRegistered(), registered + 1);
     SetSceneLoadCompletionHook(nullptr);
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&BuiltinTextures::Initialize);
 }
 } // namespace
