@@ -46,7 +46,7 @@ struct XorShift128
 };
 XorShift128 g_Random;
 
-struct State
+struct BuiltinState
 {
     bool initialized = false;
     Texture2D* white = nullptr;
@@ -58,9 +58,9 @@ struct State
     TextureID defaultIDs[kTexDimSlots] = {};
     TexturePropertyValue defaultTexEnvs[kTexDimSlots] = {};
 };
-State g_State;
+BuiltinState g_Builtins;
 
-uint8_t Quantize(float v)
+uint8_t QuantizeUnit(float v)
 {
     if (v <= 0.0f)
         return 0;
@@ -99,9 +99,9 @@ void RandomRotation(uint8_t* pixel, int, int, int, int)
     const float angle = static_cast<float>(g_Random.Next() & 0x7FFFFFu) * unit * 6.2831855f;
     const float s = std::sin(angle);
     const float c = std::cos(angle);
-    pixel[0] = Quantize(c * 0.5f + 0.5f);
-    pixel[1] = Quantize(0.5f - s * 0.5f);
-    pixel[2] = Quantize(s * 0.5f + 0.5f);
+    pixel[0] = QuantizeUnit(c * 0.5f + 0.5f);
+    pixel[1] = QuantizeUnit(0.5f - s * 0.5f);
+    pixel[2] = QuantizeUnit(s * 0.5f + 0.5f);
     pixel[3] = pixel[0];
 }
 
@@ -180,14 +180,14 @@ void Specular8(uint8_t* pixel, int x, int y, int, int)
     Store8(pixel, SpecularValue(x, y));
 }
 
-template <class T> T* Produce(const char* name)
+template <class T> T* ProduceBuiltin(const char* name)
 {
     auto* texture = static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject));
     texture->ResetToDefaults();
     texture->SetHideFlags(kBuiltinHideFlags);
     texture->SetName(name);
     texture->AwakeAfterLoad(kBuiltinAwakeFromCode);
-    g_State.all.push_back(texture);
+    g_Builtins.all.push_back(texture);
     return texture;
 }
 
@@ -207,7 +207,7 @@ void FillImage(Texture2D& texture, int image, PixelRule rule)
             rule(pixels + (static_cast<size_t>(y) * width + x) * bytes, x, y, width, height);
 }
 
-void Clamp(Texture& texture)
+void ClampSampler(Texture& texture)
 {
     texture.GetSettings().m_WrapMode = kTexWrapClamp;
     texture.ApplySettings();
@@ -216,7 +216,7 @@ void Clamp(Texture& texture)
 Texture2D* Create2D(const char* name, int width, int height, TextureFormat format, PixelRule rule, int32_t colorSpace,
                     bool mips)
 {
-    Texture2D* texture = Produce<Texture2D>(name);
+    Texture2D* texture = ProduceBuiltin<Texture2D>(name);
     texture->InitTexture(width, height, format, mips ? kTexture2DMipMaps : 0, 1, mips ? -1 : 1, 0);
     texture->SetStoredColorSpaceNoDirty(colorSpace);
     texture->GetSettings().m_Aniso = 0;
@@ -230,13 +230,13 @@ Texture2D* Create2D(const char* name, int width, int height, TextureFormat forma
 
 Cubemap* CreateCube(const char* name, PixelRule rule, int32_t colorSpace)
 {
-    Cubemap* cube = Produce<Cubemap>(name);
+    Cubemap* cube = ProduceBuiltin<Cubemap>(name);
     cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6, 1, 0);
     cube->SetStoredColorSpaceNoDirty(colorSpace);
     for (int face = 0; face < 6; ++face)
         FillImage(*cube, face, rule);
     cube->UpdateImageDataDontTouchMipmap();
-    Clamp(*cube);
+    ClampSampler(*cube);
     return cube;
 }
 
@@ -244,7 +244,7 @@ Cubemap* CreateCube(const char* name, PixelRule rule, int32_t colorSpace)
 Texture3D* Create3D(const char* name, int width, int height, int depth, TextureFormat format, int32_t colorSpace,
                     const uint8_t* alphas)
 {
-    Texture3D* volume = Produce<Texture3D>(name);
+    Texture3D* volume = ProduceBuiltin<Texture3D>(name);
     if (!volume->InitTexture(width, height, depth, format, false))
         return volume;
     volume->SetStoredColorSpaceNoDirty(colorSpace);
@@ -276,30 +276,31 @@ namespace BuiltinTextures
 {
 void Initialize()
 {
-    if (g_State.initialized)
+    if (g_Builtins.initialized)
         return;
-    g_State.initialized = true;
+    g_Builtins.initialized = true;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool has16 = caps.textureFormatSupported[kTexFormatR16];
     const TextureFormat tableFormat = has16 ? kTexFormatR16 : kTexFormatAlpha8;
 
     Texture2D* normal =
         Create2D("KavelNormalMap", 4, 4, kTexFormatRGBA32, &Solid<127, 127, 255, 127>, kColorSpaceLinear, false);
-    g_State.white = Create2D("KavelWhite", 4, 4, kTexFormatRGBA32, &Solid<255, 255, 255, 255>, kColorSpaceSRGB, false);
-    g_State.black = Create2D("KavelBlack", 4, 4, kTexFormatRGBA32, &Solid<0, 0, 0, 0>, kColorSpaceSRGB, false);
+    g_Builtins.white =
+        Create2D("KavelWhite", 4, 4, kTexFormatRGBA32, &Solid<255, 255, 255, 255>, kColorSpaceSRGB, false);
+    g_Builtins.black = Create2D("KavelBlack", 4, 4, kTexFormatRGBA32, &Solid<0, 0, 0, 0>, kColorSpaceSRGB, false);
     Texture2D* rotation =
         Create2D("KavelRandomRotation", 16, 16, kTexFormatRGBA32, &RandomRotation, kColorSpaceLinear, false);
     Texture2D* red = Create2D("KavelRed", 4, 4, kTexFormatRGBA32, &Solid<255, 0, 0, 0>, kColorSpaceSRGB, true);
     Texture2D* grey = Create2D("KavelGrey", 4, 4, kTexFormatRGBA32, &Solid<127, 127, 127, 127>, kColorSpaceSRGB, false);
     Texture2D* ramp =
         Create2D("KavelGrayscaleRamp", 256, 2, kTexFormatRGBA32, &GrayscaleRamp, kColorSpaceLinear, false);
-    Clamp(*ramp);
-    g_State.halo = Create2D("KavelHalo", 64, 64, kTexFormatAlpha8, &Halo, kColorSpaceLinear, false);
-    Clamp(*g_State.halo);
-    g_State.attenuation = Create2D("KavelAttenuation", 1024, 1, tableFormat, has16 ? &Attenuation16 : &Attenuation8,
-                                   kColorSpaceLinear, false);
-    Clamp(*g_State.attenuation);
-    g_State.blackCube = CreateCube("KavelBlackCube", &Solid<0, 0, 0, 0>, kColorSpaceSRGB);
+    ClampSampler(*ramp);
+    g_Builtins.halo = Create2D("KavelHalo", 64, 64, kTexFormatAlpha8, &Halo, kColorSpaceLinear, false);
+    ClampSampler(*g_Builtins.halo);
+    g_Builtins.attenuation = Create2D("KavelAttenuation", 1024, 1, tableFormat, has16 ? &Attenuation16 : &Attenuation8,
+                                      kColorSpaceLinear, false);
+    ClampSampler(*g_Builtins.attenuation);
+    g_Builtins.blackCube = CreateCube("KavelBlackCube", &Solid<0, 0, 0, 0>, kColorSpaceSRGB);
     Texture2D* default2D =
         Create2D("KavelDefault2D", 16, 16, kTexFormatRGBA32, &Solid<128, 128, 128, 128>, kColorSpaceSRGB, false);
     Texture3D* default3D =
@@ -307,16 +308,16 @@ void Initialize()
     // No 2D-array texture class exists in this engine yet: its default stays id 0.
     Cubemap* defaultCube = CreateCube("KavelDefaultCube", &Solid<128, 128, 128, 128>, kColorSpaceSRGB);
 
-    g_State.defaultIDs[kTexDim2D] = IdOf(default2D);
-    g_State.defaultIDs[kTexDim3D] = IdOf(default3D);
-    g_State.defaultIDs[kTexDimCUBE] = IdOf(defaultCube);
+    g_Builtins.defaultIDs[kTexDim2D] = IdOf(default2D);
+    g_Builtins.defaultIDs[kTexDim3D] = IdOf(default3D);
+    g_Builtins.defaultIDs[kTexDimCUBE] = IdOf(defaultCube);
     FastPropertyName texEnvName;
     texEnvName.Init("default TexEnvs");
     for (int32_t dimension = 0; dimension < kTexDimSlots; ++dimension)
     {
-        TexturePropertyValue& value = g_State.defaultTexEnvs[dimension];
+        TexturePropertyValue& value = g_Builtins.defaultTexEnvs[dimension];
         value = {0, 0, 6, FastPropertyName(), -1, -1, -1};
-        value.Set(g_State.defaultIDs[dimension], dimension, texEnvName);
+        value.Set(g_Builtins.defaultIDs[dimension], dimension, texEnvName);
     }
 
     FillDitherLayers(g_DitherBytes);
@@ -333,34 +334,34 @@ void Initialize()
     }
     Texture2D* specular =
         Create2D("KavelNHxRoughness", 256, 64, tableFormat, has16 ? &Specular16 : &Specular8, kColorSpaceLinear, false);
-    Clamp(*specular);
-    g_State.defaultIDs[6] = IdOf(default2D);
-    SetDefaultTextureIDTable(g_State.defaultIDs);
+    ClampSampler(*specular);
+    g_Builtins.defaultIDs[6] = IdOf(default2D);
+    SetDefaultTextureIDTable(g_Builtins.defaultIDs);
 
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
     const Texture* published[kPublishedTextureCount] = {
-        g_State.white,
-        g_State.black,
+        g_Builtins.white,
+        g_Builtins.black,
         red,
         grey,
         grey,
         ramp,
         ramp,
         normal,
-        g_State.blackCube,
-        g_State.black,
-        g_State.black,
-        g_State.black,
-        g_State.black,
-        g_State.black,
-        g_State.black,
+        g_Builtins.blackCube,
+        g_Builtins.black,
+        g_Builtins.black,
+        g_Builtins.black,
+        g_Builtins.black,
+        g_Builtins.black,
+        g_Builtins.black,
         dither3D,
         dither2D,
         rotation,
         specular,
-        g_State.blackCube,
+        g_Builtins.blackCube,
     };
     BuiltinTextureEntry* entries = device->GetBuiltinValues().textures;
     for (int i = 0; i < kPublishedTextureCount; ++i)
@@ -372,21 +373,21 @@ void Initialize()
 
 bool IsInitialized()
 {
-    return g_State.initialized;
+    return g_Builtins.initialized;
 }
 
 void DestroyAll()
 {
-    if (GetDefaultTextureIDTable() == g_State.defaultIDs)
+    if (GetDefaultTextureIDTable() == g_Builtins.defaultIDs)
         SetDefaultTextureIDTable(nullptr);
-    for (Texture* texture : g_State.all)
+    for (Texture* texture : g_Builtins.all)
         DestroySingleObject(texture);
-    g_State = State();
+    g_Builtins = BuiltinState();
 }
 
 Texture* Find(const char* name)
 {
-    for (Texture* texture : g_State.all)
+    for (Texture* texture : g_Builtins.all)
         if (std::strcmp(texture->GetName(), name) == 0)
             return texture;
     return nullptr;
@@ -395,45 +396,45 @@ Texture* Find(const char* name)
 
 Texture2D* GetWhiteTexture()
 {
-    return g_State.white;
+    return g_Builtins.white;
 }
 
 Texture2D* GetBlackTexture()
 {
-    return g_State.black;
+    return g_Builtins.black;
 }
 
 TextureID GetBlackTextureID()
 {
-    return IdOf(g_State.black);
+    return IdOf(g_Builtins.black);
 }
 
 Cubemap* GetBlackCubeTexture()
 {
-    return g_State.blackCube;
+    return g_Builtins.blackCube;
 }
 
 TextureID GetBlackCubeTextureID()
 {
-    return IdOf(g_State.blackCube);
+    return IdOf(g_Builtins.blackCube);
 }
 
 Texture2D* GetAttenuationTexture()
 {
-    return g_State.attenuation;
+    return g_Builtins.attenuation;
 }
 
 Texture2D* GetHaloTexture()
 {
-    return g_State.halo;
+    return g_Builtins.halo;
 }
 
 TextureID GetDefaultTextureID(int32_t dimension)
 {
-    return dimension >= 0 && dimension < kTexDimSlots ? g_State.defaultIDs[dimension] : 0;
+    return dimension >= 0 && dimension < kTexDimSlots ? g_Builtins.defaultIDs[dimension] : 0;
 }
 
 const TexturePropertyValue& GetDefaultTexEnv(int32_t dimension)
 {
-    return g_State.defaultTexEnvs[std::clamp(dimension, 0, kTexDimSlots - 1)];
+    return g_Builtins.defaultTexEnvs[std::clamp(dimension, 0, kTexDimSlots - 1)];
 }

@@ -20,9 +20,9 @@
 
 namespace
 {
-constexpr int32_t kBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2,  2, 4, 4, 8, 8, 16,
-                                                    8, 4, 4, 2, 1, 16, 8, 4, 4, 4, 4};
-constexpr int32_t kDepthBytesPerPixel[kDepthFormatCount] = {0, 2, 4};
+constexpr int32_t kRTBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2,  2, 4, 4, 8, 8, 16,
+                                                      8, 4, 4, 2, 1, 16, 8, 4, 4, 4, 4};
+constexpr int32_t kRTDepthBytesPerPixel[kDepthFormatCount] = {0, 2, 4};
 
 // Colour and depth surface flags handed to the device.
 enum : uint32_t
@@ -38,24 +38,24 @@ enum : uint32_t
     kSurfaceFlagVR = 0x400,
 };
 
-struct SurfaceHash
+struct RenderSurfaceHash
 {
     size_t operator()(const RenderSurface* surface) const
     {
         return static_cast<size_t>(reinterpret_cast<uintptr_t>(surface) * 0x106689D45497FDB5ull);
     }
 };
-using SurfaceMap = google::dense_hash_map<RenderSurface*, RenderTexture*, SurfaceHash>;
-SurfaceMap* g_SurfaceMap = nullptr;
+using RenderSurfaceMap = google::dense_hash_map<RenderSurface*, RenderTexture*, RenderSurfaceHash>;
+RenderSurfaceMap* g_SurfaceMap = nullptr;
 
-RenderTexture* g_ListHead = nullptr;
+RenderTexture* g_RenderTextureList = nullptr;
 RenderTextureCameraHooks g_CameraHooks;
 
 void EnsureSurfaceMap()
 {
     if (g_SurfaceMap != nullptr)
         return;
-    g_SurfaceMap = KavelNew<SurfaceMap>(kMemRenderer);
+    g_SurfaceMap = KavelNew<RenderSurfaceMap>(kMemRenderer);
     g_SurfaceMap->set_empty_key(reinterpret_cast<RenderSurface*>(~uintptr_t(0)));
     g_SurfaceMap->set_deleted_key(reinterpret_cast<RenderSurface*>(~uintptr_t(1)));
 }
@@ -74,17 +74,17 @@ void UnmapSurface(RenderSurfaceHandle surface)
         g_SurfaceMap->erase(surface);
 }
 
-void LogTextureError(const std::string& text, int32_t instanceID)
+void LogRenderTextureError(const std::string& text, int32_t instanceID)
 {
     LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
 }
 
-void LogTextureWarning(const char* text, int32_t instanceID)
+void LogRenderTextureWarning(const char* text, int32_t instanceID)
 {
     LogMessage(text, 0, __FILE__, __LINE__, kLogModeWarningWithLocation, instanceID);
 }
 
-bool IsDepthFormatId(int32_t format)
+bool IsDepthRTFormatId(int32_t format)
 {
     return format == kRTFormatDepth || format == kRTFormatShadowmap;
 }
@@ -93,15 +93,6 @@ void DropCameraTargets(RenderTexture* texture, RenderSurfaceHandle surface)
 {
     if (g_CameraHooks.dropCameraTargets != nullptr)
         g_CameraHooks.dropCameraTargets(texture, surface);
-}
-
-// Takes a surface's pending actions: they apply to one binding only.
-void TakePendingActions(RenderSurfaceHandle surface, uint8_t& load, uint8_t& store)
-{
-    load = surface->loadAction;
-    store = surface->discardAfterUse;
-    surface->loadAction = 0;
-    surface->discardAfterUse = 0;
 }
 
 bool IsInSetup(const RenderTargetSetup& setup, RenderSurfaceHandle surface)
@@ -142,6 +133,21 @@ bool GetCurrentCameraPixelSize(int32_t& width, int32_t& height)
     width = pixels.width;
     height = pixels.height;
     return true;
+}
+
+RenderTexture* FindLiveRenderTexture(InstanceID id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    return object != nullptr && object->GetClassID() == RenderTexture::kClassID ? static_cast<RenderTexture*>(object)
+                                                                                : nullptr;
+}
+
+void TakeSurfaceActions(RenderSurfaceHandle surface, uint8_t& load, uint8_t& store)
+{
+    load = surface->loadAction;
+    store = surface->discardAfterUse;
+    surface->loadAction = 0;
+    surface->discardAfterUse = 0;
 }
 
 int32_t ResolveRenderTextureFormat(int32_t format)
@@ -232,7 +238,7 @@ int64_t RenderTexture::GetMemorySize() const
 {
     const int32_t format = std::clamp(m_ColorFormat, 0, kRTFormatCount - 1);
     const int32_t depth = std::clamp(m_DepthFormat, 0, kDepthFormatCount - 1);
-    int64_t colour = IsNativeDepthFormat() ? 0 : int64_t(m_Width) * m_Height * kBytesPerPixel[format];
+    int64_t colour = IsNativeDepthFormat() ? 0 : int64_t(m_Width) * m_Height * kRTBytesPerPixel[format];
     if (m_Dimension == kTexDim3D || m_Dimension == kTexDim2DArray)
         colour *= m_VolumeDepth;
     if (m_Dimension == kTexDimCUBE)
@@ -240,7 +246,7 @@ int64_t RenderTexture::GetMemorySize() const
     int64_t total = colour;
     if (m_MipMap && GetGraphicsCaps().hasMipmappedRenderTextures)
         total += colour / 3;
-    total += int64_t(m_Width) * m_Height * kDepthBytesPerPixel[depth];
+    total += int64_t(m_Width) * m_Height * kRTDepthBytesPerPixel[depth];
     return total * m_AntiAliasing;
 }
 
@@ -289,27 +295,28 @@ bool RenderTexture::Create()
     const int32_t id = GetInstanceID();
     if (m_Width < 1 || m_Height < 1)
     {
-        LogTextureError("RenderTexture.Create failed: width & height must be larger than 0", id);
+        LogRenderTextureError("RenderTexture.Create failed: width & height must be larger than 0", id);
         return false;
     }
     const bool cube = m_Dimension == kTexDimCUBE;
     if (cube && (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height) || m_Width != m_Height))
     {
-        LogTextureError("RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
+        LogRenderTextureError("RenderTexture.Create failed: cube maps must be power of two and width must match height",
+                              id);
         return false;
     }
     if (!device->IsRenderTargetSizeSupported(m_Width, m_Height, m_ColorFormat, m_DepthFormat))
     {
         if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
         {
-            LogTextureError("RenderTexture.Create failed: requested size is too large.", id);
+            LogRenderTextureError("RenderTexture.Create failed: requested size is too large.", id);
             return false;
         }
         if (caps.maxRenderTextureSize <= 3)
         {
-            LogTextureError(FormatString("RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
-                                         caps.maxRenderTextureSize),
-                            id);
+            LogRenderTextureError(FormatString("RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
+                                               caps.maxRenderTextureSize),
+                                  id);
             return false;
         }
         // Halving stops at 4 on each side; the base rule accepts 4 from here.
@@ -322,7 +329,7 @@ bool RenderTexture::Create()
     }
     if (m_ColorFormat < 0 || m_ColorFormat >= kRTFormatCount || !caps.renderTextureFormatSupported[m_ColorFormat])
     {
-        LogTextureError(FormatString("RenderTexture.Create failed: format unsupported - %d.", m_ColorFormat), id);
+        LogRenderTextureError(FormatString("RenderTexture.Create failed: format unsupported - %d.", m_ColorFormat), id);
         return false;
     }
     const GfxDeviceRenderer renderer = device->GetRenderer();
@@ -330,37 +337,37 @@ bool RenderTexture::Create()
         renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
     if (glFamily && m_EnableRandomWrite && !caps.randomWriteFormatSupported[m_ColorFormat])
     {
-        LogTextureError(
+        LogRenderTextureError(
             FormatString("RenderTexture.Create failed: format unsupported for random writes - %d.", m_ColorFormat), id);
         return false;
     }
     const bool pot = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
     if (!pot && caps.renderTextureNpotLevel == 0)
     {
-        LogTextureError("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
+        LogRenderTextureError("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
     }
-    if (cube && (!caps.hasCubemapRenderTextures || IsDepthFormatId(m_ColorFormat)))
+    if (cube && (!caps.hasCubemapRenderTextures || IsDepthRTFormatId(m_ColorFormat)))
     {
-        LogTextureError("RenderTexture.Create failed: cubemap not supported.", id);
+        LogRenderTextureError("RenderTexture.Create failed: cubemap not supported.", id);
         return false;
     }
     if (m_Dimension == kTexDim3D && !(caps.has3DTextures && caps.has3DRenderTextures))
     {
-        LogTextureError("RenderTexture.Create failed: volume texture not supported.", id);
+        LogRenderTextureError("RenderTexture.Create failed: volume texture not supported.", id);
         return false;
     }
     if (m_Dimension == kTexDim2DArray && !caps.has2DArrayTextures)
     {
-        LogTextureError("RenderTexture.Create failed: 2DArray textures are not supported.", id);
+        LogRenderTextureError("RenderTexture.Create failed: 2DArray textures are not supported.", id);
         return false;
     }
     const bool isDepth = IsNativeDepthFormat();
     if (isDepth && m_DepthFormat == kRTDepthNone)
     {
-        LogTextureWarning("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
-                          "Changing to a 16 bit depth buffer.",
-                          id);
+        LogRenderTextureWarning("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
+                                "Changing to a 16 bit depth buffer.",
+                                id);
         m_DepthFormat = kRTDepth16;
     }
     const int32_t deviceFormat = ResolveRenderTextureFormat(m_ColorFormat);
@@ -425,7 +432,7 @@ bool RenderTexture::Create()
 
     if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
     {
-        LogTextureError("RenderTexture.Create failed", id);
+        LogRenderTextureError("RenderTexture.Create failed", id);
         DestroySurfaces();
         m_SecondaryTextureIDUsed = false;
         return false;
@@ -450,7 +457,7 @@ void RenderTexture::Release()
 {
     if (GetActive(0) == this)
     {
-        LogTextureError("Releasing render texture that is set to be RenderTexture.active!", GetInstanceID());
+        LogRenderTextureError("Releasing render texture that is set to be RenderTexture.active!", GetInstanceID());
         SetActive(nullptr);
     }
     if (!IsCreated())
@@ -562,9 +569,9 @@ bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t 
     setup.cubemapFace = face;
     setup.depthSlice = slice;
     if (setup.color[0] != nullptr)
-        TakePendingActions(setup.color[0], setup.colorLoadAction[0], setup.colorDiscard[0]);
+        TakeSurfaceActions(setup.color[0], setup.colorLoadAction[0], setup.colorDiscard[0]);
     if (setup.depth != nullptr)
-        TakePendingActions(setup.depth, setup.depthLoadAction, setup.depthDiscard);
+        TakeSurfaceActions(setup.depth, setup.depthLoadAction, setup.depthDiscard);
     RenderTexture* const textures[1] = {texture};
     return SetActive(setup, textures, 1, flags);
 }
@@ -633,7 +640,7 @@ RenderTexture* RenderTexture::GetActive(int32_t colorIndex)
 void RenderTexture::ReleaseAll()
 {
     SetActive(nullptr);
-    for (RenderTexture* texture = g_ListHead; texture != nullptr; texture = texture->m_ListNext)
+    for (RenderTexture* texture = g_RenderTextureList; texture != nullptr; texture = texture->m_ListNext)
         texture->Release();
 }
 
@@ -647,16 +654,16 @@ RenderTexture* RenderTexture::FindForSurface(RenderSurfaceHandle surface)
 
 RenderTexture* RenderTexture::GetFirstInList()
 {
-    return g_ListHead;
+    return g_RenderTextureList;
 }
 
 void RenderTexture::LinkAtHead()
 {
     Unlink();
-    m_ListNext = g_ListHead;
-    if (g_ListHead != nullptr)
-        g_ListHead->m_ListPrev = this;
-    g_ListHead = this;
+    m_ListNext = g_RenderTextureList;
+    if (g_RenderTextureList != nullptr)
+        g_RenderTextureList->m_ListPrev = this;
+    g_RenderTextureList = this;
     m_InList = true;
 }
 
@@ -667,7 +674,7 @@ void RenderTexture::Unlink()
     if (m_ListPrev != nullptr)
         m_ListPrev->m_ListNext = m_ListNext;
     else
-        g_ListHead = m_ListNext;
+        g_RenderTextureList = m_ListNext;
     if (m_ListNext != nullptr)
         m_ListNext->m_ListPrev = m_ListPrev;
     m_ListPrev = m_ListNext = nullptr;
@@ -676,7 +683,7 @@ void RenderTexture::Unlink()
 
 void RenderTexture::ApplySettings()
 {
-    if (IsDepthFormatId(m_ColorFormat) || m_SecondaryTextureIDUsed || m_VRUsage != 0)
+    if (IsDepthRTFormatId(m_ColorFormat) || m_SecondaryTextureIDUsed || m_VRUsage != 0)
         m_TextureSettings.m_Aniso = 0;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const RenderTextureFormat format = static_cast<RenderTextureFormat>(m_ColorFormat);
@@ -705,12 +712,12 @@ void RenderTexture::AwakeAfterLoad(int32_t awakeMode)
     if (m_VolumeDepth < 2)
         m_VolumeDepth = 1;
     m_AntiAliasing = std::clamp(m_AntiAliasing, 1, 8);
-    if (IsDepthFormatId(m_ColorFormat))
+    if (IsDepthRTFormatId(m_ColorFormat))
         m_MipMap = false;
     if (m_Dimension == kTexDimCUBE)
         m_Height = m_Width;
     const bool pot = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
-    if ((!pot && m_TextureSettings.m_WrapMode == kTexWrapRepeat) || IsDepthFormatId(m_ColorFormat))
+    if ((!pot && m_TextureSettings.m_WrapMode == kTexWrapRepeat) || IsDepthRTFormatId(m_ColorFormat))
         m_TextureSettings.m_WrapMode = kTexWrapClamp;
     LinkAtHead();
     UpdateTexelSizeAndMipCount(m_MipMap);
@@ -720,7 +727,7 @@ bool RenderTexture::RefuseWhenCreated(const char* message)
 {
     if (!IsCreated())
         return false;
-    LogTextureError(message, GetInstanceID());
+    LogRenderTextureError(message, GetInstanceID());
     return true;
 }
 
@@ -746,13 +753,13 @@ void RenderTexture::SetColorFormat(int32_t format)
         format = ResolveRenderTextureFormat(format);
     if (format < 0 || format >= kRTFormatCount)
     {
-        LogTextureError("Invalid RenderTextureFormat!", 0);
+        LogRenderTextureError("Invalid RenderTextureFormat!", 0);
         return;
     }
     if (RefuseWhenCreated("Setting color format of already created render texture is not supported!"))
         return;
     m_ColorFormat = format;
-    if (IsDepthFormatId(format) || m_VRUsage != 0)
+    if (IsDepthRTFormatId(format) || m_VRUsage != 0)
         m_TextureSettings.m_Aniso = 0;
 }
 
@@ -760,7 +767,7 @@ void RenderTexture::SetDepthFormat(int32_t format)
 {
     if (format < 0 || format >= kDepthFormatCount)
     {
-        LogTextureError("Invalid DepthBufferFormat!", 0);
+        LogRenderTextureError("Invalid DepthBufferFormat!", 0);
         return;
     }
     if (format != m_DepthFormat &&
@@ -773,10 +780,11 @@ void RenderTexture::SetDimension(int32_t dimension)
 {
     if (dimension < kTexDim2D || dimension > kTexDim2DArray)
     {
-        LogTextureError(FormatString("Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray are "
-                                     "supported)",
-                                     dimension),
-                        GetInstanceID());
+        LogRenderTextureError(
+            FormatString("Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray are "
+                         "supported)",
+                         dimension),
+            GetInstanceID());
         return;
     }
     if (dimension != m_Dimension &&
@@ -789,7 +797,7 @@ void RenderTexture::SetAntiAliasing(int32_t samples)
 {
     if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
     {
-        LogTextureError("Invalid antiAliasing value (must be 1, 2, 4 or 8)", GetInstanceID());
+        LogRenderTextureError("Invalid antiAliasing value (must be 1, 2, 4 or 8)", GetInstanceID());
         return;
     }
     if (samples != m_AntiAliasing &&
@@ -810,8 +818,8 @@ void RenderTexture::SetGenerateMips(bool generate)
 {
     if (m_MipMap && m_DepthFormat != kRTDepthNone && !generate)
     {
-        LogTextureWarning("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
-                          GetInstanceID());
+        LogRenderTextureWarning("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
+                                GetInstanceID());
         generate = true;
     }
     if (generate != m_GenerateMips &&

@@ -187,6 +187,13 @@ inline RenderTexture* FindRenderTextureForSurface(RenderSurfaceHandle surface)
     return RenderTexture::FindForSurface(surface);
 }
 
+// The live render texture of an instance id; null for 0, an object that is
+// not loaded or one of another class.
+RenderTexture* FindLiveRenderTexture(InstanceID id);
+// Takes a surface's pending load and store actions (they apply to one
+// binding only) and resets them on the surface.
+void TakeSurfaceActions(RenderSurfaceHandle surface, uint8_t& load, uint8_t& store);
+
 // The device's Default and DefaultHDR resolved: 7 and 9 become the device's
 // formats, others stay.
 int32_t ResolveRenderTextureFormat(int32_t format);

@@ -101,7 +101,7 @@ template <class T> struct NodePoolAllocator
     }
 };
 
-struct Descriptor
+struct TempRTDescriptor
 {
     int32_t depthFormat;
     int32_t colorFormat;
@@ -113,7 +113,7 @@ struct Descriptor
     int32_t width;
     int32_t height;
 
-    bool operator==(const Descriptor& o) const
+    bool operator==(const TempRTDescriptor& o) const
     {
         return depthFormat == o.depthFormat && colorFormat == o.colorFormat && dimension == o.dimension &&
                sRGB == o.sRGB && vrUsage == o.vrUsage && antiAliasing == o.antiAliasing &&
@@ -121,19 +121,12 @@ struct Descriptor
     }
 };
 
-struct FreeEntry
+struct TempRTFreeEntry
 {
     int32_t lastUsedFrame;
     InstanceID texture;
-    Descriptor descriptor;
+    TempRTDescriptor descriptor;
 };
-
-RenderTexture* FindLiveTexture(InstanceID id)
-{
-    Object* object = Object::IDToPointer(id);
-    return object != nullptr && object->GetClassID() == RenderTexture::kClassID ? static_cast<RenderTexture*>(object)
-                                                                                : nullptr;
-}
 
 // A camera-relative side: -n is a part of the camera's, anything else the camera's.
 int32_t CameraRelativeSide(int32_t requested, int32_t cameraSide)
@@ -141,16 +134,16 @@ int32_t CameraRelativeSide(int32_t requested, int32_t cameraSide)
     return requested < 0 ? cameraSide / -requested : cameraSide;
 }
 
-TemporaryRenderTexturePool* g_Pool = nullptr;
+TemporaryRenderTexturePool* g_TempRTPool = nullptr;
 } // namespace
 
 struct TemporaryRenderTexturePool::State
 {
     NodePools pools;
-    std::list<FreeEntry, NodePoolAllocator<FreeEntry>> freeList{NodePoolAllocator<FreeEntry>(&pools)};
-    using InUseMap = std::map<InstanceID, Descriptor, std::less<InstanceID>,
-                              NodePoolAllocator<std::pair<const InstanceID, Descriptor>>>;
-    InUseMap inUse{NodePoolAllocator<std::pair<const InstanceID, Descriptor>>(&pools)};
+    std::list<TempRTFreeEntry, NodePoolAllocator<TempRTFreeEntry>> freeList{NodePoolAllocator<TempRTFreeEntry>(&pools)};
+    using InUseMap = std::map<InstanceID, TempRTDescriptor, std::less<InstanceID>,
+                              NodePoolAllocator<std::pair<const InstanceID, TempRTDescriptor>>>;
+    InUseMap inUse{NodePoolAllocator<std::pair<const InstanceID, TempRTDescriptor>>(&pools)};
 };
 
 TemporaryRenderTexturePool::TemporaryRenderTexturePool() : m_State(KavelNew<State>(kMemRenderer)) {}
@@ -191,13 +184,13 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
     if (cube && (width != height || !IsPowerOfTwo(width)))
         return nullptr;
 
-    const Descriptor wanted{depthFormat, format,       cube ? kTexDimCUBE : kTexDim2D,     sRGB,
-                            vrUsage,     antiAliasing, (flags & kTempRTSampledDepth) != 0, width,
-                            height};
+    const TempRTDescriptor wanted{depthFormat, format,       cube ? kTexDimCUBE : kTexDim2D,     sRGB,
+                                  vrUsage,     antiAliasing, (flags & kTempRTSampledDepth) != 0, width,
+                                  height};
 
     for (auto it = m_State->freeList.begin(); it != m_State->freeList.end(); ++it)
     {
-        RenderTexture* texture = FindLiveTexture(it->texture);
+        RenderTexture* texture = FindLiveRenderTexture(it->texture);
         if (texture == nullptr || !(it->descriptor == wanted))
             continue;
         m_State->inUse[it->texture] = wanted;
@@ -263,7 +256,7 @@ void TemporaryRenderTexturePool::GarbageCollect(int32_t maxAge)
             ++it;
             continue;
         }
-        DestroySingleObject(FindLiveTexture(it->texture));
+        DestroySingleObject(FindLiveRenderTexture(it->texture));
         it = m_State->freeList.erase(it);
     }
 }
@@ -271,47 +264,47 @@ void TemporaryRenderTexturePool::GarbageCollect(int32_t maxAge)
 void TemporaryRenderTexturePool::DestroyAll()
 {
     for (const auto& entry : m_State->inUse)
-        DestroySingleObject(FindLiveTexture(entry.first));
+        DestroySingleObject(FindLiveRenderTexture(entry.first));
     m_State->inUse.clear();
-    for (const FreeEntry& entry : m_State->freeList)
-        DestroySingleObject(FindLiveTexture(entry.texture));
+    for (const TempRTFreeEntry& entry : m_State->freeList)
+        DestroySingleObject(FindLiveRenderTexture(entry.texture));
     m_State->freeList.clear();
 }
 
 TemporaryRenderTexturePool* GetTemporaryRenderTexturePool()
 {
-    return g_Pool;
+    return g_TempRTPool;
 }
 
 void CreateTemporaryRenderTexturePool()
 {
-    if (g_Pool == nullptr)
-        g_Pool = KavelNew<TemporaryRenderTexturePool>(kMemRenderer);
+    if (g_TempRTPool == nullptr)
+        g_TempRTPool = KavelNew<TemporaryRenderTexturePool>(kMemRenderer);
 }
 
 void DestroyTemporaryRenderTexturePool()
 {
-    if (g_Pool == nullptr)
+    if (g_TempRTPool == nullptr)
         return;
-    g_Pool->DestroyAll();
-    KavelDelete(g_Pool, kMemRenderer);
-    g_Pool = nullptr;
+    g_TempRTPool->DestroyAll();
+    KavelDelete(g_TempRTPool, kMemRenderer);
+    g_TempRTPool = nullptr;
 }
 
 RenderTexture* GetTemporaryForScript(int32_t width, int32_t height, int32_t depthBits, int32_t format,
                                      int32_t readWrite, int32_t antiAliasing)
 {
-    if (g_Pool == nullptr)
+    if (g_TempRTPool == nullptr)
         return nullptr;
     const int32_t depthFormat = depthBits <= 0 ? kRTDepthNone : depthBits <= 16 ? kRTDepth16 : kRTDepth24Stencil;
-    return g_Pool->Get(width, height, depthFormat, format, kTempRTDeferredCreation, readWrite,
-                       g_Pool->GetDefaultVRUsage(), antiAliasing);
+    return g_TempRTPool->Get(width, height, depthFormat, format, kTempRTDeferredCreation, readWrite,
+                             g_TempRTPool->GetDefaultVRUsage(), antiAliasing);
 }
 
 void ReleaseTemporaryForScript(RenderTexture* texture)
 {
-    if (g_Pool != nullptr)
-        g_Pool->Release(texture);
+    if (g_TempRTPool != nullptr)
+        g_TempRTPool->Release(texture);
 }
 
 void InstallRenderTextureSlots()
@@ -321,8 +314,8 @@ void InstallRenderTextureSlots()
     subsystems.destroyTemporaryRenderTexturePool = &DestroyTemporaryRenderTexturePool;
     subsystems.releaseUnusedTemporaries = [](int32_t frames)
     {
-        if (g_Pool != nullptr)
-            g_Pool->GarbageCollect(frames);
+        if (g_TempRTPool != nullptr)
+            g_TempRTPool->GarbageCollect(frames);
     };
     subsystems.setBackBufferActive = [] { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); };
     GetGfxDeviceCreationSlots().setBackBufferActive = [] { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); };
@@ -334,7 +327,7 @@ void InstallRenderTextureSlots()
     SetSceneLoadCompletionHook(
         []
         {
-            if (g_Pool != nullptr)
-                g_Pool->GarbageCollect(0);
+            if (g_TempRTPool != nullptr)
+                g_TempRTPool->GarbageCollect(0);
         });
 }
