@@ -190,8 +190,11 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
 
     for (auto it = m_State->freeList.begin(); it != m_State->freeList.end(); ++it)
     {
+        // The descriptor first: it is cheaper than the id lookup.
+        if (!(it->descriptor == wanted))
+            continue;
         RenderTexture* texture = FindLiveRenderTexture(it->texture);
-        if (texture == nullptr || !(it->descriptor == wanted))
+        if (texture == nullptr)
             continue;
         m_State->inUse[it->texture] = wanted;
         m_State->freeList.erase(it);
