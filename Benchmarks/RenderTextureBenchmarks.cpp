@@ -49,9 +49,9 @@ int32_t Side(int i)
     return 64 << (i % 4);
 }
 
-void BM_TemporaryPoolFrames(benchmark::State& state)
+// Runs kFrames frames of taking 16 textures and returning them.
+template <class Take, class Return> void RunFrames(benchmark::State& state, Take take, Return give)
 {
-    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
     RenderTexture* textures[kTexturesPerFrame];
     int held = 0;
     for (auto _ : state)
@@ -60,44 +60,48 @@ void BM_TemporaryPoolFrames(benchmark::State& state)
         {
             const int before = LiveAllocations();
             for (int i = 0; i < kTexturesPerFrame; ++i)
-                textures[i] = pool.Get(Side(i), Side(i / 4), kRTDepth24Stencil, 0, 0, 0, 0, 1);
+                textures[i] = take(Side(i), Side(i / 4));
             held = LiveAllocations() - before;
-            for (RenderTexture* texture : textures)
-                pool.Release(texture);
-            pool.GarbageCollect(15);
+            give(textures);
         }
     }
     state.counters["live_allocs"] = held;
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
+
+void BM_TemporaryPoolFrames(benchmark::State& state)
+{
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    RunFrames(
+        state, [&](int32_t width, int32_t height) { return pool.Get(width, height, kRTDepth24Stencil, 0, 0, 0, 0, 1); },
+        [&](RenderTexture* const* textures)
+        {
+            for (int i = 0; i < kTexturesPerFrame; ++i)
+                pool.Release(textures[i]);
+            pool.GarbageCollect(15);
+        });
+}
 BENCHMARK(BM_TemporaryPoolFrames)->Unit(benchmark::kMillisecond);
 
 void BM_CreateAndDestroyFrames(benchmark::State& state)
 {
-    RenderTexture* textures[kTexturesPerFrame];
-    int held = 0;
-    for (auto _ : state)
-    {
-        for (int frame = 0; frame < kFrames; ++frame)
+    RunFrames(
+        state,
+        [](int32_t width, int32_t height)
         {
-            const int before = LiveAllocations();
+            auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+            texture->ResetToDefaults();
+            texture->SetWidth(width);
+            texture->SetHeight(height);
+            texture->AwakeAfterLoad(4);
+            texture->Create();
+            return texture;
+        },
+        [](RenderTexture* const* textures)
+        {
             for (int i = 0; i < kTexturesPerFrame; ++i)
-            {
-                auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-                texture->ResetToDefaults();
-                texture->SetWidth(Side(i));
-                texture->SetHeight(Side(i / 4));
-                texture->AwakeAfterLoad(4);
-                texture->Create();
-                textures[i] = texture;
-            }
-            held = LiveAllocations() - before;
-            for (RenderTexture* texture : textures)
-                DestroySingleObject(texture);
-        }
-    }
-    state.counters["live_allocs"] = held;
-    state.SetItemsProcessed(state.iterations() * kFrames);
+                DestroySingleObject(textures[i]);
+        });
 }
 BENCHMARK(BM_CreateAndDestroyFrames)->Unit(benchmark::kMillisecond);
 } // namespace
