@@ -210,6 +210,9 @@ TEST_F(BuiltinTexturesTest, PublishedPropertiesAndDefaults)
         EXPECT_EQ(Published(c.property).textureID, texture->GetTextureID()) << c.property;
         EXPECT_EQ(Published(c.property).dimension, texture->GetDimension()) << c.property;
     }
+    EXPECT_EQ(Published("white").dimension, kTexDim2D);
+    EXPECT_EQ(Published("kavel_SpecCube0").dimension, kTexDimCUBE);
+    EXPECT_EQ(Published("_DitherMaskLOD").dimension, kTexDim3D);
     EXPECT_EQ(GetDefaultTextureID(kTexDim2D), BuiltinTextures::Find("KavelDefault2D")->GetTextureID());
     EXPECT_EQ(GetDefaultTextureID(6), GetDefaultTextureID(kTexDim2D));
     EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), BuiltinTextures::Find("KavelDefaultCube")->GetTextureID());
