@@ -30,8 +30,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
