@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Textures/Texture/Texture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
@@ -109,6 +110,7 @@ void InstallPlayerEngineInterface()
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
+    InstallRenderTextureSlots();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
