@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -114,6 +115,7 @@ void InstallPlayerEngineInterface()
     InstallSharedPassContextSlots();
     InstallShaderPassRuntime();
     InstallShaderAssetSlots();
+    InstallMaterialSlots();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);
