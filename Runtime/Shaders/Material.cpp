@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -450,6 +451,14 @@ void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
     EnsureBuilt();
     UnshareMaterialData();
     m_SharedData->properties.SetMatrix(name, matrix, 0);
+    OnPropertyChanged(name);
+}
+
+void Material::SetBuffer(FastPropertyName name, const ComputeBuffer* buffer)
+{
+    EnsureBuilt();
+    UnshareMaterialData();
+    m_SharedData->properties.SetBuffer(name, buffer != nullptr ? buffer->GetHandle() : 0, 0);
     OnPropertyChanged(name);
 }
 

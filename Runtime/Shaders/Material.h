@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+class ComputeBuffer;
 class GrabMap;
 class Shader;
 class ShaderPassContext;
@@ -78,6 +79,8 @@ public:
     void SetTexture(FastPropertyName name, Texture* texture);
     void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
     void SetMatrix(FastPropertyName name, const Matrix4x4f& matrix);
+    // Stores the buffer's device handle (0 for null).
+    void SetBuffer(FastPropertyName name, const ComputeBuffer* buffer);
     float GetFloat(FastPropertyName name);
     ColorRGBA GetColor(FastPropertyName name);
     Texture* GetTexture(FastPropertyName name) const;

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
@@ -111,6 +112,28 @@ TEST_F(MaterialTest, PropertiesReadBackFromTheRenderDataAndOnlySavedOnesAreWritt
     material->SetTexture(Name("_MainTex"), texture);
     EXPECT_EQ(material->GetTexture(Name("_MainTex")), texture);
     EXPECT_EQ(material->GetTexture(Name("_Other")), nullptr);
+}
+
+TEST_F(MaterialTest, BuffersReachTheRenderDataAsTheirHandles)
+{
+    Material* material = MakeMaterial(lit);
+    ComputeBuffer buffer(4, 16, 0);
+    const struct
+    {
+        const ComputeBuffer* buffer;
+        ComputeBufferID handle;
+    } cases[] = {{&buffer, buffer.GetHandle()}, {nullptr, 0}};
+    for (const auto& c : cases)
+    {
+        material->SetBuffer(Name("_Data"), c.buffer);
+        SharedMaterialData* data = material->AcquireSharedMaterialData();
+        int32_t count = 0;
+        const void* value = data->properties.FindValue(kShaderPropertyBuffer, Name("_Data"), count);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*static_cast<const ComputeBufferID*>(value), c.handle);
+        data->ReleaseWithLabel(kMemMaterial);
+    }
+    EXPECT_NE(buffer.GetHandle(), 0u);
 }
 
 TEST_F(MaterialTest, SetShaderResetsQueueAndRenderTypeOverride)
