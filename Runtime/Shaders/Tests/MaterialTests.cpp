@@ -218,6 +218,40 @@ TEST_F(MaterialTest, WrittenMaterialReadsBackThroughEveryReader)
     }
 }
 
+TEST_F(MaterialTest, WrittenMaterialListsEveryPropertyOfItsShader)
+{
+    // A stored material on the lit shader with no saved properties at all.
+    const StoredBytes bare(
+        [&](BinaryStreamWriter& writer)
+        {
+            std::string name = "Bare", keywords;
+            PPtr<Shader> shader(lit);
+            uint32_t lightmapFlags = 5;
+            int32_t queue = -1, none = 0;
+            writer.Transfer(name, "m_Name");
+            writer.Transfer(shader, "m_Shader");
+            writer.Transfer(keywords, "m_ShaderKeywords");
+            writer.Transfer(lightmapFlags, "m_LightmapFlags");
+            writer.Transfer(queue, "m_CustomRenderQueue");
+            for (const char* map : {"stringTagMap", "m_TexEnvs", "m_Floats", "m_Colors"})
+                writer.Transfer(none, map);
+        });
+    Material* read = static_cast<Material*>(Object::Produce(Material::kClassID));
+    made.push_back(read);
+    ReadObject(*read, bare);
+    ASSERT_TRUE(read->GetSavedProperties().m_Floats.empty());
+
+    // Written before its awake built anything.
+    Material* copy = static_cast<Material*>(Object::Produce(Material::kClassID));
+    made.push_back(copy);
+    ReadObject(*copy, StoreObject(*read));
+    const KavelPropertySheet& saved = copy->GetSavedProperties();
+    EXPECT_EQ(saved.m_Floats.size(), 2u);
+    EXPECT_EQ(saved.m_Floats.count(Name("_Cull")), 1u);
+    EXPECT_EQ(saved.m_Colors.count(Name("_Color")), 1u);
+    EXPECT_EQ(saved.m_TexEnvs.count(Name("_MainTex")), 1u);
+}
+
 TEST_F(MaterialTest, ShaderlessOrFailedMaterialsAnswerFromTheErrorShader)
 {
     Shader* failed = MakeShader("Shader \"Broken\" { this is not a shader");
