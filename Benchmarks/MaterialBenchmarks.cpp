@@ -3,11 +3,8 @@
 // shared reference. The goal is at most twice the reference; reported, not
 // asserted.
 
+#include "GameObjectBenchmarkSupport.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Misc/RuntimeStatic.h"
-#include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -60,30 +57,19 @@ BENCHMARK(BM_AtomicIncrementDecrement);
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, nullptr,
-                           &Material::CleanupClass);
-    Object::RegisterAllClasses();
-    Object::InitializeAllClasses();
+    StartObjectModel(
+        {{Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
+         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass}});
     SetShaderTextBuilder(&BuildBenchmarkShader);
     Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
     shader->AssignScript("Bench");
     g_Material = Material::CreateMaterial(shader, 0);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = RunBenchmarks(argc, argv);
 
     DestroySingleObject(g_Material);
     DestroySingleObject(shader);
     SetShaderTextBuilder(nullptr);
-    Object::CleanupAllClasses();
-    RuntimeStaticRegistry::CleanupAll();
-    GetMemoryManager().ThreadCleanup();
-    return 0;
+    StopObjectModel();
+    return ran ? 0 : 1;
 }
