@@ -1,11 +1,13 @@
 // Reads a material from arbitrary bytes through the plain, byte-swapped and
 // converting readers (the converting one against the class's own type tree),
-// then wakes it and asks it for its properties, keywords and tags. Repeated
-// names, unknown tags and missing shaders must give a usable material,
-// never a crash, a hang or an allocation out of proportion to the input.
+// then wakes it, asks it for its properties, keywords and tags and writes it
+// back. Repeated names, unknown tags and missing shaders must give a usable
+// material, never a crash, a hang or an allocation out of proportion to the
+// input.
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzManagerClasses.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -44,6 +46,13 @@ void UseMaterial(Material& material)
     material.GetPassCount();
     SharedMaterialData* data = material.AcquireSharedMaterialData();
     data->ReleaseWithLabel(kMemMaterial);
+    // Written back: names sorted by text, tags by name.
+    BlockMemoryCacheWriter cache(kMemTempAlloc);
+    BinaryStreamWriter writer;
+    CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+    cursor.Begin(cache);
+    material.TransferWrite(writer);
+    cursor.End();
 }
 } // namespace
 

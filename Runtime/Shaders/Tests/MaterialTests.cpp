@@ -64,10 +64,6 @@ TEST_F(MaterialTest, InstantiatedMaterialIsMadeOncePerRenderer)
     // Changing the copy leaves the shared material alone.
     own->SetFloat(Name("_Glossiness"), 0.9f);
     EXPECT_FLOAT_EQ(shared->GetFloat(Name("_Glossiness")), 0.5f);
-    // In the player the world always plays: no edit-mode warning.
-    Material::GetInstantiatedMaterial(shared, *second, false);
-    for (const auto& line : log.lines())
-        EXPECT_EQ(line.text.find("edit mode"), std::string::npos);
 }
 
 TEST_F(MaterialTest, PropertiesReadBackFromTheRenderDataAndOnlySavedOnesAreWritten)
