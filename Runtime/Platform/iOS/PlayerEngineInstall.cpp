@@ -30,6 +30,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
+<<<<<<< HEAD
+=======
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+>>>>>>> material
 #include "Runtime/Textures/Texture/Texture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -116,6 +121,7 @@ void InstallPlayerEngineInterface()
     InstallSharedPassContextSlots();
     InstallShaderPassRuntime();
     InstallShaderAssetSlots();
+    InstallMaterialSlots();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);
