@@ -27,16 +27,12 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-<<<<<<< HEAD
-=======
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
->>>>>>> material
-#include "Runtime/Textures/Texture/Texture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
