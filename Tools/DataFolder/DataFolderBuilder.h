@@ -72,7 +72,8 @@ struct ShaderNameEntry
     int64_t pathID = 0;
     std::string name;
 };
-BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders = {}, bool preloadShaders = false);
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders = {}, bool preloadShaders = false,
+                               bool bigEndian = false);
 
 // Manager slots of the objects above.
 enum DataFolderSlot : int32_t

@@ -250,9 +250,9 @@ BuiltObject TimeManagerObject()
     return w.Finish();
 }
 
-BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders)
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders, bool bigEndian)
 {
-    FieldWriter w(94, "ScriptMapper", 1);
+    FieldWriter w(94, "ScriptMapper", 1, bigEndian);
     w.Begin("NameToObjectMap", "m_Shaders");
     w.Vector(
         "m_ObjectToName", shaders,
