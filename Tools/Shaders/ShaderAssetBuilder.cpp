@@ -336,6 +336,7 @@ public:
             return Fail(error, m_File, "declares no shader name");
         if (!m_Entries.empty())
             out.blob = WriteSubProgramBlob(m_Entries);
+        out.entries = std::move(m_Records);
         return true;
     }
 
@@ -377,6 +378,7 @@ private:
                                 "compiled entry of " + std::to_string(bytes.size()) + " bytes is over " +
                                     std::to_string(kMaxCompiledEntrySize));
                 m_Entries.push_back(std::move(bytes));
+                m_Records.push_back(std::move(m_Entry));
             }
         }
         --m_Depth;
@@ -486,6 +488,7 @@ private:
     CompiledEntry m_Entry;
     bool m_EntryCode = false;
     std::vector<std::vector<uint8_t>> m_Entries;
+    std::vector<CompiledEntry> m_Records;
 };
 } // namespace shadersource
 

@@ -60,12 +60,14 @@ std::vector<uint8_t> WriteCompiledEntry(const CompiledEntry& entry);
 std::vector<uint8_t> WriteSubProgramBlob(const std::vector<std::vector<uint8_t>>& entries);
 
 // One shader ready to be written: its declared name, its text with the code
-// filled in, and its decompressed sub-program blob (empty in the inline form).
+// filled in, and its decompressed sub-program blob with the entries it holds
+// (both empty in the inline form).
 struct ShaderAsset
 {
     std::string name;
     std::string script;
     std::vector<uint8_t> blob;
+    std::vector<CompiledEntry> entries;
 };
 
 // Reads a shader's folder: its one ".shader" text, whose "{{GLSL:file}}" and
