@@ -12,7 +12,6 @@
 #include <fstream>
 #include <lz4.h>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 namespace tools
@@ -395,11 +394,7 @@ private:
         {
             size_t k = 2;
             for (; Next(k).kind == Token::kString; ++k)
-            {
-                std::istringstream words(Next(k).text);
-                for (std::string w; words >> w;)
-                    m_Entry.keywords.push_back(w);
-            }
+                m_Entry.keywords.push_back(Next(k).text);
         }
         else if (Is(t, "Bind") && Next().kind == Token::kString)
         {

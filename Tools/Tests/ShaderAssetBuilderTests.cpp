@@ -37,7 +37,8 @@ public:
     {
         std::string text = "// " + folder + "\nShader \"" + name + "\" {\nSubShader { Pass {\n";
         for (const char* stage : {"vp", "fp"})
-            text += std::string("Program \"") + stage + "\" {\n SubProgram \"gles3 \" { Keywords { \"A B\" } " + glsl +
+            text += std::string("Program \"") + stage + "\" {\n SubProgram \"gles3 \" { Keywords { \"A\" \"B\" } " +
+                    glsl +
                     " }\n SubProgram \"metal \" { Bind \"vertex\" Vertex Matrix 0 [glstate_matrix_mvp] "
                     "SetTexture 0 [_MainTex] 2D 1 " +
                     msl + " }\n}\n";
@@ -65,7 +66,7 @@ TEST_F(ShaderSourceFolder, InlineFormFillsTheCodeStringsAndLeavesNoBlob)
     EXPECT_EQ(shaders[0].name, "Test/One");
     EXPECT_TRUE(shaders[0].blob.empty());
     EXPECT_EQ(shaders[0].script.find("{{"), std::string::npos);
-    EXPECT_NE(shaders[0].script.find("{ Keywords { \"A B\" } \"#ifdef VERTEX\nvoid main() {}\n#endif\n\" }"),
+    EXPECT_NE(shaders[0].script.find("{ Keywords { \"A\" \"B\" } \"#ifdef VERTEX\nvoid main() {}\n#endif\n\" }"),
               std::string::npos);
     EXPECT_NE(shaders[0].script.find("\"vertex float4 vertexMain() { return float4(0.0); }\n\" }"), std::string::npos);
 }
@@ -96,7 +97,7 @@ TEST_F(ShaderSourceFolder, BlobFormIndexesOneEntryPerVariantWithItsTypeAndItems)
     }
     EXPECT_EQ(expectedOffset, blob.size());
 
-    // The GLSL entry's keywords are the words of its Keywords block.
+    // The GLSL entry's keywords are the strings of its Keywords block.
     CompiledEntry glsl;
     glsl.programType = 4;
     glsl.keywords = {"A", "B"};

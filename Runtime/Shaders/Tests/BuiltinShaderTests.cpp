@@ -17,6 +17,7 @@
 #include "Tools/Shaders/MaterialBuilder.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -184,8 +185,23 @@ TEST_F(BuiltinShaderTest, StoredShadersLoadWithTheRenderersOwnVariantsInEitherBy
 
 TEST_F(BuiltinShaderTest, BlobFormLoadsTheVariantsOfTheInlineForm)
 {
-    const std::vector<tools::ShaderAsset> inlined = BuiltinShaders(tools::ShaderCodeForm::kInline);
-    const std::vector<tools::ShaderAsset> blob = BuiltinShaders(tools::ShaderCodeForm::kBlob);
+    std::vector<tools::ShaderAsset> inlined = BuiltinShaders(tools::ShaderCodeForm::kInline);
+    std::vector<tools::ShaderAsset> blob = BuiltinShaders(tools::ShaderCodeForm::kBlob);
+    // And a shader whose variants differ by keywords.
+    TempFolder folder;
+    std::ofstream(folder.path() + "/code.glsl") << "#ifdef VERTEX\nvoid main() {}\n#endif\n";
+    std::string program = "SubProgram \"gles3 \" { Keywords { \"K1\" } {{GLSL:code.glsl}} } "
+                          "SubProgram \"gles3 \" { Keywords { \"K1\" \"K2\" } {{GLSL:code.glsl}} } "
+                          "SubProgram \"gles \" { {{GLSL:code.glsl}} }";
+    std::ofstream(folder.path() + "/k.shader") << "Shader \"Test/Keywords\" { SubShader { Pass { Program \"vp\" { " +
+                                                      program + " } Program \"fp\" { " + program + " } } } }";
+    for (auto [form, into] :
+         {std::pair{tools::ShaderCodeForm::kInline, &inlined}, std::pair{tools::ShaderCodeForm::kBlob, &blob}})
+    {
+        std::string error;
+        into->emplace_back();
+        ASSERT_TRUE(tools::ReadShaderSource(folder.path(), form, into->back(), error)) << error;
+    }
     for (const RendererCase& r : {kRenderers[0], kRenderers[1]})
     {
         UseRenderer(r);
