@@ -92,7 +92,9 @@ TEST_F(BuiltinDataFolderTest, BuiltinShadersSitAtTheirIdsAndTheNameTableFindsThe
         EXPECT_EQ(GetPersistentManager().GetClassIDForPathAndLocalID(tools::kBuiltinExtraExternal,
                                                                      tools::kSpriteMaterialLocalID),
                   21);
-        EXPECT_EQ(Errors(), std::vector<std::string>());
+        // Nothing at all is logged: every variant comes from its compiled entry.
+        for (const LogCapture::Line& l : m_Log.lines())
+            ADD_FAILURE() << l.text;
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         DestroyLiveObjects();
         for (const std::string& file : {Path("globalgamemanagers"), std::string(tools::kDefaultResourcesExternal),

@@ -312,3 +312,36 @@ TEST(BuiltinMaterial, FieldsFollowTheStoredMaterialLayout)
         EXPECT_EQ(s.Float(), v);
     EXPECT_TRUE(s.AtEnd());
 }
+
+namespace
+{
+void CollectFields(TypeTreeIterator it, int depth, std::vector<std::string>& out)
+{
+    for (; it; it = it.Next())
+    {
+        out.push_back(std::string(depth, ' ') + it.Type() + " " + it.Name());
+        CollectFields(it.Children(), depth + 1, out);
+    }
+}
+void CollectFields(const tools::TypeNode& node, int depth, std::vector<std::string>& out)
+{
+    out.push_back(std::string(depth, ' ') + node.type + " " + node.name);
+    for (const tools::TypeNode& child : node.children)
+        CollectFields(child, depth + 1, out);
+}
+} // namespace
+
+// A file's stored tree that names a field otherwise than the engine does
+// sends it through the converting reader, which skips that field: the
+// engine's tree and the tools' must agree node for node.
+TEST_F(BuiltinShaderTest, TheEnginesShaderTreeNamesTheFieldsAsTheToolsWriteThem)
+{
+    Shader* shader = MakeShader("Hidden/Tree");
+    const std::unique_ptr<TypeTree> engine = BuildObjectTree(*shader);
+    std::vector<std::string> engineFields, toolFields;
+    CollectFields(TypeTreeIterator(engine.get(), 0), 0, engineFields);
+    tools::ShaderAsset asset;
+    asset.blob = {1, 2, 3};
+    CollectFields(tools::ShaderObject(asset).tree, 0, toolFields);
+    EXPECT_EQ(engineFields, toolFields);
+}
