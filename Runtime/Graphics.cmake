@@ -21,7 +21,7 @@ target_link_libraries(kavel_graphics PRIVATE JPEG::JPEG)
 
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
   THREADED FastPropertyNameThreadTests.cpp ShaderPassStateThreadTests.cpp ShaderProgramThreadTests.cpp
-           ShaderPropertySheetThreadTests.cpp SharedMaterialDataThreadTests.cpp)
+           ShaderPropertySheetThreadTests.cpp SharedMaterialDataThreadTests.cpp BuiltinDataFolderThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/Archive/Compressor.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Serialization/StoredAsVector.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -381,7 +382,8 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
         uint32_t decompressedSize = 0;
         dynamic_array<uint8_t> compressed(kMemTempAlloc);
         transfer.Transfer(decompressedSize, "decompressedSize");
-        transfer.Transfer(compressed, "m_SubProgramBlob");
+        StoredAsVector<dynamic_array<uint8_t>> stored{compressed};
+        transfer.Transfer(stored, "m_SubProgramBlob");
         transfer.Align();
         m_SubProgramBlob = dynamic_array<uint8_t>(kMemShader);
         if (decompressedSize != 0 && !compressed.empty())
@@ -398,7 +400,8 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
         dynamic_array<uint8_t> empty(kMemTempAlloc);
         bool baked = true;
         transfer.Transfer(decompressedSize, "decompressedSize");
-        transfer.Transfer(empty, "m_SubProgramBlob");
+        StoredAsVector<dynamic_array<uint8_t>> stored{empty};
+        transfer.Transfer(stored, "m_SubProgramBlob");
         transfer.Align();
         TRANSFER(m_Dependencies);
         transfer.Transfer(baked, "m_ShaderIsBaked");

@@ -40,15 +40,40 @@ void DataFolderReferToScripts(SerializedFileBuilder& file, const DataFolderOptio
 }
 } // namespace
 
-std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options)
+std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
+                                             const std::vector<ShaderAsset>& builtinShaders)
 {
+    SerializedFileBuilder file;
+    DataFolderReferToScripts(file, options);
+    // The built-in resource files follow the scripts' file among the externals.
+    std::vector<ShaderNameEntry> shaderNames;
+    int32_t spriteMaterialFile = 0;
+    int64_t spriteMaterialID = 0;
+    if (!builtinShaders.empty())
+    {
+        const int32_t defaultResources = static_cast<int32_t>(file.externals.size()) + 1;
+        for (const char* path : {kDefaultResourcesExternal, kBuiltinExtraExternal})
+        {
+            SerializedFileBuilder::External external;
+            external.path = path;
+            file.externals.push_back(external);
+        }
+        for (size_t i = 0; i < builtinShaders.size(); ++i)
+        {
+            const BuiltinShaderPlace& place = kBuiltinShaderPlaces[i];
+            const bool extra = std::string(place.file) == kBuiltinExtraFile;
+            shaderNames.push_back({defaultResources + (extra ? 1 : 0), place.localID, builtinShaders[i].name});
+        }
+        spriteMaterialFile = defaultResources + 1;
+        spriteMaterialID = kSpriteMaterialLocalID;
+    }
     const std::pair<int32_t, BuiltObject> managers[] = {
         {kDataSlotPlayerSettings, PlayerSettingsObject(options)},
         {kDataSlotInputManager, InputManagerObject()},
         {kDataSlotTagManager, TagManagerObject()},
-        {kDataSlotScriptMapper, ScriptMapperObject()},
+        {kDataSlotScriptMapper, ScriptMapperObject(shaderNames)},
         {kDataSlotMonoManager, MonoManagerObject(options)},
-        {kDataSlotGraphicsSettings, GraphicsSettingsObject()},
+        {kDataSlotGraphicsSettings, GraphicsSettingsObject(spriteMaterialFile, spriteMaterialID)},
         {kDataSlotTimeManager, TimeManagerObject()},
         {kDataSlotDelayedCallManager, DelayedCallManagerObject()},
         {kDataSlotBuildSettings, BuildSettingsObject(options)},
@@ -56,8 +81,6 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options)
         {kDataSlotResourceManager, ResourceManagerObject()},
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
     };
-    SerializedFileBuilder file;
-    DataFolderReferToScripts(file, options);
     for (const auto& [slot, object] : managers)
         AddBuiltObject(file, slot + 1, object);
     return file.Build();
@@ -107,23 +130,26 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
     return file.Build();
 }
 
-std::vector<uint8_t> BuildBuiltinResources()
+std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::string* error)
 {
-    return SerializedFileBuilder().Build();
-}
-
-std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options)
-{
+    std::vector<ShaderAsset> shaders;
+    std::string shaderError;
+    if (!ReadBuiltinShaders(options, shaders, shaderError))
+    {
+        if (error != nullptr)
+            *error = shaderError;
+        return {};
+    }
     std::vector<DataFile> files;
-    files.push_back({"globalgamemanagers", BuildGlobalGameManagers(options)});
+    files.push_back({"globalgamemanagers", BuildGlobalGameManagers(options, shaders)});
     files.push_back({kScriptsFile, BuildGlobalGameManagersAssets(options)});
     for (size_t i = 0; i < options.scenes.size(); ++i)
     {
         files.push_back({"level" + std::to_string(i), BuildLevel(options, i)});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets()});
     }
-    files.push_back({"kavel default resources", BuildBuiltinResources()});
-    files.push_back({"Resources/kavel_builtin_extra", BuildBuiltinResources()});
+    for (const char* file : {kDefaultResourcesFile, kBuiltinExtraFile})
+        files.push_back({file, BuildBuiltinResources(shaders, file)});
     if (!options.archive)
         return files;
     std::vector<archivebuilder::Node> nodes;
@@ -139,7 +165,10 @@ bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options
     error = CheckDataFolderOptions(options);
     if (!error.empty())
         return false;
-    for (const DataFile& f : BuildDataFolder(options))
+    const std::vector<DataFile> files = BuildDataFolder(options, &error);
+    if (files.empty())
+        return false;
+    for (const DataFile& f : files)
     {
         const fs::path path = fs::path(folder) / f.path;
         std::error_code ec;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tools/SerializedFile/FieldWriter.h"
+#include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <cstdint>
 #include <string>
@@ -20,9 +21,15 @@ struct ScriptBehaviourOption
     std::string assembly = "Assembly-CSharp.dll";
 };
 
+// The folder of the built-in shaders' sources in this source tree.
+std::string BuiltinShaderSourceFolder();
+
 // What goes into a player Data folder.
 struct DataFolderOptions
 {
+    // The built-in shaders' sources (one folder per shader, named as in
+    // kBuiltinShaderPlaces); empty for built-in resource files without them.
+    std::string builtinShaders = BuiltinShaderSourceFolder();
     // Scene paths in build order; scene i becomes "level<i>" with
     // "sharedassets<i>.assets".
     std::vector<std::string> scenes = {"Assets/Scenes/Main.scene"};
@@ -50,7 +57,8 @@ BuiltObject PlayerSettingsObject(const DataFolderOptions& options);
 BuiltObject InputManagerObject();
 BuiltObject TagManagerObject();
 BuiltObject MonoManagerObject(const DataFolderOptions& options);
-BuiltObject GraphicsSettingsObject();
+// The sprites' default material is referenced as {file id, local id}.
+BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID = 0, int64_t spriteMaterialPathID = 0);
 BuiltObject TimeManagerObject();
 BuiltObject DelayedCallManagerObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
@@ -64,7 +72,8 @@ struct ShaderNameEntry
     int64_t pathID = 0;
     std::string name;
 };
-BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders = {}, bool preloadShaders = false);
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders = {}, bool preloadShaders = false,
+                               bool bigEndian = false);
 
 // Manager slots of the objects above.
 enum DataFolderSlot : int32_t
@@ -126,15 +135,41 @@ struct DataFile
     std::string path;
     std::vector<uint8_t> bytes;
 };
-std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options);
+// The ScriptMapper names the built-in shaders given (kBuiltinShaderPlaces order).
+std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
+                                             const std::vector<ShaderAsset>& builtinShaders = {});
 std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options);
 // Scene `index`; only the first scene holds the behaviours.
 std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index = 0);
 std::vector<uint8_t> BuildSharedAssets();
-std::vector<uint8_t> BuildBuiltinResources();
+
+// The built-in resource files and where each built-in shader lives in them.
+inline constexpr char kDefaultResourcesFile[] = "kavel default resources";
+inline constexpr char kBuiltinExtraFile[] = "Resources/kavel_builtin_extra";
+// The paths by which other files name them among their externals.
+inline constexpr char kDefaultResourcesExternal[] = "library/kavel default resources";
+inline constexpr char kBuiltinExtraExternal[] = "resources/kavel_builtin_extra";
+struct BuiltinShaderPlace
+{
+    const char* folder; // source folder name
+    const char* file;
+    int64_t localID;
+};
+extern const BuiltinShaderPlace kBuiltinShaderPlaces[8];
+// The sprites' shader and its default material, "Sprite Material".
+inline constexpr char kSpriteShaderFolder[] = "Sprites-Default";
+inline constexpr int64_t kSpriteMaterialLocalID = 11;
+BuiltObject SpriteMaterialObject(int64_t shaderLocalID);
+
+// The built-in shaders in kBuiltinShaderPlaces order, code in compiled
+// entries; none when the options name no source folder.
+bool ReadBuiltinShaders(const DataFolderOptions& options, std::vector<ShaderAsset>& out, std::string& error);
+// One built-in resource file holding the shaders placed in it.
+std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file);
 // Every file of the folder; with the archive option, "data.kavel3d" alone.
-// The options must pass CheckDataFolderOptions.
-std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options);
+// The options must pass CheckDataFolderOptions. Empty, with the message in
+// error when given, when the built-in shaders cannot be read.
+std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::string* error = nullptr);
 
 // Writes the folder (created when missing). False with a message on failure.
 bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options, std::string& error);

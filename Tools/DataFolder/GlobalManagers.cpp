@@ -227,7 +227,7 @@ std::vector<std::string> AssemblyNames(const DataFolderOptions& options)
     return names;
 }
 
-BuiltObject GraphicsSettingsObject()
+BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID, int64_t spriteMaterialPathID)
 {
     FieldWriter w(30, "GraphicsSettings", 7);
     for (const char* name : {"m_Deferred", "m_DeferredReflections", "m_ScreenSpaceShadows", "m_LegacyDeferred",
@@ -235,7 +235,7 @@ BuiltObject GraphicsSettingsObject()
         w.Begin("BuiltinShaderSettings", name).Int("m_Mode", 1).PPtr("m_Shader", "Shader", 0, 0).End();
     w.PPtrVector("m_AlwaysIncludedShaders", "Shader", {});
     w.PPtrVector("m_PreloadedShaders", "ShaderVariantCollection", {});
-    w.PPtr("m_SpritesDefaultMaterial", "Material", 0, 0);
+    w.PPtr("m_SpritesDefaultMaterial", "Material", spriteMaterialFileID, spriteMaterialPathID);
     for (const char* name : {"m_ShaderSettings_Tier1", "m_ShaderSettings_Tier2", "m_ShaderSettings_Tier3"})
         w.Begin("PlatformShaderSettings", name).Bool("useCascadedShadowMaps", false).Align().End();
     return w.Finish();
@@ -250,9 +250,9 @@ BuiltObject TimeManagerObject()
     return w.Finish();
 }
 
-BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders)
+BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders, bool bigEndian)
 {
-    FieldWriter w(94, "ScriptMapper", 1);
+    FieldWriter w(94, "ScriptMapper", 1, bigEndian);
     w.Begin("NameToObjectMap", "m_Shaders");
     w.Vector(
         "m_ObjectToName", shaders,

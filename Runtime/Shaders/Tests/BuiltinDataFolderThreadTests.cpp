@@ -1,0 +1,104 @@
+// The default Data folder as the data tool writes it, read by the engine's
+// persistent manager (whose file system reads on its own threads): the
+// built-in shaders at their ids and the shader name table across files.
+
+#include "Runtime/Player/Tests/EngineReadSupport.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <filesystem>
+
+namespace
+{
+// The default Data folder read by the engine's persistent manager, the
+// built-in resource files reached under the paths other files name them by.
+class BuiltinDataFolderTest : public EngineReadTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+        EngineReadTest::SetUp();
+        InstallShaderTextBuilder();
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+        EngineReadTest::TearDown();
+        Shader::ProcessPendingChanges();
+        Shader::ReleaseErrorShader();
+        SetShaderTextBuilder(nullptr);
+    }
+
+    void WriteFolder(bool archive)
+    {
+        for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(m_Folder.path()))
+            std::filesystem::remove_all(e.path());
+        tools::DataFolderOptions options;
+        options.archive = archive;
+        std::string error;
+        ASSERT_TRUE(tools::WriteDataFolder(m_Folder.path(), options, error)) << error;
+        ASSERT_EQ(std::filesystem::exists(Path(tools::kDefaultResourcesFile)), !archive);
+        if (archive)
+            GetFileSystem()->MountPlayerDataArchive(m_Folder.path().c_str(),
+                                                    (m_Folder.path() + "/data.kavel3d").c_str());
+        PersistentManager& manager = GetPersistentManager();
+        manager.SetPathRemap(tools::kDefaultResourcesExternal, Path(tools::kDefaultResourcesFile).c_str());
+        manager.SetPathRemap(tools::kBuiltinExtraExternal, Path(tools::kBuiltinExtraFile).c_str());
+    }
+    std::string Path(const char* file) const { return m_Folder.path() + "/" + file; }
+};
+
+// The built-in set: where each shader lives (as the engine names the
+// file) and the name its text declares.
+const struct
+{
+    const char* file;
+    int64_t localID;
+    const char* name;
+} kBuiltinSet[] = {
+    {tools::kDefaultResourcesExternal, 17, "Hidden/InternalErrorShader"},
+    {tools::kDefaultResourcesExternal, 68, "Hidden/InternalClear"},
+    {tools::kDefaultResourcesExternal, 69, "Hidden/Internal-Colored"},
+    {tools::kBuiltinExtraExternal, 10, "Kavel/Sprite"},
+    {tools::kBuiltinExtraExternal, 12, "Hidden/BlitCopy"},
+    {tools::kBuiltinExtraExternal, 13, "Hidden/Internal-GUITexture"},
+    {tools::kBuiltinExtraExternal, 14, "UI/Default"},
+    {tools::kBuiltinExtraExternal, 15, "UI/DefaultETC1"},
+};
+} // namespace
+
+TEST_F(BuiltinDataFolderTest, BuiltinShadersSitAtTheirIdsAndTheNameTableFindsThemAcrossFiles)
+{
+    for (bool archive : {false, true})
+    {
+        SCOPED_TRACE(archive ? "archive" : "folder");
+        WriteFolder(archive);
+        ScriptMapper* mapper = Load<ScriptMapper>(Path("globalgamemanagers"), tools::kDataSlotScriptMapper + 1);
+        ASSERT_NE(mapper, nullptr);
+        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+        for (const auto& b : kBuiltinSet)
+        {
+            SCOPED_TRACE(b.name);
+            Shader* shader = Load<Shader>(b.file, b.localID);
+            ASSERT_NE(shader, nullptr);
+            EXPECT_STREQ(shader->GetName(), b.name);
+            EXPECT_TRUE(shader->IsSupported());
+            EXPECT_EQ(mapper->FindShader(b.name), shader);
+        }
+        // The sprites' default material beside its shader.
+        EXPECT_EQ(GetPersistentManager().GetClassIDForPathAndLocalID(tools::kBuiltinExtraExternal,
+                                                                     tools::kSpriteMaterialLocalID),
+                  21);
+        // Nothing at all is logged: every variant comes from its compiled entry.
+        for (const LogCapture::Line& l : m_Log.lines())
+            ADD_FAILURE() << l.text;
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+        DestroyLiveObjects();
+        for (const std::string& file : {Path("globalgamemanagers"), std::string(tools::kDefaultResourcesExternal),
+                                        std::string(tools::kBuiltinExtraExternal)})
+            GetPersistentManager().UnloadStream(file.c_str(), true);
+    }
+}

@@ -1,0 +1,40 @@
+// Copies a texture.
+Shader "Hidden/BlitCopy" {
+Properties {
+    _MainTex ("Texture", Any) = "white" {}
+}
+SubShader {
+    ZTest Always
+    Cull Off
+    ZWrite Off
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../../Code/blit-gles3.glsl}}
+            }
+            SubProgram "gles " {
+                {{GLSL:../../Code/blit-gles.glsl}}
+            }
+            SubProgram "metal " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                {{MSL:../../Code/blit.metal}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../../Code/blit-gles3.glsl}}
+            }
+            SubProgram "gles " {
+                {{GLSL:../../Code/blit-gles.glsl}}
+            }
+            SubProgram "metal " {
+                SetTexture 0 [_MainTex] 2D 0
+                {{MSL:../../Code/blit.metal}}
+            }
+        }
+    }
+}
+Fallback Off
+}

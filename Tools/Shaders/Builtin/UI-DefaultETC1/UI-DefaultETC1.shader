@@ -1,0 +1,48 @@
+// Canvas elements whose texture keeps its alpha in _AlphaTex.
+Shader "UI/DefaultETC1" {
+Properties {
+    _MainTex ("Sprite Texture", 2D) = "white" {}
+    _Color ("Tint", Color) = (1, 1, 1, 1)
+    _AlphaTex ("Alpha", 2D) = "white" {}
+}
+SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" "PreviewType" = "Plane" "CanUseSpriteAtlas" = "True" }
+    Cull Off
+    Lighting Off
+    ZWrite Off
+    Blend SrcAlpha OneMinusSrcAlpha
+    ZTest LEqual
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../../Code/textured-alpha-gles3.glsl}}
+            }
+            SubProgram "gles " {
+                {{GLSL:../../Code/textured-alpha-gles.glsl}}
+            }
+            SubProgram "metal " {
+                Bind "vertex" Vertex
+                Bind "color" Color
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                Vector 64 [_Color]
+                {{MSL:../../Code/textured-alpha.metal}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../../Code/textured-alpha-gles3.glsl}}
+            }
+            SubProgram "gles " {
+                {{GLSL:../../Code/textured-alpha-gles.glsl}}
+            }
+            SubProgram "metal " {
+                SetTexture 0 [_MainTex] 2D 0
+                SetTexture 1 [_AlphaTex] 2D 1
+                {{MSL:../../Code/textured-alpha.metal}}
+            }
+        }
+    }
+}
+Fallback Off
+}

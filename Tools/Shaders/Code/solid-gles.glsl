@@ -1,0 +1,17 @@
+#ifdef VERTEX
+#version 100
+uniform highp mat4 glstate_matrix_mvp;
+attribute highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+#version 100
+precision mediump float;
+void main()
+{
+    gl_FragData[0] = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif

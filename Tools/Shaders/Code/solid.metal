@@ -1,0 +1,29 @@
+#include <metal_stdlib>
+using namespace metal;
+
+struct Globals
+{
+    float4x4 glstate_matrix_mvp;
+};
+
+struct VertexIn
+{
+    float4 position [[attribute(0)]];
+};
+
+struct Varyings
+{
+    float4 position [[position]];
+};
+
+vertex Varyings vertexMain(VertexIn in [[stage_in]], constant Globals& globals [[buffer(0)]])
+{
+    Varyings out;
+    out.position = globals.glstate_matrix_mvp * in.position;
+    return out;
+}
+
+fragment float4 fragmentMain(Varyings in [[stage_in]])
+{
+    return float4(1.0, 0.0, 1.0, 1.0);
+}
