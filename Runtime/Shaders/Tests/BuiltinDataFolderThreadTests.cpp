@@ -2,7 +2,9 @@
 // persistent manager (whose file system reads on its own threads): the
 // built-in shaders at their ids and the shader name table across files.
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/Tests/EngineReadSupport.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -20,6 +22,9 @@ protected:
     {
         RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr,
+                               nullptr);
         EngineReadTest::SetUp();
         InstallShaderTextBuilder();
     }
@@ -70,7 +75,7 @@ const struct
 };
 } // namespace
 
-TEST_F(BuiltinDataFolderTest, BuiltinShadersSitAtTheirIdsAndTheNameTableFindsThemAcrossFiles)
+TEST_F(BuiltinDataFolderTest, BuiltinShadersAndTheSpriteMaterialSitAtTheirIdsAndTheNameTableFindsThemAcrossFiles)
 {
     for (bool archive : {false, true})
     {
@@ -88,10 +93,19 @@ TEST_F(BuiltinDataFolderTest, BuiltinShadersSitAtTheirIdsAndTheNameTableFindsThe
             EXPECT_TRUE(shader->IsSupported());
             EXPECT_EQ(mapper->FindShader(b.name), shader);
         }
-        // The sprites' default material beside its shader.
+        // The sprites' default material beside its shader, named by the
+        // graphics settings.
         EXPECT_EQ(GetPersistentManager().GetClassIDForPathAndLocalID(tools::kBuiltinExtraExternal,
                                                                      tools::kSpriteMaterialLocalID),
-                  21);
+                  Material::kClassID);
+        Material* material = Load<Material>(tools::kBuiltinExtraExternal, tools::kSpriteMaterialLocalID);
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_STREQ(material->GetShader()->GetName(), "Kavel/Sprite");
+        GraphicsSettings* settings =
+            Load<GraphicsSettings>(Path("globalgamemanagers"), tools::kDataSlotGraphicsSettings + 1);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->GetSpritesDefaultMaterial().m_InstanceID, material->GetInstanceID());
         // Nothing at all is logged: every variant comes from its compiled entry.
         for (const LogCapture::Line& l : m_Log.lines())
             ADD_FAILURE() << l.text;
