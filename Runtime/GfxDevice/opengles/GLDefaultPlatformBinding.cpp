@@ -65,6 +65,14 @@ uint32_t MakeRenderbuffer(GLApi& gl, uint32_t internalFormat, int32_t width, int
     return name;
 }
 
+// The size the installed options ask for, or the screen's.
+void ResolveDisplaySize(const DefaultBinding& binding, int32_t& width, int32_t& height)
+{
+    const sys::DeviceSettings& device = sys::Device::Current().Settings();
+    width = binding.options.width > 0 ? binding.options.width : device.screenWidth;
+    height = binding.options.height > 0 ? binding.options.height : device.screenHeight;
+}
+
 // Made on the main context while it is current, before any device state
 // exists, so the bindings it leaves need no restoring.
 void MakeDisplayFramebuffer(DefaultBinding& binding)
@@ -75,9 +83,7 @@ void MakeDisplayFramebuffer(DefaultBinding& binding)
         LoadGLFunctionTable(gl, kGLLevelES30);
         binding.glLoaded = true;
     }
-    const sys::DeviceSettings& device = sys::Device::Current().Settings();
-    binding.width = binding.options.width > 0 ? binding.options.width : device.screenWidth;
-    binding.height = binding.options.height > 0 ? binding.options.height : device.screenHeight;
+    ResolveDisplaySize(binding, binding.width, binding.height);
     binding.colorBuffer = MakeRenderbuffer(gl, GL_RGBA8, binding.width, binding.height);
     binding.depthBuffer = MakeRenderbuffer(gl, GL_DEPTH24_STENCIL8, binding.width, binding.height);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -100,7 +106,20 @@ bool CreateMasterGLContext(int32_t esMajorVersion)
 {
     DefaultBinding& binding = Binding();
     if (binding.master != nullptr && binding.master->API() == esMajorVersion)
-        return binding.master->MakeCurrent();
+    {
+        if (!binding.master->MakeCurrent())
+            return false;
+        // Installed again with another size: the display follows it.
+        int32_t width = 0;
+        int32_t height = 0;
+        ResolveDisplaySize(binding, width, height);
+        if (width != binding.width || height != binding.height)
+        {
+            DeleteDisplayFramebuffer(binding);
+            MakeDisplayFramebuffer(binding);
+        }
+        return true;
+    }
     if (binding.master != nullptr)
     {
         // Another version was asked for: its objects go with the old context.

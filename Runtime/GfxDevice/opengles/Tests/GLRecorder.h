@@ -156,6 +156,9 @@ protected:
     void SetUp() override
     {
         m_SavedMain.maxTextureUnits = GetGraphicsCaps().maxTextureUnits;
+        m_SavedMain.hasMipMaxLevel = GetGraphicsCaps().hasMipMaxLevel;
+        // What earlier tests detected stays out of the recording.
+        GetGraphicsCaps().hasMipMaxLevel = false;
         m_SavedGL = GetGLCaps();
         glrec::S() = glrec::State();
         GraphicsCapsGL& gl = GetGLCaps();
@@ -172,6 +175,7 @@ protected:
         SetCurrentGLApi(nullptr);
         GetGLCaps() = m_SavedGL;
         GetGraphicsCaps().maxTextureUnits = m_SavedMain.maxTextureUnits;
+        GetGraphicsCaps().hasMipMaxLevel = m_SavedMain.hasMipMaxLevel;
     }
     // Resets the cache and forgets the calls the reset made.
     void ResetAndClear()
@@ -187,6 +191,7 @@ private:
     struct
     {
         int32_t maxTextureUnits;
+        bool hasMipMaxLevel;
     } m_SavedMain{};
     GraphicsCapsGL m_SavedGL;
 };
