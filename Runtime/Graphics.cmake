@@ -60,5 +60,6 @@ if(TEST GLESTests)
       "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles/Tests/MesaThreadSanitizer.supp")
   endif()
 endif()
+kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)
