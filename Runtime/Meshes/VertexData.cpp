@@ -42,7 +42,6 @@ namespace
 {
 constexpr size_t kDataPadding = 16;
 constexpr int kDataAlignment = 32;
-constexpr uint32_t kTexCoordChannels = 0x78;
 
 uint32_t GetFormatBytes(const ChannelFormat& format)
 {
@@ -387,7 +386,7 @@ void VertexData::UpdateCPUTransformable()
         if (HasChannel(channel) && m_Channels.channels[channel].format != kChannelFormatFloat32)
             transformable = false;
     uint32_t texCoordBytes = 0;
-    ForEachChannel(m_CurrentChannels & kTexCoordChannels,
+    ForEachChannel(m_CurrentChannels & kVertexTexCoordChannels,
                    [&](int channel) { texCoordBytes += GetChannelBytes(m_Channels.channels[channel]); });
     m_CPUTransformable = transformable && texCoordBytes % 4 == 0;
 }

@@ -24,6 +24,8 @@ struct ChannelFormat
 
 constexpr int kVertexStreamCount = 4;
 constexpr uint32_t kVertexChannelsAll = 0xFFu;
+// TEXCOORD to TEXCOORD3.
+constexpr uint32_t kVertexTexCoordChannels = 0x78u;
 
 // The formats channels get when nothing else is asked for.
 extern const ChannelFormat kDefaultChannelFormats[kVertexChannelCount];
