@@ -500,6 +500,9 @@ void VertexData::SwapByteOrder()
         return;
     for (const VertexStreamLayout& stream : m_Streams)
     {
+        // A stream without bytes has nothing to swap, however many vertices there are.
+        if (stream.channelMask == 0 || stream.stride == 0)
+            continue;
         uint8_t* vertex = m_Data + stream.offset;
         for (uint32_t v = 0; v < m_VertexCount; ++v, vertex += stream.stride)
             ForEachChannel(stream.channelMask, [&](int channel) {
