@@ -91,8 +91,8 @@ bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexC
     return true;
 }
 
-bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range,
-                               uint32_t wantedChannels, uint32_t availableChannels)
+bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range, uint32_t wantedChannels,
+                               uint32_t availableChannels)
 {
     const int64_t reached = static_cast<int64_t>(range.baseVertex) + range.firstVertex + range.vertexCount;
     const uint32_t vertexCount = static_cast<uint32_t>(std::clamp<int64_t>(reached, 0, UINT32_MAX));

@@ -67,5 +67,5 @@ struct DrawStreams
 bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
                        uint32_t availableChannels);
 // The same for the vertices a draw range reaches.
-bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range,
-                               uint32_t wantedChannels, uint32_t availableChannels);
+bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range, uint32_t wantedChannels,
+                               uint32_t availableChannels);

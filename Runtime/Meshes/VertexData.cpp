@@ -32,7 +32,7 @@ template <> struct SerializeTraits<ChannelInfo>
 };
 
 const ChannelFormat kDefaultChannelFormats[kVertexChannelCount] = {
-    {kChannelFormatFloat32, 3}, {kChannelFormatFloat32, 3}, {kChannelFormatUNorm8, 4}, {kChannelFormatFloat32, 2},
+    {kChannelFormatFloat32, 3}, {kChannelFormatFloat32, 3}, {kChannelFormatUNorm8, 4},  {kChannelFormatFloat32, 2},
     {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 4},
 };
 const uint32_t kSingleStreamChannelMasks[kVertexStreamCount] = {0xFF, 0, 0, 0};
@@ -61,8 +61,8 @@ template <class Function> void ForEachChannel(uint32_t mask, Function function)
 
 uint8_t* AllocateVertexBuffer(size_t dataSize)
 {
-    void* data = MallocWithLabel(dataSize + kDataPadding, kDataAlignment, kMemVertexData, kAllocateOptionNone, "",
-                                 __LINE__);
+    void* data =
+        MallocWithLabel(dataSize + kDataPadding, kDataAlignment, kMemVertexData, kAllocateOptionNone, "", __LINE__);
     if (data != nullptr)
         std::memset(data, 0, dataSize + kDataPadding);
     return static_cast<uint8_t*>(data);
@@ -72,14 +72,16 @@ uint32_t LayoutChannels(uint32_t mask, const ChannelFormat* formatsA, uint32_t m
                         ChannelInfo* channels, uint8_t* offsets)
 {
     uint32_t stride = 0;
-    ForEachChannel(mask, [&](int channel) {
-        const ChannelFormat& format = ((maskA >> channel) & 1u) ? formatsA[channel] : formatsB[channel];
-        if (channels != nullptr)
-            channels[channel] = {0, static_cast<uint8_t>(stride), format.format, format.dimension};
-        if (offsets != nullptr)
-            offsets[channel] = static_cast<uint8_t>(stride);
-        stride += GetFormatBytes(format);
-    });
+    ForEachChannel(mask,
+                   [&](int channel)
+                   {
+                       const ChannelFormat& format = ((maskA >> channel) & 1u) ? formatsA[channel] : formatsB[channel];
+                       if (channels != nullptr)
+                           channels[channel] = {0, static_cast<uint8_t>(stride), format.format, format.dimension};
+                       if (offsets != nullptr)
+                           offsets[channel] = static_cast<uint8_t>(stride);
+                       stride += GetFormatBytes(format);
+                   });
     return stride;
 }
 
@@ -156,8 +158,8 @@ template <size_t N> void CopyFixed(uint8_t* d, uint32_t dStride, const uint8_t* 
         std::memcpy(d, s, N);
 }
 
-void CopySameFormat(uint8_t* d, uint32_t dStride, uint32_t dBytes, const uint8_t* s, uint32_t sStride,
-                    uint32_t sBytes, uint32_t count)
+void CopySameFormat(uint8_t* d, uint32_t dStride, uint32_t dBytes, const uint8_t* s, uint32_t sStride, uint32_t sBytes,
+                    uint32_t count)
 {
     if (sBytes == dBytes)
     {
@@ -222,35 +224,38 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Vertex
                         const VertexStreamLayout* destinationStreams, const ChannelInfo* destinationChannels,
                         uint8_t* destinationData)
 {
-    ForEachChannel(channelMask, [&](int channel) {
-        const ChannelInfo& from = sourceChannels[channel];
-        const ChannelInfo& to = destinationChannels[channel];
-        if (from.dimension == 0 || to.dimension == 0)
-            return;
-        const VertexStreamLayout& fromStream = sourceStreams[from.stream & 3];
-        const VertexStreamLayout& toStream = destinationStreams[to.stream & 3];
-        const uint8_t* s = sourceData + fromStream.offset + from.offset;
-        uint8_t* d = destinationData + toStream.offset + to.offset;
-        if (from.format == to.format)
-            return CopySameFormat(d, toStream.stride, GetChannelBytes(to), s, fromStream.stride, GetChannelBytes(from),
-                                  vertexCount);
-        if (!IsSupportedConversion(from.format, to.format))
-        {
-            LogMessage("Unsupported conversion of vertex formats", 0, "", __LINE__, kLogModeError);
-            return;
-        }
-        const uint32_t fromSize = GetVertexChannelFormatSize(from.format);
-        const uint32_t toSize = GetVertexChannelFormatSize(to.format);
-        const int converted = std::min(from.dimension, to.dimension);
-        for (uint32_t v = 0; v < vertexCount; ++v, s += fromStream.stride, d += toStream.stride)
-        {
-            for (int c = 0; c < converted; ++c)
-                WriteComponent(d + c * toSize, to.format, ReadComponent(s + c * fromSize, from.format));
-            // A position's w defaults to 1, everything else to 0.
-            for (int c = converted; c < to.dimension; ++c)
-                WriteComponent(d + c * toSize, to.format, c == 3 && channel == kVertexChannelPosition ? 1.0f : 0.0f);
-        }
-    });
+    ForEachChannel(channelMask,
+                   [&](int channel)
+                   {
+                       const ChannelInfo& from = sourceChannels[channel];
+                       const ChannelInfo& to = destinationChannels[channel];
+                       if (from.dimension == 0 || to.dimension == 0)
+                           return;
+                       const VertexStreamLayout& fromStream = sourceStreams[from.stream & 3];
+                       const VertexStreamLayout& toStream = destinationStreams[to.stream & 3];
+                       const uint8_t* s = sourceData + fromStream.offset + from.offset;
+                       uint8_t* d = destinationData + toStream.offset + to.offset;
+                       if (from.format == to.format)
+                           return CopySameFormat(d, toStream.stride, GetChannelBytes(to), s, fromStream.stride,
+                                                 GetChannelBytes(from), vertexCount);
+                       if (!IsSupportedConversion(from.format, to.format))
+                       {
+                           LogMessage("Unsupported conversion of vertex formats", 0, "", __LINE__, kLogModeError);
+                           return;
+                       }
+                       const uint32_t fromSize = GetVertexChannelFormatSize(from.format);
+                       const uint32_t toSize = GetVertexChannelFormatSize(to.format);
+                       const int converted = std::min(from.dimension, to.dimension);
+                       for (uint32_t v = 0; v < vertexCount; ++v, s += fromStream.stride, d += toStream.stride)
+                       {
+                           for (int c = 0; c < converted; ++c)
+                               WriteComponent(d + c * toSize, to.format, ReadComponent(s + c * fromSize, from.format));
+                           // A position's w defaults to 1, everything else to 0.
+                           for (int c = converted; c < to.dimension; ++c)
+                               WriteComponent(d + c * toSize, to.format,
+                                              c == 3 && channel == kVertexChannelPosition ? 1.0f : 0.0f);
+                       }
+                   });
 }
 
 void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channelMask, const VertexData& source,
@@ -336,8 +341,8 @@ void VertexData::Swap(VertexData& other)
 }
 
 uint64_t VertexData::LayoutStreams(uint32_t vertexCount, uint32_t newChannels, uint32_t keepMask,
-                               const uint32_t streamMasks[kVertexStreamCount],
-                               const ChannelFormat formats[kVertexChannelCount])
+                                   const uint32_t streamMasks[kVertexStreamCount],
+                                   const ChannelFormat formats[kVertexChannelCount])
 {
     const uint32_t channels = (m_CurrentChannels & keepMask) | newChannels;
     m_CurrentChannels = 0;
@@ -353,17 +358,19 @@ uint64_t VertexData::LayoutStreams(uint32_t vertexCount, uint32_t newChannels, u
             continue;
         m_CurrentChannels |= mask;
         uint32_t stride = 0;
-        ForEachChannel(mask, [&](int i) {
-            ChannelInfo& channel = m_Channels.channels[i];
-            channel.stream = static_cast<uint8_t>(s);
-            channel.offset = static_cast<uint8_t>(stride);
-            if ((newChannels >> i) & 1u)
-            {
-                channel.format = formats[i].format;
-                channel.dimension = formats[i].dimension;
-            }
-            stride += GetChannelBytes(channel);
-        });
+        ForEachChannel(mask,
+                       [&](int i)
+                       {
+                           ChannelInfo& channel = m_Channels.channels[i];
+                           channel.stream = static_cast<uint8_t>(s);
+                           channel.offset = static_cast<uint8_t>(stride);
+                           if ((newChannels >> i) & 1u)
+                           {
+                               channel.format = formats[i].format;
+                               channel.dimension = formats[i].dimension;
+                           }
+                           stride += GetChannelBytes(channel);
+                       });
         position = (position + 15) & ~uint64_t(15);
         stream.channelMask = mask;
         stream.offset = static_cast<uint32_t>(position);
@@ -410,9 +417,8 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
         Deallocate();
         return;
     }
-    const auto sameStream = [](const VertexStreamLayout& a, const VertexStreamLayout& b) {
-        return a.channelMask == b.channelMask && a.offset == b.offset && a.stride == b.stride;
-    };
+    const auto sameStream = [](const VertexStreamLayout& a, const VertexStreamLayout& b)
+    { return a.channelMask == b.channelMask && a.offset == b.offset && a.stride == b.stride; };
     const bool sameLayout = std::memcmp(&oldChannels, &m_Channels, sizeof(VertexChannelsDesc)) == 0 &&
                             std::equal(std::begin(oldStreams), std::end(oldStreams), m_Streams, sameStream);
     if (oldData != nullptr && ownsOld && sameLayout)
@@ -462,8 +468,7 @@ StridedPointer VertexData::GetChannelPointer(int32_t channel, uint32_t firstVert
     return {m_Data + stream.offset + info.offset + static_cast<size_t>(firstVertex) * stream.stride, stream.stride};
 }
 
-void VertexData::WrapSingleChannel(void* data, uint32_t vertexCount, int32_t channel, uint8_t format,
-                                   uint8_t dimension)
+void VertexData::WrapSingleChannel(void* data, uint32_t vertexCount, int32_t channel, uint8_t format, uint8_t dimension)
 {
     Clear();
     const uint32_t stride = GetVertexChannelFormatSize(format) * dimension;
@@ -485,13 +490,15 @@ void VertexData::InitializeChannels(uint32_t firstVertex, uint32_t vertexCount, 
     if (firstVertex >= m_VertexCount)
         return;
     vertexCount = std::min(vertexCount, m_VertexCount - firstVertex);
-    ForEachChannel(channelMask & m_CurrentChannels, [&](int channel) {
-        const StridedPointer at = GetChannelPointer(channel, firstVertex);
-        const uint32_t bytes = GetChannelBytes(m_Channels.channels[channel]);
-        const int value = channel == kVertexChannelColor ? 0xFF : 0;
-        for (uint32_t v = 0; v < vertexCount && at.data != nullptr; ++v)
-            std::memset(at.data + static_cast<size_t>(v) * at.stride, value, bytes);
-    });
+    ForEachChannel(channelMask & m_CurrentChannels,
+                   [&](int channel)
+                   {
+                       const StridedPointer at = GetChannelPointer(channel, firstVertex);
+                       const uint32_t bytes = GetChannelBytes(m_Channels.channels[channel]);
+                       const int value = channel == kVertexChannelColor ? 0xFF : 0;
+                       for (uint32_t v = 0; v < vertexCount && at.data != nullptr; ++v)
+                           std::memset(at.data + static_cast<size_t>(v) * at.stride, value, bytes);
+                   });
 }
 
 void VertexData::SwapByteOrder()
@@ -505,19 +512,21 @@ void VertexData::SwapByteOrder()
             continue;
         uint8_t* vertex = m_Data + stream.offset;
         for (uint32_t v = 0; v < m_VertexCount; ++v, vertex += stream.stride)
-            ForEachChannel(stream.channelMask, [&](int channel) {
-                const ChannelInfo& info = m_Channels.channels[channel];
-                const uint32_t size = info.format == kChannelFormatFloat32   ? 4
-                                      : info.format == kChannelFormatFloat16 ? 2
-                                                                             : 0;
-                for (uint32_t c = 0; size != 0 && c < info.dimension; ++c)
-                    std::reverse(vertex + info.offset + c * size, vertex + info.offset + (c + 1) * size);
-            });
+            ForEachChannel(stream.channelMask,
+                           [&](int channel)
+                           {
+                               const ChannelInfo& info = m_Channels.channels[channel];
+                               const uint32_t size = info.format == kChannelFormatFloat32   ? 4
+                                                     : info.format == kChannelFormatFloat16 ? 2
+                                                                                            : 0;
+                               for (uint32_t c = 0; size != 0 && c < info.dimension; ++c)
+                                   std::reverse(vertex + info.offset + c * size, vertex + info.offset + (c + 1) * size);
+                           });
     }
 }
 
 uint64_t VertexData::ReadStoredChannels(uint32_t vertexCount, uint32_t storedChannels, const ChannelInfo* stored,
-                                    size_t storedCount)
+                                        size_t storedCount)
 {
     Clear();
     m_VertexCount = vertexCount;
@@ -565,7 +574,7 @@ uint64_t VertexData::ReadStoredChannels(uint32_t vertexCount, uint32_t storedCha
     if (present != 0)
         return LayoutStreams(m_VertexCount, present, ~present, masks, formats);
     return LayoutStreams(m_VertexCount, m_CurrentChannels, ~m_CurrentChannels, kSingleStreamChannelMasks,
-                      kDefaultChannelFormats);
+                         kDefaultChannelFormats);
 }
 
 template <class TransferFunction>

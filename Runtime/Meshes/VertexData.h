@@ -86,7 +86,8 @@ public:
     // newChannels take their format from formats, others keep theirs; keepMask
     // selects the current channels that stay. Returns the full 64-bit size.
     uint64_t LayoutStreams(uint32_t vertexCount, uint32_t newChannels, uint32_t keepMask,
-                       const uint32_t streamMasks[kVertexStreamCount], const ChannelFormat formats[kVertexChannelCount]);
+                           const uint32_t streamMasks[kVertexStreamCount],
+                           const ChannelFormat formats[kVertexChannelCount]);
     void Deallocate();
     void Swap(VertexData& other);
 

@@ -132,12 +132,14 @@ VertexFormatCache* GetVertexFormatCache()
 void ResolveStaticVertexFormats()
 {
     SetVertexFormatQueries(&kMeshVertexFormatQueries);
-    StaticVertexFormat::ResolveAll([](uint32_t channelMask) -> VertexFormat* {
-        VertexFormatCache* cache = GetVertexFormatCache();
-        if (cache == nullptr)
-            return nullptr;
-        VertexChannelsDesc channels;
-        CalculateVertexChannels(channelMask, kDefaultChannelFormats, channels.channels);
-        return cache->GetVertexFormat(channels);
-    });
+    StaticVertexFormat::ResolveAll(
+        [](uint32_t channelMask) -> VertexFormat*
+        {
+            VertexFormatCache* cache = GetVertexFormatCache();
+            if (cache == nullptr)
+                return nullptr;
+            VertexChannelsDesc channels;
+            CalculateVertexChannels(channelMask, kDefaultChannelFormats, channels.channels);
+            return cache->GetVertexFormat(channels);
+        });
 }

@@ -4,9 +4,9 @@
 // the device declarations it was asked for, per wanted channel mask and
 // optional second format (the streams of an additional-streams mesh).
 
+#include "Runtime/Core/Utilities/LabeledAllocator.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h" // StaticVertexFormat, VertexFormatQueries
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Core/Utilities/LabeledAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -120,7 +120,8 @@ std::vector<uint32_t> g_WarmUpResolvedMasks;
 const VertexFormatQueries g_FakeWarmUpQueries = {
     [](const VertexFormat&) { return g_FakeWarmUpFormat.mask; },
     // A recognisable pointer: the mask it was asked for plus 0x1000.
-    [](VertexFormat&, uint32_t channelMask) { return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000 + channelMask)); },
+    [](VertexFormat&, uint32_t channelMask)
+    { return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000 + channelMask)); },
 };
 
 VertexFormat* FakeWarmUpFormatForMask(uint32_t mask)

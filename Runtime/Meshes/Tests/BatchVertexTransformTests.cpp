@@ -115,7 +115,7 @@ TEST(BatchVertexTransform, InverseTransposeKeepsNormalsPerpendicular)
 {
     Matrix4x4f m;
     m.SetIdentity();
-    m.Get(0, 0) = 2; // non-uniform scale
+    m.Get(0, 0) = 2;                              // non-uniform scale
     const float position[6] = {0, 0, 0, 1, 1, 0}; // normal (1, 1, 0)
     const float surfaceDirection[3] = {2, -1, 0}; // M × (1, -1, 0), perpendicular before
     BatchTransformSource source;

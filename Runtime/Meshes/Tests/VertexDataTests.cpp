@@ -124,38 +124,73 @@ TEST(VertexData, CopyConvertsBetweenFormats)
         ChannelFormat to;
         std::vector<uint8_t> expected;
     };
-    const auto floats = [](std::initializer_list<float> values) {
+    const auto floats = [](std::initializer_list<float> values)
+    {
         std::vector<uint8_t> bytes(values.size() * 4);
         std::memcpy(bytes.data(), values.begin(), bytes.size());
         return bytes;
     };
     const Case cases[] = {
-        {"float to unorm", kVertexChannelColor, {kChannelFormatFloat32, 4}, floats({0.5f, -0.2f, 1.7f, 1.0f}),
-         {kChannelFormatUNorm8, 4}, {128, 0, 255, 255}},
-        {"half position gets w 1", kVertexChannelPosition, {kChannelFormatFloat16, 3}, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42},
-         {kChannelFormatFloat32, 4}, floats({1, 2, 3, 1})},
-        {"equal formats zero-fill", kVertexChannelPosition, {kChannelFormatFloat32, 3}, floats({1, 2, 3}),
-         {kChannelFormatFloat32, 4}, floats({1, 2, 3, 0})},
-        {"normal to snorm gets w 0", kVertexChannelNormal, {kChannelFormatFloat32, 3}, floats({1, -1, 0.5f}),
-         {kChannelFormatSNorm8, 4}, {127, 0x81, 64, 0}},
-        {"snorm clamps below -1", kVertexChannelNormal, {kChannelFormatFloat32, 2}, floats({-3, 3}),
-         {kChannelFormatSNorm8, 2}, {0x81, 127}},
-        {"unorm to float", kVertexChannelTexCoord0, {kChannelFormatUNorm8, 2}, {255, 0}, {kChannelFormatFloat32, 2},
+        {"float to unorm",
+         kVertexChannelColor,
+         {kChannelFormatFloat32, 4},
+         floats({0.5f, -0.2f, 1.7f, 1.0f}),
+         {kChannelFormatUNorm8, 4},
+         {128, 0, 255, 255}},
+        {"half position gets w 1",
+         kVertexChannelPosition,
+         {kChannelFormatFloat16, 3},
+         {0x00, 0x3C, 0x00, 0x40, 0x00, 0x42},
+         {kChannelFormatFloat32, 4},
+         floats({1, 2, 3, 1})},
+        {"equal formats zero-fill",
+         kVertexChannelPosition,
+         {kChannelFormatFloat32, 3},
+         floats({1, 2, 3}),
+         {kChannelFormatFloat32, 4},
+         floats({1, 2, 3, 0})},
+        {"normal to snorm gets w 0",
+         kVertexChannelNormal,
+         {kChannelFormatFloat32, 3},
+         floats({1, -1, 0.5f}),
+         {kChannelFormatSNorm8, 4},
+         {127, 0x81, 64, 0}},
+        {"snorm clamps below -1",
+         kVertexChannelNormal,
+         {kChannelFormatFloat32, 2},
+         floats({-3, 3}),
+         {kChannelFormatSNorm8, 2},
+         {0x81, 127}},
+        {"unorm to float",
+         kVertexChannelTexCoord0,
+         {kChannelFormatUNorm8, 2},
+         {255, 0},
+         {kChannelFormatFloat32, 2},
          floats({1, 0})},
-        {"snorm to float", kVertexChannelNormal, {kChannelFormatSNorm8, 2}, {127, 0x81}, {kChannelFormatFloat32, 3},
+        {"snorm to float",
+         kVertexChannelNormal,
+         {kChannelFormatSNorm8, 2},
+         {127, 0x81},
+         {kChannelFormatFloat32, 3},
          floats({1, -1, 0})},
-        {"shorter destination", kVertexChannelTangent, {kChannelFormatFloat32, 4}, floats({1, 2, 3, 4}),
-         {kChannelFormatFloat32, 2}, floats({1, 2})},
+        {"shorter destination",
+         kVertexChannelTangent,
+         {kChannelFormatFloat32, 4},
+         floats({1, 2, 3, 4}),
+         {kChannelFormatFloat32, 2},
+         floats({1, 2})},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const uint32_t mask = 1u << c.channel;
         VertexData source;
-        source.Resize(2, mask, 0, kSingleStreamChannelMasks, Formats().Set(c.channel, c.from.format, c.from.dimension).f);
+        source.Resize(2, mask, 0, kSingleStreamChannelMasks,
+                      Formats().Set(c.channel, c.from.format, c.from.dimension).f);
         std::memcpy(source.GetChannelPointer(c.channel, 1).data, c.source.data(), c.source.size());
         VertexData destination;
-        destination.Resize(2, mask, 0, kSingleStreamChannelMasks, Formats().Set(c.channel, c.to.format, c.to.dimension).f);
+        destination.Resize(2, mask, 0, kSingleStreamChannelMasks,
+                           Formats().Set(c.channel, c.to.format, c.to.dimension).f);
         std::memset(destination.GetDataPtr(), 0xEE, destination.GetDataSize());
         CopyVertexDataChannels(2, mask, source, destination);
         const uint8_t* written = destination.GetChannelPointer(c.channel, 1).data;

@@ -37,7 +37,8 @@ struct StoredForm
     StoredBytes Store(uint32_t flags) const
     {
         return StoredBytes(
-            [&](BinaryStreamWriter& writer) {
+            [&](BinaryStreamWriter& writer)
+            {
                 uint32_t mask = channels, count = vertexCount;
                 writer.Transfer(mask, "m_CurrentChannels");
                 writer.Transfer(count, "m_VertexCount");
@@ -114,28 +115,52 @@ TEST(VertexDataTransfer, StoredLayoutsAreInterpretedByDescriptorCount)
     };
     const Case cases[] = {
         {"six descriptors",
-         {kV | kC | 0x20, 2, {{0, 0, 0, 3}, kNone, {0, 12, 2, 1}, kNone, kNone, {0, 16, 0, 4}}, std::vector<uint8_t>(64)},
-         kV | kC | kTan, 32, 64, nullptr},
+         {kV | kC | 0x20,
+          2,
+          {{0, 0, 0, 3}, kNone, {0, 12, 2, 1}, kNone, kNone, {0, 16, 0, 4}},
+          std::vector<uint8_t>(64)},
+         kV | kC | kTan,
+         32,
+         64,
+         nullptr},
         {"no descriptors", {0x21 | 0x100, 1, {}, std::vector<uint8_t>(28)}, kV | kTan, 28, 28, nullptr},
         {"eight descriptors, larger byte count kept",
          {kV, 3, {{0, 0, 0, 3}, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(40)},
-         kV, 12, 40, nullptr},
+         kV,
+         12,
+         40,
+         nullptr},
         {"unknown count", {kV, 2, {{0, 0, 0, 3}, kNone, kNone}, std::vector<uint8_t>(8)}, 0, 0, 8, kUnknown},
         {"stream above 3",
          {kV, 1, {{4, 0, 0, 3}, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(12)},
-         0, 0, 12, kUnknown},
+         0,
+         0,
+         12,
+         kUnknown},
         {"stride beyond 8 bits",
          {kV, 1, {{0, 0, 0, 32}, {0, 0, 0, 32}, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(256)},
-         0, 0, 256, kUnknown},
+         0,
+         0,
+         256,
+         kUnknown},
         {"unknown format",
          {kV, 1, {{0, 0, 9, 3}, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(12)},
-         0, 0, 12, kUnknown},
+         0,
+         0,
+         12,
+         kUnknown},
         {"bytes short of the layout",
          {kV, 3, {{0, 0, 0, 3}, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(20)},
-         0, 0, 0, "Vertex data size 20 is smaller than its layout (36)"},
+         0,
+         0,
+         0,
+         "Vertex data size 20 is smaller than its layout (36)"},
         {"huge vertex count",
          {kV, 0x20000000, {{0, 0, 0, 4}, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, std::vector<uint8_t>(16)},
-         0, 0, 0, "is smaller than its layout"},
+         0,
+         0,
+         0,
+         "is smaller than its layout"},
     };
     for (const Case& c : cases)
         for (VertexDataReaderKind kind : kReaders)
