@@ -5,6 +5,7 @@
 // - the latency of scheduling and syncing one empty job, against std::async;
 // - 1 GiB in 64-byte records through an 8 MiB ring, against a mutex and
 //   condition-variable std::deque queue and against single-thread memcpy.
+#include "Benchmarks/JobSystemBenchmarkMain.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -307,15 +308,5 @@ BENCHMARK(BM_Stream_SingleThreadMemcpy)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    CreateJobSystem();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyJobSystem();
-    GetMemoryManager().ThreadCleanup();
-    return 0;
+    return RunBenchmarksWithJobSystem(argc, argv);
 }

@@ -1,7 +1,8 @@
-# The graphics library: the device, shaders and meshes call one another in
-# both directions, so their folders build one library, above the player
-# whose device and GPU-check slots it fills. A folder joins when it has files.
-set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture)
+# The graphics library: the device, shaders, meshes and the camera code
+# (renderer scene, render nodes, culling) call one another in both
+# directions, so their folders build one library, above the player whose
+# device and GPU-check slots it fills. A folder joins when it has files.
+set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture Camera)
 set(graphics_sources)
 foreach(d ${graphics_dirs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d})
@@ -20,10 +21,11 @@ target_link_libraries(kavel_graphics PRIVATE JPEG::JPEG)
 
 kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel_graphics
   THREADED FastPropertyNameThreadTests.cpp ShaderPassStateThreadTests.cpp ShaderProgramThreadTests.cpp
-           ShaderPropertySheetThreadTests.cpp)
+           ShaderPropertySheetThreadTests.cpp SharedMaterialDataThreadTests.cpp)
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
-           GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp)
+           GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
+           DynamicVBOThreadTests.cpp)
 
 # The GL layer calls GL only through its function table, filled at run time
 # by Platform/System's lookup, which keeps the GL libraries loaded; only the
@@ -61,5 +63,8 @@ if(TEST GLESTests)
   endif()
 endif()
 kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics)
+# The camera tests write expected bytes with the data tools.
+kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
+  THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)

@@ -23,6 +23,7 @@
 namespace
 {
 LoadOperationHooks g_LoadOperationHooks;
+void (*g_SceneLoadCompletionHook)() = nullptr;
 
 // Classes the main thread can use before the load finishes.
 constexpr int32_t kLoadOpsTexture2DClassID = 28;
@@ -57,6 +58,11 @@ LoadProgress LoadOpsMakeProgress(float* progress, LoadedObjectQueue& queue, size
     return result;
 }
 } // namespace
+
+void SetSceneLoadCompletionHook(void (*hook)())
+{
+    g_SceneLoadCompletionHook = hook;
+}
 
 void SetLoadOperationHooks(const LoadOperationHooks* hooks)
 {
@@ -334,6 +340,8 @@ void LoadSceneOperation::FinishOnMainThread()
     m_Scene = nullptr;
     m_AwakeQueue.Clear();
     m_LoadedObjects.Clear();
+    if (g_SceneLoadCompletionHook != nullptr)
+        g_SceneLoadCompletionHook();
     SetProgress(1.0f);
 }
 

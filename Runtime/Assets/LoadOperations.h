@@ -29,6 +29,9 @@ struct LoadOperationHooks
 };
 // Copies the hooks; null uninstalls them.
 void SetLoadOperationHooks(const LoadOperationHooks* hooks);
+// Called at the end of every scene load on the main thread; null uninstalls.
+// The render-texture module collects its free temporaries here.
+void SetSceneLoadCompletionHook(void (*hook)());
 
 // Loads objects on the loading thread and integrates them on the main thread
 // a few at a time: textures, meshes and animation clips become usable while

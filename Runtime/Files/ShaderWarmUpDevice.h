@@ -67,12 +67,15 @@ struct ShaderChannelBindings
 };
 static_assert(sizeof(ShaderChannelBindings) == 36);
 
-// Owned by the caller; start with both pointers null and id -1.
+// Owned by the caller; start with both pointers null and id -1. A handle may
+// be reused across frames: one from an earlier frame is replaced.
 struct DynamicVBOChunkHandle
 {
     void* vbPtr = nullptr;
     void* ibPtr = nullptr;
     int32_t id = -1;
+    // The frame number (low 31 bits) for a buffer made on the main thread;
+    // 0x80000000 for one made on another thread.
     int32_t frame = 0;
 };
 
@@ -87,11 +90,18 @@ struct DynamicVBODrawRange
     uint32_t indexCount;
 };
 
+struct DynamicVBOChunk; // the device-side record of a chunk
+
+// Per-frame geometry: get a chunk, write at most the requested counts into
+// it, release it with the counts written, then draw it any number of times
+// within the frame. Chunk ids restart every frame (NextFrame).
 class DynamicVBO
 {
 public:
+    DynamicVBO();
     virtual ~DynamicVBO() = default;
-    // On success handle.vbPtr addresses room for maxVertices x stride bytes.
+    // On success handle.vbPtr addresses room for maxVertices x stride bytes
+    // and handle.ibPtr for maxIndices 16-bit indices.
     virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t renderMode,
                           DynamicVBOChunkHandle* handle) = 0;
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
@@ -99,10 +109,34 @@ public:
     virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
                            uint32_t availableChannels, VertexDeclaration* declaration,
                            const DynamicVBODrawRange* ranges, int32_t rangeCount) = 0;
-    // A new frame started (its number as 16 bits); a buffer that keeps no
-    // per-frame chunks has nothing to do.
-    virtual void AdvanceFrame(uint16_t frame) { (void)frame; }
+    // A new frame started; frame is the number NextFrame returned (16 bits).
+    // Restarts the chunk ids of buffers made off the main thread.
+    virtual void NewFrame(uint16_t frame);
+    // The record behind a handle; with create, made when missing. A buffer
+    // that keeps no records answers null.
+    virtual DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
+
+    // Once per frame on the main thread: restarts the main-thread chunk ids
+    // and returns the number of the frame that ends, then counts on.
+    static uint32_t NextFrame();
+    // The current frame number.
+    static uint32_t GetFrameNumber();
+
+    bool IsCreatedOffMainThread() const { return m_CreatedOffMainThread; }
+    bool GetLastChunkSucceeded() const { return m_LastChunkSucceeded; }
+
+protected:
+    bool m_LastChunkSucceeded = false;
+
+private:
+    bool m_CreatedOffMainThread;
 };
+
+// A fresh handle with null pointers: the next id of the buffer's kind
+// (main-thread ids are taken atomically) and the frame tag.
+DynamicVBOChunkHandle AllocateChunkHandle(const DynamicVBO& vbo);
+// Whether the handle names a chunk the buffer may still use this frame.
+bool IsChunkHandleValid(const DynamicVBO& vbo, const DynamicVBOChunkHandle& handle);
 
 class ShaderWarmUpDevice
 {

@@ -618,7 +618,7 @@ void GfxDevice::PresentFrame(const GfxPresentRecord*)
 
 void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 {
-    GetDynamicVBO().AdvanceFrame(static_cast<uint16_t>(frame));
+    GetDynamicVBO().NewFrame(static_cast<uint16_t>(frame));
 }
 
 bool GfxDevice::HandleInvalidState()

@@ -434,6 +434,13 @@ public:
     void SetPassStencilRef(int32_t value) { m_PassStencilRef = value; }
     int32_t GetPassStencilRef() const { return m_PassStencilRef; }
 
+    // Bytes of the render textures that hold surfaces, and the grabs of the
+    // current target into a render texture; main thread only.
+    void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void CountGrab() { ++m_GrabCount; }
+    int32_t GetGrabCount() const { return m_GrabCount; }
+
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsRecording() const { return m_IsRecording; }
     bool PreparesProgramParameters() const { return m_PreparesProgramParameters; }
@@ -502,6 +509,8 @@ private:
     int32_t m_DefaultVertexBufferCapacity[2] = {};
     dynamic_array<JobFence> m_PendingJobFences{kMemDynamicArray};
     int32_t m_PassStencilRef = 0;
+    int64_t m_RenderTextureBytes = 0;
+    int32_t m_GrabCount = 0;
     ImmediateModeContext* m_ImmediateContext = nullptr; // null once released
     GeometryJobTable* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;

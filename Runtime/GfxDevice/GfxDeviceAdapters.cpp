@@ -97,9 +97,11 @@ void PlayerGfxDeviceAdapter::FinishSubmittedWork()
     m_Device.FinishRendering();
 }
 
-void PlayerGfxDeviceAdapter::DynamicVertexBufferFrameEnd(uint32_t frame)
+void PlayerGfxDeviceAdapter::DynamicVertexBufferFrameEnd(uint32_t)
 {
-    m_Device.AdvanceDynamicVBOFrame(frame);
+    // The loop's count and the buffers' frame number advance together; the
+    // buffers' own number is the one their handles carry.
+    m_Device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
 }
 
 bool ShaderWarmUpDeviceAdapter::IsInsideFrame() const

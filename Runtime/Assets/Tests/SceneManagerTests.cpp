@@ -160,6 +160,23 @@ TEST_F(SceneLoadTest, ALoadedSceneFinishesOneStepAfterItWasFoundReady)
     operation->Release();
 }
 
+TEST_F(SceneLoadTest, EveryFinishedSceneLoadCallsTheCompletionHook)
+{
+    static int completions;
+    completions = 0;
+    SetSceneLoadCompletionHook([] { ++completions; });
+    const std::string level = WriteLevel("level1", {{1, SceneObjectProbe::kClassID}});
+    for (int32_t mode : {kSceneLoadAdditive, kSceneLoadSingle})
+    {
+        LoadSceneOperation* operation =
+            GetRuntimeSceneManager().LoadSceneAsync("Maps/Forest/level1.map", level, "", 1, mode, false, nullptr);
+        PumpUntilDone(*operation);
+        operation->Release();
+    }
+    SetSceneLoadCompletionHook(nullptr);
+    EXPECT_EQ(completions, 2);
+}
+
 TEST_F(SceneLoadTest, SingleAndFirstSceneLoadsReplaceTheScenesButKeepDontDestroyOnLoadObjects)
 {
     for (int32_t mode : {kSceneLoadSingle, kSceneLoadFirstScene})

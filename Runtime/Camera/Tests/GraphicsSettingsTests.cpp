@@ -272,8 +272,7 @@ TEST_F(GraphicsSettingsTest, RemappingVisitsEveryReference)
     PointerRemapTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&functor);
     settings->TransferRemapPointers(remap);
-    EXPECT_EQ(functor.seen,
-              (std::vector<InstanceID>{100, 101, 103, 102, 104, 108, 105, 106, 201, 202, 301, 302, 401}));
+    EXPECT_EQ(functor.seen, (std::vector<InstanceID>{100, 101, 103, 102, 104, 108, 105, 106, 201, 202, 301, 302, 401}));
     EXPECT_EQ(settings->GetBuiltinShaderSettings(8).m_Shader.GetInstanceID(), 1108);
     EXPECT_EQ(settings->GetAlwaysIncludedShaders()[0].GetInstanceID(), 1201);
     EXPECT_EQ(settings->GetPreloadedShaders()[1].GetInstanceID(), 1302);
@@ -303,7 +302,8 @@ TEST_F(GraphicsSettingsTest, ADamagedListCountIsRefusedWithAnError)
     for (int32_t type : kGraphicsStreamOrder)
         stored.I32(type).PPtr(0, 0);
     stored.I32(-5);
-    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(stored.Bytes().data(), stored.Size()); });
+    const StoredBytes bytes([&](BinaryStreamWriter& writer)
+                            { writer.WriteDirect(stored.Bytes().data(), stored.Size()); });
     ReadObject(*settings, bytes);
     EXPECT_TRUE(settings->GetAlwaysIncludedShaders().empty());
     EXPECT_TRUE(log.Contains("corrupted"));

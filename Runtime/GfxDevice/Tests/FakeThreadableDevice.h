@@ -42,7 +42,7 @@ public:
     {
         ++draws;
     }
-    void AdvanceFrame(uint16_t frame) override { frames.push_back(frame); }
+    void NewFrame(uint16_t frame) override { frames.push_back(frame); }
 
     std::vector<uint8_t> vertices;
     int draws = 0;

@@ -1,6 +1,9 @@
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/Tests/GfxDisplayListTestSupport.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <map>
 #include <numeric>
 
 namespace ThreadedDynamicVBOTestCases
@@ -9,8 +12,8 @@ namespace ThreadedDynamicVBOTestCases
 class CapturingDynamicVBO : public DynamicVBO
 {
 public:
-    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t, DynamicVBOChunkHandle* handle)
-        override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t,
+                  DynamicVBOChunkHandle* handle) override
     {
         vertices.assign(size_t(stride) * maxVertices, 0);
         indices.assign(maxIndices, 0);
@@ -46,6 +49,35 @@ public:
     using DisplayListDevice::DisplayListDevice;
     DynamicVBO* CreateDynamicVBO() override { return vbo = new CapturingDynamicVBO(); }
     CapturingDynamicVBO* vbo = nullptr;
+};
+
+// A real device with the real devices' dynamic vertex buffer.
+class GenericVBODevice : public DisplayListDevice
+{
+public:
+    using DisplayListDevice::DisplayListDevice;
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        return new GenericDynamicVBO(*this, GenericDynamicVBO::kPackedBuffers, 4096, 1024);
+    }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        uint8_t* at = static_cast<uint8_t*>(DisplayListDevice::BeginBufferWrite(buffer, offset, size));
+        storage[buffer] = at - offset;
+        return at;
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding*, int32_t, const DrawRange* ranges,
+                     int32_t rangeCount, VertexDeclaration*, const ShaderChannelBindings&) override
+    {
+        draws.push_back({indexBuffer, std::vector<DrawRange>(ranges, ranges + rangeCount)});
+    }
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        std::vector<DrawRange> ranges;
+    };
+    std::map<GfxBuffer*, uint8_t*> storage; // the start of each buffer's bytes
+    std::vector<Draw> draws;
 };
 
 class ThreadedDynamicVBOTest : public DisplayListTest
@@ -181,4 +213,47 @@ TEST_F(ThreadedDynamicVBOTest, AnInvalidDeviceDropsTheChunkAndTheStreamStaysInSt
     EXPECT_TRUE(RealVBO().released.empty());
     EXPECT_TRUE(RealVBO().drawnRanges.empty());
     EXPECT_EQ(Device().depths, std::vector<int32_t>{0});
+}
+
+TEST_F(ThreadedDynamicVBOTest, ChunksTakeTheSharedNumberingAndLandInTheRealBuffer)
+{
+    const bool deviceQuads = GetGraphicsCaps().hasQuadPrimitives;
+    GetGraphicsCaps().hasQuadPrimitives = false;
+    GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice*
+    { return KavelNew<GenericVBODevice>(kMemGfxDevice, renderer); };
+    GfxDeviceClient& client = Make(true, false);
+    GenericVBODevice& real = *static_cast<GenericVBODevice*>(m_Client->GetRealDevice());
+    client.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+    DynamicVBO& vbo = client.GetDynamicVBO();
+
+    DynamicVBOChunkHandle triangles, quads;
+    ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, &triangles));
+    Fill(triangles, 64, 6);
+    const std::vector<uint8_t> vertices(static_cast<uint8_t*>(triangles.vbPtr),
+                                        static_cast<uint8_t*>(triangles.vbPtr) + 64);
+    vbo.ReleaseChunk(triangles, 4, 6);
+    vbo.DrawChunk(triangles, ShaderChannelBindings(), 1, nullptr, nullptr, 0);
+    ASSERT_TRUE(vbo.GetChunk(16, 8, 0, kPrimitiveQuads, &quads));
+    vbo.ReleaseChunk(quads, 8, 0);
+    vbo.DrawChunk(quads, ShaderChannelBindings(), 1, nullptr, nullptr, 0);
+    client.FinishRendering();
+    GetGraphicsCaps().hasQuadPrimitives = deviceQuads;
+
+    EXPECT_EQ(quads.id, triangles.id + 1);
+    EXPECT_EQ(uint32_t(triangles.frame), DynamicVBO::GetFrameNumber() & 0x7FFFFFFF);
+    // The real buffer knows both chunks by the main thread's stamps.
+    const DynamicVBOChunk* record = real.GetDynamicVBO().GetChunkRecord(triangles, false);
+    ASSERT_NE(record, nullptr);
+    const uint8_t* written = real.storage[record->vertexBuffer] + record->vertexByteOffset;
+    EXPECT_EQ(std::vector<uint8_t>(written, written + 64), vertices);
+    ASSERT_EQ(real.draws.size(), 2u);
+    EXPECT_EQ(real.draws[0].ranges.at(0).indexCount, 6);
+    const DrawRange& quadRange = real.draws[1].ranges.at(0);
+    EXPECT_EQ(quadRange.topology, kPrimitiveTriangles);
+    EXPECT_EQ(quadRange.indexCount, 12);
+    EXPECT_EQ(quadRange.baseVertex, 4); // after the first chunk's 4 vertices
+    const uint16_t* indices =
+        reinterpret_cast<const uint16_t*>(real.storage[real.draws[1].indexBuffer] + quadRange.firstIndexByte);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 12),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }

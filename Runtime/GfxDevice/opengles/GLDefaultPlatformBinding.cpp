@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <cstring>
 #include <memory>
@@ -214,4 +215,5 @@ void InstallDefaultGLPlatformBinding(const DefaultGLBindingOptions& options)
     services.presentGLFrame = &PresentGLFrame;
     if (services.getIOSDeviceGeneration == nullptr)
         services.getIOSDeviceGeneration = [] { return static_cast<int32_t>(17); };
+    GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
 }

@@ -19,7 +19,9 @@ struct DefaultGLBindingOptions
 };
 
 // Fills the context, display and present slots of GetGLPlatformServices,
-// and the device generation with 17 unless a slot is filled already. The
+// and the device generation with 17 unless a slot is filled already; the
+// OpenGL ES device is then what device creation makes for renderers 8, 11
+// and 17. The
 // main context, once made, lives until the process exits: tearing the
 // driver down at exit leaves allocations behind.
 void InstallDefaultGLPlatformBinding(const DefaultGLBindingOptions& options);

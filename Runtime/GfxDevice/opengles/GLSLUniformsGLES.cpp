@@ -9,7 +9,7 @@
 namespace
 {
 // Conversions stay on the stack up to this size.
-constexpr size_t kStackBytes = 1999;
+constexpr size_t kLocationStackBytes = 1999;
 } // namespace
 
 void SendGLSLUniformValues(GLApi& api, int32_t location, int32_t baseType, int32_t columns, int32_t count,
@@ -30,7 +30,7 @@ void SendGLSLUniformValues(GLApi& api, int32_t location, int32_t baseType, int32
         send[columns - 1](location, count, values);
         return;
     }
-    int32_t onStack[kStackBytes / sizeof(int32_t)];
+    int32_t onStack[kLocationStackBytes / sizeof(int32_t)];
     std::vector<int32_t> onHeap;
     int32_t* integers = onStack;
     if (bytes > sizeof(onStack))

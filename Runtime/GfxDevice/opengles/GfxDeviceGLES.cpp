@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
@@ -69,6 +70,29 @@ GfxDeviceGLES::~GfxDeviceGLES()
         g_Device = nullptr;
     if (GetCurrentGLApi() == &m_Api)
         SetCurrentGLApi(nullptr);
+}
+
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer)
+{
+    GLLevel level = kGLLevelNone;
+    if (renderer == kGfxRendererOpenGLES20)
+        level = kGLLevelES20;
+    else if (renderer == kGfxRendererOpenGLCore)
+        level = kGLLevelGL45;
+    else if (renderer == kGfxRendererOpenGLES3x)
+    {
+        // The shell's API values 2-5 name levels 1-4.
+        const GLPlatformServices& services = GetGLPlatformServices();
+        const int32_t api = services.getSelectedRenderingAPI != nullptr ? services.getSelectedRenderingAPI() : 0;
+        level = api >= 2 && api <= 5 ? GLLevel(api - 1) : kGLLevelES31AEP;
+    }
+    GfxDeviceGLES* device = KavelNew<GfxDeviceGLES>(kMemGfxDevice);
+    if (!device->Init(level))
+    {
+        KavelDelete(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
 }
 
 bool GfxDeviceGLES::Init(GLLevel level)
@@ -355,6 +379,11 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
         delete static_cast<IndexBufferGLES*>(buffer);
     else
         delete static_cast<VertexBufferGLES*>(buffer);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(*this, GenericDynamicVBO::kBufferPerChunk, 0, 0);
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsDesc& channels)

@@ -119,6 +119,8 @@ public:
     void SetActiveContext(void* context) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void ReloadResources() override {}
+    // One buffer per chunk, sized exactly.
+    DynamicVBO* CreateDynamicVBO() override;
     int32_t GetDefaultRenderTextureFormat() override;
     int32_t GetDefaultHDRRenderTextureFormat() override;
     uint64_t QueryZeroValue() override { return 0; }
@@ -151,9 +153,9 @@ public:
                            int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width,
-                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
-                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                              int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                              int32_t colorSpace) override;
     SparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                        int32_t mipCount, int32_t colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
@@ -229,6 +231,10 @@ protected:
 
 // The process's GL device while one is initialised; null otherwise.
 GfxDeviceGLES* GetGLESDevice();
+
+// The OpenGL ES device for renderer 8 (ES 2.0), 11 (ES 3, at the level of the
+// shell's API) or 17 (desktop core); null when its context cannot be made.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer);
 
 // The upload layer (GfxDeviceGLESUploads.cpp).
 // The format a texture is stored in when the GPU cannot sample its own.

@@ -30,12 +30,11 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_
                                   DynamicVBOChunkHandle* handle)
 {
     if (!m_Client->IsSerializing())
-        return m_Client->GetRealDevice()->GetDynamicVBO().GetChunk(stride, maxVertices, maxIndices, renderMode,
-                                                                   handle);
+        return m_Client->GetRealDevice()->GetDynamicVBO().GetChunk(stride, maxVertices, maxIndices, renderMode, handle);
     m_Stride = stride;
     m_RenderMode = renderMode;
-    *handle = DynamicVBOChunkHandle();
-    handle->id = m_NextChunkId++;
+    // The real buffer finds the chunk by this stamp when the data arrives.
+    *handle = AllocateChunkHandle(*this);
     if (maxVertices != 0)
     {
         m_VertexStaging.resize_uninitialized(size_t(stride) * maxVertices);
@@ -49,8 +48,7 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_
     return (maxVertices == 0 || handle->vbPtr != nullptr) && (maxIndices == 0 || handle->ibPtr != nullptr);
 }
 
-void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
-                                      uint32_t indicesWritten)
+void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
 {
     if (!m_Client->IsSerializing())
         return m_Client->GetRealDevice()->GetDynamicVBO().ReleaseChunk(handle, verticesWritten, indicesWritten);

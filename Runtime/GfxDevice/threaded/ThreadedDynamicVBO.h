@@ -60,7 +60,6 @@ private:
     uint32_t m_LastIndexCount = 0;
     uint32_t m_Stride = 0;
     int32_t m_RenderMode = 0;
-    int32_t m_NextChunkId = 0;
 };
 
 // The render thread's side of the two commands: reads the payload and, when

@@ -27,9 +27,11 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -66,8 +68,8 @@ void InstallSendMouseEvents()
         LogScriptingException(exception, 0, "");
 }
 
-// Until a back end is linked, batch mode runs with no device and renders
-// nothing; otherwise a device must be made.
+// Batch mode still makes the device (off-screen cameras render there) but
+// runs with none when no back end is linked; otherwise a device must be made.
 bool InstallInitializeGfxDevice()
 {
     if (IsBatchMode() && !HasRealGfxDeviceBackEnd())
@@ -109,11 +111,13 @@ void InstallPlayerEngineInterface()
     gfxSlots.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
+    InstallRenderTextureSlots();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
     InstallShaderPassRuntime();
     InstallShaderAssetSlots();
+    InstallMaterialSlots();
     // A chosen quality level reaches the textures; the build has no LOD manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);

@@ -1,10 +1,9 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/Image/ImageOperations.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
@@ -32,40 +31,9 @@ void ExpectVector(const Vector4f& actual, const Vector4f& expected, float tolera
     EXPECT_NEAR(actual.w, expected.w, tolerance);
 }
 
-class ShaderPropertySheetTest : public ::testing::Test
+class ShaderPropertySheetTest : public PropertySheetTestBase
 {
 protected:
-    void SetUp() override
-    {
-        CleanupPropertyNameRegistry();
-        InitializePropertyNameRegistry();
-    }
-    void TearDown() override
-    {
-        if (settings != nullptr)
-        {
-            SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
-            SetSRGBSupportFunction(nullptr);
-            DestroySingleObject(settings);
-            Object::CleanupAllClasses();
-        }
-        CleanupPropertyNameRegistry();
-    }
-
-    // Linear colour space needs player settings asking for it and a device with sRGB.
-    void UseLinearColorSpace()
-    {
-        RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass,
-                               &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr);
-        Object::RegisterAllClasses();
-        settings = static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::kClassID));
-        settings->ResetToDefaults();
-        settings->m_ActiveColorSpace = 1;
-        SetManagerInContext(ManagerContext::kPlayerSettings, settings);
-        SetSRGBSupportFunction([] { return true; });
-        ASSERT_EQ(GetActiveColorSpace(), 1);
-    }
-
     const Vector4f& VectorOf(const ShaderPropertySheet& sheet, const char* name)
     {
         const int32_t offset = sheet.GetVectorValueOffset(Name(name));
@@ -79,9 +47,6 @@ protected:
         EXPECT_GE(index, 0) << name;
         return index < 0 ? 0 : sheet.GetDescs()[index];
     }
-
-    RuntimeForTest runtime;
-    PlayerSettings* settings = nullptr;
 };
 
 TEST_F(ShaderPropertySheetTest, PropertiesAreGroupedByTypeWithValuesInOrderOfAddition)
@@ -132,13 +97,12 @@ TEST_F(ShaderPropertySheetTest, SheetServesResolutionLookups)
     sheet.SetArrayProperty(Name("arr"), kShaderPropertyFloat, values, 4, 3);
     sheet.SetTextureByID(Name("tex"), 9, kTexDim3D);
     int32_t count = 0;
-    const float* found =
-        static_cast<const float*>(sheet.FindPropertyValue(kShaderPropertyFloat, Name("arr"), count));
+    const float* found = static_cast<const float*>(sheet.FindPropertyValue(kShaderPropertyFloat, Name("arr"), count));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(found[2], 3.0f);
-    const auto* texture = static_cast<const TexturePropertyValue*>(
-        sheet.FindPropertyValue(kShaderPropertyTexture, Name("tex"), count));
+    const auto* texture =
+        static_cast<const TexturePropertyValue*>(sheet.FindPropertyValue(kShaderPropertyTexture, Name("tex"), count));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(texture->texID, 9u);
@@ -412,8 +376,7 @@ protected:
         ShaderPropertySheetTest::SetUp();
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
-        RegisterClassCallbacks(SheetTestTexture::kClassID, &SheetTestTexture::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        RegisterClassCallbacks(SheetTestTexture::kClassID, &SheetTestTexture::RegisterClass, nullptr, nullptr, nullptr);
         Object::RegisterAllClasses();
         Object::InitializeAllClasses();
         texture = static_cast<SheetTestTexture*>(Object::Produce(SheetTestTexture::kClassID));
@@ -421,7 +384,7 @@ protected:
     void TearDown() override
     {
         DestroySingleObject(texture);
-        if (settings == nullptr)
+        if (!linear.IsEnabled())
             Object::CleanupAllClasses();
         ShaderPropertySheetTest::TearDown();
     }
@@ -576,8 +539,8 @@ TEST_F(ShaderPropertySheetTest, FlattenedSheetsAreAdoptedAsViews)
     view.AdoptFlattened(block.data(), size);
     ExpectSameSheet(view, *sheet);
     EXPECT_FALSE(view.OwnsMemory());
-    EXPECT_EQ(view.GetValueBuffer(), reinterpret_cast<const uint8_t*>(block.data()) + 24 +
-                                         8 * sheet->GetPropertyCount());
+    EXPECT_EQ(view.GetValueBuffer(),
+              reinterpret_cast<const uint8_t*>(block.data()) + 24 + 8 * sheet->GetPropertyCount());
 
     // Lookups read the block; a copy of the view owns its memory.
     EXPECT_EQ(view.GetFloat(view.FindPropertyIndex(Name("f"), kShaderPropertyFloat)), 0.25f);

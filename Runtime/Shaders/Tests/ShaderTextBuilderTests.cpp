@@ -2,8 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
-#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 
 namespace
 {
@@ -14,33 +13,8 @@ std::string OnePassText(const std::string& name)
            "Program \"fp\" { SubProgram \"gles3 \" { \"f\" } } } } }";
 }
 
-// The asset fixture with the player's builder in place of the fake, on a
-// GLES 3 device whose caps name the "gles3 " program blocks.
-struct ShaderTextBuilderTest : ShaderAssetTest
+struct ShaderTextBuilderTest : ShaderTextAssetTest
 {
-    void SetUp() override
-    {
-        ShaderAssetTest::SetUp();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        savedKeyword = caps.shaderPlatformKeywords[0];
-        savedKeywordCount = caps.shaderPlatformKeywordCount;
-        caps.shaderPlatformKeywords[0] = "gles3 ";
-        caps.shaderPlatformKeywordCount = 1;
-        SetGfxDevice(&device);
-        InstallShaderTextBuilder();
-    }
-    void TearDown() override
-    {
-        ShaderAssetTest::TearDown();
-        SetGfxDevice(nullptr);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.shaderPlatformKeywords[0] = savedKeyword;
-        caps.shaderPlatformKeywordCount = savedKeywordCount;
-    }
-
-    VariantTestDevice device;
-    const char* savedKeyword = nullptr;
-    int32_t savedKeywordCount = 0;
 };
 } // namespace
 

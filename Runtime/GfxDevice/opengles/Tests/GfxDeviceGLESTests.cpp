@@ -2,12 +2,15 @@
 // application, clears and draws, checked in GL's state and in the pixels.
 
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -266,6 +269,55 @@ TEST_F(GLESDevice, RangesWithOtherBaseVerticesDrawTheirOwnVertices)
         EXPECT_EQ(stats.vertices, 9);
         device->GetApi().DeleteProgram(m_Program);
     }
+}
+
+TEST_F(GLESDevice, DynamicVBOChunksDrawTrianglesAndEmulatedQuads)
+{
+    const bool deviceQuads = GetGraphicsCaps().hasQuadPrimitives;
+    GetGraphicsCaps().hasQuadPrimitives = false;
+    UseGreenProgram();
+    UseCullOff();
+    VertexChannelsDesc layout;
+    layout.channels[0] = {0, 0, 0, 2};
+    ShaderChannelBindings channels;
+    channels.Bind(0, 0);
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    // Pixel-aligned rectangles: the lower left 16 x 16 pixels as an indexed
+    // triangle list, the upper right quarter as one quad.
+    const float lowerLeft[] = {-1, -1, -0.5f, -1, -0.5f, -0.5f, -1, -0.5f};
+    const uint16_t twoTriangles[] = {0, 1, 2, 0, 2, 3};
+    const float upperRight[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    gfxtest::RGBAImage expected(kTestDisplaySize, kTestDisplaySize, {255, 0, 0, 255});
+    for (int32_t y = 0; y < kTestDisplaySize; ++y)
+        for (int32_t x = 0; x < kTestDisplaySize; ++x)
+            if ((x < 16 && y >= 48) || (x >= 32 && y < 32))
+                expected.Set(x, y, {0, 255, 0, 255});
+
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    for (int frame = 0; frame < 2; ++frame) // the second frame reuses the buffers
+    {
+        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+        device->Clear(kGfxClearAll, kRedColor, 1.0f, 0);
+        DynamicVBOChunkHandle triangles, quad;
+        ASSERT_TRUE(vbo.GetChunk(8, 4, 6, kPrimitiveTriangles, &triangles));
+        std::memcpy(triangles.vbPtr, lowerLeft, sizeof(lowerLeft));
+        std::memcpy(triangles.ibPtr, twoTriangles, sizeof(twoTriangles));
+        vbo.ReleaseChunk(triangles, 4, 6);
+        ASSERT_TRUE(vbo.GetChunk(8, 4, 0, kPrimitiveQuads, &quad));
+        std::memcpy(quad.vbPtr, upperRight, sizeof(upperRight));
+        vbo.ReleaseChunk(quad, 4, 0);
+        vbo.DrawChunk(triangles, channels, 1, declaration, nullptr, 0);
+        vbo.DrawChunk(quad, channels, 1, declaration, nullptr, 0);
+
+        std::vector<uint8_t> rows(4 * kTestDisplaySize * kTestDisplaySize);
+        ASSERT_TRUE(device->CaptureScreenshot(0, 0, kTestDisplaySize, kTestDisplaySize, rows.data()));
+        gfxtest::RGBAImage actual(kTestDisplaySize, kTestDisplaySize);
+        for (int32_t y = 0; y < kTestDisplaySize; ++y) // GL's rows run bottom up
+            std::memcpy(&actual.pixels[size_t(4 * kTestDisplaySize * (kTestDisplaySize - 1 - y))],
+                        &rows[size_t(4 * kTestDisplaySize * y)], size_t(4 * kTestDisplaySize));
+        EXPECT_TRUE(gfxtest::ImagesEqual(actual, expected)) << "frame " << frame;
+    }
+    GetGraphicsCaps().hasQuadPrimitives = deviceQuads;
 }
 
 TEST_F(GLESDevice, BlendStatesAndWindingShowInThePixels)

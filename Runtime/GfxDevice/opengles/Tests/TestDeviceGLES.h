@@ -1,7 +1,6 @@
 #pragma once
 
-// The GL device with the one operation it does not take part in here (the
-// dynamic VBO) answered by null, so that its paths can run on Mesa.
+// The GL device as the GL tests make it, on Mesa.
 
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -11,8 +10,6 @@
 
 class TestDeviceGLES final : public GfxDeviceGLES
 {
-public:
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
 };
 
 constexpr int32_t kTestDisplaySize = 64;

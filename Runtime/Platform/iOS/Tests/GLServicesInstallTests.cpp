@@ -1,5 +1,7 @@
 #include "Classes/KavelAppController.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
@@ -9,8 +11,11 @@ TEST(GLServicesInstall, TheShellFillsEveryServiceTheDeviceCalls)
 {
     GLPlatformServices& services = GetGLPlatformServices();
     const GLPlatformServices saved = services;
+    const GfxDeviceCreationSlots savedSlots = GetGfxDeviceCreationSlots();
     services = GLPlatformServices();
     InstallGLPlatformServices();
+    // The OpenGL ES device is what the player creates.
+    EXPECT_EQ(GetGfxDeviceCreationSlots().createGLESDevice, &CreateGfxDeviceGLES);
     EXPECT_EQ(services.getSelectedRenderingAPI, &KavelSelectedRenderingAPI);
     // The configured model's generation, not the binding's fallback of 17.
     ASSERT_NE(services.getIOSDeviceGeneration, nullptr);
@@ -24,4 +29,5 @@ TEST(GLServicesInstall, TheShellFillsEveryServiceTheDeviceCalls)
                              reinterpret_cast<const void*>(services.presentGLFrame)})
         EXPECT_NE(slot, nullptr);
     services = saved;
+    GetGfxDeviceCreationSlots() = savedSlots;
 }

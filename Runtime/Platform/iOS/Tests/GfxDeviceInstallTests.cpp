@@ -59,10 +59,11 @@ TEST_F(GfxDeviceInstallTest, TheShellsAPIPicksTheDeviceHandedToThePlayer)
     { return KavelNew<FakeThreadableDevice>(kMemGfxDevice, renderer); };
 
     // No API selected (no shell here): renderer 4, which nothing creates.
-    static const char* const batch[] = {"kavel", "-batchmode"};
-    EXPECT_FALSE(InitializeThroughEngine(batch, 2));
+    EXPECT_FALSE(InitializeThroughEngine(kNoOptions, 1));
 
     slots.getSelectedRenderingAPI = [] { return static_cast<int32_t>(kGfxAPIOpenGLES3); };
+    // Batch mode makes the device too, where one can be made.
+    static const char* const batch[] = {"kavel", "-batchmode"};
     EXPECT_TRUE(InitializeThroughEngine(batch, 2));
     ASSERT_TRUE(IsGfxDevice());
     EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);

@@ -1,0 +1,112 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+
+#include <algorithm>
+
+void CullingParameters::Init(bool orthographic, const LODParameters& lod, uint32_t mask, const Plane* planes,
+                             int32_t planeCount)
+{
+    isOrthographic = orthographic;
+    lodParameters = lod;
+    cullingMask = mask;
+    SetPlanes(planes, planeCount);
+    layerCull = kLayerCullNone;
+}
+
+void CullingParameters::SetPlanes(const Plane* planes, int32_t count)
+{
+    count = std::clamp(count, 0, kMaxCullingPlanes);
+    cullingPlaneCount = count;
+    std::copy(planes, planes + count, cullingPlanes);
+    optimizedPlaneCount = PrepareOptimizedPlanes(cullingPlanes, count, optimizedPlanes);
+}
+
+void AllocateIndexLists(const SceneNodeArray* sceneNodeArrays, IndexList* lists)
+{
+    for (int32_t i = 0; i < kVisibleListCount; ++i)
+    {
+        const uint32_t capacity = sceneNodeArrays[i].count;
+        lists[i].indices =
+            capacity != 0 ? static_cast<uint32_t*>(MallocWithLabel(capacity * sizeof(uint32_t), 16, kMemTempJobAlloc,
+                                                                   kAllocateOptionNone, "", __LINE__))
+                          : nullptr;
+        lists[i].count = 0;
+        lists[i].capacity = capacity;
+    }
+}
+
+void FreeIndexLists(IndexList* lists)
+{
+    for (int32_t i = 0; i < kVisibleListCount; ++i)
+    {
+        if (lists[i].indices != nullptr)
+            FreeWithLabel(lists[i].indices, kMemTempJobAlloc);
+        lists[i] = {};
+    }
+}
+
+void AssignShadowCastingLights(dynamic_array<ActiveLight>& activeLights,
+                               dynamic_array<ShadowCastingLight>& shadowCastingLights, int32_t first, int32_t last)
+{
+    for (int32_t i = first; i < last; ++i)
+    {
+        ActiveLight& light = activeLights[static_cast<size_t>(i)];
+        if (light.isOnScreen && light.castsShadows && light.shadowType != 0)
+        {
+            light.shadowMapSlot = static_cast<int32_t>(shadowCastingLights.size());
+            shadowCastingLights.push_back({i, JobFence()});
+        }
+        else
+        {
+            light.shadowMapSlot = -1;
+        }
+    }
+}
+
+CullResults::CullResults()
+    : willRenderRenderers(kMemTempJobAlloc), activeLights(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc)
+{
+    for (dynamic_array<BaseRenderer*>& list : visibleRenderersByType)
+        list.set_memory_label(kMemTempJobAlloc);
+}
+
+CullResults::~CullResults()
+{
+    SyncFence(cullingFence);
+    SyncFence(lightsFence);
+    for (ShadowCastingLight& light : shadowCastingLights)
+        SyncFence(light.fence);
+    SyncFence(sceneFence);
+    SyncFence(splitFence);
+    if (sharedRendererScene != nullptr)
+        sharedRendererScene->ReleaseWithLabel(kMemTempJobAlloc);
+    FreeIndexLists(visible.lists);
+}
+
+void CullResults::AllocateVisibleLists(const SceneNodeArray* sceneNodeArrays)
+{
+    FreeIndexLists(visible.lists);
+    AllocateIndexLists(sceneNodeArrays, visible.lists);
+}
+
+SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
+{
+    if (sharedRendererScene != nullptr)
+        return *sharedRendererScene;
+    sharedRendererScene = KavelNew<SharedRendererScene>(kMemTempJobAlloc);
+    FinishRenderNodeJobs(ScheduleRenderNodeJobs(sharedRendererScene->queue, sceneCullParameters.renderers,
+                                                visible.lists, lodData,
+                                                kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption));
+    sharedRendererScene->lights = activeLights;
+    return *sharedRendererScene;
+}
+
+SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), lights(kMemTempJobAlloc) {}
+
+SharedRendererScene::~SharedRendererScene()
+{
+    SyncFence(fence);
+}

@@ -1,0 +1,335 @@
+#include "Runtime/Camera/RenderNode.h"
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Allocator/PageAllocator.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+
+namespace
+{
+RenderNodeMaterialSource* g_RenderNodeMaterialSource = nullptr;
+const RenderNodeProbeSource* g_RenderNodeProbeSource = nullptr;
+CurrentCameraFunc g_RenderNodeCurrentCamera = nullptr;
+const RenderNodeProbeSource g_NoProbes;
+
+constexpr int32_t kScratchPageSize = 0x8000;
+
+// Main thread or job: the entry of one slot, or false (job threads only)
+// when the material cannot be had without loading or building.
+bool AcquireNodeMaterial(RenderNodeMaterialSource* source, InstanceID material, bool threaded,
+                         RenderNodeMaterial& entry)
+{
+    entry = {nullptr, -1};
+    if (source == nullptr)
+        return true;
+    if (material != 0)
+    {
+        if (threaded)
+        {
+            int32_t queue = -1;
+            SharedMaterialData* data = nullptr;
+            if (!source->AcquireIfReady(material, data, queue))
+                return false;
+            entry = {data, queue};
+            return true;
+        }
+        int32_t queue = -1;
+        if (SharedMaterialData* data = source->Acquire(material, queue))
+        {
+            entry = {data, queue};
+            return true;
+        }
+    }
+    entry.sharedMaterialData = source->AcquireDefault();
+    return true;
+}
+
+bool FillNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node, bool threaded)
+{
+    const int32_t count = renderer.GetMaterialCount();
+    node.materialCount = count;
+    node.materials = nullptr;
+    node.subMeshIndices = nullptr;
+    if (count < 1)
+        return true;
+    auto* materials = static_cast<RenderNodeMaterial*>(AllocateFromScratch(scratch, count * 16));
+    auto* subMeshes = static_cast<int32_t*>(AllocateFromScratch(scratch, count * 4));
+    if (materials == nullptr || subMeshes == nullptr)
+    {
+        // The page memory is exhausted (already logged).
+        node.materialCount = 0;
+        return false;
+    }
+    RenderNodeMaterialSource* source = g_RenderNodeMaterialSource;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!AcquireNodeMaterial(source, renderer.GetMaterial(i), threaded, materials[i]))
+        {
+            for (int32_t j = 0; j < i; ++j)
+                if (materials[j].sharedMaterialData != nullptr)
+                    source->Release(materials[j].sharedMaterialData);
+            node.materialCount = 0;
+            return false;
+        }
+        subMeshes[i] = renderer.GetSubMeshIndex(i);
+    }
+    node.materials = materials;
+    node.subMeshIndices = subMeshes;
+    return true;
+}
+} // namespace
+
+BaseRenderer::BaseRenderer(uint32_t rendererType)
+{
+    RendererData& d = m_RendererData;
+    d.worldMatrix.SetIdentity();
+    d.previousWorldMatrix.SetIdentity();
+    d.worldAABB = AABB::zero;
+    d.localAABB = AABB::zero;
+    d.transformType = 0;
+    d.sortingKey = 0x80008000u;
+    d.customProperties = nullptr;
+    d.lightmapST = Vector4f(1, 1, 0, 0);
+    d.dynamicLightmapST = Vector4f(1, 1, 0, 0);
+    d.lightmapIndex = kLightmapIndexNotLightmapped;
+    d.dynamicLightmapIndex = kLightmapIndexNotLightmapped;
+    d.lightProbeHint = -1;
+    d.flags = (rendererType & kRendererTypeMask) | kDefaultRendererFlags;
+    d.transformDirty = true;
+    d.boundsDirty = true;
+    d.lightProbeVolumeOverride = 0;
+    d.probeAnchor = 0;
+}
+
+BaseRenderer::~BaseRenderer() = default;
+
+int32_t BaseRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeCommon(queue, item);
+}
+
+void BaseRenderer::RefreshBoundsIfDirty()
+{
+    if (m_RendererData.transformDirty || m_RendererData.boundsDirty)
+    {
+        UpdateWorldBounds();
+        m_RendererData.transformDirty = false;
+        m_RendererData.boundsDirty = false;
+    }
+}
+
+const AABB& BaseRenderer::GetWorldAABB()
+{
+    RefreshBoundsIfDirty();
+    return m_RendererData.worldAABB;
+}
+
+const AABB& BaseRenderer::GetLocalAABB()
+{
+    RefreshBoundsIfDirty();
+    return m_RendererData.localAABB;
+}
+
+void BaseRenderer::InvokeRendererTypeCallbacks()
+{
+    Matrix4x4f worldToCamera;
+    Camera* camera = g_RenderNodeCurrentCamera != nullptr ? g_RenderNodeCurrentCamera(worldToCamera) : nullptr;
+    // The callbacks take a camera; without one nobody is rendering.
+    if (camera == nullptr)
+        return;
+    const uint32_t type = GetRendererType();
+    if (type >= kRendererTypeCallbackCount)
+        return;
+    BaseRenderer* self = this;
+    GlobalCallbacks::Get().rendererTypeCallbacks[type].Invoke(&self, 1, *camera, &worldToCamera);
+}
+
+void SetRenderNodeCurrentCameraFunc(CurrentCameraFunc function)
+{
+    g_RenderNodeCurrentCamera = function;
+}
+
+void RenderNode::ClearProbeUsage(RenderNode& node)
+{
+    node.flags &= ~(kReflectionProbeUsageMask | kLightProbeUsageMask);
+    node.lightProbeProxyVolumeIndex = -1;
+    node.reflectionProbeIndices[0] = -1;
+}
+
+void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source)
+{
+    g_RenderNodeMaterialSource = source;
+}
+RenderNodeMaterialSource* GetRenderNodeMaterialSource()
+{
+    return g_RenderNodeMaterialSource;
+}
+
+bool RenderNodeProbeSource::ResolveProbeAnchor(InstanceID, Vector3f&, int16_t& anchorProbe) const
+{
+    anchorProbe = -1;
+    return false;
+}
+
+int16_t RenderNodeProbeSource::FindProxyVolumeIndex(const BaseRenderer&) const
+{
+    return -1;
+}
+
+int32_t RenderNodeProbeSource::FindProbeTetrahedron(const Vector3f&, int32_t, float weights[4]) const
+{
+    std::fill(weights, weights + 4, 0.0f);
+    return -1;
+}
+
+void SetRenderNodeProbeSource(const RenderNodeProbeSource* source)
+{
+    g_RenderNodeProbeSource = source;
+}
+const RenderNodeProbeSource& GetRenderNodeProbeSource()
+{
+    return g_RenderNodeProbeSource != nullptr ? *g_RenderNodeProbeSource : g_NoProbes;
+}
+
+void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes)
+{
+    const int32_t size = (bytes + 7) & ~7;
+    if (scratch.buffer == nullptr || size > scratch.capacity - scratch.used)
+    {
+        scratch.AcquireNewPage(std::max(size, kScratchPageSize));
+        if (scratch.buffer == nullptr)
+            return nullptr;
+    }
+    void* result = scratch.buffer + scratch.used;
+    scratch.used += size;
+    return result;
+}
+
+void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade)
+{
+    const RendererData& d = renderer.GetRendererData();
+    node.nodeKind = 0;
+    node.meshSortID = 0;
+    node.staticBatchID = 0;
+    node.sortingFudge = 0.0f;
+    node.secondarySortValue = 0;
+    node.lightProbeProxyVolumeIndex = -1;
+    node.reflectionProbeIndices[0] = -1;
+
+    static_cast<RendererNodeData&>(node) = d;
+    node.flags &= kRendererFlagWordMask;
+
+    if (node.customProperties != nullptr)
+    {
+        node.customProperties->AddRef();
+        node.propertiesHash = node.customProperties->GetHash();
+        node.propertiesLayoutHash = node.customProperties->GetLayoutHash();
+    }
+    else
+    {
+        node.propertiesHash = 0;
+        node.propertiesLayoutHash = 0;
+    }
+    node.lodFade = lodFade;
+    node.layer = renderer.GetLayer();
+    node.rendererInstanceID =
+        renderer.GetRendererType() <= kLastRendererComponentType ? renderer.GetRendererInstanceID() : 0;
+    node.renderer = &renderer;
+}
+
+void FillRenderNodeProbeData(BaseRenderer& renderer, const RenderNodeProbeSource& probes, RenderNode& node)
+{
+    RendererData& d = renderer.GetRendererData();
+    Vector3f anchorPosition;
+    int16_t anchorProbe = -1;
+    const bool hasAnchor = d.probeAnchor != 0 && probes.ResolveProbeAnchor(d.probeAnchor, anchorPosition, anchorProbe);
+
+    node.probeLookupBounds = d.worldAABB;
+    node.reflectionProbeIndices[0] = -1;
+    node.reflectionProbeIndices[1] = -1;
+    if (hasAnchor)
+    {
+        if (anchorProbe >= 0)
+            node.reflectionProbeIndices[0] = anchorProbe;
+        else
+            node.probeLookupBounds.m_Center = anchorPosition;
+    }
+
+    uint32_t usage = GetLightProbeUsage(node.flags);
+    if (usage == kLightProbeUsageProxyVolume)
+    {
+        node.lightProbeProxyVolumeIndex = probes.FindProxyVolumeIndex(renderer);
+        if (node.lightProbeProxyVolumeIndex == -1)
+        {
+            usage = kLightProbeUsageBlendProbes;
+            node.flags = (node.flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
+        }
+    }
+    if (usage != kLightProbeUsageBlendProbes && usage != kLightProbeUsageProxyVolume)
+        return;
+    LightProbeSampling& sampling = node.lightProbeSampling;
+    if (node.flags & kSingleLightProbeFlag)
+    {
+        std::fill(sampling.weights, sampling.weights + 4, 0.0f);
+        sampling.index = d.lightProbeHint;
+        return;
+    }
+    const Vector3f position = hasAnchor ? anchorPosition : d.worldAABB.m_Center;
+    sampling.index = probes.FindProbeTetrahedron(position, d.lightProbeHint, sampling.weights);
+    d.lightProbeHint = sampling.index;
+}
+
+bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node)
+{
+    return FillNodeMaterials(renderer, scratch, node, false);
+}
+
+bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node)
+{
+    return FillNodeMaterials(renderer, scratch, node, true);
+}
+
+int32_t FillRenderNodeCommon(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    BaseRenderer& renderer = *item.renderer;
+    renderer.RefreshBoundsIfDirty();
+    RenderNode& node = queue.GetNode(item.nodeIndex);
+    FillRenderNodeTransformData(renderer, node, item.lodFade);
+    FillRenderNodeProbeData(renderer, GetRenderNodeProbeSource(), node);
+    if (!FillRenderNodeMaterials(renderer, *item.scratch, node))
+    {
+        // Out of page memory: the renderer gets no node and the slot is reused.
+        if (node.customProperties != nullptr)
+            node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
+        return -1;
+    }
+    ClearRenderNodeDrawData(node);
+    return static_cast<int32_t>(item.nodeIndex);
+}
+
+void ClearRenderNodeDrawData(RenderNode& node)
+{
+    node.customData = nullptr;
+    node.drawCallback = nullptr;
+    node.alternativeDrawCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.drawFlags = 0;
+}
+
+void ReleaseRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    if (node.cleanupCallback != nullptr)
+        node.cleanupCallback(queue, nodeIndex);
+    if (node.customProperties != nullptr)
+        node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
+    node.customProperties = nullptr;
+    if (RenderNodeMaterialSource* source = g_RenderNodeMaterialSource)
+        for (int32_t i = 0; i < node.materialCount; ++i)
+            if (node.materials[i].sharedMaterialData != nullptr)
+                source->Release(node.materials[i].sharedMaterialData);
+    node.materialCount = 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+#include <cstdint>
+
+struct BatchDrawRequest;
+
+struct LightProbeSampling
+{
+    float weights[4];
+    // The tetrahedron, or with the single-probe flag the probe.
+    int32_t index;
+};
+
+struct RenderNodeMaterial
+{
+    SharedMaterialData* sharedMaterialData; // one reference held
+    int32_t customRenderQueue;              // -1 when the slot has no material
+};
+static_assert(sizeof(RenderNodeMaterial) == 16, "material entries are 16 bytes");
+
+using RenderNodeDrawCallback = void (*)(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passChannels,
+                                        int32_t subMesh);
+using RenderNodeBatchDrawCallback = void (*)(const RenderNodeQueue& queue, const BatchDrawRequest& request,
+                                             const void* passChannels);
+using RenderNodeCleanupCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// A self-contained snapshot of one visible renderer for one camera render.
+// The renderer's block comes first; the node holds one reference on its
+// custom property sheet.
+struct RenderNode : RendererNodeData
+{
+    uint32_t nodeKind; // 0 a renderer's node, 1 an extra node
+    int32_t layer;
+    int32_t materialCount;
+    uint32_t meshSortID;
+    InstanceID staticBatchID;
+    float lodFade;
+    float sortingFudge;
+    uint32_t propertiesHash;
+    uint32_t propertiesLayoutHash;
+    int16_t lightProbeProxyVolumeIndex;
+    uint16_t secondarySortValue;
+    int16_t reflectionProbeIndices[2];
+    AABB probeLookupBounds;
+    LightProbeSampling lightProbeSampling;
+    RenderNodeMaterial* materials;
+    int32_t* subMeshIndices;
+    void* customData;
+    RenderNodeDrawCallback drawCallback;
+    RenderNodeDrawCallback alternativeDrawCallback;
+    RenderNodeBatchDrawCallback batchDrawCallback;
+    RenderNodeCleanupCallback cleanupCallback;
+    uint32_t drawFlags;
+    InstanceID rendererInstanceID;
+    BaseRenderer* renderer;
+
+    // Node kinds that take no probe lighting call this after the common fill.
+    static void ClearProbeUsage(RenderNode& node);
+};
+
+// How node fills reach materials. The material system installs its answers;
+// without them every slot draws with no shared data and queue -1.
+class RenderNodeMaterialSource
+{
+public:
+    virtual ~RenderNodeMaterialSource() = default;
+    // Main thread: resolves the reference, loading when needed, and returns
+    // its shared data with one reference (built or rebuilt first); null when
+    // no material resolves.
+    virtual SharedMaterialData* Acquire(InstanceID material, int32_t& customRenderQueue) = 0;
+    // Job threads: loaded materials only, shared data only when built and
+    // clean. False when the material is not loaded or its data not ready.
+    virtual bool AcquireIfReady(InstanceID material, SharedMaterialData*& data, int32_t& customRenderQueue) = 0;
+    // The default material's shared data with one reference, for empty slots.
+    virtual SharedMaterialData* AcquireDefault() = 0;
+    // Gives one reference back (Material label).
+    virtual void Release(SharedMaterialData* data) = 0;
+};
+void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source);
+RenderNodeMaterialSource* GetRenderNodeMaterialSource();
+
+// The probe and proxy-volume answers of the lighting system. The base
+// answers "no probes, no lightmaps, no proxy volumes".
+class RenderNodeProbeSource
+{
+public:
+    virtual ~RenderNodeProbeSource() = default;
+    // A probe anchor among loaded objects only: false when it is not loaded
+    // (it then counts as no anchor). With a reflection probe on the anchor
+    // that the probe system accepts, anchorProbe names it, else -1.
+    virtual bool ResolveProbeAnchor(InstanceID anchor, Vector3f& position, int16_t& anchorProbe) const;
+    // The renderer's proxy volume index in this frame, or -1 (also when
+    // proxy volumes are unsupported).
+    virtual int16_t FindProxyVolumeIndex(const BaseRenderer& renderer) const;
+    // The tetrahedron for a position and its weights, searching from hint;
+    // -1 without probes.
+    virtual int32_t FindProbeTetrahedron(const Vector3f& position, int32_t hint, float weights[4]) const;
+};
+// The installed source, or the base one.
+void SetRenderNodeProbeSource(const RenderNodeProbeSource* source);
+const RenderNodeProbeSource& GetRenderNodeProbeSource();
+
+// The steps of the common fill. Each reads the renderer and writes only the
+// node; the probe step also writes the renderer's light-probe hint.
+int32_t FillRenderNodeCommon(RenderNodeQueue& queue, const RenderNodeFillItem& item);
+void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade);
+void FillRenderNodeProbeData(BaseRenderer& renderer, const RenderNodeProbeSource& probes, RenderNode& node);
+// Both fail, taking no reference, when the scratch has no page memory left.
+bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
+// Also fails, with every reference it took given back, instead of loading.
+bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
+
+// The last step of the common fill: no custom data, callbacks or draw flags.
+void ClearRenderNodeDrawData(RenderNode& node);
+
+// Bytes from a per-thread scratch: rounded up to 8, a new page of at least
+// 32 KiB when the current one lacks room; null when no page can be had.
+void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes);
+
+// Releases what one node holds: its custom data (cleanup callback), its
+// property sheet and its material references.
+void ReleaseRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);

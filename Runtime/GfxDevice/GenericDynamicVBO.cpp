@@ -1,0 +1,292 @@
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TriangleLists.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+namespace
+{
+// 0 and 1: main-thread handles by frame parity; 2: handles of a buffer made
+// off the main thread.
+dynamic_array<DynamicVBOChunk> g_ChunkTables[3] = {dynamic_array<DynamicVBOChunk>(kMemRenderer),
+                                                   dynamic_array<DynamicVBOChunk>(kMemRenderer),
+                                                   dynamic_array<DynamicVBOChunk>(kMemRenderer)};
+
+dynamic_array<DynamicVBOChunk>& TableOf(const DynamicVBOChunkHandle& handle)
+{
+    return g_ChunkTables[handle.frame < 0 ? 2 : (handle.frame & 1)];
+}
+
+constexpr int32_t kMaxStackRanges = 62;
+
+uint32_t RoundUp(uint32_t value, uint32_t multiple)
+{
+    return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
+}
+} // namespace
+
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, BufferMode mode, uint32_t minVertexBufferSize,
+                                     uint32_t minIndexBufferSize)
+    : m_Device(&device), m_Mode(mode), m_QuadIndices(kMemTempAlloc)
+{
+    m_Vertices.buffers.reserve(8);
+    m_Indices.buffers.reserve(8);
+    m_Vertices.minSize = minVertexBufferSize;
+    m_Indices.minSize = minIndexBufferSize;
+    m_Indices.index = true;
+    for (dynamic_array<DynamicVBOChunk>& table : g_ChunkTables)
+        table.reserve(64);
+}
+
+GenericDynamicVBO::~GenericDynamicVBO()
+{
+    for (BufferSet* set : {&m_Vertices, &m_Indices})
+        for (GfxBuffer* buffer : set->buffers)
+            m_Device->DeleteBuffer(buffer);
+    for (dynamic_array<DynamicVBOChunk>& table : g_ChunkTables)
+        table = dynamic_array<DynamicVBOChunk>(kMemRenderer);
+}
+
+size_t GenericDynamicVBO::GetChunkTableSize(const DynamicVBOChunkHandle& handle)
+{
+    return TableOf(handle).size();
+}
+
+DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
+{
+    if (handle.id < 0)
+        return nullptr;
+    dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
+    const size_t id = size_t(handle.id);
+    if (id >= table.size())
+    {
+        if (!create)
+            return nullptr;
+        table.resize_initialized(id + 1, DynamicVBOChunk(), true);
+    }
+    return &table[id];
+}
+
+void GenericDynamicVBO::NewFrame(uint16_t frame)
+{
+    DynamicVBO::NewFrame(frame);
+    g_ChunkTables[frame & 1].clear();
+    g_ChunkTables[2].clear();
+    for (BufferSet* set : {&m_Vertices, &m_Indices})
+    {
+        if (set->current != -1)
+            set->current = 0;
+        set->writeOffset = 0;
+    }
+}
+
+bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
+                                 DynamicVBOChunkHandle* handle)
+{
+    if (!IsChunkHandleValid(*this, *handle))
+        *handle = AllocateChunkHandle(*this);
+    handle->vbPtr = handle->ibPtr = nullptr;
+    DynamicVBOChunk& record = *GetChunkRecord(*handle, true);
+    // A handle reused within the frame must not keep the buffers of its last chunk.
+    record = DynamicVBOChunk();
+    record.hasIndices = indexCount != 0;
+    record.stride = stride;
+    record.vertexCount = vertexCount;
+    record.indexCount = indexCount;
+    record.primitive = primitive;
+
+    const uint32_t vertexBytes = stride * vertexCount;
+    uint32_t indexBytes = indexCount * 2;
+    bool failed = false;
+    if (primitive == kPrimitiveQuads && !GetGraphicsCaps().hasQuadPrimitives)
+    {
+        // The caller writes quad indices here; device index space is taken at release.
+        m_QuadIndices.resize_uninitialized(indexCount);
+        handle->ibPtr = indexCount != 0 ? m_QuadIndices.data() : nullptr;
+        indexBytes = 0;
+        failed = indexCount != 0 && handle->ibPtr == nullptr;
+    }
+    if (vertexBytes != 0 && !failed)
+        failed = (handle->vbPtr = AcquireVertexSpace(vertexBytes, record)) == nullptr;
+    if (indexBytes != 0 && !failed)
+        failed = (handle->ibPtr = AcquireIndexSpace(indexBytes, record)) == nullptr;
+    if (failed)
+    {
+        CommitChunk(record, 0, 0);
+        handle->vbPtr = handle->ibPtr = nullptr;
+    }
+    m_LastChunkSucceeded = !failed;
+    return !failed;
+}
+
+void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
+{
+    DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    if (record == nullptr)
+        return;
+    record->vertexCount = verticesWritten;
+    record->indexCount = indicesWritten;
+    if (record->primitive == kPrimitiveQuads && !GetGraphicsCaps().hasQuadPrimitives)
+        ConvertQuads(handle, *record);
+    CommitChunk(*record, record->vertexCount, record->indexCount);
+}
+
+void GenericDynamicVBO::ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOChunk& record)
+{
+    const uint32_t n = record.hasIndices ? record.indexCount : record.vertexCount;
+    if (n == 0)
+        return;
+    const uint32_t triangleIndices = n / 4 * 6;
+    if (n >= 4)
+    {
+        uint16_t* triangles = static_cast<uint16_t*>(AcquireIndexSpace(triangleIndices * 2, record));
+        if (triangles == nullptr)
+        {
+            // No room for the triangles: the chunk is committed empty and draws nothing.
+            handle.ibPtr = nullptr;
+            record.vertexCount = record.indexCount = 0;
+            m_QuadIndices = dynamic_array<uint16_t>(kMemTempAlloc);
+            return;
+        }
+        WriteQuadsAsTriangles(record.hasIndices ? m_QuadIndices.data() : nullptr, n, triangles);
+        handle.ibPtr = triangles;
+    }
+    record.indexCount = triangleIndices;
+    record.primitive = kPrimitiveTriangles;
+    record.hasIndices = true;
+    m_QuadIndices = dynamic_array<uint16_t>(kMemTempAlloc);
+}
+
+void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& channels,
+                                  uint32_t availableChannels, VertexDeclaration* declaration,
+                                  const DynamicVBODrawRange* ranges, int32_t rangeCount)
+{
+    const DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    if (record == nullptr || record->vertexCount == 0 || (record->hasIndices && record->indexCount == 0))
+        return;
+    const DynamicVBODrawRange whole{record->stride, 0, record->vertexCount, 0, record->indexCount};
+    if (ranges == nullptr || rangeCount <= 0)
+        ranges = &whole, rangeCount = 1;
+
+    // Raw stack space: every range used is written below.
+    alignas(DrawRange) unsigned char onStack[kMaxStackRanges * sizeof(DrawRange)];
+    dynamic_array<DrawRange> onHeap(kMemTempAlloc);
+    DrawRange* converted = reinterpret_cast<DrawRange*>(onStack);
+    if (rangeCount > kMaxStackRanges)
+    {
+        onHeap.resize_uninitialized(size_t(rangeCount));
+        converted = onHeap.data();
+    }
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DynamicVBODrawRange& from = ranges[i];
+        DrawRange& to = *new (&converted[i]) DrawRange();
+        to.topology = record->primitive;
+        if (record->hasIndices)
+        {
+            to.firstIndexByte = int32_t(from.firstIndexByte);
+            to.indexCount = int32_t(from.indexCount);
+            to.baseVertex = int32_t(from.firstVertexByte);
+        }
+        else
+            to.firstVertex = int32_t(from.firstVertexByte);
+        to.vertexCount = int32_t(from.vertexCount);
+    }
+    DrawChunkRanges(*record, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
+}
+
+void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
+{
+    return AcquireSpace(m_Vertices, bytes, record);
+}
+
+void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
+{
+    return AcquireSpace(m_Indices, bytes, record);
+}
+
+void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record)
+{
+    if (m_Mode == kBufferPerChunk)
+    {
+        ++set.current;
+        set.writeOffset = 0;
+    }
+    else if (set.current == -1)
+        set.current = 0;
+    else
+    {
+        set.writeOffset = RoundUp(set.writeOffset, record.stride);
+        // A chunk that would end exactly at the buffer's end goes to the next one too.
+        if (set.writeOffset + bytes >= set.buffers[size_t(set.current)]->size)
+        {
+            ++set.current;
+            set.writeOffset = 0;
+        }
+    }
+    if (size_t(set.current) == set.buffers.size())
+    {
+        GfxBuffer* created = set.index ? static_cast<GfxBuffer*>(m_Device->CreateIndexBuffer())
+                                       : static_cast<GfxBuffer*>(m_Device->CreateVertexBuffer());
+        if (created == nullptr)
+        {
+            --set.current;
+            return nullptr;
+        }
+        set.buffers.push_back(created);
+    }
+    GfxBuffer* buffer = set.buffers[size_t(set.current)];
+    const uint32_t wanted = std::max(bytes, set.minSize);
+    if (m_Mode == kBufferPerChunk ? buffer->size != wanted : buffer->size < wanted)
+    {
+        const size_t size = m_Mode == kBufferPerChunk ? wanted : std::bit_ceil(wanted);
+        m_Device->UpdateBuffer(buffer, m_Mode, 1, size, nullptr, 0);
+    }
+    if (buffer->size < bytes)
+        return nullptr;
+    if (set.index)
+        record.indexBuffer = static_cast<IndexBuffer*>(buffer);
+    else
+        record.vertexBuffer = static_cast<VertexBuffer*>(buffer);
+    return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
+}
+
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels, uint32_t,
+                                        VertexDeclaration* declaration, DrawRange* ranges, int32_t count,
+                                        uint32_t stride)
+{
+    VertexStreamBinding streams[4];
+    streams[0].buffer = record.vertexBuffer;
+    streams[0].stride = stride;
+    const auto vertexOf = [&](int32_t byteOffset)
+    { return stride == 0 ? 0 : int32_t((record.vertexByteOffset + uint32_t(byteOffset) + stride - 1) / stride); };
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DrawRange& range = ranges[i];
+        if (record.indexBuffer != nullptr)
+        {
+            range.firstIndexByte += int32_t(record.indexByteOffset);
+            range.baseVertex = vertexOf(range.baseVertex);
+        }
+        else
+            range.firstVertex = vertexOf(range.firstVertex);
+    }
+    m_Device->DrawBuffers(record.indexBuffer, streams, 1, ranges, count, declaration, channels);
+}
+
+void GenericDynamicVBO::CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount, uint32_t indexCount)
+{
+    const uint32_t vertexBytes = record.stride * vertexCount, indexBytes = indexCount * 2;
+    record.vertexByteOffset = m_Vertices.writeOffset;
+    m_Vertices.writeOffset += vertexBytes;
+    record.indexByteOffset = m_Indices.writeOffset;
+    m_Indices.writeOffset += indexBytes;
+    if (record.vertexBuffer != nullptr)
+        m_Device->EndBufferWrite(record.vertexBuffer, vertexBytes);
+    if (record.indexBuffer != nullptr)
+        m_Device->EndBufferWrite(record.indexBuffer, indexBytes);
+}
