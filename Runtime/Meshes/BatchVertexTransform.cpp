@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/VertexKernels.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {

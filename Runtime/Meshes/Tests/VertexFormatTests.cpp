@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 
 using namespace meshes_test;
