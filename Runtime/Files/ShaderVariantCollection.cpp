@@ -144,16 +144,17 @@ void WarmUpVariant(InstanceID shaderID, ParsedShader& shader, int32_t /*subShade
     runtime->SetPassContextKeywords(context, variant.keywords);
     const GpuProgramChannelBindings* channels = runtime->ApplyPass(pass, 0, shader, context, shaderID, 0);
     VertexFormat* format = g_WarmUpVertexFormat.GetVertexFormat();
-    if (channels == nullptr || format == nullptr)
+    const VertexFormatQueries* formats = GetVertexFormatQueries();
+    if (channels == nullptr || format == nullptr || formats == nullptr)
         return;
-    VertexDeclaration* declaration = format->GetVertexDeclaration(channels->sourceMask);
+    VertexDeclaration* declaration = formats->getVertexDeclaration(*format, channels->sourceMask);
     // The device takes its own record of the same bindings.
     ShaderChannelBindings bindings;
     bindings.inputMask = channels->targetMask;
     bindings.channelMask = channels->sourceMask;
     for (int input = 0; input < ShaderChannelBindings::kInputCount; ++input)
         bindings.channelForInput[input] = static_cast<int8_t>(channels->sourceForTarget[input]);
-    vbo->DrawChunk(chunk, bindings, format->GetAvailableChannels(), declaration, nullptr, 0);
+    vbo->DrawChunk(chunk, bindings, formats->getAvailableChannels(*format), declaration, nullptr, 0);
 }
 
 void WarmUpPreloadedShaders(const PPtr<ShaderVariantCollection>* collections, size_t count)

@@ -108,3 +108,18 @@ void StaticVertexFormat::ResolveAll(FormatForMask formatForMask)
     for (StaticVertexFormat* format = g_StaticVertexFormats; format != nullptr; format = format->m_Next)
         format->m_Format = formatForMask(format->m_ChannelMask);
 }
+
+namespace
+{
+constinit const VertexFormatQueries* g_VertexFormatQueries = nullptr;
+} // namespace
+
+const VertexFormatQueries* GetVertexFormatQueries()
+{
+    return g_VertexFormatQueries;
+}
+
+void SetVertexFormatQueries(const VertexFormatQueries* queries)
+{
+    g_VertexFormatQueries = queries;
+}

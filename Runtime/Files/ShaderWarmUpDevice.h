@@ -201,15 +201,20 @@ private:
 // texels to pixels directly, so no half-texel shift applies.
 void LoadFullScreenOrthoMatrix(ShaderWarmUpDevice& device, float zNear, float zFar);
 
-// A shared vertex layout of the device.
-class VertexFormat
+// A shared vertex layout: the graphics library's VertexFormat
+// (Runtime/Meshes/VertexFormat.h), opaque to foundation code.
+class VertexFormat;
+
+// What foundation code asks of a format. The graphics library installs the
+// answers when it resolves the static formats; before that there are none.
+struct VertexFormatQueries
 {
-public:
-    virtual ~VertexFormat() = default;
-    virtual uint32_t GetAvailableChannels() const = 0;
-    // The device declaration of the layout restricted to the mask; cached per mask.
-    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) = 0;
+    uint32_t (*getAvailableChannels)(const VertexFormat& format);
+    // The device declaration for the wanted channels; cached by the format.
+    VertexDeclaration* (*getVertexDeclaration)(VertexFormat& format, uint32_t wantedChannels);
 };
+const VertexFormatQueries* GetVertexFormatQueries();
+void SetVertexFormatQueries(const VertexFormatQueries* queries);
 
 // A vertex format named by its channel mask in a static initializer, before
 // any device exists; graphics start-up gives each one its shared format.

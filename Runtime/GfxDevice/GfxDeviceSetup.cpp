@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
+#include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -129,6 +130,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     SetGfxDevice(device);
     GetActiveColorSpace();
     FinalizeGraphicsCaps(GetGraphicsCaps());
+    ResolveStaticVertexFormats();
     CreateTextureIdMap();
     if (slots.createTextureLookupMap != nullptr)
         slots.createTextureLookupMap();

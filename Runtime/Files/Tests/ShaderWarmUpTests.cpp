@@ -108,26 +108,27 @@ public:
     std::vector<Matrix4x4f> projectionsSet;
 };
 
-class FakeWarmUpVertexFormat : public VertexFormat
+// Formats are opaque here: the fake hands out one address and answers for it.
+struct FakeWarmUpVertexFormat
 {
-public:
-    uint32_t GetAvailableChannels() const override { return mask; }
-    VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) override
-    {
-        // A recognisable pointer: the mask it was asked for plus 0x1000.
-        return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000 + channelMask));
-    }
     uint32_t mask = 0;
 };
 
 FakeWarmUpVertexFormat g_FakeWarmUpFormat;
 std::vector<uint32_t> g_WarmUpResolvedMasks;
 
+const VertexFormatQueries g_FakeWarmUpQueries = {
+    [](const VertexFormat&) { return g_FakeWarmUpFormat.mask; },
+    // A recognisable pointer: the mask it was asked for plus 0x1000.
+    [](VertexFormat&, uint32_t channelMask)
+    { return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000 + channelMask)); },
+};
+
 VertexFormat* FakeWarmUpFormatForMask(uint32_t mask)
 {
     g_WarmUpResolvedMasks.push_back(mask);
     g_FakeWarmUpFormat.mask = mask;
-    return &g_FakeWarmUpFormat;
+    return reinterpret_cast<VertexFormat*>(&g_FakeWarmUpFormat);
 }
 
 // A parsed shader as the fake runtime holds it.
@@ -242,10 +243,12 @@ protected:
                                nullptr, nullptr);
         Object::RegisterAllClasses();
         StaticVertexFormat::ResolveAll(&FakeWarmUpFormatForMask);
+        SetVertexFormatQueries(&g_FakeWarmUpQueries);
         WarmUpLog().clear();
     }
     void TearDown() override
     {
+        SetVertexFormatQueries(nullptr);
         DestroyLiveObjects();
         Object::CleanupAllClasses();
     }

@@ -1,0 +1,100 @@
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicBatching.h" // VertexChannel
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace
+{
+void DeleteOnDevice(GfxBuffer*& buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->DeleteBuffer(buffer);
+    buffer = nullptr;
+}
+} // namespace
+
+IndexBuffer* SharedMeshRenderingData::CreateIndexBuffer()
+{
+    GfxDevice* device = GetGfxDevice();
+    m_IndexBuffer = device != nullptr ? device->CreateIndexBuffer() : nullptr;
+    return m_IndexBuffer;
+}
+
+void SharedMeshRenderingData::DeleteIndexBuffer()
+{
+    GfxBuffer* buffer = m_IndexBuffer;
+    DeleteOnDevice(buffer);
+    m_IndexBuffer = nullptr;
+}
+
+void SharedMeshRenderingData::SetVertexStream(int stream, GfxBuffer* buffer, uint32_t stride)
+{
+    m_Streams[stream].buffer = buffer;
+    m_Streams[stream].stride = stride;
+}
+
+void SharedMeshRenderingData::DeleteVertexBuffer(int stream)
+{
+    DeleteOnDevice(m_Streams[stream].buffer);
+    m_Streams[stream].stride = 0;
+}
+
+void SharedMeshRenderingData::ReleaseBuffers()
+{
+    DeleteIndexBuffer();
+    for (int stream = 0; stream < kStreamCount; ++stream)
+        DeleteVertexBuffer(stream);
+    m_VertexFormat = nullptr;
+}
+
+bool DrawStreams::AddStream(GfxBuffer* buffer, uint32_t stride)
+{
+    if (streamCount >= kMaxStreams)
+        return false;
+    streams[streamCount].buffer = buffer;
+    streams[streamCount].stride = stride;
+    ++streamCount;
+    return true;
+}
+
+bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
+                       uint32_t availableChannels)
+{
+    const uint32_t missing = wantedChannels & ~availableChannels & GetGraphicsCaps().autoVertexChannels & 0xFFu;
+    bool added[2] = {false, false};
+    const int32_t minVertices =
+        static_cast<int32_t>(std::min<uint32_t>(vertexCount, std::numeric_limits<int32_t>::max()));
+    for (uint32_t bits = missing; bits != 0; bits &= bits - 1)
+    {
+        const int channel = std::countr_zero(bits);
+        const int slot = channel == kVertexChannelNormal || channel == kVertexChannelTangent ? 1 : 0;
+        if (added[slot])
+            continue;
+        if (streams.streamCount >= DrawStreams::kMaxStreams)
+        {
+            LogMessageOnce("A mesh draw needs more than four vertex streams; the draw is skipped", kLogModeError);
+            return false;
+        }
+        VertexBuffer* buffer = device.GetDefaultVertexBuffer(slot, minVertices);
+        streams.AddStream(buffer, GfxDevice::kDefaultVertexStride);
+        added[slot] = true;
+    }
+    return true;
+}
+
+bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range, uint32_t wantedChannels,
+                               uint32_t availableChannels)
+{
+    const int64_t reached = static_cast<int64_t>(range.baseVertex) + range.firstVertex + range.vertexCount;
+    const uint32_t vertexCount = static_cast<uint32_t>(std::clamp<int64_t>(reached, 0, UINT32_MAX));
+    return AddDefaultStreams(device, streams, vertexCount, wantedChannels, availableChannels);
+}

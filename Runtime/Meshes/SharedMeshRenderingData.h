@@ -1,0 +1,71 @@
+#pragma once
+
+// The GPU side of a mesh: its index buffer and up to four vertex-stream
+// buffers with their vertex format, shared by reference with the render
+// nodes that draw it; and the stream set a draw binds, with the device's
+// default streams appended for channels the geometry lacks.
+
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstdint>
+
+class GfxDevice;
+class VertexFormat;
+
+class SharedMeshRenderingData : public ThreadSharedObject
+{
+public:
+    static constexpr int kStreamCount = 4;
+
+    SharedMeshRenderingData() = default;
+    SharedMeshRenderingData(const SharedMeshRenderingData&) = delete;
+    SharedMeshRenderingData& operator=(const SharedMeshRenderingData&) = delete;
+
+    IndexBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+    // Asks the current device for a new, empty index buffer; the one held before must have been deleted.
+    IndexBuffer* CreateIndexBuffer();
+    void DeleteIndexBuffer();
+
+    const VertexStreamBinding& GetVertexStream(int stream) const { return m_Streams[stream]; }
+    // The mesh's upload fills the streams; a stream it leaves empty has no buffer.
+    void SetVertexStream(int stream, GfxBuffer* buffer, uint32_t stride);
+    // Deletes the stream's buffer on the current device and zeroes its stride.
+    void DeleteVertexBuffer(int stream);
+
+    VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
+    void SetVertexFormat(VertexFormat* format) { m_VertexFormat = format; }
+
+    // Deletes the index and vertex buffers, zeroes the strides and clears the format.
+    void ReleaseBuffers();
+
+private:
+    IndexBuffer* m_IndexBuffer = nullptr;
+    VertexStreamBinding m_Streams[kStreamCount];
+    VertexFormat* m_VertexFormat = nullptr;
+};
+
+// What one mesh draw binds.
+struct DrawStreams
+{
+    static constexpr int kMaxStreams = 4;
+
+    IndexBuffer* indexBuffer = nullptr;
+    int32_t streamCount = 0;
+    VertexStreamBinding streams[kMaxStreams];
+    VertexDeclaration* declaration = nullptr;
+
+    // Appends a stream; false (and nothing changed) when all four are taken.
+    bool AddStream(GfxBuffer* buffer, uint32_t stride);
+};
+
+// Appends the device's default streams for the wanted channels that are not
+// available and that default streams may feed: one for normal and tangent,
+// one for the others, in channel order, each made for at least vertexCount
+// vertices. False, with an error logged once, when they do not fit: the draw
+// is then to be skipped.
+bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
+                       uint32_t availableChannels);
+// The same for the vertices a draw range reaches.
+bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range, uint32_t wantedChannels,
+                               uint32_t availableChannels);
