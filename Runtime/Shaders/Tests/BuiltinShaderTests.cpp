@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Tests/EngineReadSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
@@ -72,6 +73,7 @@ class BuiltinShaderTest : public ShaderAssetTest
 protected:
     void SetUp() override
     {
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
         ShaderAssetTest::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         savedKeyword = caps.shaderPlatformKeywords[0];
@@ -311,6 +313,48 @@ TEST(BuiltinMaterial, FieldsFollowTheStoredMaterialLayout)
     for (float v : {1.0f, 0.0f, 0.0f, 1.0f})
         EXPECT_EQ(s.Float(), v);
     EXPECT_TRUE(s.AtEnd());
+}
+
+// The engine's material reader takes the tools' material in either byte
+// order: keywords, flags, queue and every saved property come back.
+TEST_F(BuiltinShaderTest, ToolsMaterialReadsBackInEitherByteOrder)
+{
+    tools::MaterialSource m;
+    m.name = "Sprite Material";
+    m.keywords = "A B";
+    m.texEnvs = {{"_MainTex", 0, 0, {2, 3}, {0.5f, 0.25f}}};
+    m.floats = {{"_Z", 1}, {"_A", 2}};
+    m.colors = {{"_Color", {0.5f, 0.25f, 0.125f, 1}}};
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "byte-swapped" : "native");
+        Material* material = static_cast<Material*>(Object::Produce(Material::kClassID));
+        ASSERT_NE(material, nullptr);
+        made.push_back(material);
+        ReadObject(*material, StoredData(tools::MaterialObject(m, bigEndian).data),
+                   bigEndian ? kTransferSwapEndianness : 0);
+        EXPECT_STREQ(material->GetName(), "Sprite Material");
+        EXPECT_EQ(material->GetShaderKeywords(), "A B");
+        EXPECT_EQ(material->GetLightmapFlags(), 5u);
+        EXPECT_EQ(material->GetCustomRenderQueue(), -1);
+        const KavelPropertySheet& saved = material->GetSavedProperties();
+        std::vector<std::pair<FastPropertyName, float>> floats;
+        saved.GetSortedFloats(floats);
+        ASSERT_EQ(floats.size(), 2u);
+        EXPECT_STREQ(floats[0].first.GetName(), "_A");
+        EXPECT_EQ(floats[0].second, 2.0f);
+        EXPECT_STREQ(floats[1].first.GetName(), "_Z");
+        EXPECT_EQ(floats[1].second, 1.0f);
+        std::vector<std::pair<FastPropertyName, ColorRGBA>> colors;
+        saved.GetSortedColors(colors);
+        ASSERT_EQ(colors.size(), 1u);
+        EXPECT_EQ(colors[0].second.b, 0.125f);
+        std::vector<std::pair<FastPropertyName, KavelTexEnv>> texEnvs;
+        saved.GetSortedTexEnvs(texEnvs);
+        ASSERT_EQ(texEnvs.size(), 1u);
+        EXPECT_EQ(texEnvs[0].second.m_Scale.y, 3.0f);
+        EXPECT_EQ(texEnvs[0].second.m_Offset.x, 0.5f);
+    }
 }
 
 namespace
