@@ -143,10 +143,14 @@ function(kavel_add_to_tests target)
   add_dependencies(kavel_tests ${target})
 endfunction()
 
-# A libFuzzer target. With KAVEL_FUZZ (the clang AddressSanitizer build) it
-# is a fuzzer that runs briefly on its seed corpus as a test, and the
-# libraries it fuzzes get coverage instrumentation; otherwise it is built
-# against a small driver that replays the seed corpus as an ordinary test.
+# A libFuzzer target. All targets link into one program, kavel_fuzz (made in
+# Fuzz/CMakeLists.txt), so the big libraries are linked once however many
+# targets there are; a link named after each target stands beside the
+# program, which runs the target its name says. With KAVEL_FUZZ (the clang
+# AddressSanitizer build) the program is a fuzzer, each target runs briefly
+# on its seed corpus as a test, and the libraries it fuzzes get coverage
+# instrumentation; otherwise it is built with a small driver that replays the
+# seed corpus as an ordinary test.
 #
 # SEEDS_ONLY: the fuzz build replays the seeds without fuzzing further, for a
 # target whose reader may legitimately allocate more than the fuzzer's limit.
@@ -155,9 +159,18 @@ function(kavel_add_fuzzer name source corpus)
   if(KAVEL_TSAN)
     return()
   endif()
+  # Each target's entry point gets a name of its own within the program.
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  add_library(${name} OBJECT ${source})
+  target_compile_definitions(${name} PRIVATE LLVMFuzzerTestOneInput=KavelFuzzTarget_${id})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(program $<TARGET_FILE_DIR:kavel_fuzz>/${name})
   if(KAVEL_FUZZ)
-    add_executable(${name} ${source})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # The target's own code is instrumented too: the program takes each
+    # inline function from whichever object comes first, and an
+    # uninstrumented copy from another target would hide its coverage.
+    kavel_fuzz_coverage(${name})
     foreach(lib ${ARG_LIBS})
       kavel_fuzz_coverage(${lib})
     endforeach()
@@ -170,22 +183,18 @@ function(kavel_add_fuzzer name source corpus)
     if(ARG_SEEDS_ONLY)
       set(run -runs=0)
     endif()
-    add_test(NAME ${test_name} COMMAND ${name} ${run} -timeout=10
+    add_test(NAME ${test_name} COMMAND ${program} ${run} -timeout=10
              -rss_limit_mb=2048 -malloc_limit_mb=1024
              ${work_corpus} ${corpus})
   else()
-    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
     set(test_name fuzz_replay_${name})
     if(KAVEL_TESTS)
-      add_test(NAME ${test_name} COMMAND ${name} ${corpus})
-      kavel_add_to_tests(${name})
+      add_test(NAME ${test_name} COMMAND ${program} ${corpus})
     endif()
   endif()
   if(TEST ${test_name})
     set_tests_properties(${test_name} PROPERTIES LABELS fuzz ENVIRONMENT "${KAVEL_TEST_ENVIRONMENT}")
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete Threads::Threads atomic)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY KAVEL_FUZZERS ${name})
 endfunction()
 
