@@ -9,7 +9,7 @@ class GfxDevice;
 
 // What array and volume textures share: a width x height x depth size, a
 // format and one pixel block the texture owns, uploaded whole. Not a class
-// of its own in the registry: the derived classes register as Texture's.
+// of its own in the registry: the derived classes name Texture as their base.
 class LayeredTexture : public Texture
 {
 public:
