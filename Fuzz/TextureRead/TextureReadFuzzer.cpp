@@ -1,4 +1,4 @@
-// Reads a Texture2D, Cubemap or Texture3D from arbitrary bytes through the
+// Reads a Texture2D, Cubemap, Texture3D or Texture2DArray from arbitrary bytes through the
 // plain, byte-swapped or converting reader (the converting one against the
 // class's own tree), then awakes it on a device that keeps nothing and reads
 // its pixels. Input: the class (byte 0), the reader (byte 1), the object.
@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@
 namespace
 {
 constexpr int64_t kMaxUsedPixels = 512 * 512;
-constexpr int32_t kClassIDs[3] = {Texture2D::kClassID, Cubemap::kClassID, Texture3D::kClassID};
+constexpr int32_t kClassIDs[4] = {Texture2D::kClassID, Cubemap::kClassID, Texture3D::kClassID,
+                                  Texture2DArray::kClassID};
 
 bool InitializeRuntime()
 {
@@ -35,19 +37,22 @@ bool InitializeRuntime()
     RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterAllClasses();
     Object::InitializeAllClasses();
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.maxTextureSize = 1024;
     caps.has3DTextures = true;
+    caps.has2DArrayTextures = true;
+    caps.maxTextureArraySlices = 256;
     return true;
 }
 
 // Each class's own tree, for the converting reader.
 const TypeTree& ClassTree(int32_t classID)
 {
-    static std::unique_ptr<TypeTree> trees[3];
-    const int index = classID == Texture2D::kClassID ? 0 : classID == Cubemap::kClassID ? 1 : 2;
+    static std::unique_ptr<TypeTree> trees[4];
+    const int index = static_cast<int>(std::find(kClassIDs, kClassIDs + 4, classID) - kClassIDs);
     if (!trees[index])
     {
         Object* object = Object::Produce(classID);
@@ -107,6 +112,15 @@ void UseTexture3D(Texture3D& texture)
     Image image(8, 8, kTexFormatRGBA32);
     texture.ExtractImage(image, kImageBlitCopy, false, 0);
 }
+
+void UseTexture2DArray(Texture2DArray& texture)
+{
+    texture.AwakeAfterLoad(0);
+    texture.RebuildMipMap();
+    texture.UploadToGpu();
+    Image image(8, 8, kTexFormatRGBA32);
+    texture.ExtractImage(image, kImageBlitCopy, false, 0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -115,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)initialized;
     if (size < 2)
         return 0;
-    const int32_t classID = kClassIDs[data[0] % 3];
+    const int32_t classID = kClassIDs[data[0] % 4];
     const int reader = data[1] % 3;
     FuzzBlocks blocks(data + 2, size - 2);
 
     FakeThreadableDevice device;
     SetGfxDevice(&device);
-    GetGraphicsCaps().npotLevel = data[0] / 3 % 3;
+    GetGraphicsCaps().npotLevel = data[0] / 4 % 3;
     Object* object = Object::Produce(classID);
     Read(*object, reader, blocks.Reader(), size - 2);
     // Large valid textures only cost time: scaling them proves nothing more.
@@ -132,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (classID == Texture3D::kClassID)
             UseTexture3D(static_cast<Texture3D&>(*object));
+        else if (classID == Texture2DArray::kClassID)
+            UseTexture2DArray(static_cast<Texture2DArray&>(*object));
         else
             UseTexture2D(static_cast<Texture2D&>(*object));
     }

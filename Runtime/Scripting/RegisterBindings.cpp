@@ -32,6 +32,7 @@
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
@@ -189,6 +190,7 @@ void RegisterClassList()
     RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
                            nullptr, &RenderTexture::CleanupClass);
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
@@ -261,6 +262,24 @@ Texture3D* Create3D(const char* name, int width, int height, int depth, TextureF
     return volume;
 }
 
+// Every voxel of every slice through the rule; slices hold level 0 only.
+Texture2DArray* Create2DArray(const char* name, int width, int height, int depth, TextureFormat format, PixelRule rule,
+                              int32_t colorSpace)
+{
+    Texture2DArray* array = ProduceBuiltin<Texture2DArray>(name);
+    if (!array->InitTexture(width, height, depth, format, false))
+        return array;
+    array->SetStoredColorSpaceNoDirty(colorSpace);
+    const int bytes = GetBytesFromTextureFormat(format);
+    uint8_t* pixels = array->GetWritablePixelData();
+    for (int slice = 0; slice < depth; ++slice)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                rule(pixels + ((static_cast<size_t>(slice) * height + y) * width + x) * bytes, x, y, width, height);
+    array->UploadTexture(true);
+    return array;
+}
+
 int32_t DimensionOf(const Texture* texture)
 {
     return texture != nullptr ? texture->GetDimension() : 0;
@@ -305,12 +324,16 @@ void Initialize()
         Create2D("KavelDefault2D", 16, 16, kTexFormatRGBA32, &Solid<128, 128, 128, 128>, kColorSpaceSRGB, false);
     Texture3D* default3D =
         caps.has3DTextures ? Create3D("KavelDefault3D", 1, 1, 1, kTexFormatRGBA32, kColorSpaceSRGB, nullptr) : nullptr;
-    // No 2D-array texture class exists in this engine yet: its default stays id 0.
+    Texture2DArray* default2DArray = caps.has2DArrayTextures
+                                         ? Create2DArray("KavelDefault2DArray", 1, 1, 1, kTexFormatRGBA32,
+                                                         &Solid<128, 128, 128, 128>, kColorSpaceSRGB)
+                                         : nullptr;
     Cubemap* defaultCube = CreateCube("KavelDefaultCube", &Solid<128, 128, 128, 128>, kColorSpaceSRGB);
 
     g_Builtins.defaultIDs[kTexDim2D] = IdOf(default2D);
     g_Builtins.defaultIDs[kTexDim3D] = IdOf(default3D);
     g_Builtins.defaultIDs[kTexDimCUBE] = IdOf(defaultCube);
+    g_Builtins.defaultIDs[kTexDim2DArray] = IdOf(default2DArray);
     FastPropertyName texEnvName;
     texEnvName.Init("default TexEnvs");
     for (int32_t dimension = 0; dimension < kTexDimSlots; ++dimension)

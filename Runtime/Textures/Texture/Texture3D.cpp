@@ -25,10 +25,15 @@ int32_t VolumeMipChain(int32_t width, int32_t height, int32_t depth)
     return CalculateMipMapCount3D(width, height, depth);
 }
 
+// Sizes from 2 GB up stand as 2 GB: no volume may be that large, and the
+// product of stored sides could otherwise overflow.
 int64_t VolumeLevelSize(int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t level)
 {
-    return int64_t(GetBytesFromTextureFormat(format)) * std::max(width >> level, 1) * std::max(height >> level, 1) *
-           std::max(depth >> level, 1);
+    const int64_t area = int64_t(std::max(width >> level, 1)) * std::max(height >> level, 1);
+    if (area >= kMaxVolumeBytes)
+        return kMaxVolumeBytes;
+    const int64_t voxels = area * std::max(depth >> level, 1);
+    return std::min(voxels, kMaxVolumeBytes) * GetBytesFromTextureFormat(format);
 }
 
 int64_t VolumeChainSize(int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t levels)
@@ -47,12 +52,7 @@ void LogVolumeError(const std::string& text, int32_t instanceID)
 
 KAVEL_IMPLEMENT_CLASS(Texture3D)
 
-Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture3D::~Texture3D()
-{
-    UnloadFromGpu(true);
-}
+Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : LayeredTexture(label, mode) {}
 
 Texture3D* Texture3D::CreateForScript(int32_t width, int32_t height, int32_t depth, TextureFormat format, bool mipmap)
 {
@@ -69,23 +69,10 @@ Texture3D* Texture3D::CreateForScript(int32_t width, int32_t height, int32_t dep
     return texture;
 }
 
-void Texture3D::CleanupBeforeDestroy()
-{
-    UnloadFromGpu(true);
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture3D::ResetToDefaults()
-{
-    Super::ResetToDefaults();
-    m_TextureSettings = GLTextureSettings();
-}
-
 void Texture3D::AwakeAfterLoad(int32_t awakeMode)
 {
     Super::AwakeAfterLoad(awakeMode);
-    if (m_Block.GetData() != nullptr || (awakeMode & ~kVolumeAwakeFromCode) != 0)
-        UploadTexture(false);
+    UploadAfterAwake(awakeMode);
 }
 
 template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)
@@ -125,30 +112,14 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     }
     m_Format = static_cast<TextureFormat>(format);
     SetMipCount(mipCount);
-    UnloadFromGpu(true);
-    m_Block.Free();
-    m_DataSize = 0;
     // The count must cover the chain the stored sizes describe: the upload
     // reads that much.
     const bool sizesValid = m_Width >= 1 && m_Height >= 1 && m_Depth >= 1 && IsValidTextureFormat(m_Format) &&
                             mipCount >= 1 && mipCount <= VolumeMipChain(m_Width, m_Height, m_Depth);
     const bool covered = sizesValid && byteCount >= VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, mipCount);
-    if (byteCount > 0 && covered &&
-        m_Block.Allocate(static_cast<size_t>(byteCount) + GetBytesFromTextureFormat(m_Format), 0))
-    {
-        transfer.TransferTypelessData(byteCount, m_Block.GetData());
-        m_DataSize = byteCount;
-    }
-    else
-    {
-        if (byteCount > 0 && !covered)
-            LogVolumeError(FormatString("Texture3D '%s' has invalid image data; it is loaded without pixels.",
-                                        GetName()),
-                           GetInstanceID());
-        transfer.TransferTypelessData(byteCount, nullptr);
-    }
-    if (m_Width > 0 && m_Height > 0)
-        SetTexelSize(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
+    const size_t slack = sizesValid ? GetBytesFromTextureFormat(m_Format) : 0;
+    transfer.TransferTypelessData(byteCount, BeginImageRead(byteCount, covered, slack));
+    FinishImageRead();
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(Texture3D)
@@ -182,21 +153,14 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, Textur
     const int64_t dataSize = VolumeChainSize(width, height, depth, format, mipCount);
     if (dataSize >= kMaxVolumeBytes)
     {
-        LogVolumeError(FormatString("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width,
-                                    height, depth),
-                       id);
+        LogVolumeError(
+            FormatString("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth),
+            id);
         return false;
     }
     if (!m_Block.Allocate(static_cast<size_t>(dataSize) + GetBytesFromTextureFormat(format), 0xCD))
         return false;
-    UnloadFromGpu(true);
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    SetMipCount(mipCount);
-    m_DataSize = static_cast<int32_t>(dataSize);
-    SetTexelSize(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    StoreLayout(width, height, depth, format, mipCount, static_cast<int32_t>(dataSize));
     return true;
 }
 
@@ -237,13 +201,9 @@ void Texture3D::UploadTexture(bool force)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || !GetGraphicsCaps().has3DTextures)
         return;
-    const uint32_t flags = (force || !m_Uploaded) ? 2u : 0u;
     device->UploadTexture3D(m_TexID, m_Block.GetData(), static_cast<size_t>(m_DataSize), m_Width, m_Height, m_Depth,
-                            m_Format, GetMipmapCount(), flags);
-    RegisterTextureID(m_TexID, this);
-    ApplySettings();
-    device->SetTextureName(m_TexID, GetName());
-    m_Uploaded = true;
+                            m_Format, GetMipmapCount(), UploadFlags(force));
+    FinishUpload(*device);
     if (!m_IsReadable)
     {
         m_Block.Free();
@@ -264,33 +224,4 @@ void Texture3D::RebuildMipMap()
     if (m_DataSize < VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, VolumeMipChain(m_Width, m_Height, m_Depth)))
         return;
     CreateMipMapChain(m_Block.GetData(), m_Width, m_Height, m_Depth, m_Format);
-}
-
-void Texture3D::UnloadFromGpu(bool force)
-{
-    if (m_IsUnreloadable && !force)
-        return;
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::UploadToGpu()
-{
-    if (m_IsUnreloadable)
-        return;
-    if (!ReloadFromDiskIfNeeded(false, m_IsReadable))
-        UploadTexture(true);
-}
-
-bool Texture3D::ExtractImage(ImageReference& destination, int blitMode, bool, int) const
-{
-    if (m_Block.GetData() == nullptr)
-        return false;
-    const ImageReference source(m_Width, m_Height, static_cast<int>(GetRowBytesFromWidthAndFormat(m_Width, m_Format)),
-                                m_Format, m_Block.GetData());
-    destination.BlitImage(source, blitMode);
-    return true;
 }

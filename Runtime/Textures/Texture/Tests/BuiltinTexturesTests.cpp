@@ -6,6 +6,7 @@
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
@@ -23,9 +24,12 @@ protected:
     {
         RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
         Texture2DFixture::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         saved3D = caps.has3DTextures;
+        savedArrays = caps.has2DArrayTextures;
+        savedSlices = caps.maxTextureArraySlices;
         saved16 = caps.textureFormatSupported[9];
     }
     void TearDown() override
@@ -33,12 +37,17 @@ protected:
         BuiltinTextures::DestroyAll();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.has3DTextures = saved3D;
+        caps.has2DArrayTextures = savedArrays;
+        caps.maxTextureArraySlices = savedSlices;
         caps.textureFormatSupported[9] = saved16;
         Texture2DFixture::TearDown();
     }
+    // Volumes and arrays come and go together.
     void Initialize(bool volumes, bool sixteenBit)
     {
         GetGraphicsCaps().has3DTextures = volumes;
+        GetGraphicsCaps().has2DArrayTextures = volumes;
+        GetGraphicsCaps().maxTextureArraySlices = 16;
         GetGraphicsCaps().textureFormatSupported[9] = sixteenBit;
         BuiltinTextures::Initialize();
     }
@@ -68,16 +77,18 @@ protected:
         return GetGfxDevice()->GetBuiltinValues().textures[name.GetBuiltinIndex()];
     }
 
-    bool saved3D = false, saved16 = false;
+    bool saved3D = false, saved16 = false, savedArrays = false;
+    int32_t savedSlices = 0;
 };
 
 TEST_F(BuiltinTexturesTest, TexturesAreMadeInOrderOnceWithTheirSettings)
 {
     Initialize(true, true);
-    const char* const order[] = {"KavelNormalMap",   "KavelWhite",        "KavelBlack",         "KavelRandomRotation",
-                                 "KavelRed",         "KavelGrey",         "KavelGrayscaleRamp", "KavelHalo",
-                                 "KavelAttenuation", "KavelBlackCube",    "KavelDefault2D",     "KavelDefault3D",
-                                 "KavelDefaultCube", "KavelDitherMask2D", "KavelDitherMask3D",  "KavelNHxRoughness"};
+    const char* const order[] = {
+        "KavelNormalMap",    "KavelWhite",         "KavelBlack",          "KavelRandomRotation", "KavelRed",
+        "KavelGrey",         "KavelGrayscaleRamp", "KavelHalo",           "KavelAttenuation",    "KavelBlackCube",
+        "KavelDefault2D",    "KavelDefault3D",     "KavelDefault2DArray", "KavelDefaultCube",    "KavelDitherMask2D",
+        "KavelDitherMask3D", "KavelNHxRoughness"};
     InstanceID previous = 0;
     for (const char* name : order)
     {
@@ -152,6 +163,12 @@ TEST_F(BuiltinTexturesTest, GeneratedPixels)
             count += dither[layer * 16 + j] == 255 ? 1 : 0;
         EXPECT_EQ(count, lit[layer]) << layer;
     }
+    auto* array = static_cast<Texture2DArray*>(BuiltinTextures::Find("KavelDefault2DArray"));
+    ASSERT_EQ(array->GetDataSize(), 4);
+    EXPECT_EQ(std::vector<uint8_t>(array->GetPixelData(), array->GetPixelData() + 4),
+              (std::vector<uint8_t>{128, 128, 128, 128}));
+    EXPECT_EQ(array->GetStoredColorSpace(), 1);
+    EXPECT_TRUE(array->IsUploaded());
     auto* volume = static_cast<Texture3D*>(BuiltinTextures::Find("KavelDitherMask3D"));
     EXPECT_EQ(std::vector<uint8_t>(volume->GetPixelData(), volume->GetPixelData() + 256), dither);
 
@@ -216,7 +233,8 @@ TEST_F(BuiltinTexturesTest, PublishedPropertiesAndDefaults)
     EXPECT_EQ(GetDefaultTextureID(kTexDim2D), BuiltinTextures::Find("KavelDefault2D")->GetTextureID());
     EXPECT_EQ(GetDefaultTextureID(6), GetDefaultTextureID(kTexDim2D));
     EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), BuiltinTextures::Find("KavelDefaultCube")->GetTextureID());
-    EXPECT_EQ(GetDefaultTextureID(kTexDim2DArray), 0);
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2DArray), BuiltinTextures::Find("KavelDefault2DArray")->GetTextureID());
+    EXPECT_EQ(GetDefaultTexEnv(kTexDim2DArray).texID, GetDefaultTextureID(kTexDim2DArray));
     EXPECT_EQ(GetDefaultTextureID(0), 0);
     EXPECT_EQ(GetDefaultTexEnv(6).texID, 0);
     EXPECT_EQ(GetDefaultTexEnv(kTexDimCUBE).texID, GetDefaultTextureID(kTexDimCUBE));
@@ -230,6 +248,8 @@ TEST_F(BuiltinTexturesTest, NoVolumesWithoutThreeDimensionalTextures)
     EXPECT_EQ(BuiltinTextures::Find("KavelDefault3D"), nullptr);
     EXPECT_EQ(BuiltinTextures::Find("KavelDitherMask3D"), nullptr);
     EXPECT_EQ(GetDefaultTextureID(kTexDim3D), 0);
+    EXPECT_EQ(BuiltinTextures::Find("KavelDefault2DArray"), nullptr);
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2DArray), 0);
     EXPECT_EQ(Published("_DitherMaskLOD").textureID, 0);
     EXPECT_EQ(Published("_DitherMaskLOD").dimension, 0);
 }
