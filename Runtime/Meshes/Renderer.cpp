@@ -95,6 +95,7 @@ void Renderer::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParamInt);
     GameObject::RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChangedMessage, kMessageParamNone);
     InitializeAnimationBindings();
+    InstallRendererMaterialSource(true);
 }
 
 void Renderer::PostInitializeClass()
@@ -114,6 +115,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    InstallRendererMaterialSource(false);
     g_RendererIdentityTransform = nullptr;
 }
 

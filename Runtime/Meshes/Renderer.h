@@ -161,6 +161,9 @@ private:
     RendererListNode m_PendingNode;
 };
 
+// Hands render-node filling the material system's answers (or takes them back).
+void InstallRendererMaterialSource(bool install);
+
 // The sorting key of a layer value and order: both biased by 0x8000 so that
 // one unsigned comparison orders by layer, then order, as signed numbers.
 constexpr uint32_t ComputeSortingKey(int16_t layerValue, int16_t order)

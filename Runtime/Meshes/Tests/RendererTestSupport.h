@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <functional>
 #include <vector>
@@ -64,6 +65,7 @@ protected:
     {
         TestRendererComponent::s_RefreshHook = nullptr;
         RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass,
                                &Renderer::PostInitializeClass, &Renderer::CleanupClass);
         RegisterClassCallbacks(TestRendererComponent::kClassID, &TestRendererComponent::RegisterClass,

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
@@ -6,6 +7,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 
 #include <string>
 #include <utility>
@@ -527,4 +529,31 @@ TEST_F(RendererTest, RemappingVisitsTheReferencesInOrder)
     EXPECT_EQ(r.GetMaterial(1), 1012);
     EXPECT_EQ(r.GetRendererData().probeAnchor, 1014);
     EXPECT_EQ(r.GetRendererData().lightProbeVolumeOverride, 1015);
+}
+
+// --- Materials for render nodes ------------------------------------------------------------
+
+TEST_F(RendererTest, RenderNodesReachMaterialsThroughTheirSharedData)
+{
+    RenderNodeMaterialSource* source = GetRenderNodeMaterialSource();
+    ASSERT_NE(source, nullptr);
+    Material* material = Material::CreateMaterialObject();
+    ASSERT_NE(material, nullptr);
+    material->SetCustomRenderQueue(2500);
+    const InstanceID unknown = material->GetInstanceID() + 1000;
+
+    int32_t queue = -1;
+    SharedMaterialData* data = nullptr;
+    EXPECT_FALSE(source->AcquireIfReady(unknown, data, queue));
+    EXPECT_EQ(source->Acquire(unknown, queue), nullptr);
+
+    SharedMaterialData* built = source->Acquire(material->GetInstanceID(), queue);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(queue, 2500);
+    // Without a shader the data is never built, and jobs must not build it.
+    EXPECT_FALSE(built->IsBuilt());
+    EXPECT_FALSE(source->AcquireIfReady(material->GetInstanceID(), data, queue));
+    const int32_t held = built->GetRefCount();
+    source->Release(built);
+    EXPECT_EQ(built->GetRefCount(), held - 1);
 }
