@@ -436,7 +436,9 @@ void Renderer::UpdateWorldBounds()
 
 int32_t Renderer::GetSubMeshIndex(int32_t index) const
 {
-    if (m_SubsetIndices.empty())
+    // Read data keeps its stored remap length until the load-time check
+    // brings it in step with the materials; past its end there is no entry.
+    if (index < 0 || static_cast<size_t>(index) >= m_SubsetIndices.size())
         return index;
     return static_cast<int32_t>(m_SubsetIndices[static_cast<size_t>(index)]);
 }

@@ -510,6 +510,17 @@ TEST_F(RendererTest, WrittenRenderersReadBackAndMissingFieldsKeepTheirValues)
     EXPECT_EQ(copy.GetRendererData().lightmapIndex, 9);
     EXPECT_EQ(Indices(copy), (std::vector<int32_t>{0, 6}));
     EXPECT_FALSE(copy.GetEnabled());
+
+    // A stored remap shorter than the material list answers past its end
+    // until the load-time check fills it.
+    StoredRendererFields fields;
+    fields.materials.resize(3);
+    fields.subsetIndices = {5};
+    ReadObject(copy, StoreFields(fields), kTransferSkipGameObjectReference);
+    EXPECT_EQ(copy.GetSubMeshIndex(0), 5);
+    EXPECT_EQ(copy.GetSubMeshIndex(2), 2);
+    copy.CheckConsistency();
+    EXPECT_EQ(Indices(copy), (std::vector<int32_t>{5, 1, 2}));
 }
 
 TEST_F(RendererTest, RemappingVisitsTheReferencesInOrder)
