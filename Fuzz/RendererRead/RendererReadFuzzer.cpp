@@ -65,7 +65,7 @@ void UseRenderer(FuzzRenderer& renderer)
         (void)material;
     }
     renderer.GetSortingLayerName();
-    renderer.SetSortingLayerID(renderer.GetSortingLayerID() + 1);
+    renderer.SetSortingLayerID(static_cast<int32_t>(static_cast<uint32_t>(renderer.GetSortingLayerID()) + 1u));
     renderer.SetSortingOrder(static_cast<int16_t>(renderer.GetSortingOrder() + 1));
     renderer.GetWorldAABB();
     BlockMemoryCacheWriter cache(kMemTempAlloc);

@@ -229,8 +229,8 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         flags = PackRendererFlagBits(flags, receiveShadows, 8, kReceiveShadowsFlag);
         flags = PackRendererFlagBits(flags, motionVectors, 10, kMotionVectorsFlag);
         flags = PackRendererFlagBits(flags, lightProbeUsage, kLightProbeUsageShift, kLightProbeUsageMask);
-        flags = PackRendererFlagBits(flags, reflectionProbeUsage, kReflectionProbeUsageShift,
-                                     kReflectionProbeUsageMask);
+        flags =
+            PackRendererFlagBits(flags, reflectionProbeUsage, kReflectionProbeUsageShift, kReflectionProbeUsageMask);
         data.flags = flags;
     }
 }
@@ -524,11 +524,11 @@ ShaderPropertySheet& Renderer::GetPropertyBlockForWriting()
     ShaderPropertySheet* held = m_RendererData.customProperties;
     if (held != nullptr && held->GetRefCount() == 1)
         return *held;
-    void* memory = NewWithLabel(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__,
-                                __LINE__);
+    void* memory =
+        NewWithLabel(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__);
     // Render nodes release a sheet with its own label, so the arrays share it.
-    ShaderPropertySheet* sheet =
-        held != nullptr ? new (memory) ShaderPropertySheet(*held, kMemShader) : new (memory) ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* sheet = held != nullptr ? new (memory) ShaderPropertySheet(*held, kMemShader)
+                                                 : new (memory) ShaderPropertySheet(kMemShader);
     if (held != nullptr)
         held->ReleaseWithLabel(kMemShader);
     m_RendererData.customProperties = sheet;

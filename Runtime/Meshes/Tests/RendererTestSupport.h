@@ -90,8 +90,8 @@ protected:
     TestRendererComponent& MakeRenderer(const char* name, bool active = true)
     {
         GameObject* gameObject = MakeGameObject(name, {TestRendererComponent::kClassID}, active);
-        auto* renderer =
-            static_cast<TestRendererComponent*>(gameObject->QueryComponentExactClassID(TestRendererComponent::kClassID));
+        auto* renderer = static_cast<TestRendererComponent*>(
+            gameObject->QueryComponentExactClassID(TestRendererComponent::kClassID));
         m_Renderers.push_back(renderer);
         return *renderer;
     }

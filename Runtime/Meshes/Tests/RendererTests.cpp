@@ -82,8 +82,7 @@ struct StoredSortingOrderOnly
 
 StoredBytes StoreFields(StoredRendererFields& fields)
 {
-    return StoredBytes([&](BinaryStreamWriter& writer) { fields.Transfer(writer); },
-                       kTransferSkipGameObjectReference);
+    return StoredBytes([&](BinaryStreamWriter& writer) { fields.Transfer(writer); }, kTransferSkipGameObjectReference);
 }
 
 struct RemapVisit
