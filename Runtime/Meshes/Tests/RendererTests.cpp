@@ -85,6 +85,24 @@ StoredBytes StoreFields(StoredRendererFields& fields)
     return StoredBytes([&](BinaryStreamWriter& writer) { fields.Transfer(writer); }, kTransferSkipGameObjectReference);
 }
 
+// Stored tag-manager data with sorting layers "Back" (11), "Default" and
+// "Front" (12), in that order.
+struct StoredSortingLayers
+{
+    static const char* GetTypeString() { return "TagManager"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(tags, "tags");
+        transfer.Transfer(layers, "layers");
+        transfer.Transfer(sortingLayers, "m_SortingLayers");
+    }
+
+    std::vector<std::string> tags;
+    std::vector<std::string> layers;
+    std::vector<SortingLayerEntry> sortingLayers{{"Back", 11}, {"Default", 0}, {"Front", 12}};
+};
+
 struct RemapVisit
 {
     InstanceID id;
@@ -366,6 +384,36 @@ TEST_F(RendererTest, UnknownSortingLayersAreRefusedAndNamedAsUnknown)
     r.SetSortingLayerName("no such layer");
     EXPECT_EQ(r.GetSortingLayerID(), 0);
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(RendererTest, SortingLayersGiveTheirPlaceRelativeToTheDefaultLayer)
+{
+    StoredSortingLayers stored;
+    ReadObject(*m_Tags, StoredBytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); }));
+    ASSERT_EQ(m_Tags->GetSortingLayerValueFromUniqueID(11), -1);
+
+    TestRendererComponent& r = MakeDetachedRenderer();
+    r.SetSortingOrder(5);
+    r.SetSortingLayerID(12);
+    EXPECT_EQ(r.GetSortingLayerName(), "Front");
+    EXPECT_EQ(r.GetSortingKey(), ComputeSortingKey(1, 5));
+    r.SetSortingLayerName("Back");
+    EXPECT_EQ(r.GetSortingLayerID(), 11);
+    EXPECT_EQ(r.GetSortingKey(), ComputeSortingKey(-1, 5));
+    EXPECT_LT(r.GetSortingKey(), ComputeSortingKey(0, -32768));
+    r.SetSortingLayerName("");
+    EXPECT_EQ(r.GetSortingLayerID(), 0);
+    EXPECT_EQ(r.GetSortingKey(), ComputeSortingKey(0, 5));
+
+    // Loaded data: the layer's place is fetched when the renderer wakes.
+    StoredRendererFields fields;
+    fields.sortingLayerID = 12;
+    TestRendererComponent& loaded = MakeDetachedRenderer();
+    ReadObject(loaded, StoreFields(fields), kTransferSkipGameObjectReference);
+    EXPECT_EQ(loaded.GetSortingKey(), 0x80008000u);
+    loaded.AwakeAfterLoad(1);
+    EXPECT_EQ(loaded.GetSortingLayerValue(), 1);
+    EXPECT_EQ(loaded.GetSortingKey(), ComputeSortingKey(1, 0));
 }
 
 // --- Transfer ----------------------------------------------------------------------------
