@@ -40,6 +40,7 @@ public:
     // Marks a node's bounds for refreshing before the next culling.
     void SetBoundsDirty(int32_t handle);
     void UpdateDirtyBounds();
+    void SetBounds(int32_t handle, const AABB& bounds) { m_Bounds[static_cast<size_t>(handle)] = bounds; }
     // The culling-output listener: marks the culled nodes visible and sends
     // the became-visible notifications of this frame.
     void NotifyVisible(const SceneCullingVisibleSets& visible);

@@ -21,8 +21,10 @@ std::set<std::string> LiveGameObjectNames()
     dynamic_array<Object*> objects;
     Object::FindObjectsOfType(GameObject::kClassID, objects);
     std::set<std::string> names;
+    // Hidden engine objects (the renderers' identity transform) are not the scene's.
     for (Object* object : objects)
-        names.insert(static_cast<GameObject*>(object)->GetName());
+        if (object->GetHideFlags() == 0)
+            names.insert(static_cast<GameObject*>(object)->GetName());
     return names;
 }
 } // namespace
