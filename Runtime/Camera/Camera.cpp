@@ -219,8 +219,8 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     SetTargetBuffers(texture, 1, &color, depth, &texture);
 }
 
-void Camera::SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurface* const* colors,
-                              RenderSurface* depth, RenderTexture* const* owners)
+void Camera::SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurface* const* colors, RenderSurface* depth,
+                              RenderTexture* const* owners)
 {
     count = std::clamp(count, 1, kMaxTargetBuffers);
     const InstanceID textureID = texture != nullptr ? texture->GetInstanceID() : 0;
@@ -232,8 +232,8 @@ void Camera::SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurfa
             return;
     }
 
-    Camera* current = g_CameraManagerHooks.getCurrentCamera != nullptr ? g_CameraManagerHooks.getCurrentCamera()
-                                                                       : nullptr;
+    Camera* current =
+        g_CameraManagerHooks.getCurrentCamera != nullptr ? g_CameraManagerHooks.getCurrentCamera() : nullptr;
     const bool wasOnScreen = m_TargetTexture.IsNull() && m_TargetBufferTextures[0] == nullptr;
 
     m_TargetTexture = PPtr<RenderTexture>(texture);
@@ -290,8 +290,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
     m_DirtyWorldToClipMatrix = true;
 }
 
-void Camera::CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov,
-                                       float aspect) const
+void Camera::CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const
 {
     if (m_Orthographic)
     {
@@ -404,7 +403,7 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 
 Camera::SavedMatrices Camera::SaveMatrices() const
 {
-    return {m_WorldToCameraMatrix,        m_ProjectionMatrix,         m_NonObliqueProjectionMatrix,
+    return {m_WorldToCameraMatrix,         m_ProjectionMatrix,         m_NonObliqueProjectionMatrix,
             m_ImplicitWorldToCameraMatrix, m_ImplicitProjectionMatrix, m_ImplicitNonObliqueProjectionMatrix};
 }
 
@@ -508,7 +507,8 @@ bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, co
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* ok) const
 {
     Vector3f out;
-    const bool projected = CameraProject(point, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), GetPixelRectInt(), out);
+    const bool projected =
+        CameraProject(point, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), GetPixelRectInt(), out);
     if (ok != nullptr)
         *ok = projected;
     return out;

@@ -153,8 +153,8 @@ TEST_F(CameraTest, PixelRectAndValidity)
         bool valid;
     };
     const Setting settings[] = {
-        {false, 0.3f, 1000, 60, 5, true},  {false, 0, 10, 60, 5, false},   {false, 1, 1, 60, 5, false},
-        {false, 0.3f, 10, 0, 5, false},    {true, 0, 10, 60, 5, true},     {true, -1, 10, 0, 1e-7f, false},
+        {false, 0.3f, 1000, 60, 5, true}, {false, 0, 10, 60, 5, false}, {false, 1, 1, 60, 5, false},
+        {false, 0.3f, 10, 0, 5, false},   {true, 0, 10, 60, 5, true},   {true, -1, 10, 0, 1e-7f, false},
         {true, -1, 10, 0, -1, true},
     };
     for (const Setting& s : settings)
