@@ -9,6 +9,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
@@ -38,6 +39,49 @@ Vector3f CameraViewDirection(const Matrix4x4f& cameraToWorld)
     return -cameraToWorld.GetAxisZ();
 }
 } // namespace
+
+template <class TransferFunction> void Camera::CullingMaskField::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(bits, "m_Bits", kMetaLayerMaskBits | kMetaHideInEditor);
+    // Layer 5 once stood for all the layers above 15 as well.
+    if constexpr (TransferFunction::IsConverting())
+        if (transfer.IsStoredVersion(1) && (bits & 0x20u) != 0)
+            bits |= 0xFFFF0000u;
+}
+
+template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", kMetaScriptField);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    CullingMaskField mask{m_CullingMask};
+    transfer.Transfer(mask, "m_CullingMask");
+    m_CullingMask = mask.bits;
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    int32_t eye = m_TargetEye;
+    transfer.Transfer(eye, "m_TargetEye");
+    m_TargetEye = eye;
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+    transfer.Transfer(m_StereoMirrorMode, "m_StereoMirrorMode");
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(Camera)
 
 void SetCameraManagerHooks(const CameraManagerHooks* hooks)
 {
@@ -195,6 +239,54 @@ void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_NormalizedViewPortRect = rect;
     UpdateImplicitAspect();
+}
+
+void Camera::SetDepthTextureMode(int32_t mode)
+{
+    if ((mode & 4) != 0 && (mode & 1) == 0)
+    {
+        LogMessage("Motion vectors require depth texture. Adding this flag to depthTexureMode", 0, __FILE__, __LINE__,
+                   kLogModeWarningWithLocation, GetInstanceID());
+        mode |= 1;
+    }
+    m_DepthTextureMode = mode;
+}
+
+void Camera::CheckReleasedTargetTexture(RenderTexture* texture)
+{
+    if (texture == nullptr || texture->GetInstanceID() != m_TargetTexture.GetInstanceID())
+        return;
+    SetTargetTexture(nullptr);
+    LogMessage("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__, kLogModeError,
+               GetInstanceID());
+}
+
+void Camera::CheckReleasedRenderBuffers(RenderSurface* surface, RenderTexture* texture)
+{
+    const bool surfaceMatches =
+        surface != nullptr &&
+        (surface == m_TargetDepthBuffer || std::find(m_TargetColorBuffers, m_TargetColorBuffers + kMaxTargetBuffers,
+                                                     surface) != m_TargetColorBuffers + kMaxTargetBuffers);
+    const bool textureMatches = texture != nullptr && texture->GetInstanceID() == m_TargetTexture.GetInstanceID();
+    if (!surfaceMatches && !textureMatches)
+        return;
+    std::fill(m_TargetColorBuffers, m_TargetColorBuffers + kMaxTargetBuffers, nullptr);
+    std::fill(m_TargetBufferTextures, m_TargetBufferTextures + kMaxTargetBuffers, nullptr);
+    m_TargetColorBufferCount = 1;
+    m_TargetDepthBuffer = nullptr;
+    if (surfaceMatches && m_TargetTexture.IsNull())
+        LogMessage("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                   "Camera.SetTargetBuffers!",
+                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
+void Camera::UpdateVelocity()
+{
+    const Vector3f position = GetTransformPosition();
+    const float deltaTime = GetTimeManager().GetDeltaTime();
+    const float inverse = deltaTime < 1e-5f ? 1.0f : GetTimeManager().GetInvDeltaTime();
+    m_Velocity = (position - m_LastPosition) * inverse;
+    m_LastPosition = position;
 }
 
 RenderTexture* Camera::GetTargetTexture() const

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
 
@@ -38,6 +39,8 @@ void SetCameraManagerHooks(const CameraManagerHooks* hooks);
 class Camera : public Behaviour
 {
     KAVEL_DECLARE_OBJECT_CLASS(Camera, Behaviour, 20)
+    // The Behaviour part, then the settings (type version 2).
+    KAVEL_DECLARE_SERIALIZE(Camera)
 
 public:
     enum ClearMode : uint32_t
@@ -88,6 +91,12 @@ public:
     int32_t GetTargetEye() const { return m_TargetEye; }
     bool GetHDRSetting() const { return m_HDR; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Motion vectors (4) need depth (1): added with a warning.
+    void SetDepthTextureMode(int32_t mode);
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
     // Renders into the given surfaces; `texture` names the target texture
@@ -97,6 +106,14 @@ public:
     RenderSurface* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
     RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    // A render texture is being destroyed: a camera rendering into it falls
+    // back to the back buffer, with an error.
+    void CheckReleasedTargetTexture(RenderTexture* texture);
+    // A render texture releases one of its surfaces.
+    void CheckReleasedRenderBuffers(RenderSurface* surface, RenderTexture* texture);
+    // Camera speed from the transform's movement since the last call.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_Velocity; }
 
     // ---- Matrices ----
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -170,6 +187,13 @@ private:
     bool m_Orthographic = false;
     float m_OrthographicSize = 5.0f;
     float m_Depth = 0.0f;
+    // Stored as a layer mask; older files gain the upper layers.
+    struct CullingMaskField
+    {
+        static const char* GetTypeString() { return "BitField"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer);
+        uint32_t bits;
+    };
     uint32_t m_CullingMask = 0xFFFFFFFFu;
     int32_t m_RenderingPath = -1;
     PPtr<RenderTexture> m_TargetTexture;
@@ -196,6 +220,7 @@ private:
     Vector3f m_Velocity = Vector3f(0, 0, 0);
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
     float m_Aspect = 1.0f;
+    int32_t m_DepthTextureMode = 0;
     mutable bool m_DirtyWorldToCameraMatrix = true;
     mutable bool m_DirtyProjectionMatrix = true;
     mutable bool m_DirtyWorldToClipMatrix = true;

@@ -1,7 +1,10 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Tools/SerializedFile/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,32 @@ protected:
     RuntimeForTest m_Runtime;
     std::vector<Object*> made;
     std::vector<std::unique_ptr<RenderSurface>> surfaces;
+};
+
+// Older stored forms: the orthographic flag under its old name and a
+// version-1 layer mask.
+struct CameraStoredMaskV1
+{
+    static const char* GetTypeString() { return "BitField"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(bits, "m_Bits");
+    }
+    uint32_t bits;
+};
+
+struct CameraStoredOld
+{
+    static const char* GetTypeString() { return "Camera"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(orthographic, "is ortho graphic");
+        transfer.Align();
+        transfer.Transfer(mask, "m_CullingMask");
+    }
+    bool orthographic;
+    CameraStoredMaskV1 mask;
 };
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float epsilon, const char* what)
@@ -309,5 +338,161 @@ TEST_F(CameraTest, SameTargetTextureChangesNothing)
     camera.SetTargetBuffers(nullptr, 1, &color, &other, nullptr);
     EXPECT_EQ(camera.GetTargetColorBuffer(0), &other);
     EXPECT_EQ(camera.GetTargetDepthBuffer(), &other);
+}
+
+TEST_F(CameraTest, TheStoredFormHasItsLayout)
+{
+    Camera& camera = Make();
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(camera);
+    TypeTreeIterator root = tree->Root();
+    EXPECT_STREQ(root.Type(), "Camera");
+    EXPECT_EQ(root->m_Version, 2);
+    ExpectChildFields(root, {
+                                {"m_GameObject", "PPtr<GameObject>"},
+                                {"m_Enabled", "UInt8"},
+                                {"m_ClearFlags", "unsigned int"},
+                                {"m_BackGroundColor", "ColorRGBA"},
+                                {"m_NormalizedViewPortRect", "Rectf"},
+                                {"near clip plane", "float"},
+                                {"far clip plane", "float"},
+                                {"field of view", "float"},
+                                {"orthographic", "bool"},
+                                {"orthographic size", "float"},
+                                {"m_Depth", "float"},
+                                {"m_CullingMask", "BitField"},
+                                {"m_RenderingPath", "int"},
+                                {"m_TargetTexture", "PPtr<RenderTexture>"},
+                                {"m_TargetDisplay", "int"},
+                                {"m_TargetEye", "int"},
+                                {"m_HDR", "bool"},
+                                {"m_OcclusionCulling", "bool"},
+                                {"m_StereoConvergence", "float"},
+                                {"m_StereoSeparation", "float"},
+                                {"m_StereoMirrorMode", "bool"},
+                            });
+    EXPECT_NE(FindChild(root, "field of view")->m_MetaFlag & 0x800u, 0u);
+    EXPECT_NE(FindChild(root, "m_BackGroundColor")->m_MetaFlag & 0x200000u, 0u);
+    EXPECT_NE(FindChild(root, "orthographic")->m_MetaFlag & kMetaAlignAfter, 0u);
+    EXPECT_EQ(FindChild(root, "m_StereoMirrorMode")->m_MetaFlag & kMetaAlignAfter, 0u);
+    TypeTreeIterator mask = FindChild(root, "m_CullingMask");
+    EXPECT_EQ(mask->m_Version, 2);
+    EXPECT_STREQ(mask.Children().Name(), "m_Bits");
+    EXPECT_EQ(mask.Children()->m_MetaFlag & 0x400001u, 0x400001u);
+
+    // The bytes after the Behaviour part (reference, flag, padding).
+    camera.SetCullingMask(0x12345678);
+    tools::ByteWriter expected;
+    expected.PPtr(0, 0).U8(1).Align4();
+    expected.U32(1).F32(49 / 255.0f).F32(77 / 255.0f).F32(121 / 255.0f).F32(0);
+    expected.F32(0).F32(0).F32(1).F32(1).F32(0.3f).F32(1000).F32(60).U8(0).Align4();
+    expected.F32(5).F32(0).U32(0x12345678).I32(-1).PPtr(0, 0).I32(0).I32(3).U8(0).U8(1).Align4();
+    expected.F32(10).F32(0.022f).U8(0);
+    EXPECT_EQ(StoreObject(camera).Bytes(), expected.Bytes());
+}
+
+TEST_F(CameraTest, TheStoredFormRoundTripsThroughEveryReader)
+{
+    Camera& camera = Make();
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+    camera.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.3f, 0.4f));
+    camera.SetNear(2);
+    camera.SetFar(30);
+    camera.SetFov(45);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(7);
+    camera.SetCullingMask(0x20);
+    camera.SetRenderingPathSetting(3);
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(camera);
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(way);
+        const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+        const StoredBytes stored = StoreObject(camera, flags);
+        Camera& copy = Make();
+        if (way == 2)
+            ReadObjectConverting(copy, *tree, stored);
+        else
+            EXPECT_EQ(ReadObject(copy, stored, flags), stored.Size());
+        EXPECT_EQ(copy.GetClearFlags(), 2u);
+        EXPECT_EQ(copy.GetBackgroundColor(), ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+        EXPECT_EQ(copy.GetNormalizedViewportRect().height, 0.4f);
+        EXPECT_EQ(copy.GetNear(), 2.0f);
+        EXPECT_EQ(copy.GetFar(), 30.0f);
+        EXPECT_EQ(copy.GetFov(), 45.0f);
+        EXPECT_TRUE(copy.GetOrthographic());
+        EXPECT_EQ(copy.GetOrthographicSize(), 7.0f);
+        // A current-version mask is not widened.
+        EXPECT_EQ(copy.GetCullingMask(), 0x20u);
+        EXPECT_EQ(copy.GetRenderingPathSetting(), 3);
+        EXPECT_EQ(copy.GetTargetEye(), 3);
+    }
+}
+
+TEST_F(CameraTest, OlderStoredFormsAreUpgraded)
+{
+    for (auto [bits, expected] : {std::pair{0x20u, 0xFFFF0020u}, {0x10u, 0x10u}})
+    {
+        CameraStoredOld old{true, {bits}};
+        const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(old, "Base"); });
+        TypeTree tree;
+        TypeTreeBuilder builder(0, tree, nullptr, 0);
+        builder.Transfer(old, "Base");
+        Camera& camera = Make();
+        ReadObjectConverting(camera, tree, bytes);
+        EXPECT_TRUE(camera.GetOrthographic());
+        EXPECT_EQ(camera.GetCullingMask(), expected) << bits;
+    }
+}
+
+TEST_F(CameraTest, DepthTextureModeAndReleasedTargets)
+{
+    Camera& camera = Make();
+    {
+        LogCapture log;
+        for (auto [mode, stored] : {std::pair{4, 5}, {6, 7}, {5, 5}, {2, 2}})
+        {
+            log.clear();
+            camera.SetDepthTextureMode(mode);
+            EXPECT_EQ(camera.GetDepthTextureMode(), stored) << mode;
+            EXPECT_EQ(log.Count("Motion vectors require depth texture. Adding this flag to depthTexureMode"),
+                      (mode & 5) == 4 ? 1 : 0)
+                << mode;
+        }
+    }
+
+    // The target texture goes: back to the back buffer, with an error.
+    RenderTexture& texture = MakeTexture(32, 32);
+    RenderTexture& other = MakeTexture(32, 32);
+    camera.SetTargetTexture(&texture);
+    {
+        LogCapture log;
+        camera.CheckReleasedTargetTexture(&other);
+        EXPECT_EQ(camera.GetTargetTexture(), &texture);
+        camera.CheckReleasedTargetTexture(&texture);
+        EXPECT_EQ(camera.GetTargetTexture(), nullptr);
+        EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 1);
+    }
+
+    // Surfaces set directly: dropped with an error when one is released.
+    RenderSurface colors[2]{}, depth{}, unrelated{};
+    RenderSurface* list[2] = {&colors[0], &colors[1]};
+    const char* kBuffersError =
+        "Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!";
+    struct Case
+    {
+        RenderSurface* released;
+        bool dropped;
+    };
+    for (const Case& c : {Case{&unrelated, false}, Case{&colors[1], true}, Case{&depth, true}})
+    {
+        camera.SetTargetBuffers(nullptr, 2, list, &depth, nullptr);
+        LogCapture log;
+        camera.CheckReleasedRenderBuffers(c.released, nullptr);
+        EXPECT_EQ(camera.GetTargetColorBufferCount(), c.dropped ? 1 : 2);
+        EXPECT_EQ(camera.GetTargetColorBuffer(0), c.dropped ? nullptr : &colors[0]);
+        EXPECT_EQ(camera.GetTargetDepthBuffer(), c.dropped ? nullptr : &depth);
+        EXPECT_EQ(log.Count(kBuffersError), c.dropped ? 1 : 0);
+    }
 }
 } // namespace

@@ -147,30 +147,22 @@ TEST_F(GraphicsSettingsTest, TheStoredFormHasItsLayout)
     TypeTreeIterator root = tree->Root();
     EXPECT_STREQ(root.Type(), "GraphicsSettings");
     EXPECT_EQ(root->m_Version, 7);
-    const std::pair<const char*, const char*> fields[] = {
-        {"m_Deferred", "BuiltinShaderSettings"},
-        {"m_DeferredReflections", "BuiltinShaderSettings"},
-        {"m_ScreenSpaceShadows", "BuiltinShaderSettings"},
-        {"m_LegacyDeferred", "BuiltinShaderSettings"},
-        {"m_DepthNormals", "BuiltinShaderSettings"},
-        {"m_MotionVectors", "BuiltinShaderSettings"},
-        {"m_LightHalo", "BuiltinShaderSettings"},
-        {"m_LensFlare", "BuiltinShaderSettings"},
-        {"m_AlwaysIncludedShaders", "vector"},
-        {"m_PreloadedShaders", "vector"},
-        {"m_SpritesDefaultMaterial", "PPtr<Material>"},
-        {"m_ShaderSettings_Tier1", "PlatformShaderSettings"},
-        {"m_ShaderSettings_Tier2", "PlatformShaderSettings"},
-        {"m_ShaderSettings_Tier3", "PlatformShaderSettings"},
-    };
-    size_t i = 0;
-    for (TypeTreeIterator child = root.Children(); child; child = child.Next(), ++i)
-    {
-        ASSERT_LT(i, std::size(fields));
-        EXPECT_STREQ(child.Name(), fields[i].first);
-        EXPECT_STREQ(child.Type(), fields[i].second);
-    }
-    EXPECT_EQ(i, std::size(fields));
+    ExpectChildFields(root, {
+                                {"m_Deferred", "BuiltinShaderSettings"},
+                                {"m_DeferredReflections", "BuiltinShaderSettings"},
+                                {"m_ScreenSpaceShadows", "BuiltinShaderSettings"},
+                                {"m_LegacyDeferred", "BuiltinShaderSettings"},
+                                {"m_DepthNormals", "BuiltinShaderSettings"},
+                                {"m_MotionVectors", "BuiltinShaderSettings"},
+                                {"m_LightHalo", "BuiltinShaderSettings"},
+                                {"m_LensFlare", "BuiltinShaderSettings"},
+                                {"m_AlwaysIncludedShaders", "vector"},
+                                {"m_PreloadedShaders", "vector"},
+                                {"m_SpritesDefaultMaterial", "PPtr<Material>"},
+                                {"m_ShaderSettings_Tier1", "PlatformShaderSettings"},
+                                {"m_ShaderSettings_Tier2", "PlatformShaderSettings"},
+                                {"m_ShaderSettings_Tier3", "PlatformShaderSettings"},
+                            });
 
     TypeTreeIterator builtin = FindChild(root, "m_LightHalo");
     EXPECT_STREQ(builtin.Children().Name(), "m_Mode");
