@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 #include <memory>
@@ -139,6 +140,16 @@ TEST_F(GraphicsSettingsTest, TierIndexSelectsTheTierSettings)
     const std::pair<int32_t, bool> cases[] = {{0, false}, {1, true}, {2, false}, {3, false}, {-1, false}};
     for (const auto& [tier, cascades] : cases)
         EXPECT_EQ(settings->GetTierSettings(tier).useCascadedShadowMaps, cascades) << tier;
+
+    // The device's tier picks them when none is named.
+    std::atomic<int32_t>& active = GetGraphicsCaps().activeTier;
+    const int32_t saved = active;
+    for (int32_t tier : {0, 1, 2})
+    {
+        active = tier;
+        EXPECT_EQ(static_cast<const GraphicsSettings*>(settings)->GetTierSettings().useCascadedShadowMaps, tier == 1);
+    }
+    active = saved;
 }
 
 TEST_F(GraphicsSettingsTest, TheStoredFormHasItsLayout)
