@@ -1,8 +1,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
@@ -494,5 +497,37 @@ TEST_F(CameraTest, DepthTextureModeAndReleasedTargets)
         EXPECT_EQ(camera.GetTargetDepthBuffer(), c.dropped ? nullptr : &depth);
         EXPECT_EQ(log.Count(kBuffersError), c.dropped ? 1 : 0);
     }
+}
+
+TEST_F(CameraTest, PreviousViewProjectionUsesTheDeviceConvention)
+{
+    Camera& camera = Make(100, 100);
+    camera.SetFov(90);
+    camera.SetNear(1);
+    camera.SetFar(11);
+    FakeThreadableDevice device;
+    SetGfxDevice(&device);
+    bool& glConvention = GetGraphicsCaps().clipDepthMinusOneToOne;
+    const bool saved = glConvention;
+    // A point on the near plane, up and right: clip (0.5, 0.5, -1) x w 1.
+    const Vector3f point(0.5f, 0.5f, 1);
+    struct Case
+    {
+        bool glConvention;
+        float y, z;
+    };
+    for (const Case& c : {Case{true, 0.5f, -1}, Case{false, -0.5f, 0}})
+    {
+        glConvention = c.glConvention;
+        camera.UpdatePreviousViewProjectionMatrix();
+        const Matrix4x4f& m = camera.GetPreviousViewProjectionMatrix();
+        const Vector3f clip = m.MultiplyPoint3(point);
+        const float w = m.Get(3, 2) * point.z + m.Get(3, 3);
+        EXPECT_NEAR(clip.x / w, 0.5f, 1e-5f) << c.glConvention;
+        EXPECT_NEAR(clip.y / w, c.y, 1e-5f) << c.glConvention;
+        EXPECT_NEAR(clip.z / w, c.z, 1e-5f) << c.glConvention;
+    }
+    glConvention = saved;
+    SetGfxDevice(nullptr);
 }
 } // namespace
