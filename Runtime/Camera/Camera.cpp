@@ -33,6 +33,12 @@ float CameraRowThreeDot(const Matrix4x4f& m, const Vector3f& p)
     return m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
 }
 
+// value clamped to [low, high]; NaN gives low.
+float CameraClampNaNToLow(float value, float low, float high)
+{
+    return value > low ? (value < high ? value : high) : low;
+}
+
 // The camera looks down its negative z axis.
 Vector3f CameraViewDirection(const Matrix4x4f& cameraToWorld)
 {
@@ -533,22 +539,24 @@ Rectf Camera::GetPixelRect() const
         width = static_cast<float>(screen->GetWidth());
         height = static_cast<float>(screen->GetHeight());
     }
+    // Written so that a NaN from a damaged file gives an empty rectangle.
     const Rectf& v = m_NormalizedViewPortRect;
-    const float xMin = std::max(v.x * width, 0.0f);
-    const float yMin = std::max(v.y * height, 0.0f);
-    const float xMax = std::min((v.x + v.width) * width, width);
-    const float yMax = std::min((v.y + v.height) * height, height);
-    return Rectf(xMin, yMin, std::max(xMax - xMin, 0.0f), std::max(yMax - yMin, 0.0f));
+    const float xMin = CameraClampNaNToLow(v.x * width, 0.0f, width);
+    const float yMin = CameraClampNaNToLow(v.y * height, 0.0f, height);
+    const float xMax = CameraClampNaNToLow((v.x + v.width) * width, 0.0f, width);
+    const float yMax = CameraClampNaNToLow((v.y + v.height) * height, 0.0f, height);
+    return Rectf(xMin, yMin, xMax > xMin ? xMax - xMin : 0.0f, yMax > yMin ? yMax - yMin : 0.0f);
 }
 
 bool Camera::IsValidToRender() const
 {
+    // Each test is written to fail for NaN.
     const Rectf& v = m_NormalizedViewPortRect;
-    if (v.width <= 1e-5f || v.height <= 1e-5f)
+    if (!(v.width > 1e-5f && v.height > 1e-5f))
         return false;
-    if (v.x >= 1.0f || v.x + v.width <= 0.0f || v.y >= 1.0f || v.y + v.height <= 0.0f)
+    if (!(v.x < 1.0f && v.x + v.width > 0.0f && v.y < 1.0f && v.y + v.height > 0.0f))
         return false;
-    if (m_FarClip <= m_NearClip)
+    if (!(m_FarClip > m_NearClip))
         return false;
     if (m_Orthographic)
         return std::fabs(m_OrthographicSize) >= 1e-6f;

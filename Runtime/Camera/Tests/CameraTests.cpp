@@ -155,6 +155,9 @@ TEST_F(CameraTest, PixelRectAndValidity)
         {100, 100, {0, 0, 1, 1e-6f}, {0, 0, 100, 0}, false},
         {100, 100, {-1, 0, 1, 1}, {0, 0, 0, 100}, false},
         {100, 100, {0, 0.999f, 1, 1}, {0, 99.9f, 100, 0.1f}, true},
+        // Damaged files: NaN gives an empty rectangle that does not render.
+        {100, 100, {0, 0, 1, std::nanf("")}, {0, 0, 100, 0}, false},
+        {100, 100, {std::nanf(""), 0, 1, 1}, {0, 0, 0, 100}, false},
     };
     for (const Case& c : cases)
     {
