@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class Material;
 class ShaderVariantCollection;
 
 // A reference to a shader or a material, kept by instance id. These classes
@@ -48,6 +49,11 @@ struct MaterialReference : GraphicsObjectReference
 struct BuiltinShaderSettings
 {
     KAVEL_DECLARE_TRANSFER_STRUCT(BuiltinShaderSettings)
+
+    // Keeps the material in the slot on m_Shader: made on first use, switched
+    // when the shader changed. A shader whose active sub-shader has fewer
+    // than minimumPasses passes is refused with an error, the slot kept.
+    void CreateMaterialIfNeeded(Material*& slot, int32_t minimumPasses, int32_t hideFlags) const;
 
     ShaderReference m_Shader;
     int32_t m_Mode = 1;
@@ -100,6 +106,8 @@ public:
     // indices give Tier1.
     const PlatformShaderSettings& GetTierSettings(int32_t tierIndex) const;
     PlatformShaderSettings& GetTierSettings(int32_t tierIndex);
+    // The settings of the device's active tier.
+    const PlatformShaderSettings& GetTierSettings() const;
     const MaterialReference& GetSpritesDefaultMaterial() const { return m_SpritesDefaultMaterial; }
     void SetSpritesDefaultMaterial(const MaterialReference& material) { m_SpritesDefaultMaterial = material; }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/SharedMaterialData.h" // ShaderTagOverride, a material's own value of a shader tag
 
 #include <cstdint>
 
@@ -71,13 +72,6 @@ void ApplyLightmapState(const LightmapSettingsData& data, LightmapIndices indice
 void ApplyLightmapState(const LightmapSettingsData& data, LightmapIndices indices, ShaderPassContext& context);
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& dynamicDecode, ShaderPassContext& context);
 bool UsesLightProbes(const RenderNode& node, bool lightProbesEnabled, bool singleProbeEnabled);
-
-// A material's own value of a shader tag.
-struct ShaderTagOverride
-{
-    int32_t tag;
-    int32_t value;
-};
 
 // What replacement-shader selection reads of a shader.
 class ShaderTagQuery

@@ -86,7 +86,7 @@ void ShaderVariantCollection::WarmUp()
     if (DynamicVBO* vbo = PrepareWarmUpTriangle(*device, chunk))
     {
         DeviceMatricesState savedMatrices(*device);
-        LoadFullScreenOrthoMatrix(*device, -1.0f, 100.0f);
+        LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
         WarmUpVariants(&WarmUpVariant, vbo, chunk);
     }
 

@@ -86,12 +86,41 @@ DeviceMatricesState::~DeviceMatricesState()
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
     m_Device.SetWorldMatrix(m_World);
+    m_Device.SetClippingPlaneShaderProps();
 }
 
-void LoadFullScreenOrthoMatrix(ShaderWarmUpDevice& device, float zNear, float zFar)
+DeviceViewProjMatricesState::DeviceViewProjMatricesState(ShaderWarmUpDevice& device)
+    : m_Device(device), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceViewProjMatricesState::~DeviceViewProjMatricesState()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetClippingPlaneShaderProps();
+}
+
+void GetFullScreenOrthoMatrix(Matrix4x4f& out, bool noHalfTexelOffset, const ShaderWarmUpDevice& device, float zNear,
+                              float zFar)
+{
+    float dx = 0.0f, dy = 0.0f;
+    if (device.NeedsHalfTexelOffset() && !noHalfTexelOffset)
+    {
+        const RectInt viewport = device.GetViewport();
+        dx = viewport.width != 0 ? 0.5f / static_cast<float>(viewport.width) : 0.0f;
+        dy = viewport.height != 0 ? 0.5f / static_cast<float>(viewport.height) : 0.0f;
+        // The back buffer's rows run the other way.
+        if (device.IsActiveColorSurfaceBackBuffer())
+            dy = -dy;
+    }
+    out.SetOrtho(dx, 1.0f + dx, dy, 1.0f + dy, zNear, zFar);
+}
+
+void LoadFullScreenOrthoMatrix(bool noHalfTexelOffset, ShaderWarmUpDevice& device, float zNear, float zFar)
 {
     Matrix4x4f projection;
-    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
+    GetFullScreenOrthoMatrix(projection, noHalfTexelOffset, device, zNear, zFar);
     device.SetProjectionMatrix(projection);
     Matrix4x4f identity;
     identity.SetIdentity();

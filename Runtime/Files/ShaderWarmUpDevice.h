@@ -8,6 +8,7 @@
 // that both sides use one definition.
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/RectInt.h"
 
 #include <cstdint>
 
@@ -173,6 +174,15 @@ public:
     // buffers ignores the switch and answers false.
     virtual void SetSRGBWrite(bool enabled) { (void)enabled; }
     virtual bool GetSRGBWrite() const { return false; }
+
+    // What screen-space projections need: the viewport, whether texels map
+    // to pixels with a half-texel shift, and whether the back buffer is the
+    // active colour target.
+    virtual RectInt GetViewport() const { return RectInt{0, 0, 0, 0}; }
+    virtual bool NeedsHalfTexelOffset() const { return false; }
+    virtual bool IsActiveColorSurfaceBackBuffer() const { return true; }
+    // Stores the six planes of projection x view as the clip-plane built-ins.
+    virtual void SetClippingPlaneShaderProps() {}
 };
 
 // The current device; null before one is installed. Null uninstalls.
@@ -180,7 +190,8 @@ ShaderWarmUpDevice* GetShaderWarmUpDevice();
 void SetShaderWarmUpDevice(ShaderWarmUpDevice* device);
 
 // Saves the device's world, view and projection matrices and restores them
-// (projection, view, world) when it goes out of scope.
+// (projection, view, world, then the clip-plane built-ins) when it goes out
+// of scope.
 class DeviceMatricesState
 {
 public:
@@ -196,10 +207,29 @@ private:
     Matrix4x4f m_Projection;
 };
 
+// Saves the device's view and projection matrices and restores them
+// (projection, view, then the clip-plane built-ins) when it goes out of scope.
+class DeviceViewProjMatricesState
+{
+public:
+    explicit DeviceViewProjMatricesState(ShaderWarmUpDevice& device);
+    ~DeviceViewProjMatricesState();
+    DeviceViewProjMatricesState(const DeviceViewProjMatricesState&) = delete;
+    DeviceViewProjMatricesState& operator=(const DeviceViewProjMatricesState&) = delete;
+
+private:
+    ShaderWarmUpDevice& m_Device;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
 // Orthographic projection over the unit square (0..1 both ways) with the
-// given depth range, and an identity view. The GLES and Metal devices map
-// texels to pixels directly, so no half-texel shift applies.
-void LoadFullScreenOrthoMatrix(ShaderWarmUpDevice& device, float zNear, float zFar);
+// given depth range, shifted by half a pixel of the viewport on a device
+// that needs it unless noHalfTexelOffset.
+void GetFullScreenOrthoMatrix(Matrix4x4f& out, bool noHalfTexelOffset, const ShaderWarmUpDevice& device, float zNear,
+                              float zFar);
+// Sets that projection and an identity view.
+void LoadFullScreenOrthoMatrix(bool noHalfTexelOffset, ShaderWarmUpDevice& device, float zNear, float zFar);
 
 // A shared vertex layout: the graphics library's VertexFormat
 // (Runtime/Meshes/VertexFormat.h), opaque to foundation code.

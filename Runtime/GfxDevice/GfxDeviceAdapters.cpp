@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 
+#include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <optional>
 
@@ -205,4 +207,25 @@ void InstallPlayerGfxDeviceAdapter(GfxDevice* device)
         return;
     g_PlayerAdapter.emplace(*device);
     SetPlayerGfxDevice(&*g_PlayerAdapter);
+}
+
+RectInt ShaderWarmUpDeviceAdapter::GetViewport() const
+{
+    return m_Device.GetViewport();
+}
+
+bool ShaderWarmUpDeviceAdapter::NeedsHalfTexelOffset() const
+{
+    return GetGraphicsCaps().halfTexelOffset;
+}
+
+bool ShaderWarmUpDeviceAdapter::IsActiveColorSurfaceBackBuffer() const
+{
+    const RenderSurfaceHandle surface = m_Device.GetActiveRenderColorSurface(0);
+    return surface == nullptr || surface->backBuffer != 0;
+}
+
+void ShaderWarmUpDeviceAdapter::SetClippingPlaneShaderProps()
+{
+    ::SetClippingPlaneShaderProps(m_Device);
 }

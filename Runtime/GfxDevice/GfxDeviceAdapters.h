@@ -58,6 +58,10 @@ public:
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void SetSRGBWrite(bool enabled) override;
     bool GetSRGBWrite() const override;
+    RectInt GetViewport() const override;
+    bool NeedsHalfTexelOffset() const override;
+    bool IsActiveColorSurfaceBackBuffer() const override;
+    void SetClippingPlaneShaderProps() override;
 
 private:
     GfxDevice& m_Device;

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 #include <memory>
@@ -139,6 +140,16 @@ TEST_F(GraphicsSettingsTest, TierIndexSelectsTheTierSettings)
     const std::pair<int32_t, bool> cases[] = {{0, false}, {1, true}, {2, false}, {3, false}, {-1, false}};
     for (const auto& [tier, cascades] : cases)
         EXPECT_EQ(settings->GetTierSettings(tier).useCascadedShadowMaps, cascades) << tier;
+
+    // The device's tier picks them when none is named.
+    std::atomic<int32_t>& active = GetGraphicsCaps().activeTier;
+    const int32_t saved = active;
+    for (int32_t tier : {0, 1, 2})
+    {
+        active = tier;
+        EXPECT_EQ(static_cast<const GraphicsSettings*>(settings)->GetTierSettings().useCascadedShadowMaps, tier == 1);
+    }
+    active = saved;
 }
 
 TEST_F(GraphicsSettingsTest, TheStoredFormHasItsLayout)
@@ -147,30 +158,22 @@ TEST_F(GraphicsSettingsTest, TheStoredFormHasItsLayout)
     TypeTreeIterator root = tree->Root();
     EXPECT_STREQ(root.Type(), "GraphicsSettings");
     EXPECT_EQ(root->m_Version, 7);
-    const std::pair<const char*, const char*> fields[] = {
-        {"m_Deferred", "BuiltinShaderSettings"},
-        {"m_DeferredReflections", "BuiltinShaderSettings"},
-        {"m_ScreenSpaceShadows", "BuiltinShaderSettings"},
-        {"m_LegacyDeferred", "BuiltinShaderSettings"},
-        {"m_DepthNormals", "BuiltinShaderSettings"},
-        {"m_MotionVectors", "BuiltinShaderSettings"},
-        {"m_LightHalo", "BuiltinShaderSettings"},
-        {"m_LensFlare", "BuiltinShaderSettings"},
-        {"m_AlwaysIncludedShaders", "vector"},
-        {"m_PreloadedShaders", "vector"},
-        {"m_SpritesDefaultMaterial", "PPtr<Material>"},
-        {"m_ShaderSettings_Tier1", "PlatformShaderSettings"},
-        {"m_ShaderSettings_Tier2", "PlatformShaderSettings"},
-        {"m_ShaderSettings_Tier3", "PlatformShaderSettings"},
-    };
-    size_t i = 0;
-    for (TypeTreeIterator child = root.Children(); child; child = child.Next(), ++i)
-    {
-        ASSERT_LT(i, std::size(fields));
-        EXPECT_STREQ(child.Name(), fields[i].first);
-        EXPECT_STREQ(child.Type(), fields[i].second);
-    }
-    EXPECT_EQ(i, std::size(fields));
+    ExpectChildFields(root, {
+                                {"m_Deferred", "BuiltinShaderSettings"},
+                                {"m_DeferredReflections", "BuiltinShaderSettings"},
+                                {"m_ScreenSpaceShadows", "BuiltinShaderSettings"},
+                                {"m_LegacyDeferred", "BuiltinShaderSettings"},
+                                {"m_DepthNormals", "BuiltinShaderSettings"},
+                                {"m_MotionVectors", "BuiltinShaderSettings"},
+                                {"m_LightHalo", "BuiltinShaderSettings"},
+                                {"m_LensFlare", "BuiltinShaderSettings"},
+                                {"m_AlwaysIncludedShaders", "vector"},
+                                {"m_PreloadedShaders", "vector"},
+                                {"m_SpritesDefaultMaterial", "PPtr<Material>"},
+                                {"m_ShaderSettings_Tier1", "PlatformShaderSettings"},
+                                {"m_ShaderSettings_Tier2", "PlatformShaderSettings"},
+                                {"m_ShaderSettings_Tier3", "PlatformShaderSettings"},
+                            });
 
     TypeTreeIterator builtin = FindChild(root, "m_LightHalo");
     EXPECT_STREQ(builtin.Children().Name(), "m_Mode");

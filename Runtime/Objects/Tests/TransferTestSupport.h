@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,4 +90,17 @@ inline TypeTreeIterator FindChild(TypeTreeIterator node, const char* name)
         if (std::string(child.Name()) == name)
             return child;
     return TypeTreeIterator();
+}
+
+// Expects the node's children to be exactly these (name, type) pairs in order.
+inline void ExpectChildFields(TypeTreeIterator node, const std::vector<std::pair<const char*, const char*>>& fields)
+{
+    size_t i = 0;
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next(), ++i)
+    {
+        ASSERT_LT(i, fields.size());
+        EXPECT_STREQ(child.Name(), fields[i].first);
+        EXPECT_STREQ(child.Type(), fields[i].second);
+    }
+    EXPECT_EQ(i, fields.size());
 }

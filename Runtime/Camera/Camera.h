@@ -1,0 +1,241 @@
+#pragma once
+
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/RectInt.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <cstdint>
+
+class RenderTexture;
+struct RenderSurface;
+
+// A ray from a start point along a unit direction.
+struct CameraRay
+{
+    Vector3f origin;
+    Vector3f direction;
+};
+
+// What the camera asks of the render manager, which owns the camera lists.
+// Unset slots do nothing.
+struct CameraManagerHooks
+{
+    void (*addCamera)(class Camera& camera) = nullptr;
+    void (*removeCamera)(class Camera& camera) = nullptr;
+    class Camera* (*getCurrentCamera)() = nullptr;
+    void (*setCurrentCamera)(class Camera* camera) = nullptr;
+};
+// Copies the hooks; null uninstalls them.
+void SetCameraManagerHooks(const CameraManagerHooks* hooks);
+
+// The component that turns a game object into a viewpoint. Derived values
+// (matrices, aspect) are recomputed lazily behind dirty flags; a value a
+// caller sets stays until it is reset.
+class Camera : public Behaviour
+{
+    KAVEL_DECLARE_OBJECT_CLASS(Camera, Behaviour, 20)
+    // The Behaviour part, then the settings (type version 2).
+    KAVEL_DECLARE_SERIALIZE(Camera)
+
+public:
+    enum ClearMode : uint32_t
+    {
+        kClearSkybox = 1,
+        kClearSolidColor = 2,
+        kClearDepthOnly = 3,
+        kClearNothing = 4,
+    };
+
+    Camera(MemLabelId label, ObjectCreationMode mode);
+
+    void ResetToDefaults() override;
+    // Clamps the rendering path and the clip planes after a read.
+    void CheckConsistency() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+
+    static void InitializeClass();
+
+    // ---- Settings ----
+    float GetNear() const { return m_NearClip; }
+    float GetFar() const { return m_FarClip; }
+    void SetNear(float value);
+    void SetFar(float value);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool value);
+    void SetFov(float degrees);
+    float GetFov() const;
+    float GetAspect() const;
+    void SetAspect(float aspect);
+    // Aspect = pixel width over height (1 for a zero height); implicit again.
+    void ResetAspect();
+    void UpdateImplicitAspect();
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
+    float GetDepth() const { return m_Depth; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    int32_t GetRenderingPathSetting() const { return m_RenderingPath; }
+    void SetRenderingPathSetting(int32_t path) { m_RenderingPath = path; }
+    int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+    int32_t GetTargetEye() const { return m_TargetEye; }
+    bool GetHDRSetting() const { return m_HDR; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Motion vectors (4) need depth (1): added with a warning.
+    void SetDepthTextureMode(int32_t mode);
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    // Renders into the given surfaces; `texture` names the target texture
+    // (null for none) and `owners` the textures owning the colour surfaces.
+    void SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurface* const* colors, RenderSurface* depth,
+                          RenderTexture* const* owners);
+    RenderSurface* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
+    RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    // A render texture is being destroyed: a camera rendering into it falls
+    // back to the back buffer, with an error.
+    void CheckReleasedTargetTexture(RenderTexture* texture);
+    // A render texture releases one of its surfaces.
+    void CheckReleasedRenderBuffers(RenderSurface* surface, RenderTexture* texture);
+    // Camera speed from the transform's movement since the last call.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    // ---- Matrices ----
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    const Matrix4x4f& GetProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    // The last non-oblique projection with its near plane moved to newNear
+    // and its far plane at the camera's far.
+    void GetNonObliqueProjectionWithNear(Matrix4x4f& out, float newNear) const;
+    void CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const;
+    bool IsImplicitProjectionMatrix() const { return m_ImplicitProjectionMatrix; }
+    // The clip planes, read off an explicit projection where it has them.
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    // Transform changes make the view matrices stale.
+    void MarkTransformChanged() { m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true; }
+
+    // No stereo device exists on this platform.
+    bool GetStereoEnabled() const { return false; }
+
+    // Device projection times world-to-camera, kept for motion vectors.
+    void UpdatePreviousViewProjectionMatrix();
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const { return GetProjectionMatrix(); }
+
+    struct SavedMatrices
+    {
+        Matrix4x4f worldToCamera, projection, nonObliqueProjection;
+        bool implicitWorldToCamera, implicitProjection, implicitNonObliqueProjection;
+    };
+    SavedMatrices SaveMatrices() const;
+    void RestoreMatrices(const SavedMatrices& saved);
+
+    // ---- Viewport and conversions ----
+    Rectf GetPixelRect() const;
+    RectInt GetPixelRectInt() const { return RoundToRectInt(GetPixelRect()); }
+    bool IsValidToRender() const;
+    // Screen (pixels, distance in front) from world; false when the point
+    // lies in the camera's plane, the result then being zero.
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& point) const;
+    CameraRay ScreenPointToRay(float x, float y) const;
+    float GetFarPlaneWorldWidth() const;
+    // (min(far, the quality level's shadow distance), far).
+    void GetShadowDistances(float& nearDistance, float& farDistance) const;
+
+protected:
+    void RegisterWithManager() override;
+    void UnregisterFromManager() override;
+
+private:
+    void MarkProjectionDirty();
+    Vector3f GetTransformPosition() const;
+    bool UnProject(const Vector3f& screen, Vector3f& out) const;
+
+    // Serialized.
+    uint32_t m_ClearFlags = kClearSkybox;
+    ColorRGBA m_BackGroundColor = ColorRGBA(0, 0, 0, 0);
+    Rectf m_NormalizedViewPortRect = Rectf(0, 0, 0, 0);
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    float m_FieldOfView = 60.0f;
+    bool m_Orthographic = false;
+    float m_OrthographicSize = 5.0f;
+    float m_Depth = 0.0f;
+    // Stored as a layer mask; older files gain the upper layers.
+    struct CullingMaskField
+    {
+        static const char* GetTypeString() { return "BitField"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer);
+        uint32_t bits;
+    };
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    int32_t m_RenderingPath = -1;
+    PPtr<RenderTexture> m_TargetTexture;
+    int32_t m_TargetDisplay = 0;
+    int32_t m_TargetEye = 3;
+    bool m_HDR = false;
+    bool m_OcclusionCulling = true;
+    float m_StereoConvergence = 10.0f;
+    float m_StereoSeparation = 0.022f;
+    bool m_StereoMirrorMode = false;
+
+    // Derived; mutable because the getters recompute them.
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_NonObliqueProjectionMatrix;
+    mutable Matrix4x4f m_CullingMatrix;
+    Matrix4x4f m_PreviousViewProjectionMatrix;
+    static constexpr int32_t kMaxTargetBuffers = 8;
+    RenderSurface* m_TargetColorBuffers[kMaxTargetBuffers] = {};
+    RenderTexture* m_TargetBufferTextures[kMaxTargetBuffers] = {};
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurface* m_TargetDepthBuffer = nullptr;
+    Vector3f m_Velocity = Vector3f(0, 0, 0);
+    Vector3f m_LastPosition = Vector3f(0, 0, 0);
+    float m_Aspect = 1.0f;
+    int32_t m_DepthTextureMode = 0;
+    mutable bool m_DirtyWorldToCameraMatrix = true;
+    mutable bool m_DirtyProjectionMatrix = true;
+    mutable bool m_DirtyWorldToClipMatrix = true;
+    mutable bool m_DirtyNonObliqueProjectionMatrix = true;
+    bool m_ImplicitWorldToCameraMatrix = true;
+    bool m_ImplicitProjectionMatrix = true;
+    bool m_ImplicitNonObliqueProjectionMatrix = true;
+    bool m_ImplicitAspect = true;
+};
+
+// The integer rectangle's projection of a world point (screen x, y in
+// pixels, z the distance in front of the camera); false and zero when the
+// clip w is (nearly) zero.
+bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectInt& viewport, Vector3f& out);
+// The inverse: a screen point at a distance in front of the camera.
+bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                     const RectInt& viewport, Vector3f& out);
