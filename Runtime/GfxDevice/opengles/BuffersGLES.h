@@ -25,7 +25,9 @@ public:
     void Update(int32_t usageMode, int32_t secondMode, size_t size, const void* data);
     // A size of 0 writes up to the end. Null when the buffer cannot be written this way.
     void* BeginWrite(size_t offset, size_t size);
+    // Takes at most what BeginWrite reserved.
     void EndWrite(size_t bytesWritten);
+    bool HasStagingCopy() const { return m_Staging.capacity() != 0; }
     // Uses the buffer in this frame, for the pool's recycling.
     void RecordUse();
 
@@ -38,6 +40,7 @@ private:
     dynamic_array<uint8_t> m_Staging;
     uint8_t m_Mapped = 0;
     uint64_t m_WriteOffset = 0;
+    uint64_t m_WriteSize = 0; // reserved by the current write
 };
 
 using IndexBufferGLES = DrawBufferGLES<IndexBuffer>;
