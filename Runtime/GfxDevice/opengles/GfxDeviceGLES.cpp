@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -389,6 +390,24 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsDesc& channels)
 {
     return m_VertexDeclarations.GetVertexDeclaration(channels);
+}
+
+GpuSkinPoseBuffer* GfxDeviceGLES::CreateGpuSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return reinterpret_cast<GpuSkinPoseBuffer*>(new TransformFeedbackSkinPoseBuffer());
+}
+
+void GfxDeviceGLES::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    delete ToGLES(poseBuffer);
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount)
+{
+    if (poseBuffer != nullptr)
+        ToGLES(poseBuffer)->Update(bones, boneCount);
 }
 
 VertexStreamGLES GfxDeviceGLES::GetDefaultStream(int32_t index, int32_t vertexCount)

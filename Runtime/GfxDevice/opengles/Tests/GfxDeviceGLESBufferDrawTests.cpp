@@ -2,8 +2,10 @@
 // buffers, mapped or staged, and fills channels a dynamic chunk lacks with
 // the default vertex data.
 
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstring>
@@ -149,4 +151,22 @@ TEST_F(GLESBufferDraw, AChunkWithoutColorsDrawsInTheDefaultColor)
     EXPECT_EQ(ReadDisplayPixel(*device, 8, 8), kBufferDrawWhite);
     EXPECT_EQ(ReadDisplayPixel(*device, 24, 24), kBufferDrawWhite);
     EXPECT_EQ(ReadDisplayPixel(*device, 40, 40), kBufferDrawRed);
+}
+
+TEST_F(GLESBufferDraw, PoseBuffersExistOnlyWithTransformFeedback)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasTransformFeedback) << "Mesa's ES 3 context captures vertices";
+    GpuSkinPoseBuffer* pose = device->CreateGpuSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    Matrix4x4f bones[3];
+    for (Matrix4x4f& bone : bones)
+        bone.SetIdentity();
+    device->UpdateSkinPoseBuffer(pose, bones, 3);
+    EXPECT_EQ(ToGLES(pose)->GetBoneCapacity(), 8);
+    device->DeleteGpuSkinPoseBuffer(pose);
+    device->UpdateSkinPoseBuffer(nullptr, bones, 3); // nothing to update
+
+    GetGraphicsCaps().hasTransformFeedback = false;
+    EXPECT_EQ(device->CreateGpuSkinPoseBuffer(), nullptr);
+    GetGraphicsCaps().hasTransformFeedback = true;
 }
