@@ -31,8 +31,11 @@ public:
     // Uses the buffer in this frame, for the pool's recycling.
     void RecordUse();
 
-private:
+    // Makes sure a GL buffer of at least the length is there that the GPU
+    // no longer reads, taking another from the pool rather than waiting.
     void EnsureGLBuffer(size_t length);
+
+private:
     void ReleaseData();
 
     DataBufferGLES* m_Data = nullptr;

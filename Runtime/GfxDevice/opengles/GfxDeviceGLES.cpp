@@ -58,6 +58,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     NotifyPluginsOfDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseImmediateAndDefaultBuffers();
     m_ConstantBuffers.Clear();
+    ReleaseSkinningPrograms(m_Api);
     ReleaseDynamicVBO();
     DataBufferPoolGLES::DestroyInstance();
     m_VertexDeclarations.Clear();

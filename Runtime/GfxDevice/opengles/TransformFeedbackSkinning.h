@@ -5,11 +5,15 @@
 // by the GPU's limits: uniform arrays, a uniform block or a float texture.
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class DataBufferGLES;
+class DefaultVertexStreamsGLES;
+class GLApi;
 class GpuSkinPoseBuffer;
 class Matrix4x4f;
 
@@ -107,6 +111,12 @@ private:
 class TransformFeedbackSkinPoseBuffer
 {
 public:
+    TransformFeedbackSkinPoseBuffer() = default;
+    // Jobs still queued with this pose buffer are dropped.
+    ~TransformFeedbackSkinPoseBuffer();
+    TransformFeedbackSkinPoseBuffer(const TransformFeedbackSkinPoseBuffer&) = delete;
+    TransformFeedbackSkinPoseBuffer& operator=(const TransformFeedbackSkinPoseBuffer&) = delete;
+
     int32_t GetBoneCapacity() const { return m_BoneCapacity; }
     TFMethod* GetMethod() const { return m_Method.get(); }
 
@@ -123,3 +133,55 @@ inline TransformFeedbackSkinPoseBuffer* ToGLES(GpuSkinPoseBuffer* buffer)
 {
     return reinterpret_cast<TransformFeedbackSkinPoseBuffer*>(buffer);
 }
+
+// Vertex input channels the skinning shader can read and capture.
+constexpr uint32_t kSkinChannelPosition = 0x1, kSkinChannelNormal = 0x2, kSkinChannelTangent = 0x80;
+
+// The skinning shaders' text for GLES (levels 1-4) or desktop GL.
+std::string BuildSkinningVertexShader(int32_t bonesPerVertex, uint32_t channelMask, TFMethod::Kind kind,
+                                      int32_t boneCapacity, bool gles);
+std::string BuildSkinningFragmentShader(bool gles);
+
+// One program per key: bones per vertex, channel mask, method kind and bone
+// capacity in separate bit ranges, so no two capacities share a key.
+uint64_t GetSkinningProgramKey(int32_t bonesPerVertex, uint32_t channelMask, TFMethod::Kind kind,
+                               int32_t boneCapacity);
+
+struct SkinningProgramGLES
+{
+    uint32_t program = 0;
+    uint32_t vertexShader = 0;
+    int32_t location = -1; // of the bone uniforms (kind 0) or the bone block's index (kind 1)
+};
+
+// The cached program for the combination, built on first use on the current
+// context; null, with the failure printed and nothing cached, when it does not
+// build. Building a texture-method program makes it current.
+const SkinningProgramGLES* GetSkinningProgram(GLApi& api, uint32_t& matrixDirtyBits, int32_t bonesPerVertex,
+                                              uint32_t channelMask, TFMethod::Kind kind, int32_t boneCapacity);
+// Deletes every cached program and the shared fragment shader.
+void ReleaseSkinningPrograms(GLApi& api);
+size_t GetSkinningProgramCount();
+
+// One skinning draw: the mesh's positions (and normals and tangents) in the
+// mesh stream, bone indices and weights in the skin stream, captured into the
+// destination.
+struct SkinningJobGLES
+{
+    VertexStreamBinding mesh;
+    VertexBuffer* destination = nullptr;
+    TransformFeedbackSkinPoseBuffer* pose = nullptr;
+    GfxBuffer* skin = nullptr;
+    int32_t vertexCount = 0;
+    int32_t bonesPerVertex = 0;
+    uint32_t channelMask = 0;
+};
+
+// Queues the job under its program, built when needed; false (nothing
+// queued, the destination keeps its contents) when the program does not build
+// or the pose buffer holds no bones.
+bool QueueSkinningJob(GLApi& api, uint32_t& matrixDirtyBits, const SkinningJobGLES& job);
+// Runs the queued jobs grouped by program, each group in submission order,
+// with rasterisation off, and empties the queue.
+void RunSkinningJobs(GLApi& api, uint32_t& matrixDirtyBits, DefaultVertexStreamsGLES& defaults);
+size_t GetQueuedSkinningJobCount();

@@ -2,9 +2,12 @@
 // bone count and the GPU's limits, and what each way hands to GL.
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRecorder.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
+#include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
 
 #include <string>
 #include <vector>
@@ -45,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseSkinningPrograms(api);
         DataBufferPoolGLES::DestroyInstance();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.maxVertexUniformComponents = m_Saved.uniforms;
@@ -226,4 +230,278 @@ TEST_F(SkinPoseBufferTest, TheTextureMethodCyclesThreeTexturesSizedToTheBones)
     EXPECT_NE(method->GetTexture(0), first);
     EXPECT_EQ(glrec::Calls("glTexSubImage2D"),
               Calls{Call("glTexSubImage2D", GL_TEXTURE_2D, 0, 0, 0, 3, 16, GL_RGBA, GL_FLOAT, "ptr")});
+}
+
+TEST_F(SkinPoseBufferTest, SkinningShaderTexts)
+{
+    struct Case
+    {
+        int32_t bonesPerVertex;
+        uint32_t mask;
+        TFMethod::Kind kind;
+        int32_t capacity;
+        bool gles;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 0x1, TFMethod::kUniforms, 16, true,
+         "#version 300 es\n\n"
+         "const int max_bone_count = 16;\n"
+         "const highp float max_bone_count_inv = 1.0 / float(max_bone_count); \n"
+         "const highp float half_texel = 0.5 * max_bone_count_inv; \n"
+         "layout(location=0) in vec3 in_vertex;\n"
+         "layout(location=4) in ivec2 in_boneIndices;\n"
+         "layout(location=5) in vec2  in_boneWeights;\n"
+         "out vec3 out_pos;\n\n"
+         "uniform vec4 bones[max_bone_count*3];\n"
+         "#define GET_MATRIX(idx) mat4( bones[int(idx)*3 + 0], bones[int(idx)*3 + 1], bones[int(idx)*3 + 2], "
+         "vec4(0.0, 0.0, 0.0, 1.0))\n\n"
+         "void main(void)\n{\n"
+         "\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n"
+         " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices.x) * in_boneWeights[0];\n"
+         "\tif(in_boneWeights[1] > 0.0)\n"
+         "\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices.y) * in_boneWeights[1] ;\n "
+         "\tout_pos = (inpos * localToWorldMatrix).xyz;\n"
+         "\tgl_Position = vec4(out_pos.xyz, 1.0);\n"
+         "}\n"},
+        {4, 0x83, TFMethod::kUniformBuffer, 88, false,
+         "#version 150\n\n"
+         "#extension GL_ARB_explicit_attrib_location : enable\n"
+         "const int max_bone_count = 88;\n"
+         "const float max_bone_count_inv = 1.0 / float(max_bone_count); \n"
+         "const float half_texel = 0.5 * max_bone_count_inv; \n"
+         "layout(location=0) in vec3 in_vertex;\n"
+         "layout(location=2) in vec3 in_normal;\n"
+         "layout(location=3) in vec4 in_tangent;\n"
+         "layout(location=4) in ivec4 in_boneIndices;\n"
+         "layout(location=5) in vec4  in_boneWeights;\n"
+         "out vec3 out_pos;\nout vec3 out_normal;\nout vec4 out_tangent;\n\n"
+         "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n"
+         "#define GET_MATRIX(idx) mat4( Matrices.bones[int(idx)*3 + 0], Matrices.bones[int(idx)*3 + 1], "
+         "Matrices.bones[int(idx)*3 + 2], vec4(0.0, 0.0, 0.0, 1.0))\n\n"
+         "void main(void)\n{\n"
+         "\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n"
+         " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices.x) * in_boneWeights[0];\n"
+         "\tif(in_boneWeights[1] > 0.0)\n"
+         "\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices.y) * in_boneWeights[1] ;\n "
+         "\tif(in_boneWeights[2] > 0.0)\n"
+         "\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices.z) * in_boneWeights[2] ;\n "
+         "\tif(in_boneWeights[3] > 0.0)\n"
+         "\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices.w) * in_boneWeights[3] ;\n "
+         "\tout_pos = (inpos * localToWorldMatrix).xyz;\n"
+         "\tgl_Position = vec4(out_pos.xyz, 1.0);\n"
+         "\tout_normal = normalize( ( vec4(in_normal.xyz, 0.0) * localToWorldMatrix)).xyz;\n"
+         "\tout_tangent = vec4( normalize( ( vec4(in_tangent.xyz, 0.0) * localToWorldMatrix)).xyz, in_tangent.w);\n"
+         "}\n"},
+        {1, 0x3, TFMethod::kTexture, 96, true,
+         "#version 300 es\n\n"
+         "const int max_bone_count = 96;\n"
+         "const highp float max_bone_count_inv = 1.0 / float(max_bone_count); \n"
+         "const highp float half_texel = 0.5 * max_bone_count_inv; \n"
+         "layout(location=0) in vec3 in_vertex;\n"
+         "layout(location=2) in vec3 in_normal;\n"
+         "layout(location=4) in int in_boneIndices;\n"
+         "out vec3 out_pos;\nout vec3 out_normal;\n\n"
+         "uniform sampler2D bones;\n"
+         "#define GET_MATRIX(idx) mat4("
+         "textureLod(bones, vec2(0.166, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
+         "textureLod(bones, vec2(0.5, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
+         "textureLod(bones, vec2(0.833, (float(idx) * max_bone_count_inv) + half_texel), 0.0) "
+         ", vec4(0.0, 0.0, 0.0, 1.0))\n\n"
+         "void main(void)\n{\n"
+         "\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n"
+         " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices);\n"
+         "\tout_pos = (inpos * localToWorldMatrix).xyz;\n"
+         "\tgl_Position = vec4(out_pos.xyz, 1.0);\n"
+         "\tout_normal = normalize( ( vec4(in_normal.xyz, 0.0) * localToWorldMatrix)).xyz;\n"
+         "}\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildSkinningVertexShader(c.bonesPerVertex, c.mask, c.kind, c.capacity, c.gles), c.text)
+            << c.bonesPerVertex << " bones, mask " << c.mask;
+    EXPECT_EQ(BuildSkinningFragmentShader(true), "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\n"
+                                                 "void main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+    EXPECT_EQ(BuildSkinningFragmentShader(false),
+              "#version 150\n\nout vec4 outcol;\nvoid main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+}
+
+TEST_F(SkinPoseBufferTest, ProgramKeysKeepCapacitiesApart)
+{
+    EXPECT_EQ(GetSkinningProgramKey(4, 0x83, TFMethod::kTexture, 16), 0x20000000u + 0x100000u + 0x40000u + 0x83u);
+    EXPECT_NE(GetSkinningProgramKey(1, 0x1, TFMethod::kUniforms, 136),
+              GetSkinningProgramKey(1, 0x1, TFMethod::kUniforms, 8));
+    EXPECT_NE(GetSkinningProgramKey(2, 0x1, TFMethod::kTexture, 1024),
+              GetSkinningProgramKey(2, 0x1, TFMethod::kTexture, 0));
+}
+
+TEST_F(SkinPoseBufferTest, ProgramsAreBuiltOncePerKeyWithTheirCapturedOutputs)
+{
+    struct Case
+    {
+        int32_t bonesPerVertex;
+        uint32_t mask;
+        TFMethod::Kind kind;
+        int varyings;
+        const char* bindCall; // what connects the bones
+    };
+    const Case cases[] = {
+        {2, 0x1, TFMethod::kUniforms, 1, "glGetUniformLocation"},
+        {4, 0x83, TFMethod::kUniformBuffer, 3, "glUniformBlockBinding"},
+        {1, 0x3, TFMethod::kTexture, 2, "glUniform1i"},
+    };
+    glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
+    glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+    uint32_t dirty = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bindCall);
+        calls().clear();
+        const SkinningProgramGLES* program = GetSkinningProgram(api, dirty, c.bonesPerVertex, c.mask, c.kind, 16);
+        ASSERT_NE(program, nullptr);
+        EXPECT_NE(program->program, 0u);
+        EXPECT_EQ(glrec::Calls("glTransformFeedbackVaryings"),
+                  Calls{Call("glTransformFeedbackVaryings", program->program, c.varyings, "ptr",
+                             GL_INTERLEAVED_ATTRIBS)});
+        EXPECT_EQ(glrec::Calls(c.bindCall).size(), 1u);
+        calls().clear();
+        EXPECT_EQ(GetSkinningProgram(api, dirty, c.bonesPerVertex, c.mask, c.kind, 16), program);
+        EXPECT_TRUE(calls().empty());
+    }
+    EXPECT_EQ(GetSkinningProgramCount(), 3u);
+    // One fragment shader serves them all.
+    ReleaseSkinningPrograms(api);
+    EXPECT_EQ(glrec::Calls("glDeleteProgram").size(), 3u);
+    EXPECT_EQ(glrec::Calls("glDeleteShader").size(), 4u);
+    EXPECT_EQ(GetSkinningProgramCount(), 0u);
+}
+
+TEST_F(SkinPoseBufferTest, AProgramThatDoesNotBuildIsPrintedAndNotCached)
+{
+    struct Case
+    {
+        bool fragmentBuiltBefore;
+        bool compiles, links;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, false, true, "ERROR: Unable to compile Transform Feedback fragment shader!\n"},
+        {true, false, true, "ERROR: Unable to compile Transform Feedback vertex shader!\n"},
+        {true, true, false, "ERROR: Unable to link Transform Feedback shader!\n"},
+    };
+    uint32_t dirty = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
+        glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+        if (c.fragmentBuiltBefore)
+            ASSERT_NE(GetSkinningProgram(api, dirty, 1, 0x1, TFMethod::kUniforms, 8), nullptr);
+        const size_t cached = GetSkinningProgramCount();
+        glrec::S().shaderValues[GL_COMPILE_STATUS] = c.compiles ? GL_TRUE : GL_FALSE;
+        glrec::S().programValues[GL_LINK_STATUS] = c.links ? GL_TRUE : GL_FALSE;
+        LogCapture log;
+        EXPECT_EQ(GetSkinningProgram(api, dirty, 2, 0x1, TFMethod::kUniforms, 8), nullptr);
+        EXPECT_EQ(log.Count(c.message), 1);
+        EXPECT_EQ(GetSkinningProgramCount(), cached);
+        // A later call tries again.
+        glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
+        glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+        EXPECT_NE(GetSkinningProgram(api, dirty, 2, 0x1, TFMethod::kUniforms, 8), nullptr);
+        ReleaseSkinningPrograms(api);
+    }
+}
+
+namespace
+{
+class NoDefaultStreams : public DefaultVertexStreamsGLES
+{
+public:
+    VertexStreamGLES GetDefaultStream(int32_t, int32_t) override { return {}; }
+};
+} // namespace
+
+TEST_F(SkinPoseBufferTest, JobsRunGroupedByProgramInSubmissionOrderWithRasterisationOff)
+{
+    glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
+    glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+    GetGLCaps().maxUniformBufferBindings = 24;
+    uint32_t dirty = 0;
+    const std::vector<Matrix4x4f> bones = Bones(4);
+    TransformFeedbackSkinPoseBuffer pose;
+    pose.Update(bones.data(), 4);
+    VertexBufferGLES mesh, skin, destinations[3];
+    const uint8_t data[256] = {};
+    for (VertexBufferGLES* buffer : {&mesh, &skin, &destinations[0], &destinations[1], &destinations[2]})
+        buffer->Update(0, 0, sizeof(data), data);
+    // The two-bone program is made first, so its GL name sorts first.
+    const SkinningProgramGLES* twoBones = GetSkinningProgram(api, dirty, 2, 0x1, TFMethod::kUniforms, 8);
+    ASSERT_NE(twoBones, nullptr);
+    const int32_t bonesPerVertex[3] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        SkinningJobGLES job;
+        job.mesh.buffer = &mesh;
+        job.mesh.stride = 12;
+        job.destination = &destinations[i];
+        job.pose = &pose;
+        job.skin = &skin;
+        job.vertexCount = 5 + i;
+        job.bonesPerVertex = bonesPerVertex[i];
+        job.channelMask = 0x1;
+        ASSERT_TRUE(QueueSkinningJob(api, dirty, job));
+    }
+    EXPECT_EQ(GetQueuedSkinningJobCount(), 3u);
+
+    calls().clear();
+    NoDefaultStreams defaults;
+    RunSkinningJobs(api, dirty, defaults);
+    std::vector<std::string> captures;
+    for (const std::string& call : calls())
+        for (const char* prefix : {"glBindBufferBase ", "glDrawArrays ", "glEnable ", "glDisable ", "glUseProgram "})
+            if (call.rfind(prefix, 0) == 0)
+            captures.push_back(call);
+    const uint32_t oneBone = GetSkinningProgram(api, dirty, 1, 0x1, TFMethod::kUniforms, 8)->program;
+    const Calls expected = {
+        Call("glEnable", GL_RASTERIZER_DISCARD),
+        Call("glBindBufferBase", GL_TRANSFORM_FEEDBACK_BUFFER, 0, destinations[1].GetGLName()),
+        Call("glUseProgram", twoBones->program),
+        Call("glDrawArrays", GL_POINTS, 0, 6),
+        Call("glBindBufferBase", GL_TRANSFORM_FEEDBACK_BUFFER, 0, destinations[0].GetGLName()),
+        Call("glUseProgram", oneBone),
+        Call("glDrawArrays", GL_POINTS, 0, 5),
+        Call("glBindBufferBase", GL_TRANSFORM_FEEDBACK_BUFFER, 0, destinations[2].GetGLName()),
+        Call("glDrawArrays", GL_POINTS, 0, 7),
+        Call("glDisable", GL_RASTERIZER_DISCARD),
+        Call("glBindBufferBase", GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0),
+    };
+    EXPECT_EQ(captures, expected);
+    EXPECT_EQ(glrec::Calls("glBeginTransformFeedback"), Calls(3, Call("glBeginTransformFeedback", GL_POINTS)));
+    EXPECT_EQ(GetQueuedSkinningJobCount(), 0u);
+}
+
+TEST_F(SkinPoseBufferTest, JobsThatCannotRunAreNotQueued)
+{
+    uint32_t dirty = 0;
+    const std::vector<Matrix4x4f> bones = Bones(4);
+    VertexBufferGLES destination;
+    SkinningJobGLES job;
+    job.destination = &destination;
+    job.vertexCount = 3;
+    job.bonesPerVertex = 1;
+    job.channelMask = 0x1;
+    {
+        TransformFeedbackSkinPoseBuffer pose;
+        job.pose = &pose;
+        EXPECT_FALSE(QueueSkinningJob(api, dirty, job)); // no bones yet
+        pose.Update(bones.data(), 4);
+        glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_FALSE;
+        LogCapture log;
+        EXPECT_FALSE(QueueSkinningJob(api, dirty, job));
+        glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
+        glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+        EXPECT_TRUE(QueueSkinningJob(api, dirty, job));
+        EXPECT_EQ(GetQueuedSkinningJobCount(), 1u);
+    }
+    // The pose buffer is gone: so is its job.
+    EXPECT_EQ(GetQueuedSkinningJobCount(), 0u);
 }
