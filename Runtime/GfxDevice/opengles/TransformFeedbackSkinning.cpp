@@ -140,6 +140,10 @@ void TextureTFMethod::Commit()
         api.DeleteTexture(texture);
         texture = api.CreateTexture(kTexDim2D, kBoneTextureFormat, 1, 3, m_BoneCount, 1);
         m_Heights[m_Current] = m_BoneCount;
+        // Each texel is one matrix row: filtering would blend rows of neighbouring texels.
+        api.BindTextureOnUnit(0, texture, kTexDim2D);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     api.UploadTextureSubImage(texture, kTexDim2D, kBoneTextureFormat, 0, 0, 0, 0, 3, m_BoneCount, 1,
                               m_BoneCount * kFloatsPerBone * int32_t(sizeof(float)), m_Floats.data());
@@ -247,7 +251,8 @@ std::string BuildSkinningVertexShader(int32_t bonesPerVertex, uint32_t channelMa
     if (kind == TFMethod::kUniformBuffer)
         text += "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n";
     else if (kind == TFMethod::kTexture)
-        text += "uniform sampler2D bones;\n";
+        // GLES samplers default to low precision in vertex shaders: the bones would lose digits.
+        text += gles ? "uniform highp sampler2D bones;\n" : "uniform sampler2D bones;\n";
     else
         text += "uniform vec4 bones[max_bone_count*3];\n";
     text += "#define GET_MATRIX(idx) ";

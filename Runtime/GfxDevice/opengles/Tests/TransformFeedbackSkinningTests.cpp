@@ -302,7 +302,7 @@ TEST_F(SkinPoseBufferTest, SkinningShaderTexts)
          "layout(location=2) in vec3 in_normal;\n"
          "layout(location=4) in int in_boneIndices;\n"
          "out vec3 out_pos;\nout vec3 out_normal;\n\n"
-         "uniform sampler2D bones;\n"
+         "uniform highp sampler2D bones;\n"
          "#define GET_MATRIX(idx) mat4("
          "textureLod(bones, vec2(0.166, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
          "textureLod(bones, vec2(0.5, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
@@ -319,6 +319,9 @@ TEST_F(SkinPoseBufferTest, SkinningShaderTexts)
     for (const Case& c : cases)
         EXPECT_EQ(BuildSkinningVertexShader(c.bonesPerVertex, c.mask, c.kind, c.capacity, c.gles), c.text)
             << c.bonesPerVertex << " bones, mask " << c.mask;
+    // Desktop GL keeps the sampler's full precision without saying so.
+    EXPECT_NE(BuildSkinningVertexShader(1, 0x1, TFMethod::kTexture, 8, false).find("\nuniform sampler2D bones;\n"),
+              std::string::npos);
     EXPECT_EQ(BuildSkinningFragmentShader(true), "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\n"
                                                  "void main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n");
     EXPECT_EQ(BuildSkinningFragmentShader(false),
