@@ -411,6 +411,24 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Ma
         ToGLES(poseBuffer)->Update(bones, boneCount);
 }
 
+void GfxDeviceGLES::SkinOnGpu(const GpuSkinningInfo& skinning)
+{
+    if (skinning.destination != nullptr && skinning.destination->GetKind() == kGfxBufferVertex)
+    {
+        SkinningJobGLES job;
+        job.mesh = skinning.source;
+        job.destination = static_cast<VertexBuffer*>(skinning.destination);
+        job.pose = ToGLES(skinning.poseBuffer);
+        job.skin = skinning.skinStream;
+        job.vertexCount = skinning.vertexCount;
+        job.bonesPerVertex = skinning.bonesPerVertex;
+        job.channelMask = skinning.channelMask;
+        QueueSkinningJob(m_Api, m_MatrixDirtyBits, job);
+    }
+    if (skinning.runNow)
+        RunSkinningJobs(m_Api, m_MatrixDirtyBits, *this);
+}
+
 VertexStreamGLES GfxDeviceGLES::GetDefaultStream(int32_t index, int32_t vertexCount)
 {
     uint32_t stride = 0;

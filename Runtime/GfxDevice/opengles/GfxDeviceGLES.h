@@ -81,6 +81,8 @@ public:
     GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override;
     void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
+    // Queues the skinning; a failed program build leaves the destination as it was.
+    void SkinOnGpu(const GpuSkinningInfo& skinning) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override;

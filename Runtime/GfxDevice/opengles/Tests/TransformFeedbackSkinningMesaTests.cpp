@@ -152,17 +152,18 @@ TEST_F(SkinningOnMesa, CapturedVerticesMatchTheCpuReference)
             device->UpdateBuffer(skinBuffer, 0, 0, skin.size(), skin.data(), 0);
             device->UpdateBuffer(destination, 0, 0, sizeof(mesh), nullptr, 0);
 
-            SkinningJobGLES job;
-            job.mesh.buffer = meshBuffer;
-            job.mesh.stride = sizeof(SkinMeshVertex);
-            job.destination = destination;
-            job.pose = ToGLES(pose);
-            job.skin = skinBuffer;
-            job.vertexCount = kSkinVertexCount;
-            job.bonesPerVertex = bonesPerVertex;
-            job.channelMask = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;
-            ASSERT_TRUE(QueueSkinningJob(api, device->GetMatrixDirtyBits(), job));
-            RunSkinningJobs(api, device->GetMatrixDirtyBits(), *device);
+            GpuSkinningInfo skinning;
+            skinning.source.buffer = meshBuffer;
+            skinning.source.stride = sizeof(SkinMeshVertex);
+            skinning.destination = destination;
+            skinning.poseBuffer = pose;
+            skinning.skinStream = skinBuffer;
+            skinning.vertexCount = kSkinVertexCount;
+            skinning.bonesPerVertex = bonesPerVertex;
+            skinning.channelMask = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;
+            skinning.runNow = true;
+            device->SkinOnGpu(skinning);
+            EXPECT_EQ(GetQueuedSkinningJobCount(), 0u);
 
             SkinMeshVertex captured[kSkinVertexCount] = {};
             const uint32_t name = GetGLBufferName(destination);
