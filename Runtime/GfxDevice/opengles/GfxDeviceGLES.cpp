@@ -397,7 +397,7 @@ GpuSkinPoseBuffer* GfxDeviceGLES::CreateGpuSkinPoseBuffer()
 {
     if (!GetGraphicsCaps().hasTransformFeedback)
         return nullptr;
-    return reinterpret_cast<GpuSkinPoseBuffer*>(new TransformFeedbackSkinPoseBuffer());
+    return ToGpuSkinPoseBuffer(new TransformFeedbackSkinPoseBuffer());
 }
 
 void GfxDeviceGLES::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
@@ -413,18 +413,7 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Ma
 
 void GfxDeviceGLES::SkinOnGpu(const GpuSkinningInfo& skinning)
 {
-    if (skinning.destination != nullptr && skinning.destination->GetKind() == kGfxBufferVertex)
-    {
-        SkinningJobGLES job;
-        job.mesh = skinning.source;
-        job.destination = static_cast<VertexBuffer*>(skinning.destination);
-        job.pose = ToGLES(skinning.poseBuffer);
-        job.skin = skinning.skinStream;
-        job.vertexCount = skinning.vertexCount;
-        job.bonesPerVertex = skinning.bonesPerVertex;
-        job.channelMask = skinning.channelMask;
-        QueueSkinningJob(m_Api, m_MatrixDirtyBits, job);
-    }
+    QueueSkinningJob(m_Api, m_MatrixDirtyBits, skinning);
     if (skinning.runNow)
         RunSkinningJobs(m_Api, m_MatrixDirtyBits, *this);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
@@ -386,7 +387,7 @@ namespace
 {
 struct QueuedSkinningJob
 {
-    SkinningJobGLES job;
+    GpuSkinningInfo job;
     const SkinningProgramGLES* program;
 };
 // Keyed by GL program: equal keys keep their insertion order.
@@ -405,7 +406,7 @@ uint32_t SkinStreamStride(int32_t bonesPerVertex)
     }
 }
 
-void DescribeSkinningInput(const SkinningJobGLES& job, ShaderChannelBindings& bindings, VertexChannelsDesc& layout)
+void DescribeSkinningInput(const GpuSkinningInfo& job, ShaderChannelBindings& bindings, VertexChannelsDesc& layout)
 {
     const bool normals = (job.channelMask & kSkinChannelNormal) != 0;
     bindings.Bind(0, 0);
@@ -438,13 +439,14 @@ void DescribeSkinningInput(const SkinningJobGLES& job, ShaderChannelBindings& bi
 }
 } // namespace
 
-bool QueueSkinningJob(GLApi& api, uint32_t& matrixDirtyBits, const SkinningJobGLES& job)
+bool QueueSkinningJob(GLApi& api, uint32_t& matrixDirtyBits, const GpuSkinningInfo& job)
 {
-    if (job.pose == nullptr || job.pose->GetMethod() == nullptr || job.destination == nullptr || job.vertexCount <= 0)
+    const TransformFeedbackSkinPoseBuffer* pose = ToGLES(job.poseBuffer);
+    if (pose == nullptr || pose->GetMethod() == nullptr || job.destination == nullptr ||
+        job.destination->GetKind() != kGfxBufferVertex || job.vertexCount <= 0)
         return false;
-    const SkinningProgramGLES* program =
-        GetSkinningProgram(api, matrixDirtyBits, job.bonesPerVertex, job.channelMask,
-                           job.pose->GetMethod()->GetKind(), job.pose->GetBoneCapacity());
+    const SkinningProgramGLES* program = GetSkinningProgram(api, matrixDirtyBits, job.bonesPerVertex, job.channelMask,
+                                                            pose->GetMethod()->GetKind(), pose->GetBoneCapacity());
     if (program == nullptr)
         return false;
     g_SkinningJobs.emplace(program->program, QueuedSkinningJob{job, program});
@@ -456,7 +458,8 @@ void RunSkinningJobs(GLApi& api, uint32_t& matrixDirtyBits, DefaultVertexStreams
     api.Enable(kGLCapRasterizerDiscard);
     for (auto& [name, queued] : g_SkinningJobs)
     {
-        const SkinningJobGLES& job = queued.job;
+        const GpuSkinningInfo& job = queued.job;
+        TFMethod* method = ToGLES(job.poseBuffer)->GetMethod();
         auto* destination = static_cast<VertexBufferGLES*>(job.destination);
         destination->EnsureGLBuffer(destination->size);
         DataBufferGLES* captured = destination->GetDataBuffer();
@@ -464,16 +467,16 @@ void RunSkinningJobs(GLApi& api, uint32_t& matrixDirtyBits, DefaultVertexStreams
             continue;
         api.BindTransformFeedbackBuffer(0, captured->GetName());
         SetDeviceProgram(api, matrixDirtyBits, name, false, 0);
-        job.pose->GetMethod()->Bind(queued.program->location);
+        method->Bind(queued.program->location);
 
         ShaderChannelBindings bindings;
         VertexChannelsDesc layout;
         DescribeSkinningInput(job, bindings, layout);
-        const VertexStreamGLES streams[2] = {{GetGLBufferName(job.mesh.buffer), job.mesh.stride},
-                                             {GetGLBufferName(job.skin), SkinStreamStride(job.bonesPerVertex)}};
+        const VertexStreamGLES streams[2] = {{GetGLBufferName(job.source.buffer), job.source.stride},
+                                             {GetGLBufferName(job.skinStream), SkinStreamStride(job.bonesPerVertex)}};
         SetupVertexInputs(api, bindings, layout, streams, 0, 2, job.vertexCount, defaults);
         api.DrawCapture(kPrimitivePoints, job.vertexCount);
-        job.pose->GetMethod()->AfterDraw();
+        method->AfterDraw();
         captured->RecordUpdate();
     }
     g_SkinningJobs.clear();
@@ -490,5 +493,5 @@ size_t GetQueuedSkinningJobCount()
 
 TransformFeedbackSkinPoseBuffer::~TransformFeedbackSkinPoseBuffer()
 {
-    std::erase_if(g_SkinningJobs, [this](const auto& entry) { return entry.second.job.pose == this; });
+    std::erase_if(g_SkinningJobs, [this](const auto& entry) { return ToGLES(entry.second.job.poseBuffer) == this; });
 }

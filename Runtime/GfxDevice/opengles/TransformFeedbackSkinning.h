@@ -15,6 +15,7 @@ class DataBufferGLES;
 class DefaultVertexStreamsGLES;
 class GLApi;
 class GpuSkinPoseBuffer;
+struct GpuSkinningInfo;
 class Matrix4x4f;
 
 // How bone matrices reach the skinning shader: 12 floats per bone, the first
@@ -133,6 +134,10 @@ inline TransformFeedbackSkinPoseBuffer* ToGLES(GpuSkinPoseBuffer* buffer)
 {
     return reinterpret_cast<TransformFeedbackSkinPoseBuffer*>(buffer);
 }
+inline GpuSkinPoseBuffer* ToGpuSkinPoseBuffer(TransformFeedbackSkinPoseBuffer* buffer)
+{
+    return reinterpret_cast<GpuSkinPoseBuffer*>(buffer);
+}
 
 // Vertex input channels the skinning shader can read and capture.
 constexpr uint32_t kSkinChannelPosition = 0x1, kSkinChannelNormal = 0x2, kSkinChannelTangent = 0x80;
@@ -163,24 +168,10 @@ const SkinningProgramGLES* GetSkinningProgram(GLApi& api, uint32_t& matrixDirtyB
 void ReleaseSkinningPrograms(GLApi& api);
 size_t GetSkinningProgramCount();
 
-// One skinning draw: the mesh's positions (and normals and tangents) in the
-// mesh stream, bone indices and weights in the skin stream, captured into the
-// destination.
-struct SkinningJobGLES
-{
-    VertexStreamBinding mesh;
-    VertexBuffer* destination = nullptr;
-    TransformFeedbackSkinPoseBuffer* pose = nullptr;
-    GfxBuffer* skin = nullptr;
-    int32_t vertexCount = 0;
-    int32_t bonesPerVertex = 0;
-    uint32_t channelMask = 0;
-};
-
-// Queues the job under its program, built when needed; false (nothing
-// queued, the destination keeps its contents) when the program does not build
-// or the pose buffer holds no bones.
-bool QueueSkinningJob(GLApi& api, uint32_t& matrixDirtyBits, const SkinningJobGLES& job);
+// Queues the skinning under its program, built when needed; false (nothing
+// queued, the destination keeps its contents) when the program does not build,
+// the pose buffer holds no bones or the destination is no vertex buffer.
+bool QueueSkinningJob(GLApi& api, uint32_t& matrixDirtyBits, const GpuSkinningInfo& job);
 // Runs the queued jobs grouped by program, each group in submission order,
 // with rasterisation off, and empties the queue.
 void RunSkinningJobs(GLApi& api, uint32_t& matrixDirtyBits, DefaultVertexStreamsGLES& defaults);

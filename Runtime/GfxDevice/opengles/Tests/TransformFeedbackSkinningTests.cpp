@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRecorder.h"
@@ -442,12 +443,12 @@ TEST_F(SkinPoseBufferTest, JobsRunGroupedByProgramInSubmissionOrderWithRasterisa
     const int32_t bonesPerVertex[3] = {1, 2, 1};
     for (int i = 0; i < 3; ++i)
     {
-        SkinningJobGLES job;
-        job.mesh.buffer = &mesh;
-        job.mesh.stride = 12;
+        GpuSkinningInfo job;
+        job.source.buffer = &mesh;
+        job.source.stride = 12;
         job.destination = &destinations[i];
-        job.pose = &pose;
-        job.skin = &skin;
+        job.poseBuffer = ToGpuSkinPoseBuffer(&pose);
+        job.skinStream = &skin;
         job.vertexCount = 5 + i;
         job.bonesPerVertex = bonesPerVertex[i];
         job.channelMask = 0x1;
@@ -487,14 +488,14 @@ TEST_F(SkinPoseBufferTest, JobsThatCannotRunAreNotQueued)
     uint32_t dirty = 0;
     const std::vector<Matrix4x4f> bones = Bones(4);
     VertexBufferGLES destination;
-    SkinningJobGLES job;
+    GpuSkinningInfo job;
     job.destination = &destination;
     job.vertexCount = 3;
     job.bonesPerVertex = 1;
     job.channelMask = 0x1;
     {
         TransformFeedbackSkinPoseBuffer pose;
-        job.pose = &pose;
+        job.poseBuffer = ToGpuSkinPoseBuffer(&pose);
         EXPECT_FALSE(QueueSkinningJob(api, dirty, job)); // no bones yet
         pose.Update(bones.data(), 4);
         glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_FALSE;
@@ -502,6 +503,10 @@ TEST_F(SkinPoseBufferTest, JobsThatCannotRunAreNotQueued)
         EXPECT_FALSE(QueueSkinningJob(api, dirty, job));
         glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
         glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
+        IndexBufferGLES indices;
+        GpuSkinningInfo intoIndices = job;
+        intoIndices.destination = &indices;
+        EXPECT_FALSE(QueueSkinningJob(api, dirty, intoIndices));
         EXPECT_TRUE(QueueSkinningJob(api, dirty, job));
         EXPECT_EQ(GetQueuedSkinningJobCount(), 1u);
     }
