@@ -47,6 +47,8 @@ BufferBenchSetup& BufferSetup()
     return setup;
 }
 
+// With argument 1 every update is drawn in its frame, so the next one finds
+// its GL buffer in flight and takes another from the pool (raw GL would wait).
 void BM_DynamicVertexBufferUpdates(benchmark::State& state)
 {
     BufferBenchSetup& s = BufferSetup();
@@ -55,27 +57,7 @@ void BM_DynamicVertexBufferUpdates(benchmark::State& state)
         state.SkipWithError("no GLES context");
         return;
     }
-    const std::vector<uint8_t> data(kUpdateBytes, 7);
-    VertexBufferGLES buffer;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kUpdatesPerRun; ++i)
-            buffer.Update(1, 0, kUpdateBytes, data.data());
-        s.api.glFlush();
-    }
-}
-BENCHMARK(BM_DynamicVertexBufferUpdates)->Unit(benchmark::kMillisecond);
-
-// Every update is drawn in its frame, so the next one finds its GL buffer in
-// flight and takes another from the pool (no reference: raw GL would wait).
-void BM_DynamicVertexBufferUpdatesInFlight(benchmark::State& state)
-{
-    BufferBenchSetup& s = BufferSetup();
-    if (!s.Ready())
-    {
-        state.SkipWithError("no GLES context");
-        return;
-    }
+    const bool inFlight = state.range(0) != 0;
     const std::vector<uint8_t> data(kUpdateBytes, 7);
     VertexBufferGLES buffer;
     for (auto _ : state)
@@ -83,13 +65,16 @@ void BM_DynamicVertexBufferUpdatesInFlight(benchmark::State& state)
         for (int i = 0; i < kUpdatesPerRun; ++i)
         {
             buffer.Update(1, 0, kUpdateBytes, data.data());
-            buffer.RecordUse();
-            DataBufferPoolGLES::Get().AdvanceFrame();
+            if (inFlight)
+            {
+                buffer.RecordUse();
+                DataBufferPoolGLES::Get().AdvanceFrame();
+            }
         }
         s.api.glFlush();
     }
 }
-BENCHMARK(BM_DynamicVertexBufferUpdatesInFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicVertexBufferUpdates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
 {
