@@ -16,7 +16,7 @@ class DefaultVertexStreamsGLES;
 class GLApi;
 class GpuSkinPoseBuffer;
 struct GpuSkinningInfo;
-class Matrix4x4f;
+struct Matrix4x4f;
 
 // How bone matrices reach the skinning shader: 12 floats per bone, the first
 // three rows of its matrix.

@@ -399,7 +399,9 @@ TEST_F(SkinPoseBufferTest, AProgramThatDoesNotBuildIsPrintedAndNotCached)
         glrec::S().shaderValues[GL_COMPILE_STATUS] = GL_TRUE;
         glrec::S().programValues[GL_LINK_STATUS] = GL_TRUE;
         if (c.fragmentBuiltBefore)
+        {
             ASSERT_NE(GetSkinningProgram(api, dirty, 1, 0x1, TFMethod::kUniforms, 8), nullptr);
+        }
         const size_t cached = GetSkinningProgramCount();
         glrec::S().shaderValues[GL_COMPILE_STATUS] = c.compiles ? GL_TRUE : GL_FALSE;
         glrec::S().programValues[GL_LINK_STATUS] = c.links ? GL_TRUE : GL_FALSE;
