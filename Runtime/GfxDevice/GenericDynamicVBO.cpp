@@ -2,10 +2,12 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TriangleLists.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -255,15 +257,15 @@ void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBO
     return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels, uint32_t,
-                                        VertexDeclaration* declaration, DrawRange* ranges, int32_t count,
-                                        uint32_t stride)
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
+                                        uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
+                                        int32_t count, uint32_t stride)
 {
-    VertexStreamBinding streams[4];
-    streams[0].buffer = record.vertexBuffer;
-    streams[0].stride = stride;
+    DrawStreams streams;
+    streams.AddStream(record.vertexBuffer, stride);
     const auto vertexOf = [&](int32_t byteOffset)
     { return stride == 0 ? 0 : int32_t((record.vertexByteOffset + uint32_t(byteOffset) + stride - 1) / stride); };
+    int64_t verticesNeeded = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         DrawRange& range = ranges[i];
@@ -274,8 +276,15 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const Sha
         }
         else
             range.firstVertex = vertexOf(range.firstVertex);
+        verticesNeeded =
+            std::max(verticesNeeded, int64_t(range.baseVertex) + int64_t(range.firstVertex) + range.vertexCount);
     }
-    m_Device->DrawBuffers(record.indexBuffer, streams, 1, ranges, count, declaration, channels);
+    // Channels the shader reads but the chunk lacks come from the device's default data.
+    if (!AddDefaultStreams(*m_Device, streams, uint32_t(std::clamp<int64_t>(verticesNeeded, 0, UINT32_MAX)),
+                           channels.channelMask, availableChannels))
+        return;
+    m_Device->DrawBuffers(record.indexBuffer, streams.streams, streams.streamCount, ranges, count, declaration,
+                          channels);
 }
 
 void GenericDynamicVBO::CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount, uint32_t indexCount)

@@ -24,7 +24,19 @@ class GpuProgramParameters;
 struct GpuProgramCreateInfo;
 class ShaderPropertySheet;
 class GpuSkinPoseBuffer;
-struct GpuSkinningInfo;
+// One mesh skinned on the GPU: positions (normals, tangents) from the source
+// stream, bone indices and weights from the skin stream, written to the destination.
+struct GpuSkinningInfo
+{
+    VertexStreamBinding source;
+    GfxBuffer* destination = nullptr;
+    GpuSkinPoseBuffer* poseBuffer = nullptr;
+    GfxBuffer* skinStream = nullptr;
+    int32_t vertexCount = 0;
+    int32_t bonesPerVertex = 0;
+    uint32_t channelMask = 0; // 0x1 position, 0x2 normal, 0x80 tangent
+    bool runNow = false;      // run every queued skinning job after this one
+};
 struct GeometryJobInstruction;
 struct DynamicBatchMeshInfo;
 struct DynamicBatchState;

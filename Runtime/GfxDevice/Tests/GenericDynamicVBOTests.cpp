@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicBatching.h" // VertexChannel
 #include "Runtime/GfxDevice/Tests/ChunkRecordingDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <vector>
 
 namespace
 {
@@ -281,6 +283,58 @@ TEST_F(GenericDynamicVBOTest, DrawRangesBecomeDeviceRangesAtTheChunkPlace)
                 << c.indices << " range " << i << ": " << draw.ranges[i].firstIndexByte << " "
                 << draw.ranges[i].baseVertex << " " << draw.ranges[i].firstVertex;
     }
+}
+
+TEST_F(GenericDynamicVBOTest, MissingChannelsDrawFromDefaultStreamsSizedForTheVerticesReached)
+{
+    constexpr uint32_t kPos = 1u << kVertexChannelPosition, kNormal = 1u << kVertexChannelNormal,
+                       kColor = 1u << kVertexChannelColor;
+    struct Case
+    {
+        const char* name;
+        uint32_t indices;
+        uint32_t shaderReads, chunkHas;
+        std::vector<DynamicVBODrawRange> ranges;
+        std::vector<int> slots;  // default slot of each stream after the chunk's own
+        uint32_t defaultVertices; // capacity the default data was made for
+    };
+    // The chunk lies after a 10-vertex chunk: vertex 10 of stride 16.
+    const Case cases[] = {
+        {"colour, whole chunk", 0, kPos | kColor, kPos, {}, {0}, 16},
+        {"colour, indexed", 6, kPos | kColor, kPos, {}, {0}, 16},
+        {"largest range counts", 6, kPos | kColor, kPos, {{16, 0, 2, 0, 3}, {16, 80, 3, 0, 3}}, {0}, 32},
+        {"normal before colour", 0, kPos | kNormal | kColor, kPos, {}, {1, 0}, 16},
+        {"chunk has them", 0, kPos | kColor, kPos | kColor, {}, {}, 0},
+    };
+    const uint32_t autoChannels = GetGraphicsCaps().autoVertexChannels;
+    GetGraphicsCaps().autoVertexChannels = kNormal | kColor;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ChunkRecordingDevice device;
+        GenericDynamicVBO vbo(device, GenericDynamicVBO::kPackedBuffers, 1024, 1024);
+        StartFrame(vbo);
+        Chunk(vbo, 16, 10);
+        const DynamicVBOChunkHandle handle = Chunk(vbo, 16, 5, c.indices);
+        ShaderChannelBindings bindings;
+        for (int channel = 0; channel < kVertexChannelCount; ++channel)
+            if ((c.shaderReads >> channel) & 1)
+                bindings.Bind(channel, channel);
+        device.resized.clear();
+        vbo.DrawChunk(handle, bindings, c.chunkHas, nullptr, c.ranges.empty() ? nullptr : c.ranges.data(),
+                      int32_t(c.ranges.size()));
+        ASSERT_EQ(device.draws.size(), 1u);
+        const std::vector<VertexStreamBinding>& streams = device.draws[0].streams;
+        ASSERT_EQ(streams.size(), 1 + c.slots.size());
+        EXPECT_EQ(streams[0].buffer, vbo.GetChunkRecord(handle, false)->vertexBuffer);
+        for (size_t s = 0; s < c.slots.size(); ++s)
+        {
+            EXPECT_EQ(streams[s + 1].buffer, device.GetDefaultVertexBuffer(c.slots[s], 1));
+            EXPECT_EQ(streams[s + 1].stride, GfxDevice::kDefaultVertexStride);
+            EXPECT_EQ(device.Bytes(streams[s + 1].buffer).size(), c.defaultVertices * GfxDevice::kDefaultVertexStride);
+        }
+    }
+    GetGraphicsCaps().autoVertexChannels = autoChannels;
 }
 
 TEST_F(GenericDynamicVBOTest, ManyRangesAllReachTheDevice)

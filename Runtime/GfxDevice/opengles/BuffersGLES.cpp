@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLIncludes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -76,10 +78,15 @@ void DrawBufferGLES<Base>::Update(int32_t usageMode, int32_t secondMode, size_t 
 
 template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size_t size)
 {
-    if (offset > this->size)
-        return nullptr;
-    if (size == 0)
+    m_WriteSize = 0;
+    if (size == 0 && offset <= this->size)
         size = this->size - offset;
+    // The pointer handed out reaches offset + size: a larger range would be written past the block.
+    if (offset > this->size || size > this->size - offset)
+    {
+        LogMessage("Illegal offset/size in BeginBufferWrite()", 0, "", __LINE__, kLogModeError);
+        return nullptr;
+    }
     if (GetGLCaps().hasMapBufferRange)
     {
         uint32_t access = 0;
@@ -99,17 +106,24 @@ template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size
             return nullptr;
         if (m_Data == nullptr)
             return nullptr;
-        m_Mapped = 1;
+        void* mapped = m_Data->Map(static_cast<int32_t>(offset), static_cast<int32_t>(size), access);
+        // A failed map leaves nothing to flush or unmap.
+        m_Mapped = mapped != nullptr ? 1 : 0;
         m_WriteOffset = offset;
-        return m_Data->Map(static_cast<int32_t>(offset), static_cast<int32_t>(size), access);
+        m_WriteSize = mapped != nullptr ? size : 0;
+        return mapped;
     }
     m_Staging.resize_uninitialized(this->size);
     m_WriteOffset = offset;
+    m_WriteSize = size;
     return m_Staging.data() + offset;
 }
 
 template <class Base> void DrawBufferGLES<Base>::EndWrite(size_t bytesWritten)
 {
+    // Only what was reserved at the start of the write is taken.
+    bytesWritten = std::min<size_t>(bytesWritten, m_WriteSize);
+    m_WriteSize = 0;
     if (m_Mapped != 0)
     {
         m_Data->FlushMappedRange(0, static_cast<int32_t>(bytesWritten));
@@ -117,6 +131,8 @@ template <class Base> void DrawBufferGLES<Base>::EndWrite(size_t bytesWritten)
         m_Mapped = 0;
         return;
     }
+    if (bytesWritten == 0)
+        return;
     EnsureGLBuffer(m_WriteOffset + bytesWritten);
     m_Data->Upload(static_cast<int32_t>(m_WriteOffset), static_cast<int32_t>(bytesWritten),
                    m_Staging.data() + m_WriteOffset);

@@ -25,12 +25,17 @@ public:
     void Update(int32_t usageMode, int32_t secondMode, size_t size, const void* data);
     // A size of 0 writes up to the end. Null when the buffer cannot be written this way.
     void* BeginWrite(size_t offset, size_t size);
+    // Takes at most what BeginWrite reserved.
     void EndWrite(size_t bytesWritten);
+    bool HasStagingCopy() const { return m_Staging.capacity() != 0; }
     // Uses the buffer in this frame, for the pool's recycling.
     void RecordUse();
 
-private:
+    // Makes sure a GL buffer of at least the length is there that the GPU
+    // no longer reads, taking another from the pool rather than waiting.
     void EnsureGLBuffer(size_t length);
+
+private:
     void ReleaseData();
 
     DataBufferGLES* m_Data = nullptr;
@@ -38,6 +43,7 @@ private:
     dynamic_array<uint8_t> m_Staging;
     uint8_t m_Mapped = 0;
     uint64_t m_WriteOffset = 0;
+    uint64_t m_WriteSize = 0; // reserved by the current write
 };
 
 using IndexBufferGLES = DrawBufferGLES<IndexBuffer>;

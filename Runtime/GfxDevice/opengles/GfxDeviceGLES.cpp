@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -57,6 +58,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     NotifyPluginsOfDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseImmediateAndDefaultBuffers();
     m_ConstantBuffers.Clear();
+    ReleaseSkinningPrograms(m_Api);
     ReleaseDynamicVBO();
     DataBufferPoolGLES::DestroyInstance();
     m_VertexDeclarations.Clear();
@@ -389,6 +391,31 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsDesc& channels)
 {
     return m_VertexDeclarations.GetVertexDeclaration(channels);
+}
+
+GpuSkinPoseBuffer* GfxDeviceGLES::CreateGpuSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return ToGpuSkinPoseBuffer(new TransformFeedbackSkinPoseBuffer());
+}
+
+void GfxDeviceGLES::DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    delete ToGLES(poseBuffer);
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount)
+{
+    if (poseBuffer != nullptr)
+        ToGLES(poseBuffer)->Update(bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGpu(const GpuSkinningInfo& skinning)
+{
+    QueueSkinningJob(m_Api, m_MatrixDirtyBits, skinning);
+    if (skinning.runNow)
+        RunSkinningJobs(m_Api, m_MatrixDirtyBits, *this);
 }
 
 VertexStreamGLES GfxDeviceGLES::GetDefaultStream(int32_t index, int32_t vertexCount)

@@ -77,6 +77,12 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override;
+    // Null when the GPU cannot skin through transform feedback.
+    GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override;
+    void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
+    // Queues the skinning; a failed program build leaves the destination as it was.
+    void SkinOnGpu(const GpuSkinningInfo& skinning) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override;

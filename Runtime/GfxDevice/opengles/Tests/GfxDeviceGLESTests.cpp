@@ -45,17 +45,12 @@ protected:
     // A program that draws its 2D positions in solid green.
     void UseGreenProgram()
     {
-        GLApi& api = device->GetApi();
-        uint32_t vertex = api.CreateShader(0, "#version 300 es\nlayout(location = 0) in vec2 position;\n"
-                                              "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n");
-        uint32_t fragment = api.CreateShader(4, "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
-                                                "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
-        m_Program = api.CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
-        api.LinkProgram(m_Program);
-        api.DeleteShader(vertex);
-        api.DeleteShader(fragment);
-        ASSERT_TRUE(api.CheckProgram(m_Program));
-        SetDeviceProgram(api, device->GetMatrixDirtyBits(), m_Program, false, 0);
+        m_Program = UseTestProgram(*device,
+                                   "#version 300 es\nlayout(location = 0) in vec2 position;\n"
+                                   "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                   "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
+                                   "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+        ASSERT_NE(m_Program, 0u);
     }
 
     // Two counter-clockwise triangles, one per half of the display's lower

@@ -2,6 +2,7 @@
 
 // The GL device as the GL tests make it, on Mesa.
 
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -43,4 +44,24 @@ inline uint32_t ReadDisplayPixel(GfxDeviceGLES& device, int32_t x, int32_t y)
     api.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     api.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     return (uint32_t(rgba[0]) << 24) | (uint32_t(rgba[1]) << 16) | (uint32_t(rgba[2]) << 8) | rgba[3];
+}
+
+// Links a program from vertex and fragment source and makes it the device's
+// current one; 0 when it does not link. The caller deletes it.
+inline uint32_t UseTestProgram(GfxDeviceGLES& device, const char* vertexSource, const char* fragmentSource)
+{
+    GLApi& api = device.GetApi();
+    uint32_t vertex = api.CreateShader(0, vertexSource);
+    uint32_t fragment = api.CreateShader(4, fragmentSource);
+    uint32_t program = api.CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
+    api.LinkProgram(program);
+    api.DeleteShader(vertex);
+    api.DeleteShader(fragment);
+    if (!api.CheckProgram(program))
+    {
+        api.DeleteProgram(program);
+        return 0;
+    }
+    SetDeviceProgram(api, device.GetMatrixDirtyBits(), program, false, 0);
+    return program;
 }

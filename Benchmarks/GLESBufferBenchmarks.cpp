@@ -1,0 +1,103 @@
+// The GL device's dynamic vertex buffers (pooled GL buffers exchanged rather
+// than waited on) beside re-specifying one GL buffer directly, on Mesa's
+// software rasteriser.
+
+#include "Platform/System/GLESContext.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLCaps.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kUpdatesPerRun = 10000;
+constexpr size_t kUpdateBytes = 4096;
+
+struct BufferBenchSetup
+{
+    std::unique_ptr<sys::EAGLContext> context;
+    GLApi api;
+
+    BufferBenchSetup()
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        context = sys::EAGLContext::Create(3);
+        if (!context || !context->MakeCurrent())
+            return;
+        GraphicsCapsGL& gl = GetGLCaps();
+        int32_t level = kGLLevelES30;
+        gl.level = kGLLevelES30;
+        gl.bufferUploadTarget = kGLBufferArray;
+        InitGLApi(api, nullptr, level);
+        api.ResetState(nullptr);
+        SetCurrentGLApi(&api);
+    }
+    bool Ready() const { return context != nullptr && api.glBufferData != nullptr; }
+};
+
+BufferBenchSetup& BufferSetup()
+{
+    static BufferBenchSetup setup;
+    return setup;
+}
+
+// With argument 1 every update is drawn in its frame, so the next one finds
+// its GL buffer in flight and takes another from the pool (raw GL would wait).
+void BM_DynamicVertexBufferUpdates(benchmark::State& state)
+{
+    BufferBenchSetup& s = BufferSetup();
+    if (!s.Ready())
+    {
+        state.SkipWithError("no GLES context");
+        return;
+    }
+    const bool inFlight = state.range(0) != 0;
+    const std::vector<uint8_t> data(kUpdateBytes, 7);
+    VertexBufferGLES buffer;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kUpdatesPerRun; ++i)
+        {
+            buffer.Update(1, 0, kUpdateBytes, data.data());
+            if (inFlight)
+            {
+                buffer.RecordUse();
+                DataBufferPoolGLES::Get().AdvanceFrame();
+            }
+        }
+        s.api.glFlush();
+    }
+}
+BENCHMARK(BM_DynamicVertexBufferUpdates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
+{
+    BufferBenchSetup& s = BufferSetup();
+    if (!s.Ready())
+    {
+        state.SkipWithError("no GLES context");
+        return;
+    }
+    const std::vector<uint8_t> data(kUpdateBytes, 7);
+    GLuint name = 0;
+    s.api.glGenBuffers(1, &name);
+    s.api.glBindBuffer(GL_ARRAY_BUFFER, name);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kUpdatesPerRun; ++i)
+            s.api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kUpdateBytes), data.data(), GL_DYNAMIC_DRAW);
+        s.api.glFlush();
+    }
+    s.api.glDeleteBuffers(1, &name);
+    s.api.ResetState(nullptr);
+}
+BENCHMARK(BM_RawBufferDataOnOneBuffer)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
