@@ -14,6 +14,7 @@
 struct PackedFloatVector
 {
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr bool kMightContainReferences = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Packs chunkCount chunks of componentsPerChunk consecutive floats lying
@@ -42,6 +43,7 @@ struct PackedFloatVector
 struct PackedIntVector
 {
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr bool kMightContainReferences = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void PackInts(const uint32_t* values, int count);
@@ -65,6 +67,7 @@ struct PackedIntVector
 struct PackedQuatVector
 {
     static const char* GetTypeString() { return "PackedBitVector"; }
+    static constexpr bool kMightContainReferences = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // quaternions holds 4 floats per item.

@@ -1,7 +1,6 @@
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/Meshes/PackedBitVector.h"
-#include "Runtime/Objects/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Meshes/Tests/MeshValueRoundTrip.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,26 +9,6 @@
 
 namespace
 {
-// Writes value as the root "Base" and reads it back into read through the
-// plain or (with kTransferSwapEndianness) the swapped reader.
-template <class T> void RoundTripPacked(T& value, T& read, uint32_t flags)
-{
-    StoredBytes stored([&](BinaryStreamWriter& writer) { writer.Transfer(value, "Base"); }, flags);
-    MemoryCacherReadBlocks blocks = stored.Reader();
-    if ((flags & kTransferSwapEndianness) != 0)
-    {
-        BinaryStreamReaderSwapped reader(flags, nullptr, kMemDefault);
-        reader.GetCursor().Begin(blocks, 0, stored.Size());
-        reader.Transfer(read, "Base");
-        EXPECT_EQ(reader.GetCursor().End(), stored.Size());
-        return;
-    }
-    BinaryStreamReader reader(flags, nullptr, kMemDefault);
-    reader.GetCursor().Begin(blocks, 0, stored.Size());
-    reader.Transfer(read, "Base");
-    EXPECT_EQ(reader.GetCursor().End(), stored.Size());
-}
-
 // The same quantisation one bit at a time, as a reference for the packer.
 std::vector<uint32_t> ReadBitsOneByOne(const std::vector<uint8_t>& data, uint32_t count, uint32_t bitSize)
 {
@@ -256,7 +235,7 @@ TEST(PackedVectors, RoundTripThroughThePlainAndSwappedReaders)
     {
         PackedFloatVector floats, floatsRead;
         floats.PackFloats(values, 1, sizeof(float), 3, 12, false);
-        RoundTripPacked(floats, floatsRead, flags);
+        RoundTripMeshValue(floats, floatsRead, flags);
         EXPECT_EQ(floatsRead.m_NumItems, 3u);
         EXPECT_EQ(floatsRead.m_Range, floats.m_Range);
         EXPECT_EQ(floatsRead.m_Start, floats.m_Start);
@@ -265,14 +244,14 @@ TEST(PackedVectors, RoundTripThroughThePlainAndSwappedReaders)
 
         PackedIntVector packedInts, intsRead;
         packedInts.PackInts(ints, 3);
-        RoundTripPacked(packedInts, intsRead, flags);
+        RoundTripMeshValue(packedInts, intsRead, flags);
         EXPECT_EQ(intsRead.m_NumItems, 3u);
         EXPECT_EQ(intsRead.m_BitSize, packedInts.m_BitSize);
         EXPECT_EQ(intsRead.m_Data, packedInts.m_Data);
 
         PackedQuatVector quats, quatsRead;
         quats.PackQuats(quat, 1);
-        RoundTripPacked(quats, quatsRead, flags);
+        RoundTripMeshValue(quats, quatsRead, flags);
         EXPECT_EQ(quatsRead.m_NumItems, 1u);
         EXPECT_EQ(quatsRead.m_Data, quats.m_Data);
     }
@@ -320,7 +299,7 @@ TEST(CompressedAnimationCurve, KeepsKeysInHundredthsAndSlopesOnceWhenEqual)
         EXPECT_EQ(compressed.m_Values.m_NumItems, 3u);
 
         CompressedAnimationCurve read;
-        RoundTripPacked(compressed, read, 0);
+        RoundTripMeshValue(compressed, read, 0);
         AnimationCurveQuat decompressed;
         std::string path;
         ASSERT_TRUE(read.DecompressQuatCurve(decompressed, path));
