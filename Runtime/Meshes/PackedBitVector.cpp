@@ -22,6 +22,15 @@ uint64_t PackedBitMask(uint32_t bitSize)
     return (uint64_t(1) << bitSize) - 1;
 }
 
+// The stream is little-endian whatever the machine.
+uint64_t LittleEndianWindow(uint64_t loaded)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return loaded;
+    else
+        return __builtin_bswap64(loaded);
+}
+
 // Appends values to a zero-filled stream, least significant bit first.
 class PackedBitWriter
 {
@@ -55,10 +64,19 @@ public:
             return 0;
         const uint64_t first = m_Position >> 3;
         const uint32_t shift = static_cast<uint32_t>(m_Position & 7);
-        const uint64_t last = std::min<uint64_t>(m_Size, first + ((shift + bitSize + 7) >> 3));
         uint64_t window = 0;
-        for (uint64_t i = first; i < last; ++i)
-            window |= uint64_t(m_Data[i]) << ((i - first) * 8);
+        if (first + 8 <= m_Size)
+        {
+            // One load covers the value (at most 39 bits from the byte start).
+            std::memcpy(&window, m_Data + first, 8);
+            window = LittleEndianWindow(window);
+        }
+        else
+        {
+            const uint64_t last = std::min<uint64_t>(m_Size, first + ((shift + bitSize + 7) >> 3));
+            for (uint64_t i = first; i < last; ++i)
+                window |= uint64_t(m_Data[i]) << ((i - first) * 8);
+        }
         m_Position += bitSize;
         return static_cast<uint32_t>((window >> shift) & PackedBitMask(bitSize));
     }

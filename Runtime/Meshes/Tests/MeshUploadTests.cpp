@@ -43,7 +43,8 @@ protected:
     void SetIndices(const std::vector<uint16_t>& indices, int32_t topology)
     {
         m_Payload->m_IndexBuffer.resize_uninitialized(indices.size() * 2);
-        std::memcpy(m_Payload->m_IndexBuffer.data(), indices.data(), indices.size() * 2);
+        if (!indices.empty())
+            std::memcpy(m_Payload->m_IndexBuffer.data(), indices.data(), indices.size() * 2);
         m_Payload->m_SubMeshes[0].indexCount = uint32_t(indices.size());
         m_Payload->m_SubMeshes[0].topology = topology;
     }
