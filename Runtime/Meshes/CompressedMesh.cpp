@@ -17,6 +17,8 @@ const MeshCompressionSettings kMeshCompressionRows[] = {
 
 constexpr int kSkinWeightSteps = 31;
 constexpr int kUVChannelCount = 4;
+constexpr uint64_t kMaxCompressedVertices = 65536;
+constexpr uint64_t kMaxCompressedIndices = uint64_t(1) << 24;
 
 // The vertex data with every present channel as 32-bit floats in one stream.
 void ConvertChannelsToFloats(const VertexData& source, VertexData& floats)
@@ -208,6 +210,12 @@ bool IsConsistent(const CompressedMesh& c, uint32_t& vertexCount)
         return false;
     const uint64_t n = c.m_Vertices.m_NumItems / 3;
     vertexCount = static_cast<uint32_t>(n);
+    // Zero-bit vectors claim items without bytes, so counts are bounded here:
+    // 16-bit indices reach 65536 vertices, a vertex stores at most three
+    // weights and four bones, and the index list stays below 2^24 entries.
+    if (n > kMaxCompressedVertices || c.m_Weights.m_NumItems > 3 * n || c.m_BoneIndices.m_NumItems > 4 * n ||
+        c.m_Triangles.m_NumItems > kMaxCompressedIndices)
+        return false;
     if (!c.m_Normals.IsEmpty() && (c.m_Normals.m_NumItems != 2 * n || c.m_NormalSigns.m_NumItems != n))
         return false;
     if (!c.m_Tangents.IsEmpty() && (c.m_Tangents.m_NumItems != 2 * n || c.m_TangentSigns.m_NumItems != 2 * n))

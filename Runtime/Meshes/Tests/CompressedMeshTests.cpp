@@ -298,6 +298,15 @@ TEST(CompressedMesh, InconsistentOrDamagedDataIsRefused)
             c.m_Weights.PackInts(weights, 5);
             c.m_BoneIndices.PackInts(bones, 5); // the implied fourth bone is missing
         },
+        [](CompressedMesh& c) {
+            // Zero-bit vectors cost no bytes: counts past what a mesh can hold are refused.
+            const std::vector<float> origin(3 * 65537, 0.0f);
+            c.m_Vertices.PackFloats(origin.data(), 3, 12, 65537, 16, false);
+        },
+        [](CompressedMesh& c) {
+            const std::vector<uint32_t> weights(10, 0);
+            c.m_Weights.PackInts(weights.data(), 10);
+        },
     };
     int index = 0;
     for (const auto& damage : damages)
