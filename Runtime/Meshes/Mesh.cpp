@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/Mesh.h"
 
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/HandleAllocator.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -148,6 +150,54 @@ void Mesh::RecalculateSubMeshBounds(size_t subMesh)
 {
     UnshareMeshData();
     m_Payload->m_SubMeshes[subMesh].localAABB = CalculateSubMeshBounds(*m_Payload, subMesh);
+}
+
+namespace
+{
+// Applies transform to the first three floats of a 32-bit float channel of
+// at least minDimension components; other formats are left as copied.
+template <class Transform>
+void TransformMeshChannel(VertexData& data, int channel, uint8_t minDimension, Transform transform)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!data.HasChannel(channel) || info.format != kChannelFormatFloat32 || info.dimension < minDimension)
+        return;
+    for (uint32_t v = 0; v < data.GetVertexCount(); ++v)
+    {
+        float* value = reinterpret_cast<float*>(data.GetChannelPointer(channel, v).data);
+        const Vector3f moved = transform(Vector3f(value[0], value[1], value[2]));
+        value[0] = moved.x;
+        value[1] = moved.y;
+        value[2] = moved.z;
+    }
+}
+} // namespace
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const SharedMeshData& from = *source.m_Payload;
+    SharedMeshData& to = *m_Payload;
+    VertexData copy(from.m_VertexData, from.m_VertexData.GetChannelMask());
+    to.m_VertexData.Swap(copy);
+
+    const Matrix3x3f linear(matrix);
+    Matrix3x3f normalMatrix(matrix);
+    normalMatrix.InvertTranspose();
+    TransformMeshChannel(to.m_VertexData, kVertexChannelPosition, 3,
+                         [&](const Vector3f& p) { return matrix.MultiplyPoint3(p); });
+    TransformMeshChannel(to.m_VertexData, kVertexChannelNormal, 3,
+                         [&](const Vector3f& n) { return Normalize(normalMatrix.MultiplyVector3(n)); });
+    TransformMeshChannel(to.m_VertexData, kVertexChannelTangent, 3,
+                         [&](const Vector3f& t) { return Normalize(linear.MultiplyVector3(t)); });
+
+    to.m_IndexBuffer = from.m_IndexBuffer;
+    to.m_SubMeshes = from.m_SubMeshes;
+    to.m_Skin = from.m_Skin;
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionData.MarkDirty();
+    SetChannelsDirty(to.m_VertexData.GetChannelMask(), true);
+    FreeSkinCaches();
 }
 
 void Mesh::CreateMesh()

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class GfxDevice;
+struct Matrix4x4f;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MessageIdentifier;
@@ -72,6 +73,13 @@ public:
     void RecalculateBounds();
     void RecalculateSubMeshBounds(size_t subMesh);
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
+
+    // This mesh becomes source's geometry moved by matrix: positions by the
+    // matrix, normals by its inverse transpose, tangents by its 3x3 part (w
+    // kept), both normalised; other channels, indices, sub-meshes and skin
+    // copied. Bind poses and blend shapes stay; the bounds are copied as
+    // they are (the caller transforms them).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
 
     // The device upload of the dirty parts.
     void CreateMesh();

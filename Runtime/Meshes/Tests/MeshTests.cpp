@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -246,4 +248,48 @@ TEST_F(MeshTest, BakedCollisionMeshesGoToThePhysicsModuleAndAreNotWritten)
     EXPECT_NE(read.GetCollisionData().GetConvexMesh(), nullptr);
     EXPECT_NE(read.GetCollisionData().GetTriangleMesh(), nullptr);
     EXPECT_EQ(StoreObject(read).Bytes(), plain.Bytes()) << "the writer writes both arrays empty";
+}
+
+TEST_F(MeshTest, CopyTransformedMovesPositionsNormalsAndTangentsApart)
+{
+    Mesh& source = MakeTriangleMesh();
+    uint32_t streams[kVertexStreamCount];
+    source.GetStreamsLayout(streams);
+    source.ResizeVertices(3, kV | kN | kT0 | kTan, 0, Formats().f, streams);
+    SharedMeshData& data = source.GetWritableMeshData();
+    const float h = std::sqrt(0.5f);
+    const float normal[3] = {h, h, 0};
+    const float tangent[4] = {h, h, 0, -1};
+    std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelNormal, 1).data, normal, 12);
+    std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelTangent, 1).data, tangent, 16);
+
+    Matrix4x4f matrix;
+    matrix.SetScale(Vector3f(2, 1, 1));
+    matrix.Get(2, 3) = 5; // and up by 5 along z
+    Mesh& copy = *Make<Mesh>();
+    copy.CopyTransformed(source, matrix);
+
+    const SharedMeshData& out = copy.GetSharedMeshData();
+    ASSERT_EQ(out.GetVertexCount(), 3u);
+    EXPECT_EQ(out.m_VertexData.GetChannelMask(), kV | kN | kT0 | kTan);
+    const float* p = Position(out, 1);
+    EXPECT_FLOAT_EQ(p[0], 2.0f);
+    EXPECT_FLOAT_EQ(p[2], 5.0f);
+    const float* n = reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelNormal, 1).data);
+    // The inverse transpose halves x: (0.5, 1, 0) normalised.
+    EXPECT_NEAR(n[0], 0.5f / std::sqrt(1.25f), 1e-6f);
+    EXPECT_NEAR(n[1], 1.0f / std::sqrt(1.25f), 1e-6f);
+    const float* t = reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelTangent, 1).data);
+    // The matrix itself doubles x: (2, 1, 0) normalised, w kept.
+    EXPECT_NEAR(t[0], 2.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_NEAR(t[1], 1.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_EQ(t[3], -1.0f);
+    const float* uv =
+        reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelTexCoord0, 2).data);
+    EXPECT_EQ(uv[0], 1.0f);
+    EXPECT_EQ(out.m_IndexBuffer.size(), 6u);
+    EXPECT_EQ(out.m_SubMeshes[0].indexCount, 3u);
+    EXPECT_EQ(copy.GetLocalAABB().m_Extent.y, source.GetLocalAABB().m_Extent.y) << "bounds copied untransformed";
+    EXPECT_TRUE(copy.IsDirty());
+    EXPECT_EQ(Position(source.GetSharedMeshData(), 1)[0], 1.0f) << "the source is untouched";
 }
