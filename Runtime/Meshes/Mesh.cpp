@@ -220,6 +220,35 @@ void Mesh::SetBufferHint(bool hint)
     m_State = hint ? (m_State | kBufferHintBit) : (m_State & ~kBufferHintBit);
 }
 
+const void* Mesh::GetBoneWeights(int bonesPerVertex)
+{
+    SharedMeshData& data = *m_Payload;
+    const size_t count = data.m_Skin.size();
+    if (count == 0)
+        return nullptr;
+    switch (bonesPerVertex)
+    {
+    case 4:
+        return data.m_Skin.data();
+    case 2:
+        if (data.m_TwoBoneWeights.empty())
+        {
+            data.m_TwoBoneWeights.resize_uninitialized(count);
+            BuildTwoBoneWeights(data.m_Skin.data(), count, data.m_TwoBoneWeights.data());
+        }
+        return data.m_TwoBoneWeights.data();
+    case 1:
+        if (data.m_OneBoneIndices.empty())
+        {
+            data.m_OneBoneIndices.resize_uninitialized(count);
+            BuildOneBoneIndices(data.m_Skin.data(), count, data.m_OneBoneIndices.data());
+        }
+        return data.m_OneBoneIndices.data();
+    default:
+        return nullptr;
+    }
+}
+
 void Mesh::FreeSkinCaches()
 {
     m_Payload->FreeSkinCaches();

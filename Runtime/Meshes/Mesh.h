@@ -86,6 +86,11 @@ public:
     bool IsDirty() const { return (m_State & (kVerticesDirty | kIndicesDirty)) != 0; }
     void SetBufferHint(bool hint);
 
+    // The skin for 4, 2 or 1 bones per vertex (BoneInfluence, BoneInfluence2
+    // or int32 bone indices), the derived forms built on first use; null for
+    // an empty skin or any other count.
+    const void* GetBoneWeights(int bonesPerVertex);
+
     // Both skin caches, the largest-bone-index cache.
     void FreeSkinCaches();
     // Every bone index is >= 0 and below boneCount. The largest index is found once.

@@ -140,6 +140,7 @@ TEST_F(MeshTest, LoadingUploadsFreesUnreadableDataAndHandsOutUniqueIds)
 TEST_F(MeshTest, BoneIndicesAreCheckedAgainstTheBoneCount)
 {
     Mesh& mesh = MakeTriangleMesh();
+    EXPECT_EQ(mesh.GetBoneWeights(4), nullptr) << "no skin";
     mesh.GetWritableMeshData().m_Skin.resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
     mesh.GetWritableMeshData().m_Skin[2].boneIndex[1] = 3;
     EXPECT_FALSE(mesh.BoneIndicesBelow(3));
@@ -153,6 +154,17 @@ TEST_F(MeshTest, BoneIndicesAreCheckedAgainstTheBoneCount)
     EXPECT_FALSE(mesh.BoneIndicesBelow(100)) << "a negative index stays until the caches go";
     mesh.FreeSkinCaches();
     EXPECT_TRUE(mesh.BoneIndicesBelow(4));
+
+    // The skin in the forms skinning reads.
+    EXPECT_EQ(mesh.GetBoneWeights(4), mesh.GetSharedMeshData().m_Skin.data());
+    const auto* two = static_cast<const BoneInfluence2*>(mesh.GetBoneWeights(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two[2].weight[0], 1.0f);
+    EXPECT_EQ(mesh.GetBoneWeights(2), two) << "built once";
+    const auto* one = static_cast<const int32_t*>(mesh.GetBoneWeights(1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(mesh.GetBoneWeights(3), nullptr);
 
     // Resizing keeps one influence per vertex; new ones are zero.
     uint32_t streams[kVertexStreamCount];
