@@ -69,7 +69,7 @@ public:
     UserList& GetUsers() { return m_Users; }
 
     // Bounds of the positions and every blend shape at full weight, and each
-    // sub-mesh's bounds; then tells the users.
+    // sub-mesh's bounds. Callers that change bounds tell the users.
     void RecalculateBounds();
     void RecalculateSubMeshBounds(size_t subMesh);
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
