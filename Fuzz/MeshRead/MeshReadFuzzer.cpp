@@ -1,0 +1,77 @@
+// Reads a mesh from arbitrary bytes through the plain, byte-swapped and
+// converting readers (the converting one against the class's own type tree),
+// then does what loading and drawing do with it: bounds, bone checks and the
+// upload to a recording device. Damaged sub-meshes, indices, compressed
+// arrays or skins must give errors or empty draws, never a read or write
+// outside the arrays.
+
+#include "Fuzz/FuzzBlocks.h"
+#include "Fuzz/FuzzManagerClasses.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+namespace
+{
+bool StartMeshFuzzRuntime()
+{
+    return StartManagerClassesFuzzRuntime({{Mesh::kClassID, &Mesh::RegisterClass}});
+}
+
+void UseMesh(Mesh& mesh, RecordingGfxDevice& device)
+{
+    mesh.RecalculateBounds();
+    mesh.BoneIndicesBelow(4);
+    mesh.CreateMesh();
+    const SharedMeshData& data = mesh.GetSharedMeshData();
+    for (size_t i = 0; i < data.m_SubMeshes.size(); ++i)
+        mesh.RecalculateSubMeshBounds(i);
+    device.calls.clear();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = StartMeshFuzzRuntime();
+    (void)started;
+    // A fresh device per input: the recorder keeps every buffer it made.
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    FuzzBlocks blocks(data, size);
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh != nullptr)
+    {
+        {
+            BinaryStreamReader reader(0, nullptr, mesh->GetMemoryLabel());
+            reader.GetCursor().Begin(blocks.Reader(), 0, size);
+            mesh->TransferRead(reader);
+            reader.GetCursor().End();
+            UseMesh(*mesh, device);
+        }
+        {
+            BinaryStreamReaderSwapped reader(kTransferSwapEndianness, nullptr, mesh->GetMemoryLabel());
+            reader.GetCursor().Begin(blocks.Reader(), 0, size);
+            mesh->TransferReadSwapped(reader);
+            reader.GetCursor().End();
+            UseMesh(*mesh, device);
+        }
+        {
+            TypeTree tree;
+            TypeTreeBuilder builder(0, tree, nullptr, 0);
+            mesh->TransferBuildTypeTree(builder);
+            ConvertingBinaryReader reader;
+            CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, size, 0, mesh->GetMemoryLabel());
+            cursor.Begin(blocks.Reader(), 0, size);
+            mesh->TransferReadConverting(reader);
+            cursor.End();
+            UseMesh(*mesh, device);
+        }
+        DestroySingleObject(mesh);
+    }
+    SetGfxDevice(nullptr);
+    return 0;
+}

@@ -1,0 +1,419 @@
+#include "Runtime/Meshes/Mesh.h"
+
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/HandleAllocator.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/PhysicsInterface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/MeshUpload.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Serialization/StoredAsVector.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <algorithm>
+#include <utility>
+
+KAVEL_IMPLEMENT_CLASS(Mesh)
+
+namespace
+{
+// Mesh ids: the index part of a handle, unique among loaded meshes.
+struct MeshIdAllocator
+{
+    HandleAllocator ids{kMemDynamicArray};
+};
+RuntimeStatic<MeshIdAllocator> g_MeshIds(kMemResource, 16, "Meshes", "MeshIds");
+
+// With this transfer flag a compressed mesh travels raw.
+constexpr uint32_t kTransferRawMeshPayload = 0x4000;
+constexpr int32_t kMeshSerializedVersion = 8;
+
+// Fixed streams of skinned and blend-shape meshes: position, normal and
+// tangent, which skinning rewrites, apart from the rest.
+constexpr uint32_t kMeshSkinnedStreamMasks[kVertexStreamCount] = {0x83u, 0x7Cu, 0u, 0u};
+
+void SwapIndexBytes(dynamic_array<uint8_t>& indices)
+{
+    for (size_t i = 0; i + 1 < indices.size(); i += 2)
+        std::swap(indices[i], indices[i + 1]);
+}
+} // namespace
+
+Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Payload(KavelNew<SharedMeshData>(kMemVertexData)),
+      m_Rendering(KavelNew<SharedMeshRenderingData>(kMemVertexData)), m_Users(*this, label)
+{
+}
+
+Mesh::~Mesh()
+{
+    m_CollisionData.Release();
+    if (m_Payload != nullptr)
+        m_Payload->ReleaseWithLabel(kMemVertexData);
+    if (m_Rendering != nullptr)
+        m_Rendering->ReleaseWithLabel(kMemVertexData);
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData() const
+{
+    m_Payload->AddRef();
+    return m_Payload;
+}
+
+SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
+{
+    m_Rendering->AddRef();
+    return m_Rendering;
+}
+
+void Mesh::UnshareMeshData()
+{
+    if (m_Payload->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = KavelNew<SharedMeshData>(kMemVertexData, *m_Payload);
+    m_Payload->ReleaseWithLabel(kMemVertexData);
+    m_Payload = copy;
+}
+
+SharedMeshData& Mesh::GetWritableMeshData()
+{
+    UnshareMeshData();
+    return *m_Payload;
+}
+
+void Mesh::GetStreamsLayout(uint32_t masks[kVertexStreamCount]) const
+{
+    if (!m_Payload->m_Skin.empty() || !m_Shapes.channels.empty())
+    {
+        std::copy(kMeshSkinnedStreamMasks, kMeshSkinnedStreamMasks + kVertexStreamCount, masks);
+        return;
+    }
+    m_Payload->m_VertexData.GetStreamChannelMasks(masks);
+    masks[0] = 0xFFu & ~(masks[1] | masks[2] | masks[3]);
+}
+
+uint32_t Mesh::GetVertexCount() const
+{
+    return m_Payload->GetVertexCount();
+}
+
+void Mesh::ResizeVertices(uint32_t count, uint32_t channels, uint32_t extraChannels,
+                          const ChannelFormat formats[kVertexChannelCount],
+                          const uint32_t streamMasks[kVertexStreamCount])
+{
+    const VertexData& current = m_Payload->m_VertexData;
+    if (count == current.GetVertexCount() && channels == current.GetChannelMask() && extraChannels == 0)
+        return;
+    UnshareMeshData();
+    VertexData& data = m_Payload->m_VertexData;
+    const uint32_t present = data.GetChannelMask();
+    data.Resize(count, channels | extraChannels, present & ~channels, streamMasks, formats);
+    if (!m_Payload->m_Skin.empty())
+        m_Payload->m_Skin.resize_initialized(count, BoneInfluence());
+    m_State |= kVerticesDirty;
+}
+
+void Mesh::SetChannelsDirty(uint32_t changedChannels, bool indicesChanged)
+{
+    if (changedChannels != 0)
+        m_State |= kVerticesDirty;
+    if (indicesChanged)
+        m_State |= kIndicesDirty;
+    if ((changedChannels & (1u << kVertexChannelPosition)) != 0 || indicesChanged)
+        m_CollisionData.MarkDirty();
+    NotifyUsers(kOnDidModifyMesh);
+}
+
+void Mesh::NotifyUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    data.SetPointer(this, kClassID);
+    m_Users.SendMessage(message, data);
+}
+
+void Mesh::RecalculateBounds()
+{
+    UnshareMeshData();
+    m_LocalAABB = CalculateMeshBounds(*m_Payload, m_Shapes);
+    for (size_t i = 0; i < m_Payload->m_SubMeshes.size(); ++i)
+        m_Payload->m_SubMeshes[i].localAABB = CalculateSubMeshBounds(*m_Payload, i);
+}
+
+void Mesh::RecalculateSubMeshBounds(size_t subMesh)
+{
+    UnshareMeshData();
+    m_Payload->m_SubMeshes[subMesh].localAABB = CalculateSubMeshBounds(*m_Payload, subMesh);
+}
+
+namespace
+{
+// Applies transform to the first three floats of a 32-bit float channel of
+// at least minDimension components; other formats are left as copied.
+template <class Transform>
+void TransformMeshChannel(VertexData& data, int channel, uint8_t minDimension, Transform transform)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!data.HasChannel(channel) || info.format != kChannelFormatFloat32 || info.dimension < minDimension)
+        return;
+    for (uint32_t v = 0; v < data.GetVertexCount(); ++v)
+    {
+        float* value = reinterpret_cast<float*>(data.GetChannelPointer(channel, v).data);
+        const Vector3f moved = transform(Vector3f(value[0], value[1], value[2]));
+        value[0] = moved.x;
+        value[1] = moved.y;
+        value[2] = moved.z;
+    }
+}
+} // namespace
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const SharedMeshData& from = *source.m_Payload;
+    SharedMeshData& to = *m_Payload;
+    VertexData copy(from.m_VertexData, from.m_VertexData.GetChannelMask());
+    to.m_VertexData.Swap(copy);
+
+    const Matrix3x3f linear(matrix);
+    Matrix3x3f normalMatrix(matrix);
+    normalMatrix.InvertTranspose();
+    TransformMeshChannel(to.m_VertexData, kVertexChannelPosition, 3,
+                         [&](const Vector3f& p) { return matrix.MultiplyPoint3(p); });
+    TransformMeshChannel(to.m_VertexData, kVertexChannelNormal, 3,
+                         [&](const Vector3f& n) { return Normalize(normalMatrix.MultiplyVector3(n)); });
+    TransformMeshChannel(to.m_VertexData, kVertexChannelTangent, 3,
+                         [&](const Vector3f& t) { return Normalize(linear.MultiplyVector3(t)); });
+
+    to.m_IndexBuffer = from.m_IndexBuffer;
+    to.m_SubMeshes = from.m_SubMeshes;
+    to.m_Skin = from.m_Skin;
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionData.MarkDirty();
+    SetChannelsDirty(to.m_VertexData.GetChannelMask(), true);
+    FreeSkinCaches();
+}
+
+void Mesh::CreateMesh()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    MeshUploadRequest request;
+    request.vertices = (m_State & kVerticesDirty) != 0;
+    request.indices = (m_State & kIndicesDirty) != 0;
+    request.bufferMode = (m_State & kBufferModeBit) != 0 ? 1 : 0;
+    request.bufferHint = (m_State & kBufferHintBit) != 0 ? 1 : 0;
+    request.name = GetName();
+    UploadMeshBuffers(*device, *m_Payload, *m_Rendering, request);
+    m_State &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
+}
+
+void Mesh::SetBufferHint(bool hint)
+{
+    m_State = hint ? (m_State | kBufferHintBit) : (m_State & ~kBufferHintBit);
+}
+
+const void* Mesh::GetBoneWeights(int bonesPerVertex)
+{
+    SharedMeshData& data = *m_Payload;
+    const size_t count = data.m_Skin.size();
+    if (count == 0)
+        return nullptr;
+    switch (bonesPerVertex)
+    {
+    case 4:
+        return data.m_Skin.data();
+    case 2:
+        if (data.m_TwoBoneWeights.empty())
+        {
+            data.m_TwoBoneWeights.resize_uninitialized(count);
+            BuildTwoBoneWeights(data.m_Skin.data(), count, data.m_TwoBoneWeights.data());
+        }
+        return data.m_TwoBoneWeights.data();
+    case 1:
+        if (data.m_OneBoneIndices.empty())
+        {
+            data.m_OneBoneIndices.resize_uninitialized(count);
+            BuildOneBoneIndices(data.m_Skin.data(), count, data.m_OneBoneIndices.data());
+        }
+        return data.m_OneBoneIndices.data();
+    default:
+        return nullptr;
+    }
+}
+
+void Mesh::FreeSkinCaches()
+{
+    m_Payload->FreeSkinCaches();
+    m_MaxBoneIndex = kLargestBoneIndexUnknown;
+}
+
+bool Mesh::BoneIndicesBelow(int32_t boneCount)
+{
+    if (m_MaxBoneIndex == kLargestBoneIndexUnknown)
+        m_MaxBoneIndex = FindLargestBoneIndex(m_Payload->m_Skin.data(), m_Payload->m_Skin.size());
+    return m_MaxBoneIndex >= 0 && m_MaxBoneIndex < boneCount;
+}
+
+void Mesh::AwakeAfterLoadThreaded()
+{
+    Super::AwakeAfterLoadThreaded();
+    m_CollisionData.Cook(*this, m_MeshUsageFlags);
+}
+
+void Mesh::AwakeAfterLoad(int32_t awakeMode)
+{
+    Super::AwakeAfterLoad(awakeMode);
+    FreeSkinCaches();
+    if (IsDirty())
+        CreateMesh();
+    // Skinning reads the CPU data: skinned meshes keep it.
+    if (!m_IsReadable && m_Payload->m_Skin.empty())
+    {
+        UnshareMeshData();
+        if (!m_KeepVertices)
+            m_Payload->m_VertexData.Deallocate();
+        if (!m_KeepIndices)
+            m_Payload->m_IndexBuffer = dynamic_array<uint8_t>(kMemVertexData);
+    }
+    if (m_MeshID == 0 && g_MeshIds.Get() != nullptr)
+        m_MeshID = g_MeshIds->ids.AllocateIndex();
+}
+
+void Mesh::CleanupBeforeDestroy()
+{
+    NotifyUsers(kOnDidModifyMeshDelete);
+    m_Users.Clear();
+    m_CollisionData.Release();
+    if (m_Rendering->GetRefCount() != 1)
+    {
+        // Other holders keep their buffers; this mesh drops its reference.
+        m_Rendering->ReleaseWithLabel(kMemVertexData);
+        m_Rendering = KavelNew<SharedMeshRenderingData>(kMemVertexData);
+    }
+    m_Rendering->ReleaseBuffers();
+    m_State |= kVerticesDirty | kIndicesDirty;
+    if (m_MeshID != 0 && g_MeshIds.Get() != nullptr)
+        g_MeshIds->ids.Free(m_MeshID);
+    m_MeshID = 0;
+    Super::CleanupBeforeDestroy();
+}
+
+template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kMeshSerializedVersion);
+    if constexpr (TransferFunction::IsRemapping())
+        return; // a mesh holds no object references
+    else
+    {
+        UnshareMeshData();
+        SharedMeshData& data = *m_Payload;
+        StoredAsVector<dynamic_array<SubMesh>> subMeshes{data.m_SubMeshes};
+        StoredAsVector<dynamic_array<Matrix4x4f>> bindPose{data.m_BindPose};
+        StoredAsVector<dynamic_array<uint32_t>> boneNameHashes{m_BoneNameHashes};
+        transfer.Transfer(subMeshes, "m_SubMeshes", kMetaHideInEditor);
+        transfer.Transfer(m_Shapes, "m_Shapes", kMetaHideInEditor);
+        transfer.Transfer(bindPose, "m_BindPose", kMetaHideInEditor);
+        transfer.Transfer(boneNameHashes, "m_BoneNameHashes", kMetaHideInEditor);
+        transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMetaHideInEditor);
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMetaHideInEditor);
+        transfer.Transfer(m_IsReadable, "m_IsReadable", kMetaHideInEditor);
+        transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMetaHideInEditor);
+        transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMetaHideInEditor);
+        transfer.Align();
+
+        // Levels without a settings row are stored raw.
+        MeshCompressionSettings settings{};
+        const bool compressible = GetMeshCompressionSettings(m_MeshCompression, settings);
+        const bool raw = !compressible || (transfer.GetFlags() & kTransferRawMeshPayload) != 0;
+        DecompressedMesh unused;
+        dynamic_array<uint8_t>& indexBuffer = raw ? data.m_IndexBuffer : unused.indexBuffer;
+        dynamic_array<BoneInfluence>& skin = raw ? data.m_Skin : unused.skin;
+        VertexData& vertexData = raw ? data.m_VertexData : unused.vertexData;
+        // Index and vertex bytes are stored in the file's byte order: a
+        // swapped write writes swapped copies, a swapped read swaps after.
+        const bool swapPayload = transfer.ConvertEndianess() && TransferFunction::IsWriting();
+        dynamic_array<uint8_t> swappedIndices(kMemTempAlloc);
+        VertexData swappedVertices;
+        if (swapPayload)
+        {
+            swappedIndices = indexBuffer;
+            SwapIndexBytes(swappedIndices);
+            VertexData copy(vertexData, vertexData.GetChannelMask());
+            swappedVertices.Swap(copy);
+            swappedVertices.SwapByteOrder();
+        }
+        StoredAsVector<dynamic_array<uint8_t>> storedIndices{swapPayload ? swappedIndices : indexBuffer};
+        StoredAsVector<dynamic_array<BoneInfluence>> storedSkin{skin};
+        transfer.Transfer(storedIndices, "m_IndexBuffer", kMetaHideInEditor);
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+            if (transfer.ConvertEndianess())
+                SwapIndexBytes(indexBuffer);
+        transfer.Transfer(storedSkin, "m_Skin", kMetaHideInEditor);
+        transfer.Transfer(swapPayload ? swappedVertices : vertexData, "m_VertexData", kMetaHideInEditor);
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+            if (transfer.ConvertEndianess())
+                vertexData.SwapByteOrder();
+
+        CompressedMesh compressed;
+        if constexpr (TransferFunction::IsWriting())
+            if (!raw)
+                CompressMesh(compressed,
+                             MeshPayloadView{&data.m_VertexData, data.m_IndexBuffer.data(), data.m_IndexBuffer.size(),
+                                             data.m_Skin.data(), data.m_Skin.size()},
+                             settings);
+        transfer.Transfer(compressed, "m_CompressedMesh", kMetaHideInEditor);
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (!raw)
+            {
+                uint32_t streams[kVertexStreamCount];
+                GetStreamsLayout(streams);
+                DecompressedMesh rebuilt;
+                if (DecompressMesh(compressed, streams, rebuilt))
+                {
+                    data.m_VertexData.Swap(rebuilt.vertexData);
+                    data.m_IndexBuffer = std::move(rebuilt.indexBuffer);
+                    data.m_Skin = std::move(rebuilt.skin);
+                }
+            }
+            data.ClampSubMeshesToIndexBuffer();
+        }
+
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaHideInEditor);
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMetaHideInEditor);
+
+        // Baked collision meshes go to the physics module; none are written.
+        dynamic_array<uint8_t> bakedConvex(kMemTempAlloc);
+        dynamic_array<uint8_t> bakedTriangles(kMemTempAlloc);
+        StoredAsVector<dynamic_array<uint8_t>> storedConvex{bakedConvex};
+        StoredAsVector<dynamic_array<uint8_t>> storedTriangles{bakedTriangles};
+        transfer.Transfer(storedConvex, "m_BakedConvexCollisionMesh", kMetaHideInEditor);
+        transfer.Align();
+        transfer.Transfer(storedTriangles, "m_BakedTriangleCollisionMesh", kMetaHideInEditor);
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+        {
+            IPhysics* physics = GetIPhysics();
+            if (physics != nullptr && !bakedConvex.empty() && m_CollisionData.GetConvexMesh() == nullptr)
+                m_CollisionData.SetConvexMesh(
+                    physics->CreateMeshFromBakedData(kPhysicsMeshConvex, bakedConvex.data(), bakedConvex.size()));
+            if (physics != nullptr && !bakedTriangles.empty() && m_CollisionData.GetTriangleMesh() == nullptr)
+                m_CollisionData.SetTriangleMesh(physics->CreateMeshFromBakedData(
+                    kPhysicsMeshTriangles, bakedTriangles.data(), bakedTriangles.size()));
+            m_State |= kVerticesDirty | kIndicesDirty;
+        }
+    }
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(Mesh)

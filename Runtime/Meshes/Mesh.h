@@ -1,0 +1,129 @@
+#pragma once
+
+// The triangle-mesh asset: a payload shared copy-on-write with the render
+// thread and jobs, device buffers rebuilt lazily after edits, blend shapes,
+// skin, bounds, collision data and the objects that use the mesh.
+
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Meshes/BlendShape.h"
+#include "Runtime/Meshes/MeshCollision.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/UserList.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <cstdint>
+
+class GfxDevice;
+struct Matrix4x4f;
+class SharedMeshData;
+class SharedMeshRenderingData;
+struct MessageIdentifier;
+
+class Mesh : public NamedObject
+{
+    KAVEL_DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
+    KAVEL_DECLARE_SERIALIZE(Mesh)
+
+public:
+    // State bits.
+    static constexpr uint8_t kVerticesDirty = 1;
+    static constexpr uint8_t kIndicesDirty = 2;
+    static constexpr uint8_t kBufferModeBit = 4;
+    static constexpr uint8_t kBufferHintBit = 8;
+
+    Mesh(MemLabelId label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void AwakeAfterLoadThreaded() override;
+    bool SkipInDependencyScan() const override { return true; }
+
+    // The payload for reading on this thread.
+    const SharedMeshData& GetSharedMeshData() const { return *m_Payload; }
+    // A reference for another thread, which releases it
+    // (ReleaseWithLabel(kMemVertexData)) when done.
+    SharedMeshData* AcquireSharedMeshData() const;
+    SharedMeshRenderingData* AcquireSharedMeshRenderingData() const;
+    const SharedMeshRenderingData& GetSharedMeshRenderingData() const { return *m_Rendering; }
+    // Copies the payload when another holder shares it; every edit calls it first.
+    void UnshareMeshData();
+    // The payload for editing: unshared first.
+    SharedMeshData& GetWritableMeshData();
+
+    // Skinned meshes and meshes with blend-shape channels keep position,
+    // normal and tangent in stream 0 and the rest in stream 1; others keep
+    // their streams 1-3 and put every other channel into stream 0.
+    void GetStreamsLayout(uint32_t masks[kVertexStreamCount]) const;
+    // Rebuilds the vertex data when the count or the channel set differs or
+    // extraChannels is not 0; resizes a non-empty skin with it.
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t extraChannels,
+                        const ChannelFormat formats[kVertexChannelCount], const uint32_t streamMasks[kVertexStreamCount]);
+    uint32_t GetVertexCount() const;
+
+    void SetChannelsDirty(uint32_t changedChannels, bool indicesChanged);
+    // To every user, with the mesh as the message's data.
+    void NotifyUsers(const MessageIdentifier& message);
+    UserList& GetUsers() { return m_Users; }
+
+    // Bounds of the positions and every blend shape at full weight, and each
+    // sub-mesh's bounds. Callers that change bounds tell the users.
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(size_t subMesh);
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+
+    // This mesh becomes source's geometry moved by matrix: positions by the
+    // matrix, normals by its inverse transpose, tangents by its 3x3 part (w
+    // kept), both normalised; other channels, indices, sub-meshes and skin
+    // copied. Bind poses and blend shapes stay; the bounds are copied as
+    // they are (the caller transforms them).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+
+    // The device upload of the dirty parts.
+    void CreateMesh();
+    bool IsDirty() const { return (m_State & (kVerticesDirty | kIndicesDirty)) != 0; }
+    void SetBufferHint(bool hint);
+
+    // The skin for 4, 2 or 1 bones per vertex (BoneInfluence, BoneInfluence2
+    // or int32 bone indices), the derived forms built on first use; null for
+    // an empty skin or any other count.
+    const void* GetBoneWeights(int bonesPerVertex);
+
+    // Both skin caches, the largest-bone-index cache.
+    void FreeSkinCaches();
+    // Every bone index is >= 0 and below boneCount. The largest index is found once.
+    bool BoneIndicesBelow(int32_t boneCount);
+
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    MeshCollisionData& GetCollisionData() { return m_CollisionData; }
+    // 0 until the mesh has loaded; unique among loaded meshes.
+    uint32_t GetMeshID() const { return m_MeshID; }
+
+private:
+    SharedMeshData* m_Payload;
+    SharedMeshRenderingData* m_Rendering;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_State = kVerticesDirty | kIndicesDirty;
+    AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes{kMemGeometry};
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_MaxBoneIndex = -1;
+    MeshCollisionData m_CollisionData;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshID = 0;
+    UserList m_Users;
+};

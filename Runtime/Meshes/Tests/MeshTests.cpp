@@ -1,0 +1,307 @@
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Tests/MeshesTestSupport.h"
+#include "Runtime/Meshes/Tests/RecordingPhysics.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace meshes_test;
+
+namespace
+{
+class MeshTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        ObjectModelTest::SetUp();
+        SetGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        ObjectModelTest::TearDown();
+        SetGfxDevice(nullptr);
+    }
+
+    // Three vertices (position, normal, uv) and one triangle.
+    Mesh& MakeTriangleMesh()
+    {
+        Mesh& mesh = *Make<Mesh>();
+        mesh.SetName("Tri");
+        uint32_t streams[kVertexStreamCount];
+        mesh.GetStreamsLayout(streams);
+        mesh.ResizeVertices(3, kV | kN | kT0, 0, Formats().f, streams);
+        SharedMeshData& data = mesh.GetWritableMeshData();
+        const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, v).data, positions[v], 12);
+            const float normal[3] = {0, 0, 1};
+            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelNormal, v).data, normal, 12);
+            const float uv[2] = {float(v) * 0.5f, 0.25f};
+            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelTexCoord0, v).data, uv, 8);
+        }
+        const uint16_t indices[] = {0, 1, 2};
+        data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
+                                  reinterpret_cast<const uint8_t*>(indices) + 6);
+        data.m_SubMeshes[0].indexCount = 3;
+        data.m_SubMeshes[0].vertexCount = 3;
+        mesh.RecalculateBounds();
+        return mesh;
+    }
+
+    static const float* Position(const SharedMeshData& data, uint32_t vertex)
+    {
+        return reinterpret_cast<const float*>(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, vertex).data);
+    }
+
+    RecordingGfxDevice m_Device;
+};
+
+} // namespace
+
+TEST_F(MeshTest, EditingLeavesAnAcquiredSnapshotUnchanged)
+{
+    Mesh& mesh = MakeTriangleMesh();
+    SharedMeshData* snapshot = mesh.AcquireSharedMeshData();
+    SharedMeshData& edited = mesh.GetWritableMeshData();
+    EXPECT_NE(&edited, snapshot);
+    const_cast<float*>(Position(edited, 1))[0] = 50.0f;
+    uint32_t streams[kVertexStreamCount];
+    mesh.GetStreamsLayout(streams);
+    mesh.ResizeVertices(5, kV, 0, Formats().f, streams);
+    EXPECT_EQ(Position(*snapshot, 1)[0], 1.0f);
+    EXPECT_EQ(snapshot->GetVertexCount(), 3u);
+    EXPECT_EQ(mesh.GetVertexCount(), 5u);
+    EXPECT_EQ(snapshot->GetRefCount(), 1) << "the mesh let go of the old payload";
+    snapshot->ReleaseWithLabel(kMemVertexData);
+    EXPECT_FLOAT_EQ(mesh.GetLocalAABB().m_Extent.y, 1.0f);
+}
+
+TEST_F(MeshTest, LoadingUploadsFreesUnreadableDataAndHandsOutUniqueIds)
+{
+    struct Case
+    {
+        bool readable;
+        bool keepVertices;
+        bool skinned;
+        bool vertexBlockKept;
+        bool indicesKept;
+    };
+    const Case cases[] = {
+        {true, false, false, true, true},
+        {false, false, false, false, false},
+        {false, true, false, true, false},
+        {false, false, true, true, true},
+    };
+    std::vector<uint32_t> ids;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(ids.size());
+        Mesh& mesh = MakeTriangleMesh();
+        mesh.SetIsReadable(c.readable);
+        mesh.SetKeepVertices(c.keepVertices);
+        if (c.skinned)
+            mesh.GetWritableMeshData().m_Skin.resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+        m_Device.calls.clear();
+        mesh.AwakeAfterLoad(0);
+        EXPECT_FALSE(mesh.IsDirty());
+        EXPECT_NE(mesh.GetSharedMeshRenderingData().GetIndexBuffer(), nullptr);
+        EXPECT_EQ(mesh.GetVertexCount(), 3u) << "the count stays";
+        EXPECT_EQ(mesh.GetSharedMeshData().m_VertexData.GetDataPtr() != nullptr, c.vertexBlockKept);
+        EXPECT_EQ(!mesh.GetSharedMeshData().m_IndexBuffer.empty(), c.indicesKept);
+        EXPECT_NE(mesh.GetMeshID(), 0u);
+        for (uint32_t other : ids)
+            EXPECT_NE(mesh.GetMeshID(), other);
+        ids.push_back(mesh.GetMeshID());
+    }
+
+    Mesh& last = MakeTriangleMesh();
+    last.AwakeAfterLoad(0);
+    const uint32_t freed = last.GetMeshID();
+    DestroySingleObject(&last);
+    Mesh& next = MakeTriangleMesh();
+    next.AwakeAfterLoad(0);
+    EXPECT_EQ(next.GetMeshID(), freed) << "a destroyed mesh's id is used again";
+}
+
+TEST_F(MeshTest, BoneIndicesAreCheckedAgainstTheBoneCount)
+{
+    Mesh& mesh = MakeTriangleMesh();
+    EXPECT_EQ(mesh.GetBoneWeights(4), nullptr) << "no skin";
+    mesh.GetWritableMeshData().m_Skin.resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    mesh.GetWritableMeshData().m_Skin[2].boneIndex[1] = 3;
+    EXPECT_FALSE(mesh.BoneIndicesBelow(3));
+    EXPECT_TRUE(mesh.BoneIndicesBelow(4));
+
+    mesh.GetWritableMeshData().m_Skin[0].boneIndex[3] = -1;
+    EXPECT_TRUE(mesh.BoneIndicesBelow(4)) << "the largest index is cached";
+    mesh.FreeSkinCaches();
+    EXPECT_FALSE(mesh.BoneIndicesBelow(100));
+    mesh.GetWritableMeshData().m_Skin[0].boneIndex[3] = 0;
+    EXPECT_FALSE(mesh.BoneIndicesBelow(100)) << "a negative index stays until the caches go";
+    mesh.FreeSkinCaches();
+    EXPECT_TRUE(mesh.BoneIndicesBelow(4));
+
+    // The skin in the forms skinning reads.
+    EXPECT_EQ(mesh.GetBoneWeights(4), mesh.GetSharedMeshData().m_Skin.data());
+    const auto* two = static_cast<const BoneInfluence2*>(mesh.GetBoneWeights(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two[2].weight[0], 1.0f);
+    EXPECT_EQ(mesh.GetBoneWeights(2), two) << "built once";
+    const auto* one = static_cast<const int32_t*>(mesh.GetBoneWeights(1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(mesh.GetBoneWeights(3), nullptr);
+
+    // Resizing keeps one influence per vertex; new ones are zero.
+    uint32_t streams[kVertexStreamCount];
+    mesh.GetStreamsLayout(streams);
+    EXPECT_EQ(streams[0], 0x83u) << "skinned meshes use the fixed two-stream layout";
+    mesh.ResizeVertices(6, kV | kN | kT0, 0, Formats().f, streams);
+    ASSERT_EQ(mesh.GetSharedMeshData().m_Skin.size(), 6u);
+    EXPECT_EQ(mesh.GetSharedMeshData().m_Skin[5].weight[0], 0.0f);
+    EXPECT_EQ(mesh.GetSharedMeshData().m_Skin[5].boneIndex[0], 0);
+}
+
+TEST_F(MeshTest, StoredMeshesRoundTripRawOrCompressed)
+{
+    struct Case
+    {
+        uint8_t compression;
+        uint32_t flags;
+        bool exact;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {0, kTransferSwapEndianness, true},
+        {1, 0, false},
+        {3, kTransferSwapEndianness, false},
+        {2, 0x4000, true}, // the raw payload travels
+        {5, 0, true},      // no settings row: stored raw
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.compression) * 10000 + int(c.flags));
+        Mesh& mesh = MakeTriangleMesh();
+        mesh.SetMeshCompression(c.compression);
+        mesh.GetWritableMeshData().m_Skin.resize_initialized(3, BoneInfluence{{0.5f, 0.5f, 0, 0}, {1, 2, 0, 0}});
+        const StoredBytes stored = StoreObject(mesh, c.flags);
+        Mesh& read = *Make<Mesh>();
+        EXPECT_EQ(ReadObject(read, stored, c.flags), stored.Size());
+        EXPECT_STREQ(read.GetName(), "Tri");
+        EXPECT_EQ(read.GetMeshCompression(), c.compression);
+        const SharedMeshData& in = mesh.GetSharedMeshData();
+        const SharedMeshData& out = read.GetSharedMeshData();
+        ASSERT_EQ(out.GetVertexCount(), 3u);
+        EXPECT_EQ(out.m_VertexData.GetChannelMask(), kV | kN | kT0);
+        ASSERT_EQ(out.m_IndexBuffer.size(), 6u);
+        EXPECT_EQ(std::memcmp(out.m_IndexBuffer.data(), in.m_IndexBuffer.data(), 6), 0);
+        ASSERT_EQ(out.m_SubMeshes.size(), 1u);
+        EXPECT_EQ(out.m_SubMeshes[0].indexCount, 3u);
+        ASSERT_EQ(out.m_Skin.size(), 3u);
+        for (uint32_t v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(Position(out, v)[k], Position(in, v)[k], c.exact ? 0.0f : 2.0f / 1023);
+        EXPECT_EQ(out.m_Skin[0].weight[1], c.exact ? 0.5f : 16.0f / 31);
+        EXPECT_TRUE(read.IsDirty());
+    }
+}
+
+TEST_F(MeshTest, TheTypeTreeIsTheSameRawAndCompressed)
+{
+    Mesh& raw = MakeTriangleMesh();
+    Mesh& compressed = MakeTriangleMesh();
+    compressed.SetMeshCompression(2);
+    const auto rawTree = BuildObjectTree(raw);
+    const auto compressedTree = BuildObjectTree(compressed);
+    ASSERT_EQ(rawTree->GetNodeCount(), compressedTree->GetNodeCount());
+    for (uint32_t i = 0; i < rawTree->GetNodeCount(); ++i)
+    {
+        TypeTreeIterator a(rawTree.get(), i);
+        TypeTreeIterator b(compressedTree.get(), i);
+        EXPECT_STREQ(a.Name(), b.Name()) << i;
+        EXPECT_STREQ(a.Type(), b.Type()) << i;
+        EXPECT_EQ(std::memcmp(&rawTree->GetNode(i), &compressedTree->GetNode(i), sizeof(TypeTreeNode)), 0) << i;
+    }
+    EXPECT_TRUE(static_cast<bool>(FindChild(rawTree->Root(), "m_CompressedMesh")));
+}
+
+TEST_F(MeshTest, BakedCollisionMeshesGoToThePhysicsModuleAndAreNotWritten)
+{
+    RecordingPhysics physics;
+    Mesh& mesh = MakeTriangleMesh();
+    const StoredBytes plain = StoreObject(mesh);
+    // The same mesh stored with baked arrays: the two empty arrays at the end
+    // (a zero count each) replaced by a 5-byte convex and a 2-byte triangle array.
+    Bytes bytes = plain.Bytes();
+    ASSERT_GE(bytes.size(), 8u);
+    bytes.resize(bytes.size() - 8);
+    const uint8_t arrays[] = {5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 2, 0, 0, 0, 9, 9, 0, 0};
+    bytes.insert(bytes.end(), arrays, arrays + sizeof(arrays));
+    const StoredBytes baked(
+        [&](BinaryStreamWriter& writer) { writer.TransferTypelessData(int32_t(bytes.size()), bytes.data()); });
+
+    Mesh& read = *Make<Mesh>();
+    EXPECT_EQ(ReadObject(read, baked), baked.Size());
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"Baked 1 5", "Baked 0 2"}));
+    EXPECT_NE(read.GetCollisionData().GetConvexMesh(), nullptr);
+    EXPECT_NE(read.GetCollisionData().GetTriangleMesh(), nullptr);
+    EXPECT_EQ(StoreObject(read).Bytes(), plain.Bytes()) << "the writer writes both arrays empty";
+}
+
+TEST_F(MeshTest, CopyTransformedMovesPositionsNormalsAndTangentsApart)
+{
+    Mesh& source = MakeTriangleMesh();
+    uint32_t streams[kVertexStreamCount];
+    source.GetStreamsLayout(streams);
+    source.ResizeVertices(3, kV | kN | kT0 | kTan, 0, Formats().f, streams);
+    SharedMeshData& data = source.GetWritableMeshData();
+    const float h = std::sqrt(0.5f);
+    const float normal[3] = {h, h, 0};
+    const float tangent[4] = {h, h, 0, -1};
+    std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelNormal, 1).data, normal, 12);
+    std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelTangent, 1).data, tangent, 16);
+
+    Matrix4x4f matrix;
+    matrix.SetScale(Vector3f(2, 1, 1));
+    matrix.Get(2, 3) = 5; // and up by 5 along z
+    Mesh& copy = *Make<Mesh>();
+    copy.CopyTransformed(source, matrix);
+
+    const SharedMeshData& out = copy.GetSharedMeshData();
+    ASSERT_EQ(out.GetVertexCount(), 3u);
+    EXPECT_EQ(out.m_VertexData.GetChannelMask(), kV | kN | kT0 | kTan);
+    const float* p = Position(out, 1);
+    EXPECT_FLOAT_EQ(p[0], 2.0f);
+    EXPECT_FLOAT_EQ(p[2], 5.0f);
+    const float* n = reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelNormal, 1).data);
+    // The inverse transpose halves x: (0.5, 1, 0) normalised.
+    EXPECT_NEAR(n[0], 0.5f / std::sqrt(1.25f), 1e-6f);
+    EXPECT_NEAR(n[1], 1.0f / std::sqrt(1.25f), 1e-6f);
+    const float* t = reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelTangent, 1).data);
+    // The matrix itself doubles x: (2, 1, 0) normalised, w kept.
+    EXPECT_NEAR(t[0], 2.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_NEAR(t[1], 1.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_EQ(t[3], -1.0f);
+    const float* uv =
+        reinterpret_cast<const float*>(out.m_VertexData.GetChannelPointer(kVertexChannelTexCoord0, 2).data);
+    EXPECT_EQ(uv[0], 1.0f);
+    EXPECT_EQ(out.m_IndexBuffer.size(), 6u);
+    EXPECT_EQ(out.m_SubMeshes[0].indexCount, 3u);
+    EXPECT_EQ(copy.GetLocalAABB().m_Extent.y, source.GetLocalAABB().m_Extent.y) << "bounds copied untransformed";
+    EXPECT_TRUE(copy.IsDirty());
+    EXPECT_EQ(Position(source.GetSharedMeshData(), 1)[0], 1.0f) << "the source is untouched";
+}
