@@ -138,10 +138,29 @@ bool Shader::AssignScript(const std::string& script)
     return m_RuntimeShader != g_ErrorRuntimeShader;
 }
 
+namespace
+{
+LastScriptedPass g_LastScriptedPass;
+}
+
+void SetLastScriptedPass(InstanceID shader, const ShaderChannelBindings* channels)
+{
+    g_LastScriptedPass.shader = shader;
+    g_LastScriptedPass.channels = channels;
+}
+
+const LastScriptedPass& GetLastScriptedPass()
+{
+    return g_LastScriptedPass;
+}
+
 void Shader::DestroyOwnRuntimeShader()
 {
     if (m_RuntimeShader == nullptr || m_RuntimeShader == g_ErrorRuntimeShader)
         return;
+    // Its channel set-up goes with the runtime shader.
+    if (g_LastScriptedPass.shader == GetInstanceID())
+        g_LastScriptedPass = LastScriptedPass();
     DestroyRuntimeShader(m_RuntimeShader);
     m_RuntimeShader = nullptr;
 }

@@ -20,6 +20,7 @@ class Pass;
 } // namespace Shadeform
 class ShaderPropertySheet;
 class Shader;
+struct ShaderChannelBindings;
 
 // What the shader text runtime provides to the asset: builds the runtime
 // shader of the shader's text (reading its dependencies, baked flag and
@@ -101,6 +102,17 @@ private:
     bool m_ShaderIsBaked = false;
     bool m_NeedsParse = false;
 };
+
+// The pass a script applied last (its shader and the applied channel
+// set-up), which immediate draws use. Main thread. Releasing or re-parsing
+// that shader forgets it.
+struct LastScriptedPass
+{
+    InstanceID shader = 0;
+    const ShaderChannelBindings* channels = nullptr;
+};
+void SetLastScriptedPass(InstanceID shader, const ShaderChannelBindings* channels);
+const LastScriptedPass& GetLastScriptedPass();
 
 // Installs the asset's answers to the shader runtime, the text builder and
 // the player's error shader and per-frame slots.

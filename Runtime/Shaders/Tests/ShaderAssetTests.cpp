@@ -179,6 +179,42 @@ TEST_F(ShaderAssetTest, PendingChangesRevertShadersLeftWithoutSubShaders)
     Shader::ProcessPendingChanges();
 }
 
+// The last scripted pass points into its shader's runtime shader: it is
+// forgotten whenever that runtime shader goes, and only then.
+TEST_F(ShaderAssetTest, LastScriptedPassIsForgottenWithItsShadersRuntime)
+{
+    Shader* shader = MakeShader("Custom/Scripted");
+    Shader* other = MakeShader("Custom/Other");
+    const ShaderChannelBindings* channels = reinterpret_cast<const ShaderChannelBindings*>(shader);
+    const struct
+    {
+        const char* what;
+        void (*change)(Shader& shader, Shader& other);
+        bool forgotten;
+    } cases[] = {
+        {"another shader re-parsed", [](Shader&, Shader& o) { o.AssignScript("Custom/Other2"); }, false},
+        {"re-parsed", [](Shader& s, Shader&) { s.AssignScript("Custom/Scripted2"); }, true},
+        {"reverted",
+         [](Shader& s, Shader&)
+         {
+             s.QueueRevert();
+             Shader::ProcessPendingChanges();
+         },
+         true},
+        {"destroyed", [](Shader& s, Shader&) { s.CleanupBeforeDestroy(); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shader->AssignScript("Custom/Scripted");
+        SetLastScriptedPass(shader->GetInstanceID(), channels);
+        c.change(*shader, *other);
+        EXPECT_EQ(GetLastScriptedPass().shader, c.forgotten ? 0 : shader->GetInstanceID());
+        EXPECT_EQ(GetLastScriptedPass().channels, c.forgotten ? nullptr : channels);
+    }
+    SetLastScriptedPass(0, nullptr);
+}
+
 TEST_F(ShaderAssetTest, HostAnswersTheRuntimeAndQueuesFallBacks)
 {
     InstallShaderAssetSlots();
