@@ -302,6 +302,46 @@ TEST_F(RendererTest, MaterialCountAndRemapStayInStep)
     EXPECT_EQ(r.GetMaterialCount(), 1);
 }
 
+TEST_F(RendererTest, TheRenderLoopsReadMaterialsAndSubMeshesThroughTheBaseRenderer)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, int32_t>> remapEdits;
+        std::vector<int32_t> subMeshes;
+    };
+    const Case cases[] = {
+        {{}, {0, 1, 2}},
+        {{{1, 0}, {2, 1}}, {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        TestRendererComponent& r = MakeDetachedRenderer();
+        r.SetMaterialCount(3);
+        for (int32_t i = 0; i < 3; ++i)
+            r.SetMaterial(PPtr<Material>(InstanceID(20 + i)), i);
+        for (const auto& [index, subMesh] : c.remapEdits)
+            r.SetSubMeshIndex(index, subMesh);
+        const BaseRenderer& base = r;
+        ASSERT_EQ(base.GetMaterialCount(), 3);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(base.GetMaterial(i), 20 + i);
+            EXPECT_EQ(base.GetSubMeshIndex(i), c.subMeshes[static_cast<size_t>(i)]) << i;
+        }
+    }
+}
+
+TEST_F(RendererTest, DestroyingARendererReleasesItsPropertySheet)
+{
+    auto* r = Produce<TestRendererComponent>();
+    ShaderPropertySheet& sheet = r->GetPropertyBlockForWriting();
+    // A render node in flight keeps the sheet alive past the renderer.
+    sheet.AddRef();
+    DestroySingleObject(r);
+    EXPECT_EQ(sheet.GetRefCount(), 1);
+    sheet.ReleaseWithLabel(sheet.GetMemoryLabel());
+}
+
 TEST_F(RendererTest, SharedMaterialAccess)
 {
     TestRendererComponent& r = MakeDetachedRenderer();
