@@ -120,6 +120,39 @@ void Mesh::ResizeVertices(uint32_t count, uint32_t channels, uint32_t extraChann
     m_State |= kVerticesDirty;
 }
 
+void Mesh::Clear(bool keepVertexLayout)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_Payload;
+    data.m_SubMeshes.clear();
+    data.m_SubMeshes.push_back(SubMesh());
+    m_Shapes.Clear();
+    data.m_IndexBuffer = dynamic_array<uint8_t>(kMemVertexData);
+
+    const uint32_t previousChannels = data.m_VertexData.GetChannelMask();
+    if (data.GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+        {
+            ChannelFormat formats[kVertexChannelCount];
+            uint32_t streams[kVertexStreamCount];
+            data.m_VertexData.GetChannelFormats(formats);
+            data.m_VertexData.GetStreamChannelMasks(streams);
+            ResizeVertices(0, previousChannels, 0, formats, streams);
+        }
+        else
+        {
+            VertexData empty;
+            data.m_VertexData.Swap(empty);
+            m_State |= kVerticesDirty;
+        }
+    }
+
+    data.m_Skin = dynamic_array<BoneInfluence>(kMemGeometry);
+    FreeSkinCaches();
+    SetChannelsDirty(previousChannels, true);
+}
+
 void Mesh::SetChannelsDirty(uint32_t changedChannels, bool indicesChanged)
 {
     if (changedChannels != 0)

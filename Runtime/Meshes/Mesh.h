@@ -63,6 +63,10 @@ public:
                         const ChannelFormat formats[kVertexChannelCount], const uint32_t streamMasks[kVertexStreamCount]);
     uint32_t GetVertexCount() const;
 
+    // Empties the geometry, blend shapes and skin; keepVertexLayout keeps the
+    // channels (at 0 vertices). Bounds, bind poses and bone name hashes stay.
+    void Clear(bool keepVertexLayout);
+
     void SetChannelsDirty(uint32_t changedChannels, bool indicesChanged);
     // To every user, with the mesh as the message's data.
     void NotifyUsers(const MessageIdentifier& message);

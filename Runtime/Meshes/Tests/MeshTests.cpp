@@ -90,6 +90,56 @@ TEST_F(MeshTest, EditingLeavesAnAcquiredSnapshotUnchanged)
     EXPECT_FLOAT_EQ(mesh.GetLocalAABB().m_Extent.y, 1.0f);
 }
 
+TEST_F(MeshTest, ClearingEmptiesTheGeometryAndKeepsBoundsBindPosesAndOptionallyTheLayout)
+{
+    RecordingPhysics physics;
+    for (const bool keepLayout : {true, false})
+    {
+        SCOPED_TRACE(keepLayout);
+        Mesh& mesh = MakeTriangleMesh();
+        mesh.SetMeshUsageFlags(4);
+        mesh.AwakeAfterLoadThreaded();
+        SharedMeshData& data = mesh.GetWritableMeshData();
+        data.m_Skin.resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {2, 0, 0, 0}});
+        Matrix4x4f identity;
+        data.m_BindPose.resize_initialized(3, identity.SetIdentity());
+        data.m_SubMeshes.push_back(data.m_SubMeshes[0]);
+        mesh.GetBlendShapeData().vertices.push_back(BlendShapeVertex());
+        mesh.GetBlendShapeData().fullWeights.push_back(100.0f);
+        EXPECT_FALSE(mesh.BoneIndicesBelow(2)) << "caches the largest bone index";
+        mesh.CreateMesh();
+        const AABB bounds = mesh.GetLocalAABB();
+        SharedMeshData* snapshot = mesh.AcquireSharedMeshData();
+
+        mesh.Clear(keepLayout);
+
+        const SharedMeshData& cleared = mesh.GetSharedMeshData();
+        EXPECT_EQ(mesh.GetVertexCount(), 0u);
+        EXPECT_EQ(cleared.m_VertexData.GetChannelMask(), keepLayout ? (kV | kN | kT0) : 0u);
+        EXPECT_TRUE(cleared.m_IndexBuffer.empty());
+        ASSERT_EQ(cleared.m_SubMeshes.size(), 1u);
+        EXPECT_EQ(cleared.m_SubMeshes[0].indexCount, 0u);
+        EXPECT_EQ(cleared.m_SubMeshes[0].vertexCount, 0u);
+        EXPECT_TRUE(cleared.m_Skin.empty());
+        EXPECT_EQ(cleared.m_BindPose.size(), 3u);
+        EXPECT_TRUE(mesh.GetBlendShapeData().vertices.empty());
+        EXPECT_TRUE(mesh.GetBlendShapeData().fullWeights.empty());
+        EXPECT_TRUE(mesh.BoneIndicesBelow(1)) << "the bone-index cache was released with the skin";
+        EXPECT_EQ(mesh.GetLocalAABB().m_Extent, bounds.m_Extent);
+        EXPECT_TRUE(mesh.IsDirty());
+        EXPECT_TRUE(mesh.GetCollisionData().IsDirty());
+
+        EXPECT_EQ(snapshot->GetVertexCount(), 3u) << "a holder keeps its snapshot";
+        EXPECT_EQ(snapshot->GetIndexCount(), 3u);
+        snapshot->ReleaseWithLabel(kMemVertexData);
+
+        // The next upload frees the index buffer and, without a layout, the streams.
+        mesh.CreateMesh();
+        EXPECT_EQ(mesh.GetSharedMeshRenderingData().GetIndexBuffer(), nullptr);
+        EXPECT_EQ(mesh.GetSharedMeshRenderingData().GetVertexStream(0).buffer, nullptr);
+    }
+}
+
 TEST_F(MeshTest, LoadingUploadsFreesUnreadableDataAndHandsOutUniqueIds)
 {
     struct Case
