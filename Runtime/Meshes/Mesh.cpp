@@ -73,13 +73,32 @@ SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
     return m_Rendering;
 }
 
+namespace
+{
+// Replaces a record other holders share by makeCopy's copy and drops this
+// holder's reference to the old one.
+template <class Record, class MakeCopy> void UnshareRecord(Record*& record, MakeCopy makeCopy)
+{
+    if (record->GetRefCount() == 1)
+        return;
+    Record* copy = makeCopy(*record);
+    record->ReleaseWithLabel(kMemVertexData);
+    record = copy;
+}
+} // namespace
+
 void Mesh::UnshareMeshData()
 {
-    if (m_Payload->GetRefCount() == 1)
-        return;
-    SharedMeshData* copy = KavelNew<SharedMeshData>(kMemVertexData, *m_Payload);
-    m_Payload->ReleaseWithLabel(kMemVertexData);
-    m_Payload = copy;
+    UnshareRecord(m_Payload, [](const SharedMeshData& shared) { return KavelNew<SharedMeshData>(kMemVertexData, shared); });
+}
+
+void Mesh::UnshareRenderingData()
+{
+    UnshareRecord(m_Rendering, [](const SharedMeshRenderingData& shared) {
+        SharedMeshRenderingData* copy = KavelNew<SharedMeshRenderingData>(kMemVertexData);
+        copy->CopyBufferHandles(shared);
+        return copy;
+    });
 }
 
 SharedMeshData& Mesh::GetWritableMeshData()
@@ -244,6 +263,7 @@ void Mesh::CreateMesh()
     request.bufferMode = (m_State & kBufferModeBit) != 0 ? 1 : 0;
     request.bufferHint = (m_State & kBufferHintBit) != 0 ? 1 : 0;
     request.name = GetName();
+    UnshareRenderingData();
     UploadMeshBuffers(*device, *m_Payload, *m_Rendering, request);
     m_State &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
 }
@@ -325,12 +345,8 @@ void Mesh::CleanupBeforeDestroy()
     NotifyUsers(kOnDidModifyMeshDelete);
     m_Users.Clear();
     m_CollisionData.Release();
-    if (m_Rendering->GetRefCount() != 1)
-    {
-        // Other holders keep their buffers; this mesh drops its reference.
-        m_Rendering->ReleaseWithLabel(kMemVertexData);
-        m_Rendering = KavelNew<SharedMeshRenderingData>(kMemVertexData);
-    }
+    // The buffers go with the mesh; a holder's record keeps only stale handles.
+    UnshareRenderingData();
     m_Rendering->ReleaseBuffers();
     m_State |= kVerticesDirty | kIndicesDirty;
     if (m_MeshID != 0 && g_MeshIds.Get() != nullptr)

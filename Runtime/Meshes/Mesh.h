@@ -50,6 +50,9 @@ public:
     const SharedMeshRenderingData& GetSharedMeshRenderingData() const { return *m_Rendering; }
     // Copies the payload when another holder shares it; every edit calls it first.
     void UnshareMeshData();
+    // Gives the mesh a rendering record of its own when another holder shares
+    // it: the buffer handles are copied, the buffers are not.
+    void UnshareRenderingData();
     // The payload for editing: unshared first.
     SharedMeshData& GetWritableMeshData();
 

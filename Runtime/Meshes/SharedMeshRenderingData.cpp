@@ -48,6 +48,13 @@ void SharedMeshRenderingData::DeleteVertexBuffer(int stream)
     m_Streams[stream].stride = 0;
 }
 
+void SharedMeshRenderingData::CopyBufferHandles(const SharedMeshRenderingData& source)
+{
+    m_IndexBuffer = source.m_IndexBuffer;
+    std::copy(source.m_Streams, source.m_Streams + kStreamCount, m_Streams);
+    m_VertexFormat = source.m_VertexFormat;
+}
+
 void SharedMeshRenderingData::ReleaseBuffers()
 {
     DeleteIndexBuffer();

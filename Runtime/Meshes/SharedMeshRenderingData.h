@@ -36,6 +36,10 @@ public:
     VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     void SetVertexFormat(VertexFormat* format) { m_VertexFormat = format; }
 
+    // Takes over source's buffer handles, strides and format; the buffers
+    // themselves stay shared with source.
+    void CopyBufferHandles(const SharedMeshRenderingData& source);
+
     // Deletes the index and vertex buffers, zeroes the strides and clears the format.
     void ReleaseBuffers();
 

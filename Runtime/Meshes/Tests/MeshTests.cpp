@@ -140,6 +140,43 @@ TEST_F(MeshTest, ClearingEmptiesTheGeometryAndKeepsBoundsBindPosesAndOptionallyT
     }
 }
 
+TEST_F(MeshTest, UploadAndDestructionLeaveAHeldRenderingRecordItsHandles)
+{
+    Mesh& mesh = MakeTriangleMesh();
+    mesh.CreateMesh();
+    SharedMeshRenderingData* held = mesh.AcquireSharedMeshRenderingData();
+    IndexBuffer* const indexBuffer = held->GetIndexBuffer();
+    GfxBuffer* const vertexBuffer = held->GetVertexStream(0).buffer;
+    ASSERT_NE(indexBuffer, nullptr);
+    ASSERT_NE(vertexBuffer, nullptr);
+
+    // A render node holds the record while the mesh is edited and uploaded:
+    // the mesh takes a record of its own over the same buffers.
+    mesh.SetChannelsDirty(kV, true);
+    mesh.CreateMesh();
+    const SharedMeshRenderingData& own = mesh.GetSharedMeshRenderingData();
+    EXPECT_NE(&own, held);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(own.GetIndexBuffer(), indexBuffer);
+    EXPECT_EQ(own.GetVertexStream(0).buffer, vertexBuffer);
+    EXPECT_EQ(own.GetVertexStream(0).stride, held->GetVertexStream(0).stride);
+    EXPECT_EQ(own.GetVertexFormat(), held->GetVertexFormat());
+    EXPECT_EQ(held->GetIndexBuffer(), indexBuffer);
+    held->ReleaseWithLabel(kMemVertexData);
+
+    // Destroyed while held: the buffers still go with the mesh.
+    held = mesh.AcquireSharedMeshRenderingData();
+    m_Device.calls.clear();
+    DestroySingleObject(&mesh);
+    std::vector<std::string> deletes;
+    for (const std::string& call : m_Device.calls)
+        if (call.rfind("DeleteBuffer", 0) == 0)
+            deletes.push_back(call);
+    EXPECT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->ReleaseWithLabel(kMemVertexData);
+}
+
 TEST_F(MeshTest, LoadingUploadsFreesUnreadableDataAndHandsOutUniqueIds)
 {
     struct Case
