@@ -19,7 +19,7 @@ public:
         std::vector<DrawRange> ranges;
     };
 
-    // (buffer, new size) of every re-specification, in order.
+    // (buffer, new size) of every time a buffer was given new storage, in order.
     std::vector<std::pair<GfxBuffer*, size_t>> resized;
     // (buffer, offset, bytes) of every write started and (buffer, bytes) of every write ended.
     std::vector<std::vector<size_t>> writes;

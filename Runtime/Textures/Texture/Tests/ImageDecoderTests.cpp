@@ -21,7 +21,7 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-struct PngSpec
+struct PngPicture
 {
     int width, height, colorType, bitDepth;
     bool interlaced;
@@ -39,7 +39,7 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length)
 
 // Kinds of PNG the engine's encoder does not write (grey, palette, 16-bit,
 // interlaced), written directly.
-Bytes WritePng(const PngSpec& spec)
+Bytes WritePng(const PngPicture& picture)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -51,16 +51,16 @@ Bytes WritePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, &AppendToBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    if (!picture.transparency.empty())
+        png_set_tRNS(png, info, picture.transparency.data(), static_cast<int>(picture.transparency.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const Bytes& row : spec.rows)
+    for (const Bytes& row : picture.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
@@ -103,17 +103,17 @@ Bytes WriteJpeg(int width, int height, const uint8_t rgb[3], bool progressive, b
     return out;
 }
 
-PngSpec RgbPng(int width, int height, bool interlaced)
+PngPicture RgbPng(int width, int height, bool interlaced)
 {
-    PngSpec spec{width, height, PNG_COLOR_TYPE_RGB, 8, interlaced, {}, {}, {}};
+    PngPicture picture{width, height, PNG_COLOR_TYPE_RGB, 8, interlaced, {}, {}, {}};
     for (int y = 0; y < height; ++y)
     {
         Bytes row;
         for (int x = 0; x < width; ++x)
             row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x * y)});
-        spec.rows.push_back(row);
+        picture.rows.push_back(row);
     }
-    return spec;
+    return picture;
 }
 
 Bytes PixelsOf(const Texture2D& texture)
@@ -196,27 +196,27 @@ TEST_F(ImageFileTest, FirstBytePicksTheDecoderAndAnythingElseGivesTheErrorImage)
 TEST_F(ImageFileTest, PngRowsArriveBottomUpInARGB32)
 {
     // Top row red then green; bottom row blue then white at half alpha.
-    PngSpec spec{2, 2, PNG_COLOR_TYPE_RGBA, 8, false, {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 0, 255, 255, 255, 255, 255, 128}},
+    PngPicture picture{2, 2, PNG_COLOR_TYPE_RGBA, 8, false, {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 0, 255, 255, 255, 255, 255, 128}},
                  {}, {}};
-    Texture2D& texture = Load(WritePng(spec));
+    Texture2D& texture = Load(WritePng(picture));
     const Bytes expected = {255, 0, 0, 255, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
     EXPECT_EQ(expected, PixelsOf(texture));
 }
 
 TEST_F(ImageFileTest, PngKindsExpandToOpaqueOrTransparentARGB32)
 {
-    PngSpec grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{7, 200}}, {}, {}};
-    PngSpec grey2bit{2, 1, PNG_COLOR_TYPE_GRAY, 2, false, {{0x30}}, {}, {}}; // values 0 and 3
-    PngSpec greyAlpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {{90, 40}}, {}, {}};
-    PngSpec deep{1, 1, PNG_COLOR_TYPE_RGB, 16, false, {{0xFF, 0x00, 0x80, 0x10, 0x00, 0xFF}}, {}, {}};
-    PngSpec palette{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{1, 0}}, {{10, 20, 30}, {40, 50, 60}}, {}};
-    PngSpec paletteAlpha = palette;
+    PngPicture grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{7, 200}}, {}, {}};
+    PngPicture grey2bit{2, 1, PNG_COLOR_TYPE_GRAY, 2, false, {{0x30}}, {}, {}}; // values 0 and 3
+    PngPicture greyAlpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {{90, 40}}, {}, {}};
+    PngPicture deep{1, 1, PNG_COLOR_TYPE_RGB, 16, false, {{0xFF, 0x00, 0x80, 0x10, 0x00, 0xFF}}, {}, {}};
+    PngPicture palette{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{1, 0}}, {{10, 20, 30}, {40, 50, 60}}, {}};
+    PngPicture paletteAlpha = palette;
     paletteAlpha.transparency = {0};
-    PngSpec greyKey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{7, 200}}, {}, {}};
+    PngPicture greyKey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{7, 200}}, {}, {}};
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         Bytes pixels; // ARGB, left to right
         bool greyKeyed;
     } cases[] = {
@@ -245,14 +245,14 @@ TEST_F(ImageFileTest, PngKindsExpandToOpaqueOrTransparentARGB32)
             key.gray = 7;
             png_set_tRNS(png, info, nullptr, 0, &key);
             png_write_info(png, info);
-            png_bytep row = c.spec.rows[0].data();
+            png_bytep row = c.picture.rows[0].data();
             png_write_rows(png, &row, 1);
             png_write_end(png, info);
             png_destroy_write_struct(&png, &info);
             file = out;
         }
         else
-            file = WritePng(c.spec);
+            file = WritePng(c.picture);
         Texture2D& texture = Load(file);
         EXPECT_EQ(kTexFormatARGB32, texture.GetTextureFormat());
         EXPECT_EQ(c.pixels, PixelsOf(texture));
@@ -402,7 +402,7 @@ TEST_F(ImageFileTest, ImagesTooLargeForATextureFailTheLoad)
 {
     // A header of 20000 x 1: refused by the texture before any pixels are
     // allocated, so the error image stands in.
-    PngSpec wide{20000, 1, PNG_COLOR_TYPE_GRAY, 8, false, {Bytes(20000, 9)}, {}, {}};
+    PngPicture wide{20000, 1, PNG_COLOR_TYPE_GRAY, 8, false, {Bytes(20000, 9)}, {}, {}};
     LogCapture log;
     Texture2D& texture = Load(WritePng(wide));
     EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
