@@ -196,8 +196,9 @@ TEST_F(ImageFileTest, FirstBytePicksTheDecoderAndAnythingElseGivesTheErrorImage)
 TEST_F(ImageFileTest, PngRowsArriveBottomUpInARGB32)
 {
     // Top row red then green; bottom row blue then white at half alpha.
-    PngPicture picture{2, 2, PNG_COLOR_TYPE_RGBA, 8, false, {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 0, 255, 255, 255, 255, 255, 128}},
-                 {}, {}};
+    PngPicture picture{2,  2,     PNG_COLOR_TYPE_RGBA,
+                       8,  false, {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 0, 255, 255, 255, 255, 255, 128}},
+                       {}, {}};
     Texture2D& texture = Load(WritePng(picture));
     const Bytes expected = {255, 0, 0, 255, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
     EXPECT_EQ(expected, PixelsOf(texture));
@@ -277,8 +278,8 @@ TEST_F(ImageFileTest, JpegDecodesInEveryTargetOrderAndFromGreyAndProgressive)
         int size;
         int r, g, b, a; // byte positions, -1 absent
     } cases[] = {
-        {"RGB24", kTexFormatRGB24, 3, 0, 1, 2, -1},   {"BGR24", kTexFormatBGR24, 3, 2, 1, 0, -1},
-        {"RGBA32", kTexFormatRGBA32, 4, 0, 1, 2, 3},  {"ARGB32", kTexFormatARGB32, 4, 1, 2, 3, 0},
+        {"RGB24", kTexFormatRGB24, 3, 0, 1, 2, -1},  {"BGR24", kTexFormatBGR24, 3, 2, 1, 0, -1},
+        {"RGBA32", kTexFormatRGBA32, 4, 0, 1, 2, 3}, {"ARGB32", kTexFormatARGB32, 4, 1, 2, 3, 0},
         {"BGRA32", kTexFormatBGRA32, 4, 2, 1, 0, 3},
     };
     for (bool progressive : {false, true})
