@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -64,15 +65,9 @@ void DrawClearQuadWithShader(Shader* clearShader, uint32_t clearFlags, const Col
         return;
 
     GfxDevice& device = *GetGfxDevice();
-    const Matrix4x4f world = device.GetWorldMatrix();
-    const Matrix4x4f view = device.GetViewMatrix();
-    const Matrix4x4f projection = device.GetProjectionMatrix();
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
+    ShaderWarmUpDeviceAdapter matrices(device);
+    const DeviceMatricesState savedMatrices(matrices);
+    LoadFullScreenOrthoMatrix(false, matrices, -1.0f, 100.0f);
 
     Shadeform::Pass& pass = subShader.GetPass(static_cast<int32_t>(clearFlags & 7));
     const ShaderChannelBindings* channels =
@@ -88,10 +83,6 @@ void DrawClearQuadWithShader(Shader* clearShader, uint32_t clearFlags, const Col
     device.ImmediateVertex(1.0f, 0.0f, kClearQuadDepth);
     device.ImmediateEnd();
     device.SetWireframe(wireframe);
-
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
 }
 
 void DrawBlitQuad(GfxDevice& device, const ShaderChannelBindings* channels, bool flip, const Rectf& source)
