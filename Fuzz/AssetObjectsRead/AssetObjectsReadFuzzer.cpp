@@ -7,6 +7,7 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzManagerClasses.h"
+#include "Fuzz/FuzzObjectReads.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -63,27 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
         return 0;
-    {
-        BinaryStreamReader reader(flags, nullptr, object->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, byteCount);
-        object->TransferRead(reader);
-        reader.GetCursor().End();
-    }
-    {
-        BinaryStreamReaderSwapped reader(flags | kTransferSwapEndianness, nullptr, object->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, byteCount);
-        object->TransferReadSwapped(reader);
-        reader.GetCursor().End();
-    }
-    {
-        ConvertingBinaryReader reader;
-        const uint32_t convertingFlags = flags | ((mode & 0x1) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u);
-        CacheCursorReader& cursor =
-            reader.SetupRead(tree.Root(), 0, byteCount, convertingFlags, object->GetMemoryLabel());
-        cursor.Begin(blocks.Reader(), 0, byteCount);
-        object->TransferReadConverting(reader);
-        cursor.End();
-    }
+    ReadObjectEveryWay(
+        *object, blocks, byteCount, flags, [](Object&) {}, &tree,
+        (mode & 0x1) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u);
     DestroySingleObject(object);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzManagerClasses.h"
+#include "Fuzz/FuzzObjectReads.h"
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -65,31 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<Material*>(Object::Produce(Material::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (material == nullptr)
         return 0;
-    {
-        BinaryStreamReader reader(0, nullptr, material->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, size);
-        material->TransferRead(reader);
-        reader.GetCursor().End();
-        UseMaterial(*material);
-    }
-    {
-        BinaryStreamReaderSwapped reader(kTransferSwapEndianness, nullptr, material->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, size);
-        material->TransferReadSwapped(reader);
-        reader.GetCursor().End();
-        UseMaterial(*material);
-    }
-    {
-        TypeTree tree;
-        TypeTreeBuilder builder(0, tree, nullptr, 0);
-        material->TransferBuildTypeTree(builder);
-        ConvertingBinaryReader reader;
-        CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, size, 0, material->GetMemoryLabel());
-        cursor.Begin(blocks.Reader(), 0, size);
-        material->TransferReadConverting(reader);
-        cursor.End();
-        UseMaterial(*material);
-    }
+    ReadObjectEveryWay(*material, blocks, size, 0, UseMaterial);
     DestroySingleObject(material);
     return 0;
 }

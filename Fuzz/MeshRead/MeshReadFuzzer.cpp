@@ -7,6 +7,7 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzManagerClasses.h"
+#include "Fuzz/FuzzObjectReads.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -45,31 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (mesh != nullptr)
     {
-        {
-            BinaryStreamReader reader(0, nullptr, mesh->GetMemoryLabel());
-            reader.GetCursor().Begin(blocks.Reader(), 0, size);
-            mesh->TransferRead(reader);
-            reader.GetCursor().End();
-            UseMesh(*mesh, device);
-        }
-        {
-            BinaryStreamReaderSwapped reader(kTransferSwapEndianness, nullptr, mesh->GetMemoryLabel());
-            reader.GetCursor().Begin(blocks.Reader(), 0, size);
-            mesh->TransferReadSwapped(reader);
-            reader.GetCursor().End();
-            UseMesh(*mesh, device);
-        }
-        {
-            TypeTree tree;
-            TypeTreeBuilder builder(0, tree, nullptr, 0);
-            mesh->TransferBuildTypeTree(builder);
-            ConvertingBinaryReader reader;
-            CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, size, 0, mesh->GetMemoryLabel());
-            cursor.Begin(blocks.Reader(), 0, size);
-            mesh->TransferReadConverting(reader);
-            cursor.End();
-            UseMesh(*mesh, device);
-        }
+        ReadObjectEveryWay(*mesh, blocks, size, 0, [&](Mesh& read) { UseMesh(read, device); });
         DestroySingleObject(mesh);
     }
     SetGfxDevice(nullptr);

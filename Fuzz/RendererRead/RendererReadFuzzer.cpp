@@ -7,6 +7,7 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzManagerClasses.h"
+#include "Fuzz/FuzzObjectReads.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -86,33 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<FuzzRenderer*>(Object::Produce(FuzzRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (renderer == nullptr)
         return 0;
-    {
-        BinaryStreamReader reader(kRendererFuzzFlags, nullptr, renderer->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, size);
-        renderer->TransferRead(reader);
-        reader.GetCursor().End();
-        UseRenderer(*renderer);
-    }
-    {
-        BinaryStreamReaderSwapped reader(kRendererFuzzFlags | kTransferSwapEndianness, nullptr,
-                                         renderer->GetMemoryLabel());
-        reader.GetCursor().Begin(blocks.Reader(), 0, size);
-        renderer->TransferReadSwapped(reader);
-        reader.GetCursor().End();
-        UseRenderer(*renderer);
-    }
-    {
-        TypeTree tree;
-        TypeTreeBuilder builder(kRendererFuzzFlags, tree, nullptr, 0);
-        renderer->TransferBuildTypeTree(builder);
-        ConvertingBinaryReader reader;
-        CacheCursorReader& cursor =
-            reader.SetupRead(tree.Root(), 0, size, kRendererFuzzFlags, renderer->GetMemoryLabel());
-        cursor.Begin(blocks.Reader(), 0, size);
-        renderer->TransferReadConverting(reader);
-        cursor.End();
-        UseRenderer(*renderer);
-    }
+    ReadObjectEveryWay(*renderer, blocks, size, kRendererFuzzFlags, UseRenderer);
     DestroySingleObject(renderer);
     return 0;
 }

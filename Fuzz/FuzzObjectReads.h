@@ -1,0 +1,51 @@
+#pragma once
+
+// One object read from a fuzz input by each of the three readers stored
+// files reach it through: native, byte-swapped, and converting against a
+// type tree.
+
+#include "Fuzz/FuzzBlocks.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Calls use(object) after each read. The converting reader reads against
+// `tree`, or against the object's own tree (built with `flags`) when null.
+template <class ObjectType, class Use>
+void ReadObjectEveryWay(ObjectType& object, FuzzBlocks& blocks, size_t size, uint32_t flags, Use use,
+                        const TypeTree* tree = nullptr, uint32_t convertingFlags = 0)
+{
+    {
+        BinaryStreamReader reader(flags, nullptr, object.GetMemoryLabel());
+        reader.GetCursor().Begin(blocks.Reader(), 0, size);
+        object.TransferRead(reader);
+        reader.GetCursor().End();
+        use(object);
+    }
+    {
+        BinaryStreamReaderSwapped reader(flags | kTransferSwapEndianness, nullptr, object.GetMemoryLabel());
+        reader.GetCursor().Begin(blocks.Reader(), 0, size);
+        object.TransferReadSwapped(reader);
+        reader.GetCursor().End();
+        use(object);
+    }
+    {
+        TypeTree ownTree;
+        if (tree == nullptr)
+        {
+            TypeTreeBuilder builder(flags, ownTree, nullptr, 0);
+            object.TransferBuildTypeTree(builder);
+            tree = &ownTree;
+        }
+        ConvertingBinaryReader reader;
+        CacheCursorReader& cursor =
+            reader.SetupRead(tree->Root(), 0, size, flags | convertingFlags, object.GetMemoryLabel());
+        cursor.Begin(blocks.Reader(), 0, size);
+        object.TransferReadConverting(reader);
+        cursor.End();
+        use(object);
+    }
+}
