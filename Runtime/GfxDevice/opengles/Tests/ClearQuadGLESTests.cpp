@@ -25,23 +25,20 @@
 
 namespace
 {
-class ClearQuadGLES : public ShaderAssetTest
+class ClearQuadGLES : public ShaderAssetTest, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
         CleanupPropertyNameRegistry();
         InitializePropertyNameRegistry();
-        savedCaps = GetGLCaps();
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
         RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
                                nullptr, &RenderTexture::CleanupClass);
         ShaderAssetTest::SetUp();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetGfxDevice(device.get());
         SetGfxContextLevel(kGLLevelES30);
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -63,8 +60,7 @@ protected:
         caps.shaderPlatformKeywordCount = savedKeywordCount;
         SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
-        device.reset();
-        GetGLCaps() = savedCaps;
+        DestroyTestDevice();
         CleanupPropertyNameRegistry();
     }
 
@@ -99,8 +95,6 @@ protected:
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
 
-    GraphicsCapsGL savedCaps;
-    std::unique_ptr<TestDeviceGLES> device;
     const char* savedKeyword = nullptr;
     int32_t savedKeywordCount = 0;
 };

@@ -12,18 +12,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class BuiltinShaderCompile : public testing::Test
+class BuiltinShaderCompile : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
         CleanupPropertyNameRegistry();
         InitializePropertyNameRegistry();
-        savedCaps = GetGLCaps();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetRealGfxDevice(device.get());
         SetGfxContextLevel(kGLLevelES30);
     }
@@ -31,12 +28,8 @@ protected:
     {
         SetRealGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
-        device.reset();
-        GetGLCaps() = savedCaps;
+        DestroyTestDevice();
     }
-
-    std::unique_ptr<TestDeviceGLES> device;
-    GraphicsCapsGL savedCaps;
 };
 
 TEST_F(BuiltinShaderCompile, EveryGLSLVariantCompilesAndLinks)

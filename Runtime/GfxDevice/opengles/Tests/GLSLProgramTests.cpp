@@ -75,18 +75,15 @@ std::vector<uint8_t> VectorValues(const float (&value)[4])
     return out;
 }
 
-class GLSLProgram : public testing::Test
+class GLSLProgram : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
         CleanupPropertyNameRegistry();
         InitializePropertyNameRegistry();
-        m_SavedCaps = GetGLCaps();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetRealGfxDevice(device.get());
         SetGfxContextLevel(kGLLevelES30);
         device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
@@ -107,8 +104,7 @@ protected:
             info.Destroy();
         SetRealGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
-        device.reset();
-        GetGLCaps() = m_SavedCaps;
+        DestroyTestDevice();
     }
 
     GpuProgram* Create(int32_t type, const std::string& source)
@@ -156,11 +152,9 @@ protected:
     void ClearBlack() { device->Clear(kGfxClearAll, kBlackColor, 1.0f, 0); }
 
     LogCapture log;
-    std::unique_ptr<TestDeviceGLES> device;
     std::vector<GpuProgram*> programs;
     std::vector<GpuProgramCreateInfo> infos;
     GpuProgramParameters::NamesList names{kMemDynamicArray};
-    GraphicsCapsGL m_SavedCaps;
 
 public:
     GLSLProgram() { infos.reserve(8); }

@@ -25,17 +25,14 @@ struct ColoredVertex
     uint8_t rgba[4];
 };
 
-class GLESBufferDraw : public testing::Test
+class GLESBufferDraw : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
-        m_SavedCaps = GetGLCaps();
         m_SavedAutoChannels = GetGraphicsCaps().autoVertexChannels;
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
         RasterStateDesc raster;
         raster.cullMode = kCullOff;
@@ -51,8 +48,7 @@ protected:
     {
         if (m_Program != 0)
             device->GetApi().DeleteProgram(m_Program);
-        device.reset();
-        GetGLCaps() = m_SavedCaps;
+        DestroyTestDevice();
         GetGraphicsCaps().autoVertexChannels = m_SavedAutoChannels;
     }
 
@@ -69,11 +65,9 @@ protected:
     }
 
     LogCapture log; // keeps the start-up's console lines off the test output
-    std::unique_ptr<TestDeviceGLES> device;
     VertexChannelsDesc layout;
     ShaderChannelBindings channels;
     uint32_t m_Program = 0;
-    GraphicsCapsGL m_SavedCaps;
     uint32_t m_SavedAutoChannels = 0;
 };
 } // namespace
@@ -82,10 +76,8 @@ TEST_F(GLESBufferDraw, DataWrittenMappedOrStagedDraws)
 {
     // The lower left quarter as two triangles, green; the vertex data starts
     // 4 vertices in, behind vertices that would cover the whole display.
-    const ColoredVertex quarter[] = {{-1, -1, {0, 255, 0, 255}},
-                                     {0, -1, {0, 255, 0, 255}},
-                                     {0, 0, {0, 255, 0, 255}},
-                                     {-1, 0, {0, 255, 0, 255}}};
+    const ColoredVertex quarter[] = {
+        {-1, -1, {0, 255, 0, 255}}, {0, -1, {0, 255, 0, 255}}, {0, 0, {0, 255, 0, 255}}, {-1, 0, {0, 255, 0, 255}}};
     const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
     struct Case
     {
@@ -100,8 +92,8 @@ TEST_F(GLESBufferDraw, DataWrittenMappedOrStagedDraws)
         GetGLCaps().hasMapBufferRange = c.mapping;
         VertexBuffer* vertices = device->CreateVertexBuffer();
         IndexBuffer* indexBuffer = device->CreateIndexBuffer();
-        const ColoredVertex everywhere[8] = {{-1, -1, {0, 0, 255, 255}}, {1, -1, {0, 0, 255, 255}},
-                                             {1, 1, {0, 0, 255, 255}},   {-1, 1, {0, 0, 255, 255}}};
+        const ColoredVertex everywhere[8] = {
+            {-1, -1, {0, 0, 255, 255}}, {1, -1, {0, 0, 255, 255}}, {1, 1, {0, 0, 255, 255}}, {-1, 1, {0, 0, 255, 255}}};
         device->UpdateBuffer(vertices, c.mode, 0, sizeof(everywhere), everywhere, 0);
         device->UpdateBuffer(indexBuffer, c.mode, 0, sizeof(indices), nullptr, 0);
 

@@ -18,23 +18,16 @@ constexpr int32_t kRTFormatRGBA8 = 0, kRTFormatRGBAHalf = 2, kRTFormatRGB565 = 4
 constexpr int32_t kSize = 8;
 const float kColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 
-class GLESSurfaces : public testing::Test
+class GLESSurfaces : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
-    void SetUp() override
-    {
-        InstallTestDisplay(false);
-        m_SavedCaps = GetGLCaps();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
-    }
+    void SetUp() override { ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display"; }
     void TearDown() override
     {
         for (RenderSurfaceHandle& surface : m_Surfaces)
             device->DestroyRenderSurface(surface);
-        device.reset();
-        GetGLCaps() = m_SavedCaps;
+        DestroyTestDevice();
     }
 
     // A texture-backed surface, or a renderbuffer one when withTexture is false.
@@ -88,9 +81,7 @@ protected:
     }
 
     LogCapture log;
-    std::unique_ptr<TestDeviceGLES> device;
     std::vector<RenderSurfaceHandle> m_Surfaces;
-    GraphicsCapsGL m_SavedCaps;
 };
 
 TEST_F(GLESSurfaces, StorageIsATextureOrARenderbufferOfTheSurfaceSize)

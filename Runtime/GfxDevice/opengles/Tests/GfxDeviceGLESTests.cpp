@@ -22,24 +22,20 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kYellow = 0xFFFF00FF;
 const float kRedColor[4] = {1, 0, 0, 1};
 const float kGreenColor[4] = {0, 1, 0, 1};
 
-class GLESDevice : public testing::Test
+class GLESDevice : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
-        m_SavedCaps = GetGLCaps();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
     }
     void TearDown() override
     {
         if (m_Program != 0)
             device->GetApi().DeleteProgram(m_Program);
-        device.reset();
-        GetGLCaps() = m_SavedCaps;
+        DestroyTestDevice();
     }
 
     // A program that draws its 2D positions in solid green.
@@ -93,9 +89,7 @@ protected:
     GLint GetInteger(GLenum name) { return device->GetApi().GetInteger(name); }
 
     LogCapture log; // keeps the start-up's console lines off the test output
-    std::unique_ptr<TestDeviceGLES> device;
     uint32_t m_Program = 0;
-    GraphicsCapsGL m_SavedCaps;
 };
 
 TEST_F(GLESDevice, StartUpReportsTheContextAndResetsTheStates)

@@ -15,22 +15,19 @@
 
 namespace
 {
-class RenderTextureGLES : public testing::Test
+class RenderTextureGLES : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
     static void SetUpTestSuite() { InstallTestDisplay(); }
     void SetUp() override
     {
-        InstallTestDisplay(false);
-        savedCaps = GetGLCaps();
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
         RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
                                nullptr, &RenderTexture::CleanupClass);
         Object::RegisterAllClasses();
         Object::InitializeAllClasses();
-        device = std::make_unique<TestDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLLevelES30)) << "no GLES 3 context on the surfaceless display";
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetGfxDevice(device.get());
         CreateTemporaryRenderTexturePool();
     }
@@ -38,8 +35,7 @@ protected:
     {
         DestroyTemporaryRenderTexturePool();
         SetGfxDevice(nullptr);
-        device.reset();
-        GetGLCaps() = savedCaps;
+        DestroyTestDevice();
         Object::CleanupAllClasses();
     }
 
@@ -53,8 +49,6 @@ protected:
     }
 
     RuntimeForTest runtime;
-    GraphicsCapsGL savedCaps;
-    std::unique_ptr<TestDeviceGLES> device;
 };
 
 TEST_F(RenderTextureGLES, AClearedTemporaryTextureReadsBackItsColour)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <cstdlib>
+#include <memory>
 
 class TestDeviceGLES final : public GfxDeviceGLES
 {
@@ -31,6 +32,31 @@ inline void InstallTestDisplay(bool replaceDisplay = true)
     if (replaceDisplay && services.createMasterGLContext(2))
         services.clearCurrentGLContext();
 }
+
+// What a GL test fixture holds: a GLES 3 test device on the test display,
+// and the GL capability record the device fills, put back when it goes.
+class TestDeviceGLESOwner
+{
+protected:
+    // False when no GLES 3 context can be made.
+    bool MakeTestDevice()
+    {
+        InstallTestDisplay(false);
+        m_SavedGLCaps = GetGLCaps();
+        device = std::make_unique<TestDeviceGLES>();
+        return device->Init(kGLLevelES30);
+    }
+    void DestroyTestDevice()
+    {
+        device.reset();
+        GetGLCaps() = m_SavedGLCaps;
+    }
+
+    std::unique_ptr<TestDeviceGLES> device;
+
+private:
+    GraphicsCapsGL m_SavedGLCaps;
+};
 
 // The display's pixel at (x, y), bottom-up, as 0xRRGGBBAA.
 inline uint32_t ReadDisplayPixel(GfxDeviceGLES& device, int32_t x, int32_t y)
