@@ -40,14 +40,6 @@ protected:
     }
 
     // The active target's pixel (x, y), bottom-up, as 0xRRGGBBAA.
-    uint32_t ActivePixel(int32_t x, int32_t y)
-    {
-        Image rgba(1, 1, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(rgba, x, y, 1, 1, 0, 0));
-        const uint8_t* p = rgba.GetImageData();
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-
     RuntimeForTest runtime;
 };
 

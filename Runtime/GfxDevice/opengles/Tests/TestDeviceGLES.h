@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Textures/Image/Image.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 class TestDeviceGLES final : public GfxDeviceGLES
@@ -50,6 +52,15 @@ protected:
     {
         device.reset();
         GetGLCaps() = m_SavedGLCaps;
+    }
+
+    // The active target's pixel at (x, y), read back through the device, as 0xRRGGBBAA.
+    uint32_t ActivePixel(int32_t x, int32_t y)
+    {
+        Image rgba(1, 1, kTexFormatRGBA32);
+        EXPECT_TRUE(device->ReadbackImage(rgba, x, y, 1, 1, 0, 0));
+        const uint8_t* p = rgba.GetImageData();
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
 
     std::unique_ptr<TestDeviceGLES> device;
