@@ -279,8 +279,10 @@ const void* GfxCommandReader::ReadData(uint32_t size, bool byPointer)
     if (byPointer)
     {
         const void* const* at = static_cast<const void* const*>(Read(8, 8));
+        // The pointer is copied out before its slot goes back to the writer.
+        const void* pointer = at != nullptr ? *at : nullptr;
         Release();
-        return at != nullptr ? *at : nullptr;
+        return pointer;
     }
     if (size > m_Stream->GetMaxDirectWriteSize() && !m_InList)
         return ReadStream(size);
