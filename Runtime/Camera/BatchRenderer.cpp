@@ -104,8 +104,9 @@ void BatchRenderer::DrawSingle(uint32_t nodeIndex, uint32_t subsetIndex, const S
 {
     const RenderNode& node = m_Queue.GetNode(nodeIndex);
     SetupObjectMatrix(node.worldMatrix, node.transformType);
-    RenderNodeDrawCallback draw =
-        useAlternativeDraw && node.alternativeDrawCallback != nullptr ? node.alternativeDrawCallback : node.drawCallback;
+    RenderNodeDrawCallback draw = useAlternativeDraw && node.alternativeDrawCallback != nullptr
+                                      ? node.alternativeDrawCallback
+                                      : node.drawCallback;
     draw(m_Queue, nodeIndex, channels, static_cast<int32_t>(subsetIndex));
 }
 

@@ -293,8 +293,7 @@ void GetProbeSH(const LightmapSnapshot& snapshot, int32_t probe, SphericalHarmon
         out.AddWeighted(probes.secondCoefficients[at], snapshot.secondProbeFactor);
 }
 
-void InterpolateProbeSH(const LightmapSnapshot& snapshot, const LightProbeSampling& sampling,
-                        SphericalHarmonicsL2& out)
+void InterpolateProbeSH(const LightmapSnapshot& snapshot, const LightProbeSampling& sampling, SphericalHarmonicsL2& out)
 {
     out.SetZero();
     const LightProbeTetrahedron* tetrahedron = FindSampledTetrahedron(snapshot, sampling);

@@ -81,11 +81,7 @@ TEST_F(BatchRendererTest, WalksDrawPairsAloneOrInBatchesOfOneKind)
          {{kApplyMultiPass}, {kAdd, 0, 0}, {kAdd, 1, 0}, {kFlush}},
          {"A batch 0/0 1/0 nodyn"},
          false},
-        {"so does the renderer",
-         false,
-         {{kAdd, 0, 0}, {kAdd, 1, 0}, {kFlush}},
-         {"A batch 0/0 1/0 nodyn"},
-         false},
+        {"so does the renderer", false, {{kAdd, 0, 0}, {kAdd, 1, 0}, {kFlush}}, {"A batch 0/0 1/0 nodyn"}, false},
         {"a pass whose draws may not batch draws every pair at once",
          true,
          {{kApplyUnbatchable}, {kAdd, 0, 0}, {kAdd, 1, 0}},
@@ -113,12 +109,24 @@ TEST_F(BatchRendererTest, WalksDrawPairsAloneOrInBatchesOfOneKind)
         {
             switch (step.op)
             {
-            case kAdd: batch.Add({step.node, step.subMesh}); break;
-            case kFlush: batch.Flush(); break;
-            case kApplyBatchable: batch.SetAppliedPass(&batchable, false); break;
-            case kApplyMultiPass: batch.SetAppliedPass(&batchable, true); break;
-            case kApplyUnbatchable: batch.SetAppliedPass(&unbatchable, false); break;
-            case kApplyFailed: batch.SetAppliedPass(nullptr, false); break;
+            case kAdd:
+                batch.Add({step.node, step.subMesh});
+                break;
+            case kFlush:
+                batch.Flush();
+                break;
+            case kApplyBatchable:
+                batch.SetAppliedPass(&batchable, false);
+                break;
+            case kApplyMultiPass:
+                batch.SetAppliedPass(&batchable, true);
+                break;
+            case kApplyUnbatchable:
+                batch.SetAppliedPass(&unbatchable, false);
+                break;
+            case kApplyFailed:
+                batch.SetAppliedPass(nullptr, false);
+                break;
             }
         }
         EXPECT_EQ(device.calls, c.expected) << c.what;
@@ -172,9 +180,8 @@ TEST_F(BatchRendererTest, PerObjectValuesReachTheDeviceOnceBeforeTheNextDraw)
     batch.Flush();
     batch.Add({a, 1});
     batch.Flush();
-    const std::vector<std::string> expected = {
-        "SetShaderPropertiesCopied kavel_LightmapST kavel_SpecCube0", "A batch 0/0 1/0 dyn", MatrixOf(a)[0],
-        MatrixOf(a)[1], "A draw 0/1"};
+    const std::vector<std::string> expected = {"SetShaderPropertiesCopied kavel_LightmapST kavel_SpecCube0",
+                                               "A batch 0/0 1/0 dyn", MatrixOf(a)[0], MatrixOf(a)[1], "A draw 0/1"};
     EXPECT_EQ(device.calls, expected);
 }
 

@@ -275,8 +275,7 @@ TEST_F(PerObjectPropertyCachesTest, ProxyVolumeIsSentWhenTheIndexChanges)
         ExpectVector(Vectors()[kBuiltinVectorProbeVolumeMin], Vector4f(2, -2, -4, 0), what);
         ExpectVector(Vectors()[kBuiltinVectorProbeVolumeSizeInv],
                      index == -1 ? Vector4f(1, 1, 1, 0) : Vector4f(0.5f, 0.25f, 0.125f, 0), what);
-        ExpectVector(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(index == -1 ? 0.0f : 1.0f, 1, 3.5f, 0),
-                     what);
+        ExpectVector(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(index == -1 ? 0.0f : 1.0f, 1, 3.5f, 0), what);
         EXPECT_EQ(device.GetBuiltinValues().matrices[kBuiltinMatrixProbeVolumeWorldToObject].m_Data[12], -3.0f) << what;
         EXPECT_EQ(device.GetBuiltinValues().textures[kBuiltinTextureProbeVolumeSH].textureID, 33u) << what;
         EXPECT_EQ(device.GetBuiltinValues().textures[kBuiltinTextureProbeVolumeSH].dimension, kTexDim3D) << what;
@@ -323,11 +322,17 @@ TEST(LightProbeSamplingTest, SamplesOnlyProbesTheDataHolds)
         float sh;        // every coefficient of the interpolated SH
         float occlusion; // of light 7
     } cases[] = {
-        {"inner cell", {{0.1f, 0.2f, 0.3f, 0.4f}, 0}, 0.1f * 51 + 0.2f * 102 + 0.3f * 4 + 0.4f * 8,
+        {"inner cell",
+         {{0.1f, 0.2f, 0.3f, 0.4f}, 0},
+         0.1f * 51 + 0.2f * 102 + 0.3f * 4 + 0.4f * 8,
          0.1f * 0.5f + 0.2f * 0.25f + 0.3f * 1 + 0.4f * 0},
-        {"outer cell: three probes", {{0.5f, 0.25f, 0.25f, 9.0f}, 1}, 0.5f * 102 + 0.25f * 4 + 0.25f * 8,
+        {"outer cell: three probes",
+         {{0.5f, 0.25f, 0.25f, 9.0f}, 1},
+         0.5f * 102 + 0.25f * 4 + 0.25f * 8,
          0.5f * 0.25f + 0.25f * 1 + 0.25f * 0},
-        {"probes the data lacks", {{0.25f, 0.25f, 0.25f, 0.25f}, 2}, 0.25f * 16 + 0.25f * 51 + 0.25f * 102,
+        {"probes the data lacks",
+         {{0.25f, 0.25f, 0.25f, 0.25f}, 2},
+         0.25f * 16 + 0.25f * 51 + 0.25f * 102,
          0.25f + 0.25f + 0.25f * 0.5f + 0.25f * 0.25f},
         {"no tetrahedron", {{1, 0, 0, 0}, -1}, 0, 1},
         {"a tetrahedron the data lacks", {{1, 0, 0, 0}, 3}, 0, 1},
@@ -401,8 +406,8 @@ TEST(LightmapSnapshotTest, TakesProbeDataOnlyWhenValid)
         snapshot.probes.coefficients = &snapshot.ambientProbe;
         snapshot.probes.probeCount = 99;
         TakeLightmapSnapshot(snapshot);
-        const std::string what = std::to_string(c.hasProbes) + std::to_string(c.valid) +
-                                 std::to_string(c.secondCondition);
+        const std::string what =
+            std::to_string(c.hasProbes) + std::to_string(c.valid) + std::to_string(c.secondCondition);
         EXPECT_EQ(snapshot.flags, c.flags) << what;
         EXPECT_EQ(snapshot.probes.coefficients, c.data ? coefficients : nullptr) << what;
         EXPECT_EQ(snapshot.probes.probeCount, c.data ? 1u : 0u) << what;

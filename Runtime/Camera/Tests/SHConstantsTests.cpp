@@ -47,8 +47,8 @@ TEST(SHConstantsTest, PacksEachChannelIntoItsVectors)
         // Red holds 1..9, green 10..18, blue 19..27.
         {"channel-major order",
          ramp,
-         {Vector4f(4, 2, 3, 1 - 7), Vector4f(13, 11, 12, 10 - 16), Vector4f(22, 20, 21, 19 - 25),
-          Vector4f(5, 6, 21, 8), Vector4f(14, 15, 48, 17), Vector4f(23, 24, 75, 26), Vector4f(9, 18, 27, 1)}},
+         {Vector4f(4, 2, 3, 1 - 7), Vector4f(13, 11, 12, 10 - 16), Vector4f(22, 20, 21, 19 - 25), Vector4f(5, 6, 21, 8),
+          Vector4f(14, 15, 48, 17), Vector4f(23, 24, 75, 26), Vector4f(9, 18, 27, 1)}},
     };
     for (const auto& c : cases)
     {
@@ -93,8 +93,8 @@ TEST_F(SHConstantStateTest, FlushesHeldPairsBeforeSendingTheSevenVectors)
 
     const std::string sent = "SetShaderPropertiesCopied kavel_SHAr kavel_SHAg kavel_SHAb kavel_SHBr kavel_SHBg "
                              "kavel_SHBb kavel_SHC";
-    const std::vector<std::string> expected = {
-        "A batch 0/0 1/0 dyn", sent, "A batch 0/0 1/0 dyn", sent, MatrixOf(a)[0], MatrixOf(a)[1], "A draw 0/0"};
+    const std::vector<std::string> expected = {"A batch 0/0 1/0 dyn", sent,           "A batch 0/0 1/0 dyn", sent,
+                                               MatrixOf(a)[0],        MatrixOf(a)[1], "A draw 0/0"};
     EXPECT_EQ(device.calls, expected);
 }
 } // namespace
