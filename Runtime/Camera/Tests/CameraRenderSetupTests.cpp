@@ -377,7 +377,9 @@ TEST_F(CameraRenderSetupTest, SetupRenderLoadsTheMatricesViewportAndCameraValues
         bool orthographic, invert;
         float nearPlane, farPlane;
     };
-    const Case cases[] = {{false, false, 0.3f, 1000}, {true, false, 1, 11}, {false, true, 0.01f, 100000}};
+    // An orthographic camera may have its near plane at 0: 1 stands in for it in the reciprocals.
+    const Case cases[] = {
+        {false, false, 0.3f, 1000}, {true, false, 1, 11}, {false, true, 0.01f, 100000}, {true, false, 0, 10}};
     for (const Case& c : cases)
     {
         const std::string what = std::to_string(&c - cases);
@@ -412,7 +414,7 @@ TEST_F(CameraRenderSetupTest, SetupRenderLoadsTheMatricesViewportAndCameraValues
                      Vector4f(c.invert ? -1.0f : 1.0f, c.nearPlane, c.farPlane, 1.0f / c.farPlane), what);
         ExpectVector(values.vectors[BuiltinVector("_ScreenParams")],
                      Vector4f(320, 480, 1.0f + 1.0f / 320, 1.0f + 1.0f / 480), what);
-        const double farOverNear = double(c.farPlane) / double(c.nearPlane);
+        const double farOverNear = double(c.farPlane) / (c.nearPlane == 0 ? 1.0 : double(c.nearPlane));
         ExpectVector(values.vectors[BuiltinVector("_ZBufferParams")],
                      Vector4f(float(1.0 - farOverNear), float(farOverNear), float((1.0 - farOverNear) / c.farPlane),
                               float(farOverNear / c.farPlane)),
@@ -557,5 +559,101 @@ TEST_F(CameraRenderSetupTest, SkyboxIsDrawnBetweenItsEventsOnlyForSkyboxClears)
             c.drawn ? std::vector<std::string>{"event 14", "skybox", "event 15"} : std::vector<std::string>{};
         EXPECT_EQ(Hooks().calls, expected) << c.mode << " " << c.skybox;
     }
+}
+TEST_F(CameraRenderSetupTest, IntermediateTargetPredicates)
+{
+    struct Case
+    {
+        int32_t path;
+        bool multisampledTextures;
+        int32_t antiAliasing;
+        bool afterOpaque, targetTexture, ownSurface;
+        uint32_t clearMode;
+        bool needs;
+        int32_t intermediateAntiAliasing;
+        bool backBuffer;
+    };
+    const Case cases[] = {
+        {1, false, 0, false, false, false, 1, false, 1, false}, {1, false, 0, false, false, false, 2, false, 1, false},
+        {1, false, 0, false, false, false, 3, false, 1, true},  {1, false, 0, false, false, false, 4, false, 1, true},
+        {3, false, 0, false, false, false, 4, true, 1, false},  {2, true, 0, false, true, false, 4, true, 1, false},
+        {1, true, 4, true, false, false, 2, false, 1, true},    {1, false, 4, true, false, false, 2, true, 1, false},
+        {1, true, 0, false, true, false, 4, false, 4, false},   {1, false, 0, false, true, false, 4, false, 1, false},
+        {1, false, 0, false, false, true, 4, false, 1, false},
+    };
+    RenderTexture& target = MakeTexture(64, 64);
+    target.SetAntiAliasing(4);
+    RenderSurface own{};
+    own.width = own.height = 32;
+    for (const Case& c : cases)
+    {
+        const std::string what = std::to_string(&c - cases);
+        Camera& camera = MakeCamera();
+        camera.SetRenderingPathSetting(c.path);
+        camera.SetClearFlags(c.clearMode);
+        if (c.targetTexture)
+            camera.SetTargetTexture(&target);
+        if (c.ownSurface)
+        {
+            RenderSurface* color = &own;
+            camera.SetTargetBuffers(nullptr, 1, &color, nullptr, nullptr);
+        }
+        GetGraphicsCaps().hasMultisampledRenderTextures = c.multisampledTextures;
+        SetAntiAliasing(c.antiAliasing);
+        Hooks().afterOpaqueFilters = c.afterOpaque;
+        EXPECT_EQ(camera.NeedsIntermediateTarget(), c.needs) << what;
+        EXPECT_EQ(camera.GetIntermediateAntiAliasing(), c.intermediateAntiAliasing) << what;
+        EXPECT_EQ(camera.UsesBackBufferForImageEffects(c.needs), c.backBuffer) << what;
+        camera.SetTargetTexture(nullptr);
+    }
+}
+
+TEST_F(CameraRenderSetupTest, ApplyRenderTargetBindsTheTargetBuffers)
+{
+    RenderTexture& first = MakeTexture(128, 64);
+    RenderTexture& second = MakeTexture(128, 64);
+    RenderTexture& depthOwner = MakeTexture(128, 64);
+    for (RenderTexture* texture : {&first, &second, &depthOwner})
+        ASSERT_TRUE(texture->Create());
+    Camera& camera = MakeCamera();
+    RenderSurface* colors[] = {first.GetColorSurface(), second.GetColorSurface()};
+    RenderTexture* owners[] = {&first, &second};
+    camera.SetTargetBuffers(nullptr, 2, colors, depthOwner.GetDepthSurface(), owners);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 0.5f));
+
+    EXPECT_FALSE(camera.ApplyRenderTarget());
+    const RenderTargetSetup& setup = device.setups.back();
+    EXPECT_EQ(setup.colorCount, 2);
+    EXPECT_EQ(setup.color[0], first.GetColorSurface());
+    EXPECT_EQ(setup.color[1], second.GetColorSurface());
+    EXPECT_EQ(setup.depth, depthOwner.GetDepthSurface());
+    EXPECT_EQ(setup.cubemapFace, -1);
+    EXPECT_EQ(camera.GetCurrentTargetTexture(), &first);
+    // The first target buffer's texture is not an intermediate one.
+    const Rectf rect = camera.GetRenderRectangle();
+    EXPECT_EQ(rect.width, 64.0f);
+    EXPECT_EQ(rect.height, 32.0f);
+
+    // No target buffers: the back buffer, and nothing current.
+    RenderSurface* none = nullptr;
+    camera.SetTargetBuffers(nullptr, 1, &none, nullptr, nullptr);
+    camera.SetCurrentTargetTexture(nullptr);
+    EXPECT_TRUE(camera.ApplyRenderTarget());
+    EXPECT_EQ(device.setups.back().color[0], device.GetBackBufferColorSurface());
+    EXPECT_EQ(device.setups.back().depth, device.GetBackBufferDepthSurface());
+    EXPECT_EQ(camera.GetCurrentTargetTexture(), nullptr);
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(CameraRenderSetupTest, WithoutRenderTexturesTheTargetTextureFallsBackToTheBackBuffer)
+{
+    RenderTexture& target = MakeTexture(64, 64);
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(&target);
+    GetGraphicsCaps().hasRenderTextures = false;
+    camera.SetupRender(PassContext(), kCameraSetupActivateTarget);
+    EXPECT_FALSE(target.IsCreated());
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+    camera.SetTargetTexture(nullptr);
 }
 } // namespace
