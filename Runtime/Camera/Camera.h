@@ -12,7 +12,17 @@
 #include <cstdint>
 
 class RenderTexture;
+class ShaderPassContext;
+class Material;
 struct RenderSurface;
+
+// What a camera renders with: world-to-camera, projection and its world position.
+struct CameraMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
 
 // A ray from a start point along a unit direction.
 struct CameraRay
@@ -167,6 +177,38 @@ public:
     float GetFarPlaneWorldWidth() const;
     // (min(far, the quality level's shadow distance), far).
     void GetShadowDistances(float& nearDistance, float& farDistance) const;
+
+    // ---- Render set-up and clearing ----
+    // The path the camera really renders with: -1 takes the player's, and a
+    // deferred path falls back to forward (1) where it cannot run.
+    int32_t GetRenderingPath() const;
+    // High dynamic range as it will be rendered (the requested one, where the device and path allow).
+    bool GetUsingHDR() const;
+    bool NeedsIntermediateTarget() const;
+    int32_t GetIntermediateAntiAliasing() const;
+    bool UsesBackBufferForImageEffects(bool needsIntermediate) const;
+    // Chooses the target, sets it active (flag 0x04) with the viewport, loads
+    // the matrices into the device and publishes the built-in camera values.
+    void SetupRender(ShaderPassContext& passContext, const CameraMatrices& matrices, uint32_t renderFlags);
+    void SetupRender(ShaderPassContext& passContext, uint32_t renderFlags);
+    CameraMatrices GetCameraMatrices() const;
+    // Makes the current target active; true when it is the back buffer.
+    bool ApplyRenderTarget();
+    // The whole texture when drawing into an intermediate one, else the pixel rectangle.
+    Rectf GetRenderRectangle() const;
+    void SetCameraShaderProps(ShaderPassContext& passContext, const CameraMatrices& matrices);
+    // Clears the render rectangle as the clear mode says; colorOnly keeps
+    // depth and stencil.
+    void Clear(bool colorOnly = false);
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox();
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+
+private:
+    bool m_UsingHDR = false;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    // ---- End of render set-up and clearing ----
 
 protected:
     void RegisterWithManager() override;
