@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -32,11 +33,29 @@ struct LoopLog
     // Filled by the deferred test loops.
     RenderTexture* depthTarget = nullptr;
     RenderTexture* depthNormals = nullptr;
+    bool resolvedDepth = true;
     bool throwFromForward = false;
     bool fog = true;
     const RenderLoopContext* context = nullptr;
 };
 LoopLog* g_LoopLog = nullptr;
+
+// Which of the deferred loop's textures the device draws into.
+std::string BoundTargets()
+{
+    GfxDevice& device = *GetGfxDevice();
+    const RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0);
+    const RenderSurfaceHandle depth = device.GetActiveRenderDepthSurface();
+    std::string text;
+    for (RenderTexture* texture : {g_LoopLog->depthTarget, g_LoopLog->depthNormals})
+        if (texture != nullptr && color == texture->GetColorSurface())
+            text += texture == g_LoopLog->depthTarget ? " into the depth target" : " into the depth-normals texture";
+    if (g_LoopLog->depthTarget != nullptr && depth == g_LoopLog->depthTarget->GetDepthSurface())
+        text += " with its own depth";
+    else if (depth == device.GetBackBufferDepthSurface())
+        text += " with the camera's depth";
+    return text;
+}
 
 void TestForwardLoop(RenderLoopContext& context, dynamic_array<RenderObject>& objects, CullResults&, bool opaque,
                      bool leftovers, bool clearCamera)
@@ -64,7 +83,7 @@ void TestDeferredLoop(const char* name, dynamic_array<RenderObject>& opaque, Def
         output.leftovers.push_back(opaque[0]);
     output.depthTarget = g_LoopLog->depthTarget;
     output.depthNormals = g_LoopLog->depthNormals;
-    output.resolvedDepth = true;
+    output.resolvedDepth = g_LoopLog->resolvedDepth;
 }
 
 const RenderLoopFunctions kTestLoops = {
@@ -75,9 +94,9 @@ const RenderLoopFunctions kTestLoops = {
     { TestDeferredLoop("prepass", opaque, output); },
     [](RenderLoopContext&) { g_LoopLog->calls.push_back("motion vectors"); },
     [](RenderLoopContext&, const dynamic_array<RenderObject>& objects)
-    { g_LoopLog->calls.push_back("depth " + std::to_string(objects.size())); },
+    { g_LoopLog->calls.push_back("depth " + std::to_string(objects.size()) + BoundTargets()); },
     [](RenderLoopContext&, const dynamic_array<RenderObject>& objects, Shader&)
-    { g_LoopLog->calls.push_back("depth normals " + std::to_string(objects.size())); },
+    { g_LoopLog->calls.push_back("depth normals " + std::to_string(objects.size()) + BoundTargets()); },
     [](RenderLoop&, RenderTexture*, bool afterOpaque)
     { g_LoopLog->calls.push_back(afterOpaque ? "filters after opaque" : "final filters"); },
     [](bool enabled)
@@ -110,6 +129,7 @@ protected:
     void SetUp() override
     {
         RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
                                nullptr, &RenderTexture::CleanupClass);
         MaterialTest::SetUp();
@@ -143,6 +163,12 @@ protected:
         surface.height = 32;
         RenderSurface* color = &surface;
         camera->SetTargetBuffers(nullptr, 1, &color, nullptr, nullptr);
+        // Render textures of the default format and depth textures can be made.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedFormats[0] = caps.renderTextureFormatSupported[0];
+        savedFormats[1] = caps.renderTextureFormatSupported[kRTFormatDepth];
+        caps.renderTextureFormatSupported[0] = true;
+        caps.renderTextureFormatSupported[kRTFormatDepth] = true;
         renderLoop = CreateRenderLoop();
         owner = KavelNew<DispatchQueueOwner>(kMemTempJobAlloc);
     }
@@ -153,7 +179,22 @@ protected:
         g_LoopLog = nullptr;
         SetRenderLoopFunctions(nullptr);
         SetCameraRenderSetupHooks(nullptr);
+        GetGraphicsCaps().renderTextureFormatSupported[0] = savedFormats[0];
+        GetGraphicsCaps().renderTextureFormatSupported[kRTFormatDepth] = savedFormats[1];
         MaterialTest::TearDown();
+    }
+
+    // A created texture with colour and depth surfaces.
+    RenderTexture* MakeTexture()
+    {
+        auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        made.push_back(texture);
+        texture->ResetToDefaults();
+        texture->SetWidth(16);
+        texture->SetHeight(16);
+        texture->AwakeAfterLoad(4);
+        EXPECT_TRUE(texture->Create());
+        return texture;
     }
 
     Shader* MakeQueueShader(const char* name, const std::string& tags)
@@ -201,6 +242,7 @@ protected:
     }
 
     RecordingGfxDevice recording;
+    bool savedFormats[2] = {};
     LoopLog loopLog;
     int32_t renderType = -1;
     Shader* queue2500 = nullptr;
@@ -326,13 +368,8 @@ TEST_F(RenderLoopTest, SortDistanceIsViewDepthForOrthographicCamerasElseMinusSqu
 TEST_F(RenderLoopTest, EachPathRunsItsLoopsInOrder)
 {
     // The deferred paths hand back depth textures; the camera asks for both.
-    auto* depth = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-    made.push_back(depth);
-    depth->ResetToDefaults();
+    RenderTexture* depth = MakeTexture();
     camera->SetDepthTextureMode(3);
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const bool depthSupported = caps.renderTextureFormatSupported[kRTFormatDepth];
-    caps.renderTextureFormatSupported[kRTFormatDepth] = true;
 
     struct Case
     {
@@ -346,10 +383,10 @@ TEST_F(RenderLoopTest, EachPathRunsItsLoopsInOrder)
         {kRenderingPathForward, forward},
         {kRenderingPathLegacyDeferred,
          {"prepass 2", "forward opaque leftovers 1", "skybox", "motion vectors", "filters after opaque",
-          "forward transparent 1", "depth 1"}},
+          "forward transparent 1", "depth 1 into the depth target with its own depth"}},
         {kRenderingPathDeferredShading,
          {"deferred 2", "forward opaque leftovers without fog 1", "skybox", "motion vectors", "filters after opaque",
-          "forward transparent 1", "depth 1"}},
+          "forward transparent 1", "depth 1 into the depth target with its own depth"}},
     };
     for (const Case& c : cases)
     {
@@ -364,7 +401,77 @@ TEST_F(RenderLoopTest, EachPathRunsItsLoopsInOrder)
         EXPECT_TRUE(loopLog.fog);
         EXPECT_NE(std::find(recording.calls.begin(), recording.calls.end(), "SetSRGBWrite 0"), recording.calls.end());
     }
-    caps.renderTextureFormatSupported[kRTFormatDepth] = depthSupported;
+}
+
+TEST_F(RenderLoopTest, DeferredDepthTexturesReceiveWhatTheCameraAsksFor)
+{
+    auto* settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
+    made.push_back(settings);
+    SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
+    BuiltinShaderSettings& depthNormalsShader = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    depthNormalsShader.m_Shader.SetInstanceID(replacement->GetInstanceID());
+    RenderTexture* depth = MakeTexture();
+    RenderTexture* normals = MakeTexture();
+    GraphicsCaps& caps = GetGraphicsCaps();
+
+    struct Case
+    {
+        const char* name;
+        int32_t depthTextureMode;
+        bool depthSupported;
+        bool resolvedDepth;
+        int32_t depthNormalsMode;
+        std::vector<std::string> calls;
+    };
+    const std::string intoNormals = " into the depth-normals texture with the camera's depth";
+    const Case cases[] = {
+        {"depth into the target's own surfaces",
+         1,
+         true,
+         true,
+         1,
+         {"depth 1 into the depth target with its own depth"}},
+        {"depth with the camera's depth surface",
+         1,
+         true,
+         false,
+         1,
+         {"depth 1 into the depth target with the camera's depth"}},
+        {"no depth render textures", 1, false, true, 1, {}},
+        {"depth-normals for leftovers and transparent objects",
+         2,
+         true,
+         true,
+         1,
+         {"depth normals 1" + intoNormals, "depth normals 1" + intoNormals}},
+        {"depth-normals switched off", 2, true, true, 0, {}},
+        {"both",
+         3,
+         true,
+         true,
+         1,
+         {"depth normals 1" + intoNormals, "depth 1 into the depth target with its own depth",
+          "depth normals 1" + intoNormals}},
+    };
+    AddNode({{queue2500, -1, 0}, {queue2501, -1, 0}});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera->SetDepthTextureMode(c.depthTextureMode);
+        caps.renderTextureFormatSupported[kRTFormatDepth] = c.depthSupported;
+        depthNormalsShader.m_Mode = c.depthNormalsMode;
+        loopLog = LoopLog();
+        loopLog.depthTarget = depth;
+        loopLog.depthNormals = normals;
+        loopLog.resolvedDepth = c.resolvedDepth;
+        Render(kRenderingPathDeferredShading);
+        std::vector<std::string> calls;
+        for (const std::string& call : loopLog.calls)
+            if (call.rfind("depth", 0) == 0)
+                calls.push_back(call);
+        EXPECT_EQ(calls, c.calls);
+    }
+    SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
 
 TEST_F(RenderLoopTest, TheWireframeSettingIsRestoredOnEveryWayOut)
@@ -391,9 +498,6 @@ TEST_F(RenderLoopTest, TheWireframeSettingIsRestoredOnEveryWayOut)
 
 TEST_F(RenderLoopTest, TemporariesGoBackToThePoolAndSlotOneReadsTheActiveTarget)
 {
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const bool colorSupported = caps.renderTextureFormatSupported[0];
-    caps.renderTextureFormatSupported[0] = true; // ARGB32
     CreateTemporaryRenderTexturePool();
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
     CreateRenderLoopContext(camera, *owner, owner->queue, renderLoop);
@@ -423,6 +527,5 @@ TEST_F(RenderLoopTest, TemporariesGoBackToThePoolAndSlotOneReadsTheActiveTarget)
         EXPECT_EQ(renderLoop->temporaries[slot], nullptr) << slot;
     EXPECT_EQ(renderLoop->context, nullptr);
     DestroyTemporaryRenderTexturePool();
-    caps.renderTextureFormatSupported[0] = colorSupported;
 }
 } // namespace
