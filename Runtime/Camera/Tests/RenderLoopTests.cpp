@@ -340,6 +340,7 @@ TEST_F(RenderLoopTest, SortDistanceIsViewDepthForOrthographicCamerasElseMinusSqu
     worldToCamera.SetIdentity();
     worldToCamera.Get(2, 3) = -2.0f;
     camera->SetWorldToCameraMatrix(worldToCamera);
+    cullResults.sceneCullParameters.cullingMask = 0x21;
     struct Case
     {
         bool orthographic;
@@ -362,6 +363,7 @@ TEST_F(RenderLoopTest, SortDistanceIsViewDepthForOrthographicCamerasElseMinusSqu
         EXPECT_FLOAT_EQ(context.m_WorldToCameraMatrix.Get(2, 3), -2.0f);
         EXPECT_FLOAT_EQ(context.m_RenderRectangle.width, 64.0f);
         EXPECT_FLOAT_EQ(context.m_RenderRectangle.height, 32.0f);
+        EXPECT_EQ(context.m_CullingParameters.cullingMask, 0x21u);
     }
 }
 
