@@ -57,7 +57,13 @@ Shadeform::RuntimeShader* BuildRuntimeShaderFromAsset(const std::string& text, S
     ShaderAssetBuildView asset(shader);
     std::unique_ptr<Shadeform::ParserShader> parsed;
     ShaderErrors errors;
-    return Shadeform::CreateRuntimeShaderFromText(text.data(), text.size(), lookup, parsed, errors, rendererId, &asset);
+    Shadeform::RuntimeShader* runtime =
+        Shadeform::CreateRuntimeShaderFromText(text.data(), text.size(), lookup, parsed, errors, rendererId, &asset);
+    // Queue, batching mode and the per-path sub-shaders come from the tags of
+    // the sub-shader chosen here; without it every shader would sit at 2000.
+    if (runtime != nullptr && runtime->GetSubShaderCount() > 0)
+        runtime->ChooseSubShaders();
+    return runtime;
 }
 } // namespace
 

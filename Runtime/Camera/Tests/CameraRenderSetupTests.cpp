@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -117,13 +118,6 @@ int BuiltinMatrix(const char* name)
     return index;
 }
 
-void ExpectVector(const Vector4f& actual, const Vector4f& expected, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
-    EXPECT_FLOAT_EQ(actual.w, expected.w) << what;
-}
 void ExpectMatrix(const Matrix4x4f& actual, const Matrix4x4f& expected, const std::string& what)
 {
     for (int i = 0; i < 16; ++i)
@@ -409,17 +403,17 @@ TEST_F(CameraRenderSetupTest, SetupRenderLoadsTheMatricesViewportAndCameraValues
         ExpectMatrix(device.GetViewMatrix(), view, what + " device view");
 
         const BuiltinShaderValues& values = device.GetBuiltinValues();
-        ExpectVector(values.vectors[BuiltinVector("_WorldSpaceCameraPos")], Vector4f(1, 2, 3, 0), what);
-        ExpectVector(values.vectors[BuiltinVector("_ProjectionParams")],
+        ExpectVector4Float(values.vectors[BuiltinVector("_WorldSpaceCameraPos")], Vector4f(1, 2, 3, 0), what);
+        ExpectVector4Float(values.vectors[BuiltinVector("_ProjectionParams")],
                      Vector4f(c.invert ? -1.0f : 1.0f, c.nearPlane, c.farPlane, 1.0f / c.farPlane), what);
-        ExpectVector(values.vectors[BuiltinVector("_ScreenParams")],
+        ExpectVector4Float(values.vectors[BuiltinVector("_ScreenParams")],
                      Vector4f(320, 480, 1.0f + 1.0f / 320, 1.0f + 1.0f / 480), what);
         const double farOverNear = double(c.farPlane) / (c.nearPlane == 0 ? 1.0 : double(c.nearPlane));
-        ExpectVector(values.vectors[BuiltinVector("_ZBufferParams")],
+        ExpectVector4Float(values.vectors[BuiltinVector("_ZBufferParams")],
                      Vector4f(float(1.0 - farOverNear), float(farOverNear), float((1.0 - farOverNear) / c.farPlane),
                               float(farOverNear / c.farPlane)),
                      what);
-        ExpectVector(values.vectors[BuiltinVector("kavel_OrthoParams")],
+        ExpectVector4Float(values.vectors[BuiltinVector("kavel_OrthoParams")],
                      Vector4f(5 * camera.GetAspect(), 5, 0, c.orthographic ? 1.0f : 0.0f), what);
 
         FastPropertyName reflection;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/Tests/BatchRendererTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -9,14 +10,6 @@
 
 namespace
 {
-void ExpectVector(const Vector4f& actual, const Vector4f& expected, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
-    EXPECT_FLOAT_EQ(actual.w, expected.w) << what;
-}
-
 class PerObjectPropertyCachesTest : public BatchRendererTest
 {
 protected:
@@ -82,7 +75,7 @@ TEST_F(PerObjectPropertyCachesTest, LightmapScaleOffsetSendsDefaultsOncePerRun)
         batch.SetAppliedPass(&channels, false);
         LightmapScaleOffsetCache cache;
         cache.Init(batch);
-        ExpectVector(Vectors()[kBuiltinVectorLightmapST], Vector4f(1, 1, 0, 0), c.what);
+        ExpectVector4Float(Vectors()[kBuiltinVectorLightmapST], Vector4f(1, 1, 0, 0), c.what);
         RenderNode node{};
         const std::string sends = Walk(batch, c.objects.size(),
                                        [&](size_t i)
@@ -107,8 +100,8 @@ TEST_F(PerObjectPropertyCachesTest, LightmapScaleOffsetSendsDefaultsOncePerRun)
     node.lightmapST = Vector4f(2, 3, 4, 5);
     node.dynamicLightmapST = Vector4f(6, 7, 8, 9);
     cache.Update(node);
-    ExpectVector(Vectors()[kBuiltinVectorLightmapST], node.lightmapST, "static");
-    ExpectVector(Vectors()[kBuiltinVectorDynamicLightmapST], node.dynamicLightmapST, "dynamic");
+    ExpectVector4Float(Vectors()[kBuiltinVectorLightmapST], node.lightmapST, "static");
+    ExpectVector4Float(Vectors()[kBuiltinVectorDynamicLightmapST], node.dynamicLightmapST, "dynamic");
 }
 
 TEST_F(PerObjectPropertyCachesTest, LODFadeSendsOnlyAChangedStep)
@@ -138,9 +131,9 @@ TEST_F(PerObjectPropertyCachesTest, LODFadeSendsOnlyAChangedStep)
         LODFadeCache cache;
         device.GetBuiltinValues().vectors[kBuiltinVectorLODFade] = Vector4f(9, 9, 9, 9);
         cache.Init(batch);
-        ExpectVector(Vectors()[kBuiltinVectorLODFade], Vector4f(0, 0, 0, 0), what + " init");
+        ExpectVector4Float(Vectors()[kBuiltinVectorLODFade], Vector4f(0, 0, 0, 0), what + " init");
         EXPECT_EQ(Walk(batch, c.fades.size(), [&](size_t i) { cache.Update(c.fades[i]); }), c.sends) << what;
-        ExpectVector(Vectors()[kBuiltinVectorLODFade], c.last, what);
+        ExpectVector4Float(Vectors()[kBuiltinVectorLODFade], c.last, what);
     }
 }
 
@@ -160,13 +153,13 @@ TEST_F(PerObjectPropertyCachesTest, DirectLODFadeAndWorldSignWriteTheBlockAndKey
         SetLODFadeDirect(device, context, c.fade);
         EXPECT_EQ(context.m_Keywords.IsEnabled(kKeywordLODFadePercentage), c.percentage) << c.fade;
         EXPECT_EQ(context.m_Keywords.IsEnabled(kKeywordLODFadeCrossfade), c.crossfade) << c.fade;
-        ExpectVector(Vectors()[kBuiltinVectorLODFade], MakeLODFadeVector(c.fade), std::to_string(c.fade));
+        ExpectVector4Float(Vectors()[kBuiltinVectorLODFade], MakeLODFadeVector(c.fade), std::to_string(c.fade));
     }
     device.GetBuiltinValues().vectors[kBuiltinVectorWorldTransformParams] = Vector4f(2, 3, 4, 5);
     for (bool mirrored : {true, false})
     {
         SetWorldTransformSign(device, mirrored);
-        ExpectVector(Vectors()[kBuiltinVectorWorldTransformParams], Vector4f(2, 3, 4, mirrored ? -1.0f : 1.0f),
+        ExpectVector4Float(Vectors()[kBuiltinVectorWorldTransformParams], Vector4f(2, 3, 4, mirrored ? -1.0f : 1.0f),
                      mirrored ? "mirrored" : "not mirrored");
     }
     EXPECT_TRUE(device.calls.empty());
@@ -210,7 +203,7 @@ TEST_F(PerObjectPropertyCachesTest, ReflectionProbeBlocksAreComparedByteForByte)
     cache.Init(batch);
     EXPECT_TRUE(device.calls.empty()) << "Init writes the built-in values only";
     EXPECT_EQ(device.GetBuiltinValues().textures[kBuiltinTextureSpecCube0].textureID, 5u);
-    ExpectVector(Vectors()[kBuiltinVectorSpecCube0HDR], Vector4f(1, 2, 3, 4), "empty block HDR");
+    ExpectVector4Float(Vectors()[kBuiltinVectorSpecCube0HDR], Vector4f(1, 2, 3, 4), "empty block HDR");
 
     ReflectionProbeBlock block = scene.emptyBlock;
     block.probes[0] = {Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2), 11, Vector4f(2, 0, 0, 1), Vector4f(1, 2, 3, 1)};
@@ -222,12 +215,12 @@ TEST_F(PerObjectPropertyCachesTest, ReflectionProbeBlocksAreComparedByteForByte)
     EXPECT_EQ(Walk(batch, blocks.size(), [&](size_t i) { cache.Update(blocks[i]); }), "-S-S-");
 
     const int32_t probe1 = kBuiltinVectorSpecCube0HDR + 4;
-    ExpectVector(Vectors()[kBuiltinVectorSpecCube0HDR], Vector4f(2, 0, 0, 1), "HDR 0");
-    ExpectVector(Vectors()[kBuiltinVectorSpecCube0HDR + 1], Vector4f(1.5f, 3, 5, 1), "BoxMax 0");
-    ExpectVector(Vectors()[kBuiltinVectorSpecCube0HDR + 2], Vector4f(0.5f, 1, 1, 0.25f), "BoxMin 0 carries the blend");
-    ExpectVector(Vectors()[kBuiltinVectorSpecCube0HDR + 3], Vector4f(1, 2, 3, 1), "ProbePosition 0");
-    ExpectVector(Vectors()[probe1 + 1], Vector4f(0, 1, 1, 1), "BoxMax 1");
-    ExpectVector(Vectors()[probe1 + 2], Vector4f(-2, -1, -1, 1), "BoxMin 1");
+    ExpectVector4Float(Vectors()[kBuiltinVectorSpecCube0HDR], Vector4f(2, 0, 0, 1), "HDR 0");
+    ExpectVector4Float(Vectors()[kBuiltinVectorSpecCube0HDR + 1], Vector4f(1.5f, 3, 5, 1), "BoxMax 0");
+    ExpectVector4Float(Vectors()[kBuiltinVectorSpecCube0HDR + 2], Vector4f(0.5f, 1, 1, 0.25f), "BoxMin 0 carries the blend");
+    ExpectVector4Float(Vectors()[kBuiltinVectorSpecCube0HDR + 3], Vector4f(1, 2, 3, 1), "ProbePosition 0");
+    ExpectVector4Float(Vectors()[probe1 + 1], Vector4f(0, 1, 1, 1), "BoxMax 1");
+    ExpectVector4Float(Vectors()[probe1 + 2], Vector4f(-2, -1, -1, 1), "BoxMin 1");
     for (int32_t slot : {kBuiltinTextureSpecCube0, kBuiltinTextureSpecCube1})
     {
         EXPECT_EQ(device.GetBuiltinValues().textures[slot].textureID, slot == kBuiltinTextureSpecCube0 ? 11u : 12u);
@@ -255,15 +248,15 @@ TEST_F(PerObjectPropertyCachesTest, ProxyVolumeIsSentWhenTheIndexChanges)
     batch.SetAppliedPass(&channels, false);
     ProxyVolumeCache cache;
     cache.Init(batch);
-    ExpectVector(Vectors()[kBuiltinVectorProbeVolumeSizeInv], Vector4f(1, 1, 1, 0), "empty volume");
-    ExpectVector(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(0, 0, 0, 0), "empty volume");
+    ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeSizeInv], Vector4f(1, 1, 1, 0), "empty volume");
+    ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(0, 0, 0, 0), "empty volume");
     EXPECT_EQ(device.GetBuiltinValues().matrices[kBuiltinMatrixProbeVolumeWorldToObject].m_Data[0], 1.0f);
 
     const std::vector<int32_t> indices = {-1, 3, 3, 1};
     EXPECT_EQ(Walk(batch, indices.size(), [&](size_t i) { cache.Update(volumes, indices[i]); }), "-S-S");
-    ExpectVector(Vectors()[kBuiltinVectorProbeVolumeMin], Vector4f(0, -2, -4, 0), "volume 1");
-    ExpectVector(Vectors()[kBuiltinVectorProbeVolumeSizeInv], Vector4f(0.5f, 0.25f, 0.125f, 0), "volume 1");
-    ExpectVector(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(1, 1, 1.5f, 0), "volume 1");
+    ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeMin], Vector4f(0, -2, -4, 0), "volume 1");
+    ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeSizeInv], Vector4f(0.5f, 0.25f, 0.125f, 0), "volume 1");
+    ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(1, 1, 1.5f, 0), "volume 1");
 
     // -1 after 3: disabled, with volume 3's data in the other fields; an
     // index the list lacks keeps the data too.
@@ -272,10 +265,10 @@ TEST_F(PerObjectPropertyCachesTest, ProxyVolumeIsSentWhenTheIndexChanges)
         cache.Update(volumes, 3);
         cache.Update(volumes, index);
         const std::string what = "after 3: " + std::to_string(index);
-        ExpectVector(Vectors()[kBuiltinVectorProbeVolumeMin], Vector4f(2, -2, -4, 0), what);
-        ExpectVector(Vectors()[kBuiltinVectorProbeVolumeSizeInv],
+        ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeMin], Vector4f(2, -2, -4, 0), what);
+        ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeSizeInv],
                      index == -1 ? Vector4f(1, 1, 1, 0) : Vector4f(0.5f, 0.25f, 0.125f, 0), what);
-        ExpectVector(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(index == -1 ? 0.0f : 1.0f, 1, 3.5f, 0), what);
+        ExpectVector4Float(Vectors()[kBuiltinVectorProbeVolumeParams], Vector4f(index == -1 ? 0.0f : 1.0f, 1, 3.5f, 0), what);
         EXPECT_EQ(device.GetBuiltinValues().matrices[kBuiltinMatrixProbeVolumeWorldToObject].m_Data[12], -3.0f) << what;
         EXPECT_EQ(device.GetBuiltinValues().textures[kBuiltinTextureProbeVolumeSH].textureID, 33u) << what;
         EXPECT_EQ(device.GetBuiltinValues().textures[kBuiltinTextureProbeVolumeSH].dimension, kTexDim3D) << what;

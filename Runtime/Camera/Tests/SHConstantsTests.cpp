@@ -1,3 +1,4 @@
+#include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Camera/SHConstants.h"
 #include "Runtime/Camera/Tests/BatchRendererTestSupport.h"
 
@@ -17,14 +18,6 @@ SphericalHarmonicsL2 Coefficients(std::initializer_list<std::pair<int, float>> p
         for (const auto& [index, value] : perChannel)
             sh.GetCoefficient(channel, index) = value;
     return sh;
-}
-
-void ExpectVector(const Vector4f& actual, const Vector4f& expected, const std::string& what)
-{
-    EXPECT_EQ(actual.x, expected.x) << what;
-    EXPECT_EQ(actual.y, expected.y) << what;
-    EXPECT_EQ(actual.z, expected.z) << what;
-    EXPECT_EQ(actual.w, expected.w) << what;
 }
 
 TEST(SHConstantsTest, PacksEachChannelIntoItsVectors)
@@ -55,7 +48,7 @@ TEST(SHConstantsTest, PacksEachChannelIntoItsVectors)
         Vector4f packed[kSHConstantCount];
         PackSHConstants(c.sh, packed);
         for (int i = 0; i < kSHConstantCount; ++i)
-            ExpectVector(packed[i], c.expected[i], std::string(c.what) + " vector " + std::to_string(i));
+            ExpectVector4Exact(packed[i], c.expected[i], std::string(c.what) + " vector " + std::to_string(i));
     }
 }
 
@@ -74,14 +67,14 @@ TEST_F(SHConstantStateTest, FlushesHeldPairsBeforeSendingTheSevenVectors)
     SHConstantState state;
     state.Init(batch, &queue);
     EXPECT_EQ(state.owner, &queue);
-    ExpectVector(device.GetBuiltinValues().vectors[kBuiltinVectorSHAr + 6], Vector4f(0, 0, 0, 1), "after Init");
+    ExpectVector4Exact(device.GetBuiltinValues().vectors[kBuiltinVectorSHAr + 6], Vector4f(0, 0, 0, 1), "after Init");
     EXPECT_TRUE(device.calls.empty()) << "Init writes the built-in values only";
 
     batch.Add({a, 0});
     batch.Add({b, 0});
     const SphericalHarmonicsL2 c6 = Coefficients({{6, 1.0f}});
     state.Upload(c6);
-    ExpectVector(device.GetBuiltinValues().vectors[kBuiltinVectorSHAr + 3], Vector4f(0, 0, 3, 0), "SHBr");
+    ExpectVector4Exact(device.GetBuiltinValues().vectors[kBuiltinVectorSHAr + 3], Vector4f(0, 0, 3, 0), "SHBr");
     state.Upload(c6); // the same bits: nothing
     batch.Add({a, 0});
     batch.Add({b, 0});

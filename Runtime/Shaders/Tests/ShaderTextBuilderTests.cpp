@@ -42,6 +42,31 @@ TEST_F(ShaderTextBuilderTest, OnePassTextBuildsItsRuntimeShader)
     EXPECT_TRUE(shader->GetSubProgramBlob().empty());
 }
 
+TEST_F(ShaderTextBuilderTest, BuiltShaderTakesQueueAndBatchingFromItsTags)
+{
+    struct Case
+    {
+        const char* tags;
+        int32_t queue;
+        int32_t batchingMode;
+    };
+    const Case cases[] = {
+        {"", 2000, 0},
+        {"\"Queue\"=\"Transparent+1\" \"DisableBatching\"=\"True\"", 3001, 1},
+        {"\"Queue\"=\"AlphaTest\" \"DisableBatching\"=\"LodFading\"", 2450, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tags);
+        Shader* shader = MakeShader(std::string("Shader \"Custom/Tagged\" { SubShader { Tags { ") + c.tags +
+                                    " } Pass { Program \"vp\" { SubProgram \"gles3 \" { \"v\" } } "
+                                    "Program \"fp\" { SubProgram \"gles3 \" { \"f\" } } } } }");
+        ASSERT_TRUE(shader->IsSupported());
+        EXPECT_EQ(shader->GetRuntimeShader()->m_Queue, c.queue);
+        EXPECT_EQ(shader->GetRuntimeShader()->m_BatchingMode, c.batchingMode);
+    }
+}
+
 TEST_F(ShaderTextBuilderTest, UnusableTextFallsBackWithTheWarning)
 {
     struct Case
