@@ -10,12 +10,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
 #include "Runtime/Meshes/MeshUpload.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialization/StoredAsVector.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <utility>
@@ -268,6 +270,45 @@ void Mesh::CreateMesh()
     m_State &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
 }
 
+bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams, bool append)
+{
+    // An unreadable mesh was uploaded at load and has no CPU data left to upload.
+    if ((m_IsReadable || m_KeepVertices) && IsDirty())
+        CreateMesh();
+    return AssembleMeshStreams(*m_Payload, *m_Rendering,
+                               additionalStreams != nullptr ? additionalStreams->m_Payload : nullptr,
+                               additionalStreams != nullptr ? additionalStreams->m_Rendering : nullptr, wantedChannels,
+                               append, out);
+}
+
+void Mesh::ConvertUnsupportedFormats()
+{
+    const VertexData& data = m_Payload->m_VertexData;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ChannelFormat formats[kVertexChannelCount];
+    data.GetChannelFormats(formats);
+    uint32_t converted = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if (!data.HasChannel(channel))
+            continue;
+        const uint8_t format = formats[channel].format;
+        if ((format == kChannelFormatFloat16 && !caps.hasHalfVertexAttributes) ||
+            (format == kChannelFormatSNorm8 && !caps.hasVertexFormat3))
+        {
+            formats[channel].format = kChannelFormatFloat32;
+            if (channel == kVertexChannelNormal)
+                formats[channel].dimension = 3;
+            converted |= 1u << channel;
+        }
+    }
+    if (converted == 0)
+        return;
+    uint32_t streams[kVertexStreamCount];
+    GetStreamsLayout(streams);
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask(), converted, formats, streams);
+}
+
 void Mesh::SetBufferHint(bool hint)
 {
     m_State = hint ? (m_State | kBufferHintBit) : (m_State & ~kBufferHintBit);
@@ -325,6 +366,7 @@ void Mesh::AwakeAfterLoad(int32_t awakeMode)
 {
     Super::AwakeAfterLoad(awakeMode);
     FreeSkinCaches();
+    ConvertUnsupportedFormats();
     if (IsDirty())
         CreateMesh();
     // Skinning reads the CPU data: skinned meshes keep it.

@@ -15,11 +15,15 @@
 
 #include <cstdint>
 
+struct DrawStreams;
 class GfxDevice;
 struct Matrix4x4f;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MessageIdentifier;
+
+// What a draw of a mesh binds: index buffer, streams, declaration.
+using MeshBuffers = DrawStreams;
 
 class Mesh : public NamedObject
 {
@@ -92,6 +96,21 @@ public:
     void CreateMesh();
     bool IsDirty() const { return (m_State & (kVerticesDirty | kIndicesDirty)) != 0; }
     void SetBufferHint(bool hint);
+
+    // The buffers a draw binds for the wanted channels: this mesh's streams,
+    // then additionalStreams' (its channels and format join the
+    // declaration), then default streams for wanted channels neither has.
+    // Uploads first when dirty and the CPU data is still there. Appending
+    // adds only the streams to those already in out. False, out emptied,
+    // without uploaded vertices or when more than four streams are needed.
+    bool GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams = nullptr,
+                        bool append = false);
+
+    // Channels in formats the device cannot read (16-bit floats without
+    // half-float attributes, bytes without byte attributes) become 32-bit
+    // floats, a normal with 3 components; the vertex count and other
+    // channels stay.
+    void ConvertUnsupportedFormats();
 
     // The skin for 4, 2 or 1 bones per vertex (BoneInfluence, BoneInfluence2
     // or int32 bone indices), the derived forms built on first use; null for

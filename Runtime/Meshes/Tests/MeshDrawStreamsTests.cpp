@@ -309,3 +309,113 @@ TEST_F(MeshDrawStreamsTest, NodesHoldTheirRecordsUntilReleased)
         EXPECT_EQ(colors.GetSharedMeshRenderingData().GetRefCount(), 1);
     }
 }
+
+TEST_F(MeshDrawStreamsTest, MeshBuffersUploadFirstAndAppendOnlyStreams)
+{
+    Mesh& colors = MakeMesh(3, kC, kSingleStreamChannelMasks);
+    struct Case
+    {
+        const char* name;
+        bool readable;
+        bool keepVertices;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"readable", true, false, true},
+        {"unreadable, vertices kept", false, true, true},
+        {"unreadable: uploaded at load or never", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& mesh = MakeMesh(3, kV, kSingleStreamChannelMasks, false);
+        mesh.SetIsReadable(c.readable);
+        mesh.SetKeepVertices(c.keepVertices);
+        MeshBuffers buffers;
+        EXPECT_EQ(mesh.GetMeshBuffers(buffers, kV | kC), c.uploads);
+        EXPECT_EQ(mesh.IsDirty(), !c.uploads);
+        EXPECT_EQ(buffers.streamCount, c.uploads ? 2 : 0);
+    }
+
+    Mesh& mesh = MakeMesh(3, kV | kN, kSingleStreamChannelMasks);
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh.GetMeshBuffers(buffers, kV | kC, &colors));
+    EXPECT_EQ(buffers.streamCount, 2) << "the additional mesh gives the colour, no default stream";
+    EXPECT_EQ(buffers.streams[1].buffer, MeshStream(colors, 0));
+    EXPECT_EQ(Declared(buffers, kVertexChannelColor).stream, 1);
+
+    // Appending keeps the index buffer and declaration already there and adds no default stream.
+    IndexBuffer* const earlierIndices = buffers.indexBuffer;
+    VertexDeclaration* const earlierDeclaration = buffers.declaration;
+    Mesh& positions = MakeMesh(4, kV, kSingleStreamChannelMasks);
+    ASSERT_TRUE(positions.GetMeshBuffers(buffers, kV | kTan, nullptr, true));
+    EXPECT_EQ(buffers.streamCount, 3);
+    EXPECT_EQ(buffers.streams[2].buffer, MeshStream(positions, 0));
+    EXPECT_EQ(buffers.indexBuffer, earlierIndices);
+    EXPECT_EQ(buffers.declaration, earlierDeclaration);
+}
+
+TEST_F(MeshDrawStreamsTest, UnsupportedVertexFormatsBecomeFloatsAtLoad)
+{
+    struct Case
+    {
+        const char* name;
+        int channel;
+        ChannelFormat stored;
+        bool halfSupported;
+        bool bytesSupported;
+        ChannelFormat expected;
+    };
+    const Case cases[] = {
+        {"half normal", kVertexChannelNormal, {kChannelFormatFloat16, 3}, false, false, {kChannelFormatFloat32, 3}},
+        {"half normal, halves supported", kVertexChannelNormal, {kChannelFormatFloat16, 3}, true, false,
+         {kChannelFormatFloat16, 3}},
+        {"byte normal gets 3 components", kVertexChannelNormal, {kChannelFormatSNorm8, 4}, false, false,
+         {kChannelFormatFloat32, 3}},
+        {"byte normal, bytes supported", kVertexChannelNormal, {kChannelFormatSNorm8, 4}, false, true,
+         {kChannelFormatSNorm8, 4}},
+        {"half uv", kVertexChannelTexCoord0, {kChannelFormatFloat16, 2}, false, false, {kChannelFormatFloat32, 2}},
+        {"byte tangent keeps 4", kVertexChannelTangent, {kChannelFormatSNorm8, 4}, false, false,
+         {kChannelFormatFloat32, 4}},
+        {"colour bytes stay", kVertexChannelColor, {kChannelFormatUNorm8, 4}, false, false, {kChannelFormatUNorm8, 4}},
+    };
+    // 0.5 and -1 in each stored format.
+    const uint8_t halfValues[4] = {0x00, 0x38, 0x00, 0xBC};
+    const int8_t byteValues[4] = {64, -127, 0, 0};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCaps().hasHalfVertexAttributes = c.halfSupported;
+        GetGraphicsCaps().hasVertexFormat3 = c.bytesSupported;
+        Mesh& mesh = *Make<Mesh>();
+        const uint32_t channels = kV | (1u << c.channel);
+        mesh.ResizeVertices(2, channels, 0, Formats().Set(c.channel, c.stored.format, c.stored.dimension).f,
+                            kSingleStreamChannelMasks);
+        SharedMeshData& data = mesh.GetWritableMeshData();
+        for (uint32_t v = 0; v < 2; ++v)
+        {
+            uint8_t* at = data.m_VertexData.GetChannelPointer(c.channel, v).data;
+            if (c.stored.format == kChannelFormatFloat16)
+                std::memcpy(at, halfValues, 4);
+            else if (c.stored.format == kChannelFormatSNorm8)
+                std::memcpy(at, byteValues, 2);
+        }
+        mesh.CreateMesh();
+        mesh.ConvertUnsupportedFormats();
+
+        const VertexData& converted = mesh.GetSharedMeshData().m_VertexData;
+        const ChannelInfo& info = converted.GetChannel(c.channel);
+        EXPECT_EQ(info.format, c.expected.format);
+        EXPECT_EQ(info.dimension, c.expected.dimension);
+        EXPECT_EQ(converted.GetVertexCount(), 2u);
+        EXPECT_EQ(converted.GetChannelMask(), channels);
+        EXPECT_EQ(mesh.IsDirty(), info.format != c.stored.format);
+        if (info.format == kChannelFormatFloat32 && c.stored.format != kChannelFormatFloat32)
+        {
+            float values[2];
+            std::memcpy(values, converted.GetChannelPointer(c.channel, 1).data, sizeof(values));
+            EXPECT_FLOAT_EQ(values[0], c.stored.format == kChannelFormatFloat16 ? 0.5f : 64.0f / 127.0f);
+            EXPECT_FLOAT_EQ(values[1], -1.0f);
+        }
+    }
+}
