@@ -268,13 +268,18 @@ void Mesh::CreateMesh()
     UnshareRenderingData();
     UploadMeshBuffers(*device, *m_Payload, *m_Rendering, request);
     m_State &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
+    ReleaseBoneWeightBuffers();
+}
+
+void Mesh::UploadIfDirtyAndReadable()
+{
+    if ((m_IsReadable || m_KeepVertices) && IsDirty())
+        CreateMesh();
 }
 
 bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams, bool append)
 {
-    // An unreadable mesh was uploaded at load and has no CPU data left to upload.
-    if ((m_IsReadable || m_KeepVertices) && IsDirty())
-        CreateMesh();
+    UploadIfDirtyAndReadable();
     return AssembleMeshStreams(*m_Payload, *m_Rendering,
                                additionalStreams != nullptr ? additionalStreams->m_Payload : nullptr,
                                additionalStreams != nullptr ? additionalStreams->m_Rendering : nullptr, wantedChannels,
@@ -343,10 +348,44 @@ const void* Mesh::GetBoneWeights(int bonesPerVertex)
     }
 }
 
+VertexBuffer* Mesh::GetBoneWeightBuffer(int bonesPerVertex)
+{
+    const void* weights = GetBoneWeights(bonesPerVertex);
+    if (weights == nullptr)
+        return nullptr;
+    UploadIfDirtyAndReadable();
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || m_Rendering->GetIndexBuffer() == nullptr)
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    VertexBuffer*& buffer = m_BoneWeightBuffers[slot];
+    if (buffer == nullptr)
+    {
+        constexpr size_t kBytesPerVertex[3] = {sizeof(BoneInfluence), sizeof(BoneInfluence2), sizeof(int32_t)};
+        buffer = device->CreateVertexBuffer();
+        // The caches may be freed before the device reads: the data is copied.
+        device->UpdateBuffer(buffer, 0, 0, kBytesPerVertex[slot] * m_Payload->m_Skin.size(), weights, 0);
+    }
+    return buffer;
+}
+
+void Mesh::ReleaseBoneWeightBuffers()
+{
+    for (VertexBuffer*& buffer : m_BoneWeightBuffers)
+    {
+        if (buffer == nullptr)
+            continue;
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
 void Mesh::FreeSkinCaches()
 {
     m_Payload->FreeSkinCaches();
     m_MaxBoneIndex = kLargestBoneIndexUnknown;
+    ReleaseBoneWeightBuffers();
 }
 
 bool Mesh::BoneIndicesBelow(int32_t boneCount)
@@ -390,6 +429,7 @@ void Mesh::CleanupBeforeDestroy()
     // The buffers go with the mesh; a holder's record keeps only stale handles.
     UnshareRenderingData();
     m_Rendering->ReleaseBuffers();
+    ReleaseBoneWeightBuffers();
     m_State |= kVerticesDirty | kIndicesDirty;
     if (m_MeshID != 0 && g_MeshIds.Get() != nullptr)
         g_MeshIds->ids.Free(m_MeshID);

@@ -117,7 +117,12 @@ public:
     // an empty skin or any other count.
     const void* GetBoneWeights(int bonesPerVertex);
 
-    // Both skin caches, the largest-bone-index cache.
+    // A device vertex buffer of GetBoneWeights(bonesPerVertex) (32, 16 or 4
+    // bytes per vertex), made and filled on first use; null without weights
+    // or without a device index buffer after uploading what is pending.
+    VertexBuffer* GetBoneWeightBuffer(int bonesPerVertex);
+
+    // Both skin caches, the largest-bone-index cache and the bone-weight buffers.
     void FreeSkinCaches();
     // Every bone index is >= 0 and below boneCount. The largest index is found once.
     bool BoneIndicesBelow(int32_t boneCount);
@@ -136,6 +141,11 @@ public:
     uint32_t GetMeshID() const { return m_MeshID; }
 
 private:
+    // A readable mesh (or one keeping its vertices) uploads pending edits;
+    // an unreadable one was uploaded at load and has no CPU data left.
+    void UploadIfDirtyAndReadable();
+    void ReleaseBoneWeightBuffers();
+
     SharedMeshData* m_Payload;
     SharedMeshRenderingData* m_Rendering;
     uint8_t m_MeshCompression = 0;
@@ -148,6 +158,7 @@ private:
     dynamic_array<uint32_t> m_BoneNameHashes{kMemGeometry};
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
+    VertexBuffer* m_BoneWeightBuffers[3] = {}; // 4, 2 and 1 bones per vertex
     MeshCollisionData m_CollisionData;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
