@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -25,7 +26,14 @@ constexpr uint32_t kMeshGLRed = 0xFF0000FF, kMeshGLGreen = 0x00FF00FF, kMeshGLWh
 class MeshDrawStreamsGLES : public ObjectModelTest, protected TestDeviceGLESOwner
 {
 protected:
-    static void SetUpTestSuite() { InstallTestDisplay(); }
+    static void SetUpTestSuite()
+    {
+        // The rasteriser draws on the calling thread: the thread-local blocks
+        // its worker threads leave behind in this program stop LeakSanitizer's
+        // scan at exit.
+        setenv("LP_NUM_THREADS", "0", 0);
+        InstallTestDisplay();
+    }
     void SetUp() override
     {
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
