@@ -41,7 +41,10 @@ bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingDa
 {
     GfxDevice* device = GetGfxDevice();
     VertexFormat* format = rendering.GetVertexFormat();
-    if (device == nullptr || format == nullptr || mesh.GetVertexCount() == 0)
+    // A vertex count without channels has no data behind it (stored data
+    // may claim billions) and uploads nothing: it must not size default streams.
+    if (device == nullptr || format == nullptr || mesh.GetVertexCount() == 0 ||
+        mesh.m_VertexData.GetChannelMask() == 0)
     {
         out = DrawStreams();
         return false;

@@ -31,7 +31,8 @@ struct MeshRenderingNodeData
 // The streams of the mesh, then those of the additional-streams mesh, then
 // the current device's default streams for wanted channels neither has,
 // with the declaration for wantedChannels. False, with the output emptied,
-// when the mesh has no uploaded vertices or the streams do not fit; true
+// when the mesh has no uploaded vertices (none, or no channel) or the
+// streams do not fit; true
 // when there is an index buffer or a stream to draw.
 bool GetDrawStreams(const MeshRenderingNodeData& node, uint32_t wantedChannels, DrawStreams& out);
 // The same plus the index range of the sub-mesh (beyond the last: the last),

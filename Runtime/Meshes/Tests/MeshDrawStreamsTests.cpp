@@ -183,18 +183,20 @@ TEST_F(MeshDrawStreamsTest, MeshesWithNothingUploadedDrawNothing)
     {
         const char* name;
         uint32_t count;
+        uint32_t channels;
         bool upload;
         bool releaseHeldRecord;
     };
     const Case cases[] = {
-        {"never uploaded", 3, false, false},
-        {"no vertices", 0, true, false},
-        {"buffers released while a node holds the record", 3, true, true},
+        {"never uploaded", 3, kV | kN, false, false},
+        {"no vertices", 0, kV | kN, true, false},
+        {"a vertex count without channels", 1u << 24, 0, true, false},
+        {"buffers released while a node holds the record", 3, kV | kN, true, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Mesh& mesh = MakeMesh(c.count, kV | kN, kSingleStreamChannelMasks, c.upload);
+        Mesh& mesh = MakeMesh(c.count, c.channels, kSingleStreamChannelMasks, c.upload);
         MeshRenderingNodeData& node = Node(mesh);
         if (c.releaseHeldRecord)
             node.renderingData->ReleaseBuffers();
