@@ -1,13 +1,16 @@
 // Vertex data and vertex formats per draw and per mesh edit:
-// - stream assembly of a one-stream mesh that lacks colour (the mesh stream,
-//   a default stream and the cached declaration), beside copying four stream
-//   records and looking the declaration up in a std::unordered_map;
+// - stream assembly of a one-stream mesh that lacks colour (GetDrawStreams:
+//   the mesh stream, a default stream and the cached declaration), beside
+//   copying four stream records and looking the declaration up in a
+//   std::unordered_map;
 // - VertexData::Resize of a 64 KiB layout by one vertex and back (in-place
 //   reallocation), beside allocating a new buffer, copying and freeing the old.
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Meshes/VertexFormat.h"
@@ -33,18 +36,20 @@ void BM_DrawStreamsCachedDeclaration(benchmark::State& state)
     VertexChannelsDesc layout;
     CalculateVertexChannels(kPositionNormalUV, kDefaultChannelFormats, layout.channels);
     VertexFormat* format = cache.GetVertexFormat(layout);
+    SharedMeshData payload;
+    payload.m_VertexData.Resize(300, kPositionNormalUV, 0, kSingleStreamChannelMasks, kDefaultChannelFormats);
     SharedMeshRenderingData mesh;
     mesh.SetVertexStream(0, device.CreateVertexBuffer(), 32);
     mesh.SetVertexFormat(format);
+    MeshRenderingNodeData node;
+    node.meshData = &payload;
+    node.renderingData = &mesh;
     uint32_t draw = 0;
     for (auto _ : state)
     {
         const uint32_t wanted = kWantedMasks[draw++ & 3] | kColor;
         DrawStreams streams;
-        for (int s = 0; s < SharedMeshRenderingData::kStreamCount && mesh.GetVertexStream(s).buffer != nullptr; ++s)
-            streams.AddStream(mesh.GetVertexStream(s).buffer, mesh.GetVertexStream(s).stride);
-        AddDefaultStreams(device, streams, 300, wanted, format->GetAvailableChannels());
-        streams.declaration = format->GetVertexDeclaration(wanted);
+        GetDrawStreams(node, wanted, streams);
         benchmark::DoNotOptimize(streams);
     }
     SetGfxDevice(nullptr);

@@ -1,7 +1,8 @@
 // Reads a mesh from arbitrary bytes through the plain, byte-swapped and
 // converting readers (the converting one against the class's own type tree),
-// then does what loading and drawing do with it: bounds, bone checks and the
-// upload to a recording device. Damaged sub-meshes, indices, compressed
+// then does what loading and drawing do with it: bounds, bone checks, format
+// conversion, the upload to a recording device, the draw buffers and the
+// bone-weight buffers. Damaged sub-meshes, indices, compressed
 // arrays or skins must give errors or empty draws, never a read or write
 // outside the arrays.
 
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -27,7 +29,12 @@ void UseMesh(Mesh& mesh, RecordingGfxDevice& device)
 {
     mesh.RecalculateBounds();
     mesh.BoneIndicesBelow(4);
+    mesh.ConvertUnsupportedFormats();
     mesh.CreateMesh();
+    MeshBuffers buffers;
+    mesh.GetMeshBuffers(buffers, kVertexChannelsAll);
+    for (int bones : {4, 2, 1})
+        mesh.GetBoneWeightBuffer(bones);
     const SharedMeshData& data = mesh.GetSharedMeshData();
     for (size_t i = 0; i < data.m_SubMeshes.size(); ++i)
         mesh.RecalculateSubMeshBounds(i);

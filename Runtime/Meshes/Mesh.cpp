@@ -10,12 +10,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
 #include "Runtime/Meshes/MeshUpload.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialization/StoredAsVector.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <utility>
@@ -266,6 +268,50 @@ void Mesh::CreateMesh()
     UnshareRenderingData();
     UploadMeshBuffers(*device, *m_Payload, *m_Rendering, request);
     m_State &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
+    ReleaseBoneWeightBuffers();
+}
+
+void Mesh::UploadIfDirtyAndReadable()
+{
+    if ((m_IsReadable || m_KeepVertices) && IsDirty())
+        CreateMesh();
+}
+
+bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams, bool append)
+{
+    UploadIfDirtyAndReadable();
+    return AssembleMeshStreams(*m_Payload, *m_Rendering,
+                               additionalStreams != nullptr ? additionalStreams->m_Payload : nullptr,
+                               additionalStreams != nullptr ? additionalStreams->m_Rendering : nullptr, wantedChannels,
+                               append, out);
+}
+
+void Mesh::ConvertUnsupportedFormats()
+{
+    const VertexData& data = m_Payload->m_VertexData;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ChannelFormat formats[kVertexChannelCount];
+    data.GetChannelFormats(formats);
+    uint32_t converted = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if (!data.HasChannel(channel))
+            continue;
+        const uint8_t format = formats[channel].format;
+        if ((format == kChannelFormatFloat16 && !caps.hasHalfVertexAttributes) ||
+            (format == kChannelFormatSNorm8 && !caps.hasVertexFormat3))
+        {
+            formats[channel].format = kChannelFormatFloat32;
+            if (channel == kVertexChannelNormal)
+                formats[channel].dimension = 3;
+            converted |= 1u << channel;
+        }
+    }
+    if (converted == 0)
+        return;
+    uint32_t streams[kVertexStreamCount];
+    GetStreamsLayout(streams);
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask(), converted, formats, streams);
 }
 
 void Mesh::SetBufferHint(bool hint)
@@ -302,10 +348,44 @@ const void* Mesh::GetBoneWeights(int bonesPerVertex)
     }
 }
 
+VertexBuffer* Mesh::GetBoneWeightBuffer(int bonesPerVertex)
+{
+    const void* weights = GetBoneWeights(bonesPerVertex);
+    if (weights == nullptr)
+        return nullptr;
+    UploadIfDirtyAndReadable();
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || m_Rendering->GetIndexBuffer() == nullptr)
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    VertexBuffer*& buffer = m_BoneWeightBuffers[slot];
+    if (buffer == nullptr)
+    {
+        constexpr size_t kBytesPerVertex[3] = {sizeof(BoneInfluence), sizeof(BoneInfluence2), sizeof(int32_t)};
+        buffer = device->CreateVertexBuffer();
+        // The caches may be freed before the device reads: the data is copied.
+        device->UpdateBuffer(buffer, 0, 0, kBytesPerVertex[slot] * m_Payload->m_Skin.size(), weights, 0);
+    }
+    return buffer;
+}
+
+void Mesh::ReleaseBoneWeightBuffers()
+{
+    for (VertexBuffer*& buffer : m_BoneWeightBuffers)
+    {
+        if (buffer == nullptr)
+            continue;
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
 void Mesh::FreeSkinCaches()
 {
     m_Payload->FreeSkinCaches();
     m_MaxBoneIndex = kLargestBoneIndexUnknown;
+    ReleaseBoneWeightBuffers();
 }
 
 bool Mesh::BoneIndicesBelow(int32_t boneCount)
@@ -325,6 +405,7 @@ void Mesh::AwakeAfterLoad(int32_t awakeMode)
 {
     Super::AwakeAfterLoad(awakeMode);
     FreeSkinCaches();
+    ConvertUnsupportedFormats();
     if (IsDirty())
         CreateMesh();
     // Skinning reads the CPU data: skinned meshes keep it.
@@ -348,6 +429,7 @@ void Mesh::CleanupBeforeDestroy()
     // The buffers go with the mesh; a holder's record keeps only stale handles.
     UnshareRenderingData();
     m_Rendering->ReleaseBuffers();
+    ReleaseBoneWeightBuffers();
     m_State |= kVerticesDirty | kIndicesDirty;
     if (m_MeshID != 0 && g_MeshIds.Get() != nullptr)
         g_MeshIds->ids.Free(m_MeshID);

@@ -15,11 +15,15 @@
 
 #include <cstdint>
 
+struct DrawStreams;
 class GfxDevice;
 struct Matrix4x4f;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MessageIdentifier;
+
+// What a draw of a mesh binds: index buffer, streams, declaration.
+using MeshBuffers = DrawStreams;
 
 class Mesh : public NamedObject
 {
@@ -93,12 +97,32 @@ public:
     bool IsDirty() const { return (m_State & (kVerticesDirty | kIndicesDirty)) != 0; }
     void SetBufferHint(bool hint);
 
+    // The buffers a draw binds for the wanted channels: this mesh's streams,
+    // then additionalStreams' (its channels and format join the
+    // declaration), then default streams for wanted channels neither has.
+    // Uploads first when dirty and the CPU data is still there. Appending
+    // adds only the streams to those already in out. False, out emptied,
+    // without uploaded vertices or when more than four streams are needed.
+    bool GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams = nullptr,
+                        bool append = false);
+
+    // Channels in formats the device cannot read (16-bit floats without
+    // half-float attributes, bytes without byte attributes) become 32-bit
+    // floats, a normal with 3 components; the vertex count and other
+    // channels stay.
+    void ConvertUnsupportedFormats();
+
     // The skin for 4, 2 or 1 bones per vertex (BoneInfluence, BoneInfluence2
     // or int32 bone indices), the derived forms built on first use; null for
     // an empty skin or any other count.
     const void* GetBoneWeights(int bonesPerVertex);
 
-    // Both skin caches, the largest-bone-index cache.
+    // A device vertex buffer of GetBoneWeights(bonesPerVertex) (32, 16 or 4
+    // bytes per vertex), made and filled on first use; null without weights
+    // or without a device index buffer after uploading what is pending.
+    VertexBuffer* GetBoneWeightBuffer(int bonesPerVertex);
+
+    // Both skin caches, the largest-bone-index cache and the bone-weight buffers.
     void FreeSkinCaches();
     // Every bone index is >= 0 and below boneCount. The largest index is found once.
     bool BoneIndicesBelow(int32_t boneCount);
@@ -117,6 +141,11 @@ public:
     uint32_t GetMeshID() const { return m_MeshID; }
 
 private:
+    // A readable mesh (or one keeping its vertices) uploads pending edits;
+    // an unreadable one was uploaded at load and has no CPU data left.
+    void UploadIfDirtyAndReadable();
+    void ReleaseBoneWeightBuffers();
+
     SharedMeshData* m_Payload;
     SharedMeshRenderingData* m_Rendering;
     uint8_t m_MeshCompression = 0;
@@ -129,6 +158,7 @@ private:
     dynamic_array<uint32_t> m_BoneNameHashes{kMemGeometry};
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
+    VertexBuffer* m_BoneWeightBuffers[3] = {}; // 4, 2 and 1 bones per vertex
     MeshCollisionData m_CollisionData;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;

@@ -20,6 +20,11 @@ void DeleteOnDevice(GfxBuffer*& buffer)
         device->DeleteBuffer(buffer);
     buffer = nullptr;
 }
+
+void LogTooManyDrawStreams()
+{
+    LogMessageOnce("A mesh draw needs more than four vertex streams; the draw is skipped", kLogModeError);
+}
 } // namespace
 
 IndexBuffer* SharedMeshRenderingData::CreateIndexBuffer()
@@ -73,6 +78,21 @@ bool DrawStreams::AddStream(GfxBuffer* buffer, uint32_t stride)
     return true;
 }
 
+bool AppendMeshStreams(DrawStreams& streams, const SharedMeshRenderingData& rendering)
+{
+    int count = 0;
+    while (count < SharedMeshRenderingData::kStreamCount && rendering.GetVertexStream(count).buffer != nullptr)
+        ++count;
+    if (streams.streamCount + count > DrawStreams::kMaxStreams)
+    {
+        LogTooManyDrawStreams();
+        return false;
+    }
+    for (int s = 0; s < count; ++s)
+        streams.AddStream(rendering.GetVertexStream(s).buffer, rendering.GetVertexStream(s).stride);
+    return true;
+}
+
 bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
                        uint32_t availableChannels)
 {
@@ -88,7 +108,7 @@ bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexC
             continue;
         if (streams.streamCount >= DrawStreams::kMaxStreams)
         {
-            LogMessageOnce("A mesh draw needs more than four vertex streams; the draw is skipped", kLogModeError);
+            LogTooManyDrawStreams();
             return false;
         }
         VertexBuffer* buffer = device.GetDefaultVertexBuffer(slot, minVertices);

@@ -63,6 +63,11 @@ struct DrawStreams
     bool AddStream(GfxBuffer* buffer, uint32_t stride);
 };
 
+// Appends the record's streams in order up to the first without a buffer.
+// False, with an error logged once and nothing appended, when they do not
+// all fit: the draw is then to be skipped.
+bool AppendMeshStreams(DrawStreams& streams, const SharedMeshRenderingData& rendering);
+
 // Appends the device's default streams for the wanted channels that are not
 // available and that default streams may feed: one for normal and tangent,
 // one for the others, in channel order, each made for at least vertexCount

@@ -263,6 +263,54 @@ TEST_F(MeshTest, BoneIndicesAreCheckedAgainstTheBoneCount)
     EXPECT_EQ(mesh.GetSharedMeshData().m_Skin[5].boneIndex[0], 0);
 }
 
+TEST_F(MeshTest, BoneWeightBuffersAreMadeOnceAndGoWithTheSkinCaches)
+{
+    const auto countCalls = [&](const std::string& prefix)
+    {
+        int count = 0;
+        for (const std::string& call : m_Device.calls)
+            count += call.rfind(prefix, 0) == 0;
+        return count;
+    };
+    Mesh& mesh = MakeTriangleMesh();
+    EXPECT_EQ(mesh.GetBoneWeightBuffer(4), nullptr) << "no skin";
+    mesh.GetWritableMeshData().m_Skin.resize_initialized(3, BoneInfluence{{0.6f, 0.4f, 0, 0}, {1, 2, 0, 0}});
+    struct Case
+    {
+        int bones;
+        size_t bytesPerVertex;
+        const void* data;
+    };
+    const Case cases[] = {{4, 32, mesh.GetBoneWeights(4)}, {2, 16, mesh.GetBoneWeights(2)}, {1, 4, mesh.GetBoneWeights(1)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bones);
+        m_Device.calls.clear();
+        VertexBuffer* buffer = mesh.GetBoneWeightBuffer(c.bones);
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_EQ(countCalls("UpdateBuffer"), 1 + (c.bones == 4 ? 2 : 0)) << "the first also uploads the mesh";
+        EXPECT_EQ(m_Device.calls.back().substr(m_Device.calls.back().rfind(' ') + 1),
+                  RecordingGfxDevice::Hash(c.data, c.bytesPerVertex * 3));
+        EXPECT_NE(m_Device.calls.back().find(" 0 0 0 "), std::string::npos) << m_Device.calls.back();
+        EXPECT_EQ(mesh.GetBoneWeightBuffer(c.bones), buffer);
+        EXPECT_EQ(countCalls("UpdateBuffer"), 1 + (c.bones == 4 ? 2 : 0)) << "filled once";
+    }
+    EXPECT_EQ(mesh.GetBoneWeightBuffer(3), nullptr);
+
+    m_Device.calls.clear();
+    mesh.FreeSkinCaches();
+    EXPECT_EQ(countCalls("DeleteBuffer"), 3);
+    mesh.GetBoneWeightBuffer(1);
+    mesh.SetChannelsDirty(kV, false);
+    mesh.CreateMesh();
+    EXPECT_EQ(countCalls("DeleteBuffer"), 4) << "an upload lets the weight buffer go";
+
+    // Without a device index buffer there is nothing to skin.
+    mesh.GetWritableMeshData().m_IndexBuffer.clear();
+    mesh.SetChannelsDirty(0, true);
+    EXPECT_EQ(mesh.GetBoneWeightBuffer(2), nullptr);
+}
+
 TEST_F(MeshTest, StoredMeshesRoundTripRawOrCompressed)
 {
     struct Case

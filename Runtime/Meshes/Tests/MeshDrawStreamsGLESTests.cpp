@@ -1,0 +1,139 @@
+// A mesh drawn on the GL device (Mesa) through the streams its render node
+// assembles: the colour comes from an additional-streams mesh when one is
+// given, else from the device's white default stream.
+
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Tests/MeshesTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace meshes_test;
+
+namespace
+{
+constexpr uint32_t kMeshGLRed = 0xFF0000FF, kMeshGLGreen = 0x00FF00FF, kMeshGLWhite = 0xFFFFFFFF;
+
+class MeshDrawStreamsGLES : public ObjectModelTest, protected TestDeviceGLESOwner
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The rasteriser draws on the calling thread: the thread-local blocks
+        // its worker threads leave behind in this program stop LeakSanitizer's
+        // scan at exit.
+        setenv("LP_NUM_THREADS", "0", 0);
+        InstallTestDisplay();
+    }
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        ObjectModelTest::SetUp();
+        m_SavedAutoChannels = GetGraphicsCaps().autoVertexChannels;
+        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+        SetGfxDevice(device.get());
+        device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
+        RasterStateDesc raster;
+        raster.cullMode = kCullOff;
+        device->SetRasterState(device->CreateRasterState(raster));
+        m_Program = UseTestProgram(*device,
+                                   "#version 300 es\nlayout(location = 0) in vec4 position;\n"
+                                   "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
+                                   "void main() { vertexColor = color; gl_Position = vec4(position.xy, 0.0, 1.0); }\n",
+                                   "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
+                                   "out vec4 color;\nvoid main() { color = vertexColor; }\n");
+        ASSERT_NE(m_Program, 0u);
+        m_Channels.Bind(kVertexChannelPosition, 0);
+        m_Channels.Bind(kVertexChannelColor, 1);
+    }
+    void TearDown() override
+    {
+        m_Node.Release();
+        ObjectModelTest::TearDown(); // the meshes delete their buffers on the device
+        if (device != nullptr && m_Program != 0)
+            device->GetApi().DeleteProgram(m_Program);
+        SetGfxDevice(nullptr);
+        DestroyTestDevice();
+        GetGraphicsCaps().autoVertexChannels = m_SavedAutoChannels;
+    }
+
+    // The lower left quarter of the display as two triangles.
+    Mesh& MakeQuarterMesh()
+    {
+        Mesh& mesh = *Make<Mesh>();
+        mesh.ResizeVertices(4, kV | kN, 0, Formats().f, kSingleStreamChannelMasks);
+        SharedMeshData& data = mesh.GetWritableMeshData();
+        const float corners[4][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
+        for (uint32_t v = 0; v < 4; ++v)
+            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, v).data, corners[v], 12);
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
+                                  reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
+        data.m_SubMeshes[0].indexCount = 6;
+        data.m_SubMeshes[0].vertexCount = 4;
+        mesh.SetChannelsDirty(kV | kN, true);
+        mesh.CreateMesh();
+        return mesh;
+    }
+    Mesh& MakeColorMesh(const uint8_t rgba[4])
+    {
+        Mesh& mesh = *Make<Mesh>();
+        mesh.ResizeVertices(4, kC, 0, Formats().f, kSingleStreamChannelMasks);
+        SharedMeshData& data = mesh.GetWritableMeshData();
+        for (uint32_t v = 0; v < 4; ++v)
+            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelColor, v).data, rgba, 4);
+        mesh.CreateMesh();
+        return mesh;
+    }
+    // The number of streams bound.
+    int32_t DrawNode(const Mesh& mesh, const Mesh* additional)
+    {
+        m_Node.Release();
+        m_Node.Fill(mesh, additional, 1);
+        DrawStreams streams;
+        DrawRange range;
+        EXPECT_TRUE(GetDrawStreamsAndRange(m_Node, kV | kC, 0, streams, range));
+        const float clear[4] = {1, 0, 0, 1};
+        device->Clear(kGfxClearAll, clear, 1.0f, 0);
+        device->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration,
+                            m_Channels);
+        return streams.streamCount;
+    }
+
+    LogCapture m_Log; // keeps the start-up's console lines off the test output
+    ShaderChannelBindings m_Channels;
+    MeshRenderingNodeData m_Node;
+    uint32_t m_Program = 0;
+    uint32_t m_SavedAutoChannels = 0;
+};
+} // namespace
+
+TEST_F(MeshDrawStreamsGLES, ColourComesFromTheAdditionalMeshOrTheWhiteDefaultStream)
+{
+    GetGraphicsCaps().autoVertexChannels = kN | kC | kTan;
+    Mesh& mesh = MakeQuarterMesh();
+    const uint8_t green[4] = {0, 255, 0, 255};
+    Mesh& colors = MakeColorMesh(green);
+    struct Case
+    {
+        const Mesh* additional;
+        uint32_t inside;
+    };
+    for (const Case& c : {Case{nullptr, kMeshGLWhite}, Case{&colors, kMeshGLGreen}})
+    {
+        SCOPED_TRACE(c.additional != nullptr ? "additional mesh" : "default stream");
+        EXPECT_EQ(DrawNode(mesh, c.additional), 2) << "the colour has a stream of its own";
+        EXPECT_EQ(ReadDisplayPixel(*device, 8, 8), c.inside);
+        EXPECT_EQ(ReadDisplayPixel(*device, 24, 24), c.inside);
+        EXPECT_EQ(ReadDisplayPixel(*device, 40, 40), kMeshGLRed);
+    }
+}
