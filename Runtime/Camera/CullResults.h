@@ -82,6 +82,7 @@ struct ShadowCastingLight
 };
 
 struct SharedRendererScene;
+class Shader;
 
 // What one camera's culling produces and its render consumes.
 struct CullResults
@@ -107,6 +108,9 @@ struct CullResults
     SceneCullingParameters sceneCullParameters;
     const void* lodData = nullptr;
     int32_t renderingPath = 0;
+    // Replaces the renderers' shaders; the tag id picks its sub-shaders (-1 none).
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
     JobFence lightsFence;
     int32_t shadowCullingValue = -1;
     bool isCulled = false;
