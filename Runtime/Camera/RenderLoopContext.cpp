@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoopContext.h"
 
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
 RenderLoopContext::RenderLoopContext(Camera* camera, const ThreadSharedObject& queueOwner, RenderNodeQueue& queue,
@@ -17,5 +18,8 @@ RenderLoopContext::~RenderLoopContext()
 RenderLoopContext* CreateRenderLoopContext(Camera* camera, const ThreadSharedObject& queueOwner, RenderNodeQueue& queue,
                                            RenderLoop* renderLoop)
 {
-    return KavelNew<RenderLoopContext>(kMemTempJobAlloc, camera, queueOwner, queue, renderLoop);
+    RenderLoopContext* context = KavelNew<RenderLoopContext>(kMemTempJobAlloc, camera, queueOwner, queue, renderLoop);
+    if (renderLoop != nullptr)
+        renderLoop->context = context;
+    return context;
 }

@@ -1,0 +1,428 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoopContext.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What the test loops saw, in call order.
+struct LoopLog
+{
+    std::vector<std::string> calls;
+    std::vector<RenderObject> opaque;
+    std::vector<RenderObject> transparent;
+    // Filled by the deferred test loops.
+    RenderTexture* depthTarget = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool throwFromForward = false;
+    bool fog = true;
+    const RenderLoopContext* context = nullptr;
+};
+LoopLog* g_LoopLog = nullptr;
+
+void TestForwardLoop(RenderLoopContext& context, dynamic_array<RenderObject>& objects, CullResults&, bool opaque,
+                     bool leftovers, bool clearCamera)
+{
+    g_LoopLog->context = &context;
+    g_LoopLog->calls.push_back(std::string("forward") + (opaque ? " opaque" : " transparent") +
+                               (leftovers ? " leftovers" : "") + (clearCamera ? " clear" : "") +
+                               (g_LoopLog->fog ? "" : " without fog") + " " + std::to_string(objects.size()));
+    if (opaque && !leftovers)
+        g_LoopLog->opaque.assign(objects.begin(), objects.end());
+    if (!opaque)
+        g_LoopLog->transparent.assign(objects.begin(), objects.end());
+    if (g_LoopLog->throwFromForward)
+    {
+        GetGfxDevice()->SetWireframe(false);
+        throw std::runtime_error("loop failed");
+    }
+}
+
+// Draws all but the first opaque object and hands that one back.
+void TestDeferredLoop(const char* name, dynamic_array<RenderObject>& opaque, DeferredLoopOutput& output)
+{
+    g_LoopLog->calls.push_back(std::string(name) + " " + std::to_string(opaque.size()));
+    if (opaque.size() > 0)
+        output.leftovers.push_back(opaque[0]);
+    output.depthTarget = g_LoopLog->depthTarget;
+    output.depthNormals = g_LoopLog->depthNormals;
+    output.resolvedDepth = true;
+}
+
+const RenderLoopFunctions kTestLoops = {
+    &TestForwardLoop,
+    [](RenderLoopContext&, dynamic_array<RenderObject>& opaque, CullResults&, DeferredLoopOutput& output)
+    { TestDeferredLoop("deferred", opaque, output); },
+    [](RenderLoopContext&, dynamic_array<RenderObject>& opaque, CullResults&, DeferredLoopOutput& output)
+    { TestDeferredLoop("prepass", opaque, output); },
+    [](RenderLoopContext&) { g_LoopLog->calls.push_back("motion vectors"); },
+    [](RenderLoopContext&, const dynamic_array<RenderObject>& objects)
+    { g_LoopLog->calls.push_back("depth " + std::to_string(objects.size())); },
+    [](RenderLoopContext&, const dynamic_array<RenderObject>& objects, Shader&)
+    { g_LoopLog->calls.push_back("depth normals " + std::to_string(objects.size())); },
+    [](RenderLoop&, RenderTexture*, bool afterOpaque)
+    { g_LoopLog->calls.push_back(afterOpaque ? "filters after opaque" : "final filters"); },
+    [](bool enabled)
+    {
+        const bool previous = g_LoopLog->fog;
+        g_LoopLog->fog = enabled;
+        return previous;
+    },
+};
+
+Material* g_SkyboxMaterial = nullptr;
+
+struct DispatchQueueOwner : ThreadSharedObject
+{
+    DispatchQueueOwner() : queue(kMemTempJobAlloc) {}
+    RenderNodeQueue queue;
+};
+
+// One node slot as a test describes it.
+struct TestSlot
+{
+    Shader* shader;
+    int32_t customQueue;
+    int32_t subMesh;
+};
+
+class RenderLoopTest : public MaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+                               nullptr, &RenderTexture::CleanupClass);
+        MaterialTest::SetUp();
+        renderType = GetShaderTagRegistry()->GetID("RenderType");
+        queue2500 = MakeQueueShader("Test/Queue2500", "\"Queue\" = \"Geometry+500\" \"RenderType\" = \"Opaque\"");
+        queue2501 = MakeQueueShader("Test/Queue2501", "\"Queue\" = \"Geometry+501\" \"RenderType\" = \"Glass\"");
+        untagged = MakeQueueShader("Test/Untagged", "\"Queue\" = \"Geometry+100\"");
+        replacement = MakeShader("Shader \"Test/Replace\" { SubShader { Tags { \"RenderType\" = \"Opaque\" "
+                                 "\"Queue\" = \"Geometry+100\" } " +
+                                 MaterialTestPass("") +
+                                 " } SubShader { Tags { \"RenderType\" = \"Glass\" \"Queue\" = \"Transparent\" } " +
+                                 MaterialTestPass("") + " } }");
+        // The asset build leaves the queue and active sub-shader unchosen.
+        for (Shader* shader : {queue2500, queue2501, untagged, replacement})
+            shader->GetRuntimeShader()->ChooseSubShaders();
+        // The shaders are built; every call from here on is recorded.
+        SetGfxDevice(&recording);
+        SetRenderLoopFunctions(&kTestLoops);
+        g_LoopLog = &loopLog;
+
+        camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
+        made.push_back(camera);
+        camera->ResetToDefaults();
+        camera->SetClearFlags(Camera::kClearSkybox);
+        g_SkyboxMaterial = MakeMaterial(lit);
+        CameraRenderSetupHooks hooks;
+        hooks.getSceneSkyboxMaterial = [] { return g_SkyboxMaterial; };
+        hooks.drawSkybox = [](Camera&, Material&) { g_LoopLog->calls.push_back("skybox"); };
+        SetCameraRenderSetupHooks(&hooks);
+        surface.width = 64;
+        surface.height = 32;
+        RenderSurface* color = &surface;
+        camera->SetTargetBuffers(nullptr, 1, &color, nullptr, nullptr);
+        renderLoop = CreateRenderLoop();
+        owner = KavelNew<DispatchQueueOwner>(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        DeleteRenderLoop(renderLoop);
+        owner->ReleaseWithLabel(kMemTempJobAlloc);
+        g_LoopLog = nullptr;
+        SetRenderLoopFunctions(nullptr);
+        SetCameraRenderSetupHooks(nullptr);
+        MaterialTest::TearDown();
+    }
+
+    Shader* MakeQueueShader(const char* name, const std::string& tags)
+    {
+        return MakeShader(std::string("Shader \"") + name + "\" { SubShader { Tags { " + tags + " } " +
+                          MaterialTestPass("") + " } }");
+    }
+
+    SharedMaterialData& MakeMaterialData(Shader* shader)
+    {
+        materials.push_back(std::make_unique<SharedMaterialData>());
+        materials.back()->shader = shader;
+        materials.back()->ownerInstanceID = static_cast<InstanceID>(100 + materials.size());
+        return *materials.back();
+    }
+
+    // Appends a node with one material slot per entry, its bounds centred at
+    // center.
+    RenderNode& AddNode(const std::vector<TestSlot>& slots, const Vector3f& center = Vector3f(0, 0, -5))
+    {
+        dynamic_array<RenderNode>& nodes = owner->queue.GetNodeArray();
+        RenderNode node{};
+        node.worldAABB = AABB(center, Vector3f(1, 1, 1));
+        node.materialCount = static_cast<int32_t>(slots.size());
+        slotMaterials.emplace_back(slots.size());
+        subMeshes.emplace_back(slots.size());
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            slotMaterials.back()[i] = {&MakeMaterialData(slots[i].shader), slots[i].customQueue};
+            subMeshes.back()[i] = slots[i].subMesh;
+        }
+        node.materials = slotMaterials.back().data();
+        node.subMeshIndices = subMeshes.back().data();
+        nodes.push_back(node);
+        owner->queue.SetNodeCounts(static_cast<uint32_t>(nodes.size()), 0);
+        return nodes.back();
+    }
+
+    // Ends the previous render first, as the camera does.
+    void Render(int32_t path, bool skipQueueCallbackNodes = false)
+    {
+        ReleaseRenderLoopTemporaries(*renderLoop);
+        CreateRenderLoopContext(camera, *owner, owner->queue, renderLoop);
+        DoRenderLoop(*renderLoop, path, cullResults, nullptr, skipQueueCallbackNodes);
+    }
+
+    RecordingGfxDevice recording;
+    LoopLog loopLog;
+    int32_t renderType = -1;
+    Shader* queue2500 = nullptr;
+    Shader* queue2501 = nullptr;
+    Shader* untagged = nullptr;
+    Shader* replacement = nullptr;
+    Camera* camera = nullptr;
+    RenderSurface surface{};
+    RenderLoop* renderLoop = nullptr;
+    DispatchQueueOwner* owner = nullptr;
+    CullResults cullResults;
+    std::vector<std::unique_ptr<SharedMaterialData>> materials;
+    std::vector<std::vector<RenderNodeMaterial>> slotMaterials;
+    std::vector<std::vector<int32_t>> subMeshes;
+};
+
+TEST_F(RenderLoopTest, EachSlotGoesToTheListOfItsQueue)
+{
+    struct Case
+    {
+        const char* name;
+        int shader; // 0 queue 2500, 1 queue 2501, 2 without the replacement tag
+        int32_t customQueue;
+        bool replace;
+        int32_t queue; // -1: the slot adds nothing
+        int32_t subShader;
+    };
+    const Case cases[] = {
+        {"shader queue 2500 is opaque", 0, -1, false, 2500, -1},
+        {"shader queue 2501 is transparent", 1, -1, false, 2501, -1},
+        {"custom queue 0 counts", 1, 0, false, 0, -1},
+        {"custom queue 2501 over an opaque shader", 0, 2501, false, 2501, -1},
+        {"replacement sub-shader's queue", 0, -1, true, 2100, 0},
+        {"second replacement sub-shader", 1, -1, true, 3000, 1},
+        {"the node's queue over the replacement's", 1, 2000, true, 2000, 1},
+        {"no replacement tag: not drawn", 2, -1, true, -1, -1},
+    };
+    Shader* const shaders[] = {queue2500, queue2501, untagged};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        owner->queue.Cleanup();
+        loopLog = LoopLog();
+        cullResults.replacementShader = c.replace ? replacement : nullptr;
+        cullResults.replacementTag = c.replace ? renderType : -1;
+        AddNode({{shaders[c.shader], c.customQueue, 0}});
+        Render(kRenderingPathForward);
+
+        const bool opaque = c.queue >= 0 && c.queue <= 2500;
+        const bool transparent = c.queue > 2500;
+        ASSERT_EQ(loopLog.opaque.size(), opaque ? 1u : 0u);
+        ASSERT_EQ(loopLog.transparent.size(), transparent ? 1u : 0u);
+        if (c.queue < 0)
+            continue;
+        const RenderObject& object = opaque ? loopLog.opaque[0] : loopLog.transparent[0];
+        EXPECT_EQ(object.queue, c.queue);
+        EXPECT_EQ(object.subShaderIndex, c.subShader);
+        EXPECT_EQ(object.shader, c.replace ? replacement : shaders[c.shader]);
+        EXPECT_EQ(loopLog.context->m_HasReplacementShader, c.replace);
+    }
+}
+
+TEST_F(RenderLoopTest, VisibleNodesAddOneObjectPerSlotUnlessTheyOnlyCastShadows)
+{
+    RenderNode& shadowsOnly = AddNode({{queue2500, -1, 0}, {queue2500, -1, 1}});
+    shadowsOnly.flags = 3u << kShadowCastingShift;
+    RenderNode& twoSlots = AddNode({{queue2500, -1, 3}, {queue2501, -1, 0x10005}});
+    twoSlots.meshSortID = 9;
+    twoSlots.flags = 1u << kShadowCastingShift;
+    AddNode({{queue2500, -1, 0}});
+    // The last node was appended after the visible ones.
+    owner->queue.SetNodeCounts(2, 1);
+    Render(kRenderingPathForward);
+
+    ASSERT_EQ(loopLog.opaque.size(), 1u);
+    ASSERT_EQ(loopLog.transparent.size(), 1u);
+    const RenderObject& first = loopLog.opaque[0];
+    const RenderObject& second = loopLog.transparent[0];
+    EXPECT_EQ(first.nodeIndex, 1u);
+    EXPECT_EQ(first.materialIndex, 0);
+    EXPECT_EQ(first.subsetIndex, 3);
+    EXPECT_EQ(first.meshSubsetKey, (9u << 16) | 3u);
+    EXPECT_EQ(first.materialID, twoSlots.materials[0].sharedMaterialData->ownerInstanceID);
+    EXPECT_EQ(second.nodeIndex, 1u);
+    EXPECT_EQ(second.materialIndex, 1);
+    EXPECT_EQ(second.subsetIndex, 5);
+    EXPECT_EQ(second.meshSubsetKey, (9u << 16) | 5u);
+    EXPECT_EQ(second.materialID, twoSlots.materials[1].sharedMaterialData->ownerInstanceID);
+}
+
+TEST_F(RenderLoopTest, SortDistanceIsViewDepthForOrthographicCamerasElseMinusSquaredDistance)
+{
+    // The view looks down -z from z = 2: the node at z -5 lies 7 in front.
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    worldToCamera.Get(2, 3) = -2.0f;
+    camera->SetWorldToCameraMatrix(worldToCamera);
+    struct Case
+    {
+        bool orthographic;
+        float sortDistance;
+    };
+    for (const Case& c : {Case{true, -7.0f - 0.5f}, Case{false, -(1.0f + 4.0f + 25.0f) - 0.5f}})
+    {
+        SCOPED_TRACE(c.orthographic);
+        owner->queue.Cleanup();
+        camera->SetOrthographic(c.orthographic);
+        AddNode({{queue2500, -1, 0}}, Vector3f(1, 2, -5)).sortingFudge = 0.5f;
+        Render(kRenderingPathForward, c.orthographic);
+
+        ASSERT_EQ(loopLog.opaque.size(), 1u);
+        EXPECT_FLOAT_EQ(loopLog.opaque[0].sortDistance, c.sortDistance);
+        EXPECT_FLOAT_EQ(loopLog.opaque[0].cameraDepth, 7.0f);
+        const RenderLoopContext& context = *loopLog.context;
+        EXPECT_EQ(context.m_SortByViewDepth, c.orthographic);
+        EXPECT_EQ(context.m_SkipQueueCallbackNodes, c.orthographic);
+        EXPECT_FLOAT_EQ(context.m_WorldToCameraMatrix.Get(2, 3), -2.0f);
+        EXPECT_FLOAT_EQ(context.m_RenderRectangle.width, 64.0f);
+        EXPECT_FLOAT_EQ(context.m_RenderRectangle.height, 32.0f);
+    }
+}
+
+TEST_F(RenderLoopTest, EachPathRunsItsLoopsInOrder)
+{
+    // The deferred paths hand back depth textures; the camera asks for both.
+    auto* depth = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    made.push_back(depth);
+    depth->ResetToDefaults();
+    camera->SetDepthTextureMode(3);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthSupported = caps.renderTextureFormatSupported[kRTFormatDepth];
+    caps.renderTextureFormatSupported[kRTFormatDepth] = true;
+
+    struct Case
+    {
+        int32_t path;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> forward = {"forward opaque clear 2", "skybox", "motion vectors",
+                                              "filters after opaque", "forward transparent 1"};
+    const Case cases[] = {
+        {kRenderingPathVertexLit, forward},
+        {kRenderingPathForward, forward},
+        {kRenderingPathLegacyDeferred,
+         {"prepass 2", "forward opaque leftovers 1", "skybox", "motion vectors", "filters after opaque",
+          "forward transparent 1", "depth 1"}},
+        {kRenderingPathDeferredShading,
+         {"deferred 2", "forward opaque leftovers without fog 1", "skybox", "motion vectors", "filters after opaque",
+          "forward transparent 1", "depth 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        owner->queue.Cleanup();
+        loopLog = LoopLog();
+        loopLog.depthTarget = depth;
+        AddNode({{queue2500, -1, 0}, {queue2500, -1, 1}, {queue2501, -1, 2}});
+        recording.calls.clear();
+        Render(c.path);
+        EXPECT_EQ(loopLog.calls, c.calls);
+        EXPECT_TRUE(loopLog.fog);
+        EXPECT_NE(std::find(recording.calls.begin(), recording.calls.end(), "SetSRGBWrite 0"), recording.calls.end());
+    }
+    caps.renderTextureFormatSupported[kRTFormatDepth] = depthSupported;
+}
+
+TEST_F(RenderLoopTest, TheWireframeSettingIsRestoredOnEveryWayOut)
+{
+    AddNode({{queue2500, -1, 0}});
+    for (bool throws : {false, true})
+    {
+        SCOPED_TRACE(throws);
+        recording.wireframe = true;
+        recording.calls.clear();
+        loopLog.throwFromForward = throws;
+        if (throws)
+            EXPECT_THROW(Render(kRenderingPathForward), std::runtime_error);
+        else
+            Render(kRenderingPathForward);
+        std::vector<std::string> wireframe;
+        for (const std::string& call : recording.calls)
+            if (call.rfind("SetWireframe", 0) == 0)
+                wireframe.push_back(call);
+        ASSERT_FALSE(wireframe.empty());
+        EXPECT_EQ(wireframe.back(), "SetWireframe 1");
+    }
+}
+
+TEST_F(RenderLoopTest, TemporariesGoBackToThePoolAndSlotOneReadsTheActiveTarget)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool colorSupported = caps.renderTextureFormatSupported[0];
+    caps.renderTextureFormatSupported[0] = true; // ARGB32
+    CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    CreateRenderLoopContext(camera, *owner, owner->queue, renderLoop);
+    RenderTexture* lightBuffer = pool.Get(16, 16, 0, 0, kTempRTDeferredCreation, 0, 0, 1);
+    RenderTexture* motion = pool.Get(16, 16, 0, 0, kTempRTDeferredCreation, 0, 0, 1);
+    ASSERT_NE(lightBuffer, nullptr);
+    ASSERT_NE(motion, nullptr);
+    renderLoop->SetTemporary(8, lightBuffer);
+    renderLoop->SetTemporary(15, motion);
+    renderLoop->SetTemporary(16, motion); // outside the slots: dropped
+    EXPECT_EQ(renderLoop->GetTemporary(8), lightBuffer);
+    EXPECT_EQ(renderLoop->GetTemporary(16), nullptr);
+
+    // Slot 1 is whatever colour target is active, not a stored texture.
+    renderLoop->SetTemporary(1, motion);
+    ASSERT_TRUE(lightBuffer->Create());
+    RenderTexture::SetActive(lightBuffer);
+    EXPECT_EQ(renderLoop->GetTemporary(1), lightBuffer);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(renderLoop->GetTemporary(1), nullptr);
+    renderLoop->SetTemporary(1, nullptr);
+
+    ReleaseRenderLoopTemporaries(*renderLoop);
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    for (int32_t slot = 0; slot < kRenderLoopTemporaryCount; ++slot)
+        EXPECT_EQ(renderLoop->temporaries[slot], nullptr) << slot;
+    EXPECT_EQ(renderLoop->context, nullptr);
+    DestroyTemporaryRenderTexturePool();
+    caps.renderTextureFormatSupported[0] = colorSupported;
+}
+} // namespace
