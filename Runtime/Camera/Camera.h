@@ -37,7 +37,7 @@ struct CullResults;
 struct Plane;
 struct SceneCullingParameters;
 struct SharedRendererScene;
-class RenderLoopContext;
+struct RenderLoop;
 class Shader;
 class ShaderPassContext;
 
@@ -204,8 +204,8 @@ public:
     // Camera kind 4 skips the pre-render hooks of standalone renders.
     static constexpr int32_t kCameraKindGame = 1;
     static constexpr int32_t kCameraKindNoPreRenderHooks = 4;
-    // Draws in place of the render loop: (camera, context, data).
-    using CustomRenderFunc = void (*)(Camera& camera, RenderLoopContext& context, void* data);
+    // Draws in place of the render loop: (camera, render loop, data).
+    using CustomRenderFunc = void (*)(Camera& camera, RenderLoop& renderLoop, void* data);
 
     void Cull(CullResults& results, bool stereo = false);
     // A cull of an explicit render: even when disabled, with the replacement
@@ -230,6 +230,8 @@ public:
     // After a render, or (results null) before the camera goes.
     void CleanupAfterRendering(CullResults* results);
     void ClearIntermediateRenderers(int32_t first);
+    // Made on the first render, freed with the camera.
+    RenderLoop& GetRenderLoop();
     // Stores only: a registered camera keeps its place in the render order
     // until it registers again.
     void SetDepth(float depth) { m_Depth = depth; }
@@ -254,6 +256,14 @@ private:
     bool m_IsRendering = false;
     bool m_IsCulling = false;
     int32_t m_CameraKind = kCameraKindGame;
+    struct RenderLoopHolder
+    {
+        RenderLoopHolder() = default;
+        RenderLoopHolder(const RenderLoopHolder&) = delete;
+        RenderLoopHolder& operator=(const RenderLoopHolder&) = delete;
+        ~RenderLoopHolder();
+        RenderLoop* loop = nullptr;
+    } m_RenderLoop;
 
 public:
 

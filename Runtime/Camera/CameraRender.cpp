@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -123,6 +124,18 @@ void Camera::SetReplacementShader(Shader* shader, const char* tag)
 {
     m_ReplacementShader = PPtr<Shader>(shader);
     m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
+Camera::RenderLoopHolder::~RenderLoopHolder()
+{
+    DeleteRenderLoop(loop);
+}
+
+RenderLoop& Camera::GetRenderLoop()
+{
+    if (m_RenderLoop.loop == nullptr)
+        m_RenderLoop.loop = CreateRenderLoop();
+    return *m_RenderLoop.loop;
 }
 
 void Camera::ClearIntermediateRenderers(int32_t first)
@@ -303,8 +316,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, const 
     {
         if (results.replacementShader == nullptr)
             RenderFlaresAndRenderObjects(results, passContext);
-        if (hooks.renderFinalImageFilters != nullptr)
-            hooks.renderFinalImageFilters(*this, GetTargetTexture());
+        RenderImageFilterStep(GetRenderLoop(), GetTargetTexture(), false);
     }
 
     SetCurrentTargetTexture(GetTargetTexture());
@@ -331,12 +343,16 @@ void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t 
     if (!IsValidToRender())
         return;
     const RenderModuleHooks& hooks = GetRenderModuleHooks();
-    RenderLoopContext* context = CreateRenderLoopContext(this, scene, scene.queue, nullptr);
+    // The loop record takes the context; the cleanup after rendering gives it back.
+    RenderLoop& renderLoop = GetRenderLoop();
+    if (renderLoop.context != nullptr)
+        ReleaseRenderLoopTemporaries(renderLoop);
+    CreateRenderLoopContext(this, scene, scene.queue, &renderLoop);
     if (function != nullptr)
-        function(*this, *context, data != nullptr ? data : &scene);
-    else if (hooks.doRenderLoop != nullptr)
-        hooks.doRenderLoop(*context, results.renderingPath, results);
-    context->ReleaseWithLabel(kMemTempJobAlloc);
+        function(*this, renderLoop, data != nullptr ? data : &scene);
+    else
+        // No shadow cache exists until shadows land.
+        DoRenderLoop(renderLoop, results.renderingPath, results, nullptr, false);
 
     if ((renderFlags & kRenderFlagNoCameraMessages) == 0)
         SendCameraMessage(*this, kOnPostRender, kCameraScriptEventPostRender);
@@ -366,8 +382,13 @@ void Camera::RenderGUILayer()
 
 void Camera::CleanupAfterRendering(CullResults* results)
 {
-    if (GetRenderModuleHooks().cleanupAfterRender != nullptr)
-        GetRenderModuleHooks().cleanupAfterRender(*this, results);
+    const RenderModuleHooks& hooks = GetRenderModuleHooks();
+    if (hooks.releaseCommandBuffers != nullptr)
+        hooks.releaseCommandBuffers(*this, results);
+    if (m_RenderLoop.loop != nullptr)
+        ReleaseRenderLoopTemporaries(*m_RenderLoop.loop);
+    if (hooks.releaseDepthTexturesAndShadows != nullptr)
+        hooks.releaseDepthTexturesAndShadows(*this);
 }
 
 void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, const char* replacementTag)

@@ -9,7 +9,6 @@
 class Camera;
 struct Matrix4x4f;
 class Projector;
-class RenderLoopContext;
 class ShaderPassContext;
 struct CullResults;
 class RenderTexture;
@@ -44,20 +43,18 @@ struct RenderModuleHooks
     // ---- Steps of one camera render ----
     void (*prepareShadowCulling)(Camera& camera, CullResults& results) = nullptr;
     void (*updateDepthTextures)(Camera& camera, CullResults& results, int32_t renderFlags) = nullptr;
-    // Builds the object lists and runs the loop of the rendering path.
-    void (*doRenderLoop)(RenderLoopContext& context, int32_t renderingPath, CullResults& results) = nullptr;
     void (*giPerCameraUpdate)(Camera& camera) = nullptr;
     void (*renderHalos)(Camera& camera, CullResults& results, ShaderPassContext& passContext,
                         const Matrix4x4f& worldToCamera) = nullptr;
     // Lens flares of a camera whose game object has an enabled flare layer.
     void (*renderFlares)(Camera& camera, const Matrix4x4f& worldToCamera) = nullptr;
-    void (*renderFinalImageFilters)(Camera& camera, RenderTexture* target) = nullptr;
     // The enabled GUI layer of the camera's game object.
     void (*renderGUILayer)(Camera& camera) = nullptr;
-    // Releases what the render left: command buffers of the visible lights
-    // and the camera (results may be null), loop temporaries, depth
-    // textures, the shadow cache.
-    void (*cleanupAfterRender)(Camera& camera, CullResults* results) = nullptr;
+    // After a render: the command buffers of the visible lights (results
+    // may be null) and of the camera; then, once the loop's temporaries are
+    // back, the depth textures and the shadow cache.
+    void (*releaseCommandBuffers)(Camera& camera, CullResults* results) = nullptr;
+    void (*releaseDepthTexturesAndShadows)(Camera& camera) = nullptr;
     void (*shaderMaintenance)() = nullptr;
 };
 // Copies the hooks; null empties every slot.

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -92,6 +93,7 @@ protected:
         CreateSharedPassContext();
         InitializeRenderManager();
         SetRenderModuleHooks(&LoggingHooks());
+        SetRenderLoopFunctions(&LoggingLoop());
         GlobalCallbacks::Get().beforeCameraRender.Register(&LogBeforeCameraRender);
     }
 
@@ -102,6 +104,7 @@ protected:
         GameObjectTest::TearDown();
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
         SetRenderModuleHooks(nullptr);
+        SetRenderLoopFunctions(nullptr);
         CleanupRenderManager();
         DestroySharedPassContext();
         SetGfxDevice(nullptr);
@@ -119,21 +122,40 @@ protected:
                 Log(names[event], camera);
             };
             h.updateDepthTextures = [](Camera& camera, CullResults&, int32_t) { Log("depth textures", camera); };
-            h.doRenderLoop = [](RenderLoopContext& context, int32_t, CullResults&)
-            { Log("loop", *context.m_Camera); };
             h.giPerCameraUpdate = [](Camera& camera) { Log("gi", camera); };
             h.renderHalos = [](Camera& camera, CullResults&, ShaderPassContext&, const Matrix4x4f&)
             { Log("halos", camera); };
             h.renderFlares = [](Camera& camera, const Matrix4x4f&) { Log("flares", camera); };
             h.callOnRenderObject = [](Behaviour& behaviour) { RenderLog().push_back("OnRenderObject " + NameOf(&behaviour)); };
-            h.renderFinalImageFilters = [](Camera& camera, RenderTexture*) { Log("final filters", camera); };
             h.renderGUILayer = [](Camera& camera) { Log("gui", camera); };
-            h.cleanupAfterRender = [](Camera& camera, CullResults*) { Log("cleanup", camera); };
+            h.releaseCommandBuffers = [](Camera& camera, CullResults*) { Log("cleanup", camera); };
             h.clearCameraIntermediateRenderers = [](Camera& camera, int32_t first)
             { Log("clear intermediates " + std::to_string(first), camera); };
             return h;
         }();
         return hooks;
+    }
+    // The render loop's opaque forward pass and final image filters write
+    // their camera's name.
+    static const RenderLoopFunctions& LoggingLoop()
+    {
+        static RenderLoopFunctions functions = []
+        {
+            RenderLoopFunctions f;
+            f.runForwardShaderRenderLoop = [](RenderLoopContext& context, dynamic_array<RenderObject>&, CullResults&,
+                                              bool opaque, bool, bool)
+            {
+                if (opaque)
+                    Log("loop", *context.m_Camera);
+            };
+            f.renderImageFilterStep = [](RenderLoop& loop, RenderTexture*, bool afterOpaque)
+            {
+                if (!afterOpaque)
+                    Log("final filters", *loop.context->m_Camera);
+            };
+            return f;
+        }();
+        return functions;
     }
     static void Log(const std::string& what, const Camera& camera) { RenderLog().push_back(what + " " + NameOf(&camera)); }
     static void LogBeforeCameraRender(Camera& camera) { Log("beforeCameraRender", camera); }

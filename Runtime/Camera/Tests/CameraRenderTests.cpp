@@ -214,9 +214,12 @@ TEST_F(CameraRenderSequenceTest, AStandaloneRenderPutsTheRenderStateBack)
     depthName.Init("_CameraDepthTexture");
     normalsName.Init("_CameraDepthNormalsTexture");
 
-    RenderModuleHooks hooks = LoggingHooks();
-    hooks.doRenderLoop = [](RenderLoopContext&, int32_t, CullResults&)
+    RenderLoopFunctions loop = LoggingLoop();
+    loop.runForwardShaderRenderLoop = [](RenderLoopContext&, dynamic_array<RenderObject>&, CullResults&, bool opaque,
+                                         bool, bool)
     {
+        if (!opaque)
+            return;
         ShaderPassContext& passContext = *GetSharedPassContext();
         FastPropertyName depth, normals;
         depth.Init("_CameraDepthTexture");
@@ -225,7 +228,7 @@ TEST_F(CameraRenderSequenceTest, AStandaloneRenderPutsTheRenderStateBack)
         passContext.m_Properties.SetTextureByID(normals, TextureID(78), 2);
         RenderLog().push_back("loop");
     };
-    SetRenderModuleHooks(&hooks);
+    SetRenderLoopFunctions(&loop);
 
     for (int32_t flags : {0, 0x10})
     {
