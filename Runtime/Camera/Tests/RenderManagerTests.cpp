@@ -1,5 +1,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Player/PlayerSubsystems.h"
 
 #include <gtest/gtest.h>
 
@@ -226,5 +227,35 @@ TEST_F(RenderManagerTest, TheGraphicsSettingsClassMakesTheManagerAndItsDeviceCle
     GraphicsSettings::InitializeClass();
     EXPECT_NE(GetRenderManagerPtr(), nullptr);
     EXPECT_EQ(cleanup.GetNumRegistered(), registered);
+}
+TEST_F(RenderManagerTest, ThePlayerLoopSlotsRenderTheFrame)
+{
+    Camera& screen = MakeCamera("screen");
+    MakeCamera("offscreen", 0, &MakeTexture());
+    PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    const PlayerSubsystems saved = subsystems;
+    InstallRenderManagerSlots();
+
+    subsystems.updateRenderers();
+    subsystems.renderOffscreenCameras();
+    subsystems.renderCameras(0);
+    EXPECT_EQ(LogOf("loop"), (Lines{"loop offscreen", "loop screen"}));
+
+    // The previous view-projection is kept only while a camera asks for
+    // motion vectors.
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    struct Case
+    {
+        int32_t mode;
+        bool updated;
+    };
+    for (const Case& c : {Case{1, false}, Case{5, true}})
+    {
+        screen.SetDepthTextureMode(c.mode);
+        subsystems.earlyCameraUpdate();
+        EXPECT_EQ(!CompareApproximately(screen.GetPreviousViewProjectionMatrix(), identity, 0), c.updated) << c.mode;
+    }
+    subsystems = saved;
 }
 } // namespace
