@@ -45,7 +45,7 @@ bool CurrentCameraRect(Rectf& pixelRect, bool& appliesToBackBuffer)
     if (camera == nullptr)
         return false;
     pixelRect = camera->GetPixelRect();
-    appliesToBackBuffer = camera->GetTargetTexture() == nullptr;
+    appliesToBackBuffer = camera->GetCurrentTargetTexture() == nullptr;
     return true;
 }
 

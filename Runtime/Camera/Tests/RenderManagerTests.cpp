@@ -258,4 +258,24 @@ TEST_F(RenderManagerTest, ThePlayerLoopSlotsRenderTheFrame)
     }
     subsystems = saved;
 }
+TEST_F(RenderManagerTest, RenderTexturesReachTheCamerasThroughTheManager)
+{
+    Camera& screen = MakeCamera("screen");
+    RenderTexture& texture = MakeTexture();
+    Camera& offscreen = MakeCamera("offscreen", 0, &texture);
+
+    int32_t width = -1, height = -1;
+    manager().SetCurrentCamera(&screen);
+    ASSERT_TRUE(GetCurrentCameraPixelSize(width, height));
+    EXPECT_EQ(width, screen.GetPixelRectInt().width);
+    EXPECT_EQ(height, screen.GetPixelRectInt().height);
+    manager().SetCurrentCamera(nullptr);
+    EXPECT_FALSE(GetCurrentCameraPixelSize(width, height));
+
+    // A destroyed target sends its camera back to the screen.
+    DestroySingleObject(&texture);
+    EXPECT_TRUE(logs.Contains("Releasing render texture that is set as Camera.targetTexture!", kConsoleError));
+    EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
+    EXPECT_EQ(AsVector(manager().GetOnscreenCameras()), Ids({&screen, &offscreen}));
+}
 } // namespace
