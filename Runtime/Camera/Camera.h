@@ -216,8 +216,13 @@ public:
                 int32_t renderFlags);
     // Culls and renders now, outside the render manager's walk.
     void StandaloneRender(int32_t renderFlags, Shader* replacementShader, const char* replacementTag);
-    // No stereo device exists on this platform: sets nothing and returns.
+    // Renders each eye the target eye and mirror mode choose through the
+    // stereo device; without one it does nothing.
     void StereoRender(int32_t renderFlags);
+    // Both stereo matrices are always implicit here.
+    bool UsesCombinedStereoCulling() const { return (GetStereoEnabled() && m_TargetEye == 3) || m_StereoMirrorMode; }
+    void SetTargetEye(int32_t eye) { m_TargetEye = eye; }
+    void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
     void DoRender(CullResults& results, SharedRendererScene& scene, int32_t renderFlags,
                   CustomRenderFunc function = nullptr, void* data = nullptr);
     void CalculateCullingParameters(SceneCullingParameters& parameters) const;
@@ -255,6 +260,7 @@ private:
     bool m_LayerCullSpherical = false;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    bool m_IsRenderingStereo = false;
     int32_t m_CameraKind = kCameraKindGame;
     struct RenderLoopHolder
     {

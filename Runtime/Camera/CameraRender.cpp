@@ -440,7 +440,67 @@ void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, co
         device.EndFrame();
 }
 
-void Camera::StereoRender(int32_t)
+void Camera::StereoRender(int32_t renderFlags)
 {
-    // Without a stereo device the render only sets and clears its flag.
+    m_IsRenderingStereo = true;
+    const SavedMatrices savedMatrices = SaveMatrices();
+    const Rectf savedViewport = m_NormalizedViewPortRect;
+    const RenderModuleHooks& hooks = GetRenderModuleHooks();
+    StereoRenderDevice* stereo = hooks.stereoDevice;
+    ShaderPassContext* passContext = GetSharedPassContext();
+    if (stereo == nullptr || passContext == nullptr)
+    {
+        m_IsRenderingStereo = false;
+        return;
+    }
+
+    // Mirror mode shows eye 0 only; otherwise the target-eye bits choose.
+    const int32_t firstEye = m_StereoMirrorMode || (m_TargetEye & 1) != 0 ? 0 : 1;
+    const int32_t lastEye = !m_StereoMirrorMode && (m_TargetEye & 2) != 0 ? 1 : 0;
+    const bool combined = UsesCombinedStereoCulling();
+    stereo->BeginStereoRendering(combined);
+
+    CullResults results[2];
+    Matrix4x4f view, projection;
+    if (combined)
+    {
+        stereo->GetCombinedMatrices(view, projection);
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(projection);
+        Cull(results[0], true);
+    }
+    else
+    {
+        m_IsRenderingStereo = false;
+        for (int32_t eye = firstEye; eye <= lastEye; ++eye)
+        {
+            stereo->GetEyeMatrices(eye, view, projection);
+            SetWorldToCameraMatrix(view);
+            SetProjectionMatrix(projection);
+            Cull(results[eye], false);
+        }
+    }
+    UpdateVelocity();
+    for (int32_t eye = firstEye; eye <= lastEye; ++eye)
+    {
+        stereo->BeginEye(eye);
+        stereo->GetEyeMatrices(eye, view, projection);
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(projection);
+        const CameraMatrices matrices = GetCameraMatrices();
+        Render(results[combined ? 0 : eye], *passContext, &matrices, renderFlags);
+        stereo->EndEye(eye);
+    }
+
+    ClearIntermediateRenderers(0);
+    SetTargetTexture(nullptr);
+    stereo->EndStereoRendering();
+    SetCurrentTargetTexture(GetTargetTexture());
+    ApplyRenderTarget();
+    if (hooks.resetShadowCache != nullptr)
+        hooks.resetShadowCache(*this);
+
+    SetNormalizedViewportRect(savedViewport);
+    RestoreMatrices(savedMatrices);
+    m_IsRenderingStereo = false;
 }

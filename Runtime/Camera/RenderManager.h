@@ -14,6 +14,21 @@ struct CullResults;
 class RenderTexture;
 struct RenderSurface;
 
+// A stereoscopic display device. None exists on this platform, so the slot
+// below stays empty outside tests.
+class StereoRenderDevice
+{
+public:
+    virtual ~StereoRenderDevice() = default;
+    virtual void BeginStereoRendering(bool combinedCulling) = 0;
+    // One view and projection that holds both eyes, for one cull.
+    virtual void GetCombinedMatrices(Matrix4x4f& view, Matrix4x4f& projection) = 0;
+    virtual void GetEyeMatrices(int32_t eye, Matrix4x4f& view, Matrix4x4f& projection) = 0;
+    virtual void BeginEye(int32_t eye) = 0;
+    virtual void EndEye(int32_t eye) = 0;
+    virtual void EndStereoRendering() = 0;
+};
+
 // What the render manager and the camera's render ask of modules built
 // elsewhere or absent from this build (scripts, particles, probes, depth
 // textures, intermediate renderers, the render loops, halos, flares, image
@@ -56,6 +71,8 @@ struct RenderModuleHooks
     void (*releaseCommandBuffers)(Camera& camera, CullResults* results) = nullptr;
     void (*releaseDepthTexturesAndShadows)(Camera& camera) = nullptr;
     void (*shaderMaintenance)() = nullptr;
+    void (*resetShadowCache)(Camera& camera) = nullptr;
+    StereoRenderDevice* stereoDevice = nullptr;
 };
 // Copies the hooks; null empties every slot.
 void SetRenderModuleHooks(const RenderModuleHooks* hooks);

@@ -264,4 +264,66 @@ TEST_F(CameraRenderSequenceTest, AStandaloneRenderPutsTheRenderStateBack)
         EXPECT_EQ(found, restored) << flags;
     }
 }
+class FakeStereoDevice : public StereoRenderDevice
+{
+public:
+    void BeginStereoRendering(bool combinedCulling) override
+    {
+        RenderLog().push_back(combinedCulling ? "stereo combined" : "stereo separate");
+    }
+    void GetCombinedMatrices(Matrix4x4f& view, Matrix4x4f& projection) override { GetEyeMatrices(0, view, projection); }
+    void GetEyeMatrices(int32_t eye, Matrix4x4f& view, Matrix4x4f& projection) override
+    {
+        view.SetIdentity();
+        view.Get(0, 3) = eye == 0 ? 0.03f : -0.03f;
+        projection.SetIdentity();
+    }
+    void BeginEye(int32_t eye) override { RenderLog().push_back("eye " + std::to_string(eye)); }
+    void EndEye(int32_t) override {}
+    void EndStereoRendering() override { RenderLog().push_back("stereo end"); }
+};
+
+TEST_F(CameraRenderSequenceTest, StereoRendersTheEyesTheTargetAndMirrorModeChoose)
+{
+    Camera& camera = MakeCamera("cam");
+    FakeStereoDevice stereo;
+    RenderModuleHooks hooks = LoggingHooks();
+    hooks.stereoDevice = &stereo;
+    SetRenderModuleHooks(&hooks);
+    const Matrix4x4f view = camera.GetWorldToCameraMatrix();
+
+    struct Case
+    {
+        int32_t targetEye;
+        bool mirror;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {3, false, {"stereo separate", "eye 0", "loop cam", "eye 1", "loop cam", "stereo end"}},
+        {2, false, {"stereo separate", "eye 1", "loop cam", "stereo end"}},
+        {1, false, {"stereo separate", "eye 0", "loop cam", "stereo end"}},
+        {3, true, {"stereo combined", "eye 0", "loop cam", "stereo end"}},
+    };
+    for (const Case& c : cases)
+    {
+        camera.SetTargetEye(c.targetEye);
+        camera.SetStereoMirrorMode(c.mirror);
+        RenderLog().clear();
+        camera.StereoRender(kCameraSetupActivateTarget);
+        Lines seen;
+        for (const std::string& line : RenderLog())
+            if (line.rfind("stereo", 0) == 0 || line.rfind("eye", 0) == 0 || line.rfind("loop", 0) == 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, c.expected) << c.targetEye << c.mirror;
+        // The camera's own matrices are back afterwards.
+        EXPECT_TRUE(CompareApproximately(camera.GetWorldToCameraMatrix(), view, 0));
+    }
+
+    // Without a stereo device nothing renders.
+    hooks.stereoDevice = nullptr;
+    SetRenderModuleHooks(&hooks);
+    RenderLog().clear();
+    camera.StereoRender(kCameraSetupActivateTarget);
+    EXPECT_TRUE(RenderLog().empty());
+}
 } // namespace
