@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -394,12 +395,9 @@ void Camera::CleanupAfterRendering(CullResults* results)
 void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, const char* replacementTag)
 {
     RenderManager::PrepareForRendering();
-    const RenderModuleHooks& hooks = GetRenderModuleHooks();
     if (m_CameraKind != kCameraKindNoPreRenderHooks)
     {
-        for (void (*hook)() : hooks.standalonePreRender)
-            if (hook != nullptr)
-                hook();
+        RunCameraCanvasHooks();
         GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(*this);
     }
 

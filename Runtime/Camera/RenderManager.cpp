@@ -9,9 +9,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Player/ScreenshotRenderer.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Texture/GLTextureSettings.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/Texture.h"
 
 #include <algorithm>
 
@@ -58,6 +62,74 @@ void DropCameraTargets(RenderTexture* texture, RenderSurfaceHandle surface)
     else if (texture != nullptr)
         g_RenderManager->OnRenderTextureDestroyed(texture);
 }
+
+// What a super-size screenshot changes and renders: the on-screen cameras,
+// every texture's mip bias and the anisotropy limits, and one frame of display 0.
+class ManagerScreenshotRenderer : public ScreenshotRenderer
+{
+public:
+    void GetCameraList(std::vector<int32_t>& cameras) override
+    {
+        cameras.clear();
+        if (g_RenderManager != nullptr)
+            cameras.assign(g_RenderManager->GetOnscreenCameras().begin(), g_RenderManager->GetOnscreenCameras().end());
+    }
+    bool CameraExists(int32_t camera) override { return ResolveCamera(camera) != nullptr; }
+    bool IsOrthographic(int32_t camera) override { return ResolveCamera(camera)->GetOrthographic(); }
+    Rectf GetPixelRect(int32_t camera) override { return ResolveCamera(camera)->GetPixelRect(); }
+    Rectf GetNormalizedViewportRect(int32_t camera) override
+    {
+        return ResolveCamera(camera)->GetNormalizedViewportRect();
+    }
+    void SetNormalizedViewportRect(int32_t camera, const Rectf& rect) override
+    {
+        ResolveCamera(camera)->SetNormalizedViewportRect(rect);
+    }
+    Matrix4x4f GetProjectionMatrix(int32_t camera) override { return ResolveCamera(camera)->GetProjectionMatrix(); }
+    void SetProjectionMatrix(int32_t camera, const Matrix4x4f& matrix) override
+    {
+        ResolveCamera(camera)->SetProjectionMatrix(matrix);
+    }
+    void ResetProjectionMatrix(int32_t camera) override { ResolveCamera(camera)->ResetProjectionMatrix(); }
+
+    void GetTextureList(std::vector<int32_t>& textures) override
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(Texture::kClassID, found);
+        textures.clear();
+        for (Object* object : found)
+            textures.push_back(object->GetInstanceID());
+    }
+    bool TextureExists(int32_t texture) override { return ResolveTexture(texture) != nullptr; }
+    bool HasMipMap(int32_t texture) override { return ResolveTexture(texture)->HasMipMap(); }
+    int32_t GetDimension(int32_t texture) override
+    {
+        return static_cast<int32_t>(ResolveTexture(texture)->GetDimension());
+    }
+    float GetMipMapBias(int32_t texture) override { return ResolveTexture(texture)->GetSettings().m_MipBias; }
+    void SetMipMapBias(int32_t texture, float bias) override { ResolveTexture(texture)->GetSettings().m_MipBias = bias; }
+    void ApplySettings(int32_t texture) override { ResolveTexture(texture)->ApplySettings(); }
+
+    void GetAnisoLimits(int32_t& minimum, int32_t& maximum) override { GetUserAnisoLimits(minimum, maximum); }
+    void SetAnisoLimits(int32_t minimum, int32_t maximum) override { SetUserAnisoLimits(minimum, maximum); }
+
+    void RunPreRenderHooks() override { RunCanvasRenderHooks(); }
+    void RenderCameras() override
+    {
+        if (g_RenderManager != nullptr)
+            g_RenderManager->RenderCameras(0);
+    }
+    void RunPostCameraHook(int32_t index) override
+    {
+        if (index == 0)
+            RunDisplayCanvasHook(0);
+        else
+            RunGUIRepaintHook(0);
+    }
+
+private:
+    static Texture* ResolveTexture(int32_t id) { return PPtr<Texture>(id).Dereference(); }
+};
 
 // Runs `function` on every camera of the list that resolves. The list is
 // copied, since a camera may register or unregister from inside it.
@@ -395,4 +467,6 @@ void InstallRenderManagerSlots()
         if (RendererScene* scene = GetRendererScene())
             scene->ApplyPendingRemovals();
     };
+    static ManagerScreenshotRenderer s_Screenshots;
+    SetScreenshotRenderer(&s_Screenshots);
 }

@@ -47,9 +47,6 @@ struct RenderModuleHooks
     void (*particlesPreRender)() = nullptr;
     void (*updateLightProbeProxyVolumes)() = nullptr;
     void (*updateReflectionProbes)() = nullptr;
-    // The player loop's two optional pre-render hooks that standalone
-    // renders run.
-    void (*standalonePreRender[2])() = {nullptr, nullptr};
     // Empties the renderer scene's intermediate renderers, or shrinks a
     // camera's to `first` entries.
     void (*clearSceneIntermediateRenderers)() = nullptr;
@@ -156,5 +153,6 @@ RenderManager* GetRenderManagerPtr();
 // manager and registers its clean-up with the device layer; the reverse.
 void InitializeRenderManager();
 void CleanupRenderManager();
-// Fills the player loop's camera and renderer-scene slots.
+// Fills the player loop's camera and renderer-scene slots and installs the
+// screenshot renderer.
 void InstallRenderManagerSlots();

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Player/ScreenshotRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,7 @@ TEST_F(RenderManagerTest, ThePlayerLoopSlotsRenderTheFrame)
         subsystems.earlyCameraUpdate();
         EXPECT_EQ(!CompareApproximately(screen.GetPreviousViewProjectionMatrix(), identity, 0), c.updated) << c.mode;
     }
+    SetScreenshotRenderer(nullptr);
     subsystems = saved;
 }
 TEST_F(RenderManagerTest, RenderTexturesReachTheCamerasThroughTheManager)
@@ -277,5 +279,36 @@ TEST_F(RenderManagerTest, RenderTexturesReachTheCamerasThroughTheManager)
     EXPECT_TRUE(logs.Contains("Releasing render texture that is set as Camera.targetTexture!", kConsoleError));
     EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(AsVector(manager().GetOnscreenCameras()), Ids({&screen, &offscreen}));
+}
+TEST_F(RenderManagerTest, TheScreenshotRendererWorksOnTheOnscreenCamerasAndTheTextures)
+{
+    Camera& second = MakeCamera("second", 1);
+    Camera& first = MakeCamera("first", 0);
+    RenderTexture& texture = MakeTexture();
+    MakeCamera("offscreen", 0, &texture);
+    const PlayerSubsystems saved = GetPlayerSubsystems();
+    InstallRenderManagerSlots();
+    ScreenshotRenderer& screenshots = *GetScreenshotRenderer();
+
+    std::vector<int32_t> cameras;
+    screenshots.GetCameraList(cameras);
+    EXPECT_EQ(cameras, Ids({&first, &second}));
+    Matrix4x4f tile;
+    tile.SetScale(Vector3f(2, 2, 1));
+    screenshots.SetProjectionMatrix(first.GetInstanceID(), tile);
+    EXPECT_FALSE(first.IsImplicitProjectionMatrix());
+    screenshots.ResetProjectionMatrix(first.GetInstanceID());
+    EXPECT_TRUE(first.IsImplicitProjectionMatrix());
+
+    std::vector<int32_t> textures;
+    screenshots.GetTextureList(textures);
+    EXPECT_EQ(textures, (std::vector<int32_t>{texture.GetInstanceID()}));
+    screenshots.SetMipMapBias(texture.GetInstanceID(), -1.5f);
+    EXPECT_EQ(screenshots.GetMipMapBias(texture.GetInstanceID()), -1.5f);
+
+    screenshots.RenderCameras();
+    EXPECT_EQ(LogOf("loop"), (Lines{"loop first", "loop second"}));
+    SetScreenshotRenderer(nullptr);
+    GetPlayerSubsystems() = saved;
 }
 } // namespace
