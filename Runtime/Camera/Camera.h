@@ -270,9 +270,9 @@ private:
         ~RenderLoopHolder();
         RenderLoop* loop = nullptr;
     } m_RenderLoop;
+    // End of culling and the render sequence
 
 public:
-
     // ---- Viewport and conversions ----
     Rectf GetPixelRect() const;
     RectInt GetPixelRectInt() const { return RoundToRectInt(GetPixelRect()); }

@@ -151,8 +151,8 @@ void Camera::Cull(CullResults& results, bool stereo)
 {
     CameraCullingParameters parameters;
     parameters.camera = this;
-    parameters.cullFlags = kCullFlagNeedsLighting | (GetOcclusionCulling() ? kCullFlagOcclusionCull : 0) |
-                           (stereo ? kCullFlagStereo : 0);
+    parameters.cullFlags =
+        kCullFlagNeedsLighting | (GetOcclusionCulling() ? kCullFlagOcclusionCull : 0) | (stereo ? kCullFlagStereo : 0);
     CustomCull(parameters, results);
 }
 
@@ -293,6 +293,9 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, const 
                    0, __FILE__, __LINE__, kLogModeWarningWithLocation, GetInstanceID());
         return;
     }
+    // Nothing draws without a device (batch mode without one).
+    if (GetGfxDevice() == nullptr)
+        return;
     GfxDevice& device = *GetGfxDevice();
     if (!device.IsInsideFrame())
         device.BeginFrame();
@@ -338,8 +341,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, const 
     CleanupAfterRendering(&results);
 }
 
-void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t renderFlags,
-                      CustomRenderFunc function, void* data)
+void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t renderFlags, CustomRenderFunc function,
+                      void* data)
 {
     if (!IsValidToRender())
         return;
@@ -359,7 +362,8 @@ void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t 
         SendCameraMessage(*this, kOnPostRender, kCameraScriptEventPostRender);
     if (((renderFlags & kRenderFlagExplicitRender) != 0 || GetEnabled()) && hooks.giPerCameraUpdate != nullptr)
         hooks.giPerCameraUpdate(*this);
-    GetGfxDevice()->SetInvertWinding(false);
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetInvertWinding(false);
     if (hooks.shaderMaintenance != nullptr)
         hooks.shaderMaintenance();
 }
@@ -401,6 +405,8 @@ void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, co
         GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(*this);
     }
 
+    if (GetGfxDevice() == nullptr)
+        return;
     GfxDevice& device = *GetGfxDevice();
     ShaderPassContext* passContext = GetSharedPassContext();
     const bool restores = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
@@ -430,7 +436,8 @@ void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, co
     UpdateVelocity();
     if (passContext != nullptr)
         Render(results, *passContext, nullptr,
-               renderFlags | kRenderFlagExplicitRender | (replacementShader != nullptr ? kRenderFlagNoCameraMessages : 0));
+               renderFlags | kRenderFlagExplicitRender |
+                   (replacementShader != nullptr ? kRenderFlagNoCameraMessages : 0));
     ClearIntermediateRenderers(0);
     if (restores)
         backup.Restore(device, passContext);

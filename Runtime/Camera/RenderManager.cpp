@@ -107,7 +107,10 @@ public:
         return static_cast<int32_t>(ResolveTexture(texture)->GetDimension());
     }
     float GetMipMapBias(int32_t texture) override { return ResolveTexture(texture)->GetSettings().m_MipBias; }
-    void SetMipMapBias(int32_t texture, float bias) override { ResolveTexture(texture)->GetSettings().m_MipBias = bias; }
+    void SetMipMapBias(int32_t texture, float bias) override
+    {
+        ResolveTexture(texture)->GetSettings().m_MipBias = bias;
+    }
     void ApplySettings(int32_t texture) override { ResolveTexture(texture)->ApplySettings(); }
 
     void GetAnisoLimits(int32_t& minimum, int32_t& maximum) override { GetUserAnisoLimits(minimum, maximum); }

@@ -16,8 +16,8 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
@@ -69,7 +69,8 @@ private:
         const std::string message = GetMessageHandlerPtr()->GetMessageName(messageID);
         RenderLog().push_back(message + " " + NameOf(receiver));
         auto* component = static_cast<Component*>(receiver);
-        auto* camera = static_cast<Camera*>(component->GetGameObjectPtr()->QueryComponentExactClassID(Camera::kClassID));
+        auto* camera =
+            static_cast<Camera*>(component->GetGameObjectPtr()->QueryComponentExactClassID(Camera::kClassID));
         if (s_Hook && camera != nullptr)
             s_Hook(*camera, message);
     }
@@ -126,7 +127,8 @@ protected:
             h.renderHalos = [](Camera& camera, CullResults&, ShaderPassContext&, const Matrix4x4f&)
             { Log("halos", camera); };
             h.renderFlares = [](Camera& camera, const Matrix4x4f&) { Log("flares", camera); };
-            h.callOnRenderObject = [](Behaviour& behaviour) { RenderLog().push_back("OnRenderObject " + NameOf(&behaviour)); };
+            h.callOnRenderObject = [](Behaviour& behaviour)
+            { RenderLog().push_back("OnRenderObject " + NameOf(&behaviour)); };
             h.renderGUILayer = [](Camera& camera) { Log("gui", camera); };
             h.releaseCommandBuffers = [](Camera& camera, CullResults*) { Log("cleanup", camera); };
             h.clearCameraIntermediateRenderers = [](Camera& camera, int32_t first)
@@ -142,8 +144,8 @@ protected:
         static RenderLoopFunctions functions = []
         {
             RenderLoopFunctions f;
-            f.runForwardShaderRenderLoop = [](RenderLoopContext& context, dynamic_array<RenderObject>&, CullResults&,
-                                              bool opaque, bool, bool)
+            f.runForwardShaderRenderLoop =
+                [](RenderLoopContext& context, dynamic_array<RenderObject>&, CullResults&, bool opaque, bool, bool)
             {
                 if (opaque)
                     Log("loop", *context.m_Camera);
@@ -157,7 +159,10 @@ protected:
         }();
         return functions;
     }
-    static void Log(const std::string& what, const Camera& camera) { RenderLog().push_back(what + " " + NameOf(&camera)); }
+    static void Log(const std::string& what, const Camera& camera)
+    {
+        RenderLog().push_back(what + " " + NameOf(&camera));
+    }
     static void LogBeforeCameraRender(Camera& camera) { Log("beforeCameraRender", camera); }
 
     // The log lines that start with `prefix`.

@@ -41,11 +41,25 @@ TEST_F(CameraRenderSequenceTest, OneRenderRunsItsStepsInOrderFrameAfterFrame)
     GetRenderManager().AddRenderObjectBehaviour(renderObject);
 
     const Lines expected = {
-        "OnPreCull cam",       "FireOnPreCull cam",      "beforeCameraRender cam", "OnPreRender cam",
-        "FireOnPreRender cam", "depth textures cam",     "set-up cam",             "loop cam",
-        "OnPostRender cam",    "FireOnPostRender cam",   "gi cam",                 "halos cam",
-        "flares cam",          "OnRenderObject listener", "final filters cam",     "gui cam",
-        "event 20 cam",        "cleanup cam",            "clear intermediates 0 cam",
+        "OnPreCull cam",
+        "FireOnPreCull cam",
+        "beforeCameraRender cam",
+        "OnPreRender cam",
+        "FireOnPreRender cam",
+        "depth textures cam",
+        "set-up cam",
+        "loop cam",
+        "OnPostRender cam",
+        "FireOnPostRender cam",
+        "gi cam",
+        "halos cam",
+        "flares cam",
+        "OnRenderObject listener",
+        "final filters cam",
+        "gui cam",
+        "event 20 cam",
+        "cleanup cam",
+        "clear intermediates 0 cam",
     };
     for (int frame = 0; frame < 2; ++frame)
     {
@@ -87,8 +101,8 @@ TEST_F(CameraRenderSequenceTest, NestedCullsAndRendersOfTheSameCameraAreRefused)
 
     EXPECT_TRUE(logs.Contains("Recursive culling with the same camera is not possible.", kConsoleError));
     EXPECT_TRUE(logs.Contains("Attempting to render from a camera that is currently rendering. Create a copy of the "
-                             "camera (Camera.CopyFrom) if you wish to do this.",
-                             kConsoleWarning));
+                              "camera (Camera.CopyFrom) if you wish to do this.",
+                              kConsoleWarning));
     // The outer cull and render went on; the inner render drew nothing.
     EXPECT_EQ(LogOf("loop"), (Lines{"loop cam"}));
     EXPECT_EQ(LogOf("OnPostRender"), (Lines{"OnPostRender cam"}));
@@ -215,8 +229,8 @@ TEST_F(CameraRenderSequenceTest, AStandaloneRenderPutsTheRenderStateBack)
     normalsName.Init("_CameraDepthNormalsTexture");
 
     RenderLoopFunctions loop = LoggingLoop();
-    loop.runForwardShaderRenderLoop = [](RenderLoopContext&, dynamic_array<RenderObject>&, CullResults&, bool opaque,
-                                         bool, bool)
+    loop.runForwardShaderRenderLoop =
+        [](RenderLoopContext&, dynamic_array<RenderObject>&, CullResults&, bool opaque, bool, bool)
     {
         if (!opaque)
             return;
@@ -259,8 +273,8 @@ TEST_F(CameraRenderSequenceTest, AStandaloneRenderPutsTheRenderStateBack)
                             "SetProjectionMatrix " + RecordingGfxDevice::Hash(&device.GetProjectionMatrix(), 64),
                             "SetViewMatrix " + RecordingGfxDevice::Hash(&device.GetViewMatrix(), 64),
                             "SetWorldMatrix " + RecordingGfxDevice::Hash(&device.GetWorldMatrix(), 64)};
-        const bool found = std::search(device.calls.begin(), device.calls.end(), tail.begin(), tail.end()) !=
-                           device.calls.end();
+        const bool found =
+            std::search(device.calls.begin(), device.calls.end(), tail.begin(), tail.end()) != device.calls.end();
         EXPECT_EQ(found, restored) << flags;
     }
 }

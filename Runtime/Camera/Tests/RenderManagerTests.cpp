@@ -37,8 +37,8 @@ TEST_F(RenderManagerTest, CamerasRenderByDepthWithEqualDepthsInOrderOfAdding)
     // Each camera is culled and rendered once, then its intermediate
     // renderers are cleared.
     EXPECT_EQ(LogOf("OnPreCull").size(), 3u);
-    EXPECT_EQ(LogOf("clear intermediates"),
-              (Lines{"clear intermediates 0 minus 1", "clear intermediates 0 first 0", "clear intermediates 0 second 0"}));
+    EXPECT_EQ(LogOf("clear intermediates"), (Lines{"clear intermediates 0 minus 1", "clear intermediates 0 first 0",
+                                                   "clear intermediates 0 second 0"}));
 }
 
 TEST_F(RenderManagerTest, OffscreenCamerasRenderOnlyInTheirOwnWalkWhateverTheDisplay)
@@ -148,7 +148,7 @@ TEST_F(RenderManagerTest, MotionVectorsNeedAnEnabledCameraAskingForThem)
         bool expected;
     };
     const Case cases[] = {
-        {0, false, true, false}, {1, false, true, false}, {5, false, true, true},
+        {0, false, true, false}, {1, false, true, false},  {5, false, true, true},
         {5, true, true, true},   {5, false, false, false},
     };
     for (const Case& c : cases)
@@ -217,8 +217,7 @@ TEST_F(RenderManagerTest, TheGraphicsSettingsClassMakesTheManagerAndItsDeviceCle
     SetRenderModuleHooks(&hooks);
     cleanup.Invoke();
     EXPECT_EQ(s_SceneClears, 1);
-    EXPECT_EQ(LogOf("clear intermediates"),
-              (Lines{"clear intermediates 0 offscreen", "clear intermediates 0 screen"}));
+    EXPECT_EQ(LogOf("clear intermediates"), (Lines{"clear intermediates 0 offscreen", "clear intermediates 0 screen"}));
     (void)screen;
     (void)offscreen;
 
