@@ -234,6 +234,7 @@ public:
     void RenderGUILayer();
     // After a render, or (results null) before the camera goes.
     void CleanupAfterRendering(CullResults* results);
+    void CleanupBeforeDestroy() override;
     void ClearIntermediateRenderers(int32_t first);
     // Made on the first render, freed with the camera.
     RenderLoop& GetRenderLoop();

@@ -396,6 +396,12 @@ void Camera::CleanupAfterRendering(CullResults* results)
         hooks.releaseDepthTexturesAndShadows(*this);
 }
 
+void Camera::CleanupBeforeDestroy()
+{
+    CleanupAfterRendering(nullptr);
+    Super::CleanupBeforeDestroy();
+}
+
 void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, const char* replacementTag)
 {
     RenderManager::PrepareForRendering();

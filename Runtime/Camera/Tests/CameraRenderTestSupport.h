@@ -102,10 +102,11 @@ protected:
     {
         GlobalCallbacks::Get().beforeCameraRender.Unregister(&LogBeforeCameraRender);
         CameraMessageRecorder::s_Hook = nullptr;
-        GameObjectTest::TearDown();
-        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        // Objects go in no set order: the logging hooks would read freed owners.
         SetRenderModuleHooks(nullptr);
         SetRenderLoopFunctions(nullptr);
+        GameObjectTest::TearDown();
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
         CleanupRenderManager();
         DestroySharedPassContext();
         SetGfxDevice(nullptr);

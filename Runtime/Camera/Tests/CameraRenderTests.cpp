@@ -70,6 +70,11 @@ TEST_F(CameraRenderSequenceTest, OneRenderRunsItsStepsInOrderFrameAfterFrame)
         EXPECT_FALSE(camera.IsCulling());
     }
     renderObject.RemoveFromList();
+
+    // A camera that goes releases what a render would have left.
+    RenderLog().clear();
+    DestroyObjectImmediate(camera.GetGameObjectPtr());
+    EXPECT_EQ(LogOf("cleanup"), (Lines{"cleanup cam"}));
 }
 
 Camera* g_CullingCamera = nullptr;
