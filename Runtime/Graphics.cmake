@@ -66,6 +66,7 @@ kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_g
   THREADED RendererThreadTests.cpp MeshThreadTests.cpp)
 # The camera tests write expected bytes with the data tools.
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
-  THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp)
+  THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp
+  RenderManagerThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
+#include <string>
 
 class RenderTexture;
 class ShaderPassContext;
@@ -29,6 +30,27 @@ struct CameraRay
 {
     Vector3f origin;
     Vector3f direction;
+};
+
+struct CameraMatrices;
+struct CullResults;
+struct Plane;
+struct SceneCullingParameters;
+struct SharedRendererScene;
+struct RenderLoop;
+class Shader;
+class ShaderPassContext;
+
+// What a cull is asked to do (Camera::CustomCull).
+struct CameraCullingParameters
+{
+    class Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
+    int32_t cullFlags = 0;
+    // Zero from every camera entry point; handed on to the scene culling.
+    intptr_t reserved0 = 0;
+    int32_t reserved1 = 0;
 };
 
 // What the camera asks of the render manager, which owns the camera lists.
@@ -161,6 +183,97 @@ public:
     SavedMatrices SaveMatrices() const;
     void RestoreMatrices(const SavedMatrices& saved);
 
+    // Culling and the render sequence
+    enum CullFlags : int32_t
+    {
+        kCullFlagForceEvenIfCameraIsNotActive = 1,
+        kCullFlagOcclusionCull = 2,
+        kCullFlagNeedsLighting = 4,
+        kCullFlagStereo = 8,
+    };
+    // The render-flags word; its set-up bits (0x04, 0x08, 0x20, 0x80) are CameraSetupFlags.
+    enum RenderFlags : int32_t
+    {
+        // Halos, flares, render objects, GUI layer and the last camera event
+        // run even for a disabled camera.
+        kRenderFlagExplicitRender = 0x01,
+        kRenderFlagDontRestoreRenderState = 0x10,
+        // No pre/post-render messages and no GUI layer (replacement renders).
+        kRenderFlagNoCameraMessages = 0x40,
+    };
+    // Camera kind 4 skips the pre-render hooks of standalone renders.
+    static constexpr int32_t kCameraKindGame = 1;
+    static constexpr int32_t kCameraKindNoPreRenderHooks = 4;
+    // Draws in place of the render loop: (camera, render loop, data).
+    using CustomRenderFunc = void (*)(Camera& camera, RenderLoop& renderLoop, void* data);
+
+    void Cull(CullResults& results, bool stereo = false);
+    // A cull of an explicit render: even when disabled, with the replacement
+    // shader when one is given.
+    void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
+    void CustomCull(const CameraCullingParameters& parameters, CullResults& results);
+    void Render(CullResults& results, ShaderPassContext& passContext, const CameraMatrices* matrices,
+                int32_t renderFlags);
+    // Culls and renders now, outside the render manager's walk.
+    void StandaloneRender(int32_t renderFlags, Shader* replacementShader, const char* replacementTag);
+    // Renders each eye the target eye and mirror mode choose through the
+    // stereo device; without one it does nothing.
+    void StereoRender(int32_t renderFlags);
+    // Both stereo matrices are always implicit here.
+    bool UsesCombinedStereoCulling() const { return (GetStereoEnabled() && m_TargetEye == 3) || m_StereoMirrorMode; }
+    void SetTargetEye(int32_t eye) { m_TargetEye = eye; }
+    void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
+    void DoRender(CullResults& results, SharedRendererScene& scene, int32_t renderFlags,
+                  CustomRenderFunc function = nullptr, void* data = nullptr);
+    void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+    // The six planes (left, right, bottom, top, near, far) and the base the
+    // planar layer distances are measured from.
+    void CalculateCullingPlanes(const Matrix4x4f& cullingMatrix, float farPlane, Plane* planes,
+                                float& baseDistance) const;
+    void RenderFlaresAndRenderObjects(CullResults& results, ShaderPassContext& passContext);
+    void RenderGUILayer();
+    // After a render, or (results null) before the camera goes.
+    void CleanupAfterRendering(CullResults* results);
+    void CleanupBeforeDestroy() override;
+    void ClearIntermediateRenderers(int32_t first);
+    // Made on the first render, freed with the camera.
+    RenderLoop& GetRenderLoop();
+    // Stores only: a registered camera keeps its place in the render order
+    // until it registers again.
+    void SetDepth(float depth) { m_Depth = depth; }
+    bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+    int32_t GetCameraKind() const { return m_CameraKind; }
+    void SetCameraKind(int32_t kind) { m_CameraKind = kind; }
+    // 32 per-layer far distances; 0 uses the far plane.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float* distances);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    // Used by every cull of this camera; an empty tag picks no sub-shaders.
+    void SetReplacementShader(Shader* shader, const char* tag);
+    void ResetReplacementShader() { SetReplacementShader(nullptr, ""); }
+
+private:
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
+    bool m_IsRendering = false;
+    bool m_IsCulling = false;
+    bool m_IsRenderingStereo = false;
+    int32_t m_CameraKind = kCameraKindGame;
+    struct RenderLoopHolder
+    {
+        RenderLoopHolder() = default;
+        RenderLoopHolder(const RenderLoopHolder&) = delete;
+        RenderLoopHolder& operator=(const RenderLoopHolder&) = delete;
+        ~RenderLoopHolder();
+        RenderLoop* loop = nullptr;
+    } m_RenderLoop;
+    // End of culling and the render sequence
+
+public:
     // ---- Viewport and conversions ----
     Rectf GetPixelRect() const;
     RectInt GetPixelRectInt() const { return RoundToRectInt(GetPixelRect()); }

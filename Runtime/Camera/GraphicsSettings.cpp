@@ -1,5 +1,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ShaderVariantCollection.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -34,6 +35,16 @@ GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_AlwaysIncludedShaders(LabeledAllocator<ShaderReference>(kMemRenderer)),
       m_PreloadedShaders(LabeledAllocator<PPtr<ShaderVariantCollection>>(kMemRenderer))
 {
+}
+
+void GraphicsSettings::InitializeClass()
+{
+    InitializeRenderManager();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    CleanupRenderManager();
 }
 
 void GraphicsSettings::ResetFromContext()

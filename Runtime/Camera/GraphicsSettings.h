@@ -96,6 +96,10 @@ public:
 
     GraphicsSettings(MemLabelId label, ObjectCreationMode mode);
 
+    // The class's hooks make and remove the render manager.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // Every mode back to 1 and every tier switch off; references and lists stay.
     void ResetFromContext() override;
 

@@ -226,6 +226,12 @@ void DestroyRealGfxDevice()
     KavelDelete(real, kMemGfxDevice);
 }
 
+CallbackArray<>& GetGfxDeviceCleanupCallbacks()
+{
+    static CallbackArray<> callbacks;
+    return callbacks;
+}
+
 void SetGfxThreadingMode(int32_t mode)
 {
     g_ThreadingMode.store(mode, std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 #include <sparsehash/dense_hash_map>
 
 class GfxDevice;
+template <class... Args> class CallbackArray;
 
 enum GfxThreadingMode : int32_t
 {
@@ -111,6 +112,10 @@ void SetRealGfxDeviceThreadOwner();
 bool IsRealGfxDeviceThreadOwner();
 // Destroys and frees the real device (label GfxDevice) when one is set.
 void DestroyRealGfxDevice();
+
+// Run when the device layer cleans up, so that users of device resources
+// drop them first.
+CallbackArray<>& GetGfxDeviceCleanupCallbacks();
 
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();

@@ -3,9 +3,12 @@
 #include "Classes/KavelAppController.h"
 #include "Game/GameImage.h"
 #include "Runtime/Assets/BuildSettings.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
@@ -25,6 +28,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -90,6 +94,39 @@ void InstallSendMessageToEveryone(const char* name, bool argument)
         SendMessageToEveryone(*message, data);
     }
 }
+// The script side of rendering: "OnRenderObject" behaviours and the
+// camera's static script events.
+void InstallRenderScriptHooks()
+{
+    MonoBehaviourModuleHooks behaviours;
+    behaviours.addRenderObjectBehaviour = [](BehaviourListNode& node)
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->AddRenderObjectBehaviour(node);
+    };
+    SetMonoBehaviourModuleHooks(&behaviours);
+
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    hooks.callOnRenderObject = [](Behaviour& behaviour)
+    { static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject(); };
+    hooks.fireCameraScriptEvent = [](Camera& camera, int32_t event)
+    {
+        if (GetMonoManagerPtr() == nullptr)
+            return;
+        const ScriptingClassTable& table = GetScriptingClassTable();
+        const ScriptingMethodPtr methods[] = {table.method_Camera_FireOnPreCull, table.method_Camera_FireOnPreRender,
+                                              table.method_Camera_FireOnPostRender};
+        const ScriptingMethodPtr method = methods[event];
+        if (method == nullptr)
+            return;
+        void* arguments[] = {ScriptingWrapperForInstanceID(camera.GetInstanceID())};
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvoke(method, nullptr, arguments, &exception, false);
+        if (exception != nullptr)
+            LogScriptingException(exception, camera.GetInstanceID(), "");
+    };
+    SetRenderModuleHooks(&hooks);
+}
 } // namespace
 
 void InstallPlayerEngineInterface()
@@ -112,6 +149,8 @@ void InstallPlayerEngineInterface()
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
     InstallRenderTextureSlots();
+    InstallRenderManagerSlots();
+    InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
