@@ -105,9 +105,11 @@ protected:
         // Objects go in no set order: the logging hooks would read freed owners.
         SetRenderModuleHooks(nullptr);
         SetRenderLoopFunctions(nullptr);
+        // The manager goes first: a texture destroyed below would otherwise
+        // call back into cameras whose transforms are already gone.
+        CleanupRenderManager();
         GameObjectTest::TearDown();
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
-        CleanupRenderManager();
         DestroySharedPassContext();
         SetGfxDevice(nullptr);
     }
