@@ -7,7 +7,7 @@
 
 struct TessellatorState;
 
-enum TessWindingRule
+enum TessWindingRule : int
 {
     kTessWindingOdd = 0,
     kTessWindingNonZero = 1,
