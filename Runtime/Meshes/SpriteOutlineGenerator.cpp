@@ -65,7 +65,8 @@ int32_t CornerGrid::FirstSetBit() const
     return -1;
 }
 
-namespace
+// File-local helpers, named apart from the other sources batched with this one.
+namespace sprite_outline
 {
 struct GridPoint
 {
@@ -778,7 +779,7 @@ private:
     std::unordered_map<uint64_t, uint32_t> m_Heads;
     std::vector<uint32_t> m_Next;
 };
-} // namespace
+} // namespace sprite_outline
 
 // ---- SpriteOutlineGenerator ----
 
@@ -786,6 +787,7 @@ void SpriteOutlineGenerator::GenerateFromPixels(const ColorRGBA32* pixels, int32
                                                 uint8_t alphaThreshold, bool keepHoles, uint32_t extrude,
                                                 int32_t simplificationMode, float detail, float offset)
 {
+    using namespace sprite_outline;
     if (pixels == nullptr || w <= 0 || h <= 0 ||
         (static_cast<int64_t>(w) + 1) * (static_cast<int64_t>(h) + 1) > std::numeric_limits<int32_t>::max())
         return;
@@ -916,6 +918,7 @@ void SpriteOutlineGenerator::GenerateFromPixels(const ColorRGBA32* pixels, int32
 
 void SpriteOutlineGenerator::SetShapeSize(OutlineShape& shape, int32_t w, int32_t h)
 {
+    using namespace sprite_outline;
     shape.width = w;
     shape.height = h;
     ComputeBounds(shape);
@@ -924,6 +927,7 @@ void SpriteOutlineGenerator::SetShapeSize(OutlineShape& shape, int32_t w, int32_
 void SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& positions, dynamic_array<uint16_t>& indices,
                                          bool roundPositions) const
 {
+    using namespace sprite_outline;
     if (m_Shapes.empty())
         return;
     positions.clear();
@@ -985,6 +989,7 @@ void SpriteOutlineGenerator::Triangulate(dynamic_array<Vector2f>& positions, dyn
 
 OutlineShape SpriteOutlineGenerator::GetShapeOutline(int32_t index) const
 {
+    using namespace sprite_outline;
     if (index < 0 || static_cast<size_t>(index) >= m_Shapes.size())
         return OutlineShape();
     OutlineShape copy = m_Shapes[static_cast<size_t>(index)];
