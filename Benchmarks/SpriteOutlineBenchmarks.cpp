@@ -88,17 +88,13 @@ struct RawOutput
     std::vector<double> combined;
     std::vector<void*> corners;
 };
-void APIENTRY RawBegin(GLenum, void*)
-{
-}
-void APIENTRY RawEdgeFlag(GLboolean, void*)
-{
-}
+void APIENTRY RawBegin(GLenum, void*) {}
+void APIENTRY RawEdgeFlag(GLboolean, void*) {}
 void APIENTRY RawVertex(void* v, void* user)
 {
     static_cast<RawOutput*>(user)->corners.push_back(v);
 }
-void APIENTRY RawCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
+void APIENTRY RawCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user)
 {
     RawOutput* o = static_cast<RawOutput*>(user);
     o->combined.insert(o->combined.end(), coords, coords + 3);

@@ -45,9 +45,7 @@ void APIENTRY OnBegin(GLenum type, void* user)
     if (type != GL_TRIANGLES)
         static_cast<TessellatorState*>(user)->failed = true;
 }
-void APIENTRY OnEdgeFlag(GLboolean, void*)
-{
-}
+void APIENTRY OnEdgeFlag(GLboolean, void*) {}
 void APIENTRY OnVertex(void* vertexData, void* user)
 {
     TessellatorState* state = static_cast<TessellatorState*>(user);
@@ -87,9 +85,7 @@ template <class F> Callback AsCallback(F f)
 }
 } // namespace
 
-Tessellator::Tessellator() : m_State(new TessellatorState)
-{
-}
+Tessellator::Tessellator() : m_State(new TessellatorState) {}
 
 Tessellator::~Tessellator()
 {

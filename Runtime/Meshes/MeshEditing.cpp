@@ -39,8 +39,8 @@ void CopyPackedChannel(VertexData& data, int32_t channel, uint8_t* packed, Chann
     for (int s = 0; s < kVertexStreamCount; ++s)
         streams[s] = data.GetStream(s);
     if (intoPacked)
-        CopyVertexChannels(count, 1u << channel, streams, data.GetChannels().channels, data.GetDataPtr(),
-                           packedStreams, packedChannels, packed);
+        CopyVertexChannels(count, 1u << channel, streams, data.GetChannels().channels, data.GetDataPtr(), packedStreams,
+                           packedChannels, packed);
     else
         CopyVertexChannels(count, 1u << channel, packedStreams, packedChannels, packed, streams,
                            data.GetChannels().channels, data.GetDataPtr());
@@ -93,15 +93,15 @@ void Mesh::RemoveChannel(int32_t channel)
     uint32_t streams[kVertexStreamCount];
     GetStreamsLayout(streams);
     const VertexData& data = m_Payload->m_VertexData;
-    ResizeVertices(data.GetVertexCount(), data.GetChannelMask() & ~(1u << channel), 0, kDefaultChannelFormats,
-                   streams);
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask() & ~(1u << channel), 0, kDefaultChannelFormats, streams);
 }
 
 bool Mesh::SetVertices(const Vector3f* values, uint32_t count)
 {
     if (count > mesh_editing::kMaxMeshVertices)
     {
-        mesh_editing::LogMeshError("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
+        mesh_editing::LogMeshError("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
+                                   GetInstanceID());
         return false;
     }
     const uint32_t current = GetVertexCount();
@@ -113,9 +113,10 @@ bool Mesh::SetVertices(const Vector3f* values, uint32_t count)
         {
             if (indices[i] >= count)
             {
-                mesh_editing::LogMeshError("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
-                             "referenced by the triangles array.",
-                             GetInstanceID());
+                mesh_editing::LogMeshError(
+                    "Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                    "referenced by the triangles array.",
+                    GetInstanceID());
                 return false;
             }
         }
@@ -130,13 +131,15 @@ bool Mesh::SetVertices(const Vector3f* values, uint32_t count)
         ResizeVertices(count, channels | mesh_editing::kPositionBit, 0, kDefaultChannelFormats, streams);
         // New vertices: zero, with opaque white colours.
         if (current != 0 && count > current && (channels & ~mesh_editing::kPositionBit) != 0)
-            m_Payload->m_VertexData.InitializeChannels(current, count - current, channels & ~mesh_editing::kPositionBit);
+            m_Payload->m_VertexData.InitializeChannels(current, count - current,
+                                                       channels & ~mesh_editing::kPositionBit);
     }
     EnsureChannel(kVertexChannelPosition, kDefaultChannelFormats[kVertexChannelPosition]);
     if (values != nullptr)
         mesh_editing::CopyPackedChannel(m_Payload->m_VertexData, kVertexChannelPosition,
-                          const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(values)),
-                          ChannelFormat{kChannelFormatFloat32, 3}, std::min(count, GetVertexCount()), false);
+                                        const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(values)),
+                                        ChannelFormat{kChannelFormatFloat32, 3}, std::min(count, GetVertexCount()),
+                                        false);
     SetChannelsDirty(mesh_editing::kPositionBit, false);
     // Replacing positions at the same count keeps the bounds.
     if (count != current)
@@ -154,15 +157,17 @@ bool Mesh::SetChannelValues(int32_t channel, const void* values, uint32_t count,
     {
         if (count != GetVertexCount())
         {
-            mesh_editing::LogMeshError(FormatString("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
-                                      "Mesh.vertices array.",
-                                      mesh_editing::kMeshChannelNames[channel]),
-                         0);
+            mesh_editing::LogMeshError(
+                FormatString("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                             "Mesh.vertices array.",
+                             mesh_editing::kMeshChannelNames[channel]),
+                0);
             return false;
         }
         EnsureChannel(channel, format);
         mesh_editing::CopyPackedChannel(m_Payload->m_VertexData, channel,
-                          const_cast<uint8_t*>(static_cast<const uint8_t*>(values)), format, count, false);
+                                        const_cast<uint8_t*>(static_cast<const uint8_t*>(values)), format, count,
+                                        false);
     }
     else
     {
@@ -221,7 +226,7 @@ void Mesh::GetUv(int32_t uvIndex, float* dest, int32_t dim) const
     if (uvIndex < 0 || uvIndex > 3 || dim < 1 || dim > 4)
         return;
     mesh_editing::ReadChannel(*m_Payload, kVertexChannelTexCoord0 + uvIndex, dest,
-                ChannelFormat{kChannelFormatFloat32, static_cast<uint8_t>(dim)});
+                              ChannelFormat{kChannelFormatFloat32, static_cast<uint8_t>(dim)});
 }
 
 void Mesh::GetIndices(uint32_t subMesh, dynamic_array<int32_t>& indices) const
@@ -256,8 +261,9 @@ bool Mesh::SetIndices(const void* values, uint32_t count, uint32_t subMesh, int3
     }
     if (topology == 0 && count % 3 != 0)
     {
-        mesh_editing::LogMeshError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
-                     GetInstanceID());
+        mesh_editing::LogMeshError(
+            "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+            GetInstanceID());
         return false;
     }
     const bool narrow = (options & kIndices16Bit) != 0;
@@ -270,10 +276,11 @@ bool Mesh::SetIndices(const void* values, uint32_t count, uint32_t subMesh, int3
         const uint32_t v = valueAt(i);
         if (v >= vertexCount)
         {
-            mesh_editing::LogMeshError(FormatString("Failed setting triangles. Some indices are referencing out of bounds vertices. "
-                                      "IndexCount: %d, VertexCount: %d",
-                                      static_cast<int>(count), static_cast<int>(vertexCount)),
-                         GetInstanceID());
+            mesh_editing::LogMeshError(
+                FormatString("Failed setting triangles. Some indices are referencing out of bounds vertices. "
+                             "IndexCount: %d, VertexCount: %d",
+                             static_cast<int>(count), static_cast<int>(vertexCount)),
+                GetInstanceID());
             return false;
         }
         lowest = std::min(lowest, v);

@@ -150,8 +150,8 @@ void ComputeNormals(dynamic_array<OutlineVertex>& vertices)
     const size_t n = vertices.size();
     for (size_t i = 0; i < n; ++i)
     {
-        const Vector2f normal = VertexNormal(Position(vertices[(i + n - 1) % n]), Position(vertices[i]),
-                                             Position(vertices[(i + 1) % n]));
+        const Vector2f normal =
+            VertexNormal(Position(vertices[(i + n - 1) % n]), Position(vertices[i]), Position(vertices[(i + 1) % n]));
         vertices[i].nx = normal.x;
         vertices[i].ny = normal.y;
     }
@@ -470,8 +470,8 @@ struct AreaSimplifier
         // J moves p and n along their normals until the line between them
         // passes through c: F J² − G J + H = 0.
         const float F = np.y * nn.x - nn.y * np.x;
-        const float G = np.y * (p.x - n.x) - (p.y - n.y) * np.x + (nn.x - np.x) * (cp.y - p.y) -
-                        (nn.y - np.y) * (cp.x - p.x);
+        const float G =
+            np.y * (p.x - n.x) - (p.y - n.y) * np.x + (nn.x - np.x) * (cp.y - p.y) - (nn.y - np.y) * (cp.x - p.x);
         const float H = (p.x - n.x) * (cp.y - p.y) - (p.y - n.y) * (cp.x - p.x);
         float J;
         if (std::fabs(F) < 0.00001f)
@@ -783,9 +783,9 @@ private:
 
 // ---- SpriteOutlineGenerator ----
 
-void SpriteOutlineGenerator::GenerateFromPixels(const ColorRGBA32* pixels, int32_t w, int32_t h,
-                                                uint8_t alphaThreshold, bool keepHoles, uint32_t extrude,
-                                                int32_t simplificationMode, float detail, float offset)
+void SpriteOutlineGenerator::GenerateFromPixels(const ColorRGBA32* pixels, int32_t w, int32_t h, uint8_t alphaThreshold,
+                                                bool keepHoles, uint32_t extrude, int32_t simplificationMode,
+                                                float detail, float offset)
 {
     using namespace sprite_outline;
     if (pixels == nullptr || w <= 0 || h <= 0 ||

@@ -136,11 +136,7 @@ TEST(Tessellator, CrossingGetsANewVertex)
 TEST(Tessellator, DegenerateInputGivesNoTriangles)
 {
     const std::vector<Contour> cases[] = {
-        {},
-        {{{1, 1}}},
-        {{{0, 0}, {1, 1}}},
-        {{{0, 0}, {1, 1}, {2, 2}}},
-        {{{0, 0}, {1, 0}, {1, 0}, {0, 0}}},
+        {}, {{{1, 1}}}, {{{0, 0}, {1, 1}}}, {{{0, 0}, {1, 1}, {2, 2}}}, {{{0, 0}, {1, 0}, {1, 0}, {0, 0}}},
     };
     for (const std::vector<Contour>& c : cases)
     {

@@ -217,10 +217,18 @@ TEST_F(MeshEditingTest, SetIndicesRefusesBadInputAndKeepsTheMesh)
         const char* message;
     };
     const Case cases[] = {
-        {"7 triangle indices", {0, 1, 2, 0, 1, 2, 0}, false, 0, 0,
+        {"7 triangle indices",
+         {0, 1, 2, 0, 1, 2, 0},
+         false,
+         0,
+         0,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
         {"7 strip indices", {0, 1, 2, 0, 1, 2, 0}, false, 0, 1, nullptr},
-        {"index beyond the vertices", {0, 1, 3}, false, 0, 0,
+        {"index beyond the vertices",
+         {0, 1, 3},
+         false,
+         0,
+         0,
          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
          "VertexCount: 3"},
         {"negative index read unsigned", {0, 1, 0xFFFFFFFFu}, false, 0, 0, "IndexCount: 3, VertexCount: 3"},

@@ -231,7 +231,10 @@ TEST(SpriteOutlineGenerator, TracesOuterOutlinesAndHoles)
         {"a 2x2 block is kept", {"....", ".##.", ".##.", "...."}, {}, {{'+', 4}}},
         {"fully opaque", {"####", "####", "####"}, {}, {{'+', 12}}},
         {"far extrusion fills everything", {".....", ".....", "....#"}, extrudeFar, {{'+', 15}}},
-        {"two islands in row order", {"...##.", "...##.", "......", "......", "##....", "##...."}, {}, {{'+', 4}, {'+', 4}}},
+        {"two islands in row order",
+         {"...##.", "...##.", "......", "......", "##....", "##...."},
+         {},
+         {{'+', 4}, {'+', 4}}},
         // Corners of diagonal neighbours touch: one outline.
         {"diagonal pixels join", {"##..", "##..", "..##", "..##"}, {}, {{'+', 9}}},
         {"square with a hole", kSquareWithHole, {}, {{'+', 64}, {'-', 4}}},
@@ -299,7 +302,9 @@ TEST(SpriteOutlineGenerator, ReducesToCornersAndOffsetsAlongNormals)
         {"offset clipped to the rectangle", {"###", "###"}, clippedOffset, {{{0, 0}, {3, 0}, {3, 2}, {0, 2}}}},
         // The hole's outline runs through the corners touching no solid pixel;
         // reversing it to wind negatively puts its last point, mid-edge, first.
-        {"hole one unit inside", kSquareWithHole, ranked,
+        {"hole one unit inside",
+         kSquareWithHole,
+         ranked,
          {{{0, 0}, {8, 0}, {8, 8}, {0, 8}}, {{3, 3}, {5, 3}, {5, 5}, {3, 5}, {3, 4}}}},
     };
     for (const Case& c : cases)
@@ -358,9 +363,8 @@ TEST(SpriteOutlineGenerator, SimplifiedOutlinesStaySimpleAndKeepEverySolidPixel)
         float detail;
     };
     const Case cases[] = {
-        {"disc, full detail", disc, 0.0f},   {"disc, half detail", disc, 0.5f},
-        {"disc, lowest detail", disc, 1.0f}, {"disc, automatic detail", disc, -1.0f},
-        {"ring, full detail", ring, 0.0f},   {"ring, half detail", ring, 0.5f},
+        {"disc, full detail", disc, 0.0f},       {"disc, half detail", disc, 0.5f}, {"disc, lowest detail", disc, 1.0f},
+        {"disc, automatic detail", disc, -1.0f}, {"ring, full detail", ring, 0.0f}, {"ring, half detail", ring, 0.5f},
         {"ring, lowest detail", ring, 1.0f},
     };
     size_t previousCount = 0;
@@ -477,8 +481,11 @@ TEST(SpriteOutlineGenerator, NothingTracedLeavesOutputsAndBoundsAlone)
         int32_t w, h;
     };
     const Case cases[] = {
-        {"transparent", clear, 2, 2}, {"no pixels", nullptr, 2, 2}, {"zero width", clear, 0, 2},
-        {"negative height", clear, 2, -1}, {"too many corners", clear, 1 << 20, 1 << 20},
+        {"transparent", clear, 2, 2},
+        {"no pixels", nullptr, 2, 2},
+        {"zero width", clear, 0, 2},
+        {"negative height", clear, 2, -1},
+        {"too many corners", clear, 1 << 20, 1 << 20},
     };
     for (const Case& c : cases)
     {
@@ -559,10 +566,10 @@ TEST(SpriteOutlineGenerator, SuppliedOutlinesAreOnlyTriangulated)
         for (size_t t = 0; t + 2 < indices.size(); t += 3)
         {
             const Vector2f a = positions[indices[t]], b = positions[indices[t + 1]], d = positions[indices[t + 2]];
-            area += std::fabs((double(b.x) - a.x) * (double(d.y) - a.y) - (double(d.x) - a.x) * (double(b.y) - a.y)) / 2;
+            area +=
+                std::fabs((double(b.x) - a.x) * (double(d.y) - a.y) - (double(d.x) - a.x) * (double(b.y) - a.y)) / 2;
         }
         EXPECT_NEAR(area, c.area, 1e-4);
-
     }
 }
 
