@@ -14,6 +14,8 @@ add_library(kavel_graphics STATIC ${graphics_sources})
 kavel_batch_build(kavel_graphics)
 target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavel_graphics PUBLIC kavel_player)
+# Sprite outlines are triangulated by the tessellator.
+target_link_libraries(kavel_graphics PRIVATE kavel_tessellator)
 # Image files loaded into textures: JPEG here, PNG through the foundation.
 kavel_debian_package(libjpeg62-turbo-dev)
 find_package(JPEG REQUIRED)

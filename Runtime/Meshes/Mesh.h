@@ -17,10 +17,15 @@
 
 struct DrawStreams;
 class GfxDevice;
+struct ColorRGBA;
+struct ColorRGBA32;
 struct Matrix4x4f;
 class SharedMeshData;
 class SharedMeshRenderingData;
 struct MessageIdentifier;
+struct Vector2f;
+struct Vector3f;
+struct Vector4f;
 
 // What a draw of a mesh binds: index buffer, streams, declaration.
 using MeshBuffers = DrawStreams;
@@ -73,6 +78,37 @@ public:
     // Empties the geometry, blend shapes and skin; keepVertexLayout keeps the
     // channels (at 0 vertices). Bounds, bind poses and bone name hashes stay.
     void Clear(bool keepVertexLayout);
+
+    // Edits for scripts and engine code (MeshEditing.cpp). Each checks its
+    // input, unshares the payload, edits it, marks it dirty and tells the
+    // users; a refusal logs an error and leaves the mesh as it was. Null
+    // values or a count of 0 remove a channel other than the positions.
+    bool SetVertices(const Vector3f* values, uint32_t count);
+    bool SetNormals(const Vector3f* values, uint32_t count);
+    bool SetTangents(const Vector4f* values, uint32_t count);
+    bool SetColors32(const ColorRGBA32* values, uint32_t count);
+    bool SetColors(const ColorRGBA* values, uint32_t count);
+    // dim floats per vertex into texture coordinate channel uvIndex (0-3).
+    bool SetUv(int32_t uvIndex, const float* values, int32_t dim, uint32_t count);
+    // Each fills vertex-count elements, converted from the stored format.
+    void GetVertices(Vector3f* dest) const;
+    void GetColors32(ColorRGBA32* dest) const;
+    void GetColors(ColorRGBA* dest) const;
+    void GetUv(int32_t uvIndex, float* dest, int32_t dim) const;
+    // Rebuilds the channel in the format unless it already has it; values are lost.
+    void SetChannelFormat(int32_t channel, uint8_t format, uint8_t dimension);
+    void RemoveChannel(int32_t channel);
+
+    enum SetIndicesOptions : uint32_t
+    {
+        kIndices16Bit = 1,           // values are uint16 (else uint32)
+        kIndicesSkipBounds = 2,      // leave the sub-mesh bounds alone
+        kIndicesCollisionChanged = 4 // mark the collision data changed
+    };
+    void GetIndices(uint32_t subMesh, dynamic_array<int32_t>& indices) const;
+    bool SetIndices(const void* values, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t options);
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    uint32_t GetSubMeshCount() const;
 
     void SetChannelsDirty(uint32_t changedChannels, bool indicesChanged);
     // To every user, with the mesh as the message's data.
@@ -145,6 +181,9 @@ private:
     // an unreadable one was uploaded at load and has no CPU data left.
     void UploadIfDirtyAndReadable();
     void ReleaseBoneWeightBuffers();
+    // Adds the channel in the format, or rebuilds it when its format differs.
+    void EnsureChannel(int32_t channel, ChannelFormat format);
+    bool SetChannelValues(int32_t channel, const void* values, uint32_t count, ChannelFormat format);
 
     SharedMeshData* m_Payload;
     SharedMeshRenderingData* m_Rendering;

@@ -5,6 +5,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Tests/MeshObjectTest.h"
 #include "Runtime/Meshes/Tests/MeshesTestSupport.h"
 #include "Runtime/Meshes/Tests/RecordingPhysics.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -20,21 +21,9 @@ using namespace meshes_test;
 
 namespace
 {
-class MeshTest : public ObjectModelTest
+class MeshTest : public MeshObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
-        ObjectModelTest::SetUp();
-        SetGfxDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        ObjectModelTest::TearDown();
-        SetGfxDevice(nullptr);
-    }
-
     // Three vertices (position, normal, uv) and one triangle.
     Mesh& MakeTriangleMesh()
     {
@@ -66,8 +55,6 @@ protected:
     {
         return reinterpret_cast<const float*>(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, vertex).data);
     }
-
-    RecordingGfxDevice m_Device;
 };
 
 } // namespace
