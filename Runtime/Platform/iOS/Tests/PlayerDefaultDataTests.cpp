@@ -1,4 +1,5 @@
 #include "Classes/KavelAppController.h"
+#include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
@@ -104,6 +105,9 @@ TEST_F(SandboxFixture, OnTheGLESDeviceEveryBuiltinShaderLoadsWithItsCompiledProg
     GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectOpenGLES3;
     InitializeRuntime(0, nullptr);
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
+    // The device reads its threading options from the command line.
+    static const char* const kArguments[] = {"kavel"};
+    SetupCommandLine(1, kArguments);
     ASSERT_TRUE(GetKavelEngineInterface().initializeGfxDevice());
     ASSERT_NE(GetGfxDevice(), nullptr);
     EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);
