@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
@@ -109,6 +110,8 @@ bool GfxDeviceGLES::Init(GLLevel level)
     m_Contexts = std::make_unique<GLContextRegistry>(*this);
     int32_t settled = level;
     InitGLApi(m_Api, m_Contexts.get(), settled);
+    // Which GLSL program types load and run is decided by this level.
+    SetGfxContextLevel(settled);
     SetActiveContext(reinterpret_cast<void*>(GLContextRegistry::kMainContext));
 
     m_Api.InsertDebugMessage("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderSet.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <filesystem>
@@ -56,23 +57,6 @@ protected:
     std::string Path(const char* file) const { return m_Folder.path() + "/" + file; }
 };
 
-// The built-in set: where each shader lives (as the engine names the
-// file) and the name its text declares.
-const struct
-{
-    const char* file;
-    int64_t localID;
-    const char* name;
-} kBuiltinSet[] = {
-    {tools::kDefaultResourcesExternal, 17, "Hidden/InternalErrorShader"},
-    {tools::kDefaultResourcesExternal, 68, "Hidden/InternalClear"},
-    {tools::kDefaultResourcesExternal, 69, "Hidden/Internal-Colored"},
-    {tools::kBuiltinExtraExternal, 10, "Kavel/Sprite"},
-    {tools::kBuiltinExtraExternal, 12, "Hidden/BlitCopy"},
-    {tools::kBuiltinExtraExternal, 13, "Hidden/Internal-GUITexture"},
-    {tools::kBuiltinExtraExternal, 14, "UI/Default"},
-    {tools::kBuiltinExtraExternal, 15, "UI/DefaultETC1"},
-};
 } // namespace
 
 TEST_F(BuiltinDataFolderTest, BuiltinShadersAndTheSpriteMaterialSitAtTheirIdsAndTheNameTableFindsThemAcrossFiles)
@@ -84,7 +68,7 @@ TEST_F(BuiltinDataFolderTest, BuiltinShadersAndTheSpriteMaterialSitAtTheirIdsAnd
         ScriptMapper* mapper = Load<ScriptMapper>(Path("globalgamemanagers"), tools::kDataSlotScriptMapper + 1);
         ASSERT_NE(mapper, nullptr);
         SetManagerInContext(ManagerContext::kScriptMapper, mapper);
-        for (const auto& b : kBuiltinSet)
+        for (const BuiltinShaderEntry& b : kBuiltinShaderSet)
         {
             SCOPED_TRACE(b.name);
             Shader* shader = Load<Shader>(b.file, b.localID);

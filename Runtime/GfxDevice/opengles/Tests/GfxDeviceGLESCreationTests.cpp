@@ -16,11 +16,17 @@ protected:
     {
         InstallTestDisplay(false);
         m_Saved = GetGLPlatformServices();
+        m_SavedLevel = GetGfxContextLevel();
     }
-    void TearDown() override { GetGLPlatformServices() = m_Saved; }
+    void TearDown() override
+    {
+        GetGLPlatformServices() = m_Saved;
+        SetGfxContextLevel(m_SavedLevel);
+    }
 
     static inline int32_t s_API = 0;
     GLPlatformServices m_Saved;
+    int32_t m_SavedLevel = 0;
     LogCapture log;
 };
 } // namespace
@@ -32,11 +38,12 @@ TEST_F(GLESDeviceCreation, TheRendererAndTheShellsAPIPickTheLevel)
         GfxDeviceRenderer renderer;
         int32_t api;
         const char* levelName;
+        int32_t level;
     };
     const Case cases[] = {
-        {kGfxRendererOpenGLES3x, 3, " <OpenGL ES 3.0>"},
-        {kGfxRendererOpenGLES3x, 7, " <OpenGL ES 3.1 AEP>"}, // not an ES API value
-        {kGfxRendererOpenGLES20, 3, " <OpenGL ES 2.0>"},
+        {kGfxRendererOpenGLES3x, 3, " <OpenGL ES 3.0>", kGLLevelES30},
+        {kGfxRendererOpenGLES3x, 7, " <OpenGL ES 3.1 AEP>", kGLLevelES31AEP}, // not an ES API value
+        {kGfxRendererOpenGLES20, 3, " <OpenGL ES 2.0>", kGLLevelES20},
     };
     GetGLPlatformServices().getSelectedRenderingAPI = [] { return s_API; };
     for (const Case& c : cases)
@@ -47,6 +54,9 @@ TEST_F(GLESDeviceCreation, TheRendererAndTheShellsAPIPickTheLevel)
         ASSERT_NE(device, nullptr) << c.levelName;
         EXPECT_TRUE(log.Contains(std::string("Context level ") + c.levelName)) << c.levelName;
         EXPECT_EQ(GetGLESDevice(), device);
+        // The process-wide level decides which GLSL program types load.
+        EXPECT_EQ(device->GetDeviceLevel(), c.level) << c.levelName;
+        EXPECT_EQ(GetGfxContextLevel(), c.level) << c.levelName;
         KavelDelete(device, kMemGfxDevice);
     }
 }

@@ -1,13 +1,24 @@
+#include "Classes/KavelAppController.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Files/Persistent/PersistentManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSubsystems.h"
-#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderSet.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +37,11 @@ std::set<std::string> LiveGameObjectNames()
         if (object->GetHideFlags() == 0)
             names.insert(static_cast<GameObject*>(object)->GetName());
     return names;
+}
+
+int32_t SelectOpenGLES3()
+{
+    return kGfxAPIOpenGLES3;
 }
 } // namespace
 
@@ -66,4 +82,66 @@ TEST_F(SandboxFixture, PlayerStartsOnTheDefaultDataLoadsTheFirstSceneAndQuits)
     sys::UserDefaults::ResetStandard();
     CleanupRuntime();
     GetPlayerSubsystems() = PlayerSubsystems{};
+}
+
+// The player as the shell starts it: the OpenGL ES 3 device made before the
+// graphics phase. Every built-in shader then runs on its compiled programs
+// for that device; none falls back to the error shader and nothing about
+// shaders or programs is logged.
+TEST_F(SandboxFixture, OnTheGLESDeviceEveryBuiltinShaderLoadsWithItsCompiledPrograms)
+{
+    tools::DataFolderOptions options;
+    options.objectsPerScene = 1;
+    const std::string data = m_Bundle + "/Data";
+    std::string error;
+    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+
+    const GLPlatformServices savedServices = GetGLPlatformServices();
+    const int32_t savedLevel = GetGfxContextLevel();
+    LogCapture log;
+    InstallPlayerEngineInterface();
+    InstallGLPlatformServices();
+    GetGLPlatformServices().getSelectedRenderingAPI = &SelectOpenGLES3;
+    GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectOpenGLES3;
+    InitializeRuntime(0, nullptr);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
+    // The device reads its threading options from the command line.
+    static const char* const kArguments[] = {"kavel"};
+    SetupCommandLine(1, kArguments);
+    ASSERT_TRUE(GetKavelEngineInterface().initializeGfxDevice());
+    ASSERT_NE(GetGfxDevice(), nullptr);
+    EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    PlayerLoadFirstLevel();
+    PlayerLoop(true);
+
+    for (const BuiltinShaderEntry& b : kBuiltinShaderSet)
+    {
+        SCOPED_TRACE(b.name);
+        Shader* shader = PPtr<Shader>(GetPersistentManager().InstanceIDForPathAndLocalID(b.file, b.localID));
+        ASSERT_NE(shader, nullptr);
+        EXPECT_STREQ(shader->GetName(), b.name);
+        // The error shader's own parse is what every unusable shader uses.
+        if (shader == Shader::GetErrorShader())
+            EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+        else
+            EXPECT_TRUE(shader->IsSupported());
+    }
+    EXPECT_STREQ(Shader::GetErrorShader()->GetName(), "Hidden/InternalErrorShader");
+    for (const LogCapture::Line& l : log.lines())
+        for (const char* report : {"Shader ", "Unsupported: ", "shader data", "GpuProgram"})
+            if (l.text.find(report) != std::string::npos)
+                ADD_FAILURE() << l.text;
+
+    EXPECT_TRUE(PlayerQuit());
+    GfxDevice* device = GetGfxDevice();
+    InstallPlayerGfxDeviceAdapter(nullptr);
+    SetGfxDevice(nullptr);
+    KavelDelete(device, kMemGfxDevice);
+    sys::UserDefaults::ResetStandard();
+    CleanupRuntime();
+    GetPlayerSubsystems() = PlayerSubsystems{};
+    GetGfxDeviceCreationSlots() = GfxDeviceCreationSlots();
+    GetGLPlatformServices() = savedServices;
+    SetGfxContextLevel(savedLevel);
 }
