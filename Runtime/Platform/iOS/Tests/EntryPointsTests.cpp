@@ -210,7 +210,8 @@ TEST_F(EntryPointsTest, MissingSubsystemsGiveDefaults)
 
 TEST_F(EntryPointsTest, InitRuntimeInstallsThePlatformStoresAndClock)
 {
-    const char* argv[] = {"kavel-player", "-batchmode"};
+    // The command line keeps the pointer, so the array outlives the test.
+    static const char* const argv[] = {"kavel-player", "-batchmode"};
     KavelInitRuntime(2, argv);
     EXPECT_EQ(Fake().calls, (std::vector<std::string>{"initializeRuntime", "readGfxThreadingOptions"}));
     EXPECT_TRUE(IsBatchMode());
