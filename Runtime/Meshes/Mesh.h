@@ -95,6 +95,8 @@ public:
     void GetColors32(ColorRGBA32* dest) const;
     void GetColors(ColorRGBA* dest) const;
     void GetUv(int32_t uvIndex, float* dest, int32_t dim) const;
+    // dim (1-4) floats per vertex of any channel.
+    void GetChannelFloats(int32_t channel, float* dest, int32_t dim) const;
     // Rebuilds the channel in the format unless it already has it; values are lost.
     void SetChannelFormat(int32_t channel, uint8_t format, uint8_t dimension);
     void RemoveChannel(int32_t channel);

@@ -223,9 +223,16 @@ void Mesh::GetColors(ColorRGBA* dest) const
 
 void Mesh::GetUv(int32_t uvIndex, float* dest, int32_t dim) const
 {
-    if (uvIndex < 0 || uvIndex > 3 || dim < 1 || dim > 4)
+    if (uvIndex < 0 || uvIndex > 3)
         return;
-    mesh_editing::ReadChannel(*m_Payload, kVertexChannelTexCoord0 + uvIndex, dest,
+    GetChannelFloats(kVertexChannelTexCoord0 + uvIndex, dest, dim);
+}
+
+void Mesh::GetChannelFloats(int32_t channel, float* dest, int32_t dim) const
+{
+    if (channel < 0 || channel >= kVertexChannelCount || dim < 1 || dim > 4)
+        return;
+    mesh_editing::ReadChannel(*m_Payload, channel, dest,
                               ChannelFormat{kChannelFormatFloat32, static_cast<uint8_t>(dim)});
 }
 

@@ -1,5 +1,9 @@
 #include "Runtime/Textures/Texture/RenderTargetBinding.h"
 
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
@@ -65,4 +69,66 @@ void SetRenderTargetsFromScript(int32_t colorCount, const RenderBufferRef* color
     setup.cubemapFace = face;
     setup.depthSlice = depthSlice;
     RenderTexture::SetActive(setup, textures, count, 0);
+}
+
+int32_t MeshChannelArrayElementSize(int32_t channel, int32_t format, int32_t dim)
+{
+    if (channel == kVertexChannelColor)
+        return format != 0 ? int32_t(sizeof(ColorRGBA32)) : int32_t(sizeof(ColorRGBA));
+    return dim >= 2 && dim <= 4 ? int32_t(sizeof(float)) * dim : 0;
+}
+
+void GetMeshChannelElements(const Mesh& mesh, int32_t channel, int32_t format, int32_t dim, void* dest)
+{
+    if (channel == kVertexChannelColor)
+    {
+        if (format != 0)
+            mesh.GetColors32(static_cast<ColorRGBA32*>(dest));
+        else
+            mesh.GetColors(static_cast<ColorRGBA*>(dest));
+        return;
+    }
+    if (MeshChannelArrayElementSize(channel, format, dim) != 0)
+        mesh.GetChannelFloats(channel, static_cast<float*>(dest), dim);
+}
+
+void SetMeshChannelArray(Mesh& mesh, int32_t channel, int32_t format, int32_t dim, const void* values, int32_t count)
+{
+    const uint32_t n = count > 0 ? uint32_t(count) : 0;
+    switch (channel)
+    {
+    case kVertexChannelPosition:
+        mesh.SetVertices(static_cast<const Vector3f*>(values), n);
+        break;
+    case kVertexChannelNormal:
+        mesh.SetNormals(static_cast<const Vector3f*>(values), n);
+        break;
+    case kVertexChannelColor:
+        if (format != 0)
+            mesh.SetColors32(static_cast<const ColorRGBA32*>(values), n);
+        else
+            mesh.SetColors(static_cast<const ColorRGBA*>(values), n);
+        break;
+    case kVertexChannelTangent:
+        mesh.SetTangents(static_cast<const Vector4f*>(values), n);
+        break;
+    default:
+        if (channel >= kVertexChannelTexCoord0 && channel < kVertexChannelTexCoord0 + 4 && dim >= 2 && dim <= 4)
+            mesh.SetUv(channel - kVertexChannelTexCoord0, static_cast<const float*>(values), dim,
+                       values != nullptr ? n : 0);
+        break;
+    }
+}
+
+void SetMeshTrianglesArray(Mesh& mesh, int32_t subMesh, const int32_t* values, int32_t count, bool calculateBounds)
+{
+    if (subMesh == -1)
+    {
+        mesh.SetSubMeshCount(1, true);
+        subMesh = 0;
+    }
+    uint32_t options = Mesh::kIndicesCollisionChanged;
+    if (!calculateBounds)
+        options |= Mesh::kIndicesSkipBounds;
+    mesh.SetIndices(values, count > 0 ? uint32_t(count) : 0, uint32_t(subMesh), 0, options);
 }
