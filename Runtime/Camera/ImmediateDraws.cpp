@@ -18,14 +18,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
 StaticVertexFormat g_TrailVertexFormat(kTrailVertexChannels);
 
 // Device kinds whose text and GUI meshes go through the dynamic vertex buffer.
-constexpr int32_t kDynamicMeshRendererA = 0;
-constexpr int32_t kDynamicMeshRendererB = 18;
+constexpr int32_t kDynamicMeshDeviceKinds[] = {0, 18};
 
 // Where procedural draws count besides the ordinary draw counters.
 constexpr int kProceduralCallCounter = 0;   // in furtherCounters
@@ -100,8 +100,8 @@ void DrawMeshNow(const ShaderChannelBindings& channels, Mesh& mesh, int32_t subM
         DrawMeshSubMesh(buffers, mesh, channels, subMesh);
 }
 
-void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix,
-                           int32_t subMesh, uint32_t transformType)
+void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh,
+                           uint32_t transformType)
 {
     GfxDevice& device = *GetGfxDevice();
     const Matrix4x4f saved = device.GetWorldMatrix();
@@ -126,8 +126,8 @@ void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, co
 void DrawMeshDynamic(const ShaderChannelBindings& channels, Mesh& mesh, StaticVertexFormat& format)
 {
     GfxDevice& device = *GetGfxDevice();
-    const int32_t renderer = device.GetRenderer();
-    if (renderer != kDynamicMeshRendererA && renderer != kDynamicMeshRendererB)
+    const int32_t* const kindsEnd = std::end(kDynamicMeshDeviceKinds);
+    if (std::find(std::begin(kDynamicMeshDeviceKinds), kindsEnd, int32_t(device.GetRenderer())) == kindsEnd)
     {
         DrawMeshNow(channels, mesh, 0);
         return;
@@ -146,7 +146,8 @@ void DrawMeshDynamic(const ShaderChannelBindings& channels, Mesh& mesh, StaticVe
     if (!vbo.GetChunk(stride, vertexCount, indexCount, topology, &chunk))
         return;
     // Channels the mesh lacks read as zero rather than as the chunk's old bytes.
-    std::memset(chunk.vbPtr, 0, static_cast<size_t>(stride) * vertexCount);
+    if (vertexCount != 0)
+        std::memset(chunk.vbPtr, 0, static_cast<size_t>(stride) * vertexCount);
     VertexStreamLayout streams[kVertexStreamCount] = {};
     streams[0].channelMask = formatChannels;
     streams[0].stride = static_cast<uint8_t>(stride);

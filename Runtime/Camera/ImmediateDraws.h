@@ -39,8 +39,8 @@ void DrawMeshSubMesh(const DrawStreams& buffers, const Mesh& mesh, const ShaderC
 void DrawMeshNow(const ShaderChannelBindings& channels, Mesh& mesh, int32_t subMesh);
 // Under the object matrix; sub-mesh -1 draws every sub-mesh in order. The
 // device's world matrix is as it was afterwards.
-void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix,
-                           int32_t subMesh, uint32_t transformType);
+void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh,
+                           uint32_t transformType);
 // Through the dynamic vertex buffer in the format's layout where the device
 // kind needs it, else sub-mesh 0 from the mesh's own buffers.
 void DrawMeshDynamic(const ShaderChannelBindings& channels, Mesh& mesh, StaticVertexFormat& format);

@@ -15,8 +15,8 @@
 
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,7 +168,7 @@ TEST_F(ImmediateDrawsTest, SubMeshIndicesClampToTheLastAndMinusOneDrawsEveryOneU
         std::vector<int> firstBytes;
     };
     const Case cases[] = {
-        {0, false, {0}}, {2, false, {12}}, {7, false, {12}}, {-5, false, {0}},
+        {0, false, {0}}, {2, false, {12}}, {7, false, {12}},       {-5, false, {0}},
         {1, true, {6}},  {7, true, {12}},  {-1, true, {0, 6, 12}},
     };
     const Matrix4x4f before = Translation(3.0f);
@@ -302,9 +302,9 @@ TEST_F(ImmediateDrawsTest, ProceduralDrawsCheckCapabilitiesAndCount)
         else
         {
             EXPECT_TRUE(log.lines().empty());
-            EXPECT_EQ(Device().calls, std::vector<std::string>{
-                                          c.indirect ? "DrawNullGeometryIndirect 3 4 16 "
-                                                     : "DrawNullGeometry 3 10 " + std::to_string(c.instances) + " "});
+            EXPECT_EQ(Device().calls, std::vector<std::string>{c.indirect ? "DrawNullGeometryIndirect 3 4 16 "
+                                                                          : "DrawNullGeometry 3 10 " +
+                                                                                std::to_string(c.instances) + " "});
         }
     }
 }
