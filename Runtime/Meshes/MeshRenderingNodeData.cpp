@@ -95,14 +95,19 @@ bool GetDrawStreamsAndRange(const MeshRenderingNodeData& node, uint32_t wantedCh
 {
     if (!GetDrawStreams(node, wantedChannels, out))
         return false;
-    const size_t subMeshCount = node.meshData->m_SubMeshes.size();
+    return GetClampedSubMeshDrawRange(*node.meshData, subMesh, range);
+}
+
+bool GetClampedSubMeshDrawRange(const SharedMeshData& data, int32_t subMesh, DrawRange& range)
+{
+    const size_t subMeshCount = data.m_SubMeshes.size();
     if (subMeshCount == 0)
         return false;
     const size_t index = std::min(static_cast<size_t>(std::max(subMesh, 0)), subMeshCount - 1);
     // With tessellation stages strips go as triangle lists; without them quads do.
     const GfxDevice& device = *GetGfxDevice();
     const bool convertStrips = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
-    range = GetSubMeshDrawRange(*node.meshData, index, convertStrips);
+    range = GetSubMeshDrawRange(data, index, convertStrips);
     return true;
 }
 

@@ -41,6 +41,10 @@ bool GetDrawStreams(const MeshRenderingNodeData& node, uint32_t wantedChannels, 
 bool GetDrawStreamsAndRange(const MeshRenderingNodeData& node, uint32_t wantedChannels, int32_t subMesh,
                             DrawStreams& out, DrawRange& range);
 
+// The range of the sub-mesh (beyond the last: the last) in the form the
+// current program can draw; false for a mesh without sub-meshes.
+bool GetClampedSubMeshDrawRange(const SharedMeshData& data, int32_t subMesh, DrawRange& range);
+
 // The stream assembly behind GetDrawStreams and Mesh::GetMeshBuffers.
 // Appending adds the streams to those already in out and leaves its index
 // buffer, default streams and declaration alone.

@@ -2,18 +2,14 @@
 // assembles: the colour comes from an additional-streams mesh when one is
 // given, else from the device's white default stream.
 
-#include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingNodeData.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Tests/MeshGLESTest.h"
 #include "Runtime/Meshes/Tests/MeshesTestSupport.h"
-#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -23,46 +19,24 @@ namespace
 {
 constexpr uint32_t kMeshGLRed = 0xFF0000FF, kMeshGLGreen = 0x00FF00FF, kMeshGLWhite = 0xFFFFFFFF;
 
-class MeshDrawStreamsGLES : public ObjectModelTest, protected TestDeviceGLESOwner
+class MeshDrawStreamsGLES : public MeshGLESTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The rasteriser draws on the calling thread: the thread-local blocks
-        // its worker threads leave behind in this program stop LeakSanitizer's
-        // scan at exit.
-        setenv("LP_NUM_THREADS", "0", 0);
-        InstallTestDisplay();
-    }
     void SetUp() override
     {
-        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
-        ObjectModelTest::SetUp();
         m_SavedAutoChannels = GetGraphicsCaps().autoVertexChannels;
-        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(device.get());
-        device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
-        RasterStateDesc raster;
-        raster.cullMode = kCullOff;
-        device->SetRasterState(device->CreateRasterState(raster));
-        m_Program = UseTestProgram(*device,
-                                   "#version 300 es\nlayout(location = 0) in vec4 position;\n"
-                                   "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
-                                   "void main() { vertexColor = color; gl_Position = vec4(position.xy, 0.0, 1.0); }\n",
-                                   "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
-                                   "out vec4 color;\nvoid main() { color = vertexColor; }\n");
-        ASSERT_NE(m_Program, 0u);
+        SetUpWithProgram("#version 300 es\nlayout(location = 0) in vec4 position;\n"
+                         "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
+                         "void main() { vertexColor = color; gl_Position = vec4(position.xy, 0.0, 1.0); }\n",
+                         "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
+                         "out vec4 color;\nvoid main() { color = vertexColor; }\n");
         m_Channels.Bind(kVertexChannelPosition, 0);
         m_Channels.Bind(kVertexChannelColor, 1);
     }
     void TearDown() override
     {
         m_Node.Release();
-        ObjectModelTest::TearDown(); // the meshes delete their buffers on the device
-        if (device != nullptr && m_Program != 0)
-            device->GetApi().DeleteProgram(m_Program);
-        SetGfxDevice(nullptr);
-        DestroyTestDevice();
+        MeshGLESTest::TearDown();
         GetGraphicsCaps().autoVertexChannels = m_SavedAutoChannels;
     }
 
@@ -109,10 +83,8 @@ protected:
         return streams.streamCount;
     }
 
-    LogCapture m_Log; // keeps the start-up's console lines off the test output
     ShaderChannelBindings m_Channels;
     MeshRenderingNodeData m_Node;
-    uint32_t m_Program = 0;
     uint32_t m_SavedAutoChannels = 0;
 };
 } // namespace
