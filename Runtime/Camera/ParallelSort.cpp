@@ -4,7 +4,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
 #include <cstring>
-#include <utility>
+#include <type_traits>
 
 ReplacementPassRecord MakeReplacementPassRecord()
 {
@@ -142,15 +142,27 @@ void SortPart(SortContext<Record>& context, Record* first, Record* end, size_t b
         Offer(context, first, end, budget, dependency);
 }
 
+// Swaps whole records, padding included: a member-wise copy of a record whose
+// size is not a multiple of 8 reads its tail back across two earlier stores,
+// which stalls store forwarding on every swap.
+template <class Record> void SwapRecords(Record& a, Record& b)
+{
+    static_assert(std::is_trivially_copyable_v<Record>, "records are swapped as bytes");
+    alignas(Record) unsigned char temp[sizeof(Record)];
+    std::memcpy(temp, &a, sizeof(Record));
+    std::memcpy(&a, &b, sizeof(Record));
+    std::memcpy(&b, temp, sizeof(Record));
+}
+
 template <class Record> void Order3(Record& a, Record& b, Record& c)
 {
     if (Less(b, a))
-        std::swap(a, b);
+        SwapRecords(a, b);
     if (Less(c, b))
     {
-        std::swap(b, c);
+        SwapRecords(b, c);
         if (Less(b, a))
-            std::swap(a, b);
+            SwapRecords(a, b);
     }
 }
 
@@ -165,7 +177,7 @@ template <class Record> void SiftDown(Record* heap, size_t root, size_t count)
             ++child;
         if (!Less(heap[root], heap[child]))
             return;
-        std::swap(heap[root], heap[child]);
+        SwapRecords(heap[root], heap[child]);
         root = child;
     }
 }
@@ -176,7 +188,7 @@ template <class Record> void HeapSort(Record* first, size_t count)
         SiftDown(first, parent, count);
     for (size_t last = count - 1; last > 0; --last)
     {
-        std::swap(first[0], first[last]);
+        SwapRecords(first[0], first[last]);
         SiftDown(first, 0, last);
     }
 }
@@ -211,7 +223,7 @@ void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size
         }
         else
             Order3(*first, *middle, *last);
-        std::swap(*middle, *last);
+        SwapRecords(*middle, *last);
 
         // The scans stop at the pivot and at the first record, so equal keys
         // cannot carry them past either end.
@@ -226,11 +238,11 @@ void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size
                 --j;
             if (i >= j)
                 break;
-            std::swap(*i, *j);
+            SwapRecords(*i, *j);
             ++i;
             --j;
         }
-        std::swap(*i, *pivot);
+        SwapRecords(*i, *pivot);
 
         budget = budget / 4 + budget / 2;
         Record* leftEnd = i;
