@@ -12,7 +12,10 @@ endif()
 # Test code needs no heavy optimisation; the sanitizer builds compile it at
 # -O0, where most of their compile time would otherwise go, and without debug
 # information (test failures report their own file and line; the libraries
-# keep line tables for sanitizer reports).
+# keep line tables for sanitizer reports). The sanitizer presets build the
+# libraries at -O0 too: optimising instrumented code costs two to three times
+# the compile time of the plain translation, far more than the slower test
+# run gives back, and every check stays in place.
 set(KAVEL_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of test code")
 # The environment of every test (NAME=value entries).
 set(KAVEL_TEST_ENVIRONMENT "")
