@@ -12,7 +12,10 @@ endif()
 # Test code needs no heavy optimisation; the sanitizer builds compile it at
 # -O0, where most of their compile time would otherwise go, and without debug
 # information (test failures report their own file and line; the libraries
-# keep line tables for sanitizer reports).
+# keep line tables for sanitizer reports). The ThreadSanitizer preset builds
+# the libraries at -O0 too: optimising instrumented code costs about twice
+# the compile time, far more than its short test run gives back. The
+# AddressSanitizer preset keeps -O1, as its long test run would lose it again.
 set(KAVEL_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of test code")
 # The environment of every test (NAME=value entries).
 set(KAVEL_TEST_ENVIRONMENT "")
@@ -29,6 +32,13 @@ if(KAVEL_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=object-size -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # The runtime checks stack use after return only when asked to
+  # (detect_stack_use_after_return, off unless set), and no test run asks:
+  # the instrumentation for it would be a third of the compile time for
+  # code that never runs.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  endif()
   add_compile_definitions(KAVEL_SANITIZER_ASAN=1)
   set(KAVEL_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 endif()

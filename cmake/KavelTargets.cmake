@@ -70,6 +70,11 @@ function(kavel_test_pch_target)
     target_compile_options(kavel_test_pch PRIVATE -Wno-subobject-linkage)
   endif()
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
+  # clang stamps the header with its build time otherwise, so every build
+  # tree's header differs and ccache can reuse none of the suites' objects.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(kavel_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
 endfunction()
 
 # One GoogleTest executable from DIR/Tests/*.cpp, registered with CTest.
