@@ -44,6 +44,7 @@ uint32_t RendererTypeAt(const RenderNodeJobContext& context)
 {
     return context.GetRenderer()->GetRendererType();
 }
+} // namespace
 
 // LOD fades come from the LOD group system; without its data nothing fades.
 float ComputeLODFade(const void* lodData, const SceneNode&)
@@ -51,7 +52,6 @@ float ComputeLODFade(const void* lodData, const SceneNode&)
     (void)lodData;
     return 0.0f;
 }
-} // namespace
 
 struct RenderNodeBuild
 {

@@ -97,6 +97,8 @@ void RegisterRenderNodeHooks(uint32_t type, RenderNodeFillerFunc mainThreadFille
 void ClearRenderNodeHooks();
 
 const RenderNodeBuildInfo& GetRenderNodeBuildInfo(const RenderNodeJobContext& context);
+// The fade of a renderer's LOD level for the build's LOD data.
+float ComputeLODFade(const void* lodData, const SceneNode& sceneNode);
 void DeferRenderNodeToMainThread(RenderNodeJobContext& context);
 // The default fillers, for hooks that handle some renderers themselves.
 void DefaultRenderNodeJobFiller(RenderNodeJobContext& context);

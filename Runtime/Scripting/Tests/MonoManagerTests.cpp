@@ -181,14 +181,16 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {114, "MonoBehaviour", 8},
                           {115, "MonoScript", 49},
                           {116, "MonoManager", 6},
-                          {25, "Renderer", 2}};
+                          {25, "Renderer", 2},
+                          {23, "MeshRenderer", 25},
+                          {33, "MeshFilter", 2}};
     for (const Case& c : cases)
     {
         EXPECT_STREQ(Object::ClassIDToString(c.classID), c.name);
         EXPECT_EQ(Object::GetBaseClassID(c.classID), c.base) << c.name;
     }
     // Classes whose code has not landed are not registered.
-    EXPECT_EQ(Object::GetClassType(23), nullptr);
+    EXPECT_EQ(Object::GetClassType(212), nullptr);
     Object::CleanupAllClasses();
 }
 } // namespace

@@ -1,0 +1,399 @@
+#include "Runtime/Camera/ImmediateDraws.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/Tests/RendererTestSupport.h"
+#include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+AABB Box(float cx, float cy, float cz, float e)
+{
+    return AABB(Vector3f(cx, cy, cz), Vector3f(e, e, e));
+}
+
+void ExpectBounds(const AABB& actual, const AABB& expected)
+{
+    EXPECT_EQ(actual.m_Center, expected.m_Center);
+    EXPECT_EQ(actual.m_Extent, expected.m_Extent);
+}
+
+// A stored mesh filter from before its field was renamed.
+struct StoredOldMeshFilter
+{
+    PPtr<Mesh> mesh;
+    static const char* GetTypeString() { return "MeshFilter"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(mesh, "m_LodMesh");
+    }
+};
+
+std::vector<BaseRenderer*> g_MainThreadFilled;
+void RecordingMainThreadFiller(RenderNodeJobContext& context)
+{
+    g_MainThreadFilled.push_back(context.GetRenderer());
+    AddMeshRenderNodes(context);
+}
+
+class MeshRendererTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        g_MainThreadFilled.clear();
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                               nullptr, &MeshRenderer::CleanupClass);
+        RendererTest::SetUp();
+        SetGfxDevice(&m_Device);
+        m_Materials = std::make_unique<FakeMaterials>();
+        m_Materials->Add(7);
+    }
+    void TearDown() override
+    {
+        for (MeshRenderer* renderer : m_MeshRenderers)
+            if (Object::IDToPointer(m_IDs[renderer]) != nullptr)
+                renderer->RemoveFromScene();
+        m_Queue.Cleanup();
+        m_Materials.reset();
+        ClearRenderNodeHooks();
+        RendererTest::TearDown();
+        SetGfxDevice(nullptr);
+    }
+
+    // A loaded mesh whose whole bounds hold its two corner vertices and
+    // whose sub-meshes have the given bounds.
+    Mesh& MakeMesh(float halfSize, const std::vector<AABB>& subMeshBounds = {Box(0, 0, 0, 1)})
+    {
+        Mesh* mesh = Produce<Mesh>();
+        mesh->AwakeAfterLoad(4);
+        const Vector3f corners[] = {Vector3f(-halfSize, -halfSize, -halfSize), Vector3f(halfSize, halfSize, halfSize)};
+        mesh->SetVertices(corners, 2);
+        mesh->SetSubMeshCount(static_cast<uint32_t>(subMeshBounds.size()), false);
+        SharedMeshData& data = mesh->GetWritableMeshData();
+        for (size_t i = 0; i < subMeshBounds.size(); ++i)
+            data.m_SubMeshes[i].localAABB = subMeshBounds[i];
+        return *mesh;
+    }
+
+    // A game object with a filter naming mesh and a renderer with one material.
+    MeshRenderer& MakeMeshRenderer(Mesh* mesh, int32_t materials = 1)
+    {
+        GameObject* gameObject = MakeGameObject("Drawn");
+        std::string error;
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*gameObject, MeshFilter::kClassID, nullptr, &error));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, MeshRenderer::kClassID, nullptr, &error));
+        renderer->SetMaterialCount(materials);
+        for (int32_t i = 0; i < materials; ++i)
+            renderer->SetMaterial(PPtr<Material>(), i);
+        Track(*renderer);
+        return *renderer;
+    }
+    void Track(MeshRenderer& renderer)
+    {
+        m_MeshRenderers.push_back(&renderer);
+        m_IDs[&renderer] = renderer.GetInstanceID();
+    }
+
+    // Builds the queue over the renderers, all visible.
+    uint32_t Build(const std::vector<MeshRenderer*>& renderers, uint32_t options = 0)
+    {
+        m_Queue.Cleanup();
+        std::vector<SceneNode> nodes;
+        std::vector<AABB> bounds;
+        std::vector<uint32_t> indices;
+        for (MeshRenderer* r : renderers)
+        {
+            nodes.push_back({r, 0, -1, 0, 0, 0, 0, 0, 0});
+            bounds.push_back(AABB());
+            indices.push_back(static_cast<uint32_t>(indices.size()));
+        }
+        SceneNodeArray arrays[kVisibleListCount] = {};
+        IndexList lists[kVisibleListCount] = {};
+        arrays[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
+        lists[kVisibleDynamic] = {indices.data(), static_cast<uint32_t>(indices.size()),
+                                  static_cast<uint32_t>(indices.size())};
+        FinishRenderNodeJobs(ScheduleRenderNodeJobs(m_Queue, arrays, lists, nullptr, options));
+        return m_Queue.GetNodeCount();
+    }
+
+    RecordingGfxDevice m_Device;
+    std::unique_ptr<FakeMaterials> m_Materials;
+    RenderNodeQueue m_Queue{kMemTempJobAlloc};
+    std::vector<MeshRenderer*> m_MeshRenderers;
+    std::map<MeshRenderer*, InstanceID> m_IDs;
+};
+
+TEST_F(MeshRendererTest, StoredFieldsReadUnderTheirNamesAndTheOldFilterName)
+{
+    Mesh& mesh = MakeMesh(1);
+    auto* filter = Produce<MeshFilter>();
+    StoredOldMeshFilter old{PPtr<Mesh>(&mesh)};
+    TypeTree storedTree;
+    TypeTreeBuilder builder(kTransferSkipGameObjectReference, storedTree, nullptr, 0);
+    builder.Transfer(old, "Base");
+    const StoredBytes stored([&](BinaryStreamWriter& writer) { old.Transfer(writer); },
+                             kTransferSkipGameObjectReference);
+    ReadObjectConverting(*filter, storedTree, stored, kTransferSkipGameObjectReference);
+    EXPECT_EQ(filter->GetSharedMesh().GetInstanceID(), mesh.GetInstanceID());
+
+    // The filter's one field, and the renderer's own field after the renderer's.
+    const auto filterTree = BuildObjectTree(*filter);
+    const TypeTreeIterator meshField = FindChild(filterTree->Root(), "m_Mesh");
+    ASSERT_TRUE(meshField);
+    EXPECT_STREQ(meshField.Type(), "PPtr<Mesh>");
+    auto* renderer = Produce<MeshRenderer>();
+    Track(*renderer);
+    renderer->SetAdditionalVertexStreams(PPtr<Mesh>(&mesh));
+    const auto rendererTree = BuildObjectTree(*renderer);
+    TypeTreeIterator last;
+    for (TypeTreeIterator child = rendererTree->Root().Children(); child; child = child.Next())
+        last = child;
+    EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
+    auto* copy = Produce<MeshRenderer>();
+    Track(*copy);
+    ReadObject(*copy, StoreObject(*renderer, kTransferSkipGameObjectReference), kTransferSkipGameObjectReference);
+    EXPECT_EQ(copy->GetAdditionalVertexStreams().GetInstanceID(), mesh.GetInstanceID());
+    copy->AwakeAfterLoad(2);
+    EXPECT_EQ(copy->GetCachedAdditionalMesh(), &mesh);
+}
+
+TEST_F(MeshRendererTest, FilterAndRendererAddedInEitherOrderShareTheMesh)
+{
+    Mesh& mesh = MakeMesh(1);
+    for (const bool filterFirst : {true, false})
+    {
+        SCOPED_TRACE(filterFirst);
+        GameObject* gameObject = MakeGameObject("Either");
+        std::string error;
+        MeshFilter* filter = nullptr;
+        if (filterFirst)
+        {
+            filter = static_cast<MeshFilter*>(AddComponent(*gameObject, MeshFilter::kClassID, nullptr, &error));
+            filter->SetSharedMesh(PPtr<Mesh>(&mesh));
+        }
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, MeshRenderer::kClassID, nullptr, &error));
+        Track(*renderer);
+        if (!filterFirst)
+        {
+            // A filter read from a scene tells the renderer when it wakes.
+            filter = static_cast<MeshFilter*>(AddComponent(*gameObject, MeshFilter::kClassID, nullptr, &error));
+            StoredOldMeshFilter stored{PPtr<Mesh>(&mesh)};
+            ReadObject(
+                *filter,
+                StoredBytes([&](BinaryStreamWriter& w) { stored.Transfer(w); }, kTransferSkipGameObjectReference),
+                kTransferSkipGameObjectReference);
+            EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+            filter->AwakeAfterLoad(2);
+        }
+        EXPECT_EQ(renderer->GetSharedMesh(), mesh.GetInstanceID());
+        EXPECT_EQ(renderer->GetCachedMesh(), &mesh);
+        ExpectBounds(renderer->GetLocalAABB(), mesh.GetLocalAABB());
+    }
+}
+
+TEST_F(MeshRendererTest, StaticBatchBoundsEncloseTheRenderersSubMeshes)
+{
+    Mesh& combined = MakeMesh(10, {Box(1, 0, 0, 1), Box(-2, 0, 0, 1), Box(0, 5, 0, 2)});
+    Mesh& empty = MakeMesh(3, {});
+    struct Case
+    {
+        const char* name;
+        Mesh* mesh;
+        std::vector<int32_t> subsets; // one per material
+        AABB expected;
+    };
+    const Case cases[] = {
+        {"one material", &combined, {2}, Box(0, 5, 0, 2)},
+        {"two materials", &combined, {0, 1}, AABB(Vector3f(-0.5f, 0, 0), Vector3f(2.5f, 1, 1))},
+        {"stored index beyond the sub-meshes takes the last",
+         &combined,
+         {0, 9},
+         AABB(Vector3f(0, 3, 0), Vector3f(2, 4, 2))},
+        {"negative stored index takes the first, as draws do", &combined, {-1}, Box(1, 0, 0, 1)},
+        {"no sub-meshes", &empty, {4}, Box(0, 0, 0, 0)},
+        {"not batched", &combined, {}, Box(0, 0, 0, 10)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshRenderer& renderer = MakeMeshRenderer(c.mesh, std::max<int32_t>(1, static_cast<int32_t>(c.subsets.size())));
+        for (size_t i = 0; i < c.subsets.size(); ++i)
+            renderer.SetSubMeshIndex(static_cast<int32_t>(i), c.subsets[i]);
+        renderer.UpdateLocalBounds();
+        ExpectBounds(renderer.GetRendererData().localAABB, c.expected);
+        EXPECT_EQ(renderer.GetStaticBatchMeshID(), c.subsets.empty() ? 0 : c.mesh->GetInstanceID());
+    }
+}
+
+TEST_F(MeshRendererTest, NewMeshAfterStaticBatchingDrawsUnbatchedWithWholeBounds)
+{
+    Mesh& combined = MakeMesh(10, {Box(1, 0, 0, 1), Box(-2, 0, 0, 1)});
+    Mesh& other = MakeMesh(4);
+    MeshRenderer& renderer = MakeMeshRenderer(&combined);
+    renderer.SetSubMeshIndex(0, 1);
+    ExpectBounds(renderer.GetLocalAABB(), Box(-2, 0, 0, 1));
+    renderer.SetSharedMesh(other.GetInstanceID());
+    EXPECT_FALSE(renderer.IsPartOfStaticBatch());
+    EXPECT_EQ(renderer.GetStaticBatchMeshID(), 0);
+    ExpectBounds(renderer.GetLocalAABB(), Box(0, 0, 0, 4));
+    // Only the main mesh counts: a new additional-streams mesh keeps the bounds clean.
+    renderer.GetLocalAABB();
+    renderer.SetAdditionalVertexStreams(PPtr<Mesh>(&combined));
+    EXPECT_FALSE(renderer.GetRendererData().boundsDirty);
+}
+
+TEST_F(MeshRendererTest, MeshEditsDirtyTheBoundsTheNextCullingSees)
+{
+    Mesh& mesh = MakeMesh(1);
+    MeshRenderer& renderer = MakeMeshRenderer(&mesh);
+    Renderer::ProcessPendingRenderers(true);
+    ASSERT_TRUE(renderer.IsInScene());
+    Scene().GetSceneNode(renderer.GetSceneHandle()).boundsDirty = 0;
+    renderer.GetWorldAABB();
+    const Vector3f bigger[] = {Vector3f(-3, -3, -3), Vector3f(3, 3, 3), Vector3f(0, 0, 0)};
+    mesh.SetVertices(bigger, 3);
+    EXPECT_TRUE(renderer.GetRendererData().boundsDirty);
+    EXPECT_EQ(Scene().GetSceneNode(renderer.GetSceneHandle()).boundsDirty, 1);
+    ExpectBounds(renderer.GetWorldAABB(), Box(0, 0, 0, 3));
+}
+
+TEST_F(MeshRendererTest, DestroyedMeshLeavesTheRendererDrawingNothing)
+{
+    Mesh& mesh = MakeMesh(1);
+    Mesh& next = MakeMesh(2);
+    MeshRenderer& renderer = MakeMeshRenderer(&mesh);
+    DestroySingleObject(&mesh);
+    EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
+    PerThreadPageAllocator scratch(m_Queue.GetPageAllocator());
+    m_Queue.GetNodeArray().resize_uninitialized(1);
+    EXPECT_EQ(renderer.FillRenderNode(m_Queue, {&renderer, 0.0f, 0, &scratch}), -1);
+    EXPECT_EQ(Build({&renderer}), 0u);
+    ExpectBounds(renderer.GetLocalAABB(), Box(0, 0, 0, 0));
+
+    renderer.SetSharedMesh(next.GetInstanceID());
+    EXPECT_EQ(renderer.GetCachedMesh(), &next);
+    EXPECT_EQ(Build({&renderer}), 1u);
+    // A destroyed renderer leaves the mesh's users.
+    EXPECT_EQ(next.GetUsers().GetCount(), 1);
+    renderer.RemoveFromScene();
+    DestroySingleObject(&renderer);
+    EXPECT_EQ(next.GetUsers().GetCount(), 0);
+    m_Queue.Cleanup();
+}
+
+TEST_F(MeshRendererTest, NodesCarryTheMeshTheBatchIdAndTheirFlags)
+{
+    Mesh& mesh = MakeMesh(1, {Box(0, 0, 0, 1), Box(0, 0, 0, 1)});
+    Mesh& streams = MakeMesh(1);
+    MeshRenderer& plain = MakeMeshRenderer(&mesh);
+    plain.SetAdditionalVertexStreams(PPtr<Mesh>(&streams));
+    MeshRenderer& batched = MakeMeshRenderer(&mesh, 2);
+    batched.SetSubMeshIndex(0, 0);
+    batched.SetSubMeshIndex(1, 1);
+    MeshRenderer& noShadows = MakeMeshRenderer(&mesh);
+    noShadows.GetRendererData().flags &= ~kShadowCastingMask;
+    struct Case
+    {
+        uint32_t options;
+        std::vector<MeshRenderer*> expected;
+    };
+    const Case cases[] = {{0, {&plain, &batched, &noShadows}}, {kRenderNodeShadowCastersOnly, {&plain, &batched}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(Build({&plain, &batched, &noShadows}, c.options), c.expected.size());
+        for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = m_Queue.GetNode(i);
+            auto* renderer = static_cast<MeshRenderer*>(static_cast<Renderer*>(node.renderer));
+            EXPECT_EQ(renderer, c.expected[i]);
+            const bool isBatched = renderer == &batched;
+            EXPECT_EQ(node.meshSortID, mesh.GetMeshID());
+            EXPECT_EQ(node.staticBatchID, isBatched ? mesh.GetInstanceID() : 0);
+            EXPECT_EQ(node.drawFlags, isBatched ? 1u : 3u);
+            EXPECT_EQ(node.drawCallback, &DrawMeshNode);
+            EXPECT_EQ(node.batchDrawCallback, &DrawMeshNodeBatch);
+            EXPECT_EQ(node.cleanupCallback, &CleanupMeshNode);
+            const auto& data = *static_cast<const MeshRenderingNodeData*>(node.customData);
+            EXPECT_EQ(data.meshData, &mesh.GetSharedMeshData());
+            EXPECT_EQ(data.additionalMeshData != nullptr, renderer == &plain);
+            EXPECT_EQ(data.rendererInstanceID, renderer->GetInstanceID());
+        }
+    }
+    // The nodes keep the mesh data alive while the mesh is edited.
+    const SharedMeshData* before = &mesh.GetSharedMeshData();
+    const Vector3f moved[] = {Vector3f(0, 0, 0), Vector3f(1, 1, 1)};
+    mesh.SetVertices(moved, 2);
+    EXPECT_NE(&mesh.GetSharedMeshData(), before);
+    EXPECT_EQ(static_cast<const MeshRenderingNodeData*>(m_Queue.GetNode(0).customData)->meshData, before);
+}
+
+TEST_F(MeshRendererTest, JobFillerLeavesUploadsDirtyBoundsAndUnreadyMaterialsToTheMainThread)
+{
+    RegisterRenderNodeHooks(kRendererMesh, &RecordingMainThreadFiller, &AddMeshRenderNodesThreaded, nullptr, nullptr);
+    Mesh& clean = MakeMesh(1);
+    Mesh& edited = MakeMesh(1);
+    Mesh& streams = MakeMesh(1);
+    m_Materials->Add(8, 2000, true, false);
+    struct Case
+    {
+        const char* name;
+        Mesh* mesh;
+        Mesh* additional;
+        bool dirtyBounds;
+        InstanceID material;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"ready", &clean, nullptr, false, 7, false},
+        {"mesh upload pending", &edited, nullptr, false, 7, true},
+        {"additional-streams upload pending", &clean, &streams, false, 7, true},
+        {"bounds dirty", &clean, nullptr, true, 7, true},
+        {"material not ready", &clean, nullptr, false, 8, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (Mesh* mesh : {&clean, &edited, &streams})
+            mesh->CreateMesh();
+        MeshRenderer& renderer = MakeMeshRenderer(c.mesh);
+        renderer.SetMaterial(PPtr<Material>(c.material), 0);
+        renderer.SetAdditionalVertexStreams(PPtr<Mesh>(c.additional));
+        renderer.RefreshBoundsIfDirty();
+        if (c.mesh == &edited)
+            edited.SetChannelsDirty(1, false);
+        if (c.additional != nullptr)
+            streams.SetChannelsDirty(1, false);
+        renderer.RefreshBoundsIfDirty();
+        if (c.dirtyBounds)
+            renderer.BoundsChanged();
+        g_MainThreadFilled.clear();
+        EXPECT_EQ(Build({&renderer}), 1u);
+        EXPECT_EQ(g_MainThreadFilled.size(), c.deferred ? 1u : 0u);
+        // The main thread uploaded and refreshed what was pending.
+        EXPECT_FALSE(c.mesh->IsDirty());
+        EXPECT_FALSE(streams.IsDirty());
+        EXPECT_FALSE(renderer.GetRendererData().boundsDirty);
+    }
+}
+} // namespace
