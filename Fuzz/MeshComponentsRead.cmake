@@ -1,0 +1,11 @@
+# Mesh filters and mesh renderers read from arbitrary bytes through the three
+# stream readers, then woken and bounded against a two-sub-mesh mesh. The
+# seeds are written by MakeMeshComponentsReadCorpus (normal build) with the
+# engine's own writer.
+kavel_add_fuzzer(MeshComponentsReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/MeshComponentsReadFuzzer.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/corpus LIBS kavel_graphics)
+kavel_add_corpus_maker(MakeMeshComponentsReadCorpus
+                       ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/MakeMeshComponentsReadCorpus.cpp)
+if(TARGET MakeMeshComponentsReadCorpus)
+  target_link_libraries(MakeMeshComponentsReadCorpus PRIVATE kavel_graphics)
+endif()
