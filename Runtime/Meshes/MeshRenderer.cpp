@@ -200,6 +200,15 @@ bool HasPendingUploads(const MeshRenderer& renderer)
     return renderer.GetCachedMesh()->IsDirty() || (additional != nullptr && additional->IsDirty());
 }
 
+// A job hands a renderer it cannot fill to the main thread. The main
+// thread drops it: it runs over the deferred list, which must not grow
+// while it does, and only missing scratch memory fails there.
+void DeferFromJob(RenderNodeJobContext& context, bool threaded)
+{
+    if (threaded)
+        DeferRenderNodeToMainThread(context);
+}
+
 // The shared walk of both fillers; threaded leaves uploads and bounds to the
 // main thread and never loads materials.
 void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
@@ -244,7 +253,7 @@ void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
             if (node.customProperties != nullptr)
                 node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
             node.customProperties = nullptr;
-            DeferRenderNodeToMainThread(context);
+            DeferFromJob(context, threaded);
         }
         else if (ClearRenderNodeDrawData(node), renderer.FillRenderNodeMeshData(context.scratch, node))
         {
@@ -253,7 +262,7 @@ void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
         else
         {
             ReleaseRenderNode(queue, context.writeIndex);
-            DeferRenderNodeToMainThread(context);
+            DeferFromJob(context, threaded);
         }
         ++context.position;
     } while (context.position < context.end && context.GetRenderer()->GetRendererType() == kRendererMesh);

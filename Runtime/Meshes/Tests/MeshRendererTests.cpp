@@ -1,3 +1,4 @@
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/ImmediateDraws.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -395,5 +396,36 @@ TEST_F(MeshRendererTest, JobFillerLeavesUploadsDirtyBoundsAndUnreadyMaterialsToT
         EXPECT_FALSE(streams.IsDirty());
         EXPECT_FALSE(renderer.GetRendererData().boundsDirty);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshRendererTest, BatchDrawDrawsEachInstanceUnderItsOwnMatrix)
+{
+    Mesh& mesh = MakeMesh(1, {Box(0, 0, 0, 1), Box(0, 0, 0, 1)});
+    MeshRenderer& left = MakeMeshRenderer(&mesh);
+    MeshRenderer& right = MakeMeshRenderer(&mesh);
+    left.GetGameObject().QueryTransform()->SetPosition(Vector3f(-2, 0, 0));
+    right.GetGameObject().QueryTransform()->SetPosition(Vector3f(2, 0, 0));
+    ASSERT_EQ(Build({&left, &right}), 2u);
+    ShaderChannelBindings channels;
+    channels.Bind(kVertexChannelPosition, 0);
+    const BatchInstance instances[] = {{0, 1}, {1, 0}};
+    BatchDrawRequest request = {};
+    request.instances = instances;
+    request.count = 2;
+    m_Device.calls.clear();
+    m_Queue.GetNode(0).batchDrawCallback(m_Queue, request, &channels);
+    std::vector<std::string> matricesAndDraws;
+    for (const std::string& call : m_Device.calls)
+        if (call.rfind("SetWorldMatrix", 0) == 0)
+            matricesAndDraws.push_back(call);
+        else if (call.rfind("DrawBuffers", 0) == 0)
+            matricesAndDraws.push_back("DrawBuffers");
+    const auto matrixOf = [&](uint32_t node)
+    { return "SetWorldMatrix " + RecordingGfxDevice::Hash(m_Queue.GetNode(node).worldMatrix.GetPtr(), 64); };
+    EXPECT_NE(matrixOf(0), matrixOf(1));
+    EXPECT_EQ(matricesAndDraws, (std::vector<std::string>{matrixOf(0), "DrawBuffers", matrixOf(1), "DrawBuffers"}));
 }
 } // namespace
