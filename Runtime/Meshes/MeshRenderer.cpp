@@ -158,6 +158,7 @@ bool MeshRenderer::FillRenderNodeMeshData(PerThreadPageAllocator& scratch, Rende
     node.customData = data;
     node.drawFlags = node.staticBatchID == 0 ? 3u : 1u;
     node.drawCallback = &DrawMeshNode;
+    node.alternativeDrawCallback = nullptr;
     node.batchDrawCallback = &DrawMeshNodeBatch;
     node.cleanupCallback = &CleanupMeshNode;
     return true;
@@ -255,12 +256,14 @@ void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
             node.customProperties = nullptr;
             DeferFromJob(context, threaded);
         }
-        else if (ClearRenderNodeDrawData(node), renderer.FillRenderNodeMeshData(context.scratch, node))
+        else if (renderer.FillRenderNodeMeshData(context.scratch, node))
         {
             ++context.writeIndex;
         }
         else
         {
+            // No custom data was written: only the sheet and materials go back.
+            ClearRenderNodeDrawData(node);
             ReleaseRenderNode(queue, context.writeIndex);
             DeferFromJob(context, threaded);
         }
