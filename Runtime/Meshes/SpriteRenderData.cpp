@@ -217,6 +217,9 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
         return false;
     x1 = std::min<double>(x1, textureW);
     y1 = std::min<double>(y1, textureH);
+    // An empty block (a rectangle of no or negative size) has nothing to trace.
+    if (!(x1 > x0 && y1 > y0))
+        return false;
     const int32_t w = static_cast<int32_t>(x1 - x0);
     const int32_t h = static_cast<int32_t>(y1 - y0);
     const float px = w / 2.0f + offset.x - (rect.x - static_cast<float>(x0));
@@ -242,7 +245,7 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
     {
         dynamic_array<ColorRGBA32> whole(kMemTempAlloc);
         whole.resize_uninitialized(static_cast<size_t>(textureW) * static_cast<size_t>(textureH));
-        if (w <= 0 || h <= 0 || !texture->HasPixelData() ||
+        if (!texture->HasPixelData() ||
             !texture->GetPixels32(0, whole.data(), static_cast<int>(whole.size())))
         {
             LogMessage("Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
