@@ -370,6 +370,36 @@ TEST_F(SpriteTest, OutlineGenerationWithoutReadablePixelsLogsAndKeepsAnEmptyRect
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(SpriteTest, PixelBlocksOutsideTheTextureGenerateNothingSilently)
+{
+    Texture2D& texture = MakeTexture(64, 64);
+    // Polygon sprites trace whatever their size; the block may end one pixel
+    // past the texture (clamped), not more.
+    struct Case
+    {
+        Rectf rect;
+        bool traced;
+    };
+    const Case cases[] = {{Rectf(-1, 0, 40, 40), false}, {Rectf(0, -0.5f, 40, 40), false},
+                          {Rectf(30, 0, 36, 40), false}, {Rectf(4, 4, -10, 40), false},
+                          {Rectf(30, 0, 34.5f, 40), true}, {Rectf(0, 0, 64, 64), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width);
+        Sprite& sprite = MakeSprite();
+        LogCapture log;
+        sprite.Initialize(&texture, c.rect, Vector2f(0.5f, 0.5f), 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0), true,
+                          100);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(sprite.GetRenderData().GetSharedData().indices.empty(), !c.traced);
+        if (!c.traced)
+        {
+            EXPECT_EQ(sprite.GetRenderData().textureRect.width, 0);
+            ExpectVector(sprite.GetRenderData().uvTransform, Vector4f(1, 0, 1, 0));
+        }
+    }
+}
+
 TEST_F(SpriteTest, GivenPolygonOutlinesAreClippedAndTriangulated)
 {
     Texture2D& texture = MakeTexture(64, 64);
