@@ -31,8 +31,8 @@ void UseSprite(Sprite& sprite, Texture2D& texture)
     const Rectf rect = sprite.GetRect();
     const Vector2f pivot(rect.width != 0 ? 0.5f + sprite.GetOffset().x / rect.width : 0.5f,
                          rect.height != 0 ? 0.5f + sprite.GetOffset().y / rect.height : 0.5f);
-    const SpriteMeshType type = (rd.settingsRaw & kSpriteMeshTypeBit) != 0 ? kSpriteMeshTypeTight
-                                                                             : kSpriteMeshTypeFullRect;
+    const SpriteMeshType type =
+        (rd.settingsRaw & kSpriteMeshTypeBit) != 0 ? kSpriteMeshTypeTight : kSpriteMeshTypeFullRect;
     sprite.Initialize(&texture, rect, pivot, sprite.GetExtrude(), type, sprite.GetBorder(), sprite.IsPolygon(),
                       sprite.GetPixelsToUnits());
     rd.RefreshUVs(true, pivot, rect);

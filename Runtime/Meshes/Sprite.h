@@ -58,7 +58,10 @@ public:
     // (left + right, bottom + top) borders.
     Vector2f GetMinSize() const { return Vector2f(m_Border.x + m_Border.z, m_Border.y + m_Border.w); }
     // Packed into an atlas but not as a rectangle: textureRect means nothing.
-    bool IsPackedTightly() const { return (m_RD.settingsRaw & (kSpritePackedBit | kSpriteRectanglePackedBit)) == kSpritePackedBit; }
+    bool IsPackedTightly() const
+    {
+        return (m_RD.settingsRaw & (kSpritePackedBit | kSpriteRectanglePackedBit)) == kSpritePackedBit;
+    }
 
 private:
     // Drops stored geometry whose indices reach past its vertices.

@@ -171,16 +171,24 @@ std::vector<Vector2f> ClipPathToSide(const std::vector<Vector2f>& path, Inside i
 
 std::vector<Vector2f> ClipPathToBlock(std::vector<Vector2f> path, float w, float h)
 {
-    auto atX = [](float x) {
-        return [x](const Vector2f& a, const Vector2f& b) { return Vector2f(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
+    auto atX = [](float x)
+    {
+        return [x](const Vector2f& a, const Vector2f& b)
+        { return Vector2f(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
     };
-    auto atY = [](float y) {
-        return [y](const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
+    auto atY = [](float y)
+    {
+        return [y](const Vector2f& a, const Vector2f& b)
+        { return Vector2f(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
     };
-    path = ClipPathToSide(path, [](const Vector2f& p) { return p.x >= 0; }, atX(0));
-    path = ClipPathToSide(path, [w](const Vector2f& p) { return p.x <= w; }, atX(w));
-    path = ClipPathToSide(path, [](const Vector2f& p) { return p.y >= 0; }, atY(0));
-    path = ClipPathToSide(path, [h](const Vector2f& p) { return p.y <= h; }, atY(h));
+    path = ClipPathToSide(
+        path, [](const Vector2f& p) { return p.x >= 0; }, atX(0));
+    path = ClipPathToSide(
+        path, [w](const Vector2f& p) { return p.x <= w; }, atX(w));
+    path = ClipPathToSide(
+        path, [](const Vector2f& p) { return p.y >= 0; }, atY(0));
+    path = ClipPathToSide(
+        path, [h](const Vector2f& p) { return p.y <= h; }, atY(h));
     return path;
 }
 
@@ -245,8 +253,7 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
     {
         dynamic_array<ColorRGBA32> whole(kMemTempAlloc);
         whole.resize_uninitialized(static_cast<size_t>(textureW) * static_cast<size_t>(textureH));
-        if (!texture->HasPixelData() ||
-            !texture->GetPixels32(0, whole.data(), static_cast<int>(whole.size())))
+        if (!texture->HasPixelData() || !texture->GetPixels32(0, whole.data(), static_cast<int>(whole.size())))
         {
             LogMessage("Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
                        "the texture readable?",
@@ -260,8 +267,8 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
                         block.data() + static_cast<size_t>(row) * w);
         const uint32_t clampedExtrude = std::clamp<uint32_t>(extrude, 1, 32);
         const float tracerDetail = detail >= 0 ? 1.0f - std::min(detail, 1.0f) : detail;
-        generator.GenerateFromPixels(block.data(), w, h, 0, true, clampedExtrude, kOutlineSimplifyByArea,
-                                     tracerDetail, 0);
+        generator.GenerateFromPixels(block.data(), w, h, 0, true, clampedExtrude, kOutlineSimplifyByArea, tracerDetail,
+                                     0);
         if (outlines != nullptr)
         {
             outlines->clear();

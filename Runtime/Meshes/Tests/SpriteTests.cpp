@@ -135,8 +135,8 @@ TEST_F(SpriteTest, TheStoredFormHasItsLayout)
     EXPECT_STREQ(FindChild(FindChild(rd, "indices").Children(), "data").Type(), "UInt16");
 
     // rect (0, 0, 64, 32), pivot (0, 0), 100 pixels per unit, no texture.
-    sprite.Initialize(nullptr, Rectf(0, 0, 64, 32), Vector2f(0, 0), 2, kSpriteMeshTypeFullRect,
-                      Vector4f(1, 2, 3, 4), false, 100);
+    sprite.Initialize(nullptr, Rectf(0, 0, 64, 32), Vector2f(0, 0), 2, kSpriteMeshTypeFullRect, Vector4f(1, 2, 3, 4),
+                      false, 100);
     tools::ByteWriter expected;
     expected.String("");
     expected.F32(0).F32(0).F32(64).F32(32).F32(-32).F32(-16).F32(1).F32(2).F32(3).F32(4).F32(100).U32(2);
@@ -210,7 +210,7 @@ TEST_F(SpriteTest, StoredIndicesBeyondTheVerticesLeaveNoGeometry)
         sprite.Initialize(nullptr, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 0, kSpriteMeshTypeFullRect,
                           Vector4f(0, 0, 0, 0), false, 100);
         sprite.GetRenderData().GetWritableSharedData().indices.assign(c.indices.data(),
-                                                                       c.indices.data() + c.indices.size());
+                                                                      c.indices.data() + c.indices.size());
         const std::unique_ptr<TypeTree> tree = BuildObjectTree(sprite);
         for (int way = 0; way < kReaderCount; ++way)
         {
@@ -380,8 +380,8 @@ TEST_F(SpriteTest, PixelBlocksOutsideTheTextureGenerateNothingSilently)
         Rectf rect;
         bool traced;
     };
-    const Case cases[] = {{Rectf(-1, 0, 40, 40), false}, {Rectf(0, -0.5f, 40, 40), false},
-                          {Rectf(30, 0, 36, 40), false}, {Rectf(4, 4, -10, 40), false},
+    const Case cases[] = {{Rectf(-1, 0, 40, 40), false},   {Rectf(0, -0.5f, 40, 40), false},
+                          {Rectf(30, 0, 36, 40), false},   {Rectf(4, 4, -10, 40), false},
                           {Rectf(30, 0, 34.5f, 40), true}, {Rectf(0, 0, 64, 64), true}};
     for (const Case& c : cases)
     {
@@ -429,9 +429,8 @@ TEST_F(SpriteTest, PackingRotationChoosesTheTextureCoordinates)
         uint32_t rotation;
         Vector2f uv;
     };
-    const Case cases[] = {{0, {0.4f, 0.8f}},       {1, {0.3f, 0.8f}}, {2, {0.4f, 0.2f}},
-                          {3, {0.3f, 0.2f}},       {4, {0.5f, 0.6f}}, {5, {-1, -1}},
-                          {15, {-1, -1}}};
+    const Case cases[] = {{0, {0.4f, 0.8f}}, {1, {0.3f, 0.8f}}, {2, {0.4f, 0.2f}}, {3, {0.3f, 0.2f}},
+                          {4, {0.5f, 0.6f}}, {5, {-1, -1}},     {15, {-1, -1}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.rotation);
