@@ -267,8 +267,10 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
                         block.data() + static_cast<size_t>(row) * w);
         const uint32_t clampedExtrude = std::clamp<uint32_t>(extrude, 1, 32);
         const float tracerDetail = detail >= 0 ? 1.0f - std::min(detail, 1.0f) : detail;
+        // Sprites trace with alpha threshold 0, holes kept, simplification by
+        // area and the outline pushed one pixel outwards.
         generator.GenerateFromPixels(block.data(), w, h, 0, true, clampedExtrude, kOutlineSimplifyByArea, tracerDetail,
-                                     0);
+                                     1.0f);
         if (outlines != nullptr)
         {
             outlines->clear();

@@ -267,7 +267,9 @@ TEST_F(SpriteTest, AFullRectQuadFollowsRectPivotAndPixelsPerUnit)
 
 TEST_F(SpriteTest, MeshTypeAndSizeChooseTheGeometry)
 {
-    Texture2D& texture = MakeTexture(128, 128, [](int x, int y) { return x >= 40 && x < 60 && y >= 40 && y < 70; });
+    // An L shape, so a tight mesh cannot come out as a quad.
+    Texture2D& texture = MakeTexture(128, 128, [](int x, int y)
+                                     { return x >= 40 && y >= 40 && ((x < 60 && y < 70) || (x < 80 && y < 50)); });
     struct Case
     {
         Rectf rect;
@@ -314,7 +316,7 @@ TEST_F(SpriteTest, ATightMeshFollowsTheOpaquePixels)
         for (int x = 0; x < 48; ++x)
             block[static_cast<size_t>(y) * 48 + x] = ColorRGBA32(255, 255, 255, inside(x + 8, y + 2) ? 255 : 0);
     SpriteOutlineGenerator generator;
-    generator.GenerateFromPixels(block.data(), 48, 60, 0, true, 1, kOutlineSimplifyByArea, -1, 0);
+    generator.GenerateFromPixels(block.data(), 48, 60, 0, true, 1, kOutlineSimplifyByArea, -1, 1.0f);
     dynamic_array<Vector2f> positions(kMemTempAlloc);
     dynamic_array<uint16_t> indices(kMemTempAlloc);
     generator.Triangulate(positions, indices, false);
