@@ -64,7 +64,7 @@ if(TEST GLESTests)
       "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles/Tests/MesaThreadSanitizer.supp")
   endif()
 endif()
-kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics
+kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics kavel_tools
   THREADED RendererThreadTests.cpp MeshThreadTests.cpp)
 # The camera tests write expected bytes with the data tools.
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools

@@ -2,6 +2,7 @@
 // command line: meshes written by the engine's own writer, raw and at each
 // compression level, with strips, skin and blend shapes.
 
+#include "Fuzz/CorpusFiles.h"
 #include "Fuzz/FuzzManagerClasses.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
@@ -73,14 +74,8 @@ int main(int argc, char** argv)
         Mesh& mesh = MakeSeedMesh(seed.compression, seed.skinned, seed.topology);
         const Bytes bytes = WriteObject(mesh, seed.flags);
         DestroySingleObject(&mesh);
-        const std::string path = std::string(argv[1]) + "/" + seed.name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        if (!WriteCorpusFile(argv[1], seed.name, bytes))
             return 1;
-        }
-        std::fclose(file);
     }
     return 0;
 }
