@@ -699,10 +699,9 @@ OutlineVertex ClipCrossing(const OutlineVertex& in, const OutlineVertex& out, Cl
     return FreshVertex(static_cast<float>(x), boundary);
 }
 
-void ClipToBounds(OutlineShape& shape)
+void ClipToRectangle(OutlineShape& shape, float minX, float minY, float maxX, float maxY)
 {
-    const std::pair<ClipSide, float> passes[4] = {
-        {kClipMinX, shape.minX}, {kClipMaxX, shape.maxX}, {kClipMinY, shape.minY}, {kClipMaxY, shape.maxY}};
+    const std::pair<ClipSide, float> passes[4] = {{kClipMinX, minX}, {kClipMaxX, maxX}, {kClipMinY, minY}, {kClipMaxY, maxY}};
     dynamic_array<OutlineVertex> output(kMemGeometry);
     for (const auto& [side, boundary] : passes)
     {
@@ -727,6 +726,11 @@ void ClipToBounds(OutlineShape& shape)
         }
         shape.vertices = output;
     }
+}
+
+void ClipToBounds(OutlineShape& shape)
+{
+    ClipToRectangle(shape, shape.minX, shape.minY, shape.maxX, shape.maxY);
 }
 // Finds the first position emitted so far that lies within 0.00001 of a
 // point on both axes, as a scan from the start would, through cells twice
@@ -914,6 +918,11 @@ void SpriteOutlineGenerator::GenerateFromPixels(const ColorRGBA32* pixels, int32
             v.y = std::floor(v.y + 0.5f);
         }
     }
+}
+
+void SpriteOutlineGenerator::ClipShape(OutlineShape& shape, float minX, float minY, float maxX, float maxY)
+{
+    sprite_outline::ClipToRectangle(shape, minX, minY, maxX, maxY);
 }
 
 void SpriteOutlineGenerator::SetShapeSize(OutlineShape& shape, int32_t w, int32_t h)

@@ -86,6 +86,9 @@ public:
     // recomputes the shape's bounds.
     static void SetShapeSize(OutlineShape& shape, int32_t w, int32_t h);
 
+    // Cuts the shape's closed outline to the rectangle, keeping the inside.
+    static void ClipShape(OutlineShape& shape, float minX, float minY, float maxX, float maxY);
+
     // Without shapes the outputs are left as they are. Otherwise they are
     // refilled with the unique positions and three indices per triangle; a
     // result needing more positions than 16-bit indices reach leaves both

@@ -150,48 +150,6 @@ void ComputeSpriteUVs(dynamic_array<SpriteVertex>& vertices, uint32_t rotation, 
 
 namespace
 {
-// One side of the pixel block cuts a closed path (keeps the inside part).
-template <class Inside, class Cross>
-std::vector<Vector2f> ClipPathToSide(const std::vector<Vector2f>& path, Inside inside, Cross cross)
-{
-    std::vector<Vector2f> result;
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        const Vector2f& a = path[i];
-        const Vector2f& b = path[(i + 1) % path.size()];
-        const bool aIn = inside(a);
-        const bool bIn = inside(b);
-        if (aIn)
-            result.push_back(a);
-        if (aIn != bIn)
-            result.push_back(cross(a, b));
-    }
-    return result;
-}
-
-std::vector<Vector2f> ClipPathToBlock(std::vector<Vector2f> path, float w, float h)
-{
-    auto atX = [](float x)
-    {
-        return [x](const Vector2f& a, const Vector2f& b)
-        { return Vector2f(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
-    };
-    auto atY = [](float y)
-    {
-        return [y](const Vector2f& a, const Vector2f& b)
-        { return Vector2f(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
-    };
-    path = ClipPathToSide(
-        path, [](const Vector2f& p) { return p.x >= 0; }, atX(0));
-    path = ClipPathToSide(
-        path, [w](const Vector2f& p) { return p.x <= w; }, atX(w));
-    path = ClipPathToSide(
-        path, [](const Vector2f& p) { return p.y >= 0; }, atY(0));
-    path = ClipPathToSide(
-        path, [h](const Vector2f& p) { return p.y <= h; }, atY(h));
-    return path;
-}
-
 void SetShapeFromPath(OutlineShape& shape, const std::vector<Vector2f>& path, int32_t w, int32_t h)
 {
     shape.vertices.clear();
@@ -242,11 +200,13 @@ bool GenerateSpriteOutlineMesh(Texture2D* texture, const Rectf& rect, const Vect
             std::vector<Vector2f> path(given);
             for (Vector2f& point : path)
                 point = Vector2f(point.x + w / 2.0f, point.y + h / 2.0f);
-            path = ClipPathToBlock(std::move(path), static_cast<float>(w), static_cast<float>(h));
-            if (path.size() < 3)
+            OutlineShape shape;
+            SetShapeFromPath(shape, path, w, h);
+            SpriteOutlineGenerator::ClipShape(shape, 0, 0, static_cast<float>(w), static_cast<float>(h));
+            if (shape.vertices.size() < 3)
                 continue;
-            generator.GetShapes().emplace_back();
-            SetShapeFromPath(generator.GetShapes().back(), path, w, h);
+            SpriteOutlineGenerator::SetShapeSize(shape, w, h);
+            generator.GetShapes().push_back(std::move(shape));
         }
     }
     else
