@@ -1,6 +1,8 @@
 #include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Meshes/TreeWind.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 
 #include <gtest/gtest.h>
@@ -424,5 +426,34 @@ TEST_F(WindZoneTest, LocalWindsAlsoFeelTheSphericalZonesAroundThem)
     manager.RemoveLocalWind(*local);
     manager.RemoveTreeWind(tree);
     DeleteLocalWind(local);
+}
+
+double g_WindClock = 0.0;
+
+TEST_F(WindZoneTest, PerFrameHookAdvancesWithTheGameTime)
+{
+    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterAllClasses();
+    TimeManager::SetRealtimeFunction([] { return g_WindClock; });
+    g_WindClock = 50.0;
+    auto* time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID));
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    time->ResetTime();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        g_WindClock += 0.02;
+        time->Update();
+    }
+    ASSERT_GT(time->GetCurTime(), 0.0);
+
+    TreeWind tree;
+    GetWindManager()->AddTreeWind(tree);
+    GetWindManager()->SetNeedsUpdate(tree);
+    GetPlayerLoopHooks().slots[kLoopHookWindUpdate](0);
+    EXPECT_EQ(tree.lastTime, static_cast<double>(static_cast<float>(time->GetCurTime())));
+    GetWindManager()->RemoveTreeWind(tree);
+
+    SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+    TimeManager::SetRealtimeFunction(nullptr);
 }
 } // namespace tree_wind_tests
