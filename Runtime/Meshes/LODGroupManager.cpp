@@ -317,20 +317,28 @@ void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters&
     const float step = deltaTime / manager.GetCrossFadeAnimationDuration();
     const int32_t maximumLODLevel = manager.GetMaximumLODLevel();
     const Vector3f camera = parameters.cameraPosition;
+    const bool orthographic = parameters.isOrthographic;
 
     activeLODMasks[0] = 0;
     lodFades[0] = 0.0f;
+    // Everything the loop reads is in locals: stores through the byte array
+    // may alias anything, which would reload them for every group.
+    const LODGroupRecord* records = &manager.GetLODGroupRecord(0);
     const uint32_t count = manager.GetLODGroupRecordCount();
     for (uint32_t g = 1; g < count; ++g)
     {
-        const LODGroupRecord& record = manager.GetLODGroupRecord(static_cast<uint16_t>(g));
+        const LODGroupRecord& record = records[g];
         float metric = scale;
-        if (!parameters.isOrthographic)
+        if (!orthographic)
         {
             const Vector3f d = record.referencePoint - camera;
             metric = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
         }
-        SelectLODForGroup(record, maximumLODLevel, metric, step, activeLODMasks[g], lodFades[g]);
+        uint8_t mask = activeLODMasks[g];
+        float fade = lodFades[g];
+        SelectLODForGroup(record, maximumLODLevel, metric, step, mask, fade);
+        activeLODMasks[g] = mask;
+        lodFades[g] = fade;
     }
 }
 
