@@ -46,8 +46,9 @@ struct CameraLODData
 
 // The renderers of a LOD group: the instance ids each level draws and the
 // renderers linked to the group.
-struct LODGroup
+class LODGroup
 {
+public:
     uint16_t lodGroupIndex = 0;
     int32_t levelCount = 0;
     dynamic_array<InstanceID> levelRenderers[kMaximumLODLevels];
