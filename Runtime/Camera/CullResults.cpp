@@ -11,6 +11,7 @@ void CullingParameters::Init(bool orthographic, const LODParameters& lod, uint32
 {
     isOrthographic = orthographic;
     lodParameters = lod;
+    lodParameters.isOrthographic = orthographic;
     cullingMask = mask;
     SetPlanes(planes, planeCount);
     layerCull = kLayerCullNone;
@@ -67,7 +68,8 @@ void AssignShadowCastingLights(dynamic_array<ActiveLight>& activeLights,
 }
 
 CullResults::CullResults()
-    : willRenderRenderers(kMemTempJobAlloc), activeLights(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc)
+    : willRenderRenderers(kMemTempJobAlloc), activeLights(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc),
+      lodResults(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : visibleRenderersByType)
         list.set_memory_label(kMemTempJobAlloc);
