@@ -8,6 +8,7 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -149,6 +150,7 @@ void InstallPlayerEngineInterface()
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
     InstallRenderTextureSlots();
+    InstallSkinnedMeshSlots();
     InstallRenderManagerSlots();
     InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
