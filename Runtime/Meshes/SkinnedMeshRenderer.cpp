@@ -472,9 +472,11 @@ SkinJobRecord* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatch
         bonesPerVertex = quality != nullptr ? quality->GetCurrent().blendWeights : 1;
     }
     const void* boneWeights = useBones ? mesh->GetBoneWeights(bonesPerVertex) : nullptr;
-    VertexBuffer* boneWeightBuffer = useBones && gpu ? mesh->GetBoneWeightBuffer(bonesPerVertex) : nullptr;
-    if (useBones && (boneWeights == nullptr || (gpu && boneWeightBuffer == nullptr)))
+    if (useBones && boneWeights == nullptr)
         return nullptr;
+    VertexBuffer* boneWeightBuffer = useBones ? mesh->GetBoneWeightBuffer(bonesPerVertex) : nullptr;
+    // Without the device copy of the weights the GPU cannot skin; the CPU still can.
+    gpu = gpu && boneWeightBuffer != nullptr;
 
     SkinJobRecord* record = AllocateSkinJobRecord(useBones ? matrixCount : 0, blendShapes, false);
     record->renderer = this;
