@@ -477,6 +477,9 @@ SkinJobRecord* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatch
     VertexBuffer* boneWeightBuffer = useBones ? mesh->GetBoneWeightBuffer(bonesPerVertex) : nullptr;
     // Without the device copy of the weights the GPU cannot skin; the CPU still can.
     gpu = gpu && boneWeightBuffer != nullptr;
+    // A mesh that kept no CPU vertices after its upload can only be skinned on the GPU.
+    if (!gpu && data.m_VertexData.GetDataPtr() == nullptr)
+        return nullptr;
 
     SkinJobRecord* record = AllocateSkinJobRecord(useBones ? matrixCount : 0, blendShapes, false);
     record->renderer = this;
@@ -591,7 +594,9 @@ void SkinnedMeshRenderer::UploadSkinnedVertices(SkinnedMeshRenderer* const* rend
 
 namespace
 {
-void DispatchGpu(GfxDevice& device, SkinJobRecord& record, bool runNow)
+// What the device needs to skin the record on the GPU; false when the mesh
+// has no device vertices to read.
+bool DescribeGpuSkinning(const SkinJobRecord& record, GpuSkinningInfo& info)
 {
     SkinnedMeshRenderer& renderer = *record.renderer;
     Mesh* mesh = renderer.GetMesh();
@@ -600,9 +605,7 @@ void DispatchGpu(GfxDevice& device, SkinJobRecord& record, bool runNow)
     const uint32_t channels = ChannelsOfStride(record.stride);
     if (mesh == nullptr || destination == nullptr || !mesh->GetMeshBuffers(buffers, channels) ||
         buffers.streamCount == 0)
-        return;
-    SyncFence(record.matrixFence);
-    GpuSkinningInfo info;
+        return false;
     info.source = buffers.streams[0];
     info.destination = destination->GetBuffer();
     info.poseBuffer = renderer.GetGpuSkinPoseBuffer();
@@ -610,9 +613,30 @@ void DispatchGpu(GfxDevice& device, SkinJobRecord& record, bool runNow)
     info.vertexCount = int32_t(record.vertexCount);
     info.bonesPerVertex = record.bonesPerVertex;
     info.channelMask = channels;
-    info.runNow = runNow;
-    device.UpdateSkinPoseBuffer(info.poseBuffer, record.matrices, record.boneCount);
-    device.SkinOnGpu(info);
+    return true;
+}
+
+void SkinOnGpu(GfxDevice& device, const dynamic_array<SkinJobRecord*>& records)
+{
+    dynamic_array<GpuSkinningInfo> infos(kMemTempAlloc);
+    dynamic_array<SkinJobRecord*> described(kMemTempAlloc);
+    for (SkinJobRecord* record : records)
+    {
+        GpuSkinningInfo info;
+        if (record->gpu && DescribeGpuSkinning(*record, info))
+        {
+            infos.push_back(info);
+            described.push_back(record);
+        }
+    }
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        // The last one runs every queued skinning.
+        infos[i].runNow = i + 1 == infos.size();
+        SyncFence(described[i]->matrixFence);
+        device.UpdateSkinPoseBuffer(infos[i].poseBuffer, described[i]->matrices, described[i]->boneCount);
+        device.SkinOnGpu(infos[i]);
+    }
 }
 } // namespace
 
@@ -643,10 +667,7 @@ void UpdateAllSkinnedMeshes(int32_t pass, dynamic_array<SkinnedMeshRenderer*>* o
 
     if (!withCloth)
     {
-        size_t lastGpu = records.size();
-        for (size_t i = 0; i < records.size(); ++i)
-            if (records[i]->gpu)
-                lastGpu = i;
+        SkinOnGpu(*device, records);
         // CPU records skin straight into their mapped buffers, in parallel.
         dynamic_array<GfxBuffer*> mapped(kMemTempAlloc);
         mapped.resize_initialized(records.size(), nullptr);
@@ -654,10 +675,7 @@ void UpdateAllSkinnedMeshes(int32_t pass, dynamic_array<SkinnedMeshRenderer*>* o
         {
             SkinJobRecord& record = *records[i];
             if (record.gpu)
-            {
-                DispatchGpu(*device, record, i == lastGpu);
                 continue;
-            }
             SharedGfxBuffer* destination = record.renderer->GetSkinnedVertexBuffer();
             GfxBuffer* buffer = destination != nullptr ? destination->GetBuffer() : nullptr;
             record.output = buffer != nullptr ? device->BeginBufferWrite(buffer, 0, 0) : nullptr;

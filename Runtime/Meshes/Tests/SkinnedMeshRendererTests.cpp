@@ -197,6 +197,11 @@ TEST_F(SkinnedMeshRendererTest, PrepareSkinRefusesWhatCannotBeSkinned)
     LogCapture log;
     EXPECT_EQ(renderer.PrepareSkin(SkinnedMeshRenderer::kSkinCpuOutput, nullptr), nullptr);
     EXPECT_EQ(log.Count("Bone influences do not match bones."), 1);
+
+    // Without CPU vertices nothing can be skinned on the CPU.
+    Mesh& uploaded = MakeSkinnedMesh(3, 0);
+    uploaded.GetWritableMeshData().m_VertexData.Deallocate();
+    EXPECT_EQ(MakeSkinned("uploaded", &uploaded).PrepareSkin(SkinnedMeshRenderer::kSkinCpuOutput, nullptr), nullptr);
 }
 
 TEST_F(SkinnedMeshRendererTest, PrepareSkinTrimsBlendShapeWeights)
@@ -358,17 +363,27 @@ TEST_F(SkinnedMeshRendererTest, PassOneSkinsRenderersWithoutClothIntoTheirBuffer
 TEST_F(SkinnedMeshRendererTest, PassOneSkinsOnTheGpuWhenChosen)
 {
     m_Settings->gpuSkinning = true;
-    SkinnedMeshRenderer& renderer = MakeSkinned("skin", &MakeSkinnedMesh(3, 2));
     std::vector<PPtr<Transform>> bones = MakeBones({1, 2});
-    renderer.SetBones(bones.data(), bones.size());
+    for (uint32_t vertices : {3u, 6u})
+    {
+        SkinnedMeshRenderer& renderer = MakeSkinned("skin", &MakeSkinnedMesh(vertices, 2));
+        renderer.SetBones(bones.data(), bones.size());
+    }
     Renderer::ProcessPendingRenderers(true);
     m_Device.calls.clear();
     UpdateAllSkinnedMeshes(1, nullptr);
-    Matrix4x4f expected[2];
-    expected[0].SetTranslate(Vector3f(1, 0, 0));
-    expected[1].SetTranslate(Vector3f(2, 0, 0));
-    const std::string pose = "UpdateSkinPoseBuffer 1 " + RecordingGfxDevice::Hash(expected, sizeof expected);
-    EXPECT_NE(std::find(m_Device.calls.begin(), m_Device.calls.end(), pose), m_Device.calls.end());
+    Matrix4x4f pose[2];
+    pose[0].SetTranslate(Vector3f(1, 0, 0));
+    pose[1].SetTranslate(Vector3f(2, 0, 0));
+    const std::string poseHash = RecordingGfxDevice::Hash(pose, sizeof pose);
+    std::vector<std::string> skinning;
+    for (const std::string& call : m_Device.calls)
+        if (call.rfind("UpdateSkinPose", 0) == 0 || call.rfind("SkinOnGpu", 0) == 0)
+            skinning.push_back(call);
+    // In the order the renderers entered the scene (the last made first); the
+    // last skinning runs all that are queued.
+    EXPECT_EQ(skinning, (std::vector<std::string>{"UpdateSkinPoseBuffer 1 " + poseHash, "SkinOnGpu 6 1",
+                                                  "UpdateSkinPoseBuffer 2 " + poseHash, "SkinOnGpu 3 1 now"}));
     EXPECT_EQ(LastBufferWrite(), "");
 }
 

@@ -88,6 +88,17 @@ private:
     }
 };
 
+// Also records the GPU skinning calls, with their run-now flag.
+class SkinningRecordingDevice final : public RecordingGfxDevice
+{
+public:
+    void SkinOnGpu(const GpuSkinningInfo& info) override
+    {
+        calls.push_back("SkinOnGpu " + std::to_string(info.vertexCount) + " " + std::to_string(info.bonesPerVertex) +
+                        (info.runNow ? " now" : ""));
+    }
+};
+
 class SkinnedMeshTest : public RendererTest
 {
 protected:
@@ -196,7 +207,7 @@ protected:
         return RecordingGfxDevice::Hash(positions.data(), positions.size() * sizeof(Vector3f));
     }
 
-    RecordingGfxDevice m_Device;
+    SkinningRecordingDevice m_Device;
     PlayerSettings* m_Settings = nullptr;
     std::vector<SkinnedMeshRenderer*> m_Skinned;
 };
