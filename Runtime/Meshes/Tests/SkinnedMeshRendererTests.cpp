@@ -360,6 +360,20 @@ TEST_F(SkinnedMeshRendererTest, PassOneSkinsRenderersWithoutClothIntoTheirBuffer
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(SkinnedMeshRendererTest, WithoutJobsTheAnimatorDrivenSkinningRunsInPlace)
+{
+    SkeletonAnimation animation;
+    SkeletonAnimation::SetPose(2.0f);
+    RecordingPhysics physics;
+    SkinnedMeshRenderer& renderer = MakeSkinned("skin", &MakeSkinnedMesh(4, 2));
+    AddAnimator(renderer);
+    renderer.SetCloth(reinterpret_cast<PhysicsCloth*>(uintptr_t(8)));
+    Renderer::ProcessPendingRenderers(true);
+    UpdateAllSkinnedMeshes(0, nullptr);
+    // Skeleton bones 10 and 11 of the pose at 20 and 22.
+    EXPECT_EQ(physics.clothVertices, (std::vector<Vector3f>{{20, 0, 0}, {22, 1, 0}, {20, 2, 0}, {22, 3, 0}}));
+}
+
 TEST_F(SkinnedMeshRendererTest, PassOneSkinsOnTheGpuWhenChosen)
 {
     m_Settings->gpuSkinning = true;
