@@ -174,6 +174,11 @@ public:
     int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    // One name hash per bone, matching the bind poses; 0 for no root bone name.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     MeshCollisionData& GetCollisionData() { return m_CollisionData; }
     // 0 until the mesh has loaded; unique among loaded meshes.
     uint32_t GetMeshID() const { return m_MeshID; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Core/Jobs/JobTypes.h"
+
 #include <cstdint>
 
 // What the object model needs of the animation module's custom bindings:
@@ -7,6 +9,7 @@
 // which a class registers its binding object. The registering code owns the
 // binding object; the registry only points at it.
 class Object;
+struct Matrix4x4f;
 
 // What a binding reads of a curve the animation module has bound: the target
 // object and the attribute word BindValue wrote.
@@ -40,6 +43,20 @@ public:
     virtual int32_t BindValue(Object&, const GenericBinding&, BoundCurve&) const { return 0; }
 };
 
+// One skinned renderer's skin matrices computed from an animator's pose:
+// the job the animation module's skin-matrix function runs on. The output
+// holds count matrices; the bind poses (count of them) are multiplied in
+// on the right when given.
+struct SkinMatrixJobData
+{
+    Object* animator = nullptr;
+    const uint16_t* skeletonIndices = nullptr;
+    int32_t rootIndex = 0;
+    int32_t count = 0;
+    const Matrix4x4f* bindPoses = nullptr;
+    Matrix4x4f* output = nullptr;
+};
+
 class IAnimation
 {
 public:
@@ -52,4 +69,22 @@ public:
     virtual void RegisterBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding) = 0;
     // Empties slot type when it holds binding, before the owner frees it.
     virtual void UnregisterBinding(int32_t customBindingType, IAnimationBinding* binding) = 0;
+
+    // Skinned renderers' use of an animator's skeleton. The answers without
+    // a skeleton: nothing resolved, no fence, no skin-matrix function.
+    // The skeleton indices of the bones with the given name hashes; false
+    // when any is missing.
+    virtual bool ResolveBoneHashes(Object& animator, const uint32_t* hashes, int32_t count, uint16_t* outIndices)
+    {
+        (void)animator, (void)hashes, (void)count, (void)outIndices;
+        return false;
+    }
+    // The fence a reader of the animator's pose waits for.
+    virtual JobFence GetSkinningFence(Object& animator)
+    {
+        (void)animator;
+        return {};
+    }
+    // The job function taking a SkinMatrixJobData*, or null.
+    virtual JobFunc GetSkinMatricesFunction() { return nullptr; }
 };

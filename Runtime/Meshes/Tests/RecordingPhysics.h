@@ -2,7 +2,9 @@
 
 // A physics module that records the calls meshes make, installed through
 // SetIPhysics for its lifetime. Handles are 1, 2, 3 … in creation order.
+// Cloth vertices are kept as handed over; every cloth has clothBounds.
 
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
@@ -35,10 +37,28 @@ public:
     void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseTriangle " + Name(mesh)); }
     void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseConvex " + Name(mesh)); }
 
+    void SetClothVertices(PhysicsCloth* cloth, const void* vertices, const void* normals, const void* tangents,
+                          int32_t vertexCount, int32_t stride, int32_t flags) override
+    {
+        calls.push_back("ClothVertices " + Name(cloth) + " " + std::to_string(vertexCount) + " " +
+                        std::to_string(stride) + (normals != nullptr ? " n" : "") + (tangents != nullptr ? " t" : "") +
+                        " " + std::to_string(flags));
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        clothVertices.clear();
+        for (int32_t i = 0; i < vertexCount; ++i)
+            clothVertices.push_back(*reinterpret_cast<const Vector3f*>(bytes + size_t(i) * size_t(stride)));
+    }
+    AABB GetClothBounds(PhysicsCloth*) override { return clothBounds; }
+
     std::vector<std::string> calls;
+    std::vector<Vector3f> clothVertices;
+    AABB clothBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 
 private:
     PhysicsCollisionMesh* Next() { return reinterpret_cast<PhysicsCollisionMesh*>(++m_Count); }
-    static std::string Name(PhysicsCollisionMesh* mesh) { return std::to_string(reinterpret_cast<uintptr_t>(mesh)); }
+    template <class T> static std::string Name(T* handle)
+    {
+        return std::to_string(reinterpret_cast<uintptr_t>(handle));
+    }
     uintptr_t m_Count = 0;
 };

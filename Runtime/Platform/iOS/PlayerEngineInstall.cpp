@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Meshes/LODGroupManager.h"
+#include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -150,6 +151,7 @@ void InstallPlayerEngineInterface()
     gfxSlots.getProcessorCount = [] { return static_cast<int32_t>(ShellProcessorCount()); };
     gfxSlots.createTextureLookupMap = &CreateTextureLookupMap;
     InstallRenderTextureSlots();
+    InstallSkinnedMeshSlots();
     InstallRenderManagerSlots();
     InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
