@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/BatchVertexTransform.h"
 #include "Runtime/Meshes/SpriteRenderData.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Objects/AnimationBindingInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kNormalChannelBit = 1u << 1;
 constexpr uint32_t kTangentChannelBit = 1u << 7;
 // Position, colour and uv, with the normal and tangent as the pass wants.
 constexpr uint32_t kSpriteFormatChannels[4] = {13, 15, 141, 143};
-constexpr uint32_t kSpriteFormatStrides[4] = {24, 36, 40, 52};
 StaticVertexFormat g_SpriteVertexFormats[4] = {StaticVertexFormat(13), StaticVertexFormat(15),
                                                StaticVertexFormat(141), StaticVertexFormat(143)};
 
@@ -65,13 +65,14 @@ struct SpriteDrawFormat
     VertexDeclaration* declaration;
 };
 
-SpriteDrawFormat PickDrawFormat(const ShaderChannelBindings& channels)
+SpriteDrawFormat PickDrawFormat(const ShaderChannelBindings& bindings)
 {
-    const uint32_t index = SpriteFormatIndex(channels.channelMask);
+    const uint32_t index = SpriteFormatIndex(bindings.channelMask);
+    const uint32_t channels = kSpriteFormatChannels[index];
     VertexFormat* format = g_SpriteVertexFormats[index].GetVertexFormat();
-    return SpriteDrawFormat{kSpriteFormatChannels[index], kSpriteFormatStrides[index], (index & 1u) != 0,
+    return SpriteDrawFormat{channels, ComputeVertexStride(channels, kDefaultChannelFormats), (index & 1u) != 0,
                             (index & 2u) != 0,
-                            format != nullptr ? format->GetVertexDeclaration(channels.channelMask) : nullptr};
+                            format != nullptr ? format->GetVertexDeclaration(bindings.channelMask) : nullptr};
 }
 
 bool IsLinearColorSpace()
@@ -217,7 +218,7 @@ uint32_t GetSpriteVertexChannels(uint32_t passChannelMask)
 
 uint32_t GetSpriteVertexStride(uint32_t passChannelMask)
 {
-    return kSpriteFormatStrides[SpriteFormatIndex(passChannelMask)];
+    return ComputeVertexStride(GetSpriteVertexChannels(passChannelMask), kDefaultChannelFormats);
 }
 
 // --- The component -------------------------------------------------------------
@@ -288,6 +289,22 @@ void SpriteRenderer::SetSprite(InstanceID sprite)
     BoundsChanged();
     UpdateSpriteProperties();
     RefreshCachedSprite();
+}
+
+void SpriteRenderer::SetFlipX(bool flip)
+{
+    if (flip == m_FlipX)
+        return;
+    m_FlipX = flip;
+    BoundsChanged();
+}
+
+void SpriteRenderer::SetFlipY(bool flip)
+{
+    if (flip == m_FlipY)
+        return;
+    m_FlipY = flip;
+    BoundsChanged();
 }
 
 Sprite* SpriteRenderer::GetSprite() const

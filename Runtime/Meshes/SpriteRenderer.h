@@ -41,10 +41,11 @@ public:
     InstanceID GetSpriteID() const { return m_Sprite.GetInstanceID(); }
     const ColorRGBA& GetColor() const { return m_Color; }
     void SetColor(const ColorRGBA& color) { m_Color = color; }
+    // The flips mirror the local bounds: a change marks them dirty.
     bool GetFlipX() const { return m_FlipX; }
-    void SetFlipX(bool flip) { m_FlipX = flip; }
+    void SetFlipX(bool flip);
     bool GetFlipY() const { return m_FlipY; }
-    void SetFlipY(bool flip) { m_FlipY = flip; }
+    void SetFlipY(bool flip);
 
     // The sprite's textures into the renderer's own sheet, and the external
     // alpha keyword on every material it draws with.

@@ -131,14 +131,14 @@ protected:
         texture->AwakeAfterLoad(4);
         return *texture;
     }
-    // A full-rect sprite (four vertices) at 100 pixels per unit, pivot at
-    // its centre, its texture coordinates computed.
-    Sprite& MakeSprite(const Rectf& rect, Texture2D* texture = nullptr)
+    // A full-rect sprite (four vertices) at 100 pixels per unit on a
+    // 128 x 64 texture unless one is given, its texture coordinates computed.
+    Sprite& MakeSprite(const Rectf& rect, const Vector2f& pivot = Vector2f(0.5f, 0.5f), Texture2D* texture = nullptr)
     {
         if (texture == nullptr)
             texture = &MakeTexture(128, 64);
-        Sprite* sprite = Sprite::Create(texture, rect, Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect,
-                                        Vector4f(0, 0, 0, 0), nullptr);
+        Sprite* sprite =
+            Sprite::Create(texture, rect, pivot, 100.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), nullptr);
         EXPECT_NE(sprite, nullptr);
         return *sprite;
     }

@@ -8,6 +8,9 @@
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
@@ -102,5 +105,234 @@ TEST_F(SpriteRendererTest, ResetTakesTheSpritesDefaultMaterialOfTheGraphicsSetti
     SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
     ASSERT_EQ(renderer.GetMaterialCount(), 1);
     EXPECT_EQ(renderer.GetMaterial(0), 7);
+}
+
+TEST_F(SpriteRendererTest, LocalBoundsMirrorWithTheFlipsAndMirroringTransformsKeepTheWinding)
+{
+    // Pivot at the lower left: the rectangle lies in +x, +y.
+    Sprite& sprite = MakeSprite(Rectf(0, 0, 64, 32), Vector2f(0, 0));
+    struct Case
+    {
+        bool flipX, flipY;
+        Vector3f centre;
+    };
+    const Case cases[] = {{false, false, Vector3f(0.32f, 0.16f, 0)},
+                          {true, false, Vector3f(-0.32f, 0.16f, 0)},
+                          {false, true, Vector3f(0.32f, -0.16f, 0)},
+                          {true, true, Vector3f(-0.32f, -0.16f, 0)}};
+    SpriteRenderer& renderer = MakeSpriteRenderer(&sprite);
+    renderer.GetGameObject().QueryTransform()->SetLocalScale(Vector3f(-2, 1, 1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.flipX << c.flipY);
+        renderer.SetFlipX(c.flipX);
+        renderer.SetFlipY(c.flipY);
+        const AABB& local = renderer.GetLocalAABB();
+        EXPECT_NEAR(local.m_Center.x, c.centre.x, 1e-6f);
+        EXPECT_NEAR(local.m_Center.y, c.centre.y, 1e-6f);
+        EXPECT_NEAR(local.m_Extent.x, 0.32f, 1e-6f);
+        EXPECT_NEAR(local.m_Extent.y, 0.16f, 1e-6f);
+        // The mirrored world box, and a type that never flips the winding.
+        EXPECT_NEAR(renderer.GetWorldAABB().m_Center.x, -2 * c.centre.x, 1e-5f);
+        EXPECT_EQ(renderer.GetRendererData().transformType, 2u);
+    }
+    SpriteRenderer& empty = MakeSpriteRenderer(nullptr);
+    empty.SetFlipX(true);
+    EXPECT_EQ(empty.GetLocalAABB().m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(empty.GetLocalAABB().m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(SpriteRendererTest, NodesHoldTheSharedGeometryFlipsAndColourUntilCleanup)
+{
+    Sprite& sprite = MakeSprite(Rectf(0, 0, 64, 32));
+    Sprite& hollow = MakeSprite(Rectf(0, 0, 8, 8));
+    hollow.GetRenderData().GetWritableSharedData().indices.clear();
+    SpriteRenderer& drawn = MakeSpriteRenderer(&sprite);
+    drawn.SetFlipX(true);
+    drawn.SetColor(ColorRGBA(1, 0.5f, 0, 1));
+    SpriteRenderer& noSprite = MakeSpriteRenderer(nullptr);
+    SpriteRenderer& noGeometry = MakeSpriteRenderer(&hollow);
+    const SharedSpriteRenderData& shared = sprite.GetRenderData().GetSharedData();
+    const int32_t references = shared.GetRefCount();
+
+    ASSERT_EQ(Build({&drawn, &noSprite, &noGeometry}), 2u);
+    const RenderNode& node = m_Queue.GetNode(0);
+    EXPECT_EQ(node.renderer, static_cast<BaseRenderer*>(&drawn));
+    EXPECT_EQ(NodeData(0).sharedData, &shared);
+    EXPECT_EQ(shared.GetRefCount(), references + 1);
+    EXPECT_EQ(NodeData(0).flipX, 1);
+    EXPECT_EQ(NodeData(0).flipY, 0);
+    EXPECT_EQ(NodeData(0).color, ColorRGBA(1, 0.5f, 0, 1));
+    EXPECT_EQ(node.drawCallback, &DrawSpriteNode);
+    EXPECT_EQ(node.batchDrawCallback, &DrawSpriteNodeBatch);
+    EXPECT_EQ(node.cleanupCallback, &ReleaseSpriteNodeData);
+    EXPECT_EQ(node.drawFlags, 1u);
+    EXPECT_EQ(GetLightProbeUsage(node.flags), 0u);
+    // A sprite without triangles still makes a node, which draws nothing.
+    EXPECT_EQ(NodeData(1).sharedData, nullptr);
+
+    // Regenerating the sprite while the node holds its block writes a copy.
+    sprite.GetRenderData().GetWritableSharedData();
+    EXPECT_NE(&sprite.GetRenderData().GetSharedData(), &shared);
+    EXPECT_EQ(NodeData(0).sharedData, &shared);
+    m_Queue.Cleanup();
+
+    // A sprite going away leaves its renderers without a node until a new one is set.
+    DestroySingleObject(&sprite);
+    EXPECT_EQ(drawn.GetCachedSprite(), nullptr);
+    EXPECT_EQ(Build({&drawn}), 0u);
+    drawn.SetSprite(hollow.GetInstanceID());
+    EXPECT_EQ(Build({&drawn}), 1u);
+}
+
+std::vector<BaseRenderer*> g_MainThreadFilled;
+void RecordingMainThreadFiller(RenderNodeJobContext& context)
+{
+    g_MainThreadFilled.push_back(context.GetRenderer());
+    AddSpriteRenderNodes(context);
+}
+
+TEST_F(SpriteRendererTest, JobFillerLeavesPendingUVsDirtyFlagsAndUnreadyMaterialsToTheMainThread)
+{
+    RegisterRenderNodeHooks(kRendererSprite, &RecordingMainThreadFiller, &AddSpriteRenderNodesThreaded, nullptr,
+                            nullptr);
+    m_Materials->Add(8, 2000, true, false);
+    struct Case
+    {
+        const char* name;
+        bool uvPending, transformDirty, boundsDirty;
+        InstanceID material;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"ready", false, false, false, 7, false},         {"uv refresh pending", true, false, false, 7, true},
+        {"transform dirty", false, true, false, 7, true}, {"bounds dirty", false, false, true, 7, true},
+        {"material not ready", false, false, false, 8, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sprite& sprite = MakeSprite(Rectf(0, 0, 16, 16));
+        SpriteRenderer& renderer = MakeSpriteRenderer(&sprite);
+        renderer.SetMaterial(PPtr<Material>(c.material), 0);
+        renderer.RefreshBoundsIfDirty();
+        if (c.uvPending)
+            sprite.GetRenderData().SetUVRefreshPending();
+        renderer.GetRendererData().transformDirty = c.transformDirty;
+        renderer.GetRendererData().boundsDirty = c.boundsDirty;
+        g_MainThreadFilled.clear();
+        EXPECT_EQ(Build({&renderer}), 1u);
+        EXPECT_EQ(g_MainThreadFilled.size(), c.deferred ? 1u : 0u);
+        EXPECT_FALSE(renderer.GetRendererData().boundsDirty);
+    }
+}
+
+TEST_F(SpriteRendererTest, DirectFillWarnsAboutASecondMaterialWhereCullingDrawsAnyway)
+{
+    Sprite& sprite = MakeSprite(Rectf(0, 0, 16, 16));
+    struct Case
+    {
+        int32_t materials;
+        bool hasSprite;
+        bool filled;
+        bool warned;
+    };
+    const Case cases[] = {{1, true, true, false}, {1, false, false, false}, {2, true, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.materials);
+        SpriteRenderer& renderer = MakeSpriteRenderer(c.hasSprite ? &sprite : nullptr, c.materials);
+        renderer.GetGameObject().SetName("Hero");
+        m_Queue.Cleanup();
+        PerThreadPageAllocator scratch(m_Queue.GetPageAllocator());
+        m_Queue.GetNodeArray().resize_uninitialized(1);
+        LogCapture log;
+        EXPECT_EQ(renderer.FillRenderNode(m_Queue, {&renderer, 0.0f, 0, &scratch}), c.filled ? 0 : -1);
+        EXPECT_EQ(log.Contains("Hero has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to "
+                               "reset the SpriteRenderer's material list.",
+                               kConsoleWarning),
+                  c.warned);
+        if (c.filled)
+        {
+            EXPECT_EQ(NodeData(0).sharedData, &sprite.GetRenderData().GetSharedData());
+            m_Queue.SetNodeCounts(1, 0);
+        }
+        if (c.materials == 2)
+            EXPECT_EQ(Build({&renderer}), 1u);
+        m_Queue.Cleanup();
+    }
+}
+
+TEST_F(SpriteRendererTest, SpriteTexturesGoIntoTheSheetAndExternalAlphaSwitchesEveryMaterial)
+{
+    Texture2D& texture = MakeTexture(128, 64);
+    Texture2D& alpha = MakeTexture(128, 64);
+    Sprite& plain = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), &texture);
+    Sprite& withAlpha = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), &texture);
+    withAlpha.GetRenderData().alphaTexture = PPtr<Texture2D>(&alpha);
+    auto* first = Produce<Material>();
+    auto* second = Produce<Material>();
+    SpriteRenderer& renderer = MakeSpriteRenderer(nullptr, 2);
+    renderer.SetMaterial(PPtr<Material>(first), 0);
+    renderer.SetMaterial(PPtr<Material>(second), 1);
+    FastPropertyName mainTex, texelSize, alphaTex;
+    mainTex.Init("_MainTex");
+    texelSize.Init("_MainTex_TexelSize");
+    alphaTex.Init("_AlphaTex");
+    for (Sprite* sprite : {&withAlpha, &plain})
+    {
+        const bool hasAlpha = sprite == &withAlpha;
+        SCOPED_TRACE(hasAlpha);
+        renderer.SetSprite(sprite->GetInstanceID());
+        const ShaderPropertySheet& sheet = *renderer.GetPropertyBlock();
+        const int32_t main = sheet.GetTextureValueOffset(mainTex);
+        ASSERT_NE(main, -1);
+        EXPECT_EQ(sheet.GetTextureEntryAt(main).texID, texture.GetTextureID());
+        const int32_t size = sheet.FindPropertyIndex(texelSize, kShaderPropertyVector);
+        ASSERT_NE(size, -1);
+        EXPECT_EQ(sheet.GetVector(size), Vector4f(1.0f / 128, 1.0f / 64, 128, 64));
+        for (Material* material : {first, second})
+            EXPECT_EQ(material->GetShaderKeywords() == "ETC1_EXTERNAL_ALPHA", hasAlpha);
+        if (hasAlpha)
+        {
+            const int32_t offset = sheet.GetTextureValueOffset(alphaTex);
+            ASSERT_NE(offset, -1);
+            EXPECT_EQ(sheet.GetTextureEntryAt(offset).texID, alpha.GetTextureID());
+        }
+    }
+}
+
+TEST(SpriteVertexColorTest, PacksWithRoundingAndLinearSpaceConvertsOnlyTheColourChannels)
+{
+    struct Case
+    {
+        ColorRGBA color;
+        bool linear;
+        ColorRGBA32 packed;
+    };
+    const Case cases[] = {
+        {ColorRGBA(1, 1, 1, 1), false, ColorRGBA32(255, 255, 255, 255)},
+        {ColorRGBA(1, 1, 1, 1), true, ColorRGBA32(255, 255, 255, 255)},
+        {ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f), false, ColorRGBA32(128, 128, 128, 128)},
+        {ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f), true, ColorRGBA32(55, 55, 55, 128)},
+        {ColorRGBA(-1, 2, 0.02f, 1), true, ColorRGBA32(0, 255, 0, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.color.r << " " << c.linear);
+        EXPECT_EQ(SpriteVertexColor(c.color, c.linear), c.packed);
+    }
+}
+
+TEST(SpriteVertexColorTest, PassChannelsPickTheVertexLayout)
+{
+    constexpr uint32_t kNormal = 1u << kVertexChannelNormal, kTangent = 1u << kVertexChannelTangent;
+    const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> cases[] = {
+        {1, {13, 24}}, {1 | kNormal, {15, 36}}, {1 | kTangent, {141, 40}}, {1 | kNormal | kTangent, {143, 52}}};
+    for (const auto& [pass, layout] : cases)
+    {
+        EXPECT_EQ(GetSpriteVertexChannels(pass), layout.first);
+        EXPECT_EQ(GetSpriteVertexStride(pass), layout.second);
+    }
 }
 } // namespace
