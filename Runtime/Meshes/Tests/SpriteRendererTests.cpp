@@ -185,16 +185,16 @@ TEST_F(SpriteRendererTest, NodesHoldTheSharedGeometryFlipsAndColourUntilCleanup)
     EXPECT_EQ(Build({&drawn}), 1u);
 }
 
-std::vector<BaseRenderer*> g_MainThreadFilled;
-void RecordingMainThreadFiller(RenderNodeJobContext& context)
+std::vector<BaseRenderer*> g_SpriteMainThreadFilled;
+void RecordingSpriteMainThreadFiller(RenderNodeJobContext& context)
 {
-    g_MainThreadFilled.push_back(context.GetRenderer());
+    g_SpriteMainThreadFilled.push_back(context.GetRenderer());
     AddSpriteRenderNodes(context);
 }
 
 TEST_F(SpriteRendererTest, JobFillerLeavesPendingUVsDirtyFlagsAndUnreadyMaterialsToTheMainThread)
 {
-    RegisterRenderNodeHooks(kRendererSprite, &RecordingMainThreadFiller, &AddSpriteRenderNodesThreaded, nullptr,
+    RegisterRenderNodeHooks(kRendererSprite, &RecordingSpriteMainThreadFiller, &AddSpriteRenderNodesThreaded, nullptr,
                             nullptr);
     m_Materials->Add(8, 2000, true, false);
     struct Case
@@ -220,9 +220,9 @@ TEST_F(SpriteRendererTest, JobFillerLeavesPendingUVsDirtyFlagsAndUnreadyMaterial
             sprite.GetRenderData().SetUVRefreshPending();
         renderer.GetRendererData().transformDirty = c.transformDirty;
         renderer.GetRendererData().boundsDirty = c.boundsDirty;
-        g_MainThreadFilled.clear();
+        g_SpriteMainThreadFilled.clear();
         EXPECT_EQ(Build({&renderer}), 1u);
-        EXPECT_EQ(g_MainThreadFilled.size(), c.deferred ? 1u : 0u);
+        EXPECT_EQ(g_SpriteMainThreadFilled.size(), c.deferred ? 1u : 0u);
         EXPECT_FALSE(renderer.GetRendererData().boundsDirty);
     }
 }
