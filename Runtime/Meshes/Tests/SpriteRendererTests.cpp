@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/Tests/SpriteRendererTestSupport.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/Tests/FakeAnimationModule.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -334,5 +336,51 @@ TEST(SpriteVertexColorTest, PassChannelsPickTheVertexLayout)
         EXPECT_EQ(GetSpriteVertexChannels(pass), layout.first);
         EXPECT_EQ(GetSpriteVertexStride(pass), layout.second);
     }
+}
+
+TEST_F(SpriteRendererTest, AnimationBindsOnlyTheSpriteReferenceAndSetsItThroughSetSprite)
+{
+    FakeAnimationModule animation;
+    SpriteRenderer::CleanupClass();
+    SetIAnimation(&animation);
+    SpriteRenderer::InitializeClass();
+    EXPECT_EQ(animation.classes, (std::vector<std::pair<int32_t, int32_t>>{{212, 23}}));
+    const IAnimationBinding* binding = animation.slots[23];
+    ASSERT_NE(binding, nullptr);
+
+    struct Case
+    {
+        const char* attribute;
+        bool pptrCurve;
+        bool bound;
+    };
+    const Case cases[] = {{"m_Sprite", true, true},
+                          {"m_Sprite", false, false},
+                          {"m_Color", true, false},
+                          {"m_sprite", true, false},
+                          {nullptr, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.attribute ? c.attribute : "null") << c.pptrCurve);
+        GenericBinding generic;
+        generic.attribute = 9;
+        EXPECT_EQ(binding->GenerateBinding(c.attribute, c.pptrCurve, generic), c.bound);
+        EXPECT_EQ(generic.attribute, c.bound ? 0u : 9u);
+    }
+
+    Sprite& sprite = MakeSprite(Rectf(0, 0, 16, 16));
+    SpriteRenderer& renderer = MakeSpriteRenderer(nullptr);
+    BoundCurve bound;
+    bound.targetObject = &renderer;
+    EXPECT_EQ(binding->BindValue(renderer, GenericBinding(), bound), Sprite::kClassID);
+    binding->SetPPtrValue(bound, sprite.GetInstanceID());
+    EXPECT_EQ(renderer.GetCachedSprite(), &sprite);
+    EXPECT_EQ(binding->GetPPtrValue(bound), sprite.GetInstanceID());
+    EXPECT_EQ(binding->GetFloatValue(bound), 0.0f);
+
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(animation.slots[23], nullptr);
+    SetIAnimation(nullptr);
+    SpriteRenderer::InitializeClass();
 }
 } // namespace
