@@ -143,8 +143,24 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
     }
     std::vector<SceneObject> objects = SceneObjects(options.objectsPerScene, behaviours);
     if (index == 0 && options.spriteScene)
-        for (SceneObject& o : SpriteSceneObjects(SceneBehaviourID(options.objectsPerScene, behaviours.size())))
+    {
+        // The picture's sprite and the sprites' material lie in other files.
+        SerializedFileBuilder::External assets;
+        assets.path = "sharedassets0.assets";
+        file.externals.push_back(assets);
+        const int32_t assetsFileID = static_cast<int32_t>(file.externals.size());
+        int32_t materialFileID = 0;
+        if (!options.builtinShaders.empty())
+        {
+            SerializedFileBuilder::External extra;
+            extra.path = kBuiltinExtraExternal;
+            file.externals.push_back(extra);
+            materialFileID = static_cast<int32_t>(file.externals.size());
+        }
+        for (SceneObject& o : SpriteSceneObjects(SceneBehaviourID(options.objectsPerScene, behaviours.size()),
+                                                 assetsFileID, materialFileID))
             objects.push_back(std::move(o));
+    }
     for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();

@@ -165,7 +165,8 @@ std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t 
 // readable) and a full-rect sprite of all of it at 8 pixels per unit, pivot
 // in the centre, lie in "sharedassets0.assets"; level0 gets a game object
 // "Camera" at (0, 0, -10) with an orthographic camera of size 1 clearing to
-// kSpriteSceneClearColor, and a game object "Sprite" at the origin. On a
+// kSpriteSceneClearColor, and a game object "Sprite" at the origin whose
+// sprite renderer shows the sprite with the sprites' default material. On a
 // square screen the sprite covers the middle half of each axis, 8 x 8 screen
 // pixels per texel at 128 x 128.
 inline constexpr int kSpriteSceneTextureSize = 8;
@@ -215,8 +216,21 @@ struct CameraSource
     float farClip = 1000;
 };
 BuiltObject CameraObject(const CameraSource& camera);
-// The scene objects of the picture, numbered from firstLocalID.
-std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID);
+// A white, unflipped sprite renderer without shadows or probes, drawing the
+// sprite with the material (none when both ids are 0).
+struct SpriteRendererSource
+{
+    int64_t gameObjectID = 0;
+    int32_t spriteFileID = 0;
+    int64_t spriteID = 0;
+    int32_t materialFileID = 0;
+    int64_t materialID = 0;
+};
+BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
+// The scene objects of the picture, numbered from firstLocalID; the sprite
+// lies in the external file assetsFileID, the sprites' default material in
+// materialFileID (the built-in extra resources; 0 for none).
+std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID, int32_t assetsFileID, int32_t materialFileID);
 
 // The built-in resource files and where each built-in shader lives in them.
 inline constexpr char kDefaultResourcesFile[] = "kavel default resources";

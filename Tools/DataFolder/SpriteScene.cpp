@@ -11,6 +11,7 @@ namespace
 constexpr int32_t kTexture2DClassID = 28;
 constexpr int32_t kSpriteClassID = 213;
 constexpr int32_t kCameraClassID = 20;
+constexpr int32_t kSpriteRendererClassID = 212;
 constexpr int32_t kTextureFormatRGBA32 = 4;
 constexpr uint32_t kValueTypeVector = 0x200000;
 
@@ -32,6 +33,15 @@ void FoldTypelessData(TypeNode& root, const std::string& name)
     FinishTree(root);
 }
 
+// The field writer has no signed 16-bit value; a zero is the same bytes
+// either way, and the node takes the stored type's name.
+void RetypeField(TypeNode& root, const std::string& name, const std::string& type)
+{
+    for (TypeNode& node : root.children)
+        if (node.name == name)
+            node.type = type;
+}
+
 FieldWriter& Rect(FieldWriter& w, const char* name, const std::array<float, 4>& r)
 {
     return w.Begin("Rectf", name, 0, 2)
@@ -47,9 +57,9 @@ FieldWriter& Vector2(FieldWriter& w, const char* name, float x, float y)
     return w.Begin("Vector2f", name, kValueTypeVector).Float("x", x).Float("y", y).End();
 }
 
-FieldWriter& Vector4(FieldWriter& w, const char* name, const std::array<float, 4>& v)
+FieldWriter& Vector4(FieldWriter& w, const char* name, const std::array<float, 4>& v, uint32_t flags = 0)
 {
-    return w.Begin("Vector4f", name, kValueTypeVector)
+    return w.Begin("Vector4f", name, kValueTypeVector | flags)
         .Float("x", v[0])
         .Float("y", v[1])
         .Float("z", v[2])
@@ -192,7 +202,48 @@ BuiltObject CameraObject(const CameraSource& c)
     return w.Finish();
 }
 
-std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID)
+BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
+{
+    constexpr uint32_t kLightmapFlags = 0x800001;
+    FieldWriter w(kSpriteRendererClassID, "SpriteRenderer", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, r.gameObjectID, kSceneReferenceFlags);
+    w.Bool("m_Enabled", true, 0x1);
+    // No shadows or probes; motion vectors as every renderer has them.
+    w.UInt8("m_CastShadows", 0);
+    w.UInt8("m_ReceiveShadows", 0, 0x100);
+    w.UInt8("m_MotionVectors", 1, 0x100);
+    w.UInt8("m_LightProbeUsage", 0);
+    w.UInt8("m_ReflectionProbeUsage", 0);
+    w.Align();
+    w.UInt16("m_LightmapIndex", 0xFFFF, kLightmapFlags);
+    w.UInt16("m_LightmapIndexDynamic", 0xFFFF, kLightmapFlags);
+    for (const char* name : {"m_LightmapTilingOffset", "m_LightmapTilingOffsetDynamic"})
+        Vector4(w, name, {1, 1, 0, 0}, kLightmapFlags);
+    std::vector<std::pair<int32_t, int64_t>> materials;
+    if (r.materialFileID != 0 || r.materialID != 0)
+        materials.emplace_back(r.materialFileID, r.materialID);
+    w.PPtrVector("m_Materials", "Material", materials);
+    w.Vector("m_SubsetIndices", std::vector<uint32_t>{}, [](FieldWriter& f, uint32_t i) { f.UInt("data", i); },
+             "vector", 0x1);
+    w.PPtr("m_StaticBatchRoot", "Transform", 0, 0, 0x1);
+    w.PPtr("m_ProbeAnchor", "Transform", 0, 0);
+    w.PPtr("m_LightProbeVolumeOverride", "GameObject", 0, 0);
+    w.Align();
+    w.Int("m_SortingLayerID", 0, 0x1);
+    w.UInt16("m_SortingOrder", 0, 0x1);
+    w.Align();
+    w.PPtr("m_Sprite", "Sprite", r.spriteFileID, r.spriteID);
+    w.Begin("ColorRGBA", "m_Color").Float("r", 1).Float("g", 1).Float("b", 1).Float("a", 1).End();
+    w.Align();
+    w.Bool("m_FlipX", false);
+    w.Bool("m_FlipY", false);
+    w.Align();
+    BuiltObject object = w.Finish();
+    RetypeField(object.tree, "m_SortingOrder", "SInt16");
+    return object;
+}
+
+std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID, int32_t assetsFileID, int32_t materialFileID)
 {
     constexpr int32_t kTransformClassID = 4;
     const int64_t cameraObject = firstLocalID;
@@ -200,19 +251,31 @@ std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID)
     const int64_t camera = firstLocalID + 2;
     const int64_t spriteObject = firstLocalID + 3;
     const int64_t spriteTransform = firstLocalID + 4;
+    const int64_t spriteRenderer = firstLocalID + 5;
 
     CameraSource source;
     source.gameObjectID = cameraObject;
     source.clearColor = {kSpriteSceneClearColor[0], kSpriteSceneClearColor[1], kSpriteSceneClearColor[2],
                          kSpriteSceneClearColor[3]};
     source.orthographicSize = 1;
+    SpriteRendererSource renderer;
+    renderer.gameObjectID = spriteObject;
+    renderer.spriteFileID = assetsFileID;
+    renderer.spriteID = kSpriteSceneSpriteID;
+    if (materialFileID != 0)
+    {
+        renderer.materialFileID = materialFileID;
+        renderer.materialID = kSpriteMaterialLocalID;
+    }
     return {
         {cameraObject,
          GameObjectObject("Camera", {{kTransformClassID, cameraTransform}, {kCameraClassID, camera}})},
         {cameraTransform, TransformObject(cameraObject, {0, 0, -10})},
         {camera, CameraObject(source)},
-        {spriteObject, GameObjectObject("Sprite", {{kTransformClassID, spriteTransform}})},
+        {spriteObject, GameObjectObject("Sprite", {{kTransformClassID, spriteTransform},
+                                                   {kSpriteRendererClassID, spriteRenderer}})},
         {spriteTransform, TransformObject(spriteObject, {0, 0, 0})},
+        {spriteRenderer, SpriteRendererObject(renderer)},
     };
 }
 

@@ -7,12 +7,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/Meshes/Sprite.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Platform/iOS/Tests/PlayerProcess.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -77,11 +79,12 @@ protected:
 };
 } // namespace
 
-// The picture's assets and camera come out of the files as the tool wrote
-// them: the texture's pixels and sampling, the sprite's rectangle on that
-// texture with its coordinates computed at load, the camera's projection
-// and clear.
-TEST_F(PlayerFrameTest, TheDefaultDataLoadsItsTextureSpriteAndCamera)
+// The picture's assets, renderer and camera come out of the files as the
+// tool wrote them: the texture's pixels and sampling, the sprite's rectangle
+// on that texture with its coordinates computed at load, the renderer showing
+// the sprite with the sprites' default material, the camera's projection and
+// clear.
+TEST_F(PlayerFrameTest, TheDefaultDataLoadsItsTextureSpriteRendererAndCamera)
 {
     WriteData();
     PlayerOnGLES player;
@@ -123,6 +126,17 @@ TEST_F(PlayerFrameTest, TheDefaultDataLoadsItsTextureSpriteAndCamera)
         EXPECT_FLOAT_EQ(geometry.vertices[i].uv.x, corners[i].u);
         EXPECT_FLOAT_EQ(geometry.vertices[i].uv.y, corners[i].v);
     }
+
+    dynamic_array<Object*> renderers;
+    Object::FindObjectsOfType(SpriteRenderer::kClassID, renderers);
+    ASSERT_EQ(renderers.size(), 1u);
+    const SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(renderers[0]);
+    EXPECT_STREQ(renderer.GetGameObject().GetName(), "Sprite");
+    EXPECT_EQ(renderer.GetSprite(), sprite);
+    ASSERT_EQ(renderer.GetMaterialCount(), 1);
+    const Material* material = PPtr<Material>(renderer.GetMaterial(0));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Sprite Material");
 
     dynamic_array<Object*> cameras;
     Object::FindObjectsOfType(Camera::kClassID, cameras);
