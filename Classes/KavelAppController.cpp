@@ -5,6 +5,7 @@
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/GLESContext.h"
+#include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/RunLoop.h"
@@ -12,6 +13,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
+#include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -66,6 +68,11 @@ void ReportMainScreenSize()
                             static_cast<int32_t>(screen.height * screen.scale + 0.5),
                             orientation >= 1 && orientation <= 4 ? orientation : 1);
 }
+
+// The screenshot the command line asks for: the driver frame before which it
+// is requested (-1 once requested or when none is asked for) and the file name.
+int64_t g_ScreenshotFrame = -1;
+std::string g_ScreenshotName;
 
 void PrintLine(const char* line)
 {
@@ -267,8 +274,20 @@ void KavelAppController::Repaint()
         RunPlayerFrame();
 }
 
+void SetCommandLineScreenshot(int64_t frame, const std::string& fileName)
+{
+    g_ScreenshotFrame = frame;
+    g_ScreenshotName = fileName;
+}
+
 void KavelAppController::RunPlayerFrame()
 {
+    // A frame asked for before the player's first frame is taken at that one.
+    if (g_ScreenshotFrame > 0 && sys::HeadlessDriver::VirtualFrame() >= g_ScreenshotFrame)
+    {
+        g_ScreenshotFrame = -1;
+        KavelRequestScreenshot(g_ScreenshotName.c_str(), 0);
+    }
     KavelUpdateInput();
     KavelPlayerLoop();
     if (!m_InputPumpDateTaken)
@@ -321,7 +340,15 @@ void InstallGLPlatformServices()
     services.getIOSDeviceGeneration = &GetDeviceGeneration;
     DefaultGLBindingOptions options;
     // The shell's present reads no statistics.
-    options.reportFramePresent = [](const GfxDeviceStats&) { KavelNotifyPresent(nullptr); };
+    options.reportFramePresent = [](const GfxDeviceStats&)
+    {
+        // The main display takes a pending screenshot before it shows the
+        // frame. The capture belongs to the main thread; a device on a render
+        // thread presents there, and the request then stays pending.
+        if (IsMainThread() && KavelIsScreenshotPending())
+            KavelCaptureScreenshot();
+        KavelNotifyPresent(nullptr);
+    };
     InstallDefaultGLPlatformBinding(options);
 }
 
@@ -534,6 +561,7 @@ int KavelMain(int argc, char** argv)
     int exitStatus = 0;
     if (!sys::StartFromCommandLine(argc, argv, options, exitStatus))
         return exitStatus;
+    SetCommandLineScreenshot(options.screenshotFrame, options.screenshotName);
     InitShell();
     KavelInitRuntime(argc, argv);
     sys::SystemLog("-> registered mono modules %p\n", static_cast<const void*>(g_RegisteredModules));

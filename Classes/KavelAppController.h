@@ -178,6 +178,11 @@ void InstallGLPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();
 
+// Asks the engine for a screenshot stored as fileName in the Documents folder
+// before the player frame that runs at driver frame `frame` or later (the
+// -kavel-screenshot option); a frame below 1 asks for none.
+void SetCommandLineScreenshot(int64_t frame, const std::string& fileName);
+
 // Process entry: prepares the runtime and hands the process to the
 // application with "KavelAppController" as its delegate.
 int KavelMain(int argc, char** argv);

@@ -35,8 +35,9 @@ std::string AbsoluteFolder(const std::string& path)
     return failure ? path : absolute.lexically_normal().string();
 }
 
-bool ParseLanguages(const char* value, DriverOptions& o)
+bool ParseLanguages(const char* const* values, DriverOptions& o)
 {
+    const char* value = values[0];
     o.device.languages.clear();
     const std::string list = value;
     for (size_t start = 0; start <= list.size();)
@@ -49,15 +50,17 @@ bool ParseLanguages(const char* value, DriverOptions& o)
     return !o.device.languages.empty();
 }
 
-bool ParseScreen(const char* value, DriverOptions& o)
+bool ParseScreen(const char* const* values, DriverOptions& o)
 {
+    const char* value = values[0];
     const char* x = std::strchr(value, 'x');
     return x != nullptr && ParseInt(std::string(value, x).c_str(), 1, o.device.screenWidth) &&
            ParseInt(x + 1, 1, o.device.screenHeight);
 }
 
-bool ParseScale(const char* value, DriverOptions& o)
+bool ParseScale(const char* const* values, DriverOptions& o)
 {
+    const char* value = values[0];
     char* end = nullptr;
     const double scale = std::strtod(value, &end);
     if (end == value || *end != 0 || !(scale > 0.0 && scale <= 16.0))
@@ -66,47 +69,65 @@ bool ParseScale(const char* value, DriverOptions& o)
     return true;
 }
 
-bool ParseDriver(const char* value, DriverOptions& o)
+bool ParseDriver(const char* const* values, DriverOptions& o)
 {
+    const char* value = values[0];
     o.window = std::strcmp(value, "sdl") == 0;
     return o.window || std::strcmp(value, "headless") == 0;
 }
 
+// The frame number and a plain file name: the file goes into the Documents
+// folder, so a name that could lead out of it (a separator, "." or "..") is
+// refused.
+bool ParseScreenshot(const char* const* values, DriverOptions& o)
+{
+    const std::string name = values[1];
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    if (!ParseInt(values[0], 1, o.screenshotFrame))
+        return false;
+    o.screenshotName = name;
+    return true;
+}
+
 // Every option of ours, in the order the usage lists them; the parser and the
-// usage both read this table.
+// usage both read this table. An option takes `count` values.
 struct OptionSpec
 {
     const char* name;
     const char* value;
     const char* meaning;
-    bool (*parse)(const char* value, DriverOptions& options);
+    bool (*parse)(const char* const* values, DriverOptions& options);
+    int count = 1;
 };
 
 const OptionSpec kOptions[] = {
     {"-kavel-bundle", "PATH", "the application bundle; the player loads its Data folder",
-     [](const char* v, DriverOptions& o) { return o.bundlePath = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.bundlePath = v[0], true; }},
     {"-kavel-sandbox", "PATH", "the sandbox folder (Documents, Library); the bundle defaults to PATH/Kavel.app",
-     [](const char* v, DriverOptions& o) { return o.sandboxRoot = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.sandboxRoot = v[0], true; }},
     {"-kavel-frames", "N", "run N frames, then terminate (default: until the application quits)",
-     [](const char* v, DriverOptions& o) { return ParseInt(v, 0, o.frames); }},
+     [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 0, o.frames); }},
     {"-kavel-driver", "NAME", "headless (default) or sdl: a window, when the build has it and a display is there",
      &ParseDriver},
     {"-kavel-events", "PATH", "an event script for the headless driver",
-     [](const char* v, DriverOptions& o) { return o.eventScript = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.eventScript = v[0], true; }},
     {"-kavel-keep-frames", "N", "presented frames kept in memory (default 1)",
-     [](const char* v, DriverOptions& o) { return ParseInt(v, 0, o.keepFrames); }},
+     [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 0, o.keepFrames); }},
     {"-kavel-png-folder", "PATH", "writes every presented frame there as a PNG file",
-     [](const char* v, DriverOptions& o) { return o.pngFolder = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.pngFolder = v[0], true; }},
+    {"-kavel-screenshot", "N NAME", "writes frame N (from 1) as the PNG file NAME in the sandbox's Documents folder",
+     &ParseScreenshot, 2},
     {"-kavel-system-version", "V", "the simulated device's system version",
-     [](const char* v, DriverOptions& o) { return o.device.systemVersion = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.device.systemVersion = v[0], true; }},
     {"-kavel-model", "M", "the simulated device's model",
-     [](const char* v, DriverOptions& o) { return o.device.model = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.device.model = v[0], true; }},
     {"-kavel-hardware-model", "M", "the simulated device's hardware model string (iPhone8,1 by default)",
-     [](const char* v, DriverOptions& o) { return o.device.hardwareModel = v, true; }},
+     [](const char* const* v, DriverOptions& o) { return o.device.hardwareModel = v[0], true; }},
     {"-kavel-screen", "WxH", "the screen's size in pixels", &ParseScreen},
     {"-kavel-scale", "S", "pixels per point, above 0 and at most 16", &ParseScale},
     {"-kavel-processors", "N", "the processor count",
-     [](const char* v, DriverOptions& o) { return ParseInt(v, 1, o.device.processorCount); }},
+     [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 1, o.device.processorCount); }},
     {"-kavel-languages", "a,b,...", "the preferred languages, first first", &ParseLanguages},
 };
 
@@ -137,15 +158,20 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             error = std::string("unknown option ") + name;
             return false;
         }
-        if (i + 1 >= argc)
+        if (argc - 1 - i < spec->count)
         {
-            error = std::string("option ") + name + " needs a value";
+            error = std::string("option ") + name +
+                    (spec->count == 1 ? " needs a value" : " needs " + std::to_string(spec->count) + " values");
             return false;
         }
-        const char* value = argv[++i];
-        if (!spec->parse(value, options))
+        const char* const* values = argv + i + 1;
+        i += spec->count;
+        if (!spec->parse(values, options))
         {
-            error = std::string("bad value \"") + value + "\" for option " + name;
+            std::string shown = values[0];
+            for (int k = 1; k < spec->count; ++k)
+                shown += std::string(" ") + values[k];
+            error = std::string("bad value \"") + shown + "\" for option " + name;
             return false;
         }
     }

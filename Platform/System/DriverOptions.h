@@ -17,6 +17,11 @@ struct DriverOptions
     std::string eventScript;
     int keepFrames = 1;
     std::string pngFolder;
+    // -kavel-screenshot N NAME: the shell asks for a screenshot stored as
+    // Documents/NAME before frame N (the driver's frame number, from 1);
+    // -1 for none.
+    int screenshotFrame = -1;
+    std::string screenshotName;
     bool window = false; // -kavel-driver sdl
     bool help = false;   // -kavel-help, -h or --help
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
@@ -15,7 +16,30 @@ constexpr int32_t kSpriteAwakeInstantiated = 4;
 
 Sprite::Sprite(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
-Sprite::~Sprite() = default;
+Sprite::~Sprite()
+{
+    ClearUsers();
+}
+
+void SpriteUserNode::LinkFront(SpriteUserNode& head)
+{
+    Unlink();
+    if (!head.IsInList())
+        head.prev = head.next = &head;
+    prev = &head;
+    next = head.next;
+    head.next->prev = this;
+    head.next = this;
+}
+
+void SpriteUserNode::Unlink()
+{
+    if (!IsInList())
+        return;
+    prev->next = next;
+    next->prev = prev;
+    prev = next = nullptr;
+}
 
 template <class TransferFunction> void Sprite::Transfer(TransferFunction& transfer)
 {
@@ -54,8 +78,20 @@ void Sprite::CheckStoredIndices()
     }
 }
 
+void Sprite::ClearUsers()
+{
+    while (m_Users.IsInList() && m_Users.next != &m_Users)
+    {
+        SpriteUserNode* user = m_Users.next;
+        user->Unlink();
+        user->renderer->ClearCachedSprite();
+    }
+    m_Users.Unlink();
+}
+
 void Sprite::CleanupBeforeDestroy()
 {
+    ClearUsers();
     Super::CleanupBeforeDestroy();
 }
 

@@ -12,6 +12,23 @@
 #include <cstdint>
 #include <string>
 
+class SpriteRenderer;
+
+// A renderer's link in a sprite's list of users. The list is circular
+// through the sprite's head, whose renderer is null; an unlinked node has
+// both links null.
+struct SpriteUserNode
+{
+    SpriteUserNode* prev = nullptr;
+    SpriteUserNode* next = nullptr;
+    SpriteRenderer* renderer = nullptr;
+
+    bool IsInList() const { return next != nullptr; }
+    // Links this node first after head, leaving any list it was in.
+    void LinkFront(SpriteUserNode& head);
+    void Unlink();
+};
+
 class Sprite : public NamedObject
 {
     KAVEL_DECLARE_OBJECT_CLASS(Sprite, NamedObject, 213)
@@ -38,6 +55,9 @@ public:
     // Sets the UV-refresh flag of every loaded sprite; the texture-size
     // limit changes call it after re-uploading.
     static void MarkAllForUVRefresh();
+
+    // The renderers showing this sprite; cleared before it is destroyed.
+    SpriteUserNode& GetUsers() { return m_Users; }
 
     SpriteRenderData& GetRenderData() { return m_RD; }
     const SpriteRenderData& GetRenderData() const { return m_RD; }
@@ -66,6 +86,7 @@ public:
 private:
     // Drops stored geometry whose indices reach past its vertices.
     void CheckStoredIndices();
+    void ClearUsers();
     Vector2f GetTextureSizeForQueries(bool& hasTexture) const;
 
     Rectf m_Rect = Rectf(0, 0, 0, 0);
@@ -75,4 +96,5 @@ private:
     uint32_t m_Extrude = 0;
     bool m_IsPolygon = false;
     SpriteRenderData m_RD;
+    SpriteUserNode m_Users;
 };

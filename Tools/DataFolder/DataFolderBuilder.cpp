@@ -5,6 +5,7 @@
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 namespace tools
@@ -111,9 +112,24 @@ std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& opti
     return DataFolderAssetFile(assets);
 }
 
-std::vector<uint8_t> BuildSharedAssets()
+std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t index)
 {
-    return DataFolderAssetFile({});
+    if (index != 0 || !options.spriteScene)
+        return DataFolderAssetFile({});
+    TextureSource texture;
+    texture.name = "Pattern";
+    texture.width = kSpriteSceneTextureSize;
+    texture.height = kSpriteSceneTextureSize;
+    texture.rgba = SpriteSceneTexturePixels();
+    texture.filterMode = 0;
+    texture.wrapMode = 1;
+    SpriteSource sprite;
+    sprite.name = "Pattern";
+    sprite.textureID = kSpriteSceneTextureID;
+    sprite.rect = {0, 0, kSpriteSceneTextureSize, kSpriteSceneTextureSize};
+    sprite.pixelsPerUnit = kSpriteSceneTextureSize;
+    return DataFolderAssetFile(
+        {{kSpriteSceneTextureID, Texture2DObject(texture)}, {kSpriteSceneSpriteID, SpriteObject(sprite)}});
 }
 
 std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
@@ -125,7 +141,27 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
         behaviours = options.behaviours;
         DataFolderReferToScripts(file, options);
     }
-    for (const SceneObject& o : SceneObjects(options.objectsPerScene, behaviours))
+    std::vector<SceneObject> objects = SceneObjects(options.objectsPerScene, behaviours);
+    if (index == 0 && options.spriteScene)
+    {
+        // The picture's sprite and the sprites' material lie in other files.
+        SerializedFileBuilder::External assets;
+        assets.path = "sharedassets0.assets";
+        file.externals.push_back(assets);
+        const int32_t assetsFileID = static_cast<int32_t>(file.externals.size());
+        int32_t materialFileID = 0;
+        if (!options.builtinShaders.empty())
+        {
+            SerializedFileBuilder::External extra;
+            extra.path = kBuiltinExtraExternal;
+            file.externals.push_back(extra);
+            materialFileID = static_cast<int32_t>(file.externals.size());
+        }
+        for (SceneObject& o : SpriteSceneObjects(SceneBehaviourID(options.objectsPerScene, behaviours.size()),
+                                                 assetsFileID, materialFileID))
+            objects.push_back(std::move(o));
+    }
+    for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();
 }
@@ -146,7 +182,7 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
     for (size_t i = 0; i < options.scenes.size(); ++i)
     {
         files.push_back({"level" + std::to_string(i), BuildLevel(options, i)});
-        files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets()});
+        files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets(options, i)});
     }
     for (const char* file : {kDefaultResourcesFile, kBuiltinExtraFile})
         files.push_back({file, BuildBuiltinResources(shaders, file)});

@@ -3,6 +3,7 @@
 #include "Tools/SerializedFile/FieldWriter.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct DataFolderOptions
     // with the MonoManager, and a component on its game object; behaviours of
     // one class share one script.
     std::vector<ScriptBehaviourOption> behaviours = {{0, "HoverBob", "", "Assembly-CSharp.dll"}};
+    // Whether the first scene shows a picture: a camera and a sprite of a
+    // small texture (kSpriteScene* below), on game objects of their own
+    // outside the scene's tree, so that the behaviours do not move them.
+    bool spriteScene = false;
 };
 
 // Empty when the options can be written; otherwise what is wrong with them.
@@ -109,6 +114,18 @@ struct SceneObject
     BuiltObject object;
 };
 std::vector<SceneObject> SceneObjects(int count, const std::vector<ScriptBehaviourOption>& behaviours = {});
+// The reference flags of the scene objects' links to one another.
+inline constexpr uint32_t kSceneReferenceFlags = 0x10041;
+// A game object with its components ({class id, local id} in this file) and
+// a transform without rotation or scale.
+struct SceneComponent
+{
+    int32_t classID = 0;
+    int64_t localID = 0;
+};
+BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components);
+BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
+                            const std::vector<int64_t>& children = {}, int64_t father = 0);
 std::string SceneObjectName(int index);
 int64_t SceneBehaviourID(int count, size_t behaviour);
 
@@ -141,7 +158,79 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
 std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options);
 // Scene `index`; only the first scene holds the behaviours.
 std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index = 0);
-std::vector<uint8_t> BuildSharedAssets();
+std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t index = 0);
+
+// The picture of the first scene (DataFolderOptions::spriteScene). An 8 x 8
+// RGBA32 texture of four single-colour quadrants (point filtered, clamped,
+// readable) and a full-rect sprite of all of it at 8 pixels per unit, pivot
+// in the centre, lie in "sharedassets0.assets"; level0 gets a game object
+// "Camera" at (0, 0, -10) with an orthographic camera of size 1 clearing to
+// kSpriteSceneClearColor, and a game object "Sprite" at the origin whose
+// sprite renderer shows the sprite with the sprites' default material. On a
+// square screen the sprite covers the middle half of each axis, 8 x 8 screen
+// pixels per texel at 128 x 128.
+inline constexpr int kSpriteSceneTextureSize = 8;
+inline constexpr int64_t kSpriteSceneTextureID = 2; // in "sharedassets0.assets"
+inline constexpr int64_t kSpriteSceneSpriteID = 3;
+inline constexpr float kSpriteSceneClearColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+inline constexpr uint8_t kSpriteSceneQuadrantColors[4][4] = {
+    {255, 0, 0, 255},     // bottom left
+    {0, 255, 0, 255},     // bottom right
+    {0, 0, 255, 255},     // top left
+    {255, 255, 255, 255}, // top right
+};
+// The texture's pixels, RGBA32, rows from the bottom.
+std::vector<uint8_t> SpriteSceneTexturePixels();
+// A Texture2D of RGBA32 pixels, one mip level; filter 0 point, 1 bilinear;
+// wrap 0 repeat, 1 clamp.
+struct TextureSource
+{
+    std::string name;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba; // rows from the bottom
+    int32_t filterMode = 1;
+    int32_t wrapMode = 0;
+    bool readable = true;
+};
+BuiltObject Texture2DObject(const TextureSource& texture);
+// A full-rect sprite: rect in texture pixels, pivot normalized to the rect.
+struct SpriteSource
+{
+    std::string name;
+    int32_t textureFileID = 0;
+    int64_t textureID = 0;
+    std::array<float, 4> rect = {}; // x, y, width, height
+    std::array<float, 2> pivot = {0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+};
+BuiltObject SpriteObject(const SpriteSource& sprite);
+// An enabled camera clearing to a solid colour.
+struct CameraSource
+{
+    int64_t gameObjectID = 0;
+    std::array<float, 4> clearColor = {};
+    bool orthographic = true;
+    float orthographicSize = 5;
+    float nearClip = 0.3f;
+    float farClip = 1000;
+};
+BuiltObject CameraObject(const CameraSource& camera);
+// A white, unflipped sprite renderer without shadows or probes, drawing the
+// sprite with the material (none when both ids are 0).
+struct SpriteRendererSource
+{
+    int64_t gameObjectID = 0;
+    int32_t spriteFileID = 0;
+    int64_t spriteID = 0;
+    int32_t materialFileID = 0;
+    int64_t materialID = 0;
+};
+BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
+// The scene objects of the picture, numbered from firstLocalID; the sprite
+// lies in the external file assetsFileID, the sprites' default material in
+// materialFileID (the built-in extra resources; 0 for none).
+std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID, int32_t assetsFileID, int32_t materialFileID);
 
 // The built-in resource files and where each built-in shader lives in them.
 inline constexpr char kDefaultResourcesFile[] = "kavel default resources";

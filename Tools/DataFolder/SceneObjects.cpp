@@ -6,7 +6,6 @@ namespace tools
 
 namespace
 {
-constexpr uint32_t kSceneReferenceFlags = 0x10041;
 constexpr uint32_t kSceneNotEditable = 0x800;
 
 int64_t SceneGameObjectID(int index)
@@ -24,32 +23,43 @@ constexpr int32_t kSceneMonoBehaviourClassID = 114;
 
 BuiltObject SceneGameObject(int index, int count, const std::vector<ScriptBehaviourOption>& behaviours)
 {
-    struct ComponentRef
-    {
-        int32_t classID = 0;
-        int64_t localID = 0;
-    };
-    std::vector<ComponentRef> components = {{kSceneTransformClassID, SceneTransformID(index)}};
+    std::vector<SceneComponent> components = {{kSceneTransformClassID, SceneTransformID(index)}};
     for (size_t k = 0; k < behaviours.size(); ++k)
         if (behaviours[k].gameObject == index)
             components.push_back({kSceneMonoBehaviourClassID, SceneBehaviourID(count, k)});
+    return GameObjectObject(SceneObjectName(index), components);
+}
+
+BuiltObject SceneTransform(int index, int count)
+{
+    std::vector<int64_t> children;
+    for (int child = 2 * index + 1; child <= 2 * index + 2 && child < count; ++child)
+        children.push_back(SceneTransformID(child));
+    return TransformObject(SceneGameObjectID(index), {static_cast<float>(index), 0, 0}, children,
+                           index == 0 ? 0 : SceneTransformID((index - 1) / 2));
+}
+} // namespace
+
+BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components)
+{
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
         "m_Component", components,
-        [](FieldWriter& f, const ComponentRef& c)
+        [](FieldWriter& f, const SceneComponent& c)
         { f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End(); },
         "vector", kSceneReferenceFlags);
     w.UInt("m_Layer", 0);
-    w.String("m_Name", SceneObjectName(index));
+    w.String("m_Name", name);
     w.UInt16("m_Tag", 0);
     w.Bool("m_IsActive", true);
     return w.Finish();
 }
 
-BuiltObject SceneTransform(int index, int count)
+BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
+                            const std::vector<int64_t>& children, int64_t father)
 {
-    FieldWriter w(4, "Transform", 1);
-    w.PPtr("m_GameObject", "GameObject", 0, SceneGameObjectID(index), kSceneReferenceFlags);
+    FieldWriter w(kSceneTransformClassID, "Transform", 1);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
     w.Begin("Quaternionf", "m_LocalRotation", kSceneNotEditable)
         .Float("x", 0)
         .Float("y", 0)
@@ -57,19 +67,18 @@ BuiltObject SceneTransform(int index, int count)
         .Float("w", 1)
         .End();
     w.Begin("Vector3f", "m_LocalPosition", kSceneNotEditable)
-        .Float("x", static_cast<float>(index))
-        .Float("y", 0)
-        .Float("z", 0)
+        .Float("x", position[0])
+        .Float("y", position[1])
+        .Float("z", position[2])
         .End();
     w.Begin("Vector3f", "m_LocalScale", kSceneNotEditable).Float("x", 1).Float("y", 1).Float("z", 1).End();
-    std::vector<std::pair<int32_t, int64_t>> children;
-    for (int child = 2 * index + 1; child <= 2 * index + 2 && child < count; ++child)
-        children.emplace_back(0, SceneTransformID(child));
-    w.PPtrVector("m_Children", "Transform", children, kSceneReferenceFlags);
-    w.PPtr("m_Father", "Transform", 0, index == 0 ? 0 : SceneTransformID((index - 1) / 2), 0x10001);
+    std::vector<std::pair<int32_t, int64_t>> references;
+    for (int64_t child : children)
+        references.emplace_back(0, child);
+    w.PPtrVector("m_Children", "Transform", references, kSceneReferenceFlags);
+    w.PPtr("m_Father", "Transform", 0, father, 0x10001);
     return w.Finish();
 }
-} // namespace
 
 std::string SceneObjectName(int index)
 {

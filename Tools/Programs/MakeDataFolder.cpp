@@ -1,4 +1,5 @@
-// Writes the player's default Data folder:
+// Writes the player's default Data folder, whose first scene shows a sprite
+// through an orthographic camera:
 //   kavel-make-data <output folder>
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -12,8 +13,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kavel-make-data <output folder>\n");
         return 2;
     }
+    tools::DataFolderOptions options;
+    options.spriteScene = true;
     std::string error;
-    if (!tools::WriteDataFolder(argv[1], tools::DataFolderOptions(), error))
+    if (!tools::WriteDataFolder(argv[1], options, error))
     {
         std::fprintf(stderr, "kavel-make-data: %s\n", error.c_str());
         return 1;

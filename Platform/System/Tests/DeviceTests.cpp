@@ -3,6 +3,7 @@
 #include "Platform/System/Notifications.h"
 #include "Platform/System/SystemLog.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -98,6 +99,49 @@ TEST(DriverOptions, RejectsBadValues)
     EXPECT_FALSE(ParseDriverOptions(2, missing, options, error));
 }
 
+// The screenshot option takes a frame from 1 and a plain file name; a name
+// that could lead out of the Documents folder is refused like any bad value.
+TEST(DriverOptions, ScreenshotTakesAFrameAndAPlainFileName)
+{
+    struct Case
+    {
+        std::vector<const char*> values;
+        bool accepted;
+        const char* error;
+    } cases[] = {
+        {{"30", "shot.png"}, true, ""},
+        {{"1", "frame one.png"}, true, ""},
+        {{"0", "shot.png"}, false, "bad value \"0 shot.png\" for option -kavel-screenshot"},
+        {{"x", "shot.png"}, false, "bad value \"x shot.png\" for option -kavel-screenshot"},
+        {{"3", ""}, false, "bad value \"3 \" for option -kavel-screenshot"},
+        {{"3", "../shot.png"}, false, "bad value \"3 ../shot.png\" for option -kavel-screenshot"},
+        {{"3", "/tmp/shot.png"}, false, "bad value \"3 /tmp/shot.png\" for option -kavel-screenshot"},
+        {{"3", ".."}, false, "bad value \"3 ..\" for option -kavel-screenshot"},
+        {{"3"}, false, "option -kavel-screenshot needs 2 values"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"player", "-kavel-screenshot"};
+        argv.insert(argv.end(), c.values.begin(), c.values.end());
+        // What follows the option's values is not taken as one of them.
+        argv.push_back("-batchmode");
+        DriverOptions options;
+        std::string error;
+        const int argc = static_cast<int>(argv.size()) - (c.values.size() < 2 ? 1 : 0);
+        EXPECT_EQ(ParseDriverOptions(argc, argv.data(), options, error), c.accepted) << c.values[0];
+        EXPECT_EQ(error, c.error);
+        if (c.accepted)
+        {
+            EXPECT_EQ(options.screenshotFrame, std::atoi(c.values[0]));
+            EXPECT_EQ(options.screenshotName, c.values[1]);
+        }
+        else
+        {
+            EXPECT_EQ(options.screenshotFrame, -1);
+        }
+    }
+}
+
 TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
 {
     for (const char* help : {"-kavel-help", "-h", "--help"})
@@ -111,7 +155,7 @@ TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
     const std::string usage = DriverUsage("/some/where/kavel-player");
     EXPECT_EQ(usage.rfind("Usage: kavel-player ", 0), 0u) << usage;
     for (const char* option : {"-kavel-bundle", "-kavel-sandbox", "-kavel-frames", "-kavel-driver", "-kavel-events",
-                               "-kavel-keep-frames", "-kavel-png-folder", "-kavel-system-version", "-kavel-model",
+                               "-kavel-keep-frames", "-kavel-png-folder", "-kavel-screenshot", "-kavel-system-version", "-kavel-model",
                                "-kavel-screen", "-kavel-scale", "-kavel-processors", "-kavel-languages",
                                "-kavel-help", "--help", "-batchmode"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;

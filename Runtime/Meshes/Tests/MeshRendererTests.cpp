@@ -52,7 +52,7 @@ void RecordingMainThreadFiller(RenderNodeJobContext& context)
     AddMeshRenderNodes(context);
 }
 
-class MeshRendererTest : public RendererTest
+class MeshRendererTest : public RendererNodeTest<MeshRenderer>
 {
 protected:
     void SetUp() override
@@ -63,20 +63,12 @@ protected:
                                nullptr);
         RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
                                nullptr, &MeshRenderer::CleanupClass);
-        RendererTest::SetUp();
+        RendererNodeTest::SetUp();
         SetGfxDevice(&m_Device);
-        m_Materials = std::make_unique<FakeMaterials>();
-        m_Materials->Add(7);
     }
     void TearDown() override
     {
-        for (MeshRenderer* renderer : m_MeshRenderers)
-            if (Object::IDToPointer(m_IDs[renderer]) != nullptr)
-                renderer->RemoveFromScene();
-        m_Queue.Cleanup();
-        m_Materials.reset();
-        ClearRenderNodeHooks();
-        RendererTest::TearDown();
+        RendererNodeTest::TearDown();
         SetGfxDevice(nullptr);
     }
 
@@ -109,39 +101,7 @@ protected:
         Track(*renderer);
         return *renderer;
     }
-    void Track(MeshRenderer& renderer)
-    {
-        m_MeshRenderers.push_back(&renderer);
-        m_IDs[&renderer] = renderer.GetInstanceID();
-    }
-
-    // Builds the queue over the renderers, all visible.
-    uint32_t Build(const std::vector<MeshRenderer*>& renderers, uint32_t options = 0)
-    {
-        m_Queue.Cleanup();
-        std::vector<SceneNode> nodes;
-        std::vector<AABB> bounds;
-        std::vector<uint32_t> indices;
-        for (MeshRenderer* r : renderers)
-        {
-            nodes.push_back({r, 0, -1, 0, 0, 0, 0, 0, 0});
-            bounds.push_back(AABB());
-            indices.push_back(static_cast<uint32_t>(indices.size()));
-        }
-        SceneNodeArray arrays[kVisibleListCount] = {};
-        IndexList lists[kVisibleListCount] = {};
-        arrays[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
-        lists[kVisibleDynamic] = {indices.data(), static_cast<uint32_t>(indices.size()),
-                                  static_cast<uint32_t>(indices.size())};
-        FinishRenderNodeJobs(ScheduleRenderNodeJobs(m_Queue, arrays, lists, nullptr, options));
-        return m_Queue.GetNodeCount();
-    }
-
     RecordingGfxDevice m_Device;
-    std::unique_ptr<FakeMaterials> m_Materials;
-    RenderNodeQueue m_Queue{kMemTempJobAlloc};
-    std::vector<MeshRenderer*> m_MeshRenderers;
-    std::map<MeshRenderer*, InstanceID> m_IDs;
 };
 
 TEST_F(MeshRendererTest, StoredFieldsReadUnderTheirNamesAndTheOldFilterName)

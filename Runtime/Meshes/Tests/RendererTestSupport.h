@@ -3,7 +3,9 @@
 // A small concrete renderer and a fixture with game objects, the tag manager
 // and the renderer scene, for the renderer component tests. Test code only.
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
@@ -11,6 +13,8 @@
 #include "Runtime/Shaders/Material.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 // Its local bounds are set by the test; it records the visibility messages
@@ -107,4 +111,65 @@ protected:
 
     TagManager* m_Tags = nullptr;
     std::vector<TestRendererComponent*> m_Renderers;
+};
+
+// Builds the queue afresh over the renderers, all visible, through the
+// scheduled node jobs; returns the node count.
+template <class RendererClass>
+uint32_t BuildRenderNodes(RenderNodeQueue& queue, const std::vector<RendererClass*>& renderers, uint32_t options = 0)
+{
+    queue.Cleanup();
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::vector<uint32_t> indices;
+    for (RendererClass* r : renderers)
+    {
+        nodes.push_back({r, 0, -1, 0, 0, 0, 0, 0, 0});
+        bounds.push_back(AABB());
+        indices.push_back(static_cast<uint32_t>(indices.size()));
+    }
+    SceneNodeArray arrays[kVisibleListCount] = {};
+    IndexList lists[kVisibleListCount] = {};
+    arrays[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
+    lists[kVisibleDynamic] = {indices.data(), static_cast<uint32_t>(indices.size()),
+                              static_cast<uint32_t>(indices.size())};
+    FinishRenderNodeJobs(ScheduleRenderNodeJobs(queue, arrays, lists, nullptr, options));
+    return queue.GetNodeCount();
+}
+
+// Renderers of one class that fill render nodes: material 7 ready, a queue,
+// and the renderers made, which leave the scene before the objects go.
+template <class RendererClass> class RendererNodeTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        m_Materials = std::make_unique<FakeMaterials>();
+        m_Materials->Add(7);
+    }
+    void TearDown() override
+    {
+        for (RendererClass* renderer : m_Tracked)
+            if (Object::IDToPointer(m_IDs[renderer]) != nullptr)
+                renderer->RemoveFromScene();
+        m_Queue.Cleanup();
+        m_Materials.reset();
+        ClearRenderNodeHooks();
+        RendererTest::TearDown();
+    }
+    void Track(RendererClass& renderer)
+    {
+        m_Tracked.push_back(&renderer);
+        m_IDs[&renderer] = renderer.GetInstanceID();
+    }
+    uint32_t Build(const std::vector<RendererClass*>& renderers, uint32_t options = 0)
+    {
+        return BuildRenderNodes(m_Queue, renderers, options);
+    }
+
+    std::unique_ptr<FakeMaterials> m_Materials;
+    RenderNodeQueue m_Queue{kMemTempJobAlloc};
+    std::vector<RendererClass*> m_Tracked;
+    std::map<RendererClass*, InstanceID> m_IDs;
 };

@@ -525,3 +525,8 @@ void KavelCaptureScreenshot()
 {
     CaptureScreenshotIfPending();
 }
+
+void KavelRequestScreenshot(const char* fileName, int32_t superSize)
+{
+    RequestScreenshot(fileName != nullptr ? fileName : "", superSize);
+}

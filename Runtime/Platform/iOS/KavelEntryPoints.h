@@ -120,3 +120,6 @@ std::string KavelGetCachesPath();
 // Screenshots: the pending-request query and the capture, for the present step.
 bool KavelIsScreenshotPending();
 void KavelCaptureScreenshot();
+// A screenshot request from the shell, as a script's: the file name inside
+// the Documents folder and the super-size factor.
+void KavelRequestScreenshot(const char* fileName, int32_t superSize);

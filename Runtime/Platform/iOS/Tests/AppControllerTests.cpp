@@ -284,6 +284,29 @@ TEST_F(AppControllerTest, DisplayLinkRunsFramesOnlyWhileActive)
     EXPECT_EQ(Fake().loopPasses, 4);
 }
 
+// -kavel-screenshot N: the shell asks for the screenshot once, before the
+// first player frame at or after driver frame N.
+TEST_F(AppControllerTest, CommandLineScreenshotIsRequestedBeforeItsFrame)
+{
+    // 30 frames per second: the player runs on every second refresh.
+    Fake().targetFrameRate = 30;
+    Start();
+    SetCommandLineScreenshot(3, "shot.png");
+    sys::HeadlessDriver driver;
+    const bool pendingAfter[] = {false, false, false, true};
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        driver.Step(nullptr);
+        EXPECT_EQ(KavelIsScreenshotPending(), pendingAfter[frame - 1]) << "frame " << frame;
+    }
+    // Taken (without a device the capture fails and is dropped); not asked again.
+    KavelCaptureScreenshot();
+    driver.Step(nullptr);
+    driver.Step(nullptr);
+    EXPECT_FALSE(KavelIsScreenshotPending());
+    SetCommandLineScreenshot(-1, "");
+}
+
 TEST(InitShell, VersionFlagsCompareNumerically)
 {
     sys::DeviceSettings settings;

@@ -1,6 +1,7 @@
 // The player process on damaged copies of the data the tools write: whatever
 // the damage, the player ends by itself (a clean exit, never a signal) and in
 // time.
+#include "Runtime/Platform/iOS/Tests/PlayerProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <algorithm>
@@ -9,21 +10,17 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -78,29 +75,16 @@ protected:
         const std::string sandbox = run.folder + "/sandbox";
         const std::string log = run.folder + "/player.log";
         const std::string frameCount = std::to_string(frames);
-        const char* const arguments[] = {KAVEL_PLAYER_PROGRAM, "-batchmode",   "-kavel-bundle", bundle.c_str(),
-                                         "-kavel-sandbox",     sandbox.c_str(), "-kavel-frames", frameCount.c_str(),
-                                         nullptr};
         // Sanitizer reports end the child by a signal, so they count as
         // failures; leak checking at exit is left out for time.
-        std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                                                "UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1"};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0)
-                environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const int error = posix_spawn(&run.pid, KAVEL_PLAYER_PROGRAM, &actions, nullptr,
-                                      const_cast<char* const*>(arguments), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(error, 0) << std::strerror(error);
+        std::string error;
+        run.pid = StartPlayerProcess({KAVEL_PLAYER_PROGRAM, "-batchmode", "-kavel-bundle", bundle.c_str(),
+                                      "-kavel-sandbox", sandbox.c_str(), "-kavel-frames", frameCount.c_str(), nullptr},
+                                     log,
+                                     {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                      "UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1"},
+                                     error);
+        ASSERT_NE(run.pid, -1) << error;
         clock_gettime(CLOCK_MONOTONIC, &run.started);
     }
 

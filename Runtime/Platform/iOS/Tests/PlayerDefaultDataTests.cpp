@@ -1,18 +1,14 @@
-#include "Classes/KavelAppController.h"
-#include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -39,10 +35,6 @@ std::set<std::string> LiveGameObjectNames()
     return names;
 }
 
-int32_t SelectOpenGLES3()
-{
-    return kGfxAPIOpenGLES3;
-}
 } // namespace
 
 // The whole start-up on the data the tools write for the player, with the
@@ -96,23 +88,10 @@ TEST_F(SandboxFixture, OnTheGLESDeviceEveryBuiltinShaderLoadsWithItsCompiledProg
     std::string error;
     ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
 
-    const GLPlatformServices savedServices = GetGLPlatformServices();
-    const int32_t savedLevel = GetGfxContextLevel();
     LogCapture log;
-    InstallPlayerEngineInterface();
-    InstallGLPlatformServices();
-    GetGLPlatformServices().getSelectedRenderingAPI = &SelectOpenGLES3;
-    GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectOpenGLES3;
-    InitializeRuntime(0, nullptr);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
-    // The device reads its threading options from the command line.
-    static const char* const kArguments[] = {"kavel"};
-    SetupCommandLine(1, kArguments);
-    ASSERT_TRUE(GetKavelEngineInterface().initializeGfxDevice());
-    ASSERT_NE(GetGfxDevice(), nullptr);
+    PlayerOnGLES player;
+    ASSERT_NO_FATAL_FAILURE(player.Start(data, m_Bundle));
     EXPECT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLES3x);
-    ASSERT_TRUE(PlayerInitEngineGraphics());
-    PlayerLoadFirstLevel();
     PlayerLoop(true);
 
     for (const BuiltinShaderEntry& b : kBuiltinShaderSet)
@@ -133,15 +112,5 @@ TEST_F(SandboxFixture, OnTheGLESDeviceEveryBuiltinShaderLoadsWithItsCompiledProg
             if (l.text.find(report) != std::string::npos)
                 ADD_FAILURE() << l.text;
 
-    EXPECT_TRUE(PlayerQuit());
-    GfxDevice* device = GetGfxDevice();
-    InstallPlayerGfxDeviceAdapter(nullptr);
-    SetGfxDevice(nullptr);
-    KavelDelete(device, kMemGfxDevice);
-    sys::UserDefaults::ResetStandard();
-    CleanupRuntime();
-    GetPlayerSubsystems() = PlayerSubsystems{};
-    GetGfxDeviceCreationSlots() = GfxDeviceCreationSlots();
-    GetGLPlatformServices() = savedServices;
-    SetGfxContextLevel(savedLevel);
+    player.Stop();
 }
