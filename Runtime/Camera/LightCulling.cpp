@@ -647,6 +647,7 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
 
     GatheredLights gathered;
     GatherLights(*manager, parameters.cullingMask, gathered);
+    active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
     AddDirectionalLights(gathered, camera, active);
     AssignShadowCastingLights(active.lights, results.shadowCastingLights, 0, active.numDirLights);
 
