@@ -243,8 +243,25 @@ struct LightVolume
     }
 };
 
+// What the screen rects read of a light. The jobs read these copies rather
+// than the lights, whose reference counts the main thread changes next.
+struct LightShape
+{
+    Matrix4x4f worldMatrix;
+    int32_t type;
+    float range;
+    float spotConeFactor;
+    float size; // the range, or the area size for area lights
+};
+
+LightShape GetLightShape(const LightData& light)
+{
+    return {light.worldMatrix, light.type, light.range, light.spotConeFactor,
+            light.type == kLightArea ? light.areaSize : light.range};
+}
+
 // The spot's apex and the four corners of its base square.
-void GetSpotConePoints(const LightData& light, Vector3f out[5])
+void GetSpotConePoints(const LightShape& light, Vector3f out[5])
 {
     const Matrix4x4f& m = light.worldMatrix;
     const Vector3f position = m.GetPosition();
@@ -260,7 +277,7 @@ void GetSpotConePoints(const LightData& light, Vector3f out[5])
     out[4] = base - right * half + up * half;
 }
 
-void BuildLightVolume(const LightData& light, LightVolume& volume)
+void BuildLightVolume(const LightShape& light, LightVolume& volume)
 {
     if (light.type == kLightPoint)
     {
@@ -285,9 +302,7 @@ void BuildLightVolume(const LightData& light, LightVolume& volume)
             volume.Add({p[0], p[1 + i], p[1 + (i + 1) % 4]});
     }
 }
-} // namespace
-
-void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& camera, LightScreenRect* rects)
+void CalculateShapeScreenRect(const LightShape& light, const LightCullingCamera& camera, LightScreenRect* rects)
 {
     LightVolume volume;
     BuildLightVolume(light, volume);
@@ -295,8 +310,7 @@ void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& 
     // Just beyond the near plane, by a margin that grows with the light's
     // size and the plane's distance term, so clipped points stay in front.
     const float nearTerm = -(Dot(camera.forward, camera.position) + camera.nearDistance);
-    const float size = light.type == kLightArea ? light.areaSize : light.range;
-    const Plane nearPlane(camera.forward, nearTerm - 1e-4f * (size + std::fabs(nearTerm)));
+    const Plane nearPlane(camera.forward, nearTerm - 1e-4f * (light.size + std::fabs(nearTerm)));
 
     const int eyes = camera.stereo ? 2 : 1;
     for (int eye = 0; eye < eyes; ++eye)
@@ -330,6 +344,13 @@ void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& 
                        ? Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f)
                        : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     }
+}
+
+} // namespace
+
+void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& camera, LightScreenRect* rects)
+{
+    CalculateShapeScreenRect(GetLightShape(light), camera, rects);
 }
 
 TextureBindingInfo MakeTextureBindingInfo(const Texture* texture, int32_t mode)
@@ -367,13 +388,15 @@ constexpr int32_t kMinLightSpheresPerJob = 16;
 struct LightSphereCullOutput
 {
     LightSphereCullOutput()
-        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
+        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc),
+          rects(kMemTempJobAlloc), shapes(kMemTempJobAlloc)
     {
     }
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> nearIndices;
     dynamic_array<float> nearFades;
     dynamic_array<LightScreenRect> rects; // two per sphere
+    dynamic_array<LightShape> shapes;     // per sphere, read by the jobs
 };
 
 struct LightSphereCullJob
@@ -406,7 +429,7 @@ void CullLightSphereRange(void* userData, unsigned index)
         if (d < sphere.radius)
         {
             out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
-            CalculateLightScreenRect(*job.lights->spotAndPoint[k], *job.camera, rects);
+            CalculateShapeScreenRect(out.shapes[k], *job.camera, rects);
         }
         else if (d < 2.0f * sphere.radius)
         {
@@ -516,7 +539,7 @@ void SetupSpotOrPointLight(const CullResults& results, const LightCullingCamera&
     if (light.type == kLightSpot)
     {
         Vector3f points[5];
-        GetSpotConePoints(light, points);
+        GetSpotConePoints(GetLightShape(light), points);
         MinMaxAABB box(points[0], points[0]);
         float minDepth = DepthAlong(camera, points[0]);
         float maxDepth = minDepth;
@@ -623,6 +646,9 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     output.nearIndices.resize_uninitialized(count);
     output.nearFades.resize_uninitialized(count);
     output.rects.resize_uninitialized(count * 2);
+    output.shapes.resize_uninitialized(count);
+    for (size_t k = 0; k < count; ++k)
+        output.shapes[k] = GetLightShape(*gathered.spotAndPoint[k]);
 
     LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
     job->lights = &gathered;
