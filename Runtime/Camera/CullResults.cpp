@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/LightCulling.h"
+
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -67,9 +69,47 @@ void AssignShadowCastingLights(dynamic_array<ActiveLight>& activeLights,
     }
 }
 
+ActiveLights::ActiveLights() : lights(kMemTempJobAlloc), boundingSpheres(kMemTempJobAlloc) {}
+
+ActiveLights::~ActiveLights()
+{
+    Clear();
+}
+
+void ActiveLights::Clear()
+{
+    for (const ActiveLight& light : lights)
+        if (light.light != nullptr)
+            light.light->ReleaseWithLabel(kMemRenderer);
+    lights.clear();
+    boundingSpheres.clear();
+    hasMainLight = false;
+    anyLightCastsShadows = false;
+    numDirLights = numOnScreenSpotLights = numOnScreenPointLights = 0;
+    numOffScreenSpotLights = numOffScreenPointLights = 0;
+}
+
+void ActiveLights::CopyFrom(const ActiveLights& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    lights = other.lights;
+    for (const ActiveLight& light : lights)
+        if (light.light != nullptr)
+            light.light->AddRef();
+    boundingSpheres = other.boundingSpheres;
+    hasMainLight = other.hasMainLight;
+    anyLightCastsShadows = other.anyLightCastsShadows;
+    numDirLights = other.numDirLights;
+    numOnScreenSpotLights = other.numOnScreenSpotLights;
+    numOnScreenPointLights = other.numOnScreenPointLights;
+    numOffScreenSpotLights = other.numOffScreenSpotLights;
+    numOffScreenPointLights = other.numOffScreenPointLights;
+}
+
 CullResults::CullResults()
-    : willRenderRenderers(kMemTempJobAlloc), activeLights(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc),
-      lodResults(kMemTempJobAlloc)
+    : willRenderRenderers(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc), lodResults(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : visibleRenderersByType)
         list.set_memory_label(kMemTempJobAlloc);
@@ -102,11 +142,11 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
     FinishRenderNodeJobs(ScheduleRenderNodeJobs(sharedRendererScene->queue, sceneCullParameters.renderers,
                                                 visible.lists, lodData,
                                                 kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption));
-    sharedRendererScene->lights = activeLights;
+    sharedRendererScene->lights.CopyFrom(activeLights);
     return *sharedRendererScene;
 }
 
-SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), lights(kMemTempJobAlloc) {}
+SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc) {}
 
 SharedRendererScene::~SharedRendererScene()
 {

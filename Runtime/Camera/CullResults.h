@@ -5,8 +5,11 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Geometry/Plane.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
 
@@ -62,13 +65,87 @@ struct SceneCullingVisibleSets
     IndexList lists[kVisibleListCount] = {};
 };
 
-// A light as light culling records it; its layout belongs to light culling.
+struct LightData;
+
+// How a texture is bound for lighting; all zero without a texture.
+struct TextureBindingInfo
+{
+    TextureID textureID;
+    TextureDimension dimension;
+    float texelSizeX;
+    float texelSizeY;
+    float width;
+    float height;
+    Vector4f hdrDecode;
+};
+
+// The culling sphere of a spot or point light.
+struct LightBoundingSphere
+{
+    Vector3f center;
+    float radius;
+};
+
+enum LightBakeState : int32_t
+{
+    kLightBakeRealtime = 0, // no baked data
+    kLightBakeMixed = 1,    // lightmapping mode 1
+    kLightBakeBaked = 2,    // every other baked light, and area lights
+};
+
+// One light as one camera sees it. Plain data so that the arrays can move it
+// bitwise; the reference on `light` is owned by the ActiveLights holding it.
 struct ActiveLight
 {
+    LightData* light;
+    int32_t shadowMapSlot; // -1 until the shadow code assigns one
+    bool castsShadows;     // shadows wanted and possible for this camera
     bool isOnScreen;
-    bool castsShadows;
-    int32_t shadowType;
-    int32_t shadowMapSlot;
+    int32_t bakeState; // LightBakeState
+    uint32_t cullingMask;
+    bool intersectsNear;
+    bool intersectsFar;
+    AABB worldBounds;
+    Rectf screenRects[2]; // viewport units, per eye; not clamped to [0, 1]
+    bool stereo;          // both rects are meaningful
+    uint8_t lightFlags;   // the light's per-light flag byte
+    TextureBindingInfo cookie;
+    int32_t renderMode;
+    int32_t lightType;
+    int32_t lightIndex; // in the gathered spot/point list; -1 for directional lights
+    Vector3f worldPosition;
+    float range; // the area size for area lights
+    float luminance;
+    bool isOffScreen;
+    float fade;         // 1 for lights in view
+    int32_t shadowType; // the light's, kept for the shadow-map slots
+};
+
+// A camera's lights: directional lights (main light first), on-screen spot
+// lights, on-screen point lights, off-screen spot lights, off-screen point
+// lights. Holds one reference on every record's light.
+struct ActiveLights
+{
+    ActiveLights();
+    ~ActiveLights();
+    ActiveLights(const ActiveLights&) = delete;
+    ActiveLights& operator=(const ActiveLights&) = delete;
+
+    // Releases the lights and zeroes the counts and flags.
+    void Clear();
+    // Replaces this with a copy of other, taking one more reference on each light.
+    void CopyFrom(const ActiveLights& other);
+
+    dynamic_array<ActiveLight> lights;
+    bool hasMainLight = false;
+    int32_t numDirLights = 0;
+    int32_t numOnScreenSpotLights = 0;
+    int32_t numOnScreenPointLights = 0;
+    int32_t numOffScreenSpotLights = 0;
+    int32_t numOffScreenPointLights = 0;
+    bool anyLightCastsShadows = false; // a directional light with a shadow type
+    // Spot and point lights in gathering order; lightIndex points here.
+    dynamic_array<LightBoundingSphere> boundingSpheres;
 };
 
 struct ShadowCastingLight
@@ -99,7 +176,7 @@ struct CullResults
     JobFence splitFence;
     dynamic_array<BaseRenderer*> willRenderRenderers;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCallbackCount];
-    dynamic_array<ActiveLight> activeLights;
+    ActiveLights activeLights;
     dynamic_array<ShadowCastingLight> shadowCastingLights;
     SceneCullingParameters sceneCullParameters;
     // Points at lodResults once culling has selected the LOD levels.
@@ -121,7 +198,7 @@ void FreeIndexLists(IndexList* lists);
 
 // Gives each active light from first to last - 1 a shadow-map slot: the
 // next shadow-casting light record for one on screen that casts shadows
-// with a shadow type, else -1.
+// here and whose light has a shadow type, else -1.
 void AssignShadowCastingLights(dynamic_array<ActiveLight>& activeLights,
                                dynamic_array<ShadowCastingLight>& shadowCastingLights, int32_t first, int32_t last);
 
@@ -132,6 +209,6 @@ struct SharedRendererScene : ThreadSharedObject
     ~SharedRendererScene() override;
 
     RenderNodeQueue queue;
-    dynamic_array<ActiveLight> lights;
+    ActiveLights lights;
     JobFence fence;
 };

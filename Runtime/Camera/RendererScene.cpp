@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -370,6 +371,8 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
     }
     ScheduleCameraJobForEach(results.sceneFence, SceneCullRangeJob, cull, cull->rangeCount, SceneCullCombine,
                              JobFence());
+    if (parameters.cullLights)
+        CullLights(camera, parameters, results);
     SyncFence(results.sceneFence);
     KavelDelete(cull, kMemTempJobAlloc);
 

@@ -38,11 +38,21 @@ TEST_F(CullResultsTest, SetPlanesGroupsPlanesInBlocksOfFourRepeatingTheLast)
 TEST_F(CullResultsTest, ShadowCastingLightsAreNumberedInOrder)
 {
     dynamic_array<ActiveLight> lights(kMemTempAlloc);
-    // on screen, casts shadows, shadow type
-    const ActiveLight given[] = {{true, true, 1, 9}, {false, true, 1, 9}, {true, false, 2, 9},
-                                 {true, true, 0, 9}, {true, true, 2, 9},  {true, true, 1, 9}};
-    for (const ActiveLight& l : given)
-        lights.push_back(l);
+    struct Case
+    {
+        bool onScreen, castsShadows;
+        int32_t shadowType;
+    };
+    const Case given[] = {{true, true, 1}, {false, true, 1}, {true, false, 2},
+                          {true, true, 0}, {true, true, 2},  {true, true, 1}};
+    for (const Case& c : given)
+    {
+        ActiveLight& l = lights.push_back({});
+        l.isOnScreen = c.onScreen;
+        l.castsShadows = c.castsShadows;
+        l.shadowType = c.shadowType;
+        l.shadowMapSlot = 9;
+    }
     dynamic_array<ShadowCastingLight> casters(kMemTempAlloc);
     AssignShadowCastingLights(lights, casters, 0, 3);
     AssignShadowCastingLights(lights, casters, 3, 5);
