@@ -11,7 +11,7 @@
 namespace
 {
 // The Metal stand-in behind the client; its dynamic vertex buffer keeps the
-// last chunk the render thread released into it.
+// last chunk the render thread wrote into it.
 GfxDevice* CreateMetalStandIn()
 {
     return KavelNew<RecordingGfxDevice>(kMemGfxDevice, kGfxRendererMetal);
@@ -80,6 +80,11 @@ TEST_F(SpriteRendererTest, BatchedFramesBehindTheThreadedClientReadTheBlocksThei
         m_Queue.Cleanup();
 
         ASSERT_NE(real.dynamicVBO, nullptr);
+        const std::vector<uint16_t>& indices = real.dynamicVBO->indices;
+        ASSERT_EQ(indices.size(), (kSprites - kSpritesPerDraw) * 6);
+        for (size_t i = 0; i < indices.size(); ++i)
+            ASSERT_EQ(indices[i], sprites[0]->GetRenderData().GetSharedData().indices[i % 6] + (i / 6) * 4)
+                << "index " << i;
         const std::vector<uint8_t>& vertices = real.dynamicVBO->vertices;
         ASSERT_EQ(vertices.size(), expectedY.size() * 24);
         for (size_t v = 0; v < expectedY.size(); ++v)
