@@ -438,7 +438,6 @@ int32_t SpriteRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeF
     if (index == -1)
         return -1;
     RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
-    RenderNode::ClearProbeUsage(node);
     if (!FillRenderNodeSpriteData(*item.scratch, node))
     {
         ReleaseRenderNode(queue, static_cast<uint32_t>(index));
@@ -635,6 +634,12 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& r
             if (job == nullptr)
             {
                 job = KavelNew<SpriteBatchJobData>(kMemTempJobAlloc);
+                if (job == nullptr)
+                {
+                    // Out of memory (reported already): the rest is not drawn.
+                    position = request.count;
+                    break;
+                }
                 job->baseVertex = drawVertices;
                 job->linear = linear;
             }
@@ -661,6 +666,11 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& r
         }
         if (job != nullptr)
             closeJob();
+        if (jobCount == 0)
+        {
+            device.GetGeometryJobTable().GetJobIds().Free(handle);
+            break;
+        }
         DynamicVBOChunkHandle chunk;
         device.ScheduleDynamicVBOGeometryJobs(&SpriteBatchGeometryJob, instructions.data(),
                                               static_cast<int32_t>(jobCount), kPrimitiveTriangles, &chunk);
