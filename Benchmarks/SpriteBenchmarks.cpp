@@ -1,21 +1,28 @@
-// The geometry part of drawing sprites: one batched draw of 1,000 and 10,000
-// four-vertex sprite nodes through DrawSpriteNodeBatch (geometry jobs of 64
-// sprites on the job system, into a dynamic vertex buffer in CPU memory),
-// beside a plain single-threaded loop that transforms the same quads with
-// Matrix4x4f::MultiplyPoint3 and writes the same vertices (position, colour,
-// uv) and raised indices into one buffer. Sprites per second are reported as
-// items.
+// The node-building and geometry parts of drawing sprites, for 1,000 and
+// 10,000 sprites, each beside a single-threaded reference in the same run:
+// - the render nodes of sprite renderers built by the job filler on the job
+//   system and released again, against a loop running the same fill steps
+//   for every renderer on the calling thread;
+// - one batched draw of four-vertex sprite nodes through DrawSpriteNodeBatch
+//   (geometry jobs of 64 sprites into a dynamic vertex buffer in CPU memory),
+//   against a loop that transforms the same quads with
+//   Matrix4x4f::MultiplyPoint3 and writes the same vertices (position,
+//   colour, uv) and raised indices into one buffer.
+// Sprites per second are reported as items.
 
 #include "Benchmarks/CpuChunkVBO.h"
-#include "Benchmarks/JobSystemBenchmarkMain.h"
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Meshes/SpriteRenderData.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,9 +136,111 @@ void BM_SpriteReferenceLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SpriteReferenceLoop)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// Detached sprite renderers showing one sprite, one material slot, bounds up
+// to date: what the job filler fills without deferring.
+struct SpriteRendererSet
+{
+    explicit SpriteRendererSet(uint32_t count) : queue(kMemTempJobAlloc)
+    {
+        SetGfxDevice(&device);
+        texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+        texture->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0);
+        texture->AwakeAfterLoad(4);
+        sprite = Sprite::Create(texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect,
+                                Vector4f(0, 0, 0, 0), nullptr);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            auto* renderer = static_cast<SpriteRenderer*>(Object::Produce(SpriteRenderer::kClassID));
+            renderer->SetMaterialCount(1);
+            renderer->SetSprite(sprite->GetInstanceID());
+            renderer->RefreshBoundsIfDirty();
+            renderers.push_back(renderer);
+            nodes.push_back({renderer, 0, -1, 0, 0, 0, 0, 0, 0});
+            bounds.push_back(AABB());
+            indices.push_back(i);
+        }
+        arrays[kVisibleDynamic] = {bounds.data(), nodes.data(), count};
+        lists[kVisibleDynamic] = {indices.data(), count, count};
+    }
+    ~SpriteRendererSet()
+    {
+        queue.Cleanup();
+        for (SpriteRenderer* renderer : renderers)
+            DestroySingleObject(renderer);
+        DestroySingleObject(sprite);
+        DestroySingleObject(texture);
+        SetGfxDevice(nullptr);
+    }
+
+    SpriteBenchDevice device;
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+    std::vector<SpriteRenderer*> renderers;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::vector<uint32_t> indices;
+    SceneNodeArray arrays[kVisibleListCount] = {};
+    IndexList lists[kVisibleListCount] = {};
+    RenderNodeQueue queue;
+};
+
+void BM_SpriteNodeBuild(benchmark::State& state)
+{
+    SpriteRendererSet set(uint32_t(state.range(0)));
+    RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr, nullptr);
+    for (auto _ : state)
+    {
+        FinishRenderNodeJobs(ScheduleRenderNodeJobs(set.queue, set.arrays, set.lists, nullptr, 0));
+        benchmark::DoNotOptimize(set.queue.GetNodeCount());
+        set.queue.Cleanup();
+    }
+    ClearRenderNodeHooks();
+    state.counters["workers"] = GetJobWorkerCount();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SpriteNodeBuild)->Arg(1000)->Arg(10000)->UseRealTime();
+
+void BM_SpriteNodeFillLoop(benchmark::State& state)
+{
+    SpriteRendererSet set(uint32_t(state.range(0)));
+    const uint32_t count = uint32_t(state.range(0));
+    for (auto _ : state)
+    {
+        set.queue.GetNodeArray().resize_uninitialized(count);
+        {
+            PerThreadPageAllocator scratch(set.queue.GetPageAllocator());
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                SpriteRenderer& renderer = *set.renderers[i];
+                RenderNode& node = set.queue.GetNode(i);
+                FillRenderNodeTransformData(renderer, node, 0.0f);
+                RenderNode::ClearProbeUsage(node);
+                FillRenderNodeMaterialsThreaded(renderer, scratch, node);
+                renderer.FillRenderNodeSpriteData(scratch, node);
+            }
+        }
+        set.queue.SetNodeCounts(count, 0);
+        benchmark::DoNotOptimize(set.queue.GetNodeCount());
+        set.queue.Cleanup();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SpriteNodeFillLoop)->Arg(1000)->Arg(10000)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithJobSystem(argc, argv);
+    // Renderers without the material system: their slots fill empty.
+    StartObjectModel({{NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
+                      {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+                      {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+                      {Sprite::kClassID, &Sprite::RegisterClass, nullptr, nullptr},
+                      {Renderer::kClassID, &Renderer::RegisterClass, nullptr, nullptr},
+                      {SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass, nullptr, nullptr}});
+    CreateJobSystem();
+    const bool ran = RunBenchmarks(argc, argv);
+    DestroyJobSystem();
+    StopObjectModel();
+    return ran ? 0 : 1;
 }
