@@ -2,6 +2,7 @@
 // dynamic vertex buffer in CPU memory, beside a plain loop that transforms
 // the same vertices with Matrix4x4f::MultiplyPoint3 into an array.
 
+#include "Benchmarks/CpuChunkVBO.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
@@ -15,34 +16,6 @@ namespace
 constexpr int kMeshes = 256;
 constexpr uint32_t kVertices = 24;
 constexpr uint32_t kIndices = 36;
-
-// Keeps one chunk's worth of memory and hands it out again each batch.
-class CpuChunkVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t,
-                  DynamicVBOChunkHandle* handle) override
-    {
-        if (m_Vertices.size() < static_cast<size_t>(stride) * maxVertices)
-            m_Vertices.resize(static_cast<size_t>(stride) * maxVertices);
-        if (m_Indices.size() < maxIndices)
-            m_Indices.resize(maxIndices);
-        handle->vbPtr = m_Vertices.data();
-        handle->ibPtr = m_Indices.data();
-        handle->id = 0;
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-    void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings&, uint32_t, VertexDeclaration*,
-                   const DynamicVBODrawRange*, int32_t) override
-    {
-        benchmark::DoNotOptimize(static_cast<const uint8_t*>(handle.vbPtr)[0]);
-    }
-
-private:
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint16_t> m_Indices;
-};
 
 class BatchingDevice : public FakeThreadableDevice
 {

@@ -65,7 +65,8 @@ if(TEST GLESTests)
   endif()
 endif()
 kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics kavel_tools
-  THREADED RendererThreadTests.cpp MeshThreadTests.cpp TreeWindThreadTests.cpp SkinnedMeshThreadTests.cpp)
+  THREADED RendererThreadTests.cpp MeshThreadTests.cpp TreeWindThreadTests.cpp SkinnedMeshThreadTests.cpp
+  SpriteRendererThreadTests.cpp)
 # The camera tests write expected bytes with the data tools.
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
   THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp

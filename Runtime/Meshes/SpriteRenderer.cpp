@@ -35,8 +35,8 @@ constexpr uint32_t kNormalChannelBit = 1u << 1;
 constexpr uint32_t kTangentChannelBit = 1u << 7;
 // Position, colour and uv, with the normal and tangent as the pass wants.
 constexpr uint32_t kSpriteFormatChannels[4] = {13, 15, 141, 143};
-StaticVertexFormat g_SpriteVertexFormats[4] = {StaticVertexFormat(13), StaticVertexFormat(15),
-                                               StaticVertexFormat(141), StaticVertexFormat(143)};
+StaticVertexFormat g_SpriteVertexFormats[4] = {StaticVertexFormat(13), StaticVertexFormat(15), StaticVertexFormat(141),
+                                               StaticVertexFormat(143)};
 
 // Batched draws use 16-bit indices with the base vertex added in.
 constexpr uint32_t kMaxBatchVertices = 32768;
@@ -97,9 +97,9 @@ size_t WriteSpriteGeometry(uint8_t* vertices, uint16_t* indices, const SharedSpr
     const uint32_t vertexCount = static_cast<uint32_t>(data.vertices.size());
     size_t written = 0;
     if (vertices != nullptr)
-        written = static_cast<size_t>(vertexCount) *
-                  TransformSpriteVertices(data.vertices.data(), vertexCount, matrix, vertices, color, wantsNormal,
-                                          wantsTangent);
+        written =
+            static_cast<size_t>(vertexCount) * TransformSpriteVertices(data.vertices.data(), vertexCount, matrix,
+                                                                       vertices, color, wantsNormal, wantsTangent);
     if (indices != nullptr)
     {
         if (baseVertex == 0)
@@ -438,7 +438,6 @@ int32_t SpriteRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeF
     if (index == -1)
         return -1;
     RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
-    RenderNode::ClearProbeUsage(node);
     if (!FillRenderNodeSpriteData(*item.scratch, node))
     {
         ReleaseRenderNode(queue, static_cast<uint32_t>(index));
@@ -468,8 +467,7 @@ namespace
 bool NeedsMainThread(const SpriteRenderer& renderer)
 {
     const RendererData& data = renderer.GetRendererData();
-    return renderer.GetCachedSprite()->GetRenderData().IsUVRefreshPending() || data.transformDirty ||
-           data.boundsDirty;
+    return renderer.GetCachedSprite()->GetRenderData().IsUVRefreshPending() || data.transformDirty || data.boundsDirty;
 }
 
 // The shared walk of both fillers; threaded leaves bounds and texture
@@ -635,6 +633,12 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& r
             if (job == nullptr)
             {
                 job = KavelNew<SpriteBatchJobData>(kMemTempJobAlloc);
+                if (job == nullptr)
+                {
+                    // Out of memory (reported already): the rest is not drawn.
+                    position = request.count;
+                    break;
+                }
                 job->baseVertex = drawVertices;
                 job->linear = linear;
             }
@@ -661,6 +665,11 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& r
         }
         if (job != nullptr)
             closeJob();
+        if (jobCount == 0)
+        {
+            device.GetGeometryJobTable().GetJobIds().Free(handle);
+            break;
+        }
         DynamicVBOChunkHandle chunk;
         device.ScheduleDynamicVBOGeometryJobs(&SpriteBatchGeometryJob, instructions.data(),
                                               static_cast<int32_t>(jobCount), kPrimitiveTriangles, &chunk);

@@ -28,7 +28,6 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
-    void ResetToDefaults() override {}
     void ResetFromContext() override;
     void UpdateWorldBounds() override;
     void UpdateLocalBounds() override;

@@ -29,10 +29,13 @@ public:
 class FakeDynamicVBO : public DynamicVBO
 {
 public:
-    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t, int32_t, DynamicVBOChunkHandle* handle) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t,
+                  DynamicVBOChunkHandle* handle) override
     {
         vertices.assign(static_cast<size_t>(stride) * maxVertices, 0);
+        indices.assign(maxIndices, 0);
         handle->vbPtr = vertices.data();
+        handle->ibPtr = maxIndices != 0 ? indices.data() : nullptr;
         handle->id = 1;
         return true;
     }
@@ -45,6 +48,7 @@ public:
     void NewFrame(uint16_t frame) override { frames.push_back(frame); }
 
     std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
     int draws = 0;
     std::vector<uint16_t> frames;
 };

@@ -537,6 +537,47 @@ TEST_F(GfxDeviceClientJobTest, GeometryJobsFillTheRealBuffersAndEndOnceInEveryMo
     }
 }
 
+TEST_F(GfxDeviceClientJobTest, DynamicVBOJobsFillOneChunkThatIsReleasedAndDrawnOnceInEveryMode)
+{
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread", true, true, kGfxCommandRingSize}};
+    std::vector<uint8_t> expected(16, 16);
+    expected.insert(expected.end(), 24, 24);
+    for (const ClientMode& mode : modes)
+    {
+        SCOPED_TRACE(mode.what);
+        RecordingGfxDevice plain;
+        GfxDevice& device = mode.client ? static_cast<GfxDevice&>(Make(mode.threaded)) : plain;
+        RecordingGfxDevice& real = mode.client ? Real() : plain;
+        HandleAllocator& ids = device.GetGeometryJobTable().GetJobIds();
+        const uint32_t id = ids.Allocate();
+        GeometryJobData outputs[2];
+        GeometryJobInstruction jobs[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            jobs[i].jobId = id;
+            jobs[i].output = &outputs[i];
+            jobs[i].vertexStride = 8;
+            jobs[i].vertexCount = uint32_t(2 + i);
+        }
+        DynamicVBOChunkHandle chunk;
+        device.ScheduleDynamicVBOGeometryJobs(&FillJob, jobs, 2, kPrimitiveTriangles, &chunk);
+        device.EndGeometryJob(id);
+        EXPECT_FALSE(ids.IsValid(id));
+        ShaderChannelBindings channels;
+        channels.Bind(0, 0);
+        device.GetDynamicVBO().DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+        device.EndAllGeometryJobs();
+        device.FinishRendering();
+        ASSERT_NE(real.dynamicVBO, nullptr);
+        EXPECT_EQ(real.dynamicVBO->vertices, expected);
+        EXPECT_EQ(real.dynamicVBO->draws, 1);
+        if (mode.client)
+            KavelDelete(m_Client, kMemGfxDevice), m_Client = nullptr;
+    }
+}
+
 TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
 {
     GfxDeviceClient& client = Make(true);

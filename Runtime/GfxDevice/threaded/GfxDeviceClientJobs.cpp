@@ -27,13 +27,29 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc function, const Geome
     writer.Publish();
 }
 
+namespace
+{
+// Dynamic-VBO jobs run on the client's own table and write into the chunk
+// its dynamic vertex buffer staged (or mapped); that table ends them too.
+bool IsClientDynamicVBOSlot(const GeometryJobTable& table, uint32_t index)
+{
+    if (index >= table.GetSlotCount())
+        return false;
+    const GeometryJobSlot& slot = table.GetSlot(index);
+    return slot.dynamicVBOVertexCount != 0 || slot.dynamicVBOIndexCount != 0;
+}
+} // namespace
+
 void GfxDeviceClient::EndGeometryJob(uint32_t jobId)
 {
-    HandleAllocator& ids = GetGeometryJobTable().GetJobIds();
+    GeometryJobTable& table = GetGeometryJobTable();
+    HandleAllocator& ids = table.GetJobIds();
     if (!ids.IsValid(jobId))
         return;
-    ids.Free(jobId);
     const uint32_t index = jobId & HandleAllocator::kIndexMask;
+    if (IsClientDynamicVBOSlot(table, index))
+        return table.EndJob(*this, jobId);
+    ids.Free(jobId);
     if (!m_Serialize)
         return m_RealDevice->GetGeometryJobTable().EndSlot(*m_RealDevice, index);
     GfxCommandWriter writer = Writer();
@@ -43,7 +59,11 @@ void GfxDeviceClient::EndGeometryJob(uint32_t jobId)
 
 void GfxDeviceClient::EndAllGeometryJobs()
 {
-    GetGeometryJobTable().GetJobIds().FreeAll();
+    GeometryJobTable& table = GetGeometryJobTable();
+    for (uint32_t index = 0; index < table.GetSlotCount(); ++index)
+        if (IsClientDynamicVBOSlot(table, index))
+            table.EndSlot(*this, index);
+    table.GetJobIds().FreeAll();
     if (!m_Serialize)
         return m_RealDevice->GetGeometryJobTable().EndAll(*m_RealDevice);
     GfxCommandWriter writer = Writer();

@@ -201,8 +201,8 @@ TEST_F(SpriteDrawTest, BatchSplitsBelowSixteenBitIndicesAndDrawsAnOversizedSprit
     struct Case
     {
         const char* name;
-        std::vector<uint32_t> sprites;                   // vertex counts, in order
-        std::vector<std::pair<uint32_t, bool>> draws;    // vertices, batched
+        std::vector<uint32_t> sprites;                // vertex counts, in order
+        std::vector<std::pair<uint32_t, bool>> draws; // vertices, batched
     };
     const Case cases[] = {
         {"at the limit", {32767}, {{32767, true}}},

@@ -161,8 +161,7 @@ protected:
     SpriteRenderer& MakeSpriteRenderer(Sprite* sprite, int32_t materials = 1)
     {
         GameObject* gameObject = MakeGameObject("Sprite", {SpriteRenderer::kClassID});
-        auto* renderer =
-            static_cast<SpriteRenderer*>(gameObject->QueryComponentExactClassID(SpriteRenderer::kClassID));
+        auto* renderer = static_cast<SpriteRenderer*>(gameObject->QueryComponentExactClassID(SpriteRenderer::kClassID));
         renderer->SetMaterialCount(materials);
         for (int32_t i = 0; i < materials; ++i)
             renderer->SetMaterial(PPtr<Material>(7), i);
@@ -171,7 +170,6 @@ protected:
         Track(*renderer);
         return *renderer;
     }
-
 
     const SpriteNodeData& NodeData(uint32_t node) const
     {

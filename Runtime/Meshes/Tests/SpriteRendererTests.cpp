@@ -1,11 +1,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/Tests/SpriteRendererTestSupport.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Tests/FakeAnimationModule.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -37,9 +37,9 @@ TEST_F(SpriteRendererTest, FieldsFollowTheRendererAndReadBackByteExactThroughEve
         if (afterRenderer)
             tail.emplace_back(child.Name(), child.Type());
     }
-    EXPECT_EQ(tail, (std::vector<std::pair<std::string, std::string>>{
-                        {"m_Sprite", "PPtr<Sprite>"}, {"m_Color", "ColorRGBA"}, {"m_FlipX", "bool"},
-                        {"m_FlipY", "bool"}}));
+    EXPECT_EQ(tail,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"m_Sprite", "PPtr<Sprite>"}, {"m_Color", "ColorRGBA"}, {"m_FlipX", "bool"}, {"m_FlipY", "bool"}}));
 
     constexpr uint32_t kFlags = kTransferSkipGameObjectReference;
     const StoredBytes stored = StoreObject(source, kFlags);
@@ -207,8 +207,10 @@ TEST_F(SpriteRendererTest, JobFillerLeavesPendingUVsDirtyFlagsAndUnreadyMaterial
         bool deferred;
     };
     const Case cases[] = {
-        {"ready", false, false, false, 7, false},         {"uv refresh pending", true, false, false, 7, true},
-        {"transform dirty", false, true, false, 7, true}, {"bounds dirty", false, false, true, 7, true},
+        {"ready", false, false, false, 7, false},
+        {"uv refresh pending", true, false, false, 7, true},
+        {"transform dirty", false, true, false, 7, true},
+        {"bounds dirty", false, false, true, 7, true},
         {"material not ready", false, false, false, 8, true},
     };
     for (const Case& c : cases)
