@@ -11,6 +11,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <algorithm>
@@ -104,6 +105,10 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 void Camera::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &CameraOnTransformChanged, kMessageParamInt);
+    // Keywords the cameras switch exist from start-up on; set-up looks the
+    // colour-space one up by name, since the keyword registry can be rebuilt.
+    GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
+    GetOrCreateShaderKeyword("KAVEL_COLORSPACE_GAMMA");
 }
 
 void Camera::ResetToDefaults()

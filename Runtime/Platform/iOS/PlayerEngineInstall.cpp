@@ -4,6 +4,7 @@
 #include "Game/GameImage.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -95,6 +96,17 @@ void InstallSendMessageToEveryone(const char* name, bool argument)
         SendMessageToEveryone(*message, data);
     }
 }
+
+ImageFilter ToImageFilter(const MonoBehaviourImageFilter& filter)
+{
+    ImageFilter result;
+    result.component = static_cast<Component*>(filter.behaviour);
+    result.renderFunc = filter.callback;
+    result.transformsToLDR = filter.transformsToLDR;
+    result.afterOpaque = filter.opaque;
+    return result;
+}
+
 // The script side of rendering: "OnRenderObject" behaviours and the
 // camera's static script events.
 void InstallRenderScriptHooks()
@@ -105,6 +117,11 @@ void InstallRenderScriptHooks()
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->AddRenderObjectBehaviour(node);
     };
+    // A script's image effect becomes a filter of its game object's camera.
+    behaviours.addImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
+    { static_cast<Camera&>(camera).AddImageFilter(ToImageFilter(filter)); };
+    behaviours.removeImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
+    { static_cast<Camera&>(camera).RemoveImageFilter(ToImageFilter(filter)); };
     SetMonoBehaviourModuleHooks(&behaviours);
 
     RenderModuleHooks hooks = GetRenderModuleHooks();
