@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -151,6 +152,10 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         UnregisterFromManager();
         RegisterWithManager();
     }
+    // Instantiated or created from code: the behaviours already on the game
+    // object found no camera to register their image effects with.
+    if ((awakeMode & 4) != 0 && GetRenderModuleHooks().addScriptImageFilters != nullptr)
+        GetRenderModuleHooks().addScriptImageFilters(*this);
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = true;
     m_DirtyWorldToClipMatrix = m_DirtyNonObliqueProjectionMatrix = true;
     UpdateImplicitAspect();

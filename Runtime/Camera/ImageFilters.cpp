@@ -20,9 +20,7 @@ void RemoveMatching(dynamic_array<ImageFilter>& filters, const Component* compon
 }
 } // namespace
 
-ImageFilters::ImageFilters() : m_AfterOpaque(kMemDynamicArray), m_AfterEverything(kMemDynamicArray)
-{
-}
+ImageFilters::ImageFilters() : m_AfterOpaque(kMemDynamicArray), m_AfterEverything(kMemDynamicArray) {}
 
 void ImageFilters::AddImageFilter(const ImageFilter& filter)
 {

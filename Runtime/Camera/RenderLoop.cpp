@@ -367,8 +367,8 @@ void RenderImageFilterStep(RenderLoop& renderLoop, RenderTexture* finalTarget, b
     const CameraRenderSetupHooks& hooks = GetCameraRenderSetupHooks();
     RenderNodeQueue queue(kMemTempJobAlloc);
     if (hooks.runCameraEvent != nullptr)
-        hooks.runCameraEvent(camera, afterOpaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
-                             queue);
+        hooks.runCameraEvent(
+            camera, afterOpaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, queue);
 
     ImageFilters& filters = renderLoop.GetImageFilters();
     const bool forceIntoRT = camera.NeedsIntermediateTarget();

@@ -111,8 +111,8 @@ protected:
 
 TEST_F(ImageFilterTest, FiltersKeepTheOrderOfTheirComponents)
 {
-    GameObject* owner = MakeGameObject("owner", {Camera::kClassID, PlainComponent::kClassID, PlainComponent::kClassID,
-                                                 PlainComponent::kClassID});
+    GameObject* owner = MakeGameObject(
+        "owner", {Camera::kClassID, PlainComponent::kClassID, PlainComponent::kClassID, PlainComponent::kClassID});
     auto* loose = static_cast<Component*>(Object::Produce(PlainComponent::kClassID));
     // Components 0-2 sit at places 2-4 of the game object; 3 has none.
     Component* components[] = {owner->GetComponentPtrAtIndex(2), owner->GetComponentPtrAtIndex(3),
@@ -134,7 +134,9 @@ TEST_F(ImageFilterTest, FiltersKeepTheOrderOfTheirComponents)
     const Case cases[] = {
         {"component order, not registration order", {{2, 0, false}, {0, 0, false}, {1, 0, false}}, "", "0a 1a 2a"},
         {"one component: registration order", {{1, 1, false}, {1, 0, false}}, "", "1b 1a"},
-        {"re-adding moves, not duplicates", {{1, 0, false}, {2, 0, false}, {0, 1, false}, {1, 0, false}}, "",
+        {"re-adding moves, not duplicates",
+         {{1, 0, false}, {2, 0, false}, {0, 1, false}, {1, 0, false}},
+         "",
          "0b 1a 2a"},
         {"re-adding with the other flag changes chain", {{1, 0, false}, {2, 0, false}, {1, 0, true}}, "1a", "2a"},
         {"no game object goes first", {{0, 0, true}, {3, 0, true}, {2, 1, true}}, "3a 0a 2b", ""},
@@ -144,9 +146,8 @@ TEST_F(ImageFilterTest, FiltersKeepTheOrderOfTheirComponents)
         std::string text;
         for (const ImageFilter& filter : filters)
         {
-            const int index = static_cast<int>(std::find(std::begin(components), std::end(components),
-                                                         filter.component) -
-                                               std::begin(components));
+            const int index = static_cast<int>(
+                std::find(std::begin(components), std::end(components), filter.component) - std::begin(components));
             text += (text.empty() ? "" : " ") + std::to_string(index) + (filter.renderFunc == functions[0] ? "a" : "b");
         }
         return text;
@@ -171,6 +172,21 @@ TEST_F(ImageFilterTest, FiltersKeepTheOrderOfTheirComponents)
     EXPECT_EQ(describe(kept.GetAfterEverythingFilters()), "0b 1a");
     EXPECT_TRUE(kept.GetAfterEverythingFilters()[0].transformsToLDR);
     DestroySingleObject(loose);
+}
+
+TEST_F(ImageFilterTest, ACameraMadeFromCodeOffersItsGameObjectsBehaviours)
+{
+    Camera& camera = MakeCamera("cam");
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    hooks.addScriptImageFilters = [](Camera& scanned) { RenderLog().push_back("scan " + NameOf(&scanned)); };
+    SetRenderModuleHooks(&hooks);
+    // Flag 4: instantiated or created from code; 1: loaded from disk.
+    for (const auto& [mode, scans] : {std::pair{0, false}, {1, false}, {4, true}, {5, true}})
+    {
+        RenderLog().clear();
+        camera.AwakeAfterLoad(mode);
+        EXPECT_EQ(LogOf("scan"), scans ? Lines{"scan cam"} : Lines{}) << mode;
+    }
 }
 
 TEST_F(ImageFilterTest, TheFinalChainReadsTheFirstTextureUnlessBothChainsOrAForcedTargetNeedTheSecond)
@@ -246,25 +262,45 @@ TEST_F(ImageFilterTest, EachChainRunsBetweenItsCameraEvents)
         const char* grab;
     };
     const Case cases[] = {
-        {"no filters on the back buffer", false, Camera::kClearSkybox, 0, 0,
+        {"no filters on the back buffer",
+         false,
+         Camera::kClearSkybox,
+         0,
+         0,
          {"event 12", "opaque chain into back buffer", "event 13", "transparent into back buffer", "event 18",
           "final chain into back buffer", "event 19"},
          ""},
-        {"no filters: a target texture stays the target", true, Camera::kClearSkybox, 0, 0,
+        {"no filters: a target texture stays the target",
+         true,
+         Camera::kClearSkybox,
+         0,
+         0,
          {"event 12", "opaque chain into target", "event 13", "transparent into target", "event 18",
           "final chain into target", "event 19"},
          ""},
-        {"final filter: the camera goes on into the first texture", true, Camera::kClearSkybox, 0, 1,
+        {"final filter: the camera goes on into the first texture",
+         true,
+         Camera::kClearSkybox,
+         0,
+         1,
          {"event 12", "opaque chain into target", "event 13", "transparent into first", "event 18",
           "final chain into target", "event 19"},
          ""},
-        {"opaque filter forces an intermediate and moves on to the second", false, Camera::kClearSkybox, 1, 0,
+        {"opaque filter forces an intermediate and moves on to the second",
+         false,
+         Camera::kClearSkybox,
+         1,
+         0,
          {"event 12", "opaque chain into back buffer forced", "event 13", "transparent into second", "event 18",
           "final chain into back buffer forced", "event 19"},
          ""},
-        {"a depth-only back-buffer camera grabs the frame for its final chain", false, Camera::kClearDepthOnly, 0, 1,
-         {"event 12", "opaque chain into back buffer grabbed", "event 13", "transparent into back buffer",
-          "event 18", "final chain into back buffer grabbed", "event 19"},
+        {"a depth-only back-buffer camera grabs the frame for its final chain",
+         false,
+         Camera::kClearDepthOnly,
+         0,
+         1,
+         {"event 12", "opaque chain into back buffer grabbed", "event 13", "transparent into back buffer", "event 18",
+          "final chain into back buffer grabbed", "event 19"},
          "25 25 32 16"},
     };
     for (const Case& c : cases)

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -127,6 +128,19 @@ void InstallRenderScriptHooks()
     RenderModuleHooks hooks = GetRenderModuleHooks();
     hooks.callOnRenderObject = [](Behaviour& behaviour)
     { static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject(); };
+    hooks.addScriptImageFilters = [](Camera& camera)
+    {
+        GameObject* gameObject = camera.GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return;
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component->IsDerivedFrom(MonoBehaviour::kClassID) &&
+                static_cast<MonoBehaviour*>(component)->GetEnabled())
+                static_cast<MonoBehaviour*>(component)->AddImageEffects();
+        }
+    };
     hooks.fireCameraScriptEvent = [](Camera& camera, int32_t event)
     {
         if (GetMonoManagerPtr() == nullptr)
