@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <algorithm>
@@ -104,6 +106,10 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 void Camera::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &CameraOnTransformChanged, kMessageParamInt);
+    // Keywords the cameras switch exist from start-up on; set-up looks the
+    // colour-space one up by name, since the keyword registry can be rebuilt.
+    GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
+    GetOrCreateShaderKeyword("KAVEL_COLORSPACE_GAMMA");
 }
 
 void Camera::ResetToDefaults()
@@ -146,6 +152,10 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         UnregisterFromManager();
         RegisterWithManager();
     }
+    // Instantiated or created from code: the behaviours already on the game
+    // object found no camera to register their image effects with.
+    if ((awakeMode & 4) != 0 && GetRenderModuleHooks().addScriptImageFilters != nullptr)
+        GetRenderModuleHooks().addScriptImageFilters(*this);
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = true;
     m_DirtyWorldToClipMatrix = m_DirtyNonObliqueProjectionMatrix = true;
     UpdateImplicitAspect();

@@ -34,6 +34,7 @@ struct CameraRay
 
 struct CameraMatrices;
 struct CullResults;
+struct ImageFilter;
 struct Plane;
 struct SceneCullingParameters;
 struct SharedRendererScene;
@@ -238,6 +239,14 @@ public:
     void ClearIntermediateRenderers(int32_t first);
     // Made on the first render, freed with the camera.
     RenderLoop& GetRenderLoop();
+    // ---- Image filters ----
+    // Kept by the render loop's filter chains.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // Index 2 is where the camera renders now; 1 the active render texture;
+    // the others the render loop's temporaries.
+    RenderTexture* GetBuiltinRenderTexture(int32_t index);
+    // ---- End of image filters ----
     // Stores only: a registered camera keeps its place in the render order
     // until it registers again.
     void SetDepth(float depth) { m_Depth = depth; }

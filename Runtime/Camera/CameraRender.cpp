@@ -31,6 +31,8 @@ namespace
 {
 // The camera event that closes every render.
 constexpr int32_t kCameraEventAfterEverything = 20;
+// The built-in render texture that names the camera's current target.
+constexpr int32_t kBuiltinRenderTextureCurrentTarget = 2;
 
 void SendCameraMessage(Camera& camera, const MessageIdentifier& message, int32_t scriptEvent)
 {
@@ -161,6 +163,23 @@ RenderLoop& Camera::GetRenderLoop()
     if (m_RenderLoop.loop == nullptr)
         m_RenderLoop.loop = CreateRenderLoop();
     return *m_RenderLoop.loop;
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoop().GetImageFilters().AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoop().GetImageFilters().RemoveImageFilter(filter.component, filter.renderFunc);
+}
+
+RenderTexture* Camera::GetBuiltinRenderTexture(int32_t index)
+{
+    if (index == kBuiltinRenderTextureCurrentTarget)
+        return m_CurrentTargetTexture;
+    return GetRenderLoop().GetTemporary(index);
 }
 
 void Camera::ClearIntermediateRenderers(int32_t first)

@@ -21,6 +21,8 @@
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
+#include <algorithm>
+
 namespace
 {
 RenderLoopFunctions g_RenderLoopFunctions;
@@ -29,6 +31,12 @@ RenderLoopFunctions g_RenderLoopFunctions;
 // again, after the transparent objects on the final image-effect target.
 constexpr uint32_t kLeftoverDepthSetupFlags = kCameraSetupActivateTarget;
 constexpr uint32_t kTransparentDepthSetupFlags = kCameraSetupActivateTarget | kCameraSetupUseImageFilterTarget;
+
+// The camera events around the two image-filter chains.
+constexpr int32_t kCameraEventBeforeImageEffectsOpaque = 12;
+constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
+constexpr int32_t kCameraEventBeforeImageEffects = 18;
+constexpr int32_t kCameraEventAfterImageEffects = 19;
 
 // The device's wireframe setting is put back on every way out of a render,
 // a loop that throws included.
@@ -275,7 +283,7 @@ RenderTexture* RenderLoop::GetTemporary(int32_t slot) const
 
 RenderLoop* CreateRenderLoop()
 {
-    return new RenderLoop(); // zero-filled
+    return new RenderLoop();
 }
 
 void DeleteRenderLoop(RenderLoop* renderLoop)
@@ -353,8 +361,50 @@ void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cu
 
 void RenderImageFilterStep(RenderLoop& renderLoop, RenderTexture* finalTarget, bool afterOpaque)
 {
-    if (g_RenderLoopFunctions.renderImageFilterStep != nullptr)
-        g_RenderLoopFunctions.renderImageFilterStep(renderLoop, finalTarget, afterOpaque);
+    if (renderLoop.context == nullptr)
+        return;
+    Camera& camera = *renderLoop.context->m_Camera;
+    const CameraRenderSetupHooks& hooks = GetCameraRenderSetupHooks();
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    if (hooks.runCameraEvent != nullptr)
+        hooks.runCameraEvent(
+            camera, afterOpaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, queue);
+
+    ImageFilters& filters = renderLoop.GetImageFilters();
+    const bool forceIntoRT = camera.NeedsIntermediateTarget();
+    // A scene drawn straight into the back buffer is copied into the
+    // chain's source first.
+    const bool grabbed = filters.HasFilters() && camera.UsesBackBufferForImageEffects(forceIntoRT);
+    if (grabbed)
+    {
+        RenderTexture* source = nullptr;
+        if (!afterOpaque)
+            source = filters.GetFinalChainSource(forceIntoRT, true);
+        else if (!filters.GetAfterOpaqueFilters().empty())
+            source = filters.GetFirstTargetTexture();
+        if (source != nullptr)
+        {
+            const RectInt rect = RoundToRectInt(camera.GetPixelRect());
+            source->GrabPixels(rect.x, rect.y, std::min(source->GetDataWidth(), rect.width),
+                               std::min(source->GetDataHeight(), rect.height));
+            source->SetTexelHeightSign(false);
+        }
+    }
+
+    ShaderPassContext* passContext = GetSharedPassContext();
+    if (g_RenderLoopFunctions.renderImageFilters != nullptr && passContext != nullptr)
+        g_RenderLoopFunctions.renderImageFilters(filters, *passContext, finalTarget, forceIntoRT, afterOpaque, grabbed,
+                                                 camera.GetUsingHDR());
+
+    // The camera goes on rendering into the filters' texture; without one
+    // (no filter textures were made) it keeps its own target.
+    if (afterOpaque && !grabbed)
+        if (RenderTexture* next = filters.GetFinalChainSource(forceIntoRT, false))
+            camera.SetCurrentTargetTexture(next);
+
+    if (hooks.runCameraEvent != nullptr)
+        hooks.runCameraEvent(camera, afterOpaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
+                             queue);
 }
 
 void SetRenderLoopFunctions(const RenderLoopFunctions* functions)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderObject.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 
@@ -9,6 +10,7 @@ class Camera;
 class RenderLoopContext;
 class RenderTexture;
 class Shader;
+class ShaderPassContext;
 class ShadowMapCache;
 struct CullResults;
 
@@ -27,16 +29,18 @@ constexpr int32_t kRenderLoopTemporaryCount = 16;
 constexpr int32_t kRenderLoopActiveTargetSlot = 1;
 
 // A camera's render-loop record: the context of the render under way and
-// the temporary render textures the loops made for it. Lives as long as the
-// camera.
+// the temporary render textures the loops made for it, and the camera's
+// image filters. Lives as long as the camera.
 struct RenderLoop
 {
-    RenderLoopContext* context;
-    RenderTexture* temporaries[kRenderLoopTemporaryCount];
+    RenderLoopContext* context = nullptr;
+    RenderTexture* temporaries[kRenderLoopTemporaryCount] = {};
+    ImageFilters imageFilters;
 
     // Slots outside 0-15 hold nothing: reads give null, writes are dropped.
     void SetTemporary(int32_t slot, RenderTexture* texture);
     RenderTexture* GetTemporary(int32_t slot) const;
+    ImageFilters& GetImageFilters() { return imageFilters; }
 };
 
 RenderLoop* CreateRenderLoop();
@@ -85,7 +89,11 @@ struct RenderLoopFunctions
     void (*renderDepthPassFromList)(RenderLoopContext& context, const dynamic_array<RenderObject>& objects) = nullptr;
     void (*renderDepthNormalsFromList)(RenderLoopContext& context, const dynamic_array<RenderObject>& objects,
                                        Shader& depthNormalsShader) = nullptr;
-    void (*renderImageFilterStep)(RenderLoop& renderLoop, RenderTexture* finalTarget, bool afterOpaque) = nullptr;
+    // Runs one chain of the filters (after-opaque or final) into finalTarget
+    // (null for the back buffer); grabbedFromScreen: the scene was copied
+    // from the back buffer into the chain's source.
+    void (*renderImageFilters)(ImageFilters& filters, ShaderPassContext& passContext, RenderTexture* finalTarget,
+                               bool forceIntoRT, bool afterOpaque, bool grabbedFromScreen, bool usingHDR) = nullptr;
     // Switches scene fog and returns the previous setting.
     bool (*exchangeFogEnabled)(bool enabled) = nullptr;
 };

@@ -42,6 +42,9 @@ struct RenderModuleHooks
     // The script side's static camera events (kCameraScriptEvent*); set
     // while the scripting manager exists.
     void (*fireCameraScriptEvent)(Camera& camera, int32_t event) = nullptr;
+    // Offers every enabled script behaviour of the camera's game object to
+    // the camera's image filters.
+    void (*addScriptImageFilters)(Camera& camera) = nullptr;
 
     // ---- Once per frame ----
     void (*particlesPreRender)() = nullptr;

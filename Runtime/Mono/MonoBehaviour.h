@@ -106,6 +106,9 @@ public:
     void CallUpdateMethod(int32_t slot);
     void CallOnRenderObject();
     static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
+    // With an "OnRenderImage" method: becomes an image filter of the game
+    // object's camera, flagged by the method's attributes.
+    void AddImageEffects();
 
     // ---- Script and instance ----
     // A read on the loading thread resolves the script through the map's and
@@ -171,7 +174,6 @@ private:
     static void LogDirectUpdateException(void* exception, intptr_t instanceID);
     void UnlinkFromAllLists();
     void AddToUpdateLists();
-    void AddImageEffects();
     void RemoveImageEffects();
     void ReleaseInstanceAndCache();
     // Drops the class's method cache and the calls prepared from it.

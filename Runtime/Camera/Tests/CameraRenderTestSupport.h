@@ -153,10 +153,11 @@ protected:
                 if (opaque)
                     Log("loop", *context.m_Camera);
             };
-            f.renderImageFilterStep = [](RenderLoop& loop, RenderTexture*, bool afterOpaque)
+            f.renderImageFilters =
+                [](ImageFilters&, ShaderPassContext&, RenderTexture*, bool, bool afterOpaque, bool, bool)
             {
                 if (!afterOpaque)
-                    Log("final filters", *loop.context->m_Camera);
+                    Log("final filters", *GetRenderManager().GetCurrentCamera());
             };
             return f;
         }();

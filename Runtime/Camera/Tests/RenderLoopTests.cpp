@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
@@ -97,7 +98,7 @@ const RenderLoopFunctions kTestLoops = {
     { g_LoopLog->calls.push_back("depth " + std::to_string(objects.size()) + BoundTargets()); },
     [](RenderLoopContext&, const dynamic_array<RenderObject>& objects, Shader&)
     { g_LoopLog->calls.push_back("depth normals " + std::to_string(objects.size()) + BoundTargets()); },
-    [](RenderLoop&, RenderTexture*, bool afterOpaque)
+    [](ImageFilters&, ShaderPassContext&, RenderTexture*, bool, bool afterOpaque, bool, bool)
     { g_LoopLog->calls.push_back(afterOpaque ? "filters after opaque" : "final filters"); },
     [](bool enabled)
     {
@@ -149,6 +150,8 @@ protected:
         SetGfxDevice(&recording);
         SetRenderLoopFunctions(&kTestLoops);
         g_LoopLog = &loopLog;
+        // The image-filter chains run with the shared pass context.
+        CreateSharedPassContext();
 
         camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
         made.push_back(camera);
@@ -176,6 +179,7 @@ protected:
     {
         DeleteRenderLoop(renderLoop);
         owner->ReleaseWithLabel(kMemTempJobAlloc);
+        DestroySharedPassContext();
         g_LoopLog = nullptr;
         SetRenderLoopFunctions(nullptr);
         SetCameraRenderSetupHooks(nullptr);

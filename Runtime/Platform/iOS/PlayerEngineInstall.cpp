@@ -4,6 +4,7 @@
 #include "Game/GameImage.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -96,6 +98,17 @@ void InstallSendMessageToEveryone(const char* name, bool argument)
         SendMessageToEveryone(*message, data);
     }
 }
+
+ImageFilter ToImageFilter(const MonoBehaviourImageFilter& filter)
+{
+    ImageFilter result;
+    result.component = static_cast<Component*>(filter.behaviour);
+    result.renderFunc = filter.callback;
+    result.transformsToLDR = filter.transformsToLDR;
+    result.afterOpaque = filter.opaque;
+    return result;
+}
+
 // The script side of rendering: "OnRenderObject" behaviours and the
 // camera's static script events.
 void InstallRenderScriptHooks()
@@ -106,11 +119,29 @@ void InstallRenderScriptHooks()
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->AddRenderObjectBehaviour(node);
     };
+    // A script's image effect becomes a filter of its game object's camera.
+    behaviours.addImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
+    { static_cast<Camera&>(camera).AddImageFilter(ToImageFilter(filter)); };
+    behaviours.removeImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
+    { static_cast<Camera&>(camera).RemoveImageFilter(ToImageFilter(filter)); };
     SetMonoBehaviourModuleHooks(&behaviours);
 
     RenderModuleHooks hooks = GetRenderModuleHooks();
     hooks.callOnRenderObject = [](Behaviour& behaviour)
     { static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject(); };
+    hooks.addScriptImageFilters = [](Camera& camera)
+    {
+        GameObject* gameObject = camera.GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return;
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component->IsDerivedFrom(MonoBehaviour::kClassID) &&
+                static_cast<MonoBehaviour*>(component)->GetEnabled())
+                static_cast<MonoBehaviour*>(component)->AddImageEffects();
+        }
+    };
     hooks.fireCameraScriptEvent = [](Camera& camera, int32_t event)
     {
         if (GetMonoManagerPtr() == nullptr)
