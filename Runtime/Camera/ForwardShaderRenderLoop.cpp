@@ -397,7 +397,7 @@ void StartDrawJobs(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
     const uint32_t recordCount = static_cast<uint32_t>(loop.records.size());
     const int32_t jobs = passContext.m_JobifiedRendering ? std::max(1, GetJobWorkerCount()) : 1;
-    const uint32_t perJob = std::max(kForwardMinRecordsPerJob, recordCount / static_cast<uint32_t>(jobs) + 1);
+    const uint32_t perJob = GetForwardRecordsPerJob(recordCount, jobs);
     const int32_t scratchCount = recordCount == 0 ? 1 : static_cast<int32_t>((recordCount + perJob - 1) / perJob);
 
     const int32_t lowQueue = opaque ? kForwardOpaqueLowQueue : kForwardTransparentLowQueue;
@@ -620,6 +620,12 @@ bool TransparentRecordLess(const ForwardRecordOrder& order, const ForwardPassRec
     if (c == 0)
         c = CompareField(a.objectIndex, b.objectIndex);
     return c < 0;
+}
+
+uint32_t GetForwardRecordsPerJob(uint32_t recordCount, int32_t jobCount)
+{
+    const uint32_t jobs = static_cast<uint32_t>(std::max(1, jobCount));
+    return std::max(kForwardMinRecordsPerJob, recordCount / jobs + 1);
 }
 
 void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* scratches,

@@ -195,6 +195,9 @@ struct ForwardRecordOrder
 bool OpaqueRecordLess(const ForwardRecordOrder& order, const ForwardPassRecord& a, const ForwardPassRecord& b);
 bool TransparentRecordLess(const ForwardRecordOrder& order, const ForwardPassRecord& a, const ForwardPassRecord& b);
 
+// Records per draw job: max(128, n / jobs + 1).
+uint32_t GetForwardRecordsPerJob(uint32_t recordCount, int32_t jobCount);
+
 // Gives each scratch the queue-callback cursor and queue at its first record,
 // walking the sorted records as the draw jobs do.
 void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* scratches,
