@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,19 +61,63 @@ class ForwardTestLighting : public ForwardLightingSource
 {
 public:
     void BuildForwardLightBlock(ForwardLightData& data, const SharedRendererScene&, uint32_t nodeIndex,
-                                const ForwardLightSettings&, uint32_t& offset) const override
+                                const ForwardLightSettings& settings, uint32_t& offset) const override
     {
+        settingsFlags[nodeIndex] = settings.flags;
         const auto found = additional.find(nodeIndex);
         const int32_t count = found != additional.end() ? static_cast<int32_t>(found->second.size()) : 0;
         ForwardLightBlock& block = AppendForwardLightBlock(data, count, offset);
         block.additionalLightCount = count;
         for (int32_t i = 0; i < count; ++i)
             block.GetLights()[i] = found->second[static_cast<size_t>(i)];
+        const auto main = mains.find(nodeIndex);
+        block.mainLight = main != mains.end() ? main->second : nullptr;
     }
     bool ShadowsSupported() const override { return shadows; }
     bool IsInShadowCullingVolume(const RenderLoopContext&, const AABB&) const override { return true; }
 
+    // Cached lights come with map 1000 + their range; castable ones render
+    // map 2000 + their range.
+    bool FindCachedShadow(ShadowMapCache*, ShadowedLight& entry) const override
+    {
+        if (cached.count(entry.light) == 0)
+            return false;
+        entry.cachedShadow = entry.light;
+        entry.shadowMap.textureID = 1000 + static_cast<TextureID>(entry.light->range);
+        return true;
+    }
+    bool CullShadowCasters(CullResults&, ShadowedLight& entry) const override
+    {
+        if (castable.count(entry.light) == 0)
+            return false;
+        entry.casters = &casterResult;
+        return true;
+    }
+    bool RenderShadowMap(RenderLoopContext&, ShadowedLight& entry, ShaderPassContext& passContext) const override
+    {
+        events.push_back("render " + std::to_string(static_cast<int>(entry.light->range)) +
+                         (passContext.m_Keywords.IsEnabled(kKeywordShadowsCube) ? " cube" : "") +
+                         (passContext.m_Keywords.IsEnabled(kKeywordShadowsDepth) ? " depth" : "") +
+                         (passContext.m_Keywords.IsEnabled(kKeywordShadowsScreen) ? " screen" : ""));
+        entry.shadowMap.textureID = 2000 + static_cast<TextureID>(entry.light->range);
+        return true;
+    }
+    void StoreCachedShadow(ShadowMapCache*, const ShadowedLight& entry) const override
+    {
+        events.push_back("store " + std::to_string(entry.shadowMap.textureID));
+    }
+    void ReleaseShadowedLight(ShadowedLight& entry) const override
+    {
+        events.push_back("release " + std::to_string(static_cast<int>(entry.light->range)));
+    }
+
     std::map<uint32_t, std::vector<const ActiveLight*>> additional;
+    std::map<uint32_t, const ActiveLight*> mains;
+    std::set<const ActiveLight*> cached;
+    std::set<const ActiveLight*> castable;
+    mutable ThreadSharedObject casterResult;
+    mutable std::vector<std::string> events;
+    mutable std::map<uint32_t, uint8_t> settingsFlags;
     bool shadows = false;
 };
 
@@ -633,5 +678,133 @@ TEST(ForwardShaderRenderLoopSlot, ThePlayerGetsTheForwardLoopUnlessOneIsInstalle
     SetRenderLoopFunctions(nullptr);
     SetScreenshotRenderer(nullptr);
     subsystems = saved;
+}
+} // namespace
+
+namespace
+{
+TEST(ForwardShadowKeywords, SetExactlyOneMapKindAndClearAllSix)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lightType, shadowType, projection;
+        bool screenSpace, soft;
+        std::vector<int32_t> keywords;
+    };
+    const Case cases[] = {
+        {"directional screen, stable fit",
+         kLightDirectional,
+         1,
+         1,
+         true,
+         false,
+         {kKeywordShadowsScreen, kKeywordShadowsSplitSpheres}},
+        {"directional, close fit", kLightDirectional, 1, 0, false, false, {kKeywordShadowsDepth}},
+        {"soft spot, soft allowed", kLightSpot, 2, 1, false, true, {kKeywordShadowsDepth, kKeywordShadowsSoft}},
+        {"soft spot, soft not allowed", kLightSpot, 2, 1, false, false, {kKeywordShadowsDepth}},
+        {"hard point", kLightPoint, 1, 1, false, true, {kKeywordShadowsCube}},
+        {"soft point", kLightPoint, 2, 0, false, true, {kKeywordShadowsCube, kKeywordShadowsSoft}},
+        {"directional without shadow type", kLightDirectional, 0, 1, false, false, {kKeywordShadowsDepth}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPassContext context(kMemTempAlloc);
+        for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            context.m_Keywords.Enable(k);
+        context.m_Keywords.Enable(kKeywordShadowsDepth - 1);
+        ClearShadowKeywords(context);
+        for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            EXPECT_FALSE(context.m_Keywords.IsEnabled(k)) << k;
+        EXPECT_TRUE(context.m_Keywords.IsEnabled(kKeywordShadowsDepth - 1));
+        // Set over the opposite choice, so that stale keywords would show.
+        SetShadowKeywords(context, kLightPoint, 2, 1, true, true);
+        SetShadowKeywords(context, c.lightType, c.shadowType, c.projection, c.screenSpace, c.soft);
+        std::vector<int32_t> set;
+        for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            if (context.m_Keywords.IsEnabled(k))
+                set.push_back(k);
+        std::vector<int32_t> expected = c.keywords;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, set) << c.name;
+    }
+}
+
+// The main light keeps its shadow only with a cached map or casters; maps
+// rendered here go into the cache, cached ones do not; every entry is
+// released at the end and the shadow keywords are left clear.
+void LogForwardShadowState(GfxDeviceAsyncCommand::ArgScratch*, const GfxDeviceAsyncCommand::Arg* argLoop)
+{
+    const auto& loop = *static_cast<const ForwardShaderRenderLoop*>(argLoop);
+    std::string text = "main ";
+    text += loop.mainShadowLight != nullptr ? std::to_string(static_cast<int>(loop.mainShadowLight->range)) : "none";
+    text += (loop.loopFlags & kForwardLoopDrawsShadows) != 0 ? " draws shadows" : "";
+    for (const ShadowedLight& entry : loop.additionalShadows)
+        text += " | " + std::to_string(static_cast<int>(entry.light->range)) + " map " +
+                std::to_string(entry.shadowMap.textureID);
+    g_ForwardJobLog->push_back(text);
+}
+
+TEST_F(ForwardShaderRenderLoopTest, PreparesRendersAndCachesShadowMaps)
+{
+    SetForwardDrawJobFunction(&LogForwardShadowState);
+    lighting.shadows = true;
+    // Ranges name the lights: the main light 1, point lights 2 (cached) and 3
+    // (castable), spot 4 (neither).
+    const ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
+    const ActiveLight& cachedPoint = AddLight(kLightPoint, Vector3f(0, 0, -5), 2.0f);
+    const ActiveLight& castPoint = AddLight(kLightPoint, Vector3f(0, 0, -5), 3.0f);
+    const ActiveLight& spot = AddLight(kLightSpot, Vector3f(0, 0, -5), 4.0f);
+    AddObject(shadowedAdd);
+    AddObject(shadowedAdd);
+    lighting.mains[0] = &sun;
+    lighting.additional[0] = {&cachedPoint, &castPoint};
+    lighting.additional[1] = {&spot, &castPoint};
+    lighting.cached = {&cachedPoint};
+    lighting.castable = {&castPoint};
+
+    EXPECT_EQ(std::vector<std::string>{"main none draws shadows | 2 map 1002 | 3 map 2003 | 4 map 0"}, Run(true));
+    EXPECT_EQ(
+        (std::vector<std::string>{"release 1", "render 3 cube", "store 2003", "release 2", "release 3", "release 4"}),
+        lighting.events);
+    const ShaderKeywordSet& keywords = GetSharedPassContext()->m_Keywords;
+    for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+        EXPECT_FALSE(keywords.IsEnabled(k)) << k;
+
+    // A castable main light renders its own map and is the frame's main shadow light.
+    lighting.events.clear();
+    lighting.castable.insert(&sun);
+    lighting.additional.clear();
+    EXPECT_EQ(std::vector<std::string>{"main 1 draws shadows"}, Run(true));
+    EXPECT_EQ((std::vector<std::string>{"render 1 screen", "store 2001", "release 1"}), lighting.events);
+
+    // Without shadow support nothing is gathered.
+    lighting.events.clear();
+    lighting.shadows = false;
+    EXPECT_EQ(std::vector<std::string>{"main none"}, Run(true));
+    EXPECT_TRUE(lighting.events.empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardShaderRenderLoopTest, LightSettingsFlagsAreEachObjectsOwn)
+{
+    Shader* vertexOnly =
+        MakeForwardShader("Test/VertexOnly", "SubShader { " + MaterialTestPass(LightMode("Vertex")) + " }");
+    AddObject(always);     // takes no lights, has no additional pass
+    AddObject(vertexOnly); // no forward sub-shader: vertex-lit
+    AddObject(forward);
+    AddObject(always);
+    scene->queue.GetNode(3).lightmapIndex = 0xFFFD;
+    const std::vector<std::string> records = Records();
+    EXPECT_EQ(4u, records.size());
+    const std::map<uint32_t, uint8_t> expected = {
+        {0, kForwardLightsNone | kForwardLightsNoAdditionalPass},
+        {1, kForwardLightsVertexLit},
+        {2, 0},
+        {3, kForwardLightsLightmapped | kForwardLightsNone | kForwardLightsNoAdditionalPass},
+    };
+    EXPECT_EQ(expected, lighting.settingsFlags);
 }
 } // namespace
