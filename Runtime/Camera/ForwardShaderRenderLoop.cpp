@@ -3,6 +3,7 @@
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ParallelSort.h"
@@ -26,7 +27,7 @@
 
 namespace
 {
-ForwardDrawJobFunc g_ForwardDrawJob = nullptr;
+ForwardDrawJobFunc g_ForwardDrawJob = &ForwardDrawJob;
 
 // Light data reserved per object up front; larger blocks grow the buffer.
 constexpr size_t kLightDataBytesPerObject = 168;
@@ -661,7 +662,7 @@ void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRe
 
 void SetForwardDrawJobFunction(ForwardDrawJobFunc function)
 {
-    g_ForwardDrawJob = function;
+    g_ForwardDrawJob = function != nullptr ? function : &ForwardDrawJob;
 }
 
 ForwardDrawJobFunc GetForwardDrawJobFunction()

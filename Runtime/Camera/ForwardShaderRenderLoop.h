@@ -203,8 +203,8 @@ uint32_t GetForwardRecordsPerJob(uint32_t recordCount, int32_t jobCount);
 void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* scratches,
                             int32_t scratchCount);
 
-// The draw job the loop hands to the device (scratch, loop); installed by
-// the draw job's code. While none is installed the scratches run nothing.
+// The draw job the loop hands to the device (scratch, loop): ForwardDrawJob
+// unless another is set; null sets ForwardDrawJob back.
 using ForwardDrawJobFunc = void (*)(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 void SetForwardDrawJobFunction(ForwardDrawJobFunc function);
 ForwardDrawJobFunc GetForwardDrawJobFunction();

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -806,5 +807,69 @@ TEST_F(ForwardShaderRenderLoopTest, LightSettingsFlagsAreEachObjectsOwn)
         {3, kForwardLightsLightmapped | kForwardLightsNone | kForwardLightsNoAdditionalPass},
     };
     EXPECT_EQ(expected, lighting.settingsFlags);
+}
+} // namespace
+
+namespace
+{
+void LogForwardDraw(const RenderNodeQueue&, uint32_t node, const void*, int32_t)
+{
+    g_ForwardJobLog->push_back("draw " + std::to_string(node));
+}
+void LogForwardBatch(const RenderNodeQueue&, const BatchDrawRequest& request, const void*)
+{
+    for (uint32_t i = 0; i < request.count; ++i)
+        g_ForwardJobLog->push_back("draw " + std::to_string(request.instances[i].nodeIndex));
+}
+
+// Through the real draw job: objects draw in record order and the
+// queue-callback nodes at their queues within the call's range.
+TEST_F(ForwardShaderRenderLoopTest, DrawsThroughTheDrawJob)
+{
+    SetForwardDrawJobFunction(nullptr);
+    ASSERT_EQ(&ForwardDrawJob, GetForwardDrawJobFunction());
+    SharedMaterialData* material = MakeMaterial(always)->AcquireSharedMaterialData();
+    RenderNodeMaterial slot = {material, -1};
+    struct Case
+    {
+        bool opaque;
+        std::vector<int16_t> objectQueues;
+        std::vector<int32_t> extraQueues;
+        std::vector<std::string> draws;
+    };
+    // Nodes: the objects' first, then the callback nodes.
+    const Case cases[] = {
+        {true, {2000, 2450}, {2100, 3000}, {"draw 0", "draw 2", "draw 1"}},
+        {true, {2000}, {1000, 2200}, {"draw 1", "draw 0", "draw 2"}},
+        {false, {3000, 3100}, {2100, 3000, 4000, 5000}, {"draw 3", "draw 0", "draw 1", "draw 4"}},
+    };
+    for (const Case& c : cases)
+    {
+        objects.clear();
+        scene->queue.GetNodeArray().clear();
+        scene->queue.SetNodeCounts(0, 0);
+        for (int16_t queue : c.objectQueues)
+        {
+            RenderObject& object = AddObject(always, queue);
+            RenderNode& node = scene->queue.GetNode(object.nodeIndex);
+            node.materialCount = 1;
+            node.materials = &slot;
+            node.drawCallback = &LogForwardDraw;
+            node.batchDrawCallback = &LogForwardBatch;
+        }
+        for (int32_t queue : c.extraQueues)
+        {
+            AddExtraNode(queue);
+            scene->queue.GetNodeArray().back().drawCallback = &LogForwardDraw;
+        }
+        std::vector<std::string> draws;
+        for (const std::string& line : Run(c.opaque))
+            if (line.rfind("draw", 0) == 0)
+                draws.push_back(line);
+        EXPECT_EQ(c.draws, draws) << (c.opaque ? "opaque" : "transparent") << " " << c.objectQueues.size();
+    }
+    scene->queue.GetNodeArray().clear();
+    scene->queue.SetNodeCounts(0, 0);
+    material->ReleaseWithLabel(kMemMaterial);
 }
 } // namespace
