@@ -3,6 +3,7 @@
 // The forward loop on a recording device with shaders built from text, a
 // fake lighting system and a draw job that logs what it was given.
 
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
