@@ -1,5 +1,7 @@
 #include "Runtime/Camera/ParallelSort.h"
 
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
@@ -75,11 +77,11 @@ constexpr int32_t kMaxSortJobs = 4;
 // Ranges this small are never given to a job and finish by insertion sort.
 constexpr size_t kSmallRange = 32;
 
-template <class Record> struct SortContext;
+template <class Record, class Compare> struct SortContext;
 
-template <class Record> struct SortSlot
+template <class Record, class Compare> struct SortSlot
 {
-    SortContext<Record>* context;
+    SortContext<Record, Compare>* context;
     Record* first;
     Record* end;
     size_t depthBudget;
@@ -87,10 +89,18 @@ template <class Record> struct SortSlot
     JobFence dependency;
 };
 
-template <class Record> struct SortContext
+template <class Record, class Compare> struct SortContext
 {
-    SortSlot<Record> slots[kMaxSortJobs];
+    explicit SortContext(const Compare& compare) : less(compare) {}
+    SortSlot<Record, Compare> slots[kMaxSortJobs];
     ParallelSortSlotCounter counter;
+    Compare less;
+};
+
+// The records' own Less.
+struct RecordLess
+{
+    template <class Record> bool operator()(const Record& a, const Record& b) const { return Less(a, b); }
 };
 
 // The replacement sort offers ranges of 32 or more itself; the depth sort's
@@ -98,18 +108,19 @@ template <class Record> struct SortContext
 template <class Record> constexpr bool kRoutineOffers = false;
 template <> constexpr bool kRoutineOffers<DepthPassRecord> = true;
 
-template <class Record>
-void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size_t budget, const JobFence& dependency);
+template <class Record, class Compare>
+void SortOnThread(SortContext<Record, Compare>& context, Record* first, Record* end, size_t budget,
+                  const JobFence& dependency);
 
-template <class Record> void SortJob(void* userData)
+template <class Record, class Compare> void SortJob(void* userData)
 {
-    SortSlot<Record>& slot = *static_cast<SortSlot<Record>*>(userData);
+    SortSlot<Record, Compare>& slot = *static_cast<SortSlot<Record, Compare>*>(userData);
     SortOnThread(*slot.context, slot.first, slot.end, slot.depthBudget, slot.dependency);
 }
 
 // Hands the range to a free job slot, or sorts it here when none is left.
-template <class Record>
-void Offer(SortContext<Record>& context, Record* first, Record* end, size_t budget, const JobFence& dependency)
+template <class Record, class Compare>
+void Offer(SortContext<Record, Compare>& context, Record* first, Record* end, size_t budget, const JobFence& dependency)
 {
     int32_t slotIndex = TakeParallelSortSlot(context.counter);
     if (slotIndex < 0)
@@ -117,17 +128,18 @@ void Offer(SortContext<Record>& context, Record* first, Record* end, size_t budg
         SortOnThread(context, first, end, budget, dependency);
         return;
     }
-    SortSlot<Record>& slot = context.slots[slotIndex];
+    SortSlot<Record, Compare>& slot = context.slots[slotIndex];
     slot.context = &context;
     slot.first = first;
     slot.end = end;
     slot.depthBudget = budget;
     slot.dependency = dependency;
-    ScheduleJobDepends(slot.fence, &SortJob<Record>, &slot, dependency, kJobKickImmediate);
+    ScheduleJobDepends(slot.fence, &SortJob<Record, Compare>, &slot, dependency, kJobKickImmediate);
 }
 
-template <class Record>
-void SortPart(SortContext<Record>& context, Record* first, Record* end, size_t budget, const JobFence& dependency)
+template <class Record, class Compare>
+void SortPart(SortContext<Record, Compare>& context, Record* first, Record* end, size_t budget,
+              const JobFence& dependency)
 {
     if (kRoutineOffers<Record>)
     {
@@ -154,60 +166,62 @@ template <class Record> void SwapRecords(Record& a, Record& b)
     std::memcpy(&b, temp, sizeof(Record));
 }
 
-template <class Record> void Order3(Record& a, Record& b, Record& c)
+template <class Record, class Compare> void Order3(const Compare& less, Record& a, Record& b, Record& c)
 {
-    if (Less(b, a))
+    if (less(b, a))
         SwapRecords(a, b);
-    if (Less(c, b))
+    if (less(c, b))
     {
         SwapRecords(b, c);
-        if (Less(b, a))
+        if (less(b, a))
             SwapRecords(a, b);
     }
 }
 
-template <class Record> void SiftDown(Record* heap, size_t root, size_t count)
+template <class Record, class Compare> void SiftDown(const Compare& less, Record* heap, size_t root, size_t count)
 {
     for (;;)
     {
         size_t child = 2 * root + 1;
         if (child >= count)
             return;
-        if (child + 1 < count && Less(heap[child], heap[child + 1]))
+        if (child + 1 < count && less(heap[child], heap[child + 1]))
             ++child;
-        if (!Less(heap[root], heap[child]))
+        if (!less(heap[root], heap[child]))
             return;
         SwapRecords(heap[root], heap[child]);
         root = child;
     }
 }
 
-template <class Record> void HeapSort(Record* first, size_t count)
+template <class Record, class Compare> void HeapSort(const Compare& less, Record* first, size_t count)
 {
     for (size_t parent = count / 2; parent-- > 0;)
-        SiftDown(first, parent, count);
+        SiftDown(less, first, parent, count);
     for (size_t last = count - 1; last > 0; --last)
     {
         SwapRecords(first[0], first[last]);
-        SiftDown(first, 0, last);
+        SiftDown(less, first, 0, last);
     }
 }
 
-template <class Record> void InsertionSort(Record* first, Record* end)
+template <class Record, class Compare> void InsertionSort(const Compare& less, Record* first, Record* end)
 {
     for (Record* i = first + 1; i < end; ++i)
     {
         Record value = *i;
         Record* j = i;
-        for (; j > first && Less(value, j[-1]); --j)
+        for (; j > first && less(value, j[-1]); --j)
             *j = j[-1];
         *j = value;
     }
 }
 
-template <class Record>
-void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size_t budget, const JobFence& dependency)
+template <class Record, class Compare>
+void SortOnThread(SortContext<Record, Compare>& context, Record* first, Record* end, size_t budget,
+                  const JobFence& dependency)
 {
+    const Compare& less = context.less;
     while (budget >= 1 && static_cast<size_t>(end - first) >= kSmallRange)
     {
         const size_t m = static_cast<size_t>(end - first) - 1;
@@ -216,13 +230,13 @@ void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size
         if (m > 64)
         {
             const size_t step = m / 8;
-            Order3(first[0], first[step], first[2 * step]);
-            Order3(middle[-static_cast<ptrdiff_t>(step)], middle[0], middle[step]);
-            Order3(last[-2 * static_cast<ptrdiff_t>(step)], last[-static_cast<ptrdiff_t>(step)], last[0]);
-            Order3(first[step], middle[0], last[-static_cast<ptrdiff_t>(step)]);
+            Order3(less, first[0], first[step], first[2 * step]);
+            Order3(less, middle[-static_cast<ptrdiff_t>(step)], middle[0], middle[step]);
+            Order3(less, last[-2 * static_cast<ptrdiff_t>(step)], last[-static_cast<ptrdiff_t>(step)], last[0]);
+            Order3(less, first[step], middle[0], last[-static_cast<ptrdiff_t>(step)]);
         }
         else
-            Order3(*first, *middle, *last);
+            Order3(less, *first, *middle, *last);
         SwapRecords(*middle, *last);
 
         // The scans stop at the pivot and at the first record, so equal keys
@@ -232,9 +246,9 @@ void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size
         Record* j = last - 1;
         for (;;)
         {
-            while (i < pivot && Less(*i, *pivot))
+            while (i < pivot && less(*i, *pivot))
                 ++i;
-            while (j > first && Less(*pivot, *j))
+            while (j > first && less(*pivot, *j))
                 --j;
             if (i >= j)
                 break;
@@ -262,24 +276,25 @@ void SortOnThread(SortContext<Record>& context, Record* first, Record* end, size
     }
     const size_t count = static_cast<size_t>(end - first);
     if (count >= kSmallRange)
-        HeapSort(first, count);
+        HeapSort(less, first, count);
     else if (count > 1)
-        InsertionSort(first, end);
+        InsertionSort(less, first, end);
 }
 
-template <class Record> void FinishSort(void* userData)
+template <class Record, class Compare> void FinishSort(void* userData)
 {
-    SortContext<Record>* context = static_cast<SortContext<Record>*>(userData);
+    SortContext<Record, Compare>* context = static_cast<SortContext<Record, Compare>*>(userData);
     // A job only offers higher slots than its own, so by the time slot k is
     // reached every job that could have filled it has finished.
-    for (SortSlot<Record>& slot : context->slots)
+    for (SortSlot<Record, Compare>& slot : context->slots)
         SyncFence(slot.fence);
     KavelDelete(context, kMemTempJobAlloc);
 }
 
-template <class Record> JobFence ParallelSortRecords(Record* records, size_t count, const JobFence& dependency)
+template <class Record, class Compare>
+JobFence ParallelSortRecords(Record* records, size_t count, const Compare& less, const JobFence& dependency)
 {
-    SortContext<Record>* context = KavelNew<SortContext<Record>>(kMemTempJobAlloc);
+    auto* context = KavelNew<SortContext<Record, Compare>>(kMemTempJobAlloc, less);
     context->counter.maxJobs = ParallelSortMaxJobs(count);
     Record* end = records + count;
     // With no job slot the whole sort runs here (fewer than 64 records).
@@ -294,17 +309,32 @@ template <class Record> JobFence ParallelSortRecords(Record* records, size_t cou
 
     JobFence done;
     JobFence none;
-    ScheduleJobDepends(done, &FinishSort<Record>, context, none, kJobKickImmediate);
+    ScheduleJobDepends(done, &FinishSort<Record, Compare>, context, none, kJobKickImmediate);
     return done;
 }
 } // namespace
 
 JobFence ParallelSort(ReplacementPassRecord* records, size_t count, const JobFence& dependency)
 {
-    return ParallelSortRecords(records, count, dependency);
+    return ParallelSortRecords(records, count, RecordLess(), dependency);
 }
 
 JobFence ParallelSort(DepthPassRecord* records, size_t count, const JobFence& dependency)
 {
-    return ParallelSortRecords(records, count, dependency);
+    return ParallelSortRecords(records, count, RecordLess(), dependency);
+}
+
+JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRecordOrder& order, bool opaque,
+                      const JobFence& dependency)
+{
+    struct ForwardLess
+    {
+        ForwardRecordOrder order;
+        bool opaque;
+        bool operator()(const ForwardPassRecord& a, const ForwardPassRecord& b) const
+        {
+            return opaque ? OpaqueRecordLess(order, a, b) : TransparentRecordLess(order, a, b);
+        }
+    };
+    return ParallelSortRecords(records, count, ForwardLess{order, opaque}, dependency);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class Shader;
+struct ForwardPassRecord;
+struct ForwardRecordOrder;
 
 // The fields both pass record kinds start with, in this order.
 struct RenderPassRecord
@@ -53,6 +55,10 @@ bool Less(const DepthPassRecord& a, const DepthPassRecord& b);
 // alive and untouched until then.
 JobFence ParallelSort(ReplacementPassRecord* records, size_t count, const JobFence& dependency);
 JobFence ParallelSort(DepthPassRecord* records, size_t count, const JobFence& dependency);
+// The forward loop's records by its opaque or its transparent order; the
+// order is copied.
+JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRecordOrder& order, bool opaque,
+                      const JobFence& dependency);
 
 // The job budget of a sort of count records: none below 64, then one more per
 // doubling, at most four.

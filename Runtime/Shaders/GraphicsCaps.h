@@ -101,6 +101,9 @@ struct GraphicsCaps
     bool hasShadowMaps = true;
     bool prefersFullClears = false;
     bool hasHiddenSurfaceRemoval = false;
+    // Vertex-lit lightmapped passes may use RGBM-encoded lightmaps (with at
+    // least 3 texture units).
+    bool hasRGBMVertexLightmaps = false;
     bool deferredPrerequisite = true;
     bool deferredCapable = true;
     bool hasTransformFeedback = false;
