@@ -1,4 +1,7 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -10,6 +13,8 @@
 #include "Runtime/Meshes/Tests/RecordingPhysics.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,6 +61,87 @@ protected:
         return reinterpret_cast<const float*>(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, vertex).data);
     }
 };
+
+// A sub-mesh as the first layout stored it: strips flagged after the bounds.
+struct StoredVersion1SubMesh
+{
+    uint32_t indexCount = 0;
+    int32_t topology = 0;
+    uint32_t isTriStrip = 0;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        uint32_t firstByte = 0;
+        uint32_t firstVertex = 0;
+        uint32_t vertexCount = 3;
+        AABB localAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+
+// A mesh of an older layout: up to version 5 one array per channel stood
+// where the vertex data is now; any layout may lack the compressed form.
+struct StoredOldMesh
+{
+    int32_t version = 5;
+    uint8_t compression = 0;
+    bool channelArrays = true;
+    std::vector<StoredVersion1SubMesh> subMeshes;
+    std::vector<uint8_t> indices;
+    std::vector<Vector3f> vertices;
+    std::vector<Vector2f> uv;
+    std::vector<Vector2f> uv1;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        std::string name = "Old";
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(compression, "m_MeshCompression");
+        transfer.Align();
+        transfer.Transfer(indices, "m_IndexBuffer");
+        transfer.Align();
+        if (channelArrays)
+        {
+            transfer.Transfer(vertices, "m_Vertices");
+            transfer.Transfer(uv, "m_UV");
+            transfer.Transfer(uv1, "m_UV1");
+            transfer.Transfer(tangents, "m_Tangents");
+            transfer.Transfer(normals, "m_Normals");
+            transfer.Transfer(colors, "m_Colors");
+        }
+    }
+};
+
+// Reads stored through the converting reader against its own tree.
+void ReadOldMesh(Mesh& mesh, StoredOldMesh& stored, uint32_t flags)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(flags, tree, nullptr, 0);
+        builder.Transfer(stored, "Base");
+    }
+    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); }, flags);
+    ReadObjectConverting(mesh, tree, bytes, flags);
+}
+
+template <class T> const T& ChannelValue(const SharedMeshData& data, int32_t channel, uint32_t vertex)
+{
+    return *reinterpret_cast<const T*>(data.m_VertexData.GetChannelPointer(channel, vertex).data);
+}
 
 } // namespace
 
@@ -268,7 +354,8 @@ TEST_F(MeshTest, BoneWeightBuffersAreMadeOnceAndGoWithTheSkinCaches)
         size_t bytesPerVertex;
         const void* data;
     };
-    const Case cases[] = {{4, 32, mesh.GetBoneWeights(4)}, {2, 16, mesh.GetBoneWeights(2)}, {1, 4, mesh.GetBoneWeights(1)}};
+    const Case cases[] = {
+        {4, 32, mesh.GetBoneWeights(4)}, {2, 16, mesh.GetBoneWeights(2)}, {1, 4, mesh.GetBoneWeights(1)}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bones);
@@ -307,10 +394,7 @@ TEST_F(MeshTest, StoredMeshesRoundTripRawOrCompressed)
         bool exact;
     };
     const Case cases[] = {
-        {0, 0, true},
-        {0, kTransferSwapEndianness, true},
-        {1, 0, false},
-        {3, kTransferSwapEndianness, false},
+        {0, 0, true},      {0, kTransferSwapEndianness, true}, {1, 0, false}, {3, kTransferSwapEndianness, false},
         {2, 0x4000, true}, // the raw payload travels
         {5, 0, true},      // no settings row: stored raw
     };
@@ -373,8 +457,8 @@ TEST_F(MeshTest, BakedCollisionMeshesGoToThePhysicsModuleAndAreNotWritten)
     bytes.resize(bytes.size() - 8);
     const uint8_t arrays[] = {5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 2, 0, 0, 0, 9, 9, 0, 0};
     bytes.insert(bytes.end(), arrays, arrays + sizeof(arrays));
-    const StoredBytes baked(
-        [&](BinaryStreamWriter& writer) { writer.TransferTypelessData(int32_t(bytes.size()), bytes.data()); });
+    const StoredBytes baked([&](BinaryStreamWriter& writer)
+                            { writer.TransferTypelessData(int32_t(bytes.size()), bytes.data()); });
 
     Mesh& read = *Make<Mesh>();
     EXPECT_EQ(ReadObject(read, baked), baked.Size());
@@ -426,4 +510,68 @@ TEST_F(MeshTest, CopyTransformedMovesPositionsNormalsAndTangentsApart)
     EXPECT_EQ(copy.GetLocalAABB().m_Extent.y, source.GetLocalAABB().m_Extent.y) << "bounds copied untransformed";
     EXPECT_TRUE(copy.IsDirty());
     EXPECT_EQ(Position(source.GetSharedMeshData(), 1)[0], 1.0f) << "the source is untouched";
+}
+
+TEST_F(MeshTest, OldChannelArraysAndStripFlagsAreConvertedOnRead)
+{
+    for (const uint32_t flags : {0u, uint32_t(kTransferSwapEndianness)})
+    {
+        SCOPED_TRACE(flags);
+        StoredOldMesh old;
+        old.subMeshes = {{3, 0, 5}, {3, 2, 0}};
+        // 16-bit indices 2 1 0 in the file's byte order.
+        old.indices = flags == 0 ? std::vector<uint8_t>{2, 0, 1, 0, 0, 0} : std::vector<uint8_t>{0, 2, 0, 1, 0, 0};
+        old.vertices = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+        old.uv = {Vector2f(0.25f, 0.5f), Vector2f(0.75f, 1)}; // one short
+        old.normals = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+        old.colors = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12)};
+        Mesh& mesh = *Make<Mesh>();
+        ReadOldMesh(mesh, old, flags);
+
+        EXPECT_STREQ(mesh.GetName(), "Old");
+        const SharedMeshData& data = mesh.GetSharedMeshData();
+        ASSERT_EQ(data.GetVertexCount(), 3u);
+        EXPECT_EQ(data.m_VertexData.GetChannelMask(), kV | kN | kC | kT0);
+        EXPECT_EQ(ChannelValue<Vector3f>(data, kVertexChannelPosition, 2), Vector3f(7, 8, 9));
+        EXPECT_EQ(ChannelValue<Vector3f>(data, kVertexChannelNormal, 1), Vector3f(0, 1, 0));
+        const ColorRGBA32& color = ChannelValue<ColorRGBA32>(data, kVertexChannelColor, 2);
+        EXPECT_EQ((std::vector<int>{color.r, color.g, color.b, color.a}), (std::vector<int>{9, 10, 11, 12}));
+        EXPECT_EQ(ChannelValue<Vector2f>(data, kVertexChannelTexCoord0, 1), Vector2f(0.75f, 1));
+        EXPECT_EQ(ChannelValue<Vector2f>(data, kVertexChannelTexCoord0, 2), Vector2f(0, 0)) << "beyond the short array";
+        ASSERT_EQ(data.m_SubMeshes.size(), 2u);
+        EXPECT_EQ(data.m_SubMeshes[0].topology, 1) << "flagged as a strip";
+        EXPECT_EQ(data.m_SubMeshes[1].topology, 0) << "the flag replaces the stored topology";
+        ASSERT_EQ(data.GetIndexCount(), 3u);
+        EXPECT_EQ((std::vector<uint16_t>(data.GetIndices(), data.GetIndices() + 3)), (std::vector<uint16_t>{2, 1, 0}));
+    }
+}
+
+TEST_F(MeshTest, TheConvertingReaderDecompressesOnlyAStoredCompressedForm)
+{
+    // The current layout, compressed: the payload comes from the compressed form.
+    Mesh& source = MakeTriangleMesh();
+    source.SetMeshCompression(2);
+    const auto tree = BuildObjectTree(source);
+    Mesh& read = *Make<Mesh>();
+    ReadObjectConverting(read, *tree, StoreObject(source));
+    EXPECT_EQ(read.GetSharedMeshData().GetVertexCount(), 3u);
+    EXPECT_EQ(read.GetSharedMeshData().GetIndexCount(), 3u);
+    EXPECT_NEAR(Position(read.GetSharedMeshData(), 2)[1], 2.0f, 2.0f / 1023);
+
+    // A compressed layout without the compressed form keeps the mesh's payload.
+    for (const int32_t version : {8, 5})
+    {
+        SCOPED_TRACE(version);
+        StoredOldMesh old;
+        old.version = version;
+        old.compression = 2;
+        old.channelArrays = version <= 5;
+        old.vertices = {Vector3f(9, 9, 9)};
+        Mesh& kept = MakeTriangleMesh();
+        ReadOldMesh(kept, old, 0);
+        const SharedMeshData& data = kept.GetSharedMeshData();
+        EXPECT_EQ(data.GetVertexCount(), 3u);
+        EXPECT_EQ(data.GetIndexCount(), 3u);
+        EXPECT_EQ(Position(data, 1)[0], 1.0f);
+    }
 }
