@@ -1,7 +1,4 @@
-#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Core/Math/Vector2.h"
-#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -9,12 +6,12 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/Tests/MeshObjectTest.h"
+#include "Runtime/Meshes/Tests/MeshOldLayouts.h"
 #include "Runtime/Meshes/Tests/MeshesTestSupport.h"
 #include "Runtime/Meshes/Tests/RecordingPhysics.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -62,78 +59,11 @@ protected:
     }
 };
 
-// A sub-mesh as the first layout stored it: strips flagged after the bounds.
-struct StoredVersion1SubMesh
-{
-    uint32_t indexCount = 0;
-    int32_t topology = 0;
-    uint32_t isTriStrip = 0;
-    static const char* GetTypeString() { return "SubMesh"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        uint32_t firstByte = 0;
-        uint32_t firstVertex = 0;
-        uint32_t vertexCount = 3;
-        AABB localAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-        transfer.Transfer(firstByte, "firstByte");
-        transfer.Transfer(indexCount, "indexCount");
-        transfer.Transfer(topology, "topology");
-        transfer.Transfer(firstVertex, "firstVertex");
-        transfer.Transfer(vertexCount, "vertexCount");
-        transfer.Transfer(localAABB, "localAABB");
-        transfer.Transfer(isTriStrip, "isTriStrip");
-    }
-};
-
-// A mesh of an older layout: up to version 5 one array per channel stood
-// where the vertex data is now; any layout may lack the compressed form.
-struct StoredOldMesh
-{
-    int32_t version = 5;
-    uint8_t compression = 0;
-    bool channelArrays = true;
-    std::vector<StoredVersion1SubMesh> subMeshes;
-    std::vector<uint8_t> indices;
-    std::vector<Vector3f> vertices;
-    std::vector<Vector2f> uv;
-    std::vector<Vector2f> uv1;
-    std::vector<Vector4f> tangents;
-    std::vector<Vector3f> normals;
-    std::vector<ColorRGBA32> colors;
-
-    static const char* GetTypeString() { return "Mesh"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        std::string name = "Old";
-        transfer.Transfer(name, "m_Name");
-        transfer.Align();
-        transfer.Transfer(subMeshes, "m_SubMeshes");
-        transfer.Transfer(compression, "m_MeshCompression");
-        transfer.Align();
-        transfer.Transfer(indices, "m_IndexBuffer");
-        transfer.Align();
-        if (channelArrays)
-        {
-            transfer.Transfer(vertices, "m_Vertices");
-            transfer.Transfer(uv, "m_UV");
-            transfer.Transfer(uv1, "m_UV1");
-            transfer.Transfer(tangents, "m_Tangents");
-            transfer.Transfer(normals, "m_Normals");
-            transfer.Transfer(colors, "m_Colors");
-        }
-    }
-};
-
 // Reads stored through the converting reader against its own tree.
 void ReadOldMesh(Mesh& mesh, StoredOldMesh& stored, uint32_t flags)
 {
     TypeTree tree;
-    {
-        TypeTreeBuilder builder(flags, tree, nullptr, 0);
-        builder.Transfer(stored, "Base");
-    }
+    BuildStoredTree(stored, flags, tree);
     const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); }, flags);
     ReadObjectConverting(mesh, tree, bytes, flags);
 }
