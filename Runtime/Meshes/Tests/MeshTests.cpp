@@ -476,7 +476,7 @@ TEST_F(MeshTest, OldChannelArraysAndStripFlagsAreConvertedOnRead)
     }
 }
 
-TEST_F(MeshTest, TheConvertingReaderDecompressesOnlyAStoredCompressedForm)
+TEST_F(MeshTest, TheConvertingReaderDecompressesAndSwapsOnlyWhatTheLayoutHolds)
 {
     // The current layout, compressed: the payload comes from the compressed form.
     Mesh& source = MakeTriangleMesh();
@@ -488,20 +488,31 @@ TEST_F(MeshTest, TheConvertingReaderDecompressesOnlyAStoredCompressedForm)
     EXPECT_EQ(read.GetSharedMeshData().GetIndexCount(), 3u);
     EXPECT_NEAR(Position(read.GetSharedMeshData(), 2)[1], 2.0f, 2.0f / 1023);
 
-    // A compressed layout without the compressed form keeps the mesh's payload.
-    for (const int32_t version : {8, 5})
+    // What a layout lacks keeps the mesh's payload: a compressed one without
+    // the compressed form is not decompressed, a swapped one without vertex
+    // data does not swap the mesh's own bytes.
+    struct Case
     {
-        SCOPED_TRACE(version);
+        int32_t version;
+        uint8_t compression;
+        uint32_t flags;
+    };
+    const Case cases[] = {{8, 2, 0}, {5, 2, 0}, {8, 0, kTransferSwapEndianness}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version * 100 + c.compression);
         StoredOldMesh old;
-        old.version = version;
-        old.compression = 2;
-        old.channelArrays = version <= 5;
+        old.version = c.version;
+        old.compression = c.compression;
+        old.channelArrays = c.version <= 5;
         old.vertices = {Vector3f(9, 9, 9)};
+        old.indices = {0, 0, 0, 1, 0, 2}; // 0 1 2 in big-endian order; read only raw
         Mesh& kept = MakeTriangleMesh();
-        ReadOldMesh(kept, old, 0);
+        ReadOldMesh(kept, old, c.flags);
         const SharedMeshData& data = kept.GetSharedMeshData();
         EXPECT_EQ(data.GetVertexCount(), 3u);
-        EXPECT_EQ(data.GetIndexCount(), 3u);
+        ASSERT_EQ(data.GetIndexCount(), 3u);
+        EXPECT_EQ(data.GetIndices()[2], 2);
         EXPECT_EQ(Position(data, 1)[0], 1.0f);
     }
 }
