@@ -1,10 +1,14 @@
 // Mesh data beside plain references: unpacking a packed float vector beside a
-// bit-at-a-time reader, and mesh bounds beside a plain min/max loop over the
-// same floats.
+// bit-at-a-time reader, mesh bounds beside a plain min/max loop over the same
+// floats, and the upload of a mesh beside memcpy of its payload.
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Meshes/BlendShape.h"
+#include "Runtime/Meshes/MeshUpload.h"
 #include "Runtime/Meshes/PackedBitVector.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +113,85 @@ void BM_MinMaxLoopReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MinMaxLoopReference);
+
+// A device that draws nothing and whose buffers are plain memory: an upload
+// costs the mesh's own work plus the one copy of the bytes any device makes.
+class MemoryBufferDevice : public FakeThreadableDevice
+{
+public:
+    void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, size_t size, const void* data, uint32_t) override
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        if (auto* vertices = dynamic_cast<FakeVertexBuffer*>(buffer))
+            vertices->data.assign(bytes, bytes + size);
+        else if (auto* indices = dynamic_cast<FakeIndexBuffer*>(buffer))
+            indices->data.assign(bytes, bytes + size);
+    }
+};
+
+// 65,535 vertices with position, normal and one texture coordinate, and a
+// triangle list over them.
+SharedMeshData& UploadPayload()
+{
+    static SharedMeshData* data = []
+    {
+        auto* payload = KavelNew<SharedMeshData>(kMemVertexData);
+        const uint32_t channels =
+            (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTexCoord0);
+        payload->m_VertexData.Resize(kBoundsVertices, channels, 0, kSingleStreamChannelMasks, kDefaultChannelFormats);
+        float* p = reinterpret_cast<float*>(payload->m_VertexData.GetDataPtr());
+        for (uint32_t i = 0; i < payload->m_VertexData.GetDataSize() / 4; ++i)
+            p[i] = float(i % 1000) * 0.01f;
+        const uint32_t indexCount = (kBoundsVertices - 2) * 3;
+        payload->m_IndexBuffer.resize_uninitialized(size_t(indexCount) * 2);
+        auto* indices = reinterpret_cast<uint16_t*>(payload->m_IndexBuffer.data());
+        for (uint32_t t = 0; t < kBoundsVertices - 2; ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                indices[t * 3 + k] = uint16_t(t + k);
+        payload->m_SubMeshes[0].indexCount = indexCount;
+        payload->m_SubMeshes[0].vertexCount = kBoundsVertices;
+        return payload;
+    }();
+    return *data;
+}
+
+void BM_UploadMesh(benchmark::State& state)
+{
+    MemoryBufferDevice device;
+    SetGfxDevice(&device);
+    SharedMeshData& payload = UploadPayload();
+    SharedMeshRenderingData rendering;
+    MeshUploadRequest request;
+    request.vertices = request.indices = true;
+    request.name = "Uploaded";
+    for (auto _ : state)
+    {
+        UploadMeshBuffers(device, payload, rendering, request);
+        benchmark::ClobberMemory();
+    }
+    rendering.ReleaseBuffers();
+    SetGfxDevice(nullptr);
+    state.SetBytesProcessed(state.iterations() *
+                            int64_t(payload.m_VertexData.GetDataSize() + payload.m_IndexBuffer.size()));
+}
+BENCHMARK(BM_UploadMesh)->Unit(benchmark::kMicrosecond);
+
+void BM_UploadMemcpyReference(benchmark::State& state)
+{
+    const SharedMeshData& payload = UploadPayload();
+    const size_t vertexBytes = payload.m_VertexData.GetDataSize();
+    const size_t indexBytes = payload.m_IndexBuffer.size();
+    std::vector<uint8_t> vertices(vertexBytes);
+    std::vector<uint8_t> indices(indexBytes);
+    for (auto _ : state)
+    {
+        std::memcpy(vertices.data(), payload.m_VertexData.GetDataPtr(), vertexBytes);
+        std::memcpy(indices.data(), payload.m_IndexBuffer.data(), indexBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(vertexBytes + indexBytes));
+}
+BENCHMARK(BM_UploadMemcpyReference)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,16 +1,18 @@
 // Writes the seed corpus of MeshReadFuzzer into the folder given on the
 // command line: meshes written by the engine's own writer, raw and at each
-// compression level, with strips, skin and blend shapes.
+// compression level, with strips, skin and blend shapes; and one mesh of the
+// older layout that stored one array per channel.
 
 #include "Fuzz/CorpusFiles.h"
 #include "Fuzz/FuzzManagerClasses.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/Tests/MeshOldLayouts.h"
 #include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,5 +79,16 @@ int main(int argc, char** argv)
         if (!WriteCorpusFile(argv[1], seed.name, bytes))
             return 1;
     }
+    StoredOldMesh old;
+    old.subMeshes = {{6, 0, 1}};
+    old.indices = {0, 0, 1, 0, 2, 0, 3, 0, 1, 0, 2, 0};
+    old.vertices = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    old.uv = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)};
+    old.normals = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    old.colors = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
+    old.tangents = {Vector4f(1, 0, 0, 1)};
+    if (!WriteCorpusFile(argv[1], "old-channel-arrays.bin",
+                         WriteBytes(0, [&](BinaryStreamWriter& writer) { writer.Transfer(old, "Base"); })))
+        return 1;
     return 0;
 }

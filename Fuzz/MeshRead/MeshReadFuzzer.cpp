@@ -1,5 +1,6 @@
 // Reads a mesh from arbitrary bytes through the plain, byte-swapped and
-// converting readers (the converting one against the class's own type tree),
+// converting readers (the converting one against the class's own type tree
+// and against an older layout's, which stored one array per channel),
 // then does what loading and drawing do with it: bounds, bone checks, format
 // conversion, the upload to a recording device, the draw buffers and the
 // bone-weight buffers. Damaged sub-meshes, indices, compressed
@@ -12,8 +13,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/Tests/MeshOldLayouts.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = StartMeshFuzzRuntime();
     (void)started;
+    static const TypeTree* oldTree = []
+    {
+        StoredOldMesh layout;
+        auto* tree = new TypeTree();
+        BuildStoredTree(layout, 0, *tree);
+        return tree;
+    }();
     // A fresh device per input: the recorder keeps every buffer it made.
     RecordingGfxDevice device;
     SetGfxDevice(&device);
@@ -53,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (mesh != nullptr)
     {
-        ReadObjectEveryWay(*mesh, blocks, size, 0, [&](Mesh& read) { UseMesh(read, device); });
+        const auto use = [&](Mesh& read) { UseMesh(read, device); };
+        ReadObjectEveryWay(*mesh, blocks, size, 0, use);
+        ReadObjectEveryWay(*mesh, blocks, size, 0, use, oldTree);
         DestroySingleObject(mesh);
     }
     SetGfxDevice(nullptr);

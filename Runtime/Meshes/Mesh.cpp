@@ -1,7 +1,11 @@
 #include "Runtime/Meshes/Mesh.h"
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/HandleAllocator.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -45,6 +49,69 @@ void SwapIndexBytes(dynamic_array<uint8_t>& indices)
 {
     for (size_t i = 0; i + 1 < indices.size(); i += 2)
         std::swap(indices[i], indices[i + 1]);
+}
+
+// Whether the field just transferred was in the data: the converting reader
+// leaves fields a stored layout lacks as they were.
+template <class TransferFunction> bool LastFieldWasStored(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsConverting())
+        return transfer.DidReadLastField();
+    else
+        return true;
+}
+
+// Layouts up to version 5 kept one array per channel where the vertex data
+// is now; the arrays that hold elements become the mesh's channels.
+void ReadStoredChannelArrays(ConvertingBinaryReader& transfer, Mesh& mesh)
+{
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc);
+    dynamic_array<Vector2f> uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    StoredAsVector<dynamic_array<Vector3f>> storedVertices{vertices};
+    StoredAsVector<dynamic_array<Vector2f>> storedUv0{uv0};
+    StoredAsVector<dynamic_array<Vector2f>> storedUv1{uv1};
+    StoredAsVector<dynamic_array<Vector4f>> storedTangents{tangents};
+    StoredAsVector<dynamic_array<Vector3f>> storedNormals{normals};
+    StoredAsVector<dynamic_array<ColorRGBA32>> storedColors{colors};
+    transfer.Transfer(storedVertices, "m_Vertices", kMetaHideInEditor);
+    transfer.Transfer(storedUv0, "m_UV", kMetaHideInEditor);
+    transfer.Transfer(storedUv1, "m_UV1", kMetaHideInEditor);
+    transfer.Transfer(storedTangents, "m_Tangents", kMetaHideInEditor);
+    transfer.Transfer(storedNormals, "m_Normals", kMetaHideInEditor);
+    transfer.Transfer(storedColors, "m_Colors", kMetaHideInEditor);
+
+    struct StoredChannel
+    {
+        int32_t channel;
+        const void* values;
+        size_t count;
+    };
+    const StoredChannel stored[] = {
+        {kVertexChannelPosition, vertices.data(), vertices.size()},
+        {kVertexChannelNormal, normals.data(), normals.size()},
+        {kVertexChannelTexCoord0, uv0.data(), uv0.size()},
+        {kVertexChannelTexCoord0 + 1, uv1.data(), uv1.size()},
+        {kVertexChannelTangent, tangents.data(), tangents.size()},
+        {kVertexChannelColor, colors.data(), colors.size()},
+    };
+    uint32_t channels = 0;
+    for (const StoredChannel& c : stored)
+        if (c.count != 0)
+            channels |= 1u << c.channel;
+    const uint32_t count = static_cast<uint32_t>(vertices.size());
+    uint32_t streams[kVertexStreamCount];
+    mesh.GetStreamsLayout(streams);
+    mesh.ResizeVertices(count, channels, 0, kDefaultChannelFormats, streams);
+    // A short array fills the first vertices; the rest keep what resizing left.
+    VertexData& data = mesh.GetWritableMeshData().m_VertexData;
+    for (const StoredChannel& c : stored)
+        CopyPackedVertexChannel(data, c.channel, static_cast<uint8_t*>(const_cast<void*>(c.values)),
+                                kDefaultChannelFormats[c.channel],
+                                static_cast<uint32_t>(std::min<size_t>(count, c.count)), false);
 }
 } // namespace
 
@@ -91,16 +158,19 @@ template <class Record, class MakeCopy> void UnshareRecord(Record*& record, Make
 
 void Mesh::UnshareMeshData()
 {
-    UnshareRecord(m_Payload, [](const SharedMeshData& shared) { return KavelNew<SharedMeshData>(kMemVertexData, shared); });
+    UnshareRecord(m_Payload,
+                  [](const SharedMeshData& shared) { return KavelNew<SharedMeshData>(kMemVertexData, shared); });
 }
 
 void Mesh::UnshareRenderingData()
 {
-    UnshareRecord(m_Rendering, [](const SharedMeshRenderingData& shared) {
-        SharedMeshRenderingData* copy = KavelNew<SharedMeshRenderingData>(kMemVertexData);
-        copy->CopyBufferHandles(shared);
-        return copy;
-    });
+    UnshareRecord(m_Rendering,
+                  [](const SharedMeshRenderingData& shared)
+                  {
+                      SharedMeshRenderingData* copy = KavelNew<SharedMeshRenderingData>(kMemVertexData);
+                      copy->CopyBufferHandles(shared);
+                      return copy;
+                  });
 }
 
 SharedMeshData& Mesh::GetWritableMeshData()
@@ -280,10 +350,9 @@ void Mesh::UploadIfDirtyAndReadable()
 bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, const Mesh* additionalStreams, bool append)
 {
     UploadIfDirtyAndReadable();
-    return AssembleMeshStreams(*m_Payload, *m_Rendering,
-                               additionalStreams != nullptr ? additionalStreams->m_Payload : nullptr,
-                               additionalStreams != nullptr ? additionalStreams->m_Rendering : nullptr, wantedChannels,
-                               append, out);
+    return AssembleMeshStreams(
+        *m_Payload, *m_Rendering, additionalStreams != nullptr ? additionalStreams->m_Payload : nullptr,
+        additionalStreams != nullptr ? additionalStreams->m_Rendering : nullptr, wantedChannels, append, out);
 }
 
 void Mesh::ConvertUnsupportedFormats()
@@ -485,16 +554,21 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         StoredAsVector<dynamic_array<uint8_t>> storedIndices{swapPayload ? swappedIndices : indexBuffer};
         StoredAsVector<dynamic_array<BoneInfluence>> storedSkin{skin};
         transfer.Transfer(storedIndices, "m_IndexBuffer", kMetaHideInEditor);
+        const bool indicesStored = LastFieldWasStored(transfer);
         transfer.Align();
         if constexpr (TransferFunction::IsReading())
-            if (transfer.ConvertEndianess())
+            if (transfer.ConvertEndianess() && indicesStored)
                 SwapIndexBytes(indexBuffer);
         transfer.Transfer(storedSkin, "m_Skin", kMetaHideInEditor);
         transfer.Transfer(swapPayload ? swappedVertices : vertexData, "m_VertexData", kMetaHideInEditor);
+        const bool verticesStored = LastFieldWasStored(transfer);
         transfer.Align();
         if constexpr (TransferFunction::IsReading())
-            if (transfer.ConvertEndianess())
+            if (transfer.ConvertEndianess() && verticesStored)
                 vertexData.SwapByteOrder();
+        if constexpr (TransferFunction::IsConverting())
+            if (raw && transfer.IsStoredVersionAtMost(5))
+                ReadStoredChannelArrays(transfer, *this);
 
         CompressedMesh compressed;
         if constexpr (TransferFunction::IsWriting())
@@ -504,9 +578,11 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                                              data.m_Skin.data(), data.m_Skin.size()},
                              settings);
         transfer.Transfer(compressed, "m_CompressedMesh", kMetaHideInEditor);
+        const bool compressedStored = LastFieldWasStored(transfer);
         if constexpr (TransferFunction::IsReading())
         {
-            if (!raw)
+            // A layout without the compressed form leaves the payload as it was.
+            if (!raw && compressedStored)
             {
                 uint32_t streams[kVertexStreamCount];
                 GetStreamsLayout(streams);

@@ -30,6 +30,11 @@ struct Vector4f;
 // What a draw of a mesh binds: index buffer, streams, declaration.
 using MeshBuffers = DrawStreams;
 
+// Copies one channel of count vertices between the vertex data and a packed
+// array of `format` components, converting where the formats differ.
+void CopyPackedVertexChannel(VertexData& data, int32_t channel, uint8_t* packed, ChannelFormat format, uint32_t count,
+                             bool intoPacked);
+
 class Mesh : public NamedObject
 {
     KAVEL_DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
@@ -72,7 +77,8 @@ public:
     // Rebuilds the vertex data when the count or the channel set differs or
     // extraChannels is not 0; resizes a non-empty skin with it.
     void ResizeVertices(uint32_t count, uint32_t channels, uint32_t extraChannels,
-                        const ChannelFormat formats[kVertexChannelCount], const uint32_t streamMasks[kVertexStreamCount]);
+                        const ChannelFormat formats[kVertexChannelCount],
+                        const uint32_t streamMasks[kVertexStreamCount]);
     uint32_t GetVertexCount() const;
 
     // Empties the geometry, blend shapes and skin; keepVertexLayout keeps the

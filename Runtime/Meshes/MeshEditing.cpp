@@ -10,23 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-// File-local helpers, named apart from the other sources batched with this one.
-namespace mesh_editing
-{
-const char* const kMeshChannelNames[kVertexChannelCount] = {"vertices", "normals", "colors", "uv",
-                                                            "uv2",      "uv3",     "uv4",    "tangents"};
-constexpr uint32_t kPositionBit = 1u << kVertexChannelPosition;
-constexpr uint32_t kMaxMeshVertices = 65535;
-
-void LogMeshError(const std::string& message, int32_t instanceID)
-{
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
-}
-
-// Copies one channel of count vertices between the vertex data and a packed
-// array of `format` × `dimension` components, converting where they differ.
-void CopyPackedChannel(VertexData& data, int32_t channel, uint8_t* packed, ChannelFormat format, uint32_t count,
-                       bool intoPacked)
+void CopyPackedVertexChannel(VertexData& data, int32_t channel, uint8_t* packed, ChannelFormat format, uint32_t count,
+                             bool intoPacked)
 {
     if (count == 0 || data.GetDataPtr() == nullptr || !data.HasChannel(channel))
         return;
@@ -46,13 +31,26 @@ void CopyPackedChannel(VertexData& data, int32_t channel, uint8_t* packed, Chann
                            data.GetChannels().channels, data.GetDataPtr());
 }
 
+// File-local helpers, named apart from the other sources batched with this one.
+namespace mesh_editing
+{
+const char* const kMeshChannelNames[kVertexChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                            "uv2",      "uv3",     "uv4",    "tangents"};
+constexpr uint32_t kPositionBit = 1u << kVertexChannelPosition;
+constexpr uint32_t kMaxMeshVertices = 65535;
+
+void LogMeshError(const std::string& message, int32_t instanceID)
+{
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
+}
+
 // Reads a channel into dest for every vertex; zeros where the mesh has none.
 void ReadChannel(const SharedMeshData& data, int32_t channel, void* dest, ChannelFormat format)
 {
     const uint32_t count = data.GetVertexCount();
     std::memset(dest, 0, static_cast<size_t>(count) * GetVertexChannelFormatSize(format.format) * format.dimension);
-    CopyPackedChannel(const_cast<VertexData&>(data.m_VertexData), channel, static_cast<uint8_t*>(dest), format, count,
-                      true);
+    CopyPackedVertexChannel(const_cast<VertexData&>(data.m_VertexData), channel, static_cast<uint8_t*>(dest), format,
+                            count, true);
 }
 } // namespace mesh_editing
 
@@ -136,10 +134,9 @@ bool Mesh::SetVertices(const Vector3f* values, uint32_t count)
     }
     EnsureChannel(kVertexChannelPosition, kDefaultChannelFormats[kVertexChannelPosition]);
     if (values != nullptr)
-        mesh_editing::CopyPackedChannel(m_Payload->m_VertexData, kVertexChannelPosition,
-                                        const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(values)),
-                                        ChannelFormat{kChannelFormatFloat32, 3}, std::min(count, GetVertexCount()),
-                                        false);
+        CopyPackedVertexChannel(m_Payload->m_VertexData, kVertexChannelPosition,
+                                const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(values)),
+                                ChannelFormat{kChannelFormatFloat32, 3}, std::min(count, GetVertexCount()), false);
     SetChannelsDirty(mesh_editing::kPositionBit, false);
     // Replacing positions at the same count keeps the bounds.
     if (count != current)
@@ -165,9 +162,8 @@ bool Mesh::SetChannelValues(int32_t channel, const void* values, uint32_t count,
             return false;
         }
         EnsureChannel(channel, format);
-        mesh_editing::CopyPackedChannel(m_Payload->m_VertexData, channel,
-                                        const_cast<uint8_t*>(static_cast<const uint8_t*>(values)), format, count,
-                                        false);
+        CopyPackedVertexChannel(m_Payload->m_VertexData, channel,
+                                const_cast<uint8_t*>(static_cast<const uint8_t*>(values)), format, count, false);
     }
     else
     {

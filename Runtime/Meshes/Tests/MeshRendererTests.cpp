@@ -12,12 +12,16 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/Tests/RendererTestSupport.h"
 #include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,86 @@ protected:
         return *renderer;
     }
     RecordingGfxDevice m_Device;
+};
+
+// Holds a mesh as a collider does, through a node in the mesh's user list,
+// and records what the mesh tells it.
+class MeshUserProbe : public Component
+{
+public:
+    using Super = Component;
+    static constexpr int32_t kClassID = 249;
+    static inline ClassType s_ClassType;
+    struct Received
+    {
+        std::string message;
+        std::string gameObject;
+        uint64_t data;
+        int32_t type;
+        bool operator<(const Received& other) const { return gameObject < other.gameObject; }
+        bool operator==(const Received& other) const
+        {
+            return message == other.message && gameObject == other.gameObject && data == other.data &&
+                   type == other.type;
+        }
+    };
+    static inline std::vector<Received> s_Received;
+
+    MeshUserProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_MeshUser(*this) {}
+    int32_t GetClassID() const override { return kClassID; }
+
+    static void RegisterClass()
+    {
+        if (Object::GetClassType(Component::kClassID) == nullptr)
+            Component::RegisterClass();
+        Object::RegisterClassType(kClassID, s_ClassType, &Component::s_ClassType, "MeshUserProbe",
+                                  static_cast<int32_t>(sizeof(MeshUserProbe)), &ConstructObjectOfClass<MeshUserProbe>,
+                                  false);
+    }
+    static void InitializeClass()
+    {
+        for (const MessageIdentifier* message : {&kOnDidModifyMesh, &kOnDidModifyMeshBounds, &kOnDidModifyMeshDelete})
+            GameObject::RegisterMessageHandler(kClassID, *message, &Record, message->parameterType);
+    }
+    void Hold(Mesh& mesh) { m_MeshUser.SetTarget(mesh.GetUsers()); }
+
+private:
+    static void Record(Object* receiver, int32_t messageID, MessageData& data)
+    {
+        s_Received.push_back(
+            {GetMessageHandlerPtr()->GetMessageName(messageID), OwnerName(receiver), data.data, data.type});
+    }
+
+    UserListNode m_MeshUser;
+};
+
+class MeshUsersTest : public MeshRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshUserProbe::s_Received.clear();
+        RegisterClassCallbacks(MeshUserProbe::kClassID, &MeshUserProbe::RegisterClass, &MeshUserProbe::InitializeClass,
+                               nullptr, nullptr);
+        MeshRendererTest::SetUp();
+    }
+
+    MeshUserProbe& MakeProbe(const char* name, Mesh& mesh)
+    {
+        GameObject* gameObject = MakeGameObject(name, {MeshUserProbe::kClassID});
+        auto* probe = static_cast<MeshUserProbe*>(gameObject->QueryComponentExactClassID(MeshUserProbe::kClassID));
+        probe->Hold(mesh);
+        return *probe;
+    }
+
+    // What the probes received since the last call, by game object.
+    static std::vector<MeshUserProbe::Received> TakeReceived()
+    {
+        std::vector<MeshUserProbe::Received> received;
+        received.swap(MeshUserProbe::s_Received);
+        std::stable_sort(received.begin(), received.end());
+        return received;
+    }
 };
 
 TEST_F(MeshRendererTest, StoredFieldsReadUnderTheirNamesAndTheOldFilterName)
@@ -389,3 +473,94 @@ TEST_F(MeshRendererTest, BatchDrawDrawsEachInstanceUnderItsOwnMatrix)
     EXPECT_EQ(matricesAndDraws, (std::vector<std::string>{matrixOf(0), "DrawBuffers", matrixOf(1), "DrawBuffers"}));
 }
 } // namespace
+
+TEST_F(MeshRendererTest, TheFilterHandsEachNewMeshToItsRenderer)
+{
+    Mesh& first = MakeMesh(1);
+    Mesh& second = MakeMesh(2);
+    MeshRenderer& renderer = MakeMeshRenderer(&first);
+    auto* filter =
+        static_cast<MeshFilter*>(renderer.GetGameObjectPtr()->QueryComponentExactClassID(MeshFilter::kClassID));
+    ASSERT_NE(filter, nullptr);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        Mesh* expected;
+    };
+    const Step steps[] = {
+        {"the filter names another mesh", [&] { filter->SetSharedMesh(PPtr<Mesh>(&second)); }, &second},
+        {"the renderer was given another mesh: the filter's wins at the hand-over",
+         [&]
+         {
+             renderer.SetSharedMesh(first.GetInstanceID());
+             filter->AssignMeshToRenderer();
+         },
+         &second},
+        {"no mesh", [&] { filter->SetSharedMesh(PPtr<Mesh>()); }, nullptr},
+        {"a mesh again", [&] { filter->SetSharedMesh(PPtr<Mesh>(&first)); }, &first},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(renderer.GetSharedMesh(), step.expected != nullptr ? step.expected->GetInstanceID() : 0);
+        EXPECT_EQ(renderer.GetCachedMesh(), step.expected);
+        ExpectBounds(renderer.GetLocalAABB(),
+                     step.expected != nullptr ? step.expected->GetLocalAABB() : Box(0, 0, 0, 0));
+        // The renderer uses only the mesh it draws.
+        EXPECT_EQ(first.GetUsers().GetCount(), step.expected == &first ? 1 : 0);
+        EXPECT_EQ(second.GetUsers().GetCount(), step.expected == &second ? 1 : 0);
+    }
+}
+
+TEST_F(MeshUsersTest, MeshMessagesReachEveryUserWithTheMesh)
+{
+    Mesh& mesh = MakeMesh(1);
+    Mesh& other = MakeMesh(1);
+    MeshRenderer& renderer = MakeMeshRenderer(&mesh);
+    MakeProbe("First", mesh);
+    MakeProbe("Second", mesh);
+    MakeProbe("Elsewhere", other);
+    const uint64_t meshData = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&mesh));
+    using Received = MeshUserProbe::Received;
+    auto toBoth = [&](std::vector<const char*> messages)
+    {
+        std::vector<Received> expected;
+        for (const char* user : {"First", "Second"})
+            for (const char* message : messages)
+                expected.push_back({message, user, meshData, Mesh::kClassID});
+        return expected;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<const char*> messages;
+    };
+    const Vector3f bigger[] = {Vector3f(-2, -2, -2), Vector3f(2, 2, 2), Vector3f(0, 0, 0)};
+    const Case cases[] = {
+        {"modified", [&] { mesh.NotifyUsers(kOnDidModifyMesh); }, {"OnDidModifyMesh"}},
+        {"bounds", [&] { mesh.NotifyUsers(kOnDidModifyMeshBounds); }, {"OnDidModifyMeshBounds"}},
+        {"an edit that changes the bounds",
+         [&] { mesh.SetVertices(bigger, 3); },
+         {"OnDidModifyMesh", "OnDidModifyMeshBounds"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        renderer.GetLocalAABB();
+        ASSERT_FALSE(renderer.GetRendererData().boundsDirty);
+        c.act();
+        EXPECT_EQ(TakeReceived(), toBoth(c.messages));
+        EXPECT_TRUE(renderer.GetRendererData().boundsDirty) << "the renderer is a user too";
+    }
+
+    // Destruction tells every user once and leaves no links behind.
+    DestroySingleObject(&mesh);
+    EXPECT_EQ(TakeReceived(), toBoth({"OnDidModifyMeshDelete"}));
+    EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
+    other.NotifyUsers(kOnDidModifyMesh);
+    EXPECT_EQ(TakeReceived().size(), 1u);
+}

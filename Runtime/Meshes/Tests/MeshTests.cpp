@@ -6,10 +6,12 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/Tests/MeshObjectTest.h"
+#include "Runtime/Meshes/Tests/MeshOldLayouts.h"
 #include "Runtime/Meshes/Tests/MeshesTestSupport.h"
 #include "Runtime/Meshes/Tests/RecordingPhysics.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,20 @@ protected:
         return reinterpret_cast<const float*>(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, vertex).data);
     }
 };
+
+// Reads stored through the converting reader against its own tree.
+void ReadOldMesh(Mesh& mesh, StoredOldMesh& stored, uint32_t flags)
+{
+    TypeTree tree;
+    BuildStoredTree(stored, flags, tree);
+    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); }, flags);
+    ReadObjectConverting(mesh, tree, bytes, flags);
+}
+
+template <class T> const T& ChannelValue(const SharedMeshData& data, int32_t channel, uint32_t vertex)
+{
+    return *reinterpret_cast<const T*>(data.m_VertexData.GetChannelPointer(channel, vertex).data);
+}
 
 } // namespace
 
@@ -268,7 +284,8 @@ TEST_F(MeshTest, BoneWeightBuffersAreMadeOnceAndGoWithTheSkinCaches)
         size_t bytesPerVertex;
         const void* data;
     };
-    const Case cases[] = {{4, 32, mesh.GetBoneWeights(4)}, {2, 16, mesh.GetBoneWeights(2)}, {1, 4, mesh.GetBoneWeights(1)}};
+    const Case cases[] = {
+        {4, 32, mesh.GetBoneWeights(4)}, {2, 16, mesh.GetBoneWeights(2)}, {1, 4, mesh.GetBoneWeights(1)}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bones);
@@ -307,10 +324,7 @@ TEST_F(MeshTest, StoredMeshesRoundTripRawOrCompressed)
         bool exact;
     };
     const Case cases[] = {
-        {0, 0, true},
-        {0, kTransferSwapEndianness, true},
-        {1, 0, false},
-        {3, kTransferSwapEndianness, false},
+        {0, 0, true},      {0, kTransferSwapEndianness, true}, {1, 0, false}, {3, kTransferSwapEndianness, false},
         {2, 0x4000, true}, // the raw payload travels
         {5, 0, true},      // no settings row: stored raw
     };
@@ -373,8 +387,8 @@ TEST_F(MeshTest, BakedCollisionMeshesGoToThePhysicsModuleAndAreNotWritten)
     bytes.resize(bytes.size() - 8);
     const uint8_t arrays[] = {5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 2, 0, 0, 0, 9, 9, 0, 0};
     bytes.insert(bytes.end(), arrays, arrays + sizeof(arrays));
-    const StoredBytes baked(
-        [&](BinaryStreamWriter& writer) { writer.TransferTypelessData(int32_t(bytes.size()), bytes.data()); });
+    const StoredBytes baked([&](BinaryStreamWriter& writer)
+                            { writer.TransferTypelessData(int32_t(bytes.size()), bytes.data()); });
 
     Mesh& read = *Make<Mesh>();
     EXPECT_EQ(ReadObject(read, baked), baked.Size());
@@ -426,4 +440,79 @@ TEST_F(MeshTest, CopyTransformedMovesPositionsNormalsAndTangentsApart)
     EXPECT_EQ(copy.GetLocalAABB().m_Extent.y, source.GetLocalAABB().m_Extent.y) << "bounds copied untransformed";
     EXPECT_TRUE(copy.IsDirty());
     EXPECT_EQ(Position(source.GetSharedMeshData(), 1)[0], 1.0f) << "the source is untouched";
+}
+
+TEST_F(MeshTest, OldChannelArraysAndStripFlagsAreConvertedOnRead)
+{
+    for (const uint32_t flags : {0u, uint32_t(kTransferSwapEndianness)})
+    {
+        SCOPED_TRACE(flags);
+        StoredOldMesh old;
+        old.subMeshes = {{3, 0, 5}, {3, 2, 0}};
+        // 16-bit indices 2 1 0 in the file's byte order.
+        old.indices = flags == 0 ? std::vector<uint8_t>{2, 0, 1, 0, 0, 0} : std::vector<uint8_t>{0, 2, 0, 1, 0, 0};
+        old.vertices = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+        old.uv = {Vector2f(0.25f, 0.5f), Vector2f(0.75f, 1)}; // one short
+        old.normals = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+        old.colors = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12)};
+        Mesh& mesh = *Make<Mesh>();
+        ReadOldMesh(mesh, old, flags);
+
+        EXPECT_STREQ(mesh.GetName(), "Old");
+        const SharedMeshData& data = mesh.GetSharedMeshData();
+        ASSERT_EQ(data.GetVertexCount(), 3u);
+        EXPECT_EQ(data.m_VertexData.GetChannelMask(), kV | kN | kC | kT0);
+        EXPECT_EQ(ChannelValue<Vector3f>(data, kVertexChannelPosition, 2), Vector3f(7, 8, 9));
+        EXPECT_EQ(ChannelValue<Vector3f>(data, kVertexChannelNormal, 1), Vector3f(0, 1, 0));
+        const ColorRGBA32& color = ChannelValue<ColorRGBA32>(data, kVertexChannelColor, 2);
+        EXPECT_EQ((std::vector<int>{color.r, color.g, color.b, color.a}), (std::vector<int>{9, 10, 11, 12}));
+        EXPECT_EQ(ChannelValue<Vector2f>(data, kVertexChannelTexCoord0, 1), Vector2f(0.75f, 1));
+        EXPECT_EQ(ChannelValue<Vector2f>(data, kVertexChannelTexCoord0, 2), Vector2f(0, 0)) << "beyond the short array";
+        ASSERT_EQ(data.m_SubMeshes.size(), 2u);
+        EXPECT_EQ(data.m_SubMeshes[0].topology, 1) << "flagged as a strip";
+        EXPECT_EQ(data.m_SubMeshes[1].topology, 0) << "the flag replaces the stored topology";
+        ASSERT_EQ(data.GetIndexCount(), 3u);
+        EXPECT_EQ((std::vector<uint16_t>(data.GetIndices(), data.GetIndices() + 3)), (std::vector<uint16_t>{2, 1, 0}));
+    }
+}
+
+TEST_F(MeshTest, TheConvertingReaderDecompressesAndSwapsOnlyWhatTheLayoutHolds)
+{
+    // The current layout, compressed: the payload comes from the compressed form.
+    Mesh& source = MakeTriangleMesh();
+    source.SetMeshCompression(2);
+    const auto tree = BuildObjectTree(source);
+    Mesh& read = *Make<Mesh>();
+    ReadObjectConverting(read, *tree, StoreObject(source));
+    EXPECT_EQ(read.GetSharedMeshData().GetVertexCount(), 3u);
+    EXPECT_EQ(read.GetSharedMeshData().GetIndexCount(), 3u);
+    EXPECT_NEAR(Position(read.GetSharedMeshData(), 2)[1], 2.0f, 2.0f / 1023);
+
+    // What a layout lacks keeps the mesh's payload: a compressed one without
+    // the compressed form is not decompressed, a swapped one without vertex
+    // data does not swap the mesh's own bytes.
+    struct Case
+    {
+        int32_t version;
+        uint8_t compression;
+        uint32_t flags;
+    };
+    const Case cases[] = {{8, 2, 0}, {5, 2, 0}, {8, 0, kTransferSwapEndianness}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version * 100 + c.compression);
+        StoredOldMesh old;
+        old.version = c.version;
+        old.compression = c.compression;
+        old.channelArrays = c.version <= 5;
+        old.vertices = {Vector3f(9, 9, 9)};
+        old.indices = {0, 0, 0, 1, 0, 2}; // 0 1 2 in big-endian order; read only raw
+        Mesh& kept = MakeTriangleMesh();
+        ReadOldMesh(kept, old, c.flags);
+        const SharedMeshData& data = kept.GetSharedMeshData();
+        EXPECT_EQ(data.GetVertexCount(), 3u);
+        ASSERT_EQ(data.GetIndexCount(), 3u);
+        EXPECT_EQ(data.GetIndices()[2], 2);
+        EXPECT_EQ(Position(data, 1)[0], 1.0f);
+    }
 }

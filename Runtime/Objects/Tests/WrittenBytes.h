@@ -22,14 +22,20 @@ inline Bytes CollectWrittenBytes(BlockMemoryCacheWriter& writer)
     return bytes;
 }
 
-// An object's bytes through its write slot.
-inline Bytes WriteObject(Object& object, uint32_t flags = 0)
+// The bytes write(writer) writes, with the writer set up with flags.
+template <class Write> Bytes WriteBytes(uint32_t flags, Write write)
 {
     BlockMemoryCacheWriter cache(kMemTempAlloc);
     BinaryStreamWriter writer;
     CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
     cursor.Begin(cache);
-    object.TransferWrite(writer);
+    write(writer);
     cursor.End();
     return CollectWrittenBytes(cache);
+}
+
+// An object's bytes through its write slot.
+inline Bytes WriteObject(Object& object, uint32_t flags = 0)
+{
+    return WriteBytes(flags, [&](BinaryStreamWriter& writer) { object.TransferWrite(writer); });
 }
