@@ -99,9 +99,9 @@ private:
 ForwardDrawJobRunner::ForwardDrawJobRunner(ForwardShaderRenderLoopScratch& scratch, const ForwardShaderRenderLoop& loop)
     : m_Scratch(scratch), m_Loop(loop), m_Queue(*scratch.context->m_RenderNodeQueue),
       m_PassContext(scratch.passContext), m_Device(*scratch.device), m_Lighting(GetForwardLightingSource()),
-      m_Batch(m_Queue, (loop.loopFlags & kForwardLoopDynamicBatching) != 0),
-      m_Shadows{&scratch.passContext, &loop, false}, m_SavedScissorEnabled(m_Device.IsScissorEnabled()),
-      m_SavedScissor(m_Device.GetScissorRect())
+      m_Batch(m_Queue, (loop.loopFlags & kForwardLoopDynamicBatching) != 0), m_Shadows{&scratch.passContext, &loop,
+                                                                                       false},
+      m_SavedScissorEnabled(m_Device.IsScissorEnabled()), m_SavedScissor(m_Device.GetScissorRect())
 {
     m_LightmapCache.Init(m_Batch);
     m_LODFadeCache.Init(m_Batch);
@@ -154,8 +154,8 @@ ForwardStateKey ForwardDrawJobRunner::MakeKey(const ForwardPassRecord& record, c
                     (node.lodFade != 0.0f ? ForwardStateKey::kLODFading : 0u) |
                     (node.lodFade < 0.0f ? ForwardStateKey::kLODFadeNegative : 0u) |
                     (receivesShadows ? ForwardStateKey::kReceivesShadows : 0u);
-    key.lightmapIndices = static_cast<uint32_t>(node.lightmapIndex) |
-                          (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
+    key.lightmapIndices =
+        static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
     key.lightBlock = &m_Loop.GetLightBlock(record.objectIndex);
     return key;
 }
@@ -200,8 +200,8 @@ void ForwardDrawJobRunner::DrawRecord(const ForwardPassRecord& record)
         const LightmapIndices indices = {static_cast<uint16_t>(key.lightmapIndices & 0xFFFFu),
                                          static_cast<uint16_t>(key.lightmapIndices >> 16)};
         static const LightmapSettingsData kNoLightmaps = {};
-        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps, indices,
-                           m_PassContext, m_Batch.GetBuiltinValues());
+        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps, indices, m_PassContext,
+                           m_Batch.GetBuiltinValues());
         m_Batch.ApplyShaderPass(m_PassContext, *key.materialData, *key.shader, const_cast<Shadeform::Pass&>(*key.pass),
                                 record.GetPassIndex(), node.drawFlags, (record.passFlags & kForwardPassMultiple) != 0,
                                 m_Loop.grabState);

@@ -100,8 +100,8 @@ public:
     {
         JobLog("shadow " + Name(entry.light));
     }
-    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext, const TextureBindingInfo&,
-                                const TextureBindingInfo&) const override
+    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext,
+                                const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         g_JobPassContext = &passContext;
         JobLog("base " + Name(block.mainLight));
@@ -275,7 +275,8 @@ protected:
                 const_cast<const ActiveLight**>(block.GetLights())[i] = &lights[blockLights[i]];
             loop->lightDataOffsets.push_back(static_cast<int32_t>(offset));
 
-            Shadeform::Pass& pass = (o.useLodFadingShader ? lodFading : plainShader)->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+            Shadeform::Pass& pass =
+                (o.useLodFadingShader ? lodFading : plainShader)->GetRuntimeShader()->GetSubShader(0).GetPass(0);
             loop->records.push_back({&pass, static_cast<int32_t>(index), static_cast<uint32_t>(o.lightMode) << 8});
         }
         jobNodes = static_cast<uint32_t>(scene->queue.GetNodeArray().size());
@@ -360,14 +361,26 @@ TEST_F(ForwardDrawJobTest, AdditiveRecordDrawsOncePerLightAndTheNextRecordReappl
     AddObjects({base, additive, base});
     RunAll();
 
-    const std::vector<std::string> expected = {
-        "base none", "apply", // the first record: its pass, added to the batch
-        "draw 0/0",           // flushed before the additive record
-        "add L0 fade 1.00", "scissor 0,0,10,10", "apply", "draw 1/0", "scissor 1,2,3,4",
-        "add L1 fade 1.00", "apply", "draw 1/0", // directional: no scissor
-        "add L2 fade 0.25", "scissor 2,2,10,10", "apply", "draw 1/0", "scissor 1,2,3,4",
-        "base none", "apply", // applied again although its key equals the first one's
-        "draw 2/0", "scissor 1,2,3,4"};
+    const std::vector<std::string> expected = {"base none",
+                                               "apply",    // the first record: its pass, added to the batch
+                                               "draw 0/0", // flushed before the additive record
+                                               "add L0 fade 1.00",
+                                               "scissor 0,0,10,10",
+                                               "apply",
+                                               "draw 1/0",
+                                               "scissor 1,2,3,4",
+                                               "add L1 fade 1.00",
+                                               "apply",
+                                               "draw 1/0", // directional: no scissor
+                                               "add L2 fade 0.25",
+                                               "scissor 2,2,10,10",
+                                               "apply",
+                                               "draw 1/0",
+                                               "scissor 1,2,3,4",
+                                               "base none",
+                                               "apply", // applied again although its key equals the first one's
+                                               "draw 2/0",
+                                               "scissor 1,2,3,4"};
     EXPECT_EQ(log, expected);
 }
 
@@ -397,9 +410,7 @@ TEST_F(ForwardDrawJobTest, ConsecutiveRecordsShareAPassOnlyWhileTheirStateIsEqua
         {"a differing sub-shader re-applies",
          {plain, otherSubShader},
          {"base none", "apply", "draw 0/0", "base none", "apply", "draw 1/0"}},
-        {"fading objects batch when the shader allows it",
-         {fadingLit, fadingLit},
-         {"base none", "apply", "batch 0 1"}},
+        {"fading objects batch when the shader allows it", {fadingLit, fadingLit}, {"base none", "apply", "batch 0 1"}},
         {"a LodFading shader flushes before fading objects only",
          {unfaded, unfaded, fading, fading},
          {"base none", "apply", "batch 0 1", "base none", "apply", "draw 2/0", "draw 3/0"}},
@@ -425,16 +436,31 @@ TEST_F(ForwardDrawJobTest, QueueCallbackNodesDrawAtTheirQueuesWithinTheCallsRang
         std::vector<std::string> expected;
     } cases[] = {
         {"opaque: up to the first record's queue, none left at the end",
-         2000, true, true, false, {"callback 1000", "callback 2000", "draw 0/0"}},
+         2000,
+         true,
+         true,
+         false,
+         {"callback 1000", "callback 2000", "draw 0/0"}},
         {"opaque: the rest below the range's end after the last record",
-         1500, true, true, false, {"callback 1000", "draw 0/0", "callback 2000"}},
+         1500,
+         true,
+         true,
+         false,
+         {"callback 1000", "draw 0/0", "callback 2000"}},
         {"transparent: nodes below the range are the opaque call's",
-         3000, false, true, false, {"callback 2600", "callback 3000", "draw 0/0", "callback 4000"}},
-        {"only the last job draws the trailing nodes", 3000, false, false, false,
+         3000,
+         false,
+         true,
+         false,
+         {"callback 2600", "callback 3000", "draw 0/0", "callback 4000"}},
+        {"only the last job draws the trailing nodes",
+         3000,
+         false,
+         false,
+         false,
          {"callback 2600", "callback 3000", "draw 0/0"}},
         {"skipped entirely", 3000, false, true, true, {"draw 0/0"}},
-        {"no records: the last job still draws the range", -1, true, true, false,
-         {"callback 1000", "callback 2000"}},
+        {"no records: the last job still draws the range", -1, true, true, false, {"callback 1000", "callback 2000"}},
     };
     for (const auto& c : cases)
     {
@@ -523,11 +549,11 @@ TEST_F(ForwardDrawJobTest, ReceiversDrawWithTheShadowsOfLightsThatHaveAMap)
     ForwardShaderRenderLoopScratch* scratch = RunJob(0, 4);
 
     const std::vector<std::string> expected = {
-        "base L1", "shadow L1", "apply", "draw 0/0 SHADOWS_SCREEN",
-        "base L1", "apply", "draw 1/0", // not a receiver
-        "add L0 fade 1.00", "shadow L0", "apply", "draw 2/0 SHADOWS_DEPTH", // a spot with a map
-        "add L2 fade 1.00", "apply", "draw 2/0",                             // a point without one
-        "base L0", "shadow L0", "apply", "draw 3/0 SHADOWS_DEPTH"};         // a main light with an additional map
+        "base L1",          "shadow L1", "apply",    "draw 0/0 SHADOWS_SCREEN",
+        "base L1",          "apply",     "draw 1/0",                            // not a receiver
+        "add L0 fade 1.00", "shadow L0", "apply",    "draw 2/0 SHADOWS_DEPTH",  // a spot with a map
+        "add L2 fade 1.00", "apply",     "draw 2/0",                            // a point without one
+        "base L0",          "shadow L0", "apply",    "draw 3/0 SHADOWS_DEPTH"}; // a main light with an additional map
     EXPECT_EQ(LogWithout({"scissor"}), expected);
     EXPECT_EQ(ShadowKeywordsOf(scratch->passContext.m_Keywords), "") << "cleared at the job's end";
 }
@@ -544,16 +570,15 @@ TEST_F(ForwardDrawJobTest, BasePassesTakeTheBlocksHarmonicsOthersZeroEachSentOnl
         return o;
     };
     AddObjects({object(kShaderLightModeForwardBase, 0, 0.5f), object(kShaderLightModeForwardBase, 0, 0.5f),
-                object(kShaderLightModeAlways, 1, 0.5f),
-                object(kShaderLightModeVertex, 2, 0.5f, {kJobSpot, kJobPoint}),
+                object(kShaderLightModeAlways, 1, 0.5f), object(kShaderLightModeVertex, 2, 0.5f, {kJobSpot, kJobPoint}),
                 object(kShaderLightModeForwardBase, 3, 0.25f)});
     RunAll();
     const std::vector<std::string> expected = {
-        "base none", "apply", "SH 0.500000", // sent with the first draw's values
-        "batch 0 1",                          // equal coefficients keep the batch
-        "vertex 0", "apply", "SH 0.000000",   // "ALWAYS": no lights, zero coefficients
-        "draw 2/0", "vertex 2", "apply",      // zero again: nothing sent
-        "draw 3/0", "base none", "apply", "SH 0.250000", "draw 4/0"};
+        "base none", "apply",     "SH 0.500000", // sent with the first draw's values
+        "batch 0 1",                             // equal coefficients keep the batch
+        "vertex 0",  "apply",     "SH 0.000000", // "ALWAYS": no lights, zero coefficients
+        "draw 2/0",  "vertex 2",  "apply",       // zero again: nothing sent
+        "draw 3/0",  "base none", "apply",       "SH 0.250000", "draw 4/0"};
     EXPECT_EQ(LogWithout({"scissor"}), expected);
 }
 
