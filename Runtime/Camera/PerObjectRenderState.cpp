@@ -112,8 +112,10 @@ void ApplyLightmapState(const LightmapSettingsData& data, LightmapIndices indice
 
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& dynamicDecode, ShaderPassContext& context)
 {
-    static const FastPropertyName staticName = MakeLightmapPropertyName("kavel_Lightmap_HDR");
-    static const FastPropertyName dynamicName = MakeLightmapPropertyName("kavel_DynamicLightmap_HDR");
+    // Looked up on each call (once per loop call): an id kept from an earlier
+    // name registry would name another property after the registry restarts.
+    const FastPropertyName staticName = MakeLightmapPropertyName("kavel_Lightmap_HDR");
+    const FastPropertyName dynamicName = MakeLightmapPropertyName("kavel_DynamicLightmap_HDR");
     context.m_Properties.SetVector(staticName, staticDecode, 0);
     context.m_Properties.SetVector(dynamicName, dynamicDecode, 0);
 }

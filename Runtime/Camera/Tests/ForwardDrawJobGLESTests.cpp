@@ -6,6 +6,7 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/ImmediateDraws.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
@@ -189,13 +190,15 @@ protected:
         return materials.back();
     }
 
-    // One node of the quad mesh with the materials in its slots.
-    void AddNode(std::vector<SharedMaterialData*> slots)
+    // One node of the quad mesh, moved right by x, with the materials in
+    // its slots.
+    void AddNode(std::vector<SharedMaterialData*> slots, RenderNodeQueue& queue, float x = 0.0f)
     {
         for (SharedMaterialData* data : slots)
             nodeMaterials.push_back({data, -1});
         RenderNode node{};
         node.worldMatrix.SetIdentity();
+        node.worldMatrix.Get(0, 3) = x;
         node.lightmapIndex = 0xFFFF;
         node.dynamicLightmapIndex = 0xFFFF;
         node.lightProbeProxyVolumeIndex = -1;
@@ -204,8 +207,8 @@ protected:
         node.drawCallback = &DrawGLESJobNode;
         node.batchDrawCallback = &DrawGLESJobBatch;
         node.drawFlags = 1;
-        scene->queue.GetNodeArray().push_back(node);
-        scene->queue.SetNodeCounts(static_cast<uint32_t>(scene->queue.GetNodeArray().size()), 0);
+        queue.GetNodeArray().push_back(node);
+        queue.SetNodeCounts(static_cast<uint32_t>(queue.GetNodeArray().size()), 0);
     }
     // A render object of node 0 and its record; the light block has the lights.
     void AddRecord(Shader* shader, int32_t passIndex, int32_t lightMode, uint16_t subset, uint16_t slot,
@@ -260,7 +263,8 @@ TEST_F(ForwardDrawJobGLES, EachSubMeshDrawsWithTheMaterialOfItsSlot)
                                  ColorProgram("color.glsl") + " } } }");
     ASSERT_TRUE(unlit->IsSupported());
     nodeMaterials.reserve(2);
-    AddNode({MakeColorMaterial(unlit, ColorRGBA(1, 0, 0, 1)), MakeColorMaterial(unlit, ColorRGBA(0, 1, 0, 1))});
+    AddNode({MakeColorMaterial(unlit, ColorRGBA(1, 0, 0, 1)), MakeColorMaterial(unlit, ColorRGBA(0, 1, 0, 1))},
+            scene->queue);
     AddRecord(unlit, 0, kShaderLightModeAlways, 0, 0);
     AddRecord(unlit, 0, kShaderLightModeAlways, 1, 1);
     RunJob();
@@ -283,12 +287,55 @@ TEST_F(ForwardDrawJobGLES, AdditivePassesAddEachLightOnceTheLastFadedAndSpotLigh
     lights[1].lightType = kLightDirectional;
     lights[2].lightType = kLightSpot;
     nodeMaterials.reserve(1);
-    AddNode({MakeColorMaterial(lit, ColorRGBA(0, 0, 0, 1))});
+    AddNode({MakeColorMaterial(lit, ColorRGBA(0, 0, 0, 1))}, scene->queue);
     AddRecord(lit, 0, kShaderLightModeForwardBase, 1, 0);
     AddRecord(lit, 1, kShaderLightModeForwardAdd, 1, 0, {&lights[0], &lights[1], &lights[2]}, 0.5f);
     RunJob();
     EXPECT_EQ(Pixel(40, 40), 0xA00000FFu) << "64 + 64 + 64 x 0.5 inside the spot's rectangle";
     EXPECT_EQ(Pixel(56, 40), 0x800000FFu) << "the two directional lights only";
     EXPECT_EQ(Pixel(16, 16), kGLESBlack) << "outside the quad";
+}
+
+TEST_F(ForwardDrawJobGLES, TheTransparentLoopBlendsOverlappingQuadsFarToNear)
+{
+    Shader* transparent =
+        MakeGLShader("Shader \"Test/Transparent\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) } "
+                     "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Tags { \"LightMode\" = \"ForwardBase\" } "
+                     "Cull Off ZWrite Off ZTest Always Blend SrcAlpha OneMinusSrcAlpha " +
+                     ColorProgram("color.glsl") + " } } }");
+    ASSERT_TRUE(transparent->IsSupported());
+    const ForwardDrawJobFunc savedJob = GetForwardDrawJobFunction();
+    SetForwardDrawJobFunction(&ForwardDrawJob);
+    CullResults cullResults;
+    cullResults.renderingPath = kRenderingPathForward;
+    SharedRendererScene& cullScene = cullResults.GetOrCreateSharedRendererScene();
+    RenderLoopContext* cullContext = CreateRenderLoopContext(nullptr, cullScene, cullScene.queue, nullptr);
+    cullContext->m_WorldToCameraMatrix.SetIdentity();
+
+    // Node 0, far: sub-mesh 0, the lower left quarter, in red. Node 1,
+    // near: the same moved right by a quarter of the display, in blue. They
+    // overlap in columns 16 to 31; the near one comes first in the list.
+    nodeMaterials.reserve(2);
+    AddNode({MakeColorMaterial(transparent, ColorRGBA(1, 0, 0, 0.5f))}, cullScene.queue);
+    AddNode({MakeColorMaterial(transparent, ColorRGBA(0, 0, 1, 0.5f))}, cullScene.queue, 0.5f);
+    dynamic_array<RenderObject> objects(kMemTempAlloc);
+    for (uint32_t i : {1u, 0u})
+    {
+        RenderObject object{};
+        object.shader = transparent;
+        object.nodeIndex = i;
+        object.queue = 3000;
+        object.subShaderIndex = -1;
+        object.sortDistance = i == 1 ? -1.0f : -100.0f;
+        objects.push_back(object);
+    }
+
+    RunForwardShaderRenderLoop(*cullContext, objects, cullResults, false, false, false);
+    EXPECT_EQ(Pixel(8, 8) >> 8, 0x800000u) << "the far red quad alone";
+    EXPECT_EQ(Pixel(24, 8) >> 8, 0x400080u) << "blue at one half over red at one half over black";
+    EXPECT_EQ(Pixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
+
+    cullContext->ReleaseWithLabel(kMemTempJobAlloc);
+    SetForwardDrawJobFunction(savedJob);
 }
 } // namespace
