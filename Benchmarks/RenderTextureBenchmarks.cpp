@@ -49,23 +49,27 @@ int32_t Side(int i)
     return 64 << (i % 4);
 }
 
-// Runs kFrames frames of taking 16 textures and returning them.
+// Runs kFrames frames of taking 16 textures and returning them, then one
+// more frame outside the timing that counts what the handed-out textures hold
+// (counting walks every allocator, which would dwarf a pooled frame).
 template <class Take, class Return> void RunFrames(benchmark::State& state, Take take, Return give)
 {
     RenderTexture* textures[kTexturesPerFrame];
-    int held = 0;
     for (auto _ : state)
     {
         for (int frame = 0; frame < kFrames; ++frame)
         {
-            const int before = LiveAllocations();
             for (int i = 0; i < kTexturesPerFrame; ++i)
                 textures[i] = take(Side(i), Side(i / 4));
-            held = LiveAllocations() - before;
+            benchmark::DoNotOptimize(textures);
             give(textures);
         }
     }
-    state.counters["live_allocs"] = held;
+    const int before = LiveAllocations();
+    for (int i = 0; i < kTexturesPerFrame; ++i)
+        textures[i] = take(Side(i), Side(i / 4));
+    state.counters["live_allocs"] = LiveAllocations() - before;
+    give(textures);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 

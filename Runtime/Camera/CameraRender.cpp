@@ -12,9 +12,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -36,6 +38,28 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message, int32_t
         gameObject->SendMessage(message);
     if (GetRenderModuleHooks().fireCameraScriptEvent != nullptr)
         GetRenderModuleHooks().fireCameraScriptEvent(camera, scriptEvent);
+}
+
+// Every LOD group manager's selection for the camera, by manager index, for
+// culling and for the renderers' fades.
+void PrepareLODData(const Camera& camera, CullResults& results)
+{
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectLODGroupManagers(&camera, managers, false);
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    SceneCullingParameters& scene = results.sceneCullParameters;
+    results.lodResults.clear();
+    results.lodResults.resize_initialized(managers.size(), CameraLODResult{});
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        if (managers[i] == nullptr)
+            continue;
+        results.lodResults[i] = ComputeCameraLODs(*managers[i], scene.lodParameters, &camera, deltaTime);
+        RemoveStaleCameraLODData(*managers[i]);
+    }
+    scene.lodResults = &results.lodResults;
+    results.lodData = &results.lodResults;
 }
 
 int32_t ReplacementTagID(const char* tag)
@@ -204,6 +228,7 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
         rendererScene->GetSceneNodeArrays(scene.renderers);
     }
     results.AllocateVisibleLists(scene.renderers);
+    PrepareLODData(*this, results);
 
     if (parameters.replacementShader != nullptr)
     {
@@ -233,11 +258,12 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& parameters) cons
     CalculateCullingPlanes(cullingMatrix, GetFar(), planes, baseDistance);
 
     LODParameters lod;
+    lod.isOrthographic = GetOrthographic();
     lod.cameraPosition = GetTransformPosition();
     lod.fieldOfView = GetFov();
     lod.orthoSize = GetOrthographicSize();
     lod.cameraPixelHeight = static_cast<int32_t>(GetPixelRect().height);
-    parameters.Init(GetOrthographic(), lod, GetCullingMask(), planes, 6);
+    parameters.Init(lod.isOrthographic, lod, GetCullingMask(), planes, 6);
     parameters.worldToClipMatrix = cullingMatrix;
     parameters.position = lod.cameraPosition;
 
@@ -399,6 +425,11 @@ void Camera::CleanupAfterRendering(CullResults* results)
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectLODGroupManagers(this, managers, false);
+    for (LODGroupManager* manager : managers)
+        if (manager != nullptr)
+            RemoveCameraLODData(*manager, this);
     Super::CleanupBeforeDestroy();
 }
 

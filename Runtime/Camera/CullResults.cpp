@@ -13,6 +13,7 @@ void CullingParameters::Init(bool orthographic, const LODParameters& lod, uint32
 {
     isOrthographic = orthographic;
     lodParameters = lod;
+    lodParameters.isOrthographic = orthographic;
     cullingMask = mask;
     SetPlanes(planes, planeCount);
     layerCull = kLayerCullNone;
@@ -107,7 +108,8 @@ void ActiveLights::CopyFrom(const ActiveLights& other)
     numOffScreenPointLights = other.numOffScreenPointLights;
 }
 
-CullResults::CullResults() : willRenderRenderers(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc)
+CullResults::CullResults()
+    : willRenderRenderers(kMemTempJobAlloc), shadowCastingLights(kMemTempJobAlloc), lodResults(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : visibleRenderersByType)
         list.set_memory_label(kMemTempJobAlloc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/LODParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Geometry/Plane.h"
@@ -22,14 +23,6 @@ enum LayerCullMode : int32_t
     kLayerCullNone = 0,
     kLayerCullPlanar = 1,    // the layer's distance term on the far plane's normal
     kLayerCullSpherical = 2, // distance from the camera position; 0 means no limit
-};
-
-struct LODParameters
-{
-    Vector3f cameraPosition;
-    float fieldOfView;
-    float orthoSize;
-    int32_t cameraPixelHeight;
 };
 
 struct CullingParameters
@@ -61,6 +54,9 @@ struct SceneCullingParameters : CullingParameters
     bool cullLights = false;
     CustomCullFunc customCull = nullptr;
     void* customCullUserData = nullptr;
+    // Per LOD group manager, the culling camera's active levels; null or a
+    // missing entry keeps every LOD member.
+    const dynamic_array<CameraLODResult>* lodResults = nullptr;
 };
 
 // The five visible lists of one culling pass.
@@ -183,7 +179,9 @@ struct CullResults
     ActiveLights activeLights;
     dynamic_array<ShadowCastingLight> shadowCastingLights;
     SceneCullingParameters sceneCullParameters;
+    // Points at lodResults once culling has selected the LOD levels.
     const void* lodData = nullptr;
+    dynamic_array<CameraLODResult> lodResults;
     int32_t renderingPath = 0;
     // Replaces the renderers' shaders; the tag id picks its sub-shaders (-1 none).
     Shader* replacementShader = nullptr;

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectRenderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cstring>
@@ -53,7 +54,11 @@ void ForwardLightingSource::GetLightmapDecodeValues(Vector4f& staticDecode, Vect
 void ForwardLightingSource::SetupShadowFade(const Camera& camera, ShaderPassContext& /*passContext*/,
                                             float& nearDistance, float& farDistance) const
 {
-    camera.GetShadowDistances(nearDistance, farDistance);
+    // The distances come from the quality level; without one there are none.
+    nearDistance = 0.0f;
+    farDistance = 0.0f;
+    if (GetQualitySettingsIfLoaded() != nullptr)
+        camera.GetShadowDistances(nearDistance, farDistance);
 }
 
 void SetForwardLightingSource(const ForwardLightingSource* source)

@@ -38,6 +38,8 @@ struct ForwardLightBlock
     float mainLightOcclusion;
 
     const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+    // For the block's builder: additional lights first, then vertex lights.
+    const ActiveLight** GetLights() { return reinterpret_cast<const ActiveLight**>(this + 1); }
     const ActiveLight* const* GetAdditionalLights() const { return GetLights(); }
     const ActiveLight* const* GetVertexLights() const { return GetLights() + additionalLightCount; }
 };

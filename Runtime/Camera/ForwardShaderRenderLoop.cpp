@@ -3,6 +3,7 @@
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ParallelSort.h"
@@ -26,7 +27,7 @@
 
 namespace
 {
-ForwardDrawJobFunc g_ForwardDrawJob = nullptr;
+ForwardDrawJobFunc g_ForwardDrawJob = &ForwardDrawJob;
 
 // Light data reserved per object up front; larger blocks grow the buffer.
 constexpr size_t kLightDataBytesPerObject = 168;
@@ -397,7 +398,7 @@ void StartDrawJobs(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
     const uint32_t recordCount = static_cast<uint32_t>(loop.records.size());
     const int32_t jobs = passContext.m_JobifiedRendering ? std::max(1, GetJobWorkerCount()) : 1;
-    const uint32_t perJob = std::max(kForwardMinRecordsPerJob, recordCount / static_cast<uint32_t>(jobs) + 1);
+    const uint32_t perJob = GetForwardRecordsPerJob(recordCount, jobs);
     const int32_t scratchCount = recordCount == 0 ? 1 : static_cast<int32_t>((recordCount + perJob - 1) / perJob);
 
     const int32_t lowQueue = opaque ? kForwardOpaqueLowQueue : kForwardTransparentLowQueue;
@@ -622,6 +623,12 @@ bool TransparentRecordLess(const ForwardRecordOrder& order, const ForwardPassRec
     return c < 0;
 }
 
+uint32_t GetForwardRecordsPerJob(uint32_t recordCount, int32_t jobCount)
+{
+    const uint32_t jobs = static_cast<uint32_t>(std::max(1, jobCount));
+    return std::max(kForwardMinRecordsPerJob, recordCount / jobs + 1);
+}
+
 void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* scratches,
                             int32_t scratchCount)
 {
@@ -655,7 +662,7 @@ void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRe
 
 void SetForwardDrawJobFunction(ForwardDrawJobFunc function)
 {
-    g_ForwardDrawJob = function;
+    g_ForwardDrawJob = function != nullptr ? function : &ForwardDrawJob;
 }
 
 ForwardDrawJobFunc GetForwardDrawJobFunction()

@@ -195,13 +195,16 @@ struct ForwardRecordOrder
 bool OpaqueRecordLess(const ForwardRecordOrder& order, const ForwardPassRecord& a, const ForwardPassRecord& b);
 bool TransparentRecordLess(const ForwardRecordOrder& order, const ForwardPassRecord& a, const ForwardPassRecord& b);
 
+// Records per draw job: max(128, n / jobs + 1).
+uint32_t GetForwardRecordsPerJob(uint32_t recordCount, int32_t jobCount);
+
 // Gives each scratch the queue-callback cursor and queue at its first record,
 // walking the sorted records as the draw jobs do.
 void AssignExtraNodeCursors(const ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch* const* scratches,
                             int32_t scratchCount);
 
-// The draw job the loop hands to the device (scratch, loop); installed by
-// the draw job's code. While none is installed the scratches run nothing.
+// The draw job the loop hands to the device (scratch, loop): ForwardDrawJob
+// unless another is set; null sets ForwardDrawJob back.
 using ForwardDrawJobFunc = void (*)(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
 void SetForwardDrawJobFunction(ForwardDrawJobFunc function);
 ForwardDrawJobFunc GetForwardDrawJobFunction();

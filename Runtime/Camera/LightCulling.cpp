@@ -1,5 +1,22 @@
 #include "Runtime/Camera/LightCulling.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraJobs.h"
+#include "Runtime/Core/Geometry/Frustum.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
+#include "Runtime/Textures/Texture/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
 namespace
 {
 LightManager* g_LightManager = nullptr;
@@ -66,4 +83,623 @@ void SetLightManager(LightManager* manager)
 LightManager* GetLightManager()
 {
     return g_LightManager;
+}
+
+// ---- Shadow culling seam ----
+
+namespace
+{
+const LightShadowCulling g_NoShadowCulling;
+const LightShadowCulling* g_ShadowCulling = nullptr;
+} // namespace
+
+void SetLightShadowCulling(const LightShadowCulling* shadowCulling)
+{
+    g_ShadowCulling = shadowCulling;
+}
+
+const LightShadowCulling& GetLightShadowCulling()
+{
+    return g_ShadowCulling != nullptr ? *g_ShadowCulling : g_NoShadowCulling;
+}
+
+void MakeLightCullingCamera(const Camera& camera, const CullingParameters& parameters, LightCullingCamera& out)
+{
+    out.position = parameters.position;
+    // The near plane faces along the view.
+    out.forward = parameters.cullingPlaneCount > 4 ? parameters.cullingPlanes[4].normal
+                                                   : -Normalize(camera.GetCameraToWorldMatrix().GetAxisZ());
+    out.nearDistance = camera.GetNear();
+    out.farDistance = camera.GetFar();
+    out.worldToClip[0] = parameters.worldToClipMatrix;
+    out.worldToClip[1] = parameters.worldToClipMatrix;
+    out.stereo = camera.GetStereoEnabled();
+    // Without quality settings there is no shadow distance.
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    float shadowFar = 0.0f;
+    out.shadowDistance = 0.0f;
+    if (quality != nullptr)
+        camera.GetShadowDistances(out.shadowDistance, shadowFar);
+    out.shadowsEnabled = out.shadowDistance > out.nearDistance;
+    out.allowShadows = quality != nullptr && quality->GetCurrent().shadows != 0;
+}
+
+// ---- Gathering ----
+
+GatheredLights::GatheredLights()
+    : directional(kMemTempJobAlloc), spotAndPoint(kMemTempJobAlloc), spheres(kMemTempJobAlloc),
+      shadowed(kMemTempJobAlloc)
+{
+}
+
+bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
+{
+    if (light.type == kLightArea)
+        return false;
+    if (light.bakeIndex >= 0 && light.lightmappingMode != 1)
+        return false;
+    if ((light.cullingMask & cullingMask) == 0)
+        return false;
+    if (!(light.intensity >= 0.001f))
+        return false;
+    if (light.type == kLightPoint && !(light.range >= 1e-8f))
+        return false;
+    if (light.type == kLightSpot && !(light.range >= 0.001f && light.spotAngle >= 0.001f))
+        return false;
+    return true;
+}
+
+LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
+{
+    float radius = light.range;
+    if (light.type == kLightSpot)
+        radius = light.range * light.spotSphereFactor;
+    else if (light.type == kLightArea)
+        radius = light.areaSize;
+    return {light.worldMatrix.GetPosition(), radius};
+}
+
+void GatherLights(const LightManager& manager, uint32_t cullingMask, GatheredLights& out)
+{
+    for (const LightListNode* node = manager.First(); node != nullptr; node = manager.Next(*node))
+    {
+        LightData* light = node->GetData();
+        if (light == nullptr || !LightPassesFilter(*light, cullingMask))
+            continue;
+        switch (light->type)
+        {
+        case kLightDirectional:
+            out.directional.push_back(light);
+            break;
+        case kLightSpot:
+        case kLightPoint:
+            out.spotAndPoint.push_back(light);
+            out.spheres.push_back(CalculateLightBoundingSphere(*light));
+            out.shadowed.push_back(light->shadowType != 0 ? 1 : 0);
+            break;
+        default:
+            LogMessage("Unsupported light type", 0, __FILE__, __LINE__, kLogModeError, light->instanceID);
+            break;
+        }
+    }
+}
+
+// ---- Main light ----
+
+int32_t FindMainLight(const LightData* const* lights, int32_t count)
+{
+    int32_t best = -1;
+    float bestScore = -1.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const LightData& light = *lights[i];
+        if (light.renderMode == kLightRenderModeNotImportant)
+            continue;
+        const float score = GetLightLuminance(light) * (light.shadowType != 0 ? 16.0f : 1.0f);
+        if (score > bestScore)
+        {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+const LightData* FindGlobalMainLight(const LightManager& manager, bool filtered)
+{
+    dynamic_array<const LightData*> directional(kMemTempAlloc);
+    for (const LightListNode* node = manager.First(); node != nullptr; node = manager.Next(*node))
+    {
+        const LightData* light = node->GetData();
+        if (light != nullptr && light->type == kLightDirectional &&
+            (!filtered || LightPassesFilter(*light, 0xFFFFFFFFu)))
+            directional.push_back(light);
+    }
+    const int32_t main = FindMainLight(directional.data(), static_cast<int32_t>(directional.size()));
+    return main >= 0 ? directional[static_cast<size_t>(main)] : nullptr;
+}
+
+// ---- Screen rectangles ----
+
+namespace
+{
+constexpr int kMaxLightPolygons = 6;
+constexpr int kMaxLightPolygonVertices = 24;
+// A convex polygon clipped by one plane gains at most one vertex.
+constexpr int kMaxClippedLightPolygonVertices = 8;
+
+struct LightVolume
+{
+    Vector3f vertices[kMaxLightPolygonVertices];
+    uint8_t counts[kMaxLightPolygons];
+    int polygonCount = 0;
+    int vertexCount = 0;
+
+    void Add(std::initializer_list<Vector3f> polygon)
+    {
+        for (const Vector3f& v : polygon)
+            vertices[vertexCount++] = v;
+        counts[polygonCount++] = static_cast<uint8_t>(polygon.size());
+    }
+};
+
+// What the screen rects read of a light. The jobs read these copies rather
+// than the lights, whose reference counts the main thread changes next.
+struct LightShape
+{
+    Matrix4x4f worldMatrix;
+    int32_t type;
+    float range;
+    float spotConeFactor;
+    float size; // the range, or the area size for area lights
+};
+
+LightShape GetLightShape(const LightData& light)
+{
+    return {light.worldMatrix, light.type, light.range, light.spotConeFactor,
+            light.type == kLightArea ? light.areaSize : light.range};
+}
+
+// The spot's apex and the four corners of its base square.
+void GetSpotConePoints(const LightShape& light, Vector3f out[5])
+{
+    const Matrix4x4f& m = light.worldMatrix;
+    const Vector3f position = m.GetPosition();
+    const Vector3f right = Normalize(m.GetAxisX());
+    const Vector3f up = Normalize(m.GetAxisY());
+    const Vector3f forward = Normalize(m.GetAxisZ());
+    const float half = light.range / light.spotConeFactor;
+    const Vector3f base = position + forward * light.range;
+    out[0] = position;
+    out[1] = base - right * half - up * half;
+    out[2] = base + right * half - up * half;
+    out[3] = base + right * half + up * half;
+    out[4] = base - right * half + up * half;
+}
+
+void BuildLightVolume(const LightShape& light, LightVolume& volume)
+{
+    if (light.type == kLightPoint)
+    {
+        const Vector3f c = light.worldMatrix.GetPosition();
+        const float r = light.range;
+        Vector3f p[8];
+        for (int i = 0; i < 8; ++i)
+            p[i] = c + Vector3f((i & 1) != 0 ? r : -r, (i & 2) != 0 ? r : -r, (i & 4) != 0 ? r : -r);
+        volume.Add({p[0], p[2], p[3], p[1]});
+        volume.Add({p[4], p[5], p[7], p[6]});
+        volume.Add({p[0], p[1], p[5], p[4]});
+        volume.Add({p[2], p[6], p[7], p[3]});
+        volume.Add({p[0], p[4], p[6], p[2]});
+        volume.Add({p[1], p[3], p[7], p[5]});
+    }
+    else if (light.type == kLightSpot)
+    {
+        Vector3f p[5];
+        GetSpotConePoints(light, p);
+        volume.Add({p[1], p[2], p[3], p[4]});
+        for (int i = 0; i < 4; ++i)
+            volume.Add({p[0], p[1 + i], p[1 + (i + 1) % 4]});
+    }
+}
+void CalculateShapeScreenRect(const LightShape& light, const LightCullingCamera& camera, LightScreenRect* rects)
+{
+    LightVolume volume;
+    BuildLightVolume(light, volume);
+
+    // Just beyond the near plane, by a margin that grows with the light's
+    // size and the plane's distance term, so clipped points stay in front.
+    const float nearTerm = -(Dot(camera.forward, camera.position) + camera.nearDistance);
+    const Plane nearPlane(camera.forward, nearTerm - 1e-4f * (light.size + std::fabs(nearTerm)));
+
+    const int eyes = camera.stereo ? 2 : 1;
+    for (int eye = 0; eye < eyes; ++eye)
+    {
+        const Matrix4x4f& m = camera.worldToClip[eye];
+        float minX = std::numeric_limits<float>::infinity(), minY = minX;
+        float maxX = -minX, maxY = -minX;
+        const Vector3f* polygon = volume.vertices;
+        for (int i = 0; i < volume.polygonCount; ++i)
+        {
+            Vector3f clipped[kMaxClippedLightPolygonVertices];
+            const int kept =
+                ClipPolygonAgainstPlane(polygon, volume.counts[i], nearPlane, clipped, kMaxClippedLightPolygonVertices);
+            for (int k = 0; k < kept; ++k)
+            {
+                const Vector3f& p = clipped[k];
+                const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
+                if (!(std::fabs(w) > 1e-7f))
+                    continue;
+                const Vector3f v = m.MultiplyPoint3(p);
+                minX = std::min(minX, v.x / w);
+                maxX = std::max(maxX, v.x / w);
+                minY = std::min(minY, v.y / w);
+                maxY = std::max(maxY, v.y / w);
+            }
+            polygon += volume.counts[i];
+        }
+        LightScreenRect& out = rects[eye];
+        out.valid = minX < maxX && minY < maxY;
+        out.rect = out.valid
+                       ? Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f)
+                       : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+} // namespace
+
+void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& camera, LightScreenRect* rects)
+{
+    CalculateShapeScreenRect(GetLightShape(light), camera, rects);
+}
+
+TextureBindingInfo MakeTextureBindingInfo(const Texture* texture, int32_t mode)
+{
+    TextureBindingInfo info = {};
+    if (texture == nullptr)
+        return info;
+    if (mode == 1)
+    {
+        info.textureID = texture->GetTextureID();
+        info.width = static_cast<float>(texture->GetGpuWidth());
+        info.height = static_cast<float>(texture->GetGpuHeight());
+    }
+    else
+    {
+        info.textureID = texture->GetOriginalSizeTextureID();
+        info.width = static_cast<float>(texture->GetDataWidth());
+        info.height = static_cast<float>(texture->GetDataHeight());
+    }
+    info.dimension = texture->GetDimension();
+    info.texelSizeX = texture->GetTexelSizeX();
+    info.texelSizeY = texture->GetTexelSizeY();
+    const bool linear = GetActiveColorSpace() == 1 && texture->GetStoredColorSpace() != 0;
+    info.hdrDecode = GetTextureDecodeValues(texture->GetUsageMode(), linear);
+    return info;
+}
+
+// ---- Sphere culling jobs ----
+
+namespace
+{
+constexpr int32_t kMinLightSpheresPerJob = 16;
+
+// What the sphere jobs write; lives until the lights are added.
+struct LightSphereCullOutput
+{
+    LightSphereCullOutput()
+        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc),
+          rects(kMemTempJobAlloc), shapes(kMemTempJobAlloc)
+    {
+    }
+    dynamic_array<int32_t> visible;
+    dynamic_array<int32_t> nearIndices;
+    dynamic_array<float> nearFades;
+    dynamic_array<LightScreenRect> rects; // two per sphere
+    dynamic_array<LightShape> shapes;     // per sphere, read by the jobs
+};
+
+struct LightSphereCullJob
+{
+    const GatheredLights* lights;
+    const Plane* planes;
+    int32_t planeCount;
+    const LightCullingCamera* camera;
+    LightSphereCullOutput* output;
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeCount;
+    int32_t visibleCounts[kMaxJobRanges];
+    int32_t nearCounts[kMaxJobRanges];
+};
+
+void CullLightSphereRange(void* userData, unsigned index)
+{
+    LightSphereCullJob& job = *static_cast<LightSphereCullJob*>(userData);
+    LightSphereCullOutput& out = *job.output;
+    const size_t start = job.ranges[index].start;
+    const size_t end = start + job.ranges[index].count;
+    int32_t visibleCount = 0;
+    int32_t nearCount = 0;
+    for (size_t k = start; k < end; ++k)
+    {
+        LightScreenRect* rects = &out.rects[k * 2];
+        rects[0] = rects[1] = {Rectf(0.0f, 0.0f, 0.0f, 0.0f), false};
+        const LightBoundingSphere& sphere = job.lights->spheres[k];
+        const float d = DistanceToNearestOutsidePlane(sphere.center, job.planes, job.planeCount);
+        if (d < sphere.radius)
+        {
+            out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
+            CalculateShapeScreenRect(out.shapes[k], *job.camera, rects);
+        }
+        else if (d < 2.0f * sphere.radius)
+        {
+            const size_t slot = start + static_cast<size_t>(nearCount++);
+            out.nearIndices[slot] = static_cast<int32_t>(k);
+            out.nearFades[slot] = 1.0f - (d - sphere.radius) / sphere.radius;
+        }
+    }
+    job.visibleCounts[index] = visibleCount;
+    job.nearCounts[index] = nearCount;
+}
+
+// Moves each range's entries, written from the range's start, together.
+template <class T> size_t PackRanges(dynamic_array<T>& values, const LightSphereCullJob& job, const int32_t* counts)
+{
+    size_t packed = 0;
+    for (int32_t r = 0; r < job.rangeCount; ++r)
+        for (int32_t i = 0; i < counts[r]; ++i)
+            values[packed++] = values[job.ranges[r].start + static_cast<size_t>(i)];
+    return packed;
+}
+
+void CombineLightSphereRanges(void* userData)
+{
+    LightSphereCullJob* job = static_cast<LightSphereCullJob*>(userData);
+    LightSphereCullOutput& out = *job->output;
+    out.visible.resize_uninitialized(PackRanges(out.visible, *job, job->visibleCounts));
+    PackRanges(out.nearFades, *job, job->nearCounts);
+    const size_t nearCount = PackRanges(out.nearIndices, *job, job->nearCounts);
+    out.nearIndices.resize_uninitialized(nearCount);
+    out.nearFades.resize_uninitialized(nearCount);
+    KavelDelete(job, kMemTempJobAlloc);
+}
+} // namespace
+
+// ---- Active lights ----
+
+namespace
+{
+// The fields every active light copies from its light; takes the reference.
+ActiveLight& AddActiveLight(ActiveLights& active, LightData& light)
+{
+    ActiveLight& out = active.lights.push_back({});
+    light.AddRef();
+    out.light = &light;
+    out.shadowMapSlot = -1;
+    out.bakeState = GetLightBakeState(light);
+    out.cullingMask = light.cullingMask;
+    out.lightFlags = light.lightFlags;
+    out.cookie = MakeTextureBindingInfo(light.cookie, 1);
+    out.renderMode = light.renderMode;
+    out.lightType = light.type;
+    out.lightIndex = -1;
+    out.worldPosition = light.worldMatrix.GetPosition();
+    out.range = light.type == kLightArea ? light.areaSize : light.range;
+    out.luminance = GetLightLuminance(light);
+    out.fade = 1.0f;
+    out.shadowType = light.shadowType;
+    return out;
+}
+
+void AddDirectionalLights(const GatheredLights& gathered, const LightCullingCamera& camera, ActiveLights& active)
+{
+    const int32_t count = static_cast<int32_t>(gathered.directional.size());
+    const int32_t main = FindMainLight(gathered.directional.data(), count);
+    active.hasMainLight = main >= 0;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (int32_t i = -1; i < count; ++i)
+    {
+        // The main light first, then the others in registry order.
+        if ((i == -1 && main < 0) || (i >= 0 && i == main))
+            continue;
+        LightData& light = *gathered.directional[static_cast<size_t>(i == -1 ? main : i)];
+        ActiveLight& out = AddActiveLight(active, light);
+        out.castsShadows = true;
+        out.isOnScreen = true;
+        out.worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(infinity, infinity, infinity));
+        out.screenRects[0] = out.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        out.stereo = camera.stereo;
+        if (light.shadowType != 0)
+            active.anyLightCastsShadows = true;
+    }
+    active.numDirLights = count;
+}
+
+float DepthAlong(const LightCullingCamera& camera, const Vector3f& p)
+{
+    return Dot(p - camera.position, camera.forward);
+}
+
+void MarkOffScreen(ActiveLight& light)
+{
+    light.isOnScreen = false;
+    light.isOffScreen = true;
+    light.screenRects[0] = light.screenRects[1] = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void SetupSpotOrPointLight(const CullResults& results, const LightCullingCamera& camera,
+                           const LightBoundingSphere& sphere, ActiveLight& out)
+{
+    const LightData& light = *out.light;
+    const float radius = sphere.radius;
+    const float z = DepthAlong(camera, out.worldPosition);
+    const float nearLimit = camera.nearDistance * 1.001f;
+    const float farLimit = camera.farDistance * 0.999f;
+    float nearest = z - radius;
+    if (light.type == kLightSpot)
+    {
+        Vector3f points[5];
+        GetSpotConePoints(GetLightShape(light), points);
+        MinMaxAABB box(points[0], points[0]);
+        float minDepth = DepthAlong(camera, points[0]);
+        float maxDepth = minDepth;
+        for (int i = 1; i < 5; ++i)
+        {
+            box.Encapsulate(points[i]);
+            const float depth = DepthAlong(camera, points[i]);
+            minDepth = std::min(minDepth, depth);
+            maxDepth = std::max(maxDepth, depth);
+        }
+        out.worldBounds = AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+        out.intersectsNear = minDepth <= nearLimit;
+        out.intersectsFar = maxDepth >= farLimit;
+        nearest = std::max(minDepth, z - radius);
+        if (nearest > camera.farDistance)
+            MarkOffScreen(out);
+    }
+    else
+    {
+        out.worldBounds = AABB(sphere.center, Vector3f(radius, radius, radius));
+        out.intersectsNear = z - 1.27f * radius <= nearLimit;
+        out.intersectsFar = z + 1.27f * radius >= farLimit;
+    }
+
+    if (nearest >= camera.shadowDistance)
+        out.castsShadows = false;
+    else
+    {
+        out.castsShadows = camera.shadowsEnabled;
+        const LightShadowCulling& shadows = GetLightShadowCulling();
+        Vector4f cullSphere;
+        if (out.castsShadows && shadows.GetShadowCullingSphere(results, cullSphere))
+        {
+            const Vector3f toLight = sphere.center - Vector3f(cullSphere.x, cullSphere.y, cullSphere.z);
+            out.castsShadows =
+                Magnitude(toLight) <= radius + cullSphere.w && shadows.LightHasVisibleCasters(results, out.worldBounds);
+        }
+    }
+    if (out.bakeState == kLightBakeMixed && !out.castsShadows)
+        MarkOffScreen(out);
+}
+
+void AddSpotAndPointLights(const GatheredLights& gathered, LightSphereCullOutput& culled,
+                           const LightCullingCamera& camera, CullResults& results)
+{
+    ActiveLights& active = results.activeLights;
+    const int32_t types[2] = {kLightSpot, kLightPoint};
+    int32_t* onScreenCounts[2] = {&active.numOnScreenSpotLights, &active.numOnScreenPointLights};
+    int32_t* offScreenCounts[2] = {&active.numOffScreenSpotLights, &active.numOffScreenPointLights};
+
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t before = active.lights.size();
+        for (const int32_t k : culled.visible)
+        {
+            LightData& light = *gathered.spotAndPoint[static_cast<size_t>(k)];
+            if (light.type != types[t])
+                continue;
+            const LightScreenRect* rects = &culled.rects[static_cast<size_t>(k) * 2];
+            if (!rects[0].valid && !(camera.stereo && rects[1].valid))
+            {
+                // Its rectangle clipped to nothing: it only fades in from off screen.
+                culled.nearIndices.push_back(k);
+                culled.nearFades.push_back(1.0f);
+                continue;
+            }
+            ActiveLight& out = AddActiveLight(active, light);
+            out.lightIndex = k;
+            out.isOnScreen = true;
+            out.screenRects[0] = rects[0].rect;
+            out.screenRects[1] = camera.stereo ? rects[1].rect : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+            out.stereo = camera.stereo;
+            SetupSpotOrPointLight(results, camera, gathered.spheres[static_cast<size_t>(k)], out);
+        }
+        *onScreenCounts[t] = static_cast<int32_t>(active.lights.size() - before);
+    }
+
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t before = active.lights.size();
+        for (size_t i = 0; i < culled.nearIndices.size(); ++i)
+        {
+            const int32_t k = culled.nearIndices[i];
+            LightData& light = *gathered.spotAndPoint[static_cast<size_t>(k)];
+            if (light.type != types[t])
+                continue;
+            ActiveLight& out = AddActiveLight(active, light);
+            out.lightIndex = k;
+            out.isOffScreen = true;
+            out.fade = culled.nearFades[i];
+            SetupSpotOrPointLight(results, camera, gathered.spheres[static_cast<size_t>(k)], out);
+        }
+        *offScreenCounts[t] = static_cast<int32_t>(active.lights.size() - before);
+    }
+}
+
+void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& camera,
+                      const CullingParameters& parameters, CullResults& results, LightSphereCullOutput& output)
+{
+    const size_t count = gathered.spheres.size();
+    if (count == 0)
+        return;
+    output.visible.resize_uninitialized(count);
+    output.nearIndices.resize_uninitialized(count);
+    output.nearFades.resize_uninitialized(count);
+    output.rects.resize_uninitialized(count * 2);
+    output.shapes.resize_uninitialized(count);
+    for (size_t k = 0; k < count; ++k)
+        output.shapes[k] = GetLightShape(*gathered.spotAndPoint[k]);
+
+    LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
+    job->lights = &gathered;
+    job->planes = parameters.cullingPlanes;
+    job->planeCount = parameters.cullingPlaneCount;
+    job->camera = &camera;
+    job->output = &output;
+    job->rangeCount = SplitIntoJobRanges(job->ranges, count, kMinLightSpheresPerJob);
+    ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, job, job->rangeCount, CombineLightSphereRanges,
+                             JobFence());
+    SyncFence(results.lightsFence);
+}
+} // namespace
+
+void CullLights(const LightCullingCamera& camera, const CullingParameters& parameters, CullResults& results)
+{
+    ActiveLights& active = results.activeLights;
+    active.Clear();
+    const LightManager* manager = GetLightManager();
+    if (manager == nullptr || manager->GetLightCount() == 0)
+        return;
+
+    GatheredLights gathered;
+    GatherLights(*manager, parameters.cullingMask, gathered);
+    active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
+    AddDirectionalLights(gathered, camera, active);
+    AssignShadowCastingLights(active.lights, results.shadowCastingLights, 0, active.numDirLights);
+
+    LightSphereCullOutput culled;
+    CullLightSpheres(gathered, camera, parameters, results, culled);
+    AddSpotAndPointLights(gathered, culled, camera, results);
+    active.boundingSpheres = gathered.spheres;
+
+    if (camera.allowShadows)
+    {
+        const int32_t first = static_cast<int32_t>(results.shadowCastingLights.size());
+        AssignShadowCastingLights(active.lights, results.shadowCastingLights, active.numDirLights,
+                                  static_cast<int32_t>(active.lights.size()));
+        GetLightShadowCulling().CullShadowCasters(results, first);
+    }
+}
+
+void CullLights(const Camera& camera, const CullingParameters& parameters, CullResults& results)
+{
+    const LightManager* manager = GetLightManager();
+    if (manager == nullptr || manager->GetLightCount() == 0)
+    {
+        results.activeLights.Clear();
+        return;
+    }
+    LightCullingCamera lightCamera;
+    MakeLightCullingCamera(camera, parameters, lightCamera);
+    CullLights(lightCamera, parameters, results);
 }

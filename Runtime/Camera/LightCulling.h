@@ -104,3 +104,86 @@ private:
 // The installed registry; without one there are no lights.
 void SetLightManager(LightManager* manager);
 LightManager* GetLightManager();
+
+// What light culling asks of the shadow system. The base has no shadow
+// culling data: no culling sphere, every caster test passes, nothing is
+// culled afterwards.
+class LightShadowCulling
+{
+public:
+    virtual ~LightShadowCulling() = default;
+    // The camera's shadow culling sphere (centre, radius), when it has one.
+    virtual bool GetShadowCullingSphere(const CullResults& /*results*/, Vector4f& /*sphere*/) const { return false; }
+    // The shadow-caster culling test of a light's bounds.
+    virtual bool LightHasVisibleCasters(const CullResults& /*results*/, const AABB& /*bounds*/) const { return true; }
+    // Shadow culling of the shadow-casting lights from index first on.
+    virtual void CullShadowCasters(CullResults& /*results*/, int32_t /*first*/) const {}
+};
+// The installed shadow culling, or the base one.
+void SetLightShadowCulling(const LightShadowCulling* shadowCulling);
+const LightShadowCulling& GetLightShadowCulling();
+
+// The camera values light culling works with besides the results' culling
+// parameters (planes, culling mask).
+struct LightCullingCamera
+{
+    Vector3f position;
+    Vector3f forward; // unit length
+    float nearDistance;
+    float farDistance;
+    Matrix4x4f worldToClip[2]; // per eye; the second only in stereo
+    bool stereo;
+    float shadowDistance;
+    bool shadowsEnabled; // the shadow distance exceeds the near distance
+    // The quality level has shadows and the culling asks for them.
+    bool allowShadows;
+};
+
+// The values of a camera culled with the given parameters.
+class Camera;
+void MakeLightCullingCamera(const Camera& camera, const CullingParameters& parameters, LightCullingCamera& out);
+
+// A spot or point light's rect in viewport units for one eye.
+struct LightScreenRect
+{
+    Rectf rect;
+    bool valid;
+};
+
+// The registry's lights that pass the filter for one culling mask.
+struct GatheredLights
+{
+    GatheredLights();
+    dynamic_array<LightData*> directional;
+    dynamic_array<LightData*> spotAndPoint;
+    dynamic_array<LightBoundingSphere> spheres; // per spot/point light
+    dynamic_array<int32_t> shadowed;            // per spot/point light: 1 with a shadow type
+};
+
+// False for a light the culling skips for this mask.
+bool LightPassesFilter(const LightData& light, uint32_t cullingMask);
+LightBoundingSphere CalculateLightBoundingSphere(const LightData& light);
+// Logs "Unsupported light type" for a light of any other type.
+void GatherLights(const LightManager& manager, uint32_t cullingMask, GatheredLights& out);
+
+// Index of the brightest light (luminance, x16 with a shadow type) that may
+// be the main light, the first of equals; -1 for none.
+int32_t FindMainLight(const LightData* const* lights, int32_t count);
+// The main light among the registry's directional lights, with filtered only
+// those passing the filter for every layer. Null for none.
+const LightData* FindGlobalMainLight(const LightManager& manager, bool filtered);
+
+// Viewport rects of a spot or point light, one per eye (two in stereo).
+void CalculateLightScreenRect(const LightData& light, const LightCullingCamera& camera, LightScreenRect* rects);
+
+// Binding of a texture for lighting: mode 1 uses the texture's own id and
+// GPU size, mode 0 its original-size id and its data size.
+TextureBindingInfo MakeTextureBindingInfo(const Texture* texture, int32_t mode);
+
+// Culls the installed registry's lights for one camera, with the planes and
+// culling mask of parameters, into results.activeLights (replacing what it
+// held) and assigns the shadow-map slots; the sphere tests run as jobs on
+// results.lightsFence.
+void CullLights(const LightCullingCamera& camera, const CullingParameters& parameters, CullResults& results);
+// The same with the camera's values; the camera is not read without lights.
+void CullLights(const Camera& camera, const CullingParameters& parameters, CullResults& results);

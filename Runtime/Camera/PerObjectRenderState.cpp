@@ -112,8 +112,8 @@ void ApplyLightmapState(const LightmapSettingsData& data, LightmapIndices indice
 
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& dynamicDecode, ShaderPassContext& context)
 {
-    // Looked up on each call (once per loop call): an id kept from an earlier
-    // name registry would name another property after the registry restarts.
+    // Looked up per call (once per loop call): a cached index would outlive
+    // a reset of the property names.
     const FastPropertyName staticName = MakeLightmapPropertyName("kavel_Lightmap_HDR");
     const FastPropertyName dynamicName = MakeLightmapPropertyName("kavel_DynamicLightmap_HDR");
     context.m_Properties.SetVector(staticName, staticDecode, 0);

@@ -361,3 +361,8 @@ void SetRenderLoopFunctions(const RenderLoopFunctions* functions)
 {
     g_RenderLoopFunctions = functions != nullptr ? *functions : RenderLoopFunctions();
 }
+
+const RenderLoopFunctions& GetRenderLoopFunctions()
+{
+    return g_RenderLoopFunctions;
+}

@@ -91,3 +91,4 @@ struct RenderLoopFunctions
 };
 // Copies the functions; null empties every slot.
 void SetRenderLoopFunctions(const RenderLoopFunctions* functions);
+const RenderLoopFunctions& GetRenderLoopFunctions();

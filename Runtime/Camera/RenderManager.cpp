@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -472,4 +474,11 @@ void InstallRenderManagerSlots()
     };
     static ManagerScreenshotRenderer s_Screenshots;
     SetScreenshotRenderer(&s_Screenshots);
+    // The forward loop, unless a loop was installed before.
+    RenderLoopFunctions loops = GetRenderLoopFunctions();
+    if (loops.runForwardShaderRenderLoop == nullptr)
+    {
+        loops.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
+        SetRenderLoopFunctions(&loops);
+    }
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Meshes/LODGroupManager.h"
 
 #include <algorithm>
 #include <new>
@@ -46,11 +47,13 @@ uint32_t RendererTypeAt(const RenderNodeJobContext& context)
 }
 } // namespace
 
-// LOD fades come from the LOD group system; without its data nothing fades.
-float ComputeLODFade(const void* lodData, const SceneNode&)
+// lodData is the culling camera's per-manager LOD selections; without them
+// nothing fades.
+float ComputeLODFade(const void* lodData, const SceneNode& sceneNode)
 {
-    (void)lodData;
-    return 0.0f;
+    if (lodData == nullptr)
+        return 0.0f;
+    return GetRendererLODFade(*static_cast<const dynamic_array<CameraLODResult>*>(lodData), sceneNode);
 }
 
 struct RenderNodeBuild

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -22,11 +23,23 @@ RuntimeStaticRegistration s_RendererSceneRegistration([](void*) { CreateRenderer
 constexpr uint64_t kMinNodesPerCullingJob = 256;
 constexpr uint64_t kMinIndicesPerSplitJob = 500;
 
+// A LOD member is drawn while one of its levels is active for the culling
+// camera; without a selection of its manager it is kept.
+bool IsLODLevelActive(const dynamic_array<CameraLODResult>* lodResults, const SceneNode& node)
+{
+    if (node.lodMask == 0 || lodResults == nullptr || node.lodSystemIndex >= lodResults->size())
+        return true;
+    const CameraLODResult& result = (*lodResults)[node.lodSystemIndex];
+    if (result.activeLODMasks == nullptr || node.lodGroup >= result.count)
+        return true;
+    return (result.activeLODMasks[node.lodGroup] & node.lodMask) != 0;
+}
+
 bool PassesSceneNodeTests(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
 {
-    // The LOD data block that would say which levels are active is the LOD
-    // group system's; without it a LOD member is not dropped.
     if ((p.cullingMask & (1u << (node.layer & 31))) == 0 || node.renderer == nullptr || node.pendingRemoval != 0)
+        return false;
+    if (!IsLODLevelActive(p.lodResults, node))
         return false;
     if (!IntersectAABBPlaneBlocks(bounds, p.optimizedPlanes, p.optimizedPlaneCount))
         return false;
@@ -358,6 +371,8 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
     }
     ScheduleCameraJobForEach(results.sceneFence, SceneCullRangeJob, cull, cull->rangeCount, SceneCullCombine,
                              JobFence());
+    if (parameters.cullLights)
+        CullLights(camera, parameters, results);
     SyncFence(results.sceneFence);
     KavelDelete(cull, kMemTempJobAlloc);
 

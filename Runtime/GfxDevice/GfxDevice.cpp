@@ -960,10 +960,8 @@ void GfxDevice::ReleaseImmediateAndDefaultBuffers()
     }
 }
 
-VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t index, int32_t minVertices, uint32_t* strideOut)
+VertexBuffer* GfxDevice::CreateOrGrowDefaultVertexBuffer(int32_t index, int32_t minVertices)
 {
-    if (strideOut != nullptr)
-        *strideOut = kDefaultVertexStride;
     if (index < 0 || index > 1)
         return nullptr;
     VertexBuffer*& buffer = m_DefaultVertexBuffers[index];

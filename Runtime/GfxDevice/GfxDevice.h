@@ -416,7 +416,16 @@ public:
     // Default vertex buffers of 8-byte vertices for inputs a mesh lacks: 0
     // white-ish (FF FF FF FF 00 00 00 00), 1 for normals and tangents (00 00
     // FF 00 FF 00 00 00). Holds at least minVertices, grown to powers of two.
-    VertexBuffer* GetDefaultVertexBuffer(int32_t index, int32_t minVertices, uint32_t* strideOut = nullptr);
+    // Inline, as draws ask per mesh: only a missing or short buffer costs a call.
+    VertexBuffer* GetDefaultVertexBuffer(int32_t index, int32_t minVertices, uint32_t* strideOut = nullptr)
+    {
+        if (strideOut != nullptr)
+            *strideOut = kDefaultVertexStride;
+        if (index >= 0 && index <= 1 && m_DefaultVertexBuffers[index] != nullptr &&
+            (minVertices > 1 ? minVertices : 1) <= m_DefaultVertexBufferCapacity[index])
+            return m_DefaultVertexBuffers[index];
+        return CreateOrGrowDefaultVertexBuffer(index, minVertices);
+    }
     static constexpr uint32_t kDefaultVertexStride = 8;
 
     // Surface aliasing: a new record of the source's kind and description,
@@ -517,6 +526,7 @@ protected:
 private:
     GfxBufferListNode m_BufferLists[2]; // heads, by GfxBufferKind
     DynamicVBO* m_DynamicVBO = nullptr;
+    VertexBuffer* CreateOrGrowDefaultVertexBuffer(int32_t index, int32_t minVertices);
     VertexBuffer* m_DefaultVertexBuffers[2] = {};
     int32_t m_DefaultVertexBufferCapacity[2] = {};
     dynamic_array<JobFence> m_PendingJobFences{kMemDynamicArray};

@@ -22,13 +22,6 @@ GraphicsCaps::GraphicsCaps()
     std::fill(std::begin(depthSampleCounts), std::end(depthSampleCounts), 0xFFFFFFFFu);
 }
 
-GraphicsCaps& GetGraphicsCaps()
-{
-    // Built on first use, so any static initialiser may read it.
-    static GraphicsCaps caps;
-    return caps;
-}
-
 void FinalizeGraphicsCaps(GraphicsCaps& caps)
 {
     FinalizeGraphicsCaps(caps, GetPhysicalMemoryMB());

@@ -204,8 +204,13 @@ struct GraphicsCaps
     GraphicsCapsGL gl;
 };
 
-// The process's record; the defaults until a device fills it.
-GraphicsCaps& GetGraphicsCaps();
+// The process's record; the defaults until a device fills it. Built on first
+// use, so any static initialiser may read it; inline, as draws read it often.
+inline GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps caps;
+    return caps;
+}
 
 // Completes a record the back end has filled: works out deferred lighting
 // (from the physical memory, 0 meaning unknown), turns deferred shading off

@@ -209,6 +209,42 @@ TEST_F(RendererSceneTest, NodesPassMaskPlanesLayerDistancesAndTheCustomTest)
     }
 }
 
+TEST_F(RendererSceneTest, LODMembersPassWhileOneOfTheirLevelsIsActive)
+{
+    // Manager 1 has level 1 of group 1 active; manager slot 0 selected nothing.
+    const uint8_t masks[2] = {0, 0b010};
+    const float fades[2] = {0.0f, 0.0f};
+    dynamic_array<CameraLODResult> lodResults;
+    lodResults.push_back({nullptr, nullptr, 0});
+    lodResults.push_back({masks, fades, 2});
+    SceneCullingParameters p;
+    const Plane planes[1] = {{-1, 0, 0, 5}};
+    p.Init(false, {}, ~0u, planes, 1);
+    p.lodResults = &lodResults;
+    const struct
+    {
+        uint16_t system;
+        uint16_t group;
+        uint32_t mask;
+        bool visible;
+    } cases[] = {
+        {1, 1, 0, true},     {1, 1, 0b010, true}, {1, 1, 0b011, true}, {1, 1, 0b001, false},
+        {0, 1, 0b001, true}, {5, 1, 0b001, true}, {1, 7, 0b001, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "system " << c.system << " group " << c.group << " mask " << c.mask);
+        owned.clear();
+        while (scene->GetNodeCount() > 0)
+            scene->RemoveRenderer(0);
+        SceneNode& node = scene->GetSceneNode(Add().sceneHandle);
+        node.lodSystemIndex = c.system;
+        node.lodGroup = c.group;
+        node.lodMask = c.mask;
+        EXPECT_EQ(Cull(&p).size(), c.visible ? 1u : 0u);
+    }
+}
+
 struct CallbackLog
 {
     int listenerCalls = 0;

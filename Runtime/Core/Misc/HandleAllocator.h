@@ -30,6 +30,8 @@ public:
     bool IsValid(uint32_t handle) const;
     // Frees every slot in use, from index 1 upwards; slots keep their generations.
     void FreeAll();
+    // Slots ever used, the reserved slot 0 included.
+    uint32_t GetSlotCount() const { return static_cast<uint32_t>(m_Slots.size()); }
 
     static constexpr uint32_t kIndexMask = 0x00FFFFFFu;
     static constexpr uint32_t kMaxIndex = 0x00FFFFFEu;

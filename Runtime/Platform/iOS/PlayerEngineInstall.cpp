@@ -8,6 +8,7 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -157,9 +158,10 @@ void InstallPlayerEngineInterface()
     InstallShaderPassRuntime();
     InstallShaderAssetSlots();
     InstallMaterialSlots();
-    // A chosen quality level reaches the textures; the build has no LOD manager.
+    // A chosen quality level reaches the textures and the LOD group manager.
     QualitySettingsTargets qualityTargets;
     FillTextureQualitySettingsTargets(qualityTargets);
+    FillLODQualitySettingsTargets(qualityTargets);
     SetQualitySettingsTargets(qualityTargets);
 
     KavelEngineInterface& engine = GetKavelEngineInterface();
