@@ -304,8 +304,6 @@ TEST_F(ForwardDrawJobGLES, TheTransparentLoopBlendsOverlappingQuadsFarToNear)
                      "Cull Off ZWrite Off ZTest Always Blend SrcAlpha OneMinusSrcAlpha " +
                      ColorProgram("color.glsl") + " } } }");
     ASSERT_TRUE(transparent->IsSupported());
-    const ForwardDrawJobFunc savedJob = GetForwardDrawJobFunction();
-    SetForwardDrawJobFunction(&ForwardDrawJob);
     CullResults cullResults;
     cullResults.renderingPath = kRenderingPathForward;
     SharedRendererScene& cullScene = cullResults.GetOrCreateSharedRendererScene();
@@ -336,6 +334,5 @@ TEST_F(ForwardDrawJobGLES, TheTransparentLoopBlendsOverlappingQuadsFarToNear)
     EXPECT_EQ(Pixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
 
     cullContext->ReleaseWithLabel(kMemTempJobAlloc);
-    SetForwardDrawJobFunction(savedJob);
 }
 } // namespace
