@@ -108,7 +108,11 @@ ForwardDrawJobRunner::ForwardDrawJobRunner(ForwardShaderRenderLoopScratch& scrat
     m_ReflectionCache.Init(m_Batch);
     m_ProxyCache.Init(m_Batch);
     m_SH.Init(m_Batch, &scratch);
-    GetSceneProbeSource().GetDefaultReflectionProbes(*loop.sharedScene, m_DefaultProbes);
+    // A loop without a scene has no probe data: every object takes the empty block.
+    if (loop.sharedScene != nullptr)
+        GetSceneProbeSource().GetDefaultReflectionProbes(*loop.sharedScene, m_DefaultProbes);
+    else
+        GetLightingSceneSource().GetEmptyReflectionProbeBlock(m_DefaultProbes);
 }
 
 void ForwardDrawJobRunner::Run()
@@ -221,14 +225,16 @@ void ForwardDrawJobRunner::SetPerObjectValues(int32_t lightMode, const ForwardLi
         sh.SetZero();
     m_SH.Upload(sh);
 
-    if ((m_Loop.lightSettings.lightmaps.flags & kSnapshotHasLightProbes) != 0)
+    const SharedRendererScene* scene = m_Loop.sharedScene;
+    if ((m_Loop.lightSettings.lightmaps.flags & kSnapshotHasLightProbes) != 0 && scene != nullptr)
     {
-        const dynamic_array<ProxyVolumeData>* volumes = GetSceneProbeSource().GetProxyVolumes(*m_Loop.sharedScene);
+        const dynamic_array<ProxyVolumeData>* volumes = GetSceneProbeSource().GetProxyVolumes(*scene);
         m_ProxyCache.Update(volumes != nullptr ? *volumes : m_NoProxyVolumes, node.lightProbeProxyVolumeIndex);
     }
 
-    ReflectionProbeBlock probes;
-    GetReflectionProbeData(*m_Loop.sharedScene, node, m_DefaultProbes, probes);
+    ReflectionProbeBlock probes = m_DefaultProbes;
+    if (scene != nullptr)
+        GetReflectionProbeData(*scene, node, m_DefaultProbes, probes);
     m_ReflectionCache.Update(probes);
 }
 

@@ -75,12 +75,20 @@ public:
         JobLog("scissor off");
         VariantTestDevice::DisableScissor();
     }
-    // Per-object values by name, the spherical harmonics only.
+    // Per-object values: the spherical harmonics, and whether probe or
+    // proxy-volume values are among them.
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
     {
         for (int32_t i = 0; i < sheet.GetPropertyCount(); ++i)
-            if (std::string(sheet.GetNames()[i].GetName()) == "kavel_SHAr")
+        {
+            const std::string name = sheet.GetNames()[i].GetName();
+            if (name == "kavel_SHAr")
                 JobLog("SH " + std::to_string(sheet.GetVector(i).w));
+            else if (name == "kavel_SpecCube0_HDR")
+                JobLog("probes " + std::to_string(sheet.GetVector(i).x));
+            else if (name == "kavel_ProbeVolumeParams")
+                JobLog("volume " + std::to_string(sheet.GetVector(i).x));
+        }
     }
 };
 
@@ -146,6 +154,32 @@ struct JobObject
     float sh = 0.0f; // the first coefficient
     int mainLight = -1;
     bool receivesShadows = true;
+    bool usesReflectionProbes = false;
+    int16_t proxyVolume = -1;
+};
+
+// Blends a block whose first probe's decode x is 2; one proxy volume.
+class ForwardJobProbes : public SceneProbeSource
+{
+public:
+    ForwardJobProbes()
+    {
+        ProxyVolumeData volume{};
+        volume.parameter = 1.0f;
+        volumes.push_back(volume);
+    }
+    void BlendReflectionProbes(const SharedRendererScene&, const RenderNode&, const ReflectionProbeBlock& defaults,
+                               ReflectionProbeBlock& out) const override
+    {
+        out = defaults;
+        out.probes[0].hdrDecode.x = 2.0f;
+    }
+    const dynamic_array<ProxyVolumeData>* GetProxyVolumes(const SharedRendererScene&) const override
+    {
+        return &volumes;
+    }
+
+    dynamic_array<ProxyVolumeData> volumes{kMemTempAlloc};
 };
 
 class ForwardDrawJobTest : public MaterialTest
@@ -243,10 +277,11 @@ protected:
             node.worldMatrix.SetIdentity();
             node.lightmapIndex = 0xFFFF;
             node.dynamicLightmapIndex = 0xFFFF;
-            node.flags = o.receivesShadows ? kReceiveShadowsFlag : 0u;
+            node.flags = (o.receivesShadows ? kReceiveShadowsFlag : 0u) |
+                         (o.usesReflectionProbes ? 1u << kReflectionProbeUsageShift : 0u);
             node.lodFade = o.lodFade;
             node.propertiesHash = o.propertiesHash;
-            node.lightProbeProxyVolumeIndex = -1;
+            node.lightProbeProxyVolumeIndex = o.proxyVolume;
             node.materials = &nodeMaterials[o.useLodFadingShader ? 1 : 0];
             node.materialCount = 1;
             node.drawCallback = &Draw;
@@ -633,4 +668,25 @@ TEST(ForwardStateKeyTest, KeysDifferOnStateLightsAndFadesButNotOnHarmonics)
         other = saved;
         const_cast<const ActiveLight**>(other.GetLights())[1] = &lights[1];
     }
+}
+
+TEST_F(ForwardDrawJobTest, ProbeAndProxyVolumeValuesAreSentOnlyWhenTheyChange)
+{
+    ForwardJobProbes probes;
+    SetSceneProbeSource(&probes);
+    loop->lightSettings.lightmaps.flags = kSnapshotHasLightProbes;
+    JobObject plain;
+    JobObject probed = plain;
+    probed.usesReflectionProbes = true;
+    probed.proxyVolume = 0;
+    AddObjects({plain, probed, probed, plain});
+    RunAll();
+    SetSceneProbeSource(nullptr);
+
+    const std::vector<std::string> expected = {
+        "base none", "apply",                              // the defaults are in place from the start
+        "draw 0/0",  "volume 1.000000", "probes 2.000000", // the blend and the volume: sent once
+        "batch 1 2", "volume 0.000000", "probes 0.000000", // back to the defaults
+        "draw 3/0"};
+    EXPECT_EQ(LogWithout({"scissor"}), expected);
 }
