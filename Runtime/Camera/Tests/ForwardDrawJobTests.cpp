@@ -156,6 +156,7 @@ struct JobObject
     bool receivesShadows = true;
     bool usesReflectionProbes = false;
     int16_t proxyVolume = -1;
+    bool mirrored = false;
 };
 
 // Blends a block whose first probe's decode x is 2; one proxy volume.
@@ -280,6 +281,7 @@ protected:
             node.flags = (o.receivesShadows ? kReceiveShadowsFlag : 0u) |
                          (o.usesReflectionProbes ? 1u << kReflectionProbeUsageShift : 0u);
             node.lodFade = o.lodFade;
+            node.transformType = o.mirrored ? 4u : 0u;
             node.propertiesHash = o.propertiesHash;
             node.lightProbeProxyVolumeIndex = o.proxyVolume;
             node.materials = &nodeMaterials[o.useLodFadingShader ? 1 : 0];
@@ -689,4 +691,36 @@ TEST_F(ForwardDrawJobTest, ProbeAndProxyVolumeValuesAreSentOnlyWhenTheyChange)
         "batch 1 2", "volume 0.000000", "probes 0.000000", // back to the defaults
         "draw 3/0"};
     EXPECT_EQ(LogWithout({"scissor"}), expected);
+}
+
+TEST_F(ForwardDrawJobTest, AStateChangeSetsTheLODFadeKeywordsAndTheTransformSign)
+{
+    const struct
+    {
+        float fade;
+        bool mirrored;
+        bool percentage;
+        bool crossfade;
+        float sign;
+    } cases[] = {
+        {-0.5f, false, true, false, 1.0f},
+        {0.5f, true, false, true, -1.0f},
+        {0.0f, false, false, false, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ResetLoop();
+        JobObject object;
+        object.lodFade = c.fade;
+        object.mirrored = c.mirrored;
+        AddObjects({object});
+        // Both keywords are set before the job: each state change decides them afresh.
+        sharedPassContext.m_Keywords.Enable(kKeywordLODFadePercentage);
+        sharedPassContext.m_Keywords.Enable(kKeywordLODFadeCrossfade);
+        ForwardShaderRenderLoopScratch* scratch = RunJob(0, 1);
+        const ShaderKeywordSet& keywords = scratch->passContext.m_Keywords;
+        EXPECT_EQ(keywords.IsEnabled(kKeywordLODFadePercentage), c.percentage) << c.fade;
+        EXPECT_EQ(keywords.IsEnabled(kKeywordLODFadeCrossfade), c.crossfade) << c.fade;
+        EXPECT_EQ(jobDevice.GetBuiltinValues().vectors[kBuiltinVectorWorldTransformParams].w, c.sign) << c.mirrored;
+    }
 }
