@@ -2,19 +2,30 @@
 // a two-sub-mesh quad drawn with real passes reach the display as exact
 // pixels, additive light passes adding one light at a time.
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/ImmediateDraws.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +60,47 @@ std::string ColorProgram(const char* codeFile)
            code + " } }";
 }
 
+// Sub-mesh 0 covers the lower left quarter of the display, sub-mesh 1 the
+// upper right one.
+Mesh* MakeGLESTwoQuadMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+    const Vector3f corners[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(corners, 7);
+    mesh->SetSubMeshCount(2, false);
+    const uint16_t lowerLeft[] = {0, 1, 2, 0, 2, 3};
+    const uint16_t upperRight[] = {2, 4, 5, 2, 5, 6};
+    mesh->SetIndices(lowerLeft, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->SetIndices(upperRight, 6, 1, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->CreateMesh();
+    return mesh;
+}
+
+// A shader as the data tools store it, its programs compiled for the
+// current device: the text and the two colour programs go into a folder
+// first. The caller destroys it.
+Shader* LoadGLESColorShader(const std::string& text)
+{
+    const std::string folder = testing::TempDir() + "ForwardDrawJobGLES";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, std::string> files[] = {{"Test.shader", text},
+                                                         {"color.glsl", ColorProgramCode("_Color")},
+                                                         {"light.glsl", ColorProgramCode("_TestLightColor")}};
+    for (const auto& [name, content] : files)
+        std::ofstream(folder + "/" + name, std::ios::binary) << content;
+    tools::ShaderAsset asset;
+    std::string error;
+    EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
+    std::filesystem::remove_all(folder);
+    const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
+    const StoredBytes stored([&](BinaryStreamWriter& writer)
+                             { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    ReadObject(*shader, stored);
+    shader->AwakeAfterLoad(0);
+    return shader;
+}
+
 // The additive pass's light colour, written by the fake lighting per light.
 FastPropertyName LightColorName()
 {
@@ -75,6 +127,7 @@ public:
 
 struct GLESDeviceHolder : TestDeviceGLESOwner
 {
+    using TestDeviceGLESOwner::ActivePixel;
     using TestDeviceGLESOwner::DestroyTestDevice;
     using TestDeviceGLESOwner::device;
     using TestDeviceGLESOwner::MakeTestDevice;
@@ -142,44 +195,16 @@ protected:
         MaterialTest::TearDown();
     }
 
-    // Sub-mesh 0 covers the lower left quarter of the display, sub-mesh 1
-    // the upper right one.
     Mesh* MakeTwoQuadMesh()
     {
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+        Mesh* mesh = MakeGLESTwoQuadMesh();
         glObjects.push_back(mesh);
-        const Vector3f corners[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        mesh->SetVertices(corners, 7);
-        mesh->SetSubMeshCount(2, false);
-        const uint16_t lowerLeft[] = {0, 1, 2, 0, 2, 3};
-        const uint16_t upperRight[] = {2, 4, 5, 2, 5, 6};
-        mesh->SetIndices(lowerLeft, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        mesh->SetIndices(upperRight, 6, 1, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        mesh->CreateMesh();
         return mesh;
     }
-    // A shader as the data tools store it, its programs compiled for this
-    // device: the text and the two colour programs go into a folder first.
     Shader* MakeGLShader(const std::string& text)
     {
-        const std::string folder = testing::TempDir() + "ForwardDrawJobGLES";
-        std::filesystem::create_directories(folder);
-        const std::pair<const char*, std::string> files[] = {{"Test.shader", text},
-                                                             {"color.glsl", ColorProgramCode("_Color")},
-                                                             {"light.glsl", ColorProgramCode("_TestLightColor")}};
-        for (const auto& [name, content] : files)
-            std::ofstream(folder + "/" + name, std::ios::binary) << content;
-        tools::ShaderAsset asset;
-        std::string error;
-        EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
-        std::filesystem::remove_all(folder);
-        const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
-        const StoredBytes stored([&](BinaryStreamWriter& writer)
-                                 { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
-        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+        Shader* shader = LoadGLESColorShader(text);
         glObjects.push_back(shader);
-        ReadObject(*shader, stored);
-        shader->AwakeAfterLoad(0);
         return shader;
     }
     SharedMaterialData* MakeColorMaterial(Shader* shader, const ColorRGBA& color)
@@ -334,5 +359,118 @@ TEST_F(ForwardDrawJobGLES, TheTransparentLoopBlendsOverlappingQuadsFarToNear)
     EXPECT_EQ(Pixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
 
     cullContext->ReleaseWithLabel(kMemTempJobAlloc);
+}
+
+// A camera renders a mesh renderer's two sub-meshes through culling, the
+// forward loop and its draw jobs.
+class ForwardCameraGLES : public GameObjectTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("LP_NUM_THREADS", "0", 0);
+        InstallTestDisplay();
+    }
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, nullptr,
+                               &Material::CleanupClass);
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+                               nullptr, &RenderTexture::CleanupClass);
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass,
+                               &Renderer::PostInitializeClass, &Renderer::CleanupClass);
+        RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                               nullptr, &MeshRenderer::CleanupClass);
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
+        GameObjectTest::SetUp();
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
+        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedKeyword = caps.shaderPlatformKeywords[0];
+        savedKeywordCount = caps.shaderPlatformKeywordCount;
+        caps.shaderPlatformKeywords[0] = "gles3 ";
+        caps.shaderPlatformKeywordCount = 1;
+        InstallShaderTextBuilder();
+        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+        SetGfxDevice(gles.device.get());
+        SetGfxContextLevel(kGLLevelES30);
+        CreateSharedPassContext();
+        InitializeRenderManager();
+        RenderLoopFunctions functions;
+        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
+        SetRenderLoopFunctions(&functions);
+    }
+    void TearDown() override
+    {
+        SetRenderLoopFunctions(nullptr);
+        CleanupRenderManager();
+        GameObjectTest::TearDown(); // the meshes and programs go while the device is current
+        DestroySharedPassContext();
+        SetShaderTextBuilder(nullptr);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderPlatformKeywords[0] = savedKeyword;
+        caps.shaderPlatformKeywordCount = savedKeywordCount;
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        SetGfxDevice(nullptr);
+        SetGfxContextLevel(kGLLevelNone);
+        gles.DestroyTestDevice();
+    }
+
+    GLESDeviceHolder gles;
+    const char* savedKeyword = nullptr;
+    int32_t savedKeywordCount = 0;
+};
+
+TEST_F(ForwardCameraGLES, EachSubMeshOfAMeshRendererDrawsWithItsMaterial)
+{
+    Shader* unlit = LoadGLESColorShader("Shader \"Test/UnlitColor\" { Properties { _Color (\"c\", Color) = (1, 1, 1, "
+                                        "1) } SubShader { Pass { Cull Off " +
+                                        ColorProgram("color.glsl") + " } } }");
+    ASSERT_TRUE(unlit->IsSupported());
+    Mesh* mesh = MakeGLESTwoQuadMesh();
+    GameObject* quad = MakeGameObject("quad", {MeshFilter::kClassID, MeshRenderer::kClassID});
+    static_cast<MeshFilter*>(quad->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(mesh);
+    auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentExactClassID(MeshRenderer::kClassID));
+    renderer->SetMaterialCount(2);
+    const ColorRGBA colors[] = {ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 1, 0, 1)};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Material* material = Material::CreateMaterial(unlit, 0);
+        FastPropertyName color;
+        color.Init("_Color");
+        material->SetColor(color, colors[i]);
+        renderer->SetMaterial(material, i);
+    }
+
+    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+    TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
+    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    target->ResetToDefaults();
+    target->SetWidth(kTestDisplaySize);
+    target->SetHeight(kTestDisplaySize);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    EXPECT_EQ(gles.ActivePixel(16, 16), kGLESRed);
+    EXPECT_EQ(gles.ActivePixel(48, 48), kGLESGreen);
+    EXPECT_EQ(gles.ActivePixel(48, 16), kGLESBlack);
+    RenderTexture::SetActive(nullptr);
 }
 } // namespace
