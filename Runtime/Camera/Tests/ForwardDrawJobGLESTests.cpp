@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
@@ -175,11 +176,7 @@ protected:
         GameObjectTest::SetUp();
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
-        GraphicsCaps& caps = GetGraphicsCaps();
-        savedKeyword = caps.shaderPlatformKeywords[0];
-        savedKeywordCount = caps.shaderPlatformKeywordCount;
-        caps.shaderPlatformKeywords[0] = "gles3 ";
-        caps.shaderPlatformKeywordCount = 1;
+        programBlocks.Select();
         InstallShaderTextBuilder();
         ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetGfxDevice(gles.device.get());
@@ -198,9 +195,7 @@ protected:
         GameObjectTest::TearDown(); // the meshes and programs go while the device is current
         DestroySharedPassContext();
         SetShaderTextBuilder(nullptr);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.shaderPlatformKeywords[0] = savedKeyword;
-        caps.shaderPlatformKeywordCount = savedKeywordCount;
+        programBlocks.Restore();
         SetManagerInContext(ManagerContext::kTagManager, nullptr);
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
         SetGfxDevice(nullptr);
@@ -250,8 +245,7 @@ protected:
 
     GLESDeviceHolder gles;
     Mesh* m_Mesh = nullptr;
-    const char* savedKeyword = nullptr;
-    int32_t savedKeywordCount = 0;
+    GLES3ProgramBlocks programBlocks;
 };
 
 TEST_F(ForwardCameraGLES, EachSubMeshOfAMeshRendererDrawsWithItsMaterial)

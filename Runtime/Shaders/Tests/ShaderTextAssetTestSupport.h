@@ -9,17 +9,38 @@
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 
+// Makes the caps name only the "gles3 " program blocks, and puts back what
+// they named.
+class GLES3ProgramBlocks
+{
+public:
+    void Select()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedKeyword = caps.shaderPlatformKeywords[0];
+        m_SavedKeywordCount = caps.shaderPlatformKeywordCount;
+        caps.shaderPlatformKeywords[0] = "gles3 ";
+        caps.shaderPlatformKeywordCount = 1;
+    }
+    void Restore()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderPlatformKeywords[0] = m_SavedKeyword;
+        caps.shaderPlatformKeywordCount = m_SavedKeywordCount;
+    }
+
+private:
+    const char* m_SavedKeyword = nullptr;
+    int32_t m_SavedKeywordCount = 0;
+};
+
 class ShaderTextAssetTest : public ShaderAssetTest
 {
 protected:
     void SetUp() override
     {
         ShaderAssetTest::SetUp();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        savedKeyword = caps.shaderPlatformKeywords[0];
-        savedKeywordCount = caps.shaderPlatformKeywordCount;
-        caps.shaderPlatformKeywords[0] = "gles3 ";
-        caps.shaderPlatformKeywordCount = 1;
+        programBlocks.Select();
         SetGfxDevice(&device);
         InstallShaderTextBuilder();
     }
@@ -27,12 +48,9 @@ protected:
     {
         ShaderAssetTest::TearDown();
         SetGfxDevice(nullptr);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.shaderPlatformKeywords[0] = savedKeyword;
-        caps.shaderPlatformKeywordCount = savedKeywordCount;
+        programBlocks.Restore();
     }
 
     VariantTestDevice device;
-    const char* savedKeyword = nullptr;
-    int32_t savedKeywordCount = 0;
+    GLES3ProgramBlocks programBlocks;
 };

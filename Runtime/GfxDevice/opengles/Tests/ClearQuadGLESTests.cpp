@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/ClearAndBlitQuads.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
@@ -41,11 +41,7 @@ protected:
         ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetGfxDevice(device.get());
         SetGfxContextLevel(kGLLevelES30);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        savedKeyword = caps.shaderPlatformKeywords[0];
-        savedKeywordCount = caps.shaderPlatformKeywordCount;
-        caps.shaderPlatformKeywords[0] = "gles3 ";
-        caps.shaderPlatformKeywordCount = 1;
+        programBlocks.Select();
         InstallShaderTextBuilder();
         CreateSharedPassContext();
         CreateTemporaryRenderTexturePool();
@@ -55,9 +51,7 @@ protected:
         DestroyTemporaryRenderTexturePool();
         DestroySharedPassContext();
         ShaderAssetTest::TearDown();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.shaderPlatformKeywords[0] = savedKeyword;
-        caps.shaderPlatformKeywordCount = savedKeywordCount;
+        programBlocks.Restore();
         SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
         DestroyTestDevice();
@@ -87,8 +81,7 @@ protected:
     }
 
     // The active target's pixel (x, y), bottom-up, as 0xRRGGBBAA.
-    const char* savedKeyword = nullptr;
-    int32_t savedKeywordCount = 0;
+    GLES3ProgramBlocks programBlocks;
 };
 } // namespace
 
