@@ -99,16 +99,20 @@ private:
 ForwardDrawJobRunner::ForwardDrawJobRunner(ForwardShaderRenderLoopScratch& scratch, const ForwardShaderRenderLoop& loop)
     : m_Scratch(scratch), m_Loop(loop), m_Queue(*scratch.context->m_RenderNodeQueue),
       m_PassContext(scratch.passContext), m_Device(*scratch.device), m_Lighting(GetForwardLightingSource()),
-      m_Batch(m_Queue, (loop.loopFlags & kForwardLoopDynamicBatching) != 0),
-      m_Shadows{&scratch.passContext, &loop, false}, m_SavedScissorEnabled(m_Device.IsScissorEnabled()),
-      m_SavedScissor(m_Device.GetScissorRect())
+      m_Batch(m_Queue, (loop.loopFlags & kForwardLoopDynamicBatching) != 0), m_Shadows{&scratch.passContext, &loop,
+                                                                                       false},
+      m_SavedScissorEnabled(m_Device.IsScissorEnabled()), m_SavedScissor(m_Device.GetScissorRect())
 {
     m_LightmapCache.Init(m_Batch);
     m_LODFadeCache.Init(m_Batch);
     m_ReflectionCache.Init(m_Batch);
     m_ProxyCache.Init(m_Batch);
     m_SH.Init(m_Batch, &scratch);
-    GetSceneProbeSource().GetDefaultReflectionProbes(*loop.sharedScene, m_DefaultProbes);
+    // A loop without a scene has no probe data: every object takes the empty block.
+    if (loop.sharedScene != nullptr)
+        GetSceneProbeSource().GetDefaultReflectionProbes(*loop.sharedScene, m_DefaultProbes);
+    else
+        GetLightingSceneSource().GetEmptyReflectionProbeBlock(m_DefaultProbes);
 }
 
 void ForwardDrawJobRunner::Run()
@@ -154,8 +158,8 @@ ForwardStateKey ForwardDrawJobRunner::MakeKey(const ForwardPassRecord& record, c
                     (node.lodFade != 0.0f ? ForwardStateKey::kLODFading : 0u) |
                     (node.lodFade < 0.0f ? ForwardStateKey::kLODFadeNegative : 0u) |
                     (receivesShadows ? ForwardStateKey::kReceivesShadows : 0u);
-    key.lightmapIndices = static_cast<uint32_t>(node.lightmapIndex) |
-                          (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
+    key.lightmapIndices =
+        static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
     key.lightBlock = &m_Loop.GetLightBlock(record.objectIndex);
     return key;
 }
@@ -200,8 +204,8 @@ void ForwardDrawJobRunner::DrawRecord(const ForwardPassRecord& record)
         const LightmapIndices indices = {static_cast<uint16_t>(key.lightmapIndices & 0xFFFFu),
                                          static_cast<uint16_t>(key.lightmapIndices >> 16)};
         static const LightmapSettingsData kNoLightmaps = {};
-        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps, indices,
-                           m_PassContext, m_Batch.GetBuiltinValues());
+        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps, indices, m_PassContext,
+                           m_Batch.GetBuiltinValues());
         m_Batch.ApplyShaderPass(m_PassContext, *key.materialData, *key.shader, const_cast<Shadeform::Pass&>(*key.pass),
                                 record.GetPassIndex(), node.drawFlags, (record.passFlags & kForwardPassMultiple) != 0,
                                 m_Loop.grabState);
@@ -221,14 +225,16 @@ void ForwardDrawJobRunner::SetPerObjectValues(int32_t lightMode, const ForwardLi
         sh.SetZero();
     m_SH.Upload(sh);
 
-    if ((m_Loop.lightSettings.lightmaps.flags & kSnapshotHasLightProbes) != 0)
+    const SharedRendererScene* scene = m_Loop.sharedScene;
+    if ((m_Loop.lightSettings.lightmaps.flags & kSnapshotHasLightProbes) != 0 && scene != nullptr)
     {
-        const dynamic_array<ProxyVolumeData>* volumes = GetSceneProbeSource().GetProxyVolumes(*m_Loop.sharedScene);
+        const dynamic_array<ProxyVolumeData>* volumes = GetSceneProbeSource().GetProxyVolumes(*scene);
         m_ProxyCache.Update(volumes != nullptr ? *volumes : m_NoProxyVolumes, node.lightProbeProxyVolumeIndex);
     }
 
-    ReflectionProbeBlock probes;
-    GetReflectionProbeData(*m_Loop.sharedScene, node, m_DefaultProbes, probes);
+    ReflectionProbeBlock probes = m_DefaultProbes;
+    if (scene != nullptr)
+        GetReflectionProbeData(*scene, node, m_DefaultProbes, probes);
     m_ReflectionCache.Update(probes);
 }
 

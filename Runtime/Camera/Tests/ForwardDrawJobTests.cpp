@@ -75,12 +75,20 @@ public:
         JobLog("scissor off");
         VariantTestDevice::DisableScissor();
     }
-    // Per-object values by name, the spherical harmonics only.
+    // Per-object values: the spherical harmonics, and whether probe or
+    // proxy-volume values are among them.
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
     {
         for (int32_t i = 0; i < sheet.GetPropertyCount(); ++i)
-            if (std::string(sheet.GetNames()[i].GetName()) == "kavel_SHAr")
+        {
+            const std::string name = sheet.GetNames()[i].GetName();
+            if (name == "kavel_SHAr")
                 JobLog("SH " + std::to_string(sheet.GetVector(i).w));
+            else if (name == "kavel_SpecCube0_HDR")
+                JobLog("probes " + std::to_string(sheet.GetVector(i).x));
+            else if (name == "kavel_ProbeVolumeParams")
+                JobLog("volume " + std::to_string(sheet.GetVector(i).x));
+        }
     }
 };
 
@@ -100,8 +108,8 @@ public:
     {
         JobLog("shadow " + Name(entry.light));
     }
-    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext, const TextureBindingInfo&,
-                                const TextureBindingInfo&) const override
+    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext,
+                                const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         g_JobPassContext = &passContext;
         JobLog("base " + Name(block.mainLight));
@@ -146,6 +154,33 @@ struct JobObject
     float sh = 0.0f; // the first coefficient
     int mainLight = -1;
     bool receivesShadows = true;
+    bool usesReflectionProbes = false;
+    int16_t proxyVolume = -1;
+    bool mirrored = false;
+};
+
+// Blends a block whose first probe's decode x is 2; one proxy volume.
+class ForwardJobProbes : public SceneProbeSource
+{
+public:
+    ForwardJobProbes()
+    {
+        ProxyVolumeData volume{};
+        volume.parameter = 1.0f;
+        volumes.push_back(volume);
+    }
+    void BlendReflectionProbes(const SharedRendererScene&, const RenderNode&, const ReflectionProbeBlock& defaults,
+                               ReflectionProbeBlock& out) const override
+    {
+        out = defaults;
+        out.probes[0].hdrDecode.x = 2.0f;
+    }
+    const dynamic_array<ProxyVolumeData>* GetProxyVolumes(const SharedRendererScene&) const override
+    {
+        return &volumes;
+    }
+
+    dynamic_array<ProxyVolumeData> volumes{kMemTempAlloc};
 };
 
 class ForwardDrawJobTest : public MaterialTest
@@ -243,10 +278,12 @@ protected:
             node.worldMatrix.SetIdentity();
             node.lightmapIndex = 0xFFFF;
             node.dynamicLightmapIndex = 0xFFFF;
-            node.flags = o.receivesShadows ? kReceiveShadowsFlag : 0u;
+            node.flags = (o.receivesShadows ? kReceiveShadowsFlag : 0u) |
+                         (o.usesReflectionProbes ? 1u << kReflectionProbeUsageShift : 0u);
             node.lodFade = o.lodFade;
+            node.transformType = o.mirrored ? 4u : 0u;
             node.propertiesHash = o.propertiesHash;
-            node.lightProbeProxyVolumeIndex = -1;
+            node.lightProbeProxyVolumeIndex = o.proxyVolume;
             node.materials = &nodeMaterials[o.useLodFadingShader ? 1 : 0];
             node.materialCount = 1;
             node.drawCallback = &Draw;
@@ -275,7 +312,8 @@ protected:
                 const_cast<const ActiveLight**>(block.GetLights())[i] = &lights[blockLights[i]];
             loop->lightDataOffsets.push_back(static_cast<int32_t>(offset));
 
-            Shadeform::Pass& pass = (o.useLodFadingShader ? lodFading : plainShader)->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+            Shadeform::Pass& pass =
+                (o.useLodFadingShader ? lodFading : plainShader)->GetRuntimeShader()->GetSubShader(0).GetPass(0);
             loop->records.push_back({&pass, static_cast<int32_t>(index), static_cast<uint32_t>(o.lightMode) << 8});
         }
         jobNodes = static_cast<uint32_t>(scene->queue.GetNodeArray().size());
@@ -360,14 +398,26 @@ TEST_F(ForwardDrawJobTest, AdditiveRecordDrawsOncePerLightAndTheNextRecordReappl
     AddObjects({base, additive, base});
     RunAll();
 
-    const std::vector<std::string> expected = {
-        "base none", "apply", // the first record: its pass, added to the batch
-        "draw 0/0",           // flushed before the additive record
-        "add L0 fade 1.00", "scissor 0,0,10,10", "apply", "draw 1/0", "scissor 1,2,3,4",
-        "add L1 fade 1.00", "apply", "draw 1/0", // directional: no scissor
-        "add L2 fade 0.25", "scissor 2,2,10,10", "apply", "draw 1/0", "scissor 1,2,3,4",
-        "base none", "apply", // applied again although its key equals the first one's
-        "draw 2/0", "scissor 1,2,3,4"};
+    const std::vector<std::string> expected = {"base none",
+                                               "apply",    // the first record: its pass, added to the batch
+                                               "draw 0/0", // flushed before the additive record
+                                               "add L0 fade 1.00",
+                                               "scissor 0,0,10,10",
+                                               "apply",
+                                               "draw 1/0",
+                                               "scissor 1,2,3,4",
+                                               "add L1 fade 1.00",
+                                               "apply",
+                                               "draw 1/0", // directional: no scissor
+                                               "add L2 fade 0.25",
+                                               "scissor 2,2,10,10",
+                                               "apply",
+                                               "draw 1/0",
+                                               "scissor 1,2,3,4",
+                                               "base none",
+                                               "apply", // applied again although its key equals the first one's
+                                               "draw 2/0",
+                                               "scissor 1,2,3,4"};
     EXPECT_EQ(log, expected);
 }
 
@@ -397,9 +447,7 @@ TEST_F(ForwardDrawJobTest, ConsecutiveRecordsShareAPassOnlyWhileTheirStateIsEqua
         {"a differing sub-shader re-applies",
          {plain, otherSubShader},
          {"base none", "apply", "draw 0/0", "base none", "apply", "draw 1/0"}},
-        {"fading objects batch when the shader allows it",
-         {fadingLit, fadingLit},
-         {"base none", "apply", "batch 0 1"}},
+        {"fading objects batch when the shader allows it", {fadingLit, fadingLit}, {"base none", "apply", "batch 0 1"}},
         {"a LodFading shader flushes before fading objects only",
          {unfaded, unfaded, fading, fading},
          {"base none", "apply", "batch 0 1", "base none", "apply", "draw 2/0", "draw 3/0"}},
@@ -425,16 +473,31 @@ TEST_F(ForwardDrawJobTest, QueueCallbackNodesDrawAtTheirQueuesWithinTheCallsRang
         std::vector<std::string> expected;
     } cases[] = {
         {"opaque: up to the first record's queue, none left at the end",
-         2000, true, true, false, {"callback 1000", "callback 2000", "draw 0/0"}},
+         2000,
+         true,
+         true,
+         false,
+         {"callback 1000", "callback 2000", "draw 0/0"}},
         {"opaque: the rest below the range's end after the last record",
-         1500, true, true, false, {"callback 1000", "draw 0/0", "callback 2000"}},
+         1500,
+         true,
+         true,
+         false,
+         {"callback 1000", "draw 0/0", "callback 2000"}},
         {"transparent: nodes below the range are the opaque call's",
-         3000, false, true, false, {"callback 2600", "callback 3000", "draw 0/0", "callback 4000"}},
-        {"only the last job draws the trailing nodes", 3000, false, false, false,
+         3000,
+         false,
+         true,
+         false,
+         {"callback 2600", "callback 3000", "draw 0/0", "callback 4000"}},
+        {"only the last job draws the trailing nodes",
+         3000,
+         false,
+         false,
+         false,
          {"callback 2600", "callback 3000", "draw 0/0"}},
         {"skipped entirely", 3000, false, true, true, {"draw 0/0"}},
-        {"no records: the last job still draws the range", -1, true, true, false,
-         {"callback 1000", "callback 2000"}},
+        {"no records: the last job still draws the range", -1, true, true, false, {"callback 1000", "callback 2000"}},
     };
     for (const auto& c : cases)
     {
@@ -523,11 +586,11 @@ TEST_F(ForwardDrawJobTest, ReceiversDrawWithTheShadowsOfLightsThatHaveAMap)
     ForwardShaderRenderLoopScratch* scratch = RunJob(0, 4);
 
     const std::vector<std::string> expected = {
-        "base L1", "shadow L1", "apply", "draw 0/0 SHADOWS_SCREEN",
-        "base L1", "apply", "draw 1/0", // not a receiver
-        "add L0 fade 1.00", "shadow L0", "apply", "draw 2/0 SHADOWS_DEPTH", // a spot with a map
-        "add L2 fade 1.00", "apply", "draw 2/0",                             // a point without one
-        "base L0", "shadow L0", "apply", "draw 3/0 SHADOWS_DEPTH"};         // a main light with an additional map
+        "base L1",          "shadow L1", "apply",    "draw 0/0 SHADOWS_SCREEN",
+        "base L1",          "apply",     "draw 1/0",                            // not a receiver
+        "add L0 fade 1.00", "shadow L0", "apply",    "draw 2/0 SHADOWS_DEPTH",  // a spot with a map
+        "add L2 fade 1.00", "apply",     "draw 2/0",                            // a point without one
+        "base L0",          "shadow L0", "apply",    "draw 3/0 SHADOWS_DEPTH"}; // a main light with an additional map
     EXPECT_EQ(LogWithout({"scissor"}), expected);
     EXPECT_EQ(ShadowKeywordsOf(scratch->passContext.m_Keywords), "") << "cleared at the job's end";
 }
@@ -544,16 +607,15 @@ TEST_F(ForwardDrawJobTest, BasePassesTakeTheBlocksHarmonicsOthersZeroEachSentOnl
         return o;
     };
     AddObjects({object(kShaderLightModeForwardBase, 0, 0.5f), object(kShaderLightModeForwardBase, 0, 0.5f),
-                object(kShaderLightModeAlways, 1, 0.5f),
-                object(kShaderLightModeVertex, 2, 0.5f, {kJobSpot, kJobPoint}),
+                object(kShaderLightModeAlways, 1, 0.5f), object(kShaderLightModeVertex, 2, 0.5f, {kJobSpot, kJobPoint}),
                 object(kShaderLightModeForwardBase, 3, 0.25f)});
     RunAll();
     const std::vector<std::string> expected = {
-        "base none", "apply", "SH 0.500000", // sent with the first draw's values
-        "batch 0 1",                          // equal coefficients keep the batch
-        "vertex 0", "apply", "SH 0.000000",   // "ALWAYS": no lights, zero coefficients
-        "draw 2/0", "vertex 2", "apply",      // zero again: nothing sent
-        "draw 3/0", "base none", "apply", "SH 0.250000", "draw 4/0"};
+        "base none", "apply",     "SH 0.500000", // sent with the first draw's values
+        "batch 0 1",                             // equal coefficients keep the batch
+        "vertex 0",  "apply",     "SH 0.000000", // "ALWAYS": no lights, zero coefficients
+        "draw 2/0",  "vertex 2",  "apply",       // zero again: nothing sent
+        "draw 3/0",  "base none", "apply",       "SH 0.250000", "draw 4/0"};
     EXPECT_EQ(LogWithout({"scissor"}), expected);
 }
 
@@ -607,5 +669,58 @@ TEST(ForwardStateKeyTest, KeysDifferOnStateLightsAndFadesButNotOnHarmonics)
         EXPECT_EQ(ForwardStateKeysDiffer(b, a), c.differs) << c.change;
         other = saved;
         const_cast<const ActiveLight**>(other.GetLights())[1] = &lights[1];
+    }
+}
+
+TEST_F(ForwardDrawJobTest, ProbeAndProxyVolumeValuesAreSentOnlyWhenTheyChange)
+{
+    ForwardJobProbes probes;
+    SetSceneProbeSource(&probes);
+    loop->lightSettings.lightmaps.flags = kSnapshotHasLightProbes;
+    JobObject plain;
+    JobObject probed = plain;
+    probed.usesReflectionProbes = true;
+    probed.proxyVolume = 0;
+    AddObjects({plain, probed, probed, plain});
+    RunAll();
+    SetSceneProbeSource(nullptr);
+
+    const std::vector<std::string> expected = {
+        "base none", "apply",                              // the defaults are in place from the start
+        "draw 0/0",  "volume 1.000000", "probes 2.000000", // the blend and the volume: sent once
+        "batch 1 2", "volume 0.000000", "probes 0.000000", // back to the defaults
+        "draw 3/0"};
+    EXPECT_EQ(LogWithout({"scissor"}), expected);
+}
+
+TEST_F(ForwardDrawJobTest, AStateChangeSetsTheLODFadeKeywordsAndTheTransformSign)
+{
+    const struct
+    {
+        float fade;
+        bool mirrored;
+        bool percentage;
+        bool crossfade;
+        float sign;
+    } cases[] = {
+        {-0.5f, false, true, false, 1.0f},
+        {0.5f, true, false, true, -1.0f},
+        {0.0f, false, false, false, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ResetLoop();
+        JobObject object;
+        object.lodFade = c.fade;
+        object.mirrored = c.mirrored;
+        AddObjects({object});
+        // Both keywords are set before the job: each state change decides them afresh.
+        sharedPassContext.m_Keywords.Enable(kKeywordLODFadePercentage);
+        sharedPassContext.m_Keywords.Enable(kKeywordLODFadeCrossfade);
+        ForwardShaderRenderLoopScratch* scratch = RunJob(0, 1);
+        const ShaderKeywordSet& keywords = scratch->passContext.m_Keywords;
+        EXPECT_EQ(keywords.IsEnabled(kKeywordLODFadePercentage), c.percentage) << c.fade;
+        EXPECT_EQ(keywords.IsEnabled(kKeywordLODFadeCrossfade), c.crossfade) << c.fade;
+        EXPECT_EQ(jobDevice.GetBuiltinValues().vectors[kBuiltinVectorWorldTransformParams].w, c.sign) << c.mirrored;
     }
 }
