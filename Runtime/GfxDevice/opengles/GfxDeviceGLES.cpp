@@ -599,6 +599,11 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     ResetDeviceState();
     GenerateQueuedMips();
     data.framebuffers.OnContextCurrent();
+    // The back buffer is this context's default framebuffer: a target set to
+    // the back-buffer surfaces must resolve to it, not to a framebuffer
+    // without attachments.
+    const RenderTargetSetupGLES& display = data.framebuffers.GetDefaultSetup();
+    GfxDevice::SetBackBufferColorDepthSurface(display.color[0], display.depth);
 }
 
 uint32_t GfxDeviceGLES::GetCurrentFramebuffer()
