@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -94,7 +95,8 @@ TEST_F(CameraClearGLES, SolidColorClearFillsExactlyThePixelRectangle)
         EXPECT_EQ(ActivePixel(p.x, p.y), p.inside ? 0x336699FFu : 0x0000FFFFu) << p.x << ", " << p.y;
 }
 
-// The back buffer is the display framebuffer: a clear there shows on the
+// The back buffer is the display framebuffer, of the display's size: a camera
+// without a target texture covers the display, a clear there shows on the
 // display, and a later pass on the same target (here after the device's state
 // was invalidated, as after work outside it) keeps what was drawn, also when
 // the frame began with the back buffer's contents not needed.
@@ -112,6 +114,19 @@ TEST_F(CameraClearGLES, ClearsOnTheBackBufferReachTheDisplayAndStay)
         {{0, 0, 8, 8}, true, {0.2f, 0.4f, 0.6f, 1.0f}, 0x336699FFu},
         {{0, 0, kTestDisplaySize, kTestDisplaySize}, true, {0.0f, 1.0f, 0.0f, 1.0f}, 0x00FF00FFu},
     };
+    for (RenderSurfaceHandle surface : {device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()})
+    {
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->width, kTestDisplaySize);
+        EXPECT_EQ(surface->height, kTestDisplaySize);
+    }
+    camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
+    camera->ResetToDefaults();
+    camera->SetTargetTexture(nullptr);
+    const Rectf pixels = camera->GetPixelRect();
+    EXPECT_EQ((std::vector<float>{pixels.x, pixels.y, pixels.width, pixels.height}),
+              (std::vector<float>{0, 0, kTestDisplaySize, kTestDisplaySize}));
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.expected);
