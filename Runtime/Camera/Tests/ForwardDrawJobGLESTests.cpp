@@ -1,20 +1,28 @@
-// The forward draw job on the GL device (Mesa): hand-built pass records of
-// a two-sub-mesh quad drawn with real passes reach the display as exact
-// pixels, additive light passes adding one light at a time.
+// Cameras render mesh renderers on the GL device (Mesa) through culling,
+// the forward loop and its draw jobs, to exact pixels: sub-meshes with the
+// materials of their slots, additive light passes adding one light at a
+// time, transparent renderers blended far to near.
 
-#include "Runtime/Camera/ForwardDrawJob.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
-#include "Runtime/Camera/ImmediateDraws.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderLoop.h"
-#include "Runtime/Camera/RenderLoopContext.h"
-#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +57,47 @@ std::string ColorProgram(const char* codeFile)
            code + " } }";
 }
 
+// Sub-mesh 0 covers the lower left quarter of the display, sub-mesh 1 the
+// upper right one.
+Mesh* MakeGLESTwoQuadMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+    const Vector3f corners[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(corners, 7);
+    mesh->SetSubMeshCount(2, false);
+    const uint16_t lowerLeft[] = {0, 1, 2, 0, 2, 3};
+    const uint16_t upperRight[] = {2, 4, 5, 2, 5, 6};
+    mesh->SetIndices(lowerLeft, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->SetIndices(upperRight, 6, 1, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->CreateMesh();
+    return mesh;
+}
+
+// A shader as the data tools store it, its programs compiled for the
+// current device: the text and the two colour programs go into a folder
+// first. The caller destroys it.
+Shader* LoadGLESColorShader(const std::string& text)
+{
+    const std::string folder = testing::TempDir() + "ForwardDrawJobGLES";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, std::string> files[] = {{"Test.shader", text},
+                                                         {"color.glsl", ColorProgramCode("_Color")},
+                                                         {"light.glsl", ColorProgramCode("_TestLightColor")}};
+    for (const auto& [name, content] : files)
+        std::ofstream(folder + "/" + name, std::ios::binary) << content;
+    tools::ShaderAsset asset;
+    std::string error;
+    EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
+    std::filesystem::remove_all(folder);
+    const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
+    const StoredBytes stored([&](BinaryStreamWriter& writer)
+                             { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    ReadObject(*shader, stored);
+    shader->AwakeAfterLoad(0);
+    return shader;
+}
+
 // The additive pass's light colour, written by the fake lighting per light.
 FastPropertyName LightColorName()
 {
@@ -57,11 +106,20 @@ FastPropertyName LightColorName()
     return name;
 }
 
-// Each additional light adds (64 / 255) x its fade to red; a spot light is
-// scissored to the columns 32 to 47.
+// Every object gets the additional lights; each adds (64 / 255) x its fade
+// to red, and a spot light is scissored to the columns 16 to 31.
 class GLESJobLighting : public ForwardLightingSource
 {
 public:
+    void BuildForwardLightBlock(ForwardLightData& data, const SharedRendererScene&, uint32_t,
+                                const ForwardLightSettings&, uint32_t& offset) const override
+    {
+        ForwardLightBlock& block = AppendForwardLightBlock(data, static_cast<int32_t>(lights.size()), offset);
+        block.additionalLightCount = static_cast<int32_t>(lights.size());
+        block.lastAdditionalLightFade = lastFade;
+        for (size_t i = 0; i < lights.size(); ++i)
+            const_cast<const ActiveLight**>(block.GetLights())[i] = lights[i];
+    }
     void SetupForwardAddLight(float fade, const ActiveLight&, ShaderPassContext& passContext, const TextureBindingInfo&,
                               const TextureBindingInfo&) const override
     {
@@ -69,32 +127,24 @@ public:
     }
     void SetLightScissor(const ActiveLight&, int32_t, const Rectf&, GfxDevice& device) const override
     {
-        device.SetScissorRect({32, 0, 16, kTestDisplaySize});
+        device.SetScissorRect({16, 0, 16, kTestDisplaySize});
     }
+
+    std::vector<const ActiveLight*> lights;
+    float lastFade = 1.0f;
 };
 
 struct GLESDeviceHolder : TestDeviceGLESOwner
 {
+    using TestDeviceGLESOwner::ActivePixel;
     using TestDeviceGLESOwner::DestroyTestDevice;
     using TestDeviceGLESOwner::device;
     using TestDeviceGLESOwner::MakeTestDevice;
 };
 
-Mesh* g_GLESJobMesh = nullptr;
-
-void DrawGLESJobNode(const RenderNodeQueue&, uint32_t, const void* channels, int32_t subMesh)
-{
-    DrawMeshNow(*static_cast<const ShaderChannelBindings*>(channels), *g_GLESJobMesh, subMesh);
-}
-
-void DrawGLESJobBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, const void* channels)
-{
-    for (uint32_t i = 0; i < request.count; ++i)
-        DrawGLESJobNode(queue, request.instances[i].nodeIndex, channels,
-                        static_cast<int32_t>(request.instances[i].subsetIndex));
-}
-
-class ForwardDrawJobGLES : public MaterialTest
+// Cameras with the forward loop on the test device, mesh renderers and
+// materials on shaders that the data tools build.
+class ForwardCameraGLES : public GameObjectTest
 {
 protected:
     static void SetUpTestSuite()
@@ -104,235 +154,160 @@ protected:
     }
     void SetUp() override
     {
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, nullptr,
+                               &Material::CleanupClass);
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+                               nullptr, &RenderTexture::CleanupClass);
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
-        MaterialTest::SetUp();
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass,
+                               &Renderer::PostInitializeClass, &Renderer::CleanupClass);
+        RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                               nullptr, &MeshRenderer::CleanupClass);
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
+        GameObjectTest::SetUp();
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
+        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedKeyword = caps.shaderPlatformKeywords[0];
+        savedKeywordCount = caps.shaderPlatformKeywordCount;
+        caps.shaderPlatformKeywords[0] = "gles3 ";
+        caps.shaderPlatformKeywordCount = 1;
+        InstallShaderTextBuilder();
         ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
         SetGfxDevice(gles.device.get());
         SetGfxContextLevel(kGLLevelES30);
-        gles.device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        gles.device->SetViewMatrix(identity);
-        gles.device->SetProjectionMatrix(identity);
-        const float black[4] = {0, 0, 0, 1};
-        gles.device->Clear(kGfxClearAll, black, 1.0f, 0);
-        SetForwardLightingSource(&lighting);
-
-        g_GLESJobMesh = MakeTwoQuadMesh();
-        scene = KavelNew<SharedRendererScene>(kMemTempJobAlloc);
-        context = CreateRenderLoopContext(nullptr, *scene, scene->queue, nullptr);
-        loop = KavelNew<ForwardShaderRenderLoop>(kMemTempJobAlloc, *context, scene);
+        CreateSharedPassContext();
+        InitializeRenderManager();
+        RenderLoopFunctions functions;
+        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
+        SetRenderLoopFunctions(&functions);
     }
     void TearDown() override
     {
-        loop->ReleaseWithLabel(kMemTempJobAlloc);
-        context->ReleaseWithLabel(kMemTempJobAlloc);
-        scene->ReleaseWithLabel(kMemTempJobAlloc);
-        for (SharedMaterialData* data : materials)
-            data->ReleaseWithLabel(kMemMaterial);
-        SetForwardLightingSource(nullptr);
-        // What holds programs or buffers of the GL device goes while it is current.
-        DestroyMaterials();
-        for (Object* object : glObjects)
-            DestroySingleObject(object);
-        g_GLESJobMesh = nullptr;
-        SetGfxDevice(&device);
+        RenderTexture::SetActive(nullptr);
+        SetRenderLoopFunctions(nullptr);
+        CleanupRenderManager();
+        GameObjectTest::TearDown(); // the meshes and programs go while the device is current
+        DestroySharedPassContext();
+        SetShaderTextBuilder(nullptr);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderPlatformKeywords[0] = savedKeyword;
+        caps.shaderPlatformKeywordCount = savedKeywordCount;
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
         gles.DestroyTestDevice();
-        MaterialTest::TearDown();
     }
 
-    // Sub-mesh 0 covers the lower left quarter of the display, sub-mesh 1
-    // the upper right one.
-    Mesh* MakeTwoQuadMesh()
+    // A mesh renderer of the quad mesh at the position, one material of the
+    // shader per colour (so as many sub-meshes).
+    void MakeQuadRenderer(const char* name, Shader* shader, std::vector<ColorRGBA> colors, const Vector3f& position)
     {
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
-        glObjects.push_back(mesh);
-        const Vector3f corners[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        mesh->SetVertices(corners, 7);
-        mesh->SetSubMeshCount(2, false);
-        const uint16_t lowerLeft[] = {0, 1, 2, 0, 2, 3};
-        const uint16_t upperRight[] = {2, 4, 5, 2, 5, 6};
-        mesh->SetIndices(lowerLeft, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        mesh->SetIndices(upperRight, 6, 1, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        mesh->CreateMesh();
-        return mesh;
+        if (m_Mesh == nullptr)
+            m_Mesh = MakeGLESTwoQuadMesh();
+        GameObject* quad = MakeGameObject(name, {MeshFilter::kClassID, MeshRenderer::kClassID});
+        TransformOf(quad).SetPosition(position);
+        static_cast<MeshFilter*>(quad->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(m_Mesh);
+        auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentExactClassID(MeshRenderer::kClassID));
+        renderer->SetMaterialCount(static_cast<int32_t>(colors.size()));
+        for (size_t i = 0; i < colors.size(); ++i)
+        {
+            Material* material = Material::CreateMaterial(shader, 0);
+            material->SetColor(MaterialTestName("_Color"), colors[i]);
+            renderer->SetMaterial(material, static_cast<int32_t>(i));
+        }
     }
-    // A shader as the data tools store it, its programs compiled for this
-    // device: the text and the two colour programs go into a folder first.
-    Shader* MakeGLShader(const std::string& text)
+    // An orthographic camera at z = -5 looking down +z at the square from
+    // -1 to 1, cleared to black, renders into a display-sized texture,
+    // which is left active for reading.
+    void RenderCamera()
     {
-        const std::string folder = testing::TempDir() + "ForwardDrawJobGLES";
-        std::filesystem::create_directories(folder);
-        const std::pair<const char*, std::string> files[] = {{"Test.shader", text},
-                                                             {"color.glsl", ColorProgramCode("_Color")},
-                                                             {"light.glsl", ColorProgramCode("_TestLightColor")}};
-        for (const auto& [name, content] : files)
-            std::ofstream(folder + "/" + name, std::ios::binary) << content;
-        tools::ShaderAsset asset;
-        std::string error;
-        EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
-        std::filesystem::remove_all(folder);
-        const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
-        const StoredBytes stored([&](BinaryStreamWriter& writer)
-                                 { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
-        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
-        glObjects.push_back(shader);
-        ReadObject(*shader, stored);
-        shader->AwakeAfterLoad(0);
-        return shader;
+        GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+        TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
+        auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        target->ResetToDefaults();
+        target->SetWidth(kTestDisplaySize);
+        target->SetHeight(kTestDisplaySize);
+        ASSERT_TRUE(target->Create());
+        camera->SetTargetTexture(target);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        ASSERT_TRUE(RenderTexture::SetActive(target));
     }
-    SharedMaterialData* MakeColorMaterial(Shader* shader, const ColorRGBA& color)
-    {
-        Material* material = MakeMaterial(shader);
-        material->SetColor(MaterialTestName("_Color"), color);
-        materials.push_back(material->AcquireSharedMaterialData());
-        return materials.back();
-    }
-
-    // One node of the quad mesh, moved right by x, with the materials in
-    // its slots.
-    void AddNode(std::vector<SharedMaterialData*> slots, RenderNodeQueue& queue, float x = 0.0f)
-    {
-        for (SharedMaterialData* data : slots)
-            nodeMaterials.push_back({data, -1});
-        RenderNode node{};
-        node.worldMatrix.SetIdentity();
-        node.worldMatrix.Get(0, 3) = x;
-        node.lightmapIndex = 0xFFFF;
-        node.dynamicLightmapIndex = 0xFFFF;
-        node.lightProbeProxyVolumeIndex = -1;
-        node.materials = nodeMaterials.data() + nodeMaterials.size() - slots.size();
-        node.materialCount = static_cast<int32_t>(slots.size());
-        node.drawCallback = &DrawGLESJobNode;
-        node.batchDrawCallback = &DrawGLESJobBatch;
-        node.drawFlags = 1;
-        queue.GetNodeArray().push_back(node);
-        queue.SetNodeCounts(static_cast<uint32_t>(queue.GetNodeArray().size()), 0);
-    }
-    // A render object of node 0 and its record; the light block has the lights.
-    void AddRecord(Shader* shader, int32_t passIndex, int32_t lightMode, uint16_t subset, uint16_t slot,
-                   std::vector<const ActiveLight*> additionalLights = {}, float lastFade = 1.0f)
-    {
-        RenderObject object{};
-        object.shader = shader;
-        object.subsetIndex = subset;
-        object.materialIndex = slot;
-        object.queue = 2000;
-        loop->objects.push_back(object);
-        uint32_t offset = 0;
-        ForwardLightBlock& block =
-            AppendForwardLightBlock(loop->lightData, static_cast<int32_t>(additionalLights.size()), offset);
-        block.additionalLightCount = static_cast<int32_t>(additionalLights.size());
-        block.lastAdditionalLightFade = lastFade;
-        for (size_t i = 0; i < additionalLights.size(); ++i)
-            const_cast<const ActiveLight**>(block.GetLights())[i] = additionalLights[i];
-        loop->lightDataOffsets.push_back(static_cast<int32_t>(offset));
-        const Shadeform::Pass& pass = shader->GetRuntimeShader()->GetSubShader(0).GetPass(passIndex);
-        loop->records.push_back({&pass, static_cast<int32_t>(loop->objects.size() - 1),
-                                 static_cast<uint32_t>(passIndex) | static_cast<uint32_t>(lightMode) << 8});
-    }
-    void RunJob()
-    {
-        ShaderPassContext shared(kMemShader);
-        ForwardShaderRenderLoopScratch* scratch =
-            KavelNew<ForwardShaderRenderLoopScratch>(kMemTempJobAlloc, *context, shared);
-        scratch->endRecord = static_cast<uint32_t>(loop->records.size());
-        scratch->highQueue = kForwardOpaqueHighQueue;
-        scratch->lastJob = true;
-        GfxDeviceAsyncCommand::ArgScratch* scratches[] = {scratch};
-        gles.device->ExecuteAsync(1, &ForwardDrawJob, scratches, loop, JobFence());
-        scratch->ReleaseWithLabel(kMemTempJobAlloc);
-    }
-    uint32_t Pixel(int32_t x, int32_t y) { return ReadDisplayPixel(*gles.device, x, y); }
 
     GLESDeviceHolder gles;
-    GLESJobLighting lighting;
-    std::vector<Object*> glObjects;
-    std::vector<SharedMaterialData*> materials;
-    std::vector<RenderNodeMaterial> nodeMaterials; // reserved before the nodes point into it
-    SharedRendererScene* scene = nullptr;
-    RenderLoopContext* context = nullptr;
-    ForwardShaderRenderLoop* loop = nullptr;
+    Mesh* m_Mesh = nullptr;
+    const char* savedKeyword = nullptr;
+    int32_t savedKeywordCount = 0;
 };
 
-TEST_F(ForwardDrawJobGLES, EachSubMeshDrawsWithTheMaterialOfItsSlot)
+TEST_F(ForwardCameraGLES, EachSubMeshOfAMeshRendererDrawsWithItsMaterial)
 {
-    Shader* unlit = MakeGLShader("Shader \"Test/UnlitColor\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) } "
-                                 "SubShader { Pass { Cull Off " +
-                                 ColorProgram("color.glsl") + " } } }");
+    Shader* unlit = LoadGLESColorShader("Shader \"Test/UnlitColor\" { Properties { _Color (\"c\", Color) = (1, 1, 1, "
+                                        "1) } SubShader { Pass { Cull Off " +
+                                        ColorProgram("color.glsl") + " } } }");
     ASSERT_TRUE(unlit->IsSupported());
-    nodeMaterials.reserve(2);
-    AddNode({MakeColorMaterial(unlit, ColorRGBA(1, 0, 0, 1)), MakeColorMaterial(unlit, ColorRGBA(0, 1, 0, 1))},
-            scene->queue);
-    AddRecord(unlit, 0, kShaderLightModeAlways, 0, 0);
-    AddRecord(unlit, 0, kShaderLightModeAlways, 1, 1);
-    RunJob();
-    EXPECT_EQ(Pixel(16, 16), kGLESRed);
-    EXPECT_EQ(Pixel(48, 48), kGLESGreen);
-    EXPECT_EQ(Pixel(48, 16), kGLESBlack);
+    MakeQuadRenderer("quad", unlit, {ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 1, 0, 1)}, Vector3f(0, 0, 0));
+    RenderCamera();
+    EXPECT_EQ(gles.ActivePixel(16, 16), kGLESRed);
+    EXPECT_EQ(gles.ActivePixel(48, 48), kGLESGreen);
+    EXPECT_EQ(gles.ActivePixel(48, 16), kGLESBlack);
 }
 
-TEST_F(ForwardDrawJobGLES, AdditivePassesAddEachLightOnceTheLastFadedAndSpotLightsScissored)
+TEST_F(ForwardCameraGLES, AdditivePassesAddEachLightOnceTheLastFadedAndSpotLightsScissored)
 {
     Shader* lit =
-        MakeGLShader("Shader \"Test/Additive\" { Properties { _Color (\"c\", Color) = (0, 0, 0, 1) } "
-                     "SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } Cull Off " +
-                     ColorProgram("color.glsl") +
-                     " } Pass { Tags { \"LightMode\" = \"ForwardAdd\" } Cull Off ZTest Always Blend One One " +
-                     ColorProgram("light.glsl") + " } } }");
+        LoadGLESColorShader("Shader \"Test/Additive\" { Properties { _Color (\"c\", Color) = (0, 0, 0, 1) } "
+                            "SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } Cull Off " +
+                            ColorProgram("color.glsl") +
+                            " } Pass { Tags { \"LightMode\" = \"ForwardAdd\" } Cull Off ZTest Always Blend One One " +
+                            ColorProgram("light.glsl") + " } } }");
     ASSERT_TRUE(lit->IsSupported());
     ActiveLight lights[3] = {};
     lights[0].lightType = kLightDirectional;
     lights[1].lightType = kLightDirectional;
     lights[2].lightType = kLightSpot;
-    nodeMaterials.reserve(1);
-    AddNode({MakeColorMaterial(lit, ColorRGBA(0, 0, 0, 1))}, scene->queue);
-    AddRecord(lit, 0, kShaderLightModeForwardBase, 1, 0);
-    AddRecord(lit, 1, kShaderLightModeForwardAdd, 1, 0, {&lights[0], &lights[1], &lights[2]}, 0.5f);
-    RunJob();
-    EXPECT_EQ(Pixel(40, 40), 0xA00000FFu) << "64 + 64 + 64 x 0.5 inside the spot's rectangle";
-    EXPECT_EQ(Pixel(56, 40), 0x800000FFu) << "the two directional lights only";
-    EXPECT_EQ(Pixel(16, 16), kGLESBlack) << "outside the quad";
+    GLESJobLighting lighting;
+    lighting.lights = {&lights[0], &lights[1], &lights[2]};
+    lighting.lastFade = 0.5f;
+    SetForwardLightingSource(&lighting);
+    MakeQuadRenderer("quad", lit, {ColorRGBA(0, 0, 0, 1)}, Vector3f(0, 0, 0));
+    RenderCamera();
+    SetForwardLightingSource(nullptr);
+    EXPECT_EQ(gles.ActivePixel(24, 8), 0xA00000FFu) << "64 + 64 + 64 x 0.5 inside the spot's rectangle";
+    EXPECT_EQ(gles.ActivePixel(8, 8), 0x800000FFu) << "the two directional lights only";
+    EXPECT_EQ(gles.ActivePixel(48, 48), kGLESBlack) << "outside the quad";
 }
 
-TEST_F(ForwardDrawJobGLES, TheTransparentLoopBlendsOverlappingQuadsFarToNear)
+TEST_F(ForwardCameraGLES, OverlappingTransparentRenderersBlendFarToNear)
 {
     Shader* transparent =
-        MakeGLShader("Shader \"Test/Transparent\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) } "
-                     "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Tags { \"LightMode\" = \"ForwardBase\" } "
-                     "Cull Off ZWrite Off ZTest Always Blend SrcAlpha OneMinusSrcAlpha " +
-                     ColorProgram("color.glsl") + " } } }");
+        LoadGLESColorShader("Shader \"Test/Transparent\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) } "
+                            "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Tags { \"LightMode\" = "
+                            "\"ForwardBase\" } Cull Off ZWrite Off ZTest Always Blend SrcAlpha OneMinusSrcAlpha " +
+                            ColorProgram("color.glsl") + " } } }");
     ASSERT_TRUE(transparent->IsSupported());
-    CullResults cullResults;
-    cullResults.renderingPath = kRenderingPathForward;
-    SharedRendererScene& cullScene = cullResults.GetOrCreateSharedRendererScene();
-    RenderLoopContext* cullContext = CreateRenderLoopContext(nullptr, cullScene, cullScene.queue, nullptr);
-    cullContext->m_WorldToCameraMatrix.SetIdentity();
-
-    // Node 0, far: sub-mesh 0, the lower left quarter, in red. Node 1,
-    // near: the same moved right by a quarter of the display, in blue. They
-    // overlap in columns 16 to 31; the near one comes first in the list.
-    nodeMaterials.reserve(2);
-    AddNode({MakeColorMaterial(transparent, ColorRGBA(1, 0, 0, 0.5f))}, cullScene.queue);
-    AddNode({MakeColorMaterial(transparent, ColorRGBA(0, 0, 1, 0.5f))}, cullScene.queue, 0.5f);
-    dynamic_array<RenderObject> objects(kMemTempAlloc);
-    for (uint32_t i : {1u, 0u})
-    {
-        RenderObject object{};
-        object.shader = transparent;
-        object.nodeIndex = i;
-        object.queue = 3000;
-        object.subShaderIndex = -1;
-        object.sortDistance = i == 1 ? -1.0f : -100.0f;
-        objects.push_back(object);
-    }
-
-    RunForwardShaderRenderLoop(*cullContext, objects, cullResults, false, false, false);
-    EXPECT_EQ(Pixel(8, 8) >> 8, 0x800000u) << "the far red quad alone";
-    EXPECT_EQ(Pixel(24, 8) >> 8, 0x400080u) << "blue at one half over red at one half over black";
-    EXPECT_EQ(Pixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
-
-    cullContext->ReleaseWithLabel(kMemTempJobAlloc);
+    // The lower left quarter each; the near blue one, made first, a quarter
+    // of the display to the right of the far red one: they overlap in
+    // columns 16 to 31.
+    MakeQuadRenderer("near", transparent, {ColorRGBA(0, 0, 1, 0.5f)}, Vector3f(0.5f, 0, 0));
+    MakeQuadRenderer("far", transparent, {ColorRGBA(1, 0, 0, 0.5f)}, Vector3f(0, 0, 2));
+    RenderCamera();
+    EXPECT_EQ(gles.ActivePixel(8, 8) >> 8, 0x800000u) << "the far red quad alone";
+    EXPECT_EQ(gles.ActivePixel(24, 8) >> 8, 0x400080u) << "blue at one half over red at one half over black";
+    EXPECT_EQ(gles.ActivePixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
 }
 } // namespace
