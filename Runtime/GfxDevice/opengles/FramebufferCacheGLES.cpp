@@ -393,7 +393,9 @@ void FramebufferCacheGLES::PrepareRenderPass()
         if ((surface->flags & kSurfaceGLESMipsAfterRender) && (surface->flags & kSurfaceGLESAutoMips))
             m_Device.QueueMipGeneration(surface);
     }
+    // The loads apply to this pass only: a later pass on the same setup keeps what this one drew.
     m_Active.colorLoadAction = m_Active.depthLoadAction = kSurfaceLoadKeep;
+    m_Pending.colorLoadAction = m_Pending.depthLoadAction = kSurfaceLoadKeep;
     // Cleared first: the clear below comes back here.
     m_PendingDirty = false;
 

@@ -127,6 +127,7 @@ public:
     void SetDefaultSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth, uint32_t framebuffer);
     void SetDefaultSurfacesOwned(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth);
     uint32_t GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    const RenderTargetSetupGLES& GetDefaultSetup() const { return m_Default; }
 
     void Invalidate();
     void OnContextCurrent();

@@ -231,6 +231,12 @@ void InstallDefaultGLPlatformBinding(const DefaultGLBindingOptions& options)
     services.clearCurrentGLContext = [] { sys::EAGLContext::ClearCurrent(); };
     services.getCurrentGLContextHandle = &GetCurrentGLContextHandle;
     services.getDisplayFramebuffer = &GetDisplayFramebuffer;
+    services.getDisplaySize = [](int32_t& width, int32_t& height)
+    {
+        const bool shown = GetDisplayFramebuffer() != 0;
+        width = shown ? Binding().width : 0;
+        height = shown ? Binding().height : 0;
+    };
     services.presentGLFrame = &PresentGLFrame;
     if (services.getIOSDeviceGeneration == nullptr)
         services.getIOSDeviceGeneration = [] { return static_cast<int32_t>(17); };

@@ -15,6 +15,8 @@ struct GLPlatformServices
     // The framebuffer object that stands for the display of the current
     // context, entered as its default framebuffer; 0 for none.
     uint32_t (*getDisplayFramebuffer)() = nullptr;
+    // That display's size in pixels; 0 x 0 when the context has none.
+    void (*getDisplaySize)(int32_t& width, int32_t& height) = nullptr;
     // Reports the frame and shows the display's pixels.
     void (*presentGLFrame)() = nullptr;
     // The rendering API value the player selected (2-5 ask for GL levels 1-4).

@@ -599,6 +599,16 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     ResetDeviceState();
     GenerateQueuedMips();
     data.framebuffers.OnContextCurrent();
+    // The back buffer is this context's default framebuffer: a target set to
+    // the back-buffer surfaces must resolve to it, not to a framebuffer
+    // without attachments, and cameras on it take the display's size.
+    const RenderTargetSetupGLES& display = data.framebuffers.GetDefaultSetup();
+    RenderSurfaceGLES color = *display.color[0], depth = *display.depth;
+    if (services.getDisplaySize != nullptr)
+        services.getDisplaySize(color.width, color.height);
+    depth.width = color.width;
+    depth.height = color.height;
+    GfxDevice::SetBackBufferColorDepthSurface(&color, &depth);
 }
 
 uint32_t GfxDeviceGLES::GetCurrentFramebuffer()

@@ -1,5 +1,6 @@
 // A camera set up and cleared on Mesa: its solid-colour clear fills its pixel
-// rectangle exactly and leaves the rest of its target alone.
+// rectangle exactly and leaves the rest of its target alone. Without a render
+// texture the target is the back buffer, which is the display.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -91,5 +93,53 @@ TEST_F(CameraClearGLES, SolidColorClearFillsExactlyThePixelRectangle)
                             {23, 12, false}, {0, 0, false}, {31, 15, false}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(ActivePixel(p.x, p.y), p.inside ? 0x336699FFu : 0x0000FFFFu) << p.x << ", " << p.y;
+}
+
+// The back buffer is the display framebuffer, of the display's size: a camera
+// without a target texture covers the display, a clear there shows on the
+// display, and a later pass on the same target (here after the device's state
+// was invalidated, as after work outside it) keeps what was drawn, also when
+// the frame began with the back buffer's contents not needed.
+TEST_F(CameraClearGLES, ClearsOnTheBackBufferReachTheDisplayAndStay)
+{
+    const struct
+    {
+        RectInt viewport;
+        bool invalidate;
+        float color[4];
+        uint32_t expected;
+    } cases[] = {
+        {{0, 0, kTestDisplaySize, kTestDisplaySize}, false, {0.0f, 0.0f, 1.0f, 1.0f}, 0x0000FFFFu},
+        {{0, 0, kTestDisplaySize, kTestDisplaySize}, false, {1.0f, 0.0f, 0.0f, 1.0f}, 0xFF0000FFu},
+        {{0, 0, 8, 8}, true, {0.2f, 0.4f, 0.6f, 1.0f}, 0x336699FFu},
+        {{0, 0, kTestDisplaySize, kTestDisplaySize}, true, {0.0f, 1.0f, 0.0f, 1.0f}, 0x00FF00FFu},
+    };
+    for (RenderSurfaceHandle surface : {device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()})
+    {
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->width, kTestDisplaySize);
+        EXPECT_EQ(surface->height, kTestDisplaySize);
+    }
+    camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
+    camera->ResetToDefaults();
+    camera->SetTargetTexture(nullptr);
+    const Rectf pixels = camera->GetPixelRect();
+    EXPECT_EQ((std::vector<float>{pixels.x, pixels.y, pixels.width, pixels.height}),
+              (std::vector<float>{0, 0, kTestDisplaySize, kTestDisplaySize}));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        device->BeginFrame();
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+        EXPECT_NE(device->GetActiveRenderColorSurface(0), nullptr);
+        device->SetViewport(c.viewport);
+        device->Clear(kGfxClearAll, c.color, 1.0f, 0);
+        if (c.invalidate)
+            device->InvalidateState();
+        EXPECT_EQ(ReadDisplayPixel(*device, 2, 3), c.expected);
+        EXPECT_EQ(ActivePixel(2, 3), c.expected);
+        device->EndFrame();
+    }
 }
 } // namespace

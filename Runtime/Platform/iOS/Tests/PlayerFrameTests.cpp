@@ -10,10 +10,12 @@
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Platform/iOS/Tests/PlayerProcess.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -161,7 +163,10 @@ TEST_F(PlayerFrameTest, TheFrameReadBackInProcessMatchesTheGolden)
     ASSERT_TRUE(sys::ParseDriverOptions(3, arguments, options, error)) << error;
     PlayerOnGLES player;
     sys::Device::Current().Configure(options.device);
+    // As in the player program: cameras on the display take the screen's size.
+    InstallScreenManagerIPhone();
     ASSERT_NO_FATAL_FAILURE(player.Start(m_Data, m_Bundle));
+    ASSERT_NE(GetScreenManagerPtr(), nullptr);
     // The shell reports the screen once the main view is there.
     KavelOrientationChanged(kScreenSide, kScreenSide, 1);
 
@@ -175,6 +180,7 @@ TEST_F(PlayerFrameTest, TheFrameReadBackInProcessMatchesTheGolden)
     ASSERT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, kScreenSide, kScreenSide, 0, 0));
     EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_PLAYER_GOLDEN_FOLDER, OpaqueTopDown(frame), kGoldenName));
     player.Stop();
+    SetScreenManagerFactory(nullptr);
     sys::ClearPresentedFrames();
 }
 
