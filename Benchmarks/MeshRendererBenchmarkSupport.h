@@ -7,15 +7,21 @@
 // orthographic camera sees whole.
 
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/ImmediateDraws.h"
+#include "Runtime/Camera/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TagManager.h"
@@ -24,7 +30,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
@@ -39,10 +47,15 @@ constexpr int32_t kBenchGridSide = 100;
 constexpr int32_t kBenchRenderers = kBenchGridSide * kBenchGridSide;
 
 // A device that draws nothing and keeps no log of the calls a draw makes:
-// the per-object cost of the code above the device.
+// the per-object cost of the code above the device. Like the GL device, it
+// takes program values prepared by the pass.
 class NullBenchDevice : public FakeThreadableDevice
 {
 public:
+    NullBenchDevice() { m_PreparesProgramParameters = true; }
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override
+    {
+    }
     void BeforeDrawCall() override {}
     void SetInvertWinding(bool) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
@@ -268,3 +281,91 @@ private:
     GLES3ProgramBlocks m_ProgramBlocks;
     GraphicsCapsGL m_SavedGLCaps;
 };
+
+// The program's one world, made on first use and reset before it ends.
+inline LazyFixture<MeshRendererBenchWorld>& GetBenchWorld()
+{
+    static LazyFixture<MeshRendererBenchWorld> world;
+    return world;
+}
+
+// The world's renderers culled by its camera and their nodes built, with
+// the material's pass and an identity view and projection, so the cubes'
+// world positions are clip positions.
+struct CulledCubes
+{
+    CulledCubes() : world(GetBenchWorld().Get())
+    {
+        if (!world.Ready())
+            return;
+        world.camera->StandaloneCull(nullptr, "", results);
+        queue = &results.GetOrCreateSharedRendererScene().queue;
+        materialData = world.material->AcquireSharedMaterialData();
+        pass = &world.shader->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+    }
+    ~CulledCubes()
+    {
+        if (materialData != nullptr)
+            materialData->ReleaseWithLabel(kMemMaterial);
+    }
+    bool Ready() const { return queue != nullptr && queue->GetNodeCount() == kBenchRenderers; }
+
+    // Clears the target and sets the matrices; the pass is applied after.
+    void BeginFrame(GfxDevice& device)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetViewMatrix(identity);
+        device.SetProjectionMatrix(identity);
+        const float black[4] = {0, 0, 0, 1};
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        device.GetFrameStats().ClearFrame();
+    }
+
+    MeshRendererBenchWorld& world;
+    CullResults results;
+    RenderNodeQueue* queue = nullptr;
+    SharedMaterialData* materialData = nullptr;
+    Shadeform::Pass* pass = nullptr;
+};
+
+// Frames on the GL device into the world's target: each clears, applies
+// the material's pass through a batch renderer, draws every node with draw
+// and waits for the rasteriser.
+template <class Draw> inline void RunGLESFrames(benchmark::State& state, Draw draw)
+{
+    CulledCubes bench;
+    if (!bench.Ready())
+    {
+        state.SkipWithError("no GLES 3 context or no nodes");
+        return;
+    }
+    RenderTexture::SetActive(bench.world.target);
+    GfxDevice& device = *bench.world.gles;
+    for (auto _ : state)
+    {
+        bench.BeginFrame(device);
+        BatchRenderer batch(*bench.queue, true);
+        batch.ApplyShaderPass(*GetSharedPassContext(), *bench.materialData, *bench.world.shader, *bench.pass, 0, 0,
+                              false, nullptr);
+        draw(bench, batch);
+        bench.world.FinishGL();
+    }
+    state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
+    state.SetItemsProcessed(state.iterations() * kBenchRenderers);
+}
+
+// The per-node reference: per node its world matrix and one DrawBuffers of
+// the cube, under the pass the batch renderer applied.
+inline void DrawNodesOneByOne(CulledCubes& bench, BatchRenderer& batch)
+{
+    const ShaderChannelBindings& channels = *batch.GetAppliedChannels();
+    MeshBuffers buffers;
+    bench.world.mesh->GetMeshBuffers(buffers, channels.channelMask);
+    for (uint32_t i = 0; i < kBenchRenderers; ++i)
+    {
+        const RenderNode& node = bench.queue->GetNode(i);
+        SetupObjectMatrix(node.worldMatrix, node.transformType);
+        DrawMeshSubMesh(buffers, *bench.world.mesh, channels, 0);
+    }
+}
