@@ -36,9 +36,31 @@
 
 namespace
 {
+// The recording device, whose programs exist and run, and which deletes
+// the programs and sub-programs given back to it as a back end does.
+class ProgramRecordingDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    GpuProgram* CreateGpuProgram(int32_t, const char*, size_t, GpuProgramParameters*, GpuProgramCreateInfo*) override
+    {
+        return new RecordGpuProgram(true);
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        RecordingGfxDevice::DestroyGpuProgram(program);
+        delete program;
+    }
+    void DestroySubProgram(Shadeform::SubProgram* subProgram) override
+    {
+        RecordingGfxDevice::DestroySubProgram(subProgram);
+        delete subProgram;
+    }
+};
+
 GfxDevice* CreateRecordingBehindClient(GfxDeviceRenderer renderer)
 {
-    return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer);
+    return KavelNew<ProgramRecordingDevice>(kMemGfxDevice, renderer);
 }
 
 // The mesh renderers' job filler, counting what it fills off the main thread.
@@ -77,15 +99,6 @@ protected:
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
 
-        // The shader's programs come from the variant device, as in the
-        // recorded-command loop tests.
-        programBlocks.Select();
-        SetGfxDevice(&variants);
-        InstallShaderTextBuilder();
-        m_Shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
-        m_Shader->AssignScript("Shader \"Test/Unlit\" { SubShader { " + MaterialTestPass("") + " } }");
-        m_Shader->GetRuntimeShader()->ChooseSubShaders();
-
         CreateJobSystem();
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = &CreateRecordingBehindClient;
@@ -93,6 +106,13 @@ protected:
             static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
         ASSERT_NE(m_Client, nullptr);
         SetGfxDevice(m_Client);
+        // Programs and pass states are made through the client, as the
+        // render thread replays only what the client made.
+        programBlocks.Select();
+        InstallShaderTextBuilder();
+        m_Shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+        m_Shader->AssignScript("Shader \"Test/Unlit\" { SubShader { " + MaterialTestPass("") + " } }");
+        ASSERT_TRUE(m_Shader->IsSupported());
         CreateSharedPassContext();
         InitializeRenderManager();
         RenderLoopFunctions functions;
@@ -107,6 +127,9 @@ protected:
         CleanupRenderManager();
         GameObjectTest::TearDown(); // meshes and programs go while the client is current
         DestroySharedPassContext();
+        // The render thread gives back the programs through the current device.
+        if (m_Client != nullptr)
+            m_Client->FinishRendering();
         SetGfxDevice(nullptr);
         KavelDelete(m_Client, kMemGfxDevice);
         GetGfxDeviceCreationSlots() = m_SavedSlots;
@@ -156,7 +179,6 @@ protected:
 
     RecordingGfxDevice& Real() const { return *static_cast<RecordingGfxDevice*>(m_Client->GetRealDevice()); }
 
-    VariantTestDevice variants;
     GLES3ProgramBlocks programBlocks;
     GfxDeviceCreationSlots m_SavedSlots;
     GfxDeviceClient* m_Client = nullptr;
