@@ -68,7 +68,7 @@ kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_g
   THREADED RendererThreadTests.cpp MeshThreadTests.cpp TreeWindThreadTests.cpp SkinnedMeshThreadTests.cpp
   SpriteRendererThreadTests.cpp)
 # The camera tests write expected bytes with the data tools.
-kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools
+kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools kavel_gfx_testsupport
   THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp
   RenderManagerThreadTests.cpp ForwardShaderRenderLoopThreadTests.cpp LightCullingThreadTests.cpp
   ForwardLoopThreadedDeviceThreadTests.cpp)

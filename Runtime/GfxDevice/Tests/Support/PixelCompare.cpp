@@ -120,6 +120,11 @@ testing::AssertionResult ImagesEqual(const RGBAImage& actual, const RGBAImage& e
     return Compare(actual, expected, 0, 0.0, "expected");
 }
 
+testing::AssertionResult ImagesMatch(const RGBAImage& actual, const RGBAImage& expected)
+{
+    return Compare(actual, expected, kGoldenChannelTolerance, kGoldenDifferingShare, "expected");
+}
+
 testing::AssertionResult PixelIs(const RGBAImage& actual, int32_t x, int32_t y, RGBA expected)
 {
     if (x < 0 || y < 0 || x >= actual.width || y >= actual.height)

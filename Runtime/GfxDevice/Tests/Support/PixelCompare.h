@@ -39,6 +39,8 @@ testing::AssertionResult PixelIs(const RGBAImage& actual, int32_t x, int32_t y, 
 // from the actual image instead.
 testing::AssertionResult MatchesGolden(const RGBAImage& actual, const std::string& name);
 testing::AssertionResult MatchesGoldenIn(const std::string& folder, const RGBAImage& actual, const std::string& name);
+// Against another image, within the golden tolerance.
+testing::AssertionResult ImagesMatch(const RGBAImage& actual, const RGBAImage& expected);
 
 // Where failed checks write their images.
 std::string TestOutputFolder();
