@@ -545,16 +545,18 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
 
             // "@" and "_" name one preference; a value of another type reads
             // as the default.
-            PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
-            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("score_1"), -1), 42);
-            PlayerPrefs::SetFloat(srt::StringNew("volume"), 0.25f);
-            EXPECT_EQ(PlayerPrefs::GetFloat(srt::StringNew("volume"), 1.0f), 0.25f);
-            PlayerPrefs::SetString(srt::StringNew("name"), srt::StringNew("h\xC3\xA9ro"));
-            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("name"), nullptr)), "h\xC3\xA9ro");
-            EXPECT_EQ(PlayerPrefs::GetInt(srt::StringNew("name"), 7), 7);
-            EXPECT_EQ(srt::StringToUTF8(PlayerPrefs::GetString(srt::StringNew("missing"), srt::StringNew("none"))),
+            KavelEngine::PlayerPrefs::SetInt(srt::StringNew("score@1"), 42);
+            EXPECT_EQ(KavelEngine::PlayerPrefs::GetInt(srt::StringNew("score_1"), -1), 42);
+            KavelEngine::PlayerPrefs::SetFloat(srt::StringNew("volume"), 0.25f);
+            EXPECT_EQ(KavelEngine::PlayerPrefs::GetFloat(srt::StringNew("volume"), 1.0f), 0.25f);
+            KavelEngine::PlayerPrefs::SetString(srt::StringNew("name"), srt::StringNew("h\xC3\xA9ro"));
+            EXPECT_EQ(srt::StringToUTF8(KavelEngine::PlayerPrefs::GetString(srt::StringNew("name"), nullptr)),
+                      "h\xC3\xA9ro");
+            EXPECT_EQ(KavelEngine::PlayerPrefs::GetInt(srt::StringNew("name"), 7), 7);
+            EXPECT_EQ(srt::StringToUTF8(
+                          KavelEngine::PlayerPrefs::GetString(srt::StringNew("missing"), srt::StringNew("none"))),
                       "none");
-            PlayerPrefs::Save();
+            KavelEngine::PlayerPrefs::Save();
 
             // Draws step the engine's global generator.
             GlobalRandomState expected = GetGlobalRandom();
