@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ProgramRecordingDevice.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <gtest/gtest.h>
@@ -37,28 +38,6 @@
 
 namespace
 {
-// The recording device, whose programs exist and run, and which deletes
-// the programs and sub-programs given back to it as a back end does.
-class ProgramRecordingDevice : public RecordingGfxDevice
-{
-public:
-    using RecordingGfxDevice::RecordingGfxDevice;
-    GpuProgram* CreateGpuProgram(int32_t, const char*, size_t, GpuProgramParameters*, GpuProgramCreateInfo*) override
-    {
-        return new RecordGpuProgram(true);
-    }
-    void DestroyGpuProgram(GpuProgram* program) override
-    {
-        RecordingGfxDevice::DestroyGpuProgram(program);
-        delete program;
-    }
-    void DestroySubProgram(Shadeform::SubProgram* subProgram) override
-    {
-        RecordingGfxDevice::DestroySubProgram(subProgram);
-        delete subProgram;
-    }
-};
-
 GfxDevice* CreateRecordingBehindClient(GfxDeviceRenderer renderer)
 {
     return KavelNew<ProgramRecordingDevice>(kMemGfxDevice, renderer);

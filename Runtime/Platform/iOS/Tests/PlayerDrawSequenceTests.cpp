@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
@@ -18,7 +17,7 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSubsystems.h"
-#include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
+#include "Runtime/Shaders/Tests/ProgramRecordingDevice.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <algorithm>
@@ -64,71 +63,42 @@ DrawSequence& Sequence()
     return sequence;
 }
 
-class SequenceDeviceGLES final : public GfxDeviceGLES
+// Records the shared calls, then passes them on to the device.
+template <class Device> class SequenceRecorder : public Device
 {
 public:
-    void Clear(uint32_t flags, const float color[4], float depth, int32_t stencil) override
-    {
-        Sequence().Clear(flags);
-        GfxDeviceGLES::Clear(flags, color, depth, stencil);
-    }
-    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                              const GpuProgramParameters* const parameters[kShaderTypeCount],
-                              const uint8_t* const buffers[kShaderTypeCount]) override
-    {
-        Sequence().SetShaders(programs);
-        GfxDeviceGLES::SetShadersThreadable(programs, parameters, buffers);
-    }
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
-                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                     const ShaderChannelBindings& channels) override
-    {
-        Sequence().Draw(ranges, rangeCount);
-        GfxDeviceGLES::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    }
-};
-
-// The Metal stand-in: records every call, gives back programs and draws its
-// dynamic vertex buffer through DrawBuffers as a back end does.
-class SequenceDeviceMetal final : public RecordingGfxDevice
-{
-public:
-    SequenceDeviceMetal() : RecordingGfxDevice(kGfxRendererMetal) {}
-    DynamicVBO* CreateDynamicVBO() override
-    {
-        return new GenericDynamicVBO(*this, GenericDynamicVBO::kBufferPerChunk, 0, 0);
-    }
-    GpuProgram* CreateGpuProgram(int32_t, const char*, size_t, GpuProgramParameters*, GpuProgramCreateInfo*) override
-    {
-        return new RecordGpuProgram(true);
-    }
-    void DestroyGpuProgram(GpuProgram* program) override
-    {
-        RecordingGfxDevice::DestroyGpuProgram(program);
-        delete program;
-    }
-    void DestroySubProgram(Shadeform::SubProgram* subProgram) override
-    {
-        RecordingGfxDevice::DestroySubProgram(subProgram);
-        delete subProgram;
-    }
+    using Device::Device;
     void Clear(uint32_t flags, const float* color, float depth, int32_t stencil) override
     {
         Sequence().Clear(flags);
-        RecordingGfxDevice::Clear(flags, color, depth, stencil);
+        Device::Clear(flags, color, depth, stencil);
     }
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const uint8_t* const* buffers) override
     {
         Sequence().SetShaders(programs);
-        RecordingGfxDevice::SetShadersThreadable(programs, parameters, buffers);
+        Device::SetShadersThreadable(programs, parameters, buffers);
     }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override
     {
         Sequence().Draw(ranges, rangeCount);
-        RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+        Device::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    }
+};
+
+using SequenceDeviceGLES = SequenceRecorder<GfxDeviceGLES>;
+
+// The Metal stand-in: records every call, gives back programs and draws its
+// dynamic vertex buffer through DrawBuffers as a back end does.
+class SequenceDeviceMetal final : public SequenceRecorder<ProgramRecordingDevice>
+{
+public:
+    SequenceDeviceMetal() : SequenceRecorder<ProgramRecordingDevice>(kGfxRendererMetal) {}
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        return new GenericDynamicVBO(*this, GenericDynamicVBO::kBufferPerChunk, 0, 0);
     }
 };
 
