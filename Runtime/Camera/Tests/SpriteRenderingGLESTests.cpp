@@ -156,7 +156,7 @@ protected:
         renderer->SetSprite(sprite->GetInstanceID());
         return *renderer;
     }
-    // Cleared to opaque black; the frame as read back, rows bottom to top.
+    // Cleared to opaque black; the frame as read back, rows top to bottom.
     gfxtest::RGBAImage RenderFrame()
     {
         if (m_Target == nullptr)
@@ -180,7 +180,9 @@ protected:
         EXPECT_TRUE(RenderTexture::SetActive(m_Target));
         Image read(kTestDisplaySize, kTestDisplaySize, kTexFormatRGBA32);
         EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTestDisplaySize, kTestDisplaySize, 0, 0));
-        std::memcpy(frame.pixels.data(), read.GetImageData(), frame.pixels.size());
+        const size_t row = size_t(kTestDisplaySize) * 4;
+        for (int y = 0; y < kTestDisplaySize; ++y)
+            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTestDisplaySize - 1 - y), row);
         return frame;
     }
 
@@ -206,7 +208,7 @@ TEST_F(SpriteCameraGLES, PointSampledTexelsCoverWholePixelsAndFlipXMirrorsThem)
         gfxtest::RGBAImage expected(kTestDisplaySize, kTestDisplaySize);
         for (int y = 0; y < kTestDisplaySize; ++y)
             for (int x = 0; x < kTestDisplaySize; ++x)
-                expected.Set(x, y, PatternTexel(flipX ? 7 - x / 8 : x / 8, y / 8));
+                expected.Set(x, y, PatternTexel(flipX ? 7 - x / 8 : x / 8, 7 - y / 8));
         EXPECT_TRUE(gfxtest::ImagesEqual(frame, expected));
     }
 }
@@ -264,8 +266,9 @@ TEST_F(SpriteCameraGLES, AThousandBatchedSpritesMatchTheSameSpritesUnbatched)
     build->enableDynamicBatching = false;
     const gfxtest::RGBAImage single = RenderFrame();
     EXPECT_TRUE(gfxtest::ImagesMatch(batched, single));
-    // The sprites were drawn: the last cell of the last row is still clear.
-    EXPECT_NE(batched.At(0, 0), (gfxtest::RGBA{0, 0, 0, 255}));
-    EXPECT_EQ(batched.At(kTestDisplaySize - 1, kTestDisplaySize - 1), (gfxtest::RGBA{0, 0, 0, 255}));
+    // The sprites were drawn from the bottom left; the last cell of the top
+    // row is still clear.
+    EXPECT_NE(batched.At(0, kTestDisplaySize - 1), (gfxtest::RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(batched.At(kTestDisplaySize - 1, 0), (gfxtest::RGBA{0, 0, 0, 255}));
 }
 } // namespace
