@@ -27,7 +27,6 @@ struct ResolvedMeshEntry
     const RenderNode* node = nullptr;
     const SharedMeshData* mesh = nullptr;
     size_t subMesh = 0;
-    DrawStreams streams;
 };
 
 const ShaderChannelBindings& Bindings(const void* passChannels)
@@ -72,10 +71,12 @@ MeshBatchEntry ResolveEntry(const RenderNode& node, uint32_t subsetIndex, uint32
                             ResolvedMeshEntry& resolved)
 {
     MeshBatchEntry entry;
+    resolved = ResolvedMeshEntry();
     resolved.node = &node;
     const auto* data = static_cast<const MeshRenderingNodeData*>(node.customData);
+    DrawStreams streams;
     if (data == nullptr || data->meshData == nullptr || data->meshData->m_SubMeshes.empty() ||
-        !GetDrawStreams(*data, wantedChannels, resolved.streams))
+        !GetDrawStreams(*data, wantedChannels, streams))
         return entry;
     const SharedMeshData& mesh = *data->meshData;
     resolved.mesh = &mesh;
@@ -86,10 +87,10 @@ MeshBatchEntry ResolveEntry(const RenderNode& node, uint32_t subsetIndex, uint32
     entry.topology = static_cast<GfxPrimitiveType>(sub.topology);
     entry.vertexCount = sub.vertexCount;
     entry.indexCount = sub.indexCount;
-    for (int32_t stream = 0; stream < resolved.streams.streamCount; ++stream)
+    for (int32_t stream = 0; stream < streams.streamCount; ++stream)
     {
-        entry.streamBuffers[stream] = resolved.streams.streams[stream].buffer;
-        entry.streamStrides[stream] = resolved.streams.streams[stream].stride;
+        entry.streamBuffers[stream] = streams.streams[stream].buffer;
+        entry.streamStrides[stream] = streams.streams[stream].stride;
     }
     entry.channels = mesh.m_VertexData.GetChannels();
     entry.meshChannelMask = mesh.m_VertexData.GetChannelMask();
@@ -105,10 +106,13 @@ void DrawStaticStretch(const ResolvedMeshEntry* entries, size_t count, const Sha
     ranges.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
         GetClampedSubMeshDrawRange(*entries[i].mesh, static_cast<int32_t>(entries[i].subMesh), ranges[i]);
+    // The stretch shares the first node's streams (the run rules checked it).
+    DrawStreams streams;
+    GetDrawStreams(*static_cast<const MeshRenderingNodeData*>(entries[0].node->customData), bindings.channelMask,
+                   streams);
     // The combined mesh is in world space already: the first node's matrix
     // serves all of them.
     SetupObjectMatrix(entries[0].node->worldMatrix, 0);
-    const DrawStreams& streams = entries[0].streams;
     GetGfxDevice()->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, ranges.data(),
                                 static_cast<int32_t>(count), streams.declaration, bindings);
 }
@@ -163,8 +167,9 @@ void DrawMeshNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& req
     const uint32_t batchMask = GetMeshBatchChannelMask(bindings);
     dynamic_array<MeshBatchEntry> rules(kMemTempAlloc);
     dynamic_array<ResolvedMeshEntry> entries(kMemTempAlloc);
-    rules.resize_initialized(request.count, MeshBatchEntry());
-    entries.resize_initialized(request.count, ResolvedMeshEntry());
+    // Every element is written below.
+    rules.resize_uninitialized(request.count);
+    entries.resize_uninitialized(request.count);
     for (uint32_t i = 0; i < request.count; ++i)
     {
         const BatchInstance& instance = request.instances[i];

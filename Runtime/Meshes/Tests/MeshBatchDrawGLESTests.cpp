@@ -25,13 +25,7 @@ class MeshBatchDrawGLES : public MeshGLESTest
 protected:
     void SetUp() override
     {
-        SetUpWithProgram("#version 300 es\nlayout(location = 0) in vec4 position;\n"
-                         "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
-                         "void main() { vertexColor = color; gl_Position = vec4(position.xy, 0.0, 1.0); }\n",
-                         "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
-                         "out vec4 color;\nvoid main() { color = vertexColor; }\n");
-        m_Channels.Bind(kVertexChannelPosition, 0);
-        m_Channels.Bind(kVertexChannelColor, 1);
+        SetUpWithColorProgram();
     }
     void TearDown() override
     {
@@ -41,26 +35,11 @@ protected:
     }
 
     // A coloured square of half the display's side with its lower left
-    // corner at (x, y) in clip space, as two triangles.
+    // corner at (x, y) in clip space.
     Mesh& MakeSquare(float x, float y, const uint8_t rgba[4])
     {
-        Mesh& mesh = *Make<Mesh>();
-        mesh.ResizeVertices(4, kV | kC, 0, Formats().f, kSingleStreamChannelMasks);
-        SharedMeshData& data = mesh.GetWritableMeshData();
         const float corners[4][3] = {{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}};
-        for (uint32_t v = 0; v < 4; ++v)
-        {
-            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, v).data, corners[v], 12);
-            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelColor, v).data, rgba, 4);
-        }
-        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
-                                  reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
-        data.m_SubMeshes[0].indexCount = 6;
-        data.m_SubMeshes[0].vertexCount = 4;
-        mesh.SetChannelsDirty(kV | kC, true);
-        mesh.CreateMesh();
-        return mesh;
+        return MakeQuadMesh(corners, kV | kC, rgba);
     }
     void AddNode(const Mesh& mesh)
     {
@@ -87,7 +66,7 @@ protected:
         request.instances = instances.data();
         request.count = static_cast<uint32_t>(instances.size());
         request.allowDynamicBatching = allowDynamicBatching;
-        DrawMeshNodeBatch(m_Queue, request, &m_Channels);
+        DrawMeshNodeBatch(m_Queue, request, &m_ColorChannels);
         std::vector<uint32_t> pixels;
         for (int32_t y = 2; y < kTestDisplaySize; y += 4)
             for (int32_t x = 2; x < kTestDisplaySize; x += 4)
@@ -95,7 +74,6 @@ protected:
         return pixels;
     }
 
-    ShaderChannelBindings m_Channels;
     RenderNodeQueue m_Queue{kMemTempAlloc};
     std::deque<MeshRenderingNodeData> m_NodeData;
 };
