@@ -281,16 +281,3 @@ void AddMeshRenderNodesThreaded(RenderNodeJobContext& context)
 {
     AddMeshRenderNodesImpl(context, true);
 }
-
-void DrawMeshNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, const void* passChannels)
-{
-    // Dynamic and static batching of meshes come later; until then each
-    // instance draws under its own matrix.
-    for (uint32_t i = 0; i < request.count; ++i)
-    {
-        const BatchInstance& instance = request.instances[i];
-        const RenderNode& node = queue.GetNode(instance.nodeIndex);
-        SetupObjectMatrix(node.worldMatrix, node.transformType);
-        DrawMeshNode(queue, instance.nodeIndex, passChannels, static_cast<int32_t>(instance.subsetIndex));
-    }
-}

@@ -59,5 +59,7 @@ private:
 // The two node fillers of mesh renderers (see RenderNodeFillerFunc).
 void AddMeshRenderNodes(RenderNodeJobContext& context);
 void AddMeshRenderNodesThreaded(RenderNodeJobContext& context);
-// Draws each instance of a batch on its own.
+// Draws the instances of a batch: static-batched stretches with one draw of
+// the combined mesh, runs of small meshes as one dynamic batch (when the
+// request allows it), every other node alone through its draw callback.
 void DrawMeshNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, const void* passChannels);

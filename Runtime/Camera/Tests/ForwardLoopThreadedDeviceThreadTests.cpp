@@ -197,8 +197,10 @@ TEST_F(ForwardLoopThreadedDevice, NodesFilledOnWorkersWhileOtherMeshesChangeDraw
     }
     m_Client->FinishRendering();
     const std::vector<std::string>& calls = Real().calls;
-    EXPECT_EQ(kVisible * kFrames, std::count_if(calls.begin(), calls.end(), [](const std::string& call)
-                                                { return call.rfind("DrawBuffers ", 0) == 0; }));
+    // Each renderer is drawn on its own or as one mesh of a dynamic batch.
+    EXPECT_EQ(kVisible * kFrames,
+              std::count_if(calls.begin(), calls.end(), [](const std::string& call)
+                            { return call.rfind("DrawBuffers ", 0) == 0 || call.rfind("DynamicBatchMesh ", 0) == 0; }));
     EXPECT_GT(g_FilledOnWorkers.load(), 0u);
     RegisterRenderNodeHooks(kRendererMesh, &AddMeshRenderNodes, &AddMeshRenderNodesThreaded, nullptr, nullptr);
 }

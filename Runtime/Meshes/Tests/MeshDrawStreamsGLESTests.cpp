@@ -25,13 +25,7 @@ protected:
     void SetUp() override
     {
         m_SavedAutoChannels = GetGraphicsCaps().autoVertexChannels;
-        SetUpWithProgram("#version 300 es\nlayout(location = 0) in vec4 position;\n"
-                         "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
-                         "void main() { vertexColor = color; gl_Position = vec4(position.xy, 0.0, 1.0); }\n",
-                         "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
-                         "out vec4 color;\nvoid main() { color = vertexColor; }\n");
-        m_Channels.Bind(kVertexChannelPosition, 0);
-        m_Channels.Bind(kVertexChannelColor, 1);
+        SetUpWithColorProgram();
     }
     void TearDown() override
     {
@@ -43,20 +37,8 @@ protected:
     // The lower left quarter of the display as two triangles.
     Mesh& MakeQuarterMesh()
     {
-        Mesh& mesh = *Make<Mesh>();
-        mesh.ResizeVertices(4, kV | kN, 0, Formats().f, kSingleStreamChannelMasks);
-        SharedMeshData& data = mesh.GetWritableMeshData();
         const float corners[4][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
-        for (uint32_t v = 0; v < 4; ++v)
-            std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, v).data, corners[v], 12);
-        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
-                                  reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
-        data.m_SubMeshes[0].indexCount = 6;
-        data.m_SubMeshes[0].vertexCount = 4;
-        mesh.SetChannelsDirty(kV | kN, true);
-        mesh.CreateMesh();
-        return mesh;
+        return MakeQuadMesh(corners, kV | kN);
     }
     Mesh& MakeColorMesh(const uint8_t rgba[4])
     {
@@ -79,11 +61,10 @@ protected:
         const float clear[4] = {1, 0, 0, 1};
         device->Clear(kGfxClearAll, clear, 1.0f, 0);
         device->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration,
-                            m_Channels);
+                            m_ColorChannels);
         return streams.streamCount;
     }
 
-    ShaderChannelBindings m_Channels;
     MeshRenderingNodeData m_Node;
     uint32_t m_SavedAutoChannels = 0;
 };

@@ -1,0 +1,205 @@
+#include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/ImmediateDraws.h"
+#include "Runtime/Camera/PerObjectRenderState.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshBatchRuns.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/MeshRenderingNodeData.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+
+namespace
+{
+// Node flag bit 0: the node may join a batch.
+constexpr uint32_t kMeshNodeMayBatch = 1;
+
+// What a draw of one entry needs beyond what the run rules read.
+struct ResolvedMeshEntry
+{
+    const RenderNode* node = nullptr;
+    const SharedMeshData* mesh = nullptr;
+    size_t subMesh = 0;
+};
+
+const ShaderChannelBindings& Bindings(const void* passChannels)
+{
+    return *static_cast<const ShaderChannelBindings*>(passChannels);
+}
+
+DynamicBatchMeshInfo DescribeMeshVertices(const VertexData& vertices)
+{
+    DynamicBatchMeshInfo info;
+    info.vertexData = vertices.GetDataPtr();
+    info.channels = vertices.GetChannels();
+    for (int stream = 0; stream < kVertexStreamCount; ++stream)
+    {
+        info.streamOffsets[stream] = vertices.GetStream(stream).offset;
+        info.streamStrides[stream] = vertices.GetStream(stream).stride;
+    }
+    info.channelMask = vertices.GetChannelMask();
+    info.vertexCount = vertices.GetVertexCount();
+    return info;
+}
+
+// Only the mesh's own CPU vertices can be transformed: a node that adds a
+// second mesh's streams, or whose sub-mesh reaches past the vertices or
+// indices kept on the CPU, is drawn by other means.
+bool CanBatchSubMeshOnCPU(const MeshRenderingNodeData& data, size_t subMesh, uint32_t batchMask)
+{
+    const SharedMeshData& mesh = *data.meshData;
+    const SubMesh& sub = mesh.m_SubMeshes[subMesh];
+    const VertexData& vertices = mesh.m_VertexData;
+    if (data.additionalMeshData != nullptr || mesh.GetSubMeshIndexData(subMesh) == nullptr ||
+        mesh.GetSubMeshIndexCountInBuffer(subMesh) != sub.indexCount ||
+        static_cast<uint64_t>(sub.firstVertex) + sub.vertexCount > vertices.GetVertexCount())
+        return false;
+    MeshBatchTraits traits;
+    traits.keepsVertexCopy = vertices.GetDataPtr() != nullptr;
+    traits.batchable = vertices.IsCPUTransformable() && HasBatchableChannelLayout(DescribeMeshVertices(vertices));
+    return CanDynamicBatchMesh(traits, batchMask, sub.vertexCount);
+}
+
+MeshBatchEntry ResolveEntry(const RenderNode& node, uint32_t subsetIndex, uint32_t wantedChannels, uint32_t batchMask,
+                            ResolvedMeshEntry& resolved)
+{
+    MeshBatchEntry entry;
+    resolved = ResolvedMeshEntry();
+    resolved.node = &node;
+    const auto* data = static_cast<const MeshRenderingNodeData*>(node.customData);
+    DrawStreams streams;
+    if (data == nullptr || data->meshData == nullptr || data->meshData->m_SubMeshes.empty() ||
+        !GetDrawStreams(*data, wantedChannels, streams))
+        return entry;
+    const SharedMeshData& mesh = *data->meshData;
+    resolved.mesh = &mesh;
+    resolved.subMesh = std::min<size_t>(subsetIndex, mesh.m_SubMeshes.size() - 1);
+    const SubMesh& sub = mesh.m_SubMeshes[resolved.subMesh];
+    entry.hasMesh = true;
+    entry.staticBatchIndex = static_cast<uint32_t>(node.staticBatchID);
+    entry.topology = static_cast<GfxPrimitiveType>(sub.topology);
+    entry.vertexCount = sub.vertexCount;
+    entry.indexCount = sub.indexCount;
+    for (int32_t stream = 0; stream < streams.streamCount; ++stream)
+    {
+        entry.streamBuffers[stream] = streams.streams[stream].buffer;
+        entry.streamStrides[stream] = streams.streams[stream].stride;
+    }
+    entry.channels = mesh.m_VertexData.GetChannels();
+    entry.meshChannelMask = mesh.m_VertexData.GetChannelMask();
+    entry.deformed = !mesh.m_Skin.empty();
+    entry.canDynamicBatch = CanBatchSubMeshOnCPU(*data, resolved.subMesh, batchMask);
+    entry.excludedFromBatching = (node.drawFlags & kMeshNodeMayBatch) == 0;
+    return entry;
+}
+
+void DrawStaticStretch(const ResolvedMeshEntry* entries, size_t count, const ShaderChannelBindings& bindings)
+{
+    dynamic_array<DrawRange> ranges(kMemTempAlloc);
+    ranges.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        GetClampedSubMeshDrawRange(*entries[i].mesh, static_cast<int32_t>(entries[i].subMesh), ranges[i]);
+    // The stretch shares the first node's streams (the run rules checked it).
+    DrawStreams streams;
+    GetDrawStreams(*static_cast<const MeshRenderingNodeData*>(entries[0].node->customData), bindings.channelMask,
+                   streams);
+    // The combined mesh is in world space already: the first node's matrix
+    // serves all of them.
+    SetupObjectMatrix(entries[0].node->worldMatrix, 0);
+    GetGfxDevice()->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, ranges.data(),
+                                static_cast<int32_t>(count), streams.declaration, bindings);
+}
+
+void DrawDynamicBatch(const ResolvedMeshEntry* entries, const MeshBatchEntry* rules, size_t count,
+                      const ShaderChannelBindings& bindings, uint32_t batchMask)
+{
+    const GfxPrimitiveType topology = rules[0].topology;
+    const bool strip = topology == kPrimitiveTriangleStrip;
+    uint64_t vertices = 0;
+    uint64_t indices = strip ? 1 + kStripJoinIndices * (count - 1) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        vertices += rules[i].vertexCount;
+        indices += rules[i].indexCount;
+    }
+    // Every mesh of the run has the first one's formats under the mask.
+    const VertexData& head = entries[0].mesh->m_VertexData;
+    ChannelFormat formats[kVertexChannelCount];
+    head.GetChannelFormats(formats);
+    VertexChannelsDesc layout{};
+    const uint32_t stride = CalculateVertexChannelsMerged(head.GetChannelMask() & batchMask, formats, batchMask,
+                                                          kDefaultChannelFormats, layout.channels);
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginDynamicBatching(bindings, batchMask, stride, device.GetVertexDeclaration(layout), vertices, indices,
+                                topology);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SharedMeshData& mesh = *entries[i].mesh;
+        const SubMesh& sub = mesh.m_SubMeshes[entries[i].subMesh];
+        device.DynamicBatchMesh(entries[i].node->worldMatrix, DescribeMeshVertices(mesh.m_VertexData),
+                                sub.firstVertex, sub.vertexCount, mesh.GetSubMeshIndexData(entries[i].subMesh),
+                                sub.indexCount, GetBatchTransformFlags(entries[i].node->transformType));
+        // The recorded commands read the mesh's CPU data: it lives until the
+        // device has run them.
+        mesh.AddRef();
+        device.ReleaseSharedMeshData(&mesh);
+    }
+    device.EndDynamicBatching(0);
+}
+} // namespace
+
+void DrawMeshNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, const void* passChannels)
+{
+    if (request.count == 0)
+        return;
+    const ShaderChannelBindings& bindings = Bindings(passChannels);
+    const RenderNode& first = queue.GetNode(request.instances[0].nodeIndex);
+    if (first.customProperties != nullptr)
+        GetGfxDevice()->SetShaderPropertiesShared(*first.customProperties);
+
+    const uint32_t batchMask = GetMeshBatchChannelMask(bindings);
+    dynamic_array<MeshBatchEntry> rules(kMemTempAlloc);
+    dynamic_array<ResolvedMeshEntry> entries(kMemTempAlloc);
+    // Every element is written below.
+    rules.resize_uninitialized(request.count);
+    entries.resize_uninitialized(request.count);
+    for (uint32_t i = 0; i < request.count; ++i)
+    {
+        const BatchInstance& instance = request.instances[i];
+        rules[i] = ResolveEntry(queue.GetNode(instance.nodeIndex), instance.subsetIndex, bindings.channelMask,
+                                batchMask, entries[i]);
+    }
+
+    for (const MeshBatchRun& run :
+         PlanMeshBatchRuns(rules.data(), rules.size(), request.allowDynamicBatching, batchMask))
+    {
+        switch (run.kind)
+        {
+        case kMeshBatchSkip:
+            break;
+        case kMeshBatchStatic:
+            DrawStaticStretch(&entries[run.first], run.end - run.first, bindings);
+            break;
+        case kMeshBatchDynamic:
+            DrawDynamicBatch(&entries[run.first], &rules[run.first], run.end - run.first, bindings, batchMask);
+            break;
+        case kMeshBatchAlone:
+            for (size_t i = run.first; i < run.end; ++i)
+            {
+                const BatchInstance& instance = request.instances[i];
+                const RenderNode& node = queue.GetNode(instance.nodeIndex);
+                SetupObjectMatrix(node.worldMatrix, node.transformType);
+                node.drawCallback(queue, instance.nodeIndex, passChannels,
+                                  static_cast<int32_t>(instance.subsetIndex));
+            }
+            break;
+        }
+    }
+}
