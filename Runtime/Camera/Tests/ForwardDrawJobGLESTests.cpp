@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -136,57 +137,11 @@ public:
     float lastFade = 1.0f;
 };
 
-struct GLESDeviceHolder : TestDeviceGLESOwner
-{
-    using TestDeviceGLESOwner::ActivePixel;
-    using TestDeviceGLESOwner::DestroyTestDevice;
-    using TestDeviceGLESOwner::device;
-    using TestDeviceGLESOwner::MakeTestDevice;
-};
-
 // Cameras with the forward loop on the test device, mesh renderers and
 // materials on shaders that the data tools build.
-class ForwardCameraGLES : public GameObjectTest
+class ForwardCameraGLES : public CameraGLESTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("LP_NUM_THREADS", "0", 0);
-        InstallTestDisplay();
-    }
-    void SetUp() override
-    {
-        RegisterMeshRenderingClasses();
-        GameObjectTest::SetUp();
-        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
-        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
-        programBlocks.Select();
-        InstallShaderTextBuilder();
-        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(gles.device.get());
-        SetGfxContextLevel(kGLLevelES30);
-        CreateSharedPassContext();
-        InitializeRenderManager();
-        RenderLoopFunctions functions;
-        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
-        SetRenderLoopFunctions(&functions);
-    }
-    void TearDown() override
-    {
-        RenderTexture::SetActive(nullptr);
-        SetRenderLoopFunctions(nullptr);
-        CleanupRenderManager();
-        GameObjectTest::TearDown(); // the meshes and programs go while the device is current
-        DestroySharedPassContext();
-        SetShaderTextBuilder(nullptr);
-        programBlocks.Restore();
-        SetManagerInContext(ManagerContext::kTagManager, nullptr);
-        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
-        SetGfxDevice(nullptr);
-        SetGfxContextLevel(kGLLevelNone);
-        gles.DestroyTestDevice();
-    }
-
     // A mesh renderer of the quad mesh at the position, one material of the
     // shader per colour (so as many sub-meshes).
     void MakeQuadRenderer(const char* name, Shader* shader, std::vector<ColorRGBA> colors, const Vector3f& position)
@@ -227,9 +182,7 @@ protected:
         ASSERT_TRUE(RenderTexture::SetActive(target));
     }
 
-    GLESDeviceHolder gles;
     Mesh* m_Mesh = nullptr;
-    GLES3ProgramBlocks programBlocks;
 };
 
 TEST_F(ForwardCameraGLES, EachSubMeshOfAMeshRendererDrawsWithItsMaterial)

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
@@ -58,24 +59,12 @@ Shader* LoadBuiltinSpriteShader()
     return shader;
 }
 
-struct SpriteGLESDevice : TestDeviceGLESOwner
-{
-    using TestDeviceGLESOwner::DestroyTestDevice;
-    using TestDeviceGLESOwner::device;
-    using TestDeviceGLESOwner::MakeTestDevice;
-};
-
 // An orthographic camera showing the square from -1 to 1 (32 pixels a unit
 // on the 64 x 64 target), sprites with the built-in sprite shader.
-class SpriteCameraGLES : public GameObjectTest
+class SpriteCameraGLES : public CameraGLESTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("LP_NUM_THREADS", "0", 0);
-        InstallTestDisplay();
-    }
-    void SetUp() override
+    void RegisterClasses() override
     {
         RegisterMeshRenderingClasses();
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
@@ -83,21 +72,14 @@ protected:
         RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass,
                                &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
         RegisterClassCallbacks(BuildSettings::kClassID, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
-        GameObjectTest::SetUp();
-        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
-        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
-        programBlocks.Select();
-        InstallShaderTextBuilder();
-        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(gles.device.get());
-        SetGfxContextLevel(kGLLevelES30);
-        CreateSharedPassContext();
+    }
+    void SetUp() override
+    {
+        CameraGLESTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // As graphics start does: the sprites' vertex formats for this device.
         ResolveStaticVertexFormats();
-        InitializeRenderManager();
-        RenderLoopFunctions functions;
-        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
-        SetRenderLoopFunctions(&functions);
         m_Shader = LoadBuiltinSpriteShader();
         ASSERT_TRUE(m_Shader->IsSupported());
         // As the sprites' default material sets it.
@@ -107,19 +89,8 @@ protected:
     }
     void TearDown() override
     {
-        RenderTexture::SetActive(nullptr);
-        SetRenderLoopFunctions(nullptr);
-        CleanupRenderManager();
         SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
-        GameObjectTest::TearDown(); // textures and programs go while the device is current
-        DestroySharedPassContext();
-        SetShaderTextBuilder(nullptr);
-        programBlocks.Restore();
-        SetManagerInContext(ManagerContext::kTagManager, nullptr);
-        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
-        SetGfxDevice(nullptr);
-        SetGfxContextLevel(kGLLevelNone);
-        gles.DestroyTestDevice();
+        CameraGLESTest::TearDown();
     }
 
     Texture2D* MakePatternTexture()
@@ -186,8 +157,6 @@ protected:
         return frame;
     }
 
-    SpriteGLESDevice gles;
-    GLES3ProgramBlocks programBlocks;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     Texture2D* m_Texture = nullptr;

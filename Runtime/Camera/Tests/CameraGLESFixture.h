@@ -1,0 +1,76 @@
+#pragma once
+
+// Cameras drawing through the forward loop on the GL test device (Mesa),
+// with renderers and materials on shaders that the data tools build. Test
+// code only; fixtures add their classes in RegisterClasses.
+
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/MeshRenderingClasses.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+struct CameraGLESDevice : TestDeviceGLESOwner
+{
+    using TestDeviceGLESOwner::ActivePixel;
+    using TestDeviceGLESOwner::DestroyTestDevice;
+    using TestDeviceGLESOwner::device;
+    using TestDeviceGLESOwner::MakeTestDevice;
+};
+
+class CameraGLESTest : public GameObjectTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("LP_NUM_THREADS", "0", 0);
+        InstallTestDisplay();
+    }
+    // Before the object model starts.
+    virtual void RegisterClasses() { RegisterMeshRenderingClasses(); }
+    void SetUp() override
+    {
+        RegisterClasses();
+        GameObjectTest::SetUp();
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
+        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+        programBlocks.Select();
+        InstallShaderTextBuilder();
+        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+        SetGfxDevice(gles.device.get());
+        SetGfxContextLevel(kGLLevelES30);
+        CreateSharedPassContext();
+        InitializeRenderManager();
+        RenderLoopFunctions functions;
+        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
+        SetRenderLoopFunctions(&functions);
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr);
+        SetRenderLoopFunctions(nullptr);
+        CleanupRenderManager();
+        GameObjectTest::TearDown(); // textures, meshes and programs go while the device is current
+        DestroySharedPassContext();
+        SetShaderTextBuilder(nullptr);
+        programBlocks.Restore();
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        SetGfxDevice(nullptr);
+        SetGfxContextLevel(kGLLevelNone);
+        gles.DestroyTestDevice();
+    }
+
+    CameraGLESDevice gles;
+    GLES3ProgramBlocks programBlocks;
+};
