@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
@@ -92,13 +93,7 @@ Shader* LoadGLESColorShader(const std::string& text)
     std::string error;
     EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
     std::filesystem::remove_all(folder);
-    const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
-    const StoredBytes stored([&](BinaryStreamWriter& writer)
-                             { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
-    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
-    ReadObject(*shader, stored);
-    shader->AwakeAfterLoad(0);
-    return shader;
+    return ProduceShaderFromAsset(asset);
 }
 
 // The additive pass's light colour, written by the fake lighting per light.

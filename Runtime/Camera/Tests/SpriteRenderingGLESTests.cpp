@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
@@ -50,13 +51,7 @@ Shader* LoadBuiltinSpriteShader()
     EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kSpriteShaderFolder,
                                         tools::ShaderCodeForm::kBlob, asset, error))
         << error;
-    const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
-    const StoredBytes stored([&](BinaryStreamWriter& writer)
-                             { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
-    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
-    ReadObject(*shader, stored);
-    shader->AwakeAfterLoad(0);
-    return shader;
+    return ProduceShaderFromAsset(asset);
 }
 
 // An orthographic camera showing the square from -1 to 1 (32 pixels a unit

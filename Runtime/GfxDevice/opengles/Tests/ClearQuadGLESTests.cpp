@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/ClearAndBlitQuads.h"
@@ -68,13 +69,8 @@ protected:
         {
             if (asset.name != name)
                 continue;
-            const std::vector<uint8_t> data = tools::ShaderObject(asset).data;
-            const StoredBytes stored([&](BinaryStreamWriter& writer)
-                                     { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
-            Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+            Shader* shader = ProduceShaderFromAsset(asset);
             made.push_back(shader);
-            ReadObject(*shader, stored);
-            shader->AwakeAfterLoad(0);
             return shader;
         }
         return nullptr;
