@@ -84,7 +84,9 @@ SharedMeshData::SharedMeshData(const SharedMeshData& other)
 const uint16_t* SharedMeshData::GetSubMeshIndexData(size_t subMesh) const
 {
     const uint32_t firstByte = m_SubMeshes[subMesh].firstByte;
-    if (m_IndexBuffer.empty() || firstByte >= m_IndexBuffer.size())
+    // An odd start (damaged data) cannot begin a 16-bit index; reading it would
+    // be a misaligned load, and no GPU draws from there either.
+    if (m_IndexBuffer.empty() || firstByte >= m_IndexBuffer.size() || (firstByte & 1) != 0)
         return nullptr;
     return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + firstByte);
 }

@@ -129,10 +129,17 @@ TEST(SharedMeshData, BoundsOfEmptyUnusualAndDamagedPayloads)
     damaged->m_SubMeshes[1].indexCount = 2;
     EXPECT_EQ(damaged->GetSubMeshIndexData(1), nullptr);
     ExpectBounds(CalculateSubMeshBounds(*damaged, 1), {0, 0, 0}, {0, 0, 0});
+    // An odd first byte starts no 16-bit index.
+    damaged->m_SubMeshes.push_back(SubMesh());
+    damaged->m_SubMeshes[2].firstByte = 1;
+    damaged->m_SubMeshes[2].indexCount = 2;
+    EXPECT_EQ(damaged->GetSubMeshIndexData(2), nullptr);
+    ExpectBounds(CalculateSubMeshBounds(*damaged, 2), {0, 0, 0}, {0, 0, 0});
     damaged->ClampSubMeshesToIndexBuffer();
     EXPECT_EQ(damaged->m_SubMeshes[0].indexCount, 3u);
     EXPECT_EQ(damaged->m_SubMeshes[1].firstByte, 6u);
     EXPECT_EQ(damaged->m_SubMeshes[1].indexCount, 0u);
+    EXPECT_EQ(damaged->m_SubMeshes[2].indexCount, 0u);
 }
 
 TEST(MeshSkin, TwoAndOneBoneFormsAndTheLargestIndex)
