@@ -2,9 +2,11 @@
 // material) drawn through BatchRenderer::Add and Flush on the GL device
 // (Mesa) at 64 x 64, beside the same nodes drawn one DrawBuffers each under
 // the pass applied once, on the same device and context in the same run.
-// A frame clears, draws every node and waits for the rasteriser; the
-// "drawCalls" counter is the device's count per frame. On a device that
-// draws nothing only the cost per node is reported.
+// A frame begins on the device, clears, draws every node, ends as the
+// player's frames end (the device recycles its buffers, the dynamic vertex
+// buffer starts over) and waits for the rasteriser; the "drawCalls" counter
+// is the device's count per frame. On a device that draws nothing only the
+// cost per node is reported.
 
 #include "Benchmarks/MeshRendererBenchmarkSupport.h"
 

@@ -340,15 +340,20 @@ template <class Draw> inline void RunGLESFrames(benchmark::State& state, Draw dr
         state.SkipWithError("no GLES 3 context or no nodes");
         return;
     }
-    RenderTexture::SetActive(bench.world.target);
     GfxDevice& device = *bench.world.gles;
     for (auto _ : state)
     {
+        // Frames begin and end as the player's do, so the device recycles
+        // its per-frame buffers and the dynamic vertex buffer starts over.
+        device.BeginFrame();
+        RenderTexture::SetActive(bench.world.target);
         bench.BeginFrame(device);
         BatchRenderer batch(*bench.queue, true);
         batch.ApplyShaderPass(*GetSharedPassContext(), *bench.materialData, *bench.world.shader, *bench.pass, 0, 0,
                               false, nullptr);
         draw(bench, batch);
+        device.EndFrame();
+        device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         bench.world.FinishGL();
     }
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;

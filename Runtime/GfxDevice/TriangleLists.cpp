@@ -3,8 +3,6 @@
 #include "Runtime/Core/Geometry/TriangleStrip.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 
-#include <cstring>
-
 void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t* triangles)
 {
     if (quadIndices != nullptr)
@@ -12,11 +10,13 @@ void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t
         ExpandQuadIndices(triangles, quadIndices, count);
         return;
     }
+    // Element by element: staging the six in a local array and copying it
+    // reads back just-written halves in wider loads, which stalls each quad.
     for (uint32_t v = 0; v + 4 <= count; v += 4, triangles += 6)
     {
         const uint16_t a = uint16_t(v);
-        const uint16_t list[6] = {a, uint16_t(a + 1), uint16_t(a + 2), a, uint16_t(a + 2), uint16_t(a + 3)};
-        std::memcpy(triangles, list, sizeof(list));
+        triangles[0] = a, triangles[1] = uint16_t(a + 1), triangles[2] = uint16_t(a + 2);
+        triangles[3] = a, triangles[4] = uint16_t(a + 2), triangles[5] = uint16_t(a + 3);
     }
 }
 

@@ -145,6 +145,49 @@ TEST_F(GLESBufferDraw, AChunkWithoutColorsDrawsInTheDefaultColor)
     EXPECT_EQ(ReadDisplayPixel(*device, 40, 40), kBufferDrawRed);
 }
 
+namespace
+{
+// GL storage made since the counting started (glBufferData calls).
+int g_BufferStorageCalls = 0;
+decltype(&::glBufferData) g_RealBufferData = nullptr;
+} // namespace
+
+TEST_F(GLESBufferDraw, SteadyFramesOfChunksMakeNoNewGLStorage)
+{
+    GLApi& api = device->GetApi();
+    g_RealBufferData = api.glBufferData;
+    api.glBufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+    {
+        ++g_BufferStorageCalls;
+        g_RealBufferData(target, size, data, usage);
+    };
+    const uint16_t twoTriangles[] = {0, 1, 2, 0, 2, 3};
+    const uint32_t vertexCounts[] = {4, 100, 4};
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    // Frames as the player runs them; the chunks the GPU still reads are
+    // swapped for returned ones rather than given new storage.
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        if (frame == 3)
+            g_BufferStorageCalls = 0;
+        device->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+        device->BeginFrame();
+        for (uint32_t count : vertexCounts)
+        {
+            DynamicVBOChunkHandle chunk;
+            ASSERT_TRUE(vbo.GetChunk(sizeof(ColoredVertex), count, 6, kPrimitiveTriangles, &chunk));
+            std::memset(chunk.vbPtr, 0, sizeof(ColoredVertex) * count);
+            std::memcpy(chunk.ibPtr, twoTriangles, sizeof(twoTriangles));
+            vbo.ReleaseChunk(chunk, count, 6);
+            vbo.DrawChunk(chunk, channels, (1u << 0) | (1u << 2), device->GetVertexDeclaration(layout), nullptr, 0);
+        }
+        device->EndFrame();
+        api.glFinish();
+    }
+    api.glBufferData = g_RealBufferData;
+    EXPECT_EQ(g_BufferStorageCalls, 0);
+}
+
 TEST_F(GLESBufferDraw, PoseBuffersExistOnlyWithTransformFeedback)
 {
     ASSERT_TRUE(GetGraphicsCaps().hasTransformFeedback) << "Mesa's ES 3 context captures vertices";
