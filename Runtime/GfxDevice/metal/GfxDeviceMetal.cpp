@@ -28,8 +28,9 @@ namespace
 struct MetalProcessState
 {
     std::atomic<int32_t> frameCounter{0};
-    // Written by command-buffer completion handlers on the GPU's thread.
-    std::atomic<int32_t> completedFrame{0};
+    // Written by command-buffer completion handlers on the GPU's thread. No
+    // frame has completed at first, frame 0 included.
+    std::atomic<int32_t> completedFrame{-1};
     bool passOpen = false;
     RenderTargetSetup current;
     RectInt viewport{};
@@ -223,6 +224,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     // The back-buffer records have static storage; the base must not free them.
     m_BackBufferColor = nullptr;
     m_BackBufferDepth = nullptr;
+    // Buffers made through this device go while its buffer slots still run.
+    ReleaseImmediateAndDefaultBuffers();
+    ReleaseDynamicVBO();
+    m_VertexDeclarations.Clear();
     MTLObject::release(m_DefaultAttributes);
     MTLObject::release(m_Device);
 }

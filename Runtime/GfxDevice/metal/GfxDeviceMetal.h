@@ -6,6 +6,7 @@
 // present, or when the platform layer asks.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 
 #include <array>
 #include <map>
@@ -147,6 +148,19 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
+
+    // Buffers and vertex declarations.
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
+                      uint32_t flags) override;
+    // Null, with an error, for a range beyond the buffer.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override;
+    // Packed buffers of 4 MiB of vertices and 64 KiB of indices.
     DynamicVBO* CreateDynamicVBO() override;
 
     // --- For the platform layer and the Metal plug-in interface ---
@@ -193,6 +207,7 @@ private:
     bool m_InvertWinding = false;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Parameters[kShaderTypeCount] = {};
 };
