@@ -169,14 +169,16 @@ struct MTLRenderCommandEncoder::State
     // Loaded and stored when the encoder ends: draws change no pixels.
     std::shared_ptr<std::vector<PassAttachment>> attachments;
     MTLDrawRecord current; // the state a draw sees, without its bindings
+    // Bound objects stay alive while bound, as the command buffer keeps
+    // what it uses.
     struct Buffer
     {
-        const MTLBuffer* buffer = nullptr;
+        Ref<MTLBuffer> buffer;
         size_t offset = 0;
     };
     Buffer buffers[2][kBindingSlots];
-    const MTLTexture* textures[2][kBindingSlots] = {};
-    const MTLSamplerState* samplers[2][kBindingSlots] = {};
+    Ref<MTLTexture> textures[2][kBindingSlots];
+    Ref<MTLSamplerState> samplers[2][kBindingSlots];
 };
 
 MTLRenderCommandEncoder* MTLCommandBuffer::renderCommandEncoderWithDescriptor(MTLCommandBuffer* self,
@@ -342,7 +344,7 @@ void MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(MTLRenderCommandEnc
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexBuffer"))
-        state->buffers[0][index] = {buffer, offset};
+        state->buffers[0][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
 }
 
 void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer,
@@ -350,7 +352,7 @@ void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandE
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentBuffer"))
-        state->buffers[1][index] = {buffer, offset};
+        state->buffers[1][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
 }
 
 void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -358,7 +360,7 @@ void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* 
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexTexture"))
-        state->textures[0][index] = texture;
+        state->textures[0][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -366,7 +368,7 @@ void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentTexture"))
-        state->textures[1][index] = texture;
+        state->textures[1][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -374,7 +376,7 @@ void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEnco
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexSamplerState"))
-        state->samplers[0][index] = sampler;
+        state->samplers[0][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
 }
 
 void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -382,7 +384,7 @@ void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEn
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentSamplerState"))
-        state->samplers[1][index] = sampler;
+        state->samplers[1][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
 }
 
 namespace
@@ -397,21 +399,21 @@ void Record(MTLRenderCommandEncoder::State* state, MTLDrawRecord record)
     for (uint32_t stage = 0; stage < 2; ++stage)
         for (size_t i = 0; i < kBindingSlots; ++i)
         {
-            const auto& binding = state->buffers[stage][i];
-            if (binding.buffer != nullptr)
+            const MTLBuffer* buffer = state->buffers[stage][i].buffer.get();
+            const size_t offset = state->buffers[stage][i].offset;
+            if (buffer != nullptr)
             {
                 uint64_t hash = 0;
-                const size_t length = MTLBuffer::length(binding.buffer);
-                if (i == 0 && binding.offset < length)
-                    hash = mtl::detail::HashBytes(static_cast<const uint8_t*>(MTLBuffer::contents(binding.buffer)) +
-                                                      binding.offset,
-                                                  std::min(window, length - binding.offset));
-                record.buffers.push_back({stage + 1, i, binding.buffer, binding.offset, hash});
+                const size_t length = MTLBuffer::length(buffer);
+                if (i == 0 && offset < length)
+                    hash = mtl::detail::HashBytes(static_cast<const uint8_t*>(MTLBuffer::contents(buffer)) + offset,
+                                                  std::min(window, length - offset));
+                record.buffers.push_back({stage + 1, i, buffer, offset, hash});
             }
-            if (state->textures[stage][i] != nullptr)
-                record.textures.push_back({stage + 1, i, state->textures[stage][i]});
-            if (state->samplers[stage][i] != nullptr)
-                record.samplers.push_back({stage + 1, i, state->samplers[stage][i]});
+            if (state->textures[stage][i].get() != nullptr)
+                record.textures.push_back({stage + 1, i, state->textures[stage][i].get()});
+            if (state->samplers[stage][i].get() != nullptr)
+                record.samplers.push_back({stage + 1, i, state->samplers[stage][i].get()});
         }
     mtl::detail::RecordDraw(state->device, std::move(record));
 }

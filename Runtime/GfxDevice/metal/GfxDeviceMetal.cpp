@@ -199,6 +199,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultA
     ResetBackBufferRecord(process.backBufferDepth, false);
     m_BackBufferColor = &process.backBufferColor;
     m_BackBufferDepth = &process.backBufferDepth;
+    m_Ring.Advance(m_Device);
     InvalidateState();
     ResetFrameStats();
 
@@ -211,6 +212,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultA
 
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_DefaultAttributes = MTLDevice::newBufferWithBytes_length_options(m_Device, ones, sizeof(ones), 0);
+    GetGpuProgramCreationSlots().createMetal = &CreateGpuProgramMetal;
     NotifyPluginsOfDeviceEvent(m_Device, kGfxRendererMetal, kGfxDeviceEventInitialize);
 }
 
@@ -630,6 +632,7 @@ void GfxDeviceMetal::StartNewMetalFrame(RenderSurfaceHandle color, RenderSurface
     m_BackBufferDepth->loadAction = 1;
     RenderSurfaceHandle colors[1] = {m_BackBufferColor};
     SetRenderTargetsFromSurfaces(*this, 1, colors, m_BackBufferDepth, 0, -1, 0, 0);
+    m_Ring.Advance(m_Device);
 }
 
 // ---- render surfaces ------------------------------------------------------------------------
@@ -759,30 +762,6 @@ void GfxDeviceMetal::SetTextureParams(TextureID, TextureDimension, int32_t, int3
 {
 }
 
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                                          const GpuProgramParameters* const parameters[kShaderTypeCount],
-                                          const uint8_t* const[kShaderTypeCount])
-{
-    EnsureMetalRenderPass();
-    for (int stage = 1; stage < kShaderTypeCount; ++stage)
-    {
-        m_Programs[stage] = programs[stage];
-        m_Parameters[stage] = parameters[stage];
-    }
-}
-
-bool GfxDeviceMetal::IsShaderActive(ShaderType stage) const
-{
-    return stage > 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(Shadeform::SubProgram* subProgram)
-{
-    delete subProgram;
-}
-
 void GfxDeviceMetal::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t,
                                      int32_t, uint32_t, int32_t, int32_t)
 {
@@ -818,14 +797,6 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, i
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t,
                                            int32_t)
 {
-}
-
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    // The base computes world-view and clears the world and view bits.
-    if ((m_TransformDirtyFlags & (kWorldChanged | kViewChanged)) != 0)
-        GetWorldViewMatrix();
-    EnsureMetalRenderPass();
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
 #include <array>
 #include <map>
@@ -132,6 +133,8 @@ public:
                               const uint8_t* const parameterBuffers[kShaderTypeCount]) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(Shadeform::SubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                          int32_t uploadMode, int32_t colorSpace) override;
@@ -180,9 +183,12 @@ public:
     const RenderTargetSetup& GetCurrentRenderTargets() const;
     RectInt GetAppliedViewport() const;
     RectInt GetAppliedScissor() const;
+    const MetalConstantBufferRing& GetConstantRing() const { return m_Ring; }
 
 private:
     void RefreshCommandBuffer();
+    // Writes a stage's value stream into the current constant block.
+    void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
 
     MTLDevice* m_Device;                // retained
@@ -208,6 +214,8 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     VertexDeclarationCacheMetal m_VertexDeclarations;
+    MetalConstantBufferRing m_Ring;
+    dynamic_array<uint8_t> m_OverrideValues{kMemGfxDevice};
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Parameters[kShaderTypeCount] = {};
 };
