@@ -31,7 +31,8 @@ kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS k
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
            DynamicVBOThreadTests.cpp)
 
-kavel_add_test_suite(MetalDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/metal LIBS kavel_graphics)
+kavel_add_test_suite(MetalDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/metal LIBS kavel_graphics
+  THREADED MetalDeviceThreadTests.cpp)
 
 # The GL layer calls GL only through its function table, filled at run time
 # by Platform/System's lookup, which keeps the GL libraries loaded; only the

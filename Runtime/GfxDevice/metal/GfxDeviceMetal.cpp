@@ -127,8 +127,13 @@ int32_t GetMetalCompletedFrame()
 
 // ---- command state --------------------------------------------------------------------
 
+// The framework hands command buffers and encoders out autoreleased; the
+// state keeps its own references, so a local pool lets the rest go at once
+// on whichever thread runs the device.
+
 void MetalCommandState::Begin(MTLCommandQueue* queue)
 {
+    mtl::AutoreleasePool pool;
     MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
     MTLAssign(&commandBuffer, buffer);
     MTLCommandBuffer::enqueue(commandBuffer);
@@ -144,6 +149,7 @@ void MetalCommandState::Commit(bool wait)
 
 void MetalCommandState::OpenEncoder(const MTLRenderPassDescriptor* descriptor)
 {
+    mtl::AutoreleasePool pool;
     MTLAssign(&renderEncoder, MTLCommandBuffer::renderCommandEncoderWithDescriptor(commandBuffer, descriptor));
 }
 
@@ -527,6 +533,7 @@ void GfxDeviceMetal::EndMetalRenderPass()
     const uint32_t autoMips = kMetalSurfaceMipmapped | kMetalSurfaceAutoMips;
     if (color0 != nullptr && color0->texture != nullptr && (color0->flags & autoMips) == autoMips)
     {
+        mtl::AutoreleasePool pool;
         MTLBlitCommandEncoder* blit = MTLCommandBuffer::blitCommandEncoder(m_Commands.commandBuffer);
         MTLBlitCommandEncoder::generateMipmapsForTexture(blit, color0->texture);
         MTLBlitCommandEncoder::endEncoding(blit);

@@ -132,6 +132,8 @@ void StartFrameRendering()
     DefaultMetalDisplay& display = Display();
     if (display.layer == nullptr)
         return;
+    // The drawable comes autoreleased; it must be free again once presented.
+    mtl::AutoreleasePool pool;
     MTLAssign<CAMetalDrawable>(&display.drawable, CAMetalLayer::nextDrawable(display.layer));
     MTLAssign(&display.color.texture, CAMetalDrawable::texture(display.drawable));
 }
