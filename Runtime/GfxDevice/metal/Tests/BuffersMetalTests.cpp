@@ -81,7 +81,8 @@ TEST_F(MetalDeviceTest, ADynamicBufferRotatesOncePerFrameAndReplacesASlotTheGpuM
     device->EndBufferWrite(buffer, 8);
     EXPECT_EQ(again, first + 4) << "two writes in one frame use one slot";
     const int32_t usedSlot = GetMetalBufferSlots(*buffer).currentSlot;
-    const MTLBuffer* inFlight = GetCurrentMetalBuffer(buffer);
+    MTLBuffer* inFlight = GetCurrentMetalBuffer(buffer);
+    MTLObject::retain(inFlight); // as the command buffers that read it would
     first[0] = 42;
 
     // Four frames later the slot comes round again while its frame has not completed.
@@ -97,6 +98,7 @@ TEST_F(MetalDeviceTest, ADynamicBufferRotatesOncePerFrameAndReplacesASlotTheGpuM
     EXPECT_EQ(static_cast<const uint8_t*>(MTLBuffer::contents(inFlight))[0], 42);
     EXPECT_EQ(static_cast<const uint8_t*>(MTLBuffer::contents(GetCurrentMetalBuffer(buffer)))[0], 42)
         << "the fresh buffer starts as a copy";
+    MTLObject::release(inFlight);
 
     // Once the GPU is done, a slot is written in place.
     for (int frame = 0; frame < 4; ++frame)
