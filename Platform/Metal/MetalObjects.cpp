@@ -140,6 +140,8 @@ std::string MTLObject::label(const MTLObject* self)
 
 void MTLAssign(MTLObject** slot, MTLObject* value)
 {
+    if (*slot == value)
+        return;
     MTLObject::retain(value);
     MTLObject* old = *slot;
     *slot = value;

@@ -238,10 +238,16 @@ const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, c
         if (param.location < 0 || static_cast<size_t>(param.location) + bytes > static_cast<size_t>(blockSize))
             continue;
         uint8_t* out = destination + param.location;
-        for (size_t element = 0; element < count; ++element)
-            for (size_t i = 0; i < perElement; ++i)
-                WriteConverted(out + (element * perElement + i) * elementBytes, param.baseType,
-                               data[element * streamPerElement + i]);
+        if (param.baseType == kGpuParamFloat && perElement == streamPerElement)
+            std::memcpy(out, data, bytes); // floats as the stream holds them
+        else if (param.baseType == kGpuParamFloat)
+            for (size_t element = 0; element < count; ++element)
+                std::memcpy(out + element * perElement * 4, data + element * streamPerElement, perElement * 4);
+        else
+            for (size_t element = 0; element < count; ++element)
+                for (size_t i = 0; i < perElement; ++i)
+                    WriteConverted(out + (element * perElement + i) * elementBytes, param.baseType,
+                                   data[element * streamPerElement + i]);
     }
 }
 
