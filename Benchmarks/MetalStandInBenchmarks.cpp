@@ -72,7 +72,8 @@ struct StageValues
 
     StageValues()
     {
-        const int32_t cb = [&] {
+        const int32_t cb = [&]
+        {
             FastPropertyName name;
             name.Init("Globals");
             return layout.AddConstantBuffer(name, 4 * 4 + 5 * 16 + 3 * 64, 0);

@@ -222,7 +222,10 @@ template <class T> T* New(const MTLClass* cls)
 // A property: getter `name` and setter `setName`, nil-safe.
 #define KAVEL_MTL_PROPERTY(Self, Type, name, Setter, initial)                                                          \
 public:                                                                                                                \
-    static Type name(const Self* self) { return self != nullptr ? self->m_##name : Type{}; }                           \
+    static Type name(const Self* self)                                                                                 \
+    {                                                                                                                  \
+        return self != nullptr ? self->m_##name : Type{};                                                              \
+    }                                                                                                                  \
     static void Setter(Self* self, Type value)                                                                         \
     {                                                                                                                  \
         if (self != nullptr)                                                                                           \
@@ -235,7 +238,10 @@ private:                                                                        
 // An object property that retains what it holds.
 #define KAVEL_MTL_OBJECT_PROPERTY(Self, Type, name, Setter)                                                            \
 public:                                                                                                                \
-    static Type* name(const Self* self) { return self != nullptr ? self->m_##name : nullptr; }                         \
+    static Type* name(const Self* self)                                                                                \
+    {                                                                                                                  \
+        return self != nullptr ? self->m_##name : nullptr;                                                             \
+    }                                                                                                                  \
     static void Setter(Self* self, Type* value)                                                                        \
     {                                                                                                                  \
         if (self != nullptr)                                                                                           \
@@ -316,8 +322,7 @@ class MTLRenderPipelineColorAttachmentDescriptor final : public MTLObject
                        setSourceRGBBlendFactor, 1)
     KAVEL_MTL_PROPERTY(MTLRenderPipelineColorAttachmentDescriptor, uint32_t, destinationRGBBlendFactor,
                        setDestinationRGBBlendFactor, 0)
-    KAVEL_MTL_PROPERTY(MTLRenderPipelineColorAttachmentDescriptor, uint32_t, rgbBlendOperation, setRgbBlendOperation,
-                       0)
+    KAVEL_MTL_PROPERTY(MTLRenderPipelineColorAttachmentDescriptor, uint32_t, rgbBlendOperation, setRgbBlendOperation, 0)
     KAVEL_MTL_PROPERTY(MTLRenderPipelineColorAttachmentDescriptor, uint32_t, sourceAlphaBlendFactor,
                        setSourceAlphaBlendFactor, 1)
     KAVEL_MTL_PROPERTY(MTLRenderPipelineColorAttachmentDescriptor, uint32_t, destinationAlphaBlendFactor,
@@ -364,8 +369,8 @@ private:
 
 class MTLRenderPipelineDescriptor final : public MTLObject
 {
-    KAVEL_MTL_PROPERTY(MTLRenderPipelineDescriptor, uint32_t, depthAttachmentPixelFormat,
-                       setDepthAttachmentPixelFormat, 0)
+    KAVEL_MTL_PROPERTY(MTLRenderPipelineDescriptor, uint32_t, depthAttachmentPixelFormat, setDepthAttachmentPixelFormat,
+                       0)
     KAVEL_MTL_PROPERTY(MTLRenderPipelineDescriptor, uint32_t, stencilAttachmentPixelFormat,
                        setStencilAttachmentPixelFormat, 0)
     KAVEL_MTL_PROPERTY(MTLRenderPipelineDescriptor, size_t, sampleCount, setSampleCount, 1)
@@ -376,8 +381,8 @@ class MTLRenderPipelineDescriptor final : public MTLObject
 public:
     static constexpr size_t kColorAttachments = 8;
     ~MTLRenderPipelineDescriptor() override;
-    static MTLRenderPipelineColorAttachmentDescriptor* colorAttachments_objectAtIndex(
-        const MTLRenderPipelineDescriptor* self, size_t index);
+    static MTLRenderPipelineColorAttachmentDescriptor*
+    colorAttachments_objectAtIndex(const MTLRenderPipelineDescriptor* self, size_t index);
     static void colorAttachments_setObject_atIndex(MTLRenderPipelineDescriptor* self,
                                                    MTLRenderPipelineColorAttachmentDescriptor* attachment,
                                                    size_t index);
@@ -394,8 +399,7 @@ class MTLRenderPassAttachmentDescriptor : public MTLObject
     KAVEL_MTL_PROPERTY(MTLRenderPassAttachmentDescriptor, size_t, slice, setSlice, 0)
     KAVEL_MTL_PROPERTY(MTLRenderPassAttachmentDescriptor, size_t, depthPlane, setDepthPlane, 0)
     KAVEL_MTL_PROPERTY(MTLRenderPassAttachmentDescriptor, uint32_t, loadAction, setLoadAction, MTLLoadActionDontCare)
-    KAVEL_MTL_PROPERTY(MTLRenderPassAttachmentDescriptor, uint32_t, storeAction, setStoreAction,
-                       MTLStoreActionDontCare)
+    KAVEL_MTL_PROPERTY(MTLRenderPassAttachmentDescriptor, uint32_t, storeAction, setStoreAction, MTLStoreActionDontCare)
     KAVEL_MTL_OBJECT_PROPERTY(MTLRenderPassAttachmentDescriptor, MTLTexture, resolveTexture, setResolveTexture)
 public:
     ~MTLRenderPassAttachmentDescriptor() override;
@@ -472,16 +476,17 @@ public:
     static size_t arrayLength(const MTLTexture* self);
     static MTLDevice* device(const MTLTexture* self);
 
-    static void replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(
-        MTLTexture* self, MTLRegion region, size_t level, size_t slice, const void* bytes, size_t bytesPerRow,
-        size_t bytesPerImage);
+    static void replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(MTLTexture* self, MTLRegion region,
+                                                                                    size_t level, size_t slice,
+                                                                                    const void* bytes,
+                                                                                    size_t bytesPerRow,
+                                                                                    size_t bytesPerImage);
     static void replaceRegion_mipmapLevel_withBytes_bytesPerRow(MTLTexture* self, MTLRegion region, size_t level,
                                                                 const void* bytes, size_t bytesPerRow);
     static void getBytes_bytesPerRow_bytesPerImage_fromRegion_mipmapLevel_slice(const MTLTexture* self, void* bytes,
                                                                                 size_t bytesPerRow,
-                                                                                size_t bytesPerImage,
-                                                                                MTLRegion region, size_t level,
-                                                                                size_t slice);
+                                                                                size_t bytesPerImage, MTLRegion region,
+                                                                                size_t level, size_t slice);
     static void getBytes_bytesPerRow_fromRegion_mipmapLevel(const MTLTexture* self, void* bytes, size_t bytesPerRow,
                                                             MTLRegion region, size_t level);
 
@@ -653,19 +658,20 @@ public:
     static MTLCommandQueue* newCommandQueue(MTLDevice* self);
     static MTLBuffer* newBufferWithLength_options(MTLDevice* self, size_t length, uint32_t options);
     static MTLBuffer* newBufferWithBytes_length_options(MTLDevice* self, const void* bytes, size_t length,
-                                                       uint32_t options);
+                                                        uint32_t options);
     static MTLTexture* newTextureWithDescriptor(MTLDevice* self, const MTLTextureDescriptor* descriptor);
     static MTLSamplerState* newSamplerStateWithDescriptor(MTLDevice* self, const MTLSamplerDescriptor* descriptor);
     static MTLDepthStencilState* newDepthStencilStateWithDescriptor(MTLDevice* self,
-                                                                   const MTLDepthStencilDescriptor* descriptor);
+                                                                    const MTLDepthStencilDescriptor* descriptor);
     // error: receives an autoreleased error object, or null.
-    static MTLRenderPipelineState* newRenderPipelineStateWithDescriptor_error(
-        MTLDevice* self, const MTLRenderPipelineDescriptor* descriptor, MTLError** error);
+    static MTLRenderPipelineState*
+    newRenderPipelineStateWithDescriptor_error(MTLDevice* self, const MTLRenderPipelineDescriptor* descriptor,
+                                               MTLError** error);
     // There is no compiler: the `vertex` and `fragment` function declarations
     // of the source name the library's functions. error: as above; a warning
     // comes with a library, an error without.
     static MTLLibrary* newLibraryWithSource_options_error(MTLDevice* self, const std::string& source,
-                                                         const MTLObject* options, MTLError** error);
+                                                          const MTLObject* options, MTLError** error);
 
     // ---- stand-in controls --------------------------------------------------
     // Test hook: the next library compile reports this (error: no library).
@@ -759,8 +765,8 @@ public:
     static void setScissorRect(MTLRenderCommandEncoder* self, MTLScissorRect rect);
     static void setVertexBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer, size_t offset,
                                                size_t index);
-    static void setFragmentBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer,
-                                                 size_t offset, size_t index);
+    static void setFragmentBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer, size_t offset,
+                                                 size_t index);
     static void setVertexTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture, size_t index);
     static void setFragmentTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture, size_t index);
     static void setVertexSamplerState_atIndex(MTLRenderCommandEncoder* self, const MTLSamplerState* sampler,
@@ -786,14 +792,15 @@ class MTLBlitCommandEncoder final : public MTLObject
 public:
     explicit MTLBlitCommandEncoder(MTLCommandBuffer* buffer);
     ~MTLBlitCommandEncoder() override;
-    static void copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
+    static void
+    copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
         MTLBlitCommandEncoder* self, MTLTexture* source, size_t sourceSlice, size_t sourceLevel, MTLOrigin sourceOrigin,
         MTLSize sourceSize, MTLTexture* destination, size_t destinationSlice, size_t destinationLevel,
         MTLOrigin destinationOrigin);
     static void copyFromBuffer_sourceOffset_toBuffer_destinationOffset_size(MTLBlitCommandEncoder* self,
-                                                                          MTLBuffer* source, size_t sourceOffset,
-                                                                          MTLBuffer* destination,
-                                                                          size_t destinationOffset, size_t size);
+                                                                            MTLBuffer* source, size_t sourceOffset,
+                                                                            MTLBuffer* destination,
+                                                                            size_t destinationOffset, size_t size);
     // Box filter from level 0 down.
     static void generateMipmapsForTexture(MTLBlitCommandEncoder* self, MTLTexture* texture);
     static void endEncoding(MTLBlitCommandEncoder* self);

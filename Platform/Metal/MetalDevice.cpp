@@ -147,8 +147,8 @@ std::vector<MTLLibrary::Entry> FindEntryPoints(const std::string& source)
                     ++j;
                 words.push_back(source.substr(wordStart, j - wordStart));
             }
-            else if (std::isspace(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '<' || c == '>' ||
-                     c == ',' || c == '&' || c == '*')
+            else if (std::isspace(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '<' || c == '>' || c == ',' ||
+                     c == '&' || c == '*')
                 ++j;
             else
                 break;
@@ -275,8 +275,9 @@ MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(MTLDevice* s
     return self != nullptr && descriptor != nullptr ? new MTLDepthStencilState(descriptor) : nullptr;
 }
 
-MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor_error(
-    MTLDevice* self, const MTLRenderPipelineDescriptor* descriptor, MTLError** error)
+MTLRenderPipelineState*
+MTLDevice::newRenderPipelineStateWithDescriptor_error(MTLDevice* self, const MTLRenderPipelineDescriptor* descriptor,
+                                                      MTLError** error)
 {
     if (error != nullptr)
         *error = nullptr;
@@ -300,8 +301,8 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor_error(
     return new MTLRenderPipelineState(descriptor);
 }
 
-MTLLibrary* MTLDevice::newLibraryWithSource_options_error(MTLDevice* self, const std::string& source,
-                                                         const MTLObject*, MTLError** error)
+MTLLibrary* MTLDevice::newLibraryWithSource_options_error(MTLDevice* self, const std::string& source, const MTLObject*,
+                                                          MTLError** error)
 {
     if (error != nullptr)
         *error = nullptr;
@@ -326,7 +327,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource_options_error(MTLDevice* self, const
 }
 
 void MTLDevice::InjectCompileDiagnostic(MTLDevice* self, bool isError, const std::string& description,
-                                       const std::string& reason)
+                                        const std::string& reason)
 {
     if (self == nullptr)
         return;

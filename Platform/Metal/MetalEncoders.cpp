@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-using mtl::detail::ReportValidationError;
 using mtl::detail::Ref;
+using mtl::detail::ReportValidationError;
 
 namespace
 {
@@ -30,9 +30,8 @@ Plane PlaneOf(MTLTexture* texture, size_t slice, size_t level, size_t depthPlane
     uint8_t* storage = MTLTexture::StorageOf(texture, slice, level);
     if (storage == nullptr)
         return {};
-    const size_t planes = MTLTexture::textureType(texture) == MTLTextureType3D
-                              ? LevelDimension(MTLTexture::depth(texture), level)
-                              : 1;
+    const size_t planes =
+        MTLTexture::textureType(texture) == MTLTextureType3D ? LevelDimension(MTLTexture::depth(texture), level) : 1;
     if (depthPlane >= planes)
         return {};
     const size_t size = MTLTexture::StorageSize(texture, slice, level) / planes;
@@ -458,12 +457,14 @@ void MTLRenderCommandEncoder::endEncoding(MTLRenderCommandEncoder* self)
     KAVEL_MTL_ENCODING(self)
     state->ended = true;
     mtl::detail::EndEncoder(state->buffer, self);
-    mtl::detail::AddWork(state->buffer, [attachments = std::move(state->attachments)](uint64_t number) {
-        for (const PassAttachment& a : *attachments)
-            ApplyLoad(a, number);
-        for (const PassAttachment& a : *attachments)
-            ApplyStore(a, number);
-    });
+    mtl::detail::AddWork(state->buffer,
+                         [attachments = std::move(state->attachments)](uint64_t number)
+                         {
+                             for (const PassAttachment& a : *attachments)
+                                 ApplyLoad(a, number);
+                             for (const PassAttachment& a : *attachments)
+                                 ApplyStore(a, number);
+                         });
 }
 
 #undef KAVEL_MTL_ENCODING
@@ -530,8 +531,8 @@ bool BlitRegionOf(MTLTexture* texture, size_t slice, size_t level, MTLOrigin ori
     out.planeBytes = out.pitch * mtl::detail::BlockRows(info, height);
     out.rowBytes = mtl::detail::BlockColumns(info, size.width) * info.bytesPerBlock;
     out.rows = mtl::detail::BlockRows(info, size.height);
-    out.firstByte =
-        origin.z * out.planeBytes + (origin.y / info.blockHeight) * out.pitch + (origin.x / info.blockWidth) * info.bytesPerBlock;
+    out.firstByte = origin.z * out.planeBytes + (origin.y / info.blockHeight) * out.pitch +
+                    (origin.x / info.blockWidth) * info.bytesPerBlock;
     return true;
 }
 } // namespace
@@ -555,15 +556,19 @@ void MTLBlitCommandEncoder::
     }
     Ref<MTLTexture> src(source), dst(destination);
     const size_t depth = sourceSize.depth;
-    mtl::detail::AddWork(self->m_Buffer, [=](uint64_t number) {
-        const uint8_t* in = MTLTexture::StorageOf(src.get(), sourceSlice, sourceLevel) + from.firstByte;
-        uint8_t* out = MTLTexture::StorageOf(dst.get(), destinationSlice, destinationLevel) + to.firstByte;
-        for (size_t z = 0; z < depth; ++z)
-            for (size_t row = 0; row < from.rows; ++row)
-                std::memmove(out + z * to.planeBytes + row * to.pitch, in + z * from.planeBytes + row * from.pitch,
-                             from.rowBytes);
-        dst.get()->MarkWritten(number);
-    });
+    mtl::detail::AddWork(self->m_Buffer,
+                         [=](uint64_t number)
+                         {
+                             const uint8_t* in =
+                                 MTLTexture::StorageOf(src.get(), sourceSlice, sourceLevel) + from.firstByte;
+                             uint8_t* out =
+                                 MTLTexture::StorageOf(dst.get(), destinationSlice, destinationLevel) + to.firstByte;
+                             for (size_t z = 0; z < depth; ++z)
+                                 for (size_t row = 0; row < from.rows; ++row)
+                                     std::memmove(out + z * to.planeBytes + row * to.pitch,
+                                                  in + z * from.planeBytes + row * from.pitch, from.rowBytes);
+                             dst.get()->MarkWritten(number);
+                         });
 }
 
 void MTLBlitCommandEncoder::copyFromBuffer_sourceOffset_toBuffer_destinationOffset_size(
@@ -579,10 +584,13 @@ void MTLBlitCommandEncoder::copyFromBuffer_sourceOffset_toBuffer_destinationOffs
         return;
     }
     Ref<MTLBuffer> src(source), dst(destination);
-    mtl::detail::AddWork(self->m_Buffer, [=](uint64_t) {
-        std::memmove(static_cast<uint8_t*>(MTLBuffer::contents(dst.get())) + destinationOffset,
-                     static_cast<const uint8_t*>(MTLBuffer::contents(src.get())) + sourceOffset, size);
-    });
+    mtl::detail::AddWork(self->m_Buffer,
+                         [=](uint64_t)
+                         {
+                             std::memmove(static_cast<uint8_t*>(MTLBuffer::contents(dst.get())) + destinationOffset,
+                                          static_cast<const uint8_t*>(MTLBuffer::contents(src.get())) + sourceOffset,
+                                          size);
+                         });
 }
 
 namespace
@@ -594,17 +602,20 @@ float ReadComponent(const uint8_t* p, mtl::detail::ComponentKind kind)
     {
     case ComponentKind::Unorm8:
         return p[0] / 255.0f;
-    case ComponentKind::Unorm16: {
+    case ComponentKind::Unorm16:
+    {
         uint16_t v;
         std::memcpy(&v, p, 2);
         return v / 65535.0f;
     }
-    case ComponentKind::Float16: {
+    case ComponentKind::Float16:
+    {
         uint16_t v;
         std::memcpy(&v, p, 2);
         return mtl::detail::HalfToFloat(v);
     }
-    case ComponentKind::Float32: {
+    case ComponentKind::Float32:
+    {
         float v;
         std::memcpy(&v, p, 4);
         return v;
@@ -623,12 +634,14 @@ void WriteComponent(uint8_t* p, mtl::detail::ComponentKind kind, float value)
     case ComponentKind::Unorm8:
         p[0] = static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
         break;
-    case ComponentKind::Unorm16: {
+    case ComponentKind::Unorm16:
+    {
         const uint16_t v = static_cast<uint16_t>(std::clamp(value, 0.0f, 1.0f) * 65535.0f + 0.5f);
         std::memcpy(p, &v, 2);
         break;
     }
-    case ComponentKind::Float16: {
+    case ComponentKind::Float16:
+    {
         const uint16_t v = mtl::detail::FloatToHalf(value);
         std::memcpy(p, &v, 2);
         break;
@@ -668,8 +681,7 @@ void DownsampleLevel(MTLTexture* texture, size_t slice, size_t level)
                                              info.kind);
                         ++count;
                     }
-                WriteComponent(dst + (y * width + x) * info.bytesPerBlock + c * componentBytes, info.kind,
-                               sum / count);
+                WriteComponent(dst + (y * width + x) * info.bytesPerBlock + c * componentBytes, info.kind, sum / count);
             }
 }
 } // namespace
@@ -687,14 +699,16 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLBlitCommandEncoder* sel
         return;
     }
     Ref<MTLTexture> target(texture);
-    mtl::detail::AddWork(self->m_Buffer, [target, type](uint64_t number) {
-        MTLTexture* t = target.get();
-        const size_t slices = type == MTLTextureTypeCube ? 6 : MTLTexture::arrayLength(t);
-        for (size_t slice = 0; slice < slices; ++slice)
-            for (size_t level = 1; level < MTLTexture::mipmapLevelCount(t); ++level)
-                DownsampleLevel(t, slice, level);
-        t->MarkWritten(number);
-    });
+    mtl::detail::AddWork(self->m_Buffer,
+                         [target, type](uint64_t number)
+                         {
+                             MTLTexture* t = target.get();
+                             const size_t slices = type == MTLTextureTypeCube ? 6 : MTLTexture::arrayLength(t);
+                             for (size_t slice = 0; slice < slices; ++slice)
+                                 for (size_t level = 1; level < MTLTexture::mipmapLevelCount(t); ++level)
+                                     DownsampleLevel(t, slice, level);
+                             t->MarkWritten(number);
+                         });
 }
 
 void MTLBlitCommandEncoder::endEncoding(MTLBlitCommandEncoder* self)

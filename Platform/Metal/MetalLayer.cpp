@@ -105,15 +105,15 @@ CAMetalDrawable* CAMetalLayer::nextDrawable(CAMetalLayer* self)
     State* state = self->m_State;
     // A drawable no one but the layer holds, made anew when the layer's size
     // or format changed; null when all are in use.
-    auto freeDrawable = [self, state]() -> CAMetalDrawable* {
+    auto freeDrawable = [self, state]() -> CAMetalDrawable*
+    {
         for (CAMetalDrawable*& drawable : state->drawables)
         {
             if (drawable != nullptr && MTLObject::retainCount(drawable) > 1)
                 continue;
             const MTLTexture* texture = CAMetalDrawable::texture(drawable);
             if (drawable == nullptr || MTLTexture::width(texture) != state->width ||
-                MTLTexture::height(texture) != state->height ||
-                MTLTexture::pixelFormat(texture) != state->pixelFormat)
+                MTLTexture::height(texture) != state->height || MTLTexture::pixelFormat(texture) != state->pixelFormat)
             {
                 auto* descriptor = new MTLTextureDescriptor();
                 MTLTextureDescriptor::setPixelFormat(descriptor, state->pixelFormat);
@@ -135,10 +135,12 @@ CAMetalDrawable* CAMetalLayer::nextDrawable(CAMetalLayer* self)
     {
         // Completions give drawables back; they are signalled under this lock.
         std::unique_lock<std::mutex> lock(mtl::detail::TimelineMutex());
-        mtl::detail::TimelineDone().wait_for(lock, std::chrono::seconds(1), [&] {
-            drawable = freeDrawable();
-            return drawable != nullptr;
-        });
+        mtl::detail::TimelineDone().wait_for(lock, std::chrono::seconds(1),
+                                             [&]
+                                             {
+                                                 drawable = freeDrawable();
+                                                 return drawable != nullptr;
+                                             });
     }
     if (drawable == nullptr)
         return nullptr;

@@ -322,8 +322,8 @@ MTLRenderPipelineDescriptor::~MTLRenderPipelineDescriptor()
     MTLAssign<MTLVertexDescriptor>(&m_vertexDescriptor, nullptr);
 }
 
-MTLRenderPipelineColorAttachmentDescriptor* MTLRenderPipelineDescriptor::colorAttachments_objectAtIndex(
-    const MTLRenderPipelineDescriptor* self, size_t index)
+MTLRenderPipelineColorAttachmentDescriptor*
+MTLRenderPipelineDescriptor::colorAttachments_objectAtIndex(const MTLRenderPipelineDescriptor* self, size_t index)
 {
     return self != nullptr ? SlotAt(self->m_ColorAttachments, index) : nullptr;
 }
@@ -358,8 +358,8 @@ MTLRenderPassDescriptor* MTLRenderPassDescriptor::renderPassDescriptor()
     return MTLAutorelease(new MTLRenderPassDescriptor());
 }
 
-MTLRenderPassColorAttachmentDescriptor* MTLRenderPassDescriptor::colorAttachments_objectAtIndex(
-    const MTLRenderPassDescriptor* self, size_t index)
+MTLRenderPassColorAttachmentDescriptor*
+MTLRenderPassDescriptor::colorAttachments_objectAtIndex(const MTLRenderPassDescriptor* self, size_t index)
 {
     return self != nullptr ? SlotAt(self->m_ColorAttachments, index) : nullptr;
 }

@@ -12,12 +12,14 @@ FormatInfo GetFormatInfo(uint32_t format)
 {
     FormatInfo info;
     info.known = true;
-    auto plain = [&info](uint32_t bytes, ComponentKind kind, uint32_t components) {
+    auto plain = [&info](uint32_t bytes, ComponentKind kind, uint32_t components)
+    {
         info.bytesPerBlock = bytes;
         info.kind = kind;
         info.components = components;
     };
-    auto blocks = [&info](uint32_t width, uint32_t height, uint32_t bytes) {
+    auto blocks = [&info](uint32_t width, uint32_t height, uint32_t bytes)
+    {
         info.blockWidth = width;
         info.blockHeight = height;
         info.bytesPerBlock = bytes;
@@ -89,9 +91,9 @@ FormatInfo GetFormatInfo(uint32_t format)
             blocks(4, 4, format == 174 || format == 176 || format == 178 || format == 179 ? 16 : 8);
         else if (format >= 186 && format <= 218) // ASTC: 16 bytes a block of its size
         {
-            static const uint32_t kAstcSizes[][3] = {{186, 4, 4},  {188, 5, 5},  {190, 6, 6},   {194, 8, 8},
-                                                     {198, 10, 10}, {200, 12, 12}, {204, 4, 4},  {206, 5, 5},
-                                                     {208, 6, 6},  {212, 8, 8},  {216, 10, 10}, {218, 12, 12}};
+            static const uint32_t kAstcSizes[][3] = {{186, 4, 4},   {188, 5, 5},   {190, 6, 6},   {194, 8, 8},
+                                                     {198, 10, 10}, {200, 12, 12}, {204, 4, 4},   {206, 5, 5},
+                                                     {208, 6, 6},   {212, 8, 8},   {216, 10, 10}, {218, 12, 12}};
             info.known = false;
             for (const auto& size : kAstcSizes)
                 if (size[0] == format)
@@ -147,7 +149,8 @@ float HalfToFloat(uint16_t half)
         const float magnitude = std::ldexp(static_cast<float>(mantissa), -24);
         return sign != 0 ? -magnitude : magnitude;
     }
-    uint32_t bits = sign | (exponent == 31 ? 0x7F800000 | (mantissa << 13) : ((exponent + 112) << 23) | (mantissa << 13));
+    uint32_t bits =
+        sign | (exponent == 31 ? 0x7F800000 | (mantissa << 13) : ((exponent + 112) << 23) | (mantissa << 13));
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -184,25 +187,29 @@ bool EncodeClearColor(uint32_t format, const MTLClearColor& color, uint8_t* pixe
     case MTLPixelFormatBGRA8Unorm_sRGB:
         std::swap(rgba[0], rgba[2]);
         break;
-    case MTLPixelFormatB5G6R5Unorm: {
-        const uint16_t packed = static_cast<uint16_t>(UnormBits(rgba[0], 5) << 11 | UnormBits(rgba[1], 6) << 5 |
-                                                      UnormBits(rgba[2], 5));
+    case MTLPixelFormatB5G6R5Unorm:
+    {
+        const uint16_t packed =
+            static_cast<uint16_t>(UnormBits(rgba[0], 5) << 11 | UnormBits(rgba[1], 6) << 5 | UnormBits(rgba[2], 5));
         std::memcpy(pixel, &packed, 2);
         return true;
     }
-    case MTLPixelFormatABGR4Unorm: {
+    case MTLPixelFormatABGR4Unorm:
+    {
         const uint16_t packed = static_cast<uint16_t>(UnormBits(rgba[3], 4) << 12 | UnormBits(rgba[2], 4) << 8 |
                                                       UnormBits(rgba[1], 4) << 4 | UnormBits(rgba[0], 4));
         std::memcpy(pixel, &packed, 2);
         return true;
     }
-    case MTLPixelFormatA1BGR5Unorm: {
+    case MTLPixelFormatA1BGR5Unorm:
+    {
         const uint16_t packed = static_cast<uint16_t>(UnormBits(rgba[3], 1) << 15 | UnormBits(rgba[2], 5) << 10 |
                                                       UnormBits(rgba[1], 5) << 5 | UnormBits(rgba[0], 5));
         std::memcpy(pixel, &packed, 2);
         return true;
     }
-    case MTLPixelFormatRGB10A2Unorm: {
+    case MTLPixelFormatRGB10A2Unorm:
+    {
         const uint32_t packed = UnormBits(rgba[3], 2) << 30 | UnormBits(rgba[2], 10) << 20 |
                                 UnormBits(rgba[1], 10) << 10 | UnormBits(rgba[0], 10);
         std::memcpy(pixel, &packed, 4);
@@ -218,17 +225,20 @@ bool EncodeClearColor(uint32_t format, const MTLClearColor& color, uint8_t* pixe
         case ComponentKind::Unorm8:
             pixel[c] = static_cast<uint8_t>(UnormBits(rgba[c], 8));
             break;
-        case ComponentKind::Unorm16: {
+        case ComponentKind::Unorm16:
+        {
             const uint16_t value = static_cast<uint16_t>(UnormBits(rgba[c], 16));
             std::memcpy(pixel + c * 2, &value, 2);
             break;
         }
-        case ComponentKind::Float16: {
+        case ComponentKind::Float16:
+        {
             const uint16_t value = FloatToHalf(static_cast<float>(rgba[c]));
             std::memcpy(pixel + c * 2, &value, 2);
             break;
         }
-        case ComponentKind::Float32: {
+        case ComponentKind::Float32:
+        {
             const float value = static_cast<float>(rgba[c]);
             std::memcpy(pixel + c * 4, &value, 4);
             break;
@@ -324,10 +334,9 @@ MTLTexture::MTLTexture(MTLDevice* device, const MTLTextureDescriptor* descriptor
         for (size_t l = 0; l < m_Levels; ++l)
         {
             const MTLSize size = LevelSize(m_Width, m_Height, m_Depth, m_Type, l);
-            m_Images[s * m_Levels + l].assign(
-                mtl::detail::BlockColumns(info, size.width) * info.bytesPerBlock *
-                    mtl::detail::BlockRows(info, size.height) * size.depth,
-                0);
+            m_Images[s * m_Levels + l].assign(mtl::detail::BlockColumns(info, size.width) * info.bytesPerBlock *
+                                                  mtl::detail::BlockRows(info, size.height) * size.depth,
+                                              0);
         }
 }
 
@@ -394,7 +403,8 @@ namespace
 bool CheckRegion(MTLTexture* texture, MTLRegion region, size_t level, size_t slice, const void* bytes,
                  size_t& bytesPerRow, size_t& bytesPerImage, const char* what, TextureAccess& access)
 {
-    auto fail = [what](const char* why) {
+    auto fail = [what](const char* why)
+    {
         ReportValidationError(std::string(what) + ": " + why);
         return false;
     };
@@ -409,12 +419,12 @@ bool CheckRegion(MTLTexture* texture, MTLRegion region, size_t level, size_t sli
     uint8_t* image = MTLTexture::StorageOf(texture, slice, level);
     if (image == nullptr)
         return fail("level or slice out of range");
-    const MTLSize size = LevelSize(MTLTexture::width(texture), MTLTexture::height(texture),
-                                   MTLTexture::depth(texture), MTLTexture::textureType(texture), level);
+    const MTLSize size = LevelSize(MTLTexture::width(texture), MTLTexture::height(texture), MTLTexture::depth(texture),
+                                   MTLTexture::textureType(texture), level);
     const MTLOrigin& o = region.origin;
     const MTLSize& s = region.size;
-    if (s.width == 0 || s.height == 0 || s.depth == 0 || o.x + s.width > size.width ||
-        o.y + s.height > size.height || o.z + s.depth > size.depth)
+    if (s.width == 0 || s.height == 0 || s.depth == 0 || o.x + s.width > size.width || o.y + s.height > size.height ||
+        o.z + s.depth > size.depth)
         return fail("region outside the level");
     // Compressed regions cover whole blocks, or reach the level's edge.
     if (o.x % info.blockWidth != 0 || o.y % info.blockHeight != 0 ||
@@ -442,11 +452,11 @@ bool CheckRegion(MTLTexture* texture, MTLRegion region, size_t level, size_t sli
 }
 } // namespace
 
-void MTLTexture::replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(MTLTexture* self,
-                                                                                    MTLRegion region, size_t level,
-                                                                                    size_t slice, const void* bytes,
-                                                                                    size_t bytesPerRow,
-                                                                                    size_t bytesPerImage)
+void MTLTexture::replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(MTLTexture* self, MTLRegion region,
+                                                                                     size_t level, size_t slice,
+                                                                                     const void* bytes,
+                                                                                     size_t bytesPerRow,
+                                                                                     size_t bytesPerImage)
 {
     if (self == nullptr)
         return;
@@ -462,17 +472,15 @@ void MTLTexture::replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerI
 }
 
 void MTLTexture::replaceRegion_mipmapLevel_withBytes_bytesPerRow(MTLTexture* self, MTLRegion region, size_t level,
-                                                                const void* bytes, size_t bytesPerRow)
+                                                                 const void* bytes, size_t bytesPerRow)
 {
-    replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(self, region, level, 0, bytes, bytesPerRow,
-                                                                        0);
+    replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(self, region, level, 0, bytes, bytesPerRow, 0);
 }
 
 void MTLTexture::getBytes_bytesPerRow_bytesPerImage_fromRegion_mipmapLevel_slice(const MTLTexture* self, void* bytes,
-                                                                                size_t bytesPerRow,
-                                                                                size_t bytesPerImage,
-                                                                                MTLRegion region, size_t level,
-                                                                                size_t slice)
+                                                                                 size_t bytesPerRow,
+                                                                                 size_t bytesPerImage, MTLRegion region,
+                                                                                 size_t level, size_t slice)
 {
     if (self == nullptr)
         return;
@@ -495,7 +503,7 @@ void MTLTexture::getBytes_bytesPerRow_bytesPerImage_fromRegion_mipmapLevel_slice
 }
 
 void MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(const MTLTexture* self, void* bytes, size_t bytesPerRow,
-                                                            MTLRegion region, size_t level)
+                                                             MTLRegion region, size_t level)
 {
     getBytes_bytesPerRow_bytesPerImage_fromRegion_mipmapLevel_slice(self, bytes, bytesPerRow, 0, region, level, 0);
 }
@@ -547,21 +555,25 @@ MTLRenderPipelineState::MTLRenderPipelineState(const MTLRenderPipelineDescriptor
     for (size_t i = 0; i < MTLRenderPipelineDescriptor::kColorAttachments; ++i)
     {
         const C* c = d != nullptr ? d->m_ColorAttachments[i] : nullptr;
-        colorAttachments[i] = {C::pixelFormat(c),           C::writeMask(c),
-                               C::blendingEnabled(c),       C::sourceRGBBlendFactor(c),
-                               C::destinationRGBBlendFactor(c), C::rgbBlendOperation(c),
-                               C::sourceAlphaBlendFactor(c), C::destinationAlphaBlendFactor(c),
+        colorAttachments[i] = {C::pixelFormat(c),
+                               C::writeMask(c),
+                               C::blendingEnabled(c),
+                               C::sourceRGBBlendFactor(c),
+                               C::destinationRGBBlendFactor(c),
+                               C::rgbBlendOperation(c),
+                               C::sourceAlphaBlendFactor(c),
+                               C::destinationAlphaBlendFactor(c),
                                C::alphaBlendOperation(c)};
     }
     const MTLVertexDescriptor* v = MTLRenderPipelineDescriptor::vertexDescriptor(d);
     for (size_t i = 0; i < MTLVertexDescriptor::kSlots; ++i)
     {
         const MTLVertexAttributeDescriptor* a = v != nullptr ? v->m_Attributes[i] : nullptr;
-        attributes[i] = {a != nullptr, MTLVertexAttributeDescriptor::format(a),
-                         MTLVertexAttributeDescriptor::offset(a), MTLVertexAttributeDescriptor::bufferIndex(a)};
+        attributes[i] = {a != nullptr, MTLVertexAttributeDescriptor::format(a), MTLVertexAttributeDescriptor::offset(a),
+                         MTLVertexAttributeDescriptor::bufferIndex(a)};
         const MTLVertexBufferLayoutDescriptor* l = v != nullptr ? v->m_Layouts[i] : nullptr;
-        layouts[i] = {l != nullptr, MTLVertexBufferLayoutDescriptor::stride(l), MTLVertexBufferLayoutDescriptor::stepFunction(l),
-                      MTLVertexBufferLayoutDescriptor::stepRate(l)};
+        layouts[i] = {l != nullptr, MTLVertexBufferLayoutDescriptor::stride(l),
+                      MTLVertexBufferLayoutDescriptor::stepFunction(l), MTLVertexBufferLayoutDescriptor::stepRate(l)};
     }
 }
 

@@ -35,8 +35,8 @@ TEST_F(MetalTest, InjectedDiagnosticsComeBackAsErrorObjects)
     {
         MTLDevice::InjectCompileDiagnostic(device, c.isError, "Compilation failed", "line 3: unknown type");
         MTLError* error = nullptr;
-        MTLLibrary* library = MTLDevice::newLibraryWithSource_options_error(device, "vertex float4 v() {}", nullptr,
-                                                                            &error);
+        MTLLibrary* library =
+            MTLDevice::newLibraryWithSource_options_error(device, "vertex float4 v() {}", nullptr, &error);
         EXPECT_EQ(library != nullptr, c.libraryMade);
         MTLObject::release(library);
         ASSERT_NE(error, nullptr);

@@ -122,7 +122,9 @@ TEST_F(MetalTest, BuffersOwnStorageThatStaysPut)
     MTLBuffer* empty = Own(MTLDevice::newBufferWithLength_options(device, 1024, 0));
     EXPECT_EQ(static_cast<uint8_t*>(MTLBuffer::contents(empty))[1023], 0);
     EXPECT_EQ(MTLBuffer::contents(buffer), contents);
-    EXPECT_EQ(ValidationErrorsDuring([&] { EXPECT_EQ(MTLDevice::newBufferWithBytes_length_options(device, nullptr, 4, 0), nullptr); }), 1u);
+    EXPECT_EQ(ValidationErrorsDuring(
+                  [&] { EXPECT_EQ(MTLDevice::newBufferWithBytes_length_options(device, nullptr, 4, 0), nullptr); }),
+              1u);
 }
 
 TEST(MetalDeviceQueries, SampleCountAndFeatureSetAnswersFollowTheConfiguration)

@@ -97,8 +97,8 @@ TEST_F(MetalTest, AMultisampleStoreResolvesAndDepthClearsToTheClearDepth)
     MTLTexture* multisample = MakeTexture(MTLPixelFormatBGRA8Unorm, 2, 2, MTLTextureType2DMultisample, 1, 4);
     MTLTexture* resolved = MakeTexture(MTLPixelFormatBGRA8Unorm, 2, 2);
     MTLTexture* depth = MakeTexture(MTLPixelFormatDepth32Float, 2, 2, MTLTextureType2DMultisample, 1, 4);
-    RunColorPass(queue, {multisample, MTLLoadActionClear, MTLStoreActionMultisampleResolve, resolved},
-                 {0, 1, 0, 1}, depth, 0.5);
+    RunColorPass(queue, {multisample, MTLLoadActionClear, MTLStoreActionMultisampleResolve, resolved}, {0, 1, 0, 1},
+                 depth, 0.5);
     EXPECT_EQ(Pixels(resolved, 4), Repeat({0, 255, 0, 255}, 4));
     float depths[4];
     MTLTexture* depthTexture = MakeTexture(MTLPixelFormatDepth32Float, 2, 2);
@@ -109,15 +109,17 @@ TEST_F(MetalTest, AMultisampleStoreResolvesAndDepthClearsToTheClearDepth)
 
     // A resolve without a fitting single-sample texture is refused.
     MTLTexture* small = MakeTexture(MTLPixelFormatBGRA8Unorm, 1, 1);
-    EXPECT_EQ(ValidationErrorsDuring([&] {
-                  MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
-                  MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
-                  auto* c = MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0);
-                  MTLRenderPassColorAttachmentDescriptor::setTexture(c, multisample);
-                  MTLRenderPassColorAttachmentDescriptor::setStoreAction(c, MTLStoreActionMultisampleResolve);
-                  MTLRenderPassColorAttachmentDescriptor::setResolveTexture(c, small);
-                  EXPECT_EQ(MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass), nullptr);
-              }),
+    EXPECT_EQ(ValidationErrorsDuring(
+                  [&]
+                  {
+                      MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
+                      MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+                      auto* c = MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0);
+                      MTLRenderPassColorAttachmentDescriptor::setTexture(c, multisample);
+                      MTLRenderPassColorAttachmentDescriptor::setStoreAction(c, MTLStoreActionMultisampleResolve);
+                      MTLRenderPassColorAttachmentDescriptor::setResolveTexture(c, small);
+                      EXPECT_EQ(MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass), nullptr);
+                  }),
               1u);
 }
 
@@ -126,10 +128,12 @@ TEST_F(MetalTest, GetBytesOfATextureWrittenByAnIncompleteCommandBufferIsAValidat
     MTLTexture* texture = MakeTexture(MTLPixelFormatRGBA8Unorm, 1, 1);
     MTLCommandBuffer* buffer = RunColorPass(queue, {texture, MTLLoadActionClear, MTLStoreActionStore}, {1, 1, 1, 1});
     uint8_t pixel[4] = {9, 9, 9, 9};
-    EXPECT_EQ(ValidationErrorsDuring([&] {
-                  MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(texture, pixel, 4, {{0, 0, 0}, {1, 1, 1}}, 0);
-              }),
-              1u);
+    EXPECT_EQ(
+        ValidationErrorsDuring(
+            [&] {
+                MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(texture, pixel, 4, {{0, 0, 0}, {1, 1, 1}}, 0);
+            }),
+        1u);
     EXPECT_EQ(pixel[0], 9);
     EXPECT_EQ(MTLCommandBuffer::status(buffer), MTLCommandBufferStatusCommitted);
     MTLCommandBuffer::waitUntilCompleted(buffer);
@@ -175,11 +179,13 @@ TEST_F(MetalTest, CommandBufferMisuseIsRefused)
     EXPECT_EQ(ValidationErrorsDuring([&] { MTLRenderCommandEncoder::setCullMode(encoder, 1); }), 1u);
     EXPECT_EQ(ValidationErrorsDuring([&] { MTLCommandBuffer::waitUntilCompleted(buffer); }), 1u);
     MTLCommandBuffer::commit(buffer);
-    EXPECT_EQ(ValidationErrorsDuring([&] {
-                  MTLCommandBuffer::commit(buffer);
-                  MTLCommandBuffer::addCompletedHandler(buffer, [](MTLCommandBuffer*) {});
-                  MTLCommandBuffer::enqueue(buffer);
-              }),
+    EXPECT_EQ(ValidationErrorsDuring(
+                  [&]
+                  {
+                      MTLCommandBuffer::commit(buffer);
+                      MTLCommandBuffer::addCompletedHandler(buffer, [](MTLCommandBuffer*) {});
+                      MTLCommandBuffer::enqueue(buffer);
+                  }),
               3u);
 }
 
@@ -212,13 +218,15 @@ TEST_F(MetalTest, DrawsRecordTheStateAndBindingsTheyWereEncodedWith)
     MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(encoder, sampler, 3);
     static_cast<uint8_t*>(MTLBuffer::contents(constants))[256] = 7;
     MTLRenderCommandEncoder::drawIndexedPrimitives_indexCount_indexType_indexBuffer_indexBufferOffset(encoder, 3, 6, 0,
-                                                                                                     indices, 0);
+                                                                                                      indices, 0);
     static_cast<uint8_t*>(MTLBuffer::contents(constants))[256] = 8;
     MTLRenderCommandEncoder::drawPrimitives_vertexStart_vertexCount(encoder, 4, 2, 5);
-    EXPECT_EQ(ValidationErrorsDuring([&] {
-                  MTLRenderCommandEncoder::drawIndexedPrimitives_indexCount_indexType_indexBuffer_indexBufferOffset(
-                      encoder, 3, 7, 0, indices, 0);
-              }),
+    EXPECT_EQ(ValidationErrorsDuring(
+                  [&]
+                  {
+                      MTLRenderCommandEncoder::drawIndexedPrimitives_indexCount_indexType_indexBuffer_indexBufferOffset(
+                          encoder, 3, 7, 0, indices, 0);
+                  }),
               1u)
         << "indices past the index buffer are not drawn";
     MTLRenderCommandEncoder::endEncoding(encoder);
@@ -267,17 +275,20 @@ TEST_F(MetalTest, BlitsCopyBetweenEqualFormatsAndBuildMipmapsWithABoxFilter)
         copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
             blit, source, 0, 0, {1, 1, 0}, {1, 1, 1}, destination, 0, 0, {3, 2, 0});
     MTLBlitCommandEncoder::copyFromBuffer_sourceOffset_toBuffer_destinationOffset_size(blit, from, 4, to, 8, 8);
-    EXPECT_EQ(ValidationErrorsDuring([&] {
-                  MTLBlitCommandEncoder::
-                      copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
-                          blit, source, 0, 0, {0, 0, 0}, {1, 1, 1}, otherFormat, 0, 0, {0, 0, 0});
-                  MTLBlitCommandEncoder::
-                      copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
-                          blit, source, 0, 0, {0, 0, 0}, {2, 2, 1}, destination, 0, 0, {3, 3, 0});
-                  MTLBlitCommandEncoder::copyFromBuffer_sourceOffset_toBuffer_destinationOffset_size(blit, from, 12, to,
-                                                                                                  0, 8);
-              }),
-              3u);
+    EXPECT_EQ(
+        ValidationErrorsDuring(
+            [&]
+            {
+                MTLBlitCommandEncoder::
+                    copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
+                        blit, source, 0, 0, {0, 0, 0}, {1, 1, 1}, otherFormat, 0, 0, {0, 0, 0});
+                MTLBlitCommandEncoder::
+                    copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
+                        blit, source, 0, 0, {0, 0, 0}, {2, 2, 1}, destination, 0, 0, {3, 3, 0});
+                MTLBlitCommandEncoder::copyFromBuffer_sourceOffset_toBuffer_destinationOffset_size(blit, from, 12, to,
+                                                                                                   0, 8);
+            }),
+        3u);
     MTLBlitCommandEncoder::endEncoding(blit);
     MTLCommandBuffer::commit(buffer);
     MTLDevice::CompleteUpTo(device, MTLDevice::CommittedCount(device));
@@ -286,7 +297,8 @@ TEST_F(MetalTest, BlitsCopyBetweenEqualFormatsAndBuildMipmapsWithABoxFilter)
     MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(source, mip, 4, {{0, 0, 0}, {1, 1, 1}}, 1);
     EXPECT_EQ(std::vector<uint8_t>(mip, mip + 4), (std::vector<uint8_t>{89, 114, 64, 64}));
     const std::vector<uint8_t> copied = Pixels(destination, 4);
-    EXPECT_EQ(std::vector<uint8_t>(copied.begin() + 44, copied.begin() + 48), (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(copied.begin() + 44, copied.begin() + 48),
+              (std::vector<uint8_t>{255, 255, 255, 255}));
     EXPECT_EQ(copied[40], 0) << "nothing else written";
     EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(MTLBuffer::contents(to)) + 8, pixels + 4, 8), 0);
     EXPECT_EQ(static_cast<uint8_t*>(MTLBuffer::contents(to))[0], 0);

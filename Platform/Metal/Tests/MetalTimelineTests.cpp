@@ -18,10 +18,12 @@ TEST(MetalTimeline, CompletionHandlersRunOnTheGpuThreadInCommitOrder)
     for (int i = 0; i < 20; ++i)
     {
         MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
-        MTLCommandBuffer::addCompletedHandler(buffer, [&](MTLCommandBuffer* b) {
-            completed.push_back(MTLCommandBuffer::Number(b));
-            handlerThread = std::this_thread::get_id();
-        });
+        MTLCommandBuffer::addCompletedHandler(buffer,
+                                              [&](MTLCommandBuffer* b)
+                                              {
+                                                  completed.push_back(MTLCommandBuffer::Number(b));
+                                                  handlerThread = std::this_thread::get_id();
+                                              });
         MTLCommandBuffer::commit(buffer);
         last = buffer;
     }
@@ -43,9 +45,8 @@ TEST(MetalTimeline, ADrawableComesBackOncePresentedAndCompleted)
     CAMetalLayer::setDevice(layer, device);
     CAMetalLayer::setDrawableSize(layer, 4, 2);
     uint32_t lastPixel = 0;
-    CAMetalLayer::SetPresentHandler(layer, [&lastPixel](MTLTexture* texture) {
-        std::memcpy(&lastPixel, MTLTexture::StorageOf(texture, 0, 0), 4);
-    });
+    CAMetalLayer::SetPresentHandler(layer, [&lastPixel](MTLTexture* texture)
+                                    { std::memcpy(&lastPixel, MTLTexture::StorageOf(texture, 0, 0), 4); });
     std::vector<const CAMetalDrawable*> seen;
     for (int frame = 0; frame < 12; ++frame)
     {

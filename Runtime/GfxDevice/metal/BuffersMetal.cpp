@@ -27,7 +27,8 @@ MTLBuffer* GetCurrentMetalBuffer(const GfxBuffer* buffer)
 
 VertexDeclaration* VertexDeclarationCacheMetal::CreateVertexDeclaration(const VertexChannelsDesc& key)
 {
-    return reinterpret_cast<VertexDeclaration*>(KavelNew<VertexDeclarationMetal>(kMemGfxDevice, VertexDeclarationMetal{key}));
+    return reinterpret_cast<VertexDeclaration*>(
+        KavelNew<VertexDeclarationMetal>(kMemGfxDevice, VertexDeclarationMetal{key}));
 }
 
 void VertexDeclarationCacheMetal::DestroyVertexDeclaration(VertexDeclaration* declaration)
@@ -95,8 +96,8 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
         KavelDelete(static_cast<BufferMetalImpl<VertexBuffer>*>(buffer), kMemGfxDevice);
 }
 
-void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size,
-                                  const void* data, uint32_t)
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
+                                  uint32_t)
 {
     if (buffer == nullptr)
         return;
@@ -139,8 +140,8 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
         // being waited for.
         if (GetMetalCompletedFrame() < slot.frame)
         {
-            MTLBuffer* fresh = MTLDevice::newBufferWithBytes_length_options(
-                m_Device, MTLBuffer::contents(slot.buffer), MTLBuffer::length(slot.buffer), 0);
+            MTLBuffer* fresh = MTLDevice::newBufferWithBytes_length_options(m_Device, MTLBuffer::contents(slot.buffer),
+                                                                            MTLBuffer::length(slot.buffer), 0);
             MTLObject::release(slot.buffer);
             slot.buffer = fresh;
         }

@@ -91,8 +91,8 @@ MTLScissorRect ToMetalScissor(const RectInt& rect)
     return {nonNegative(rect.x), nonNegative(rect.y), nonNegative(rect.width), nonNegative(rect.height)};
 }
 
-template <class Desc, class Handle> Handle* FindOrInsert(std::map<std::array<uint8_t, sizeof(Desc)>, Handle>& cache,
-                                                         const Desc& desc)
+template <class Desc, class Handle>
+Handle* FindOrInsert(std::map<std::array<uint8_t, sizeof(Desc)>, Handle>& cache, const Desc& desc)
 {
     std::array<uint8_t, sizeof(Desc)> key;
     std::memcpy(key.data(), &desc, sizeof(Desc));
@@ -478,7 +478,8 @@ void GfxDeviceMetal::BeginMetalRenderPass(uint32_t clearFlags, const float color
     }
 
     const RenderSurfaceMetal* depthSurface = AsMetalSurface(set.depth);
-    auto depthLike = [&](auto* attachment, MTLTexture* texture, uint32_t clearBit) {
+    auto depthLike = [&](auto* attachment, MTLTexture* texture, uint32_t clearBit)
+    {
         using A = std::remove_pointer_t<decltype(attachment)>;
         A::setTexture(attachment, texture);
         A::setSlice(attachment, slice);
@@ -620,14 +621,13 @@ void GfxDeviceMetal::PresentFrameNoArgs()
     if (m_Commands.commandBuffer != nullptr)
     {
         const int32_t frame = Process().frameCounter.load();
-        MTLCommandBuffer::addCompletedHandler(m_Commands.commandBuffer, [frame](MTLCommandBuffer*) {
-            Process().completedFrame.store(frame);
-        });
+        MTLCommandBuffer::addCompletedHandler(m_Commands.commandBuffer,
+                                              [frame](MTLCommandBuffer*) { Process().completedFrame.store(frame); });
         m_Commands.Commit(false);
     }
-    StartNewMetalFrame(
-        services.getMainDisplayColorSurface != nullptr ? services.getMainDisplayColorSurface() : nullptr,
-        services.getMainDisplayDepthSurface != nullptr ? services.getMainDisplayDepthSurface() : nullptr);
+    StartNewMetalFrame(services.getMainDisplayColorSurface != nullptr ? services.getMainDisplayColorSurface() : nullptr,
+                       services.getMainDisplayDepthSurface != nullptr ? services.getMainDisplayDepthSurface()
+                                                                      : nullptr);
 }
 
 void GfxDeviceMetal::StartNewMetalFrame(RenderSurfaceHandle color, RenderSurfaceHandle depth)
@@ -648,9 +648,9 @@ namespace
 {
 // Render-texture format -> pixel format, linear and sRGB.
 constexpr uint32_t kRenderTextureFormats[][2] = {
-    {80, 81}, {0, 0},   {115, 115}, {0, 0},     {40, 40},   {42, 42},   {41, 41},   {70, 71},
-    {90, 90}, {92, 92}, {0, 0},     {125, 125}, {105, 105}, {65, 65},   {55, 55},   {25, 25},
-    {10, 11}, {123, 123}, {103, 103}, {53, 53}, {80, 81},   {0, 0},     {92, 92},
+    {80, 81}, {0, 0},     {115, 115}, {0, 0},     {40, 40},   {42, 42}, {41, 41}, {70, 71},
+    {90, 90}, {92, 92},   {0, 0},     {125, 125}, {105, 105}, {65, 65}, {55, 55}, {25, 25},
+    {10, 11}, {123, 123}, {103, 103}, {53, 53},   {80, 81},   {0, 0},   {92, 92},
 };
 
 // A surface's texture as its description asks; null when it cannot be made.
@@ -700,8 +700,9 @@ bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceHandle handle
     if ((surface.flags & kMetalSurfaceNoStorage) != 0)
         return true;
     const bool srgb = (surface.flags & kMetalSurfaceSRGB) != 0;
-    const uint32_t pixelFormat =
-        colorFormat >= 0 && colorFormat < int32_t(std::size(kRenderTextureFormats)) ? kRenderTextureFormats[colorFormat][srgb] : 0;
+    const uint32_t pixelFormat = colorFormat >= 0 && colorFormat < int32_t(std::size(kRenderTextureFormats))
+                                     ? kRenderTextureFormats[colorFormat][srgb]
+                                     : 0;
     MTLTextureDescriptor* descriptor = nullptr;
     MTLTexture* texture = MakeSurfaceTexture(m_Device, surface, pixelFormat, &descriptor);
     MTLObject::release(surface.texture);
@@ -725,8 +726,8 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceHandle handle
     if ((surface.flags & kMetalSurfaceNoStorage) != 0)
         return true;
     MTLTextureDescriptor* descriptor = nullptr;
-    MTLTexture* texture = MakeSurfaceTexture(m_Device, surface, depthFormat != 0 ? uint32_t(MTLPixelFormatDepth32Float) : 0u,
-                                             &descriptor);
+    MTLTexture* texture = MakeSurfaceTexture(m_Device, surface,
+                                             depthFormat != 0 ? uint32_t(MTLPixelFormatDepth32Float) : 0u, &descriptor);
     MTLObject::release(surface.texture);
     surface.texture = texture;
     MTLAssign<MTLTexture>(&surface.secondTexture, nullptr);
@@ -801,8 +802,7 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, i
     return false;
 }
 
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t,
-                                           int32_t)
+void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t)
 {
 }
 

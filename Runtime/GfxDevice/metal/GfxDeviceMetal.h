@@ -47,9 +47,9 @@ const MetalDescriptorClasses& GetMetalDescriptorClasses();
 // The current command buffer and encoders.
 struct MetalCommandState
 {
-    MTLCommandBuffer* commandBuffer = nullptr;              // retained
-    MTLRenderCommandEncoder* renderEncoder = nullptr;       // retained
-    MTLObject* parallelEncoder = nullptr;                   // never opened by this device
+    MTLCommandBuffer* commandBuffer = nullptr;        // retained
+    MTLRenderCommandEncoder* renderEncoder = nullptr; // retained
+    MTLObject* parallelEncoder = nullptr;             // never opened by this device
     bool parallel = false;
 
     void Begin(MTLCommandQueue* queue);
@@ -191,8 +191,8 @@ private:
     void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
 
-    MTLDevice* m_Device;                // retained
-    MTLBuffer* m_DefaultAttributes;     // four floats 1.0
+    MTLDevice* m_Device;            // retained
+    MTLBuffer* m_DefaultAttributes; // four floats 1.0
     MetalCommandState m_Commands;
     // Equal descriptions share one handle: the address of the stored copy.
     std::map<std::array<uint8_t, sizeof(BlendStateDesc)>, DeviceBlendState> m_BlendStates;

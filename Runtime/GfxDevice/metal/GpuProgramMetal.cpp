@@ -68,9 +68,9 @@ bool CompileMetalProgram(GpuProgramMetal& program, int32_t, const char* source, 
     {
         const std::string description = MTLError::localizedDescription(error);
         const std::string reason = MTLError::localizedFailureReason(error);
-        LogMessage(FormatString("%s\n%s\n\n", description.empty() ? "<unknown>" : description.c_str(), reason.c_str())
-                       .c_str(),
-                   0, "", __LINE__, kLogModeError);
+        LogMessage(
+            FormatString("%s\n%s\n\n", description.empty() ? "<unknown>" : description.c_str(), reason.c_str()).c_str(),
+            0, "", __LINE__, kLogModeError);
         PrintLongConsoleText(text.c_str());
     }
     if (library != nullptr)
@@ -85,8 +85,8 @@ bool CompileMetalProgram(GpuProgramMetal& program, int32_t, const char* source, 
     return program.GetFunction() != nullptr;
 }
 
-GpuProgram* CreateGpuProgramMetal(int32_t programType, const char* source, size_t sourceLength,
-                                  GpuProgramParameters*, GpuProgramCreateInfo*)
+GpuProgram* CreateGpuProgramMetal(int32_t programType, const char* source, size_t sourceLength, GpuProgramParameters*,
+                                  GpuProgramCreateInfo*)
 {
     const int32_t stage = programType == kGpuProgramTypeMetalVertex ? kShaderVertex : kShaderFragment;
     auto* program = new GpuProgramMetal(stage);
@@ -182,17 +182,20 @@ void WriteConverted(uint8_t* destination, int32_t baseType, float value)
     case kGpuParamBool:
         *destination = value != 0.0f ? 1 : 0;
         break;
-    case kGpuParamHalf: {
+    case kGpuParamHalf:
+    {
         const uint16_t half = HalfConverter().Convert(value);
         std::memcpy(destination, &half, 2);
         break;
     }
-    case kGpuParamShort: {
+    case kGpuParamShort:
+    {
         const int16_t converted = TruncateToward0<int16_t>(value);
         std::memcpy(destination, &converted, 2);
         break;
     }
-    default: {
+    default:
+    {
         const int32_t converted = TruncateToward0<int32_t>(value);
         std::memcpy(destination, &converted, 4);
         break;
@@ -204,8 +207,8 @@ void WriteConverted(uint8_t* destination, int32_t baseType, float value)
 // entry's values at destination + its offset when they end inside
 // blockSize bytes. Returns the position after the section, or null for an
 // entry the layout does not have.
-const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const uint8_t* at,
-                            uint8_t* destination, int32_t blockSize)
+const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const uint8_t* at, uint8_t* destination,
+                            int32_t blockSize)
 {
     for (;;)
     {
@@ -262,7 +265,8 @@ bool FitsTheRing(GpuProgram* program, const GpuProgramParameters& parameters)
 {
     if (FirstConstantBufferSize(parameters) <= MetalConstantBufferRing::kBufferSize)
         return true;
-    auto* metal = program != nullptr && program->GetBackEndKind() == 2 ? static_cast<GpuProgramMetal*>(program) : nullptr;
+    auto* metal =
+        program != nullptr && program->GetBackEndKind() == 2 ? static_cast<GpuProgramMetal*>(program) : nullptr;
     if (metal == nullptr || metal->FirstOversizeReport())
         LogMessage(FormatString("Metal: a constant buffer of %i bytes does not fit the %i-byte constant ring; its "
                                 "values are not written",
@@ -375,7 +379,8 @@ void GfxDeviceMetal::BeforeDrawCall()
             m_BuiltinMatrixParamIndices[stage] = table;
             const int32_t size = FirstConstantBufferSize(*parameters);
             uint8_t* destination = ring.contents + ring.blockStart + ring.stageOffsets[stage];
-            auto write = [&](int entry, const Matrix4x4f& value) {
+            auto write = [&](int entry, const Matrix4x4f& value)
+            {
                 // A matrix that would end beyond the stage's constant buffer is left out.
                 if (size <= MetalConstantBufferRing::kBufferSize && table[entry].location + 64 <= size)
                     std::memcpy(destination + table[entry].location, value.m_Data, 64);
@@ -407,7 +412,8 @@ void GfxDeviceMetal::BeforeDrawCall()
         }
         const size_t offset = static_cast<size_t>(ring.blockStart + ring.stageOffsets[stage == kShaderVertex ? 1 : 2]);
         if (stage == kShaderVertex)
-            MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(m_Commands.renderEncoder, ring.Current(), offset, 0);
+            MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(m_Commands.renderEncoder, ring.Current(), offset,
+                                                                    0);
         else
             MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(m_Commands.renderEncoder, ring.Current(), offset,
                                                                       0);

@@ -24,10 +24,10 @@ struct DefaultMetalDisplay
 {
     DefaultMetalBindingOptions options;
     std::unique_ptr<sys::FrameworkBundle> bundle;
-    MTLDevice* device = nullptr;            // retained
-    CAMetalLayer* layer = nullptr;          // retained
-    MTLCommandQueue* queue = nullptr;       // retained
-    CAMetalDrawable* drawable = nullptr;    // retained for the frame
+    MTLDevice* device = nullptr;         // retained
+    CAMetalLayer* layer = nullptr;       // retained
+    MTLCommandQueue* queue = nullptr;    // retained
+    CAMetalDrawable* drawable = nullptr; // retained for the frame
     RenderSurfaceMetal color{};
     RenderSurfaceMetal depth{};
     std::vector<uint8_t> pixels;

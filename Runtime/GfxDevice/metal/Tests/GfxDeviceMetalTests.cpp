@@ -8,7 +8,8 @@ TEST(MetalDeviceCreation, NoMetalDeviceMakesNoGfxDevice)
 {
     MetalPlatformServices& services = GetMetalPlatformServices();
     services = MetalPlatformServices();
-    services.getScreenPixelSize = [](uint32_t& width, uint32_t& height) {
+    services.getScreenPixelSize = [](uint32_t& width, uint32_t& height)
+    {
         width = 640;
         height = 1136;
     };
@@ -40,7 +41,8 @@ TEST_F(MetalDeviceTest, BeginFrameTakesTheDisplaySurfacesOncePerFrameAndPresentC
     static void (*original)() = nullptr;
     MetalPlatformServices& services = GetMetalPlatformServices();
     original = services.startFrameRendering;
-    services.startFrameRendering = [] {
+    services.startFrameRendering = []
+    {
         ++starts;
         original();
     };
@@ -164,11 +166,11 @@ TEST_F(MetalDeviceTest, LoadAndStoreActionsFollowTheClearFlagsAndTheTargetSet)
         MTLTexture* colorResult = c.samples > 1 ? color->secondTexture : color->texture;
         std::vector<uint8_t> sevens(kWidth * kHeight * 4, 7);
         if (c.samples == 1)
-            MTLTexture::replaceRegion_mipmapLevel_withBytes_bytesPerRow(color->texture, {{0, 0, 0}, {kWidth, kHeight, 1}},
-                                                                        0, sevens.data(), kWidth * 4);
+            MTLTexture::replaceRegion_mipmapLevel_withBytes_bytesPerRow(
+                color->texture, {{0, 0, 0}, {kWidth, kHeight, 1}}, 0, sevens.data(), kWidth * 4);
         std::vector<float> quarter(kWidth * kHeight, 0.25f);
-        MTLTexture::replaceRegion_mipmapLevel_withBytes_bytesPerRow(depth->texture, {{0, 0, 0}, {kWidth, kHeight, 1}}, 0,
-                                                                    quarter.data(), kWidth * 4);
+        MTLTexture::replaceRegion_mipmapLevel_withBytes_bytesPerRow(depth->texture, {{0, 0, 0}, {kWidth, kHeight, 1}},
+                                                                    0, quarter.data(), kWidth * 4);
         device->BeginFrame();
         RenderTargetSetup setup = Targets(color, depth);
         setup.colorLoadAction[0] = c.colorLoad;

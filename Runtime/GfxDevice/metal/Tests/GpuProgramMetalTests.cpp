@@ -242,7 +242,8 @@ TEST_F(MetalProgramTest, BlocksAreReservedPerStageAndBoundBeforeEachDraw)
         if (binding.index == 0)
             (binding.stage == 1 ? vertexOffset : fragmentOffset) = binding.offset;
     EXPECT_EQ(vertexOffset, size_t(drawnBlock));
-    EXPECT_EQ(fragmentOffset, size_t(drawnBlock + 512)) << "stage 3 binds through the fragment slot with stage 2's offset";
+    EXPECT_EQ(fragmentOffset, size_t(drawnBlock + 512))
+        << "stage 3 binds through the fragment slot with stage 2's offset";
 
     const uint8_t* drawn = static_cast<const uint8_t*>(MTLBuffer::contents(ring.Current())) + drawnBlock;
     float objectToWorld[16];
@@ -272,7 +273,8 @@ TEST_F(MetalProgramTest, ABlockDuplicatedPastTheBufferEndMovesToAFreshBuffer)
     float value;
     std::memcpy(&value, ring.contents + 16, 4);
     EXPECT_EQ(value, 42.0f);
-    EXPECT_EQ(std::memcmp(ring.contents, static_cast<const uint8_t*>(MTLBuffer::contents(first)) + 0x60000, 0x20000), 0);
+    EXPECT_EQ(std::memcmp(ring.contents, static_cast<const uint8_t*>(MTLBuffer::contents(first)) + 0x60000, 0x20000),
+              0);
     MTLObject::release(const_cast<MTLBuffer*>(first));
 }
 

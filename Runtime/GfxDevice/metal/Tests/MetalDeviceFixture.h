@@ -5,8 +5,8 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/System/PresentedFrames.h"
-#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
@@ -65,7 +65,8 @@ protected:
         surface->samples = samples;
         surface->dim = kTexDim2D;
         surface->colorSurface = color ? 1 : 0;
-        auto texture = [&](uint32_t pixelFormat, size_t sampleCount) {
+        auto texture = [&](uint32_t pixelFormat, size_t sampleCount)
+        {
             auto* d = new MTLTextureDescriptor();
             MTLTextureDescriptor::setPixelFormat(d, pixelFormat);
             MTLTextureDescriptor::setWidth(d, kWidth);
@@ -78,7 +79,8 @@ protected:
         };
         const size_t n = static_cast<size_t>(samples);
         surface->texture = texture(color ? format : uint32_t(MTLPixelFormatDepth32Float), n);
-        surface->secondTexture = color ? (samples > 1 ? texture(format, 1) : nullptr) : texture(MTLPixelFormatStencil8, n);
+        surface->secondTexture =
+            color ? (samples > 1 ? texture(format, 1) : nullptr) : texture(MTLPixelFormatStencil8, n);
         surfaces.push_back(surface);
         return surface;
     }

@@ -32,9 +32,8 @@ protected:
         GfxDeviceCreationSlots& slots = GetGfxDeviceCreationSlots();
         slots.getSelectedRenderingAPI = [] { return int32_t(kGfxAPIMetal); };
         slots.getProcessorCount = [] { return g_MetalThreadTestProcessors; };
-        slots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags) {
-            return CreateThreadedGfxDeviceClient(renderer, flags);
-        };
+        slots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
+        { return CreateThreadedGfxDeviceClient(renderer, flags); };
         sys::ClearPresentedFrames();
         sys::ConfigurePresentedFrames(2, "");
     }
