@@ -16,6 +16,8 @@ target_include_directories(kavel_graphics PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavel_graphics PUBLIC kavel_player)
 # Sprite outlines are triangulated by the tessellator.
 target_link_libraries(kavel_graphics PRIVATE kavel_tessellator)
+# The Metal device runs on the Metal stand-in.
+target_link_libraries(kavel_graphics PUBLIC kavel_metal)
 # Image files loaded into textures: JPEG here, PNG through the foundation.
 kavel_debian_package(libjpeg62-turbo-dev)
 find_package(JPEG REQUIRED)
@@ -28,6 +30,9 @@ kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS k
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
            DynamicVBOThreadTests.cpp)
+
+kavel_add_test_suite(MetalDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/metal LIBS kavel_graphics
+  THREADED MetalDeviceThreadTests.cpp)
 
 # The GL layer calls GL only through its function table, filled at run time
 # by Platform/System's lookup, which keeps the GL libraries loaded; only the

@@ -1,5 +1,6 @@
 #include "Platform/System/MetalFramework.h"
 
+#include "Platform/Metal/Metal.h"
 #include "Platform/System/Bundle.h"
 
 #include <atomic>
@@ -9,8 +10,6 @@ namespace sys
 namespace
 {
 std::atomic<bool> g_MetalDeviceAvailable{false};
-// The one device record; its address is the device.
-char g_MetalDeviceRecord = 0;
 } // namespace
 
 std::unique_ptr<FrameworkBundle> FrameworkBundle::Load(const std::string& path)
@@ -24,6 +23,11 @@ std::unique_ptr<FrameworkBundle> FrameworkBundle::Load(const std::string& path)
     return std::unique_ptr<FrameworkBundle>(new FrameworkBundle(path));
 }
 
+const MTLClass* FrameworkBundle::classNamed(const std::string& name) const
+{
+    return m_Path == kMetalFrameworkPath ? mtl::ClassNamed(name) : nullptr;
+}
+
 void SetMetalDeviceAvailable(bool available)
 {
     g_MetalDeviceAvailable = available;
@@ -32,5 +36,9 @@ void SetMetalDeviceAvailable(bool available)
 
 extern "C" __attribute__((visibility("default"))) void* MTLCreateSystemDefaultDevice()
 {
-    return sys::g_MetalDeviceAvailable.load() ? &sys::g_MetalDeviceRecord : nullptr;
+    if (!sys::g_MetalDeviceAvailable.load())
+        return nullptr;
+    MTLDevice* device = mtl::SystemDefaultDevice();
+    MTLObject::retain(device);
+    return device;
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class MTLClass;
+
 namespace sys
 {
 constexpr char kMetalFrameworkPath[] = "/System/Library/Frameworks/Metal.framework";
@@ -17,16 +19,20 @@ public:
     static std::unique_ptr<FrameworkBundle> Load(const std::string& path);
     ~FrameworkBundle() = default;
     const std::string& Path() const { return m_Path; }
+    // `classNamed:`: the Metal framework answers its descriptor classes;
+    // other frameworks and unknown names answer null.
+    const MTLClass* classNamed(const std::string& name) const;
 
 private:
     explicit FrameworkBundle(std::string path) : m_Path(std::move(path)) {}
     std::string m_Path;
 };
 
-// The Metal device stand-in: "MTLCreateSystemDefaultDevice" (exported by the
-// program, found by name) answers a device only while this is on; off at start.
+// "MTLCreateSystemDefaultDevice" (exported by the program, found by name)
+// answers the stand-in's device only while this is on; off at start.
 void SetMetalDeviceAvailable(bool available);
 } // namespace sys
 
-// The system's default Metal device, or null.
+// The system's default Metal device (an `MTLDevice`, retained for the
+// caller), or null.
 extern "C" void* MTLCreateSystemDefaultDevice();

@@ -1,0 +1,229 @@
+#pragma once
+
+// The graphics device on Metal. It runs directly or behind the threaded
+// client; either way one thread at a time calls it. Render passes stay open
+// across draws and close only when the target set really changes, at
+// present, or when the platform layer asks.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+
+#include <array>
+#include <map>
+
+class MTLClass;
+class MTLObject;
+class MTLCommandBuffer;
+class MTLCommandQueue;
+class MTLDevice;
+class MTLRenderCommandEncoder;
+class MTLRenderPassDescriptor;
+class MTLTexture;
+class MTLBuffer;
+struct RenderSurfaceMetal;
+
+// The descriptor classes the device takes from the framework bundle.
+struct MetalDescriptorClasses
+{
+    const MTLClass* depthStencilDescriptor = nullptr;
+    const MTLClass* stencilDescriptor = nullptr;
+    const MTLClass* renderPipelineDescriptor = nullptr;
+    const MTLClass* renderPipelineColorAttachmentDescriptor = nullptr;
+    const MTLClass* renderPassDescriptor = nullptr;
+    const MTLClass* renderPassAttachmentDescriptor = nullptr;
+    const MTLClass* renderPassColorAttachmentDescriptor = nullptr;
+    const MTLClass* renderPassDepthAttachmentDescriptor = nullptr;
+    const MTLClass* renderPassStencilAttachmentDescriptor = nullptr;
+    const MTLClass* samplerDescriptor = nullptr;
+    const MTLClass* vertexDescriptor = nullptr;
+    const MTLClass* vertexAttributeDescriptor = nullptr;
+    const MTLClass* vertexBufferLayoutDescriptor = nullptr;
+    const MTLClass* textureDescriptor = nullptr;
+};
+// Looked up through the platform's bundle when a device is created.
+const MetalDescriptorClasses& GetMetalDescriptorClasses();
+
+// The current command buffer and encoders.
+struct MetalCommandState
+{
+    MTLCommandBuffer* commandBuffer = nullptr;        // retained
+    MTLRenderCommandEncoder* renderEncoder = nullptr; // retained
+    MTLObject* parallelEncoder = nullptr;             // never opened by this device
+    bool parallel = false;
+
+    void Begin(MTLCommandQueue* queue);
+    // Commits (and with wait, waits for) the buffer and lets it go.
+    void Commit(bool wait);
+    void OpenEncoder(const MTLRenderPassDescriptor* descriptor);
+    void EndEncoder();
+};
+
+class GfxDeviceMetal final : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetal(MTLDevice* device);
+    ~GfxDeviceMetal() override;
+
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil) override;
+    void SetInvertProjection(bool invert) override;
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetBackfaceMode(bool backface) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetInvertWinding(bool invert) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_GivenViewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return false; }
+    RectInt GetScissorRect() const override { return m_GivenScissor; }
+
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) override {}
+    void SetRenderSurfaceMode(RenderSurfaceHandle, int32_t, int32_t) override {}
+    int32_t GetRenderSurfaceRecordSize(bool) const override { return 48; }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t colorFormat) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceHandle surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void CopyRenderSurfaceDescription(RenderSurfaceHandle destination, RenderSurfaceHandle source) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+
+    bool IsReadyToBeginFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrameNoArgs() override;
+    bool IsValidState() override { return true; }
+    void FinishRendering() override {}
+    void ReloadResources() override {}
+    uint64_t QueryZeroValue() override { return 0; }
+    int32_t SetActiveDisplay(int32_t) override { return 0; }
+    void* GetNativeDevice() override;
+
+    bool Init(GLLevel) override { return false; }
+    uint32_t GetCurrentFramebuffer() override { return 0; }
+    void SetLineSmoothing(bool) override {}
+    void OnDeviceCreated(bool) override {}
+    uint64_t QueryExtraValue() const { return 0; }
+
+    // Texture, program, draw and readback slots (their own Parts).
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int32_t filterMode, int32_t wrapMode,
+                          int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace, float mipBias,
+                          int32_t extraSamplerValue) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParameters* const parameters[kShaderTypeCount],
+                              const uint8_t* const parameterBuffers[kShaderTypeCount]) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroySubProgram(Shadeform::SubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t uploadMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int32_t size,
+                           int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+    void BeforeDrawCall() override;
+
+    // Buffers and vertex declarations.
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
+                      uint32_t flags) override;
+    // Null, with an error, for a range beyond the buffer.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override;
+    // Packed buffers of 4 MiB of vertices and 64 KiB of indices.
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // --- For the platform layer and the Metal plug-in interface ---
+    // Opens a pass on the current target set; the flags clear by load action.
+    void BeginMetalRenderPass(uint32_t clearFlags, const float color[4], float depth, int32_t stencil);
+    void EnsureMetalRenderPass();
+    void EndMetalRenderPass();
+    // After the platform layer (re)made the display's surfaces, and at present.
+    void StartNewMetalFrame(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+    // Installs the set without comparing it with the current one.
+    void SetMetalRenderTargetsNow(const RenderTargetSetup& setup);
+    MTLCommandBuffer* MetalCurrentCommandBuffer() const { return m_Commands.commandBuffer; }
+    MTLRenderCommandEncoder* MetalCurrentRenderEncoder() const { return m_Commands.renderEncoder; }
+    bool IsRenderPassOpen() const;
+    MTLDevice* GetMetalDevice() const { return m_Device; }
+    MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
+    const RenderTargetSetup& GetCurrentRenderTargets() const;
+    RectInt GetAppliedViewport() const;
+    RectInt GetAppliedScissor() const;
+    const MetalConstantBufferRing& GetConstantRing() const { return m_Ring; }
+
+private:
+    void RefreshCommandBuffer();
+    // Writes a stage's value stream into the current constant block.
+    void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
+    void ApplyRenderTargets(const RenderTargetSetup& setup);
+
+    MTLDevice* m_Device;            // retained
+    MTLBuffer* m_DefaultAttributes; // four floats 1.0
+    MetalCommandState m_Commands;
+    // Equal descriptions share one handle: the address of the stored copy.
+    std::map<std::array<uint8_t, sizeof(BlendStateDesc)>, DeviceBlendState> m_BlendStates;
+    std::map<std::array<uint8_t, sizeof(DepthStateDesc)>, DeviceDepthState> m_DepthStates;
+    std::map<std::array<uint8_t, sizeof(StencilStateDesc)>, DeviceStencilState> m_StencilStates;
+    std::map<std::array<uint8_t, sizeof(RasterStateDesc)>, DeviceRasterState> m_RasterStates;
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int32_t m_StencilRef = -1;
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_TexturesDirty = true;
+    RectInt m_GivenViewport{};
+    RectInt m_GivenScissor{};
+    int32_t m_LastFrameSeen = -1;
+    bool m_InvertWinding = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    MetalConstantBufferRing m_Ring;
+    dynamic_array<uint8_t> m_OverrideValues{kMemGfxDevice};
+    GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_Parameters[kShaderTypeCount] = {};
+};
+
+// The device factory for renderer 16: null when the platform has no Metal device.
+GfxDevice* CreateGfxDeviceMetal();
+
+// The frame counter (incremented once per presented frame) and the number of
+// the last frame whose command buffer completed.
+int32_t GetMetalFrameCounter();
+int32_t GetMetalCompletedFrame();

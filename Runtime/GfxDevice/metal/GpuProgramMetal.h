@@ -1,0 +1,75 @@
+#pragma once
+
+// Metal shading-language programs of one stage, and the ring of large Metal
+// buffers that holds the programs' constants, one 256-byte-aligned block per
+// draw.
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class MTLBuffer;
+class MTLDevice;
+class MTLFunction;
+
+class GpuProgramMetal final : public GpuProgram
+{
+public:
+    explicit GpuProgramMetal(int32_t stage);
+    ~GpuProgramMetal() override;
+
+    int32_t GetStage() const { return m_Stage; }
+    MTLFunction* GetFunction() const { return m_Function; }
+    // Null until SetGpuProgramName names it.
+    const std::string* GetName() const { return m_HasName ? &m_Name : nullptr; }
+    void SetName(const char* name);
+    void ReplaceFunction(MTLFunction* function); // takes ownership
+    void MarkFailed() { m_NotSupported = 1; }
+    // True the first time only: a constant buffer too large for the ring is
+    // reported once per program.
+    bool FirstOversizeReport();
+
+private:
+    std::string m_Name;
+    bool m_HasName = false;
+    bool m_OversizeReported = false;
+    MTLFunction* m_Function = nullptr;
+    int32_t m_Stage;
+};
+
+// Compiles source (length bytes) and takes the entry point as the program's
+// function; logs compile diagnostics and a missing entry point. True when
+// the program has a function.
+bool CompileMetalProgram(GpuProgramMetal& program, int32_t stage, const char* source, size_t length,
+                         const char* entryName);
+// The program factory's path for types 23 (vertex) and 24 (fragment).
+GpuProgram* CreateGpuProgramMetal(int32_t programType, const char* source, size_t sourceLength,
+                                  GpuProgramParameters* parameters, GpuProgramCreateInfo* createInfo);
+
+struct MetalConstantBufferRing
+{
+    static constexpr int32_t kBufferSize = 0x80000;
+    static constexpr int32_t kBuffers = 4;
+
+    int32_t blockStart = 0;
+    int32_t stageOffsets[6] = {};
+    int32_t blockSize = 0;
+    MTLBuffer* buffers[kBuffers] = {}; // retained
+    uint8_t* contents = nullptr;
+    int32_t ringIndex = 0;
+    int32_t frameOfBuffer[kBuffers] = {};
+
+    MetalConstantBufferRing() = default;
+    MetalConstantBufferRing(const MetalConstantBufferRing&) = delete;
+    MetalConstantBufferRing& operator=(const MetalConstantBufferRing&) = delete;
+    ~MetalConstantBufferRing();
+
+    // Once per frame: the next buffer of the ring, empty.
+    void Advance(MTLDevice* device);
+    // The current slot's buffer again from its start, or a new one when the
+    // GPU may still read it.
+    void TakeBuffer(MTLDevice* device);
+    MTLBuffer* Current() const { return buffers[ringIndex]; }
+};
