@@ -184,6 +184,7 @@ void InstallPlayerEngineInterface()
     InstallRenderTextureSlots();
     InstallSkinnedMeshSlots();
     InstallRenderManagerSlots();
+    InstallImageFilterSlots();
     InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
