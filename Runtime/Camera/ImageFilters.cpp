@@ -290,6 +290,11 @@ void ImageFilters::DoRender(ShaderPassContext& passContext, RenderTexture* final
         }
         if (current != nullptr)
             current->SetTexelHeightSign(false);
+        // A temporary of the chain's own that neither the next filter nor the
+        // fields hold any more would be lost to the pool.
+        if (spare != nullptr && spare != current && spare != destination && spare != finalTarget &&
+            spare != firstTargetTexture && spare != secondTargetTexture)
+            ReleaseChainTexture(spare);
         spare = current;
         current = destination;
     }

@@ -108,8 +108,9 @@ protected:
         g_InvertMaterial = g_SwapMaterial = nullptr;
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         SetCameraRenderSetupHooks(nullptr);
-        CameraGLESTest::TearDown();
+        // Pooled textures go while the object model and the device are up.
         DestroyTemporaryRenderTexturePool();
+        CameraGLESTest::TearDown();
     }
 
     // A 4 x 4 checker, point-sampled: dark where x + y is even.
