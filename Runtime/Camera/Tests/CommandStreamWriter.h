@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstring>
 #include <vector>

@@ -1,10 +1,13 @@
-// Blits and image-filter chains on the GL device (Mesa), to exact pixels:
-// point-sampled copies upright and from a flipped render texture, and a
-// camera whose two filters run one after the other into its target.
+// Blits, image-filter chains and command buffers on the GL device (Mesa),
+// to exact pixels: point-sampled copies upright and from a flipped render
+// texture, a camera whose two filters run one after the other into its
+// target, and a buffer that draws into a temporary and blits it back.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Tests/CommandStreamWriter.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -90,6 +93,7 @@ protected:
             return;
         CreateTemporaryRenderTexturePool();
         InstallImageFilterSlots();
+        InstallCommandBufferSlots();
         // "Hidden/BlitCopy" as the data folder holds it, found by name.
         tools::ShaderAsset asset;
         std::string error;
@@ -108,6 +112,7 @@ protected:
         g_InvertMaterial = g_SwapMaterial = nullptr;
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         SetCameraRenderSetupHooks(nullptr);
+        SetRenderModuleHooks(nullptr);
         // Pooled textures go while the object model and the device are up.
         DestroyTemporaryRenderTexturePool();
         CameraGLESTest::TearDown();
@@ -201,6 +206,34 @@ TEST_F(ImageFiltersGLES, TwoFiltersInvertThenSwapChannelsIntoTheCameraTarget)
     ASSERT_TRUE(RenderTexture::SetActive(target));
     for (const auto& [x, y] : {std::pair{0, 0}, {31, 40}, {63, 63}})
         EXPECT_EQ(gles.ActivePixel(x, y), 0x0F7FDFFFu) << x << ", " << y;
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(ImageFiltersGLES, ABufferAfterForwardOpaqueClearsATemporaryAndBlitsItToTheCameraTarget)
+{
+    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    RenderTexture* target = MakeTarget(kTestDisplaySize);
+    camera->SetTargetTexture(target);
+
+    auto* buffer = new RenderingCommandBuffer("after opaque");
+    CommandStreamWriter writer(*buffer);
+    const int32_t temporary = MaterialTestName("_CommandTemp").index;
+    writer.GetTemporary(temporary, kTestDisplaySize, kTestDisplaySize);
+    writer.SetRenderTarget({0, 0, temporary});
+    writer.ClearTarget(ColorRGBA(0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f, 1), kGfxClearColor);
+    writer.Blit({0, 0, temporary}, {0, 2, -1});
+    constexpr int32_t kAfterForwardOpaque = 11;
+    camera->GetRenderEvents().Add(kAfterForwardOpaque, buffer);
+    ThreadSharedObject::ReleaseAndDelete(buffer); // the camera's list holds it
+
+    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    for (const auto& [x, y] : {std::pair{0, 0}, {40, 20}, {63, 63}})
+        EXPECT_EQ(gles.ActivePixel(x, y), 0x4080C0FFu) << x << ", " << y;
     RenderTexture::SetActive(nullptr);
 }
 } // namespace
