@@ -565,6 +565,8 @@ void RenderingCommandBuffer::Prepare(ShaderPassContext&, RenderNodeQueue& queue)
                 if (texture != nullptr)
                     texture->SetFilterMode(ReadAt<int32_t>(args + 20));
                 m_Temporaries.push_back({ReadAt<int32_t>(args), texture});
+                // Execution starts its lookup from this slot: never from bytes the stream brought.
+                WriteSlot(args + 32, nullptr);
                 return true;
             }
             default:
