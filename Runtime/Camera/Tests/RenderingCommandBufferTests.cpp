@@ -252,6 +252,33 @@ TEST_F(CommandBufferTest, TargetsChangeOnlyWhenEveryLookupSucceedsAndAreRestored
     RenderTexture::SetActive(nullptr);
 }
 
+TEST_F(CommandBufferTest, ABlitFromTheActiveTargetReadsATargetSetEarlierInTheBuffer)
+{
+    InstallBlitCopyShader();
+    RenderTexture* original = MakeRT(16, 16);
+    RenderTexture* flipped = MakeRT(16, 16);
+    RenderTexture* dest = MakeRT(16, 16);
+    ASSERT_TRUE(flipped->Create());
+    SetFlippedTexelHeight(*flipped, true);
+    for (bool setEarlier : {false, true})
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(original));
+        RenderingCommandBuffer& buffer = MakeBuffer(setEarlier ? "set-then-blit" : "blit");
+        CommandStreamWriter writer(buffer);
+        if (setEarlier)
+            writer.SetRenderTarget({flipped->GetInstanceID(), 0, -1});
+        writer.Blit({0, 1, -1}, {dest->GetInstanceID(), 0, -1});
+        recorder.calls.clear();
+        Run(buffer);
+        const std::vector<std::string> coordinates = CallsStarting("ImmediateTexCoordAll");
+        ASSERT_EQ(coordinates.size(), 4u);
+        EXPECT_EQ(coordinates[0], RecordedCall("ImmediateTexCoordAll", {0, setEarlier ? 1.0f : 0.0f, 0}))
+            << "the flipped target is read upside down";
+        EXPECT_EQ(RenderTexture::GetActive(0), original);
+    }
+    RenderTexture::SetActive(nullptr);
+}
+
 TEST_F(CommandBufferTest, AShadowMapInRawDepthModeIsPutBackIntoCompareModeAtTheEnd)
 {
     RenderTexture* shadowMap = MakeRT(16, 16);
