@@ -10,6 +10,9 @@
 #include "Runtime/Camera/Tests/CommandStreamWriter.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -43,22 +47,47 @@ std::string FilterProgramCode(const char* expression)
            expression + "; }\n#endif\n";
 }
 
-// A one-pass filter shader as the data tools store it.
-Shader* LoadFilterShader(const char* name, const char* expression)
+// A shader as the data tools store it, with the program files beside it.
+Shader* LoadTestShader(const std::string& text, const std::vector<std::pair<std::string, std::string>>& files)
 {
     const std::string folder = testing::TempDir() + "ImageFiltersGLES";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/Filter.shader", std::ios::binary)
-        << "Shader \"" << name
-        << "\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} } SubShader { Pass { ZTest Always Cull Off ZWrite "
-           "Off Program \"vp\" { SubProgram \"gles3 \" { {{GLSL:filter.glsl}} } } Program \"fp\" { SubProgram "
-           "\"gles3 \" { {{GLSL:filter.glsl}} } } } } }";
-    std::ofstream(folder + "/filter.glsl", std::ios::binary) << FilterProgramCode(expression);
+    std::ofstream(folder + "/Test.shader", std::ios::binary) << text;
+    for (const auto& [name, code] : files)
+        std::ofstream(folder + "/" + name, std::ios::binary) << code;
     tools::ShaderAsset asset;
     std::string error;
     EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
     std::filesystem::remove_all(folder);
     return ProduceShaderFromAsset(asset);
+}
+
+std::string GLES3Programs(const char* file)
+{
+    const std::string code = std::string("{{GLSL:") + file + "}}";
+    return "Program \"vp\" { SubProgram \"gles3 \" { " + code + " } } Program \"fp\" { SubProgram \"gles3 \" { " +
+           code + " } }";
+}
+
+// A one-pass filter shader.
+Shader* LoadFilterShader(const char* name, const char* expression)
+{
+    return LoadTestShader(std::string("Shader \"") + name +
+                              "\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} } SubShader { Pass { ZTest Always "
+                              "Cull Off ZWrite Off " +
+                              GLES3Programs("filter.glsl") + " } } }",
+                          {{"filter.glsl", FilterProgramCode(expression)}});
+}
+
+// Object positions under the object matrix; the colour constant.
+std::string ConstantColorProgram(const char* color)
+{
+    return std::string("#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                       "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = ") +
+           color + "; }\n#endif\n";
 }
 
 Material* g_InvertMaterial = nullptr;
@@ -234,6 +263,52 @@ TEST_F(ImageFiltersGLES, ABufferAfterForwardOpaqueClearsATemporaryAndBlitsItToTh
     ASSERT_TRUE(RenderTexture::SetActive(target));
     for (const auto& [x, y] : {std::pair{0, 0}, {40, 20}, {63, 63}})
         EXPECT_EQ(gles.ActivePixel(x, y), 0x4080C0FFu) << x << ", " << y;
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(ImageFiltersGLES, ADrawRendererCommandRunsEveryPassInOrder)
+{
+    // Pass 0 writes red, pass 1 adds green: only both, in order, give yellow.
+    Shader* shader = LoadTestShader(
+        "Shader \"Test/TwoPasses\" { SubShader { Pass { Cull Off ZTest Always " + GLES3Programs("red.glsl") +
+            " } Pass { Cull Off ZTest Always Blend One One " + GLES3Programs("green.glsl") + " } } }",
+        {{"red.glsl", ConstantColorProgram("vec4(0.25, 0.0, 0.0, 1.0)")},
+         {"green.glsl", ConstantColorProgram("vec4(0.0, 0.5, 0.0, 0.0)")}});
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = Material::CreateMaterial(shader, 0);
+
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+    const Vector3f corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    mesh->SetVertices(corners, 4);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->CreateMesh();
+    GameObject* quad = MakeGameObject("quad", {MeshFilter::kClassID, MeshRenderer::kClassID});
+    static_cast<MeshFilter*>(quad->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(mesh);
+    auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentExactClassID(MeshRenderer::kClassID));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+
+    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+    TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
+    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera->SetCullingMask(0); // the quad is drawn by the buffer alone
+    RenderTexture* target = MakeTarget(kTestDisplaySize);
+    camera->SetTargetTexture(target);
+
+    auto* buffer = new RenderingCommandBuffer("draw renderer");
+    CommandStreamWriter(*buffer).DrawRenderer(renderer->GetInstanceID(), material->GetInstanceID(), 0, -1);
+    camera->GetRenderEvents().Add(11, buffer);
+    ThreadSharedObject::ReleaseAndDelete(buffer);
+
+    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    for (const auto& [x, y] : {std::pair{1, 1}, {32, 32}, {62, 62}})
+        EXPECT_EQ(gles.ActivePixel(x, y), 0x408000FFu) << x << ", " << y;
     RenderTexture::SetActive(nullptr);
 }
 } // namespace
