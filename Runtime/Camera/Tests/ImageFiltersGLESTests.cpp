@@ -289,13 +289,7 @@ TEST_F(ImageFiltersGLES, ADrawRendererCommandRunsEveryPassInOrder)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material, 0);
 
-    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
-    TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
-    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(1.0f);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    Camera* camera = MakeSquareViewCamera();
     camera->SetCullingMask(0); // the quad is drawn by the buffer alone
     RenderTexture* target = MakeTarget(kTestDisplaySize);
     camera->SetTargetTexture(target);
