@@ -17,6 +17,8 @@
 
 namespace
 {
+void CommandBufferTestPluginEvent(int32_t) {}
+
 class CommandBufferTest : public RecordingBlitTest
 {
 protected:
@@ -89,6 +91,13 @@ TEST_F(CommandBufferTest, CommandsAreReadOnTheirAlignmentWithTheirVariablePartsA
         buffer.ReleaseAfterRender();
     }
     EXPECT_TRUE(log.lines().empty());
+
+    // A plug-in event reaches the device with its callback and id.
+    RenderingCommandBuffer& plugin = MakeBuffer("plugin");
+    CommandStreamWriter(plugin).PluginEvent(&CommandBufferTestPluginEvent, 7);
+    recorder.calls.clear();
+    Run(plugin);
+    EXPECT_EQ(CallsStarting("IssuePluginEventAndData"), std::vector<std::string>{"IssuePluginEventAndData ptr 7"});
 }
 
 TEST_F(CommandBufferTest, TargetReferencesResolveOrWarnOncePerText)
