@@ -140,6 +140,21 @@ public:
         Put(at + 10, pass);
         m_Buffer.SetNodeCount(m_Buffer.GetNodeCount() + 1);
     }
+    // The block is a flattened property sheet (none when empty).
+    void DrawMesh(const Matrix4x4f& matrix, int32_t mesh, int32_t material, int16_t subMesh, int16_t pass,
+                  const std::vector<uint8_t>& block)
+    {
+        const size_t at = Begin(kRenderCommandDrawMesh, true, 104);
+        Put(at, matrix);
+        Put(at + 64, mesh);
+        Put(at + 68, material);
+        Put(at + 72, subMesh);
+        Put(at + 74, pass);
+        Put(at + 76, int32_t(block.size()));
+        Raw(block);
+        Pad(4);
+        m_Buffer.SetNodeCount(m_Buffer.GetNodeCount() + 1);
+    }
     void PluginEvent(void (*callback)(int32_t), int32_t eventId)
     {
         const size_t at = Begin(kRenderCommandPluginEvent, true, 16);

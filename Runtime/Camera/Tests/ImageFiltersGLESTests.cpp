@@ -79,15 +79,16 @@ Shader* LoadFilterShader(const char* name, const char* expression)
                           {{"filter.glsl", FilterProgramCode(expression)}});
 }
 
-// Object positions under the object matrix; the colour constant.
-std::string ConstantColorProgram(const char* color)
+// Object positions under the object matrix; the colour an expression of
+// the declared uniforms.
+std::string ConstantColorProgram(const char* color, const char* uniforms = "")
 {
     return std::string("#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n"
                        "in highp vec4 in_POSITION0;\n"
                        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
-                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
-                       "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = ") +
-           color + "; }\n#endif\n";
+                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n") +
+           uniforms + "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = " + color +
+           "; }\n#endif\n";
 }
 
 Material* g_InvertMaterial = nullptr;
@@ -162,6 +163,32 @@ protected:
         texture->SetWrapMode(kTexWrapClamp);
         texture->Apply(false, false);
         return texture;
+    }
+    // The square from -1 to 1 in x and y, as two triangles.
+    Mesh* MakeSquareMesh()
+    {
+        auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+        const Vector3f corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        mesh->CreateMesh();
+        return mesh;
+    }
+    // A square-view camera that culls everything renders with the buffer at
+    // AfterForwardOpaque (the camera's list takes the buffer); its target is
+    // left active for reading.
+    void RenderWithBufferAfterOpaque(RenderingCommandBuffer* buffer)
+    {
+        Camera* camera = MakeSquareViewCamera();
+        camera->SetCullingMask(0);
+        RenderTexture* target = MakeTarget(kTestDisplaySize);
+        camera->SetTargetTexture(target);
+        constexpr int32_t kAfterForwardOpaque = 11;
+        camera->GetRenderEvents().Add(kAfterForwardOpaque, buffer);
+        ThreadSharedObject::ReleaseAndDelete(buffer);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        ASSERT_TRUE(RenderTexture::SetActive(target));
     }
     RenderTexture* MakeTarget(int32_t size)
     {
@@ -276,33 +303,46 @@ TEST_F(ImageFiltersGLES, ADrawRendererCommandRunsEveryPassInOrder)
          {"green.glsl", ConstantColorProgram("vec4(0.0, 0.5, 0.0, 0.0)")}});
     ASSERT_TRUE(shader->IsSupported());
     Material* material = Material::CreateMaterial(shader, 0);
-
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
-    const Vector3f corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-    mesh->SetVertices(corners, 4);
-    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-    mesh->CreateMesh();
     GameObject* quad = MakeGameObject("quad", {MeshFilter::kClassID, MeshRenderer::kClassID});
-    static_cast<MeshFilter*>(quad->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(mesh);
+    static_cast<MeshFilter*>(quad->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(MakeSquareMesh());
     auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentExactClassID(MeshRenderer::kClassID));
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material, 0);
 
-    Camera* camera = MakeSquareViewCamera();
-    camera->SetCullingMask(0); // the quad is drawn by the buffer alone
-    RenderTexture* target = MakeTarget(kTestDisplaySize);
-    camera->SetTargetTexture(target);
-
     auto* buffer = new RenderingCommandBuffer("draw renderer");
     CommandStreamWriter(*buffer).DrawRenderer(renderer->GetInstanceID(), material->GetInstanceID(), 0, -1);
-    camera->GetRenderEvents().Add(11, buffer);
-    ThreadSharedObject::ReleaseAndDelete(buffer);
-
-    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
-    ASSERT_TRUE(RenderTexture::SetActive(target));
+    RenderWithBufferAfterOpaque(buffer);
     for (const auto& [x, y] : {std::pair{1, 1}, {32, 32}, {62, 62}})
         EXPECT_EQ(gles.ActivePixel(x, y), 0x408000FFu) << x << ", " << y;
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(ImageFiltersGLES, ADrawMeshCommandDrawsUnderItsMatrixWithItsPropertyBlock)
+{
+    Shader* shader = LoadTestShader(
+        "Shader \"Test/Block\" { Properties { _Color (\"c\", Color) = (0, 0, 0, 1) } SubShader { Pass { Cull Off "
+        "ZTest Always " +
+            GLES3Programs("color.glsl") + " } } }",
+        {{"color.glsl", ConstantColorProgram("_Color", "uniform mediump vec4 _Color;\n")}});
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = Material::CreateMaterial(shader, 0);
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetVector(MaterialTestName("_Color"), Vector4f(0, 0x80 / 255.0f, 0x40 / 255.0f, 1), 0);
+    sheet.ComputeHash();
+    std::vector<uint8_t> block(sheet.GetFlattenedSize());
+    sheet.Flatten(block.data());
+    // The left half of the square: scaled by a half in x, moved left.
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix.Get(0, 0) = 0.5f;
+    matrix.Get(0, 3) = -0.5f;
+
+    auto* buffer = new RenderingCommandBuffer("draw mesh");
+    CommandStreamWriter(*buffer).DrawMesh(matrix, MakeSquareMesh()->GetInstanceID(), material->GetInstanceID(), 0, -1,
+                                          block);
+    RenderWithBufferAfterOpaque(buffer);
+    EXPECT_EQ(gles.ActivePixel(8, 32), 0x008040FFu) << "inside the left half, in the block's colour";
+    EXPECT_EQ(gles.ActivePixel(56, 32), 0x000000FFu) << "the right half stays clear";
     RenderTexture::SetActive(nullptr);
 }
 } // namespace
