@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class CommandBufferEventLists;
 class RenderTexture;
 class ShaderPassContext;
 class Material;
@@ -239,6 +240,9 @@ public:
     void ClearIntermediateRenderers(int32_t first);
     // Made on the first render, freed with the camera.
     RenderLoop& GetRenderLoop();
+    CommandBufferEventLists& GetRenderEvents();
+    // Null until a buffer was attached.
+    CommandBufferEventLists* PeekRenderEvents() const { return m_RenderEvents.lists; }
     // ---- Image filters ----
     // Kept by the render loop's filter chains.
     void AddImageFilter(const ImageFilter& filter);
@@ -280,6 +284,15 @@ private:
         ~RenderLoopHolder();
         RenderLoop* loop = nullptr;
     } m_RenderLoop;
+    // The command buffers of the camera's 23 events, made on first use.
+    struct RenderEventsHolder
+    {
+        RenderEventsHolder() = default;
+        RenderEventsHolder(const RenderEventsHolder&) = delete;
+        RenderEventsHolder& operator=(const RenderEventsHolder&) = delete;
+        ~RenderEventsHolder();
+        CommandBufferEventLists* lists = nullptr;
+    } m_RenderEvents;
     // End of culling and the render sequence
 
 public:

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -156,6 +157,18 @@ void Camera::SetReplacementShader(Shader* shader, const char* tag)
 Camera::RenderLoopHolder::~RenderLoopHolder()
 {
     DeleteRenderLoop(loop);
+}
+
+Camera::RenderEventsHolder::~RenderEventsHolder()
+{
+    CommandBufferEventLists::Destroy(lists);
+}
+
+CommandBufferEventLists& Camera::GetRenderEvents()
+{
+    if (m_RenderEvents.lists == nullptr)
+        m_RenderEvents.lists = CommandBufferEventLists::Create(kCameraEventCount);
+    return *m_RenderEvents.lists;
 }
 
 RenderLoop& Camera::GetRenderLoop()
@@ -443,6 +456,8 @@ void Camera::CleanupAfterRendering(CullResults* results)
 
 void Camera::CleanupBeforeDestroy()
 {
+    if (m_RenderEvents.lists != nullptr)
+        m_RenderEvents.lists->Clear();
     CleanupAfterRendering(nullptr);
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectLODGroupManagers(this, managers, false);

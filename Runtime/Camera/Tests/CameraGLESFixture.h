@@ -4,6 +4,7 @@
 // with renderers and materials on shaders that the data tools build. Test
 // code only; fixtures add their classes in RegisterClasses.
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -69,6 +70,20 @@ protected:
         SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
         gles.DestroyTestDevice();
+    }
+
+    // An orthographic camera at z = -5 looking down +z at the square from
+    // -1 to 1, cleared to opaque black.
+    Camera* MakeSquareViewCamera()
+    {
+        GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+        TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
+        auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        return camera;
     }
 
     CameraGLESDevice gles;

@@ -160,13 +160,7 @@ protected:
     // which is left active for reading.
     void RenderCamera()
     {
-        GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
-        TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
-        auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(1.0f);
-        camera->SetClearFlags(Camera::kClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        Camera* camera = MakeSquareViewCamera();
         auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
         target->ResetToDefaults();
         target->SetWidth(kTestDisplaySize);

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -184,6 +185,8 @@ void InstallPlayerEngineInterface()
     InstallRenderTextureSlots();
     InstallSkinnedMeshSlots();
     InstallRenderManagerSlots();
+    InstallImageFilterSlots();
+    InstallCommandBufferSlots();
     InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
