@@ -12,6 +12,7 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
+#include "ScriptAPI/Rendering/Texture.h"
 
 #include <iterator>
 
@@ -28,6 +29,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterValueHandleTypes,
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
+    &RegisterTextureTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

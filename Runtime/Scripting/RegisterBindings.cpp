@@ -70,10 +70,14 @@ void RegisterQualitySettingsBindings();
 void RegisterQuaternionBindings();
 void RegisterRandomBindings();
 void RegisterRectOffsetBindings();
+void RegisterRenderTextureBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
 void RegisterSystemInfoBindings();
 void RegisterTextAssetBindings();
+void RegisterTexture2DBindings();
+void RegisterTexture3DBindings();
+void RegisterTextureBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();
 void RegisterUnhandledExceptionHandlerBindings();
@@ -110,12 +114,16 @@ const BindingFamily kBridgeFamilies[] = {
     {"Quaternion", &RegisterQuaternionBindings},
     {"Random", &RegisterRandomBindings},
     {"RectOffset", &RegisterRectOffsetBindings},
+    {"RenderTexture", &RegisterRenderTextureBindings},
     {"Resources", &RegisterResourcesBindings},
     {"Scene", &RegisterSceneBindings},
     {"Screen", &RegisterScreenBindings},
     {"ScriptableObject", &RegisterScriptableObjectBindings},
     {"SystemInfo", &RegisterSystemInfoBindings},
     {"TextAsset", &RegisterTextAssetBindings},
+    {"Texture", &RegisterTextureBindings},
+    {"Texture2D", &RegisterTexture2DBindings},
+    {"Texture3D", &RegisterTexture3DBindings},
     {"Time", &RegisterTimeBindings},
     {"Transform", &RegisterTransformBindings},
     {"UnhandledExceptionHandler", &RegisterUnhandledExceptionHandlerBindings},
