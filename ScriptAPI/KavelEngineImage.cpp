@@ -12,6 +12,7 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
+#include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
 #include <iterator>
@@ -30,6 +31,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
     &RegisterTextureTypes,
+    &RegisterMaterialTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -64,6 +64,7 @@ void RegisterDebugLogHandlerBindings();
 void RegisterGradientBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
+void RegisterMaterialBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterMonoBehaviourBindings();
 void RegisterQualitySettingsBindings();
@@ -73,6 +74,7 @@ void RegisterRectOffsetBindings();
 void RegisterRenderTextureBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
+void RegisterShaderBindings();
 void RegisterSystemInfoBindings();
 void RegisterTextAssetBindings();
 void RegisterTexture2DBindings();
@@ -107,6 +109,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},
+    {"Material", &RegisterMaterialBindings},
     {"Matrix4x4", &RegisterMatrix4x4Bindings},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings},
     {"Object", &RegisterObjectBindings},
@@ -119,6 +122,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"Scene", &RegisterSceneBindings},
     {"Screen", &RegisterScreenBindings},
     {"ScriptableObject", &RegisterScriptableObjectBindings},
+    {"Shader", &RegisterShaderBindings},
     {"SystemInfo", &RegisterSystemInfoBindings},
     {"TextAsset", &RegisterTextAssetBindings},
     {"Texture", &RegisterTextureBindings},
