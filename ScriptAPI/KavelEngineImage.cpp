@@ -13,6 +13,7 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
 #include <iterator>
@@ -32,6 +33,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterTouchScreenKeyboardTypes,
     &RegisterTextureTypes,
     &RegisterMaterialTypes,
+    &RegisterRendererTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -58,10 +58,7 @@ void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int32_t id, const 
 void Material_SetTexture(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr texture)
 {
     Material& material = MaterialReceiver(self);
-    Object* object = GetEngineObjectOrNull(texture);
-    material.SetTexture(PropertyID(id), object != nullptr && object->IsDerivedFrom(Texture::kClassID)
-                                            ? static_cast<Texture*>(object)
-                                            : nullptr);
+    material.SetTexture(PropertyID(id), static_cast<Texture*>(GetEngineObjectOfClassOrNull(texture, Texture::kClassID)));
 }
 ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int32_t id)
 {

@@ -72,9 +72,14 @@ void RegisterQuaternionBindings();
 void RegisterRandomBindings();
 void RegisterRectOffsetBindings();
 void RegisterRenderTextureBindings();
+void RegisterRendererBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
 void RegisterShaderBindings();
+void RegisterSortingLayerBindings();
+void RegisterSpriteBindings();
+void RegisterSpriteDataUtilityBindings();
+void RegisterSpriteRendererBindings();
 void RegisterSystemInfoBindings();
 void RegisterTextAssetBindings();
 void RegisterTexture2DBindings();
@@ -118,11 +123,16 @@ const BindingFamily kBridgeFamilies[] = {
     {"Random", &RegisterRandomBindings},
     {"RectOffset", &RegisterRectOffsetBindings},
     {"RenderTexture", &RegisterRenderTextureBindings},
+    {"Renderer", &RegisterRendererBindings},
     {"Resources", &RegisterResourcesBindings},
     {"Scene", &RegisterSceneBindings},
     {"Screen", &RegisterScreenBindings},
     {"ScriptableObject", &RegisterScriptableObjectBindings},
     {"Shader", &RegisterShaderBindings},
+    {"SortingLayer", &RegisterSortingLayerBindings},
+    {"Sprite", &RegisterSpriteBindings},
+    {"SpriteRenderer", &RegisterSpriteRendererBindings},
+    {"Sprites.DataUtility", &RegisterSpriteDataUtilityBindings},
     {"SystemInfo", &RegisterSystemInfoBindings},
     {"TextAsset", &RegisterTextAssetBindings},
     {"Texture", &RegisterTextureBindings},
@@ -271,6 +281,12 @@ Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classI
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
 {
     return ScriptingObjectGetCachedPtr(wrapper);
+}
+
+Object* GetEngineObjectOfClassOrNull(ScriptingObjectPtr wrapper, int32_t classID)
+{
+    Object* object = ScriptingObjectGetCachedPtr(wrapper);
+    return object != nullptr && object->IsDerivedFrom(classID) ? object : nullptr;
 }
 
 void* GetPlainHandle(ScriptingObjectPtr object)

@@ -191,9 +191,7 @@ void RenderTexture_INTERNAL_CALL_MarkRestoreExpected(ScriptingObjectPtr self)
 // A missing texture fills the empty record instead of raising.
 RenderTexture* OptionalRenderTexture(ScriptingObjectPtr self)
 {
-    Object* object = GetEngineObjectOrNull(self);
-    return object != nullptr && object->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(object)
-                                                                               : nullptr;
+    return static_cast<RenderTexture*>(GetEngineObjectOfClassOrNull(self, RenderTexture::kClassID));
 }
 void RenderTexture_GetColorBuffer(ScriptingObjectPtr self, RenderBufferRef* out)
 {
