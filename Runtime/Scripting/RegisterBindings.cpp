@@ -66,6 +66,7 @@ void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMaterialBindings();
 void RegisterMatrix4x4Bindings();
+void RegisterMeshBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterQualitySettingsBindings();
 void RegisterQuaternionBindings();
@@ -116,6 +117,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"LayerMask", &RegisterLayerMaskBindings},
     {"Material", &RegisterMaterialBindings},
     {"Matrix4x4", &RegisterMatrix4x4Bindings},
+    {"Mesh", &RegisterMeshBindings},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings},
     {"Object", &RegisterObjectBindings},
     {"QualitySettings", &RegisterQualitySettingsBindings},
