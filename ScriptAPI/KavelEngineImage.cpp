@@ -13,6 +13,7 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
@@ -34,6 +35,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterTextureTypes,
     &RegisterMaterialTypes,
     &RegisterRendererTypes,
+    &RegisterMeshTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,
