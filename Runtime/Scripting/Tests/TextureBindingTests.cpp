@@ -259,6 +259,47 @@ TEST_F(TextureBindingTest, CreateBindsTheWrapperOrRaisesLeavingNothing)
     EXPECT_EQ(LiveCount(Texture3D::kClassID), live3D);
 }
 
+// The texel size follows the data size when the device keeps a scaled
+// texture with a copy at its own size, else the stored (GPU-size) texel size.
+TEST_F(TextureBindingTest, TexelSizeFollowsTheOriginalSizeCopy)
+{
+    // A device without non-power-of-two textures; put back however the test ends.
+    struct CapsScope
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const int32_t npot = caps.npotLevel, maxSize = caps.maxTextureSize;
+        ~CapsScope()
+        {
+            caps.npotLevel = npot;
+            caps.maxTextureSize = maxSize;
+        }
+    } scope;
+    scope.caps.npotLevel = 0;
+    scope.caps.maxTextureSize = 4096;
+    const struct
+    {
+        const char* name;
+        bool uploaded;
+        float x, y;
+    } rows[] = {
+        {"scaled with a copy", true, 1.0f / 100.0f, 1.0f / 50.0f},
+        {"not uploaded: no copy yet", false, 1.0f / 128.0f, 1.0f / 64.0f},
+    };
+    for (const auto& row : rows)
+    {
+        SetGfxDevice(row.uploaded ? &m_Device : nullptr);
+        Obj wrapper = MakeTexture(100, 50);
+        SetGfxDevice(&m_Device);
+        auto* texture = static_cast<Texture2D*>(ScriptingObjectGetCachedPtr(wrapper));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->HasOriginalSizeCopy(), row.uploaded) << row.name;
+        Vector2f texel;
+        Api().texelSize(wrapper, &texel);
+        EXPECT_FLOAT_EQ(texel.x, row.x) << row.name;
+        EXPECT_FLOAT_EQ(texel.y, row.y) << row.name;
+    }
+}
+
 // Pixels written by block read back as written; a block larger than the
 // texture is refused before any array is made.
 TEST_F(TextureBindingTest, PixelBlocksRoundTrip)
