@@ -128,11 +128,11 @@ BENCHMARK(BM_Texture2DGetPixelsDirect);
 
 int main(int argc, char** argv)
 {
-    StartObjectModel({{Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
-                      {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass,
-                       &Material::CleanupClass},
-                      {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-                      {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr}});
+    StartObjectModel(
+        {{Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
+         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
+         {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+         {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr}});
     kvapi::DeclareKavelEngineImage();
     if (!ScriptingStart("Kavel Root Domain"))
     {

@@ -58,7 +58,8 @@ void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int32_t id, const 
 void Material_SetTexture(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr texture)
 {
     Material& material = MaterialReceiver(self);
-    material.SetTexture(PropertyID(id), static_cast<Texture*>(GetEngineObjectOfClassOrNull(texture, Texture::kClassID)));
+    material.SetTexture(PropertyID(id),
+                        static_cast<Texture*>(GetEngineObjectOfClassOrNull(texture, Texture::kClassID)));
 }
 ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int32_t id)
 {

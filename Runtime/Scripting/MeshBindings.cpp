@@ -116,9 +116,9 @@ bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
 // A list keeps its backing array in its first field.
 ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
 {
-    return list != nullptr ? *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<char*>(list) +
-                                                                    kScriptingObjectHeaderSize)
-                           : nullptr;
+    return list != nullptr
+               ? *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<char*>(list) + kScriptingObjectHeaderSize)
+               : nullptr;
 }
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh)
 {

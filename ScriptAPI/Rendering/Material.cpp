@@ -19,8 +19,7 @@ bool Shader::get_isSupported()
 
 int32_t Shader::PropertyToID(srt::String* name)
 {
-    return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Shader::PropertyToID(System.String)")(
-        ToBinding(name));
+    return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Shader::PropertyToID(System.String)")(ToBinding(name));
 }
 
 // ---- Material: construction and bindings ------------------------------------
@@ -118,8 +117,8 @@ void Material::SetBuffer(srt::String* propertyName, srt::Object* buffer)
 
 bool Material::HasProperty(int32_t nameID)
 {
-    return KV_BINDING(bool(ScriptingObject*, int32_t), "KavelEngine.Material::HasProperty(System.Int32)")(
-        ToBinding(this), nameID);
+    return KV_BINDING(bool(ScriptingObject*, int32_t),
+                      "KavelEngine.Material::HasProperty(System.Int32)")(ToBinding(this), nameID);
 }
 
 int32_t Material::get_passCount()
@@ -129,8 +128,8 @@ int32_t Material::get_passCount()
 
 bool Material::SetPass(int32_t pass)
 {
-    return KV_BINDING(bool(ScriptingObject*, int32_t), "KavelEngine.Material::SetPass(System.Int32)")(
-        ToBinding(this), pass);
+    return KV_BINDING(bool(ScriptingObject*, int32_t), "KavelEngine.Material::SetPass(System.Int32)")(ToBinding(this),
+                                                                                                      pass);
 }
 
 void Material::EnableKeyword(srt::String* keyword)

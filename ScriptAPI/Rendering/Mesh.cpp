@@ -70,8 +70,7 @@ void Mesh::SetArrayForChannelImpl(InternalShaderChannel channel, InternalVertexC
     KV_BINDING(void(ScriptingObject*, int32_t, int32_t, int32_t, ScriptingObject*, int32_t),
                "KavelEngine.Mesh::SetArrayForChannelImpl(KavelEngine.Mesh/InternalShaderChannel,"
                "KavelEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)")
-    (ToBinding(this), static_cast<int32_t>(channel), static_cast<int32_t>(format), dim, ToBinding(values),
-     valuesCount);
+    (ToBinding(this), static_cast<int32_t>(channel), static_cast<int32_t>(format), dim, ToBinding(values), valuesCount);
 }
 
 srt::ArrayBase* Mesh::GetAllocArrayFromChannelImpl(InternalShaderChannel channel, InternalVertexChannelType format,
@@ -94,15 +93,15 @@ bool Mesh::HasChannel(InternalShaderChannel channel)
 srt::ArrayBase* Mesh::ExtractArrayFromList(srt::Object* list)
 {
     return FromBinding<srt::ArrayBase>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.Mesh::ExtractArrayFromList(System.Object)")(
-            ToBinding(list)));
+        KV_BINDING(ScriptingObject * (ScriptingObject*),
+                   "KavelEngine.Mesh::ExtractArrayFromList(System.Object)")(ToBinding(list)));
 }
 
 srt::Array<int32_t>* Mesh::GetIndicesImpl(int32_t submesh)
 {
-    return FromBinding<srt::Array<int32_t>>(KV_BINDING(ScriptingObject * (ScriptingObject*, int32_t),
-                                                       "KavelEngine.Mesh::GetIndicesImpl(System.Int32)")(
-        ToBinding(this), submesh));
+    return FromBinding<srt::Array<int32_t>>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*, int32_t),
+                   "KavelEngine.Mesh::GetIndicesImpl(System.Int32)")(ToBinding(this), submesh));
 }
 
 void Mesh::SetTrianglesImpl(int32_t submesh, srt::ArrayBase* triangles, int32_t arraySize, bool calculateBounds)

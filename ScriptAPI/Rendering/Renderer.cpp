@@ -37,7 +37,8 @@ Ref<Material> Renderer::get_sharedMaterial()
 
 void Renderer::set_sharedMaterial(Material* value)
 {
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*), "KavelEngine.Renderer::set_sharedMaterial(KavelEngine.Material)")
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*),
+               "KavelEngine.Renderer::set_sharedMaterial(KavelEngine.Material)")
     (ToBinding(this), ToBinding(value));
 }
 
@@ -80,13 +81,12 @@ void Renderer::set_sortingOrder(int32_t value)
 Ref<Sprite> Sprite::INTERNAL_CALL_Create(Texture2D* texture, Rect& rect, Vector2& pivot, float pixelsPerUnit,
                                          uint32_t extrude, SpriteMeshType meshType, Vector4& border)
 {
-    return FromBinding<Sprite>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*, const Rectf*, const Vector2f*, float, uint32_t, int32_t,
-                                      const Vector4f*),
-                   "KavelEngine.Sprite::INTERNAL_CALL_Create(KavelEngine.Texture2D,KavelEngine.Rect&,"
-                   "KavelEngine.Vector2&,System.Single,System.UInt32,KavelEngine.SpriteMeshType,KavelEngine.Vector4&)")(
-            ToBinding(texture), &ToBindingRecord<const Rectf>(rect), &ToBindingRecord<const Vector2f>(pivot),
-            pixelsPerUnit, extrude, static_cast<int32_t>(meshType), &ToBindingRecord<const Vector4f>(border)));
+    return FromBinding<Sprite>(KV_BINDING(
+        ScriptingObject * (ScriptingObject*, const Rectf*, const Vector2f*, float, uint32_t, int32_t, const Vector4f*),
+        "KavelEngine.Sprite::INTERNAL_CALL_Create(KavelEngine.Texture2D,KavelEngine.Rect&,"
+        "KavelEngine.Vector2&,System.Single,System.UInt32,KavelEngine.SpriteMeshType,KavelEngine.Vector4&)")(
+        ToBinding(texture), &ToBindingRecord<const Rectf>(rect), &ToBindingRecord<const Vector2f>(pivot), pixelsPerUnit,
+        extrude, static_cast<int32_t>(meshType), &ToBindingRecord<const Vector4f>(border)));
 }
 
 Ref<Sprite> Sprite::Create(Texture2D* texture, Rect rect, Vector2 pivot)

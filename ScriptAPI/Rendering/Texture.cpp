@@ -29,14 +29,14 @@ void Texture::ctor()
 
 int32_t Texture::Internal_GetWidth(Texture* t)
 {
-    return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Texture::Internal_GetWidth(KavelEngine.Texture)")(
-        ToBinding(t));
+    return KV_BINDING(int32_t(ScriptingObject*),
+                      "KavelEngine.Texture::Internal_GetWidth(KavelEngine.Texture)")(ToBinding(t));
 }
 
 int32_t Texture::Internal_GetHeight(Texture* t)
 {
-    return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Texture::Internal_GetHeight(KavelEngine.Texture)")(
-        ToBinding(t));
+    return KV_BINDING(int32_t(ScriptingObject*),
+                      "KavelEngine.Texture::Internal_GetHeight(KavelEngine.Texture)")(ToBinding(t));
 }
 
 void Texture::set_filterMode(FilterMode value)
@@ -95,8 +95,7 @@ void Texture2D::Internal_Create(Texture2D* mono, int32_t width, int32_t height, 
 
 Ref<Texture2D> Texture2D::get_whiteTexture()
 {
-    return FromBinding<Texture2D>(
-        KV_BINDING(ScriptingObject * (), "KavelEngine.Texture2D::get_whiteTexture()")());
+    return FromBinding<Texture2D>(KV_BINDING(ScriptingObject * (), "KavelEngine.Texture2D::get_whiteTexture()")());
 }
 
 void Texture2D::INTERNAL_CALL_GetPixelBilinear(Texture2D* self, float u, float v, Color& value)
@@ -116,8 +115,7 @@ void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t bloc
     (ToBinding(this), x, y, blockWidth, blockHeight, ToBinding(colors), miplevel);
 }
 
-srt::Array<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
-                                        int32_t miplevel)
+srt::Array<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t miplevel)
 {
     return FromBinding<srt::Array<Color>>(
         KV_BINDING(ScriptingObject * (ScriptingObject*, int32_t, int32_t, int32_t, int32_t, int32_t),
@@ -194,8 +192,7 @@ Ref<RenderTexture> RenderTexture::GetTemporary(int32_t width, int32_t height, in
         KV_BINDING(ScriptingObject * (int32_t, int32_t, int32_t, int32_t, int32_t, int32_t),
                    "KavelEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,"
                    "KavelEngine.RenderTextureFormat,KavelEngine.RenderTextureReadWrite,System.Int32)")(
-            width, height, depthBuffer, static_cast<int32_t>(format), static_cast<int32_t>(readWrite),
-            antiAliasing));
+            width, height, depthBuffer, static_cast<int32_t>(format), static_cast<int32_t>(readWrite), antiAliasing));
 }
 
 Ref<RenderTexture> RenderTexture::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,
@@ -365,8 +362,8 @@ void Texture3D::RegisterClass(srt::ClassBuilder<Texture3D>& c)
 
 void RenderTexture::RegisterClass(srt::ClassBuilder<RenderTexture>& c)
 {
-    using Full = Ref<RenderTexture> (*)(int32_t, int32_t, int32_t, RenderTextureFormat, RenderTextureReadWrite,
-                                        int32_t);
+    using Full =
+        Ref<RenderTexture> (*)(int32_t, int32_t, int32_t, RenderTextureFormat, RenderTextureReadWrite, int32_t);
     using WithFormat = Ref<RenderTexture> (*)(int32_t, int32_t, int32_t, RenderTextureFormat);
     using WithDepth = Ref<RenderTexture> (*)(int32_t, int32_t, int32_t);
     using SizeOnly = Ref<RenderTexture> (*)(int32_t, int32_t);

@@ -62,8 +62,7 @@ void MatApiSetFloat(ScriptingObject*, int32_t id, float value)
 }
 void MatApiSetTexture(ScriptingObject*, int32_t id, ScriptingObject* texture)
 {
-    g_MatApiCalls.push_back("SetTexture(" + std::to_string(id) + "," + (texture == nullptr ? "null" : "texture") +
-                            ")");
+    g_MatApiCalls.push_back("SetTexture(" + std::to_string(id) + "," + (texture == nullptr ? "null" : "texture") + ")");
 }
 ScriptingObject* MatApiGetTexture(ScriptingObject*, int32_t id)
 {
@@ -150,23 +149,29 @@ TEST_F(MaterialApiTest, ByNameMembersConvertTheNameOnEveryCall)
         {"SetFloat", [=] { material->SetFloat(tint, 3.0f); }, {"PropertyToID(_Tint)", "SetFloat(100,3.000000)"}},
         {"SetInt", [=] { material->SetInt(tint, 3); }, {"PropertyToID(_Tint)", "SetFloat(100,3.000000)"}},
         {"SetColor",
-         [=] { material->SetColor(tint, Color{1, 2, 3, 4}); },
+         [=] {
+             material->SetColor(tint, Color{1, 2, 3, 4});
+         },
          {"PropertyToID(_Tint)", "SetColor(100,1.000000,2.000000,3.000000,4.000000)"}},
         {"SetVector",
-         [=] { material->SetVector(tint, Vector4{1, 2, 3, 4}); },
+         [=] {
+             material->SetVector(tint, Vector4{1, 2, 3, 4});
+         },
          {"PropertyToID(_Tint)", "SetColor(100,1.000000,2.000000,3.000000,4.000000)"}},
         {"SetColor by id",
-         [=] { material->SetColor(7, Color{1, 0, 0, 1}); },
+         [=] {
+             material->SetColor(7, Color{1, 0, 0, 1});
+         },
          {"SetColor(7,1.000000,0.000000,0.000000,1.000000)"}},
-        {"SetMatrix",
-         [=] { material->SetMatrix(tint, matrix); },
-         {"PropertyToID(_Tint)", "SetMatrix(100,7.000000)"}},
+        {"SetMatrix", [=] { material->SetMatrix(tint, matrix); }, {"PropertyToID(_Tint)", "SetMatrix(100,7.000000)"}},
         {"SetTexture", [=] { material->SetTexture(tint, nullptr); }, {"PropertyToID(_Tint)", "SetTexture(100,null)"}},
         {"GetTexture", [=] { material->GetTexture(tint); }, {"PropertyToID(_Tint)", "GetTexture(100)"}},
         {"HasProperty", [=] { material->HasProperty(tint); }, {"PropertyToID(_Tint)", "HasProperty(100)"}},
         // The name-taking bindings get the name itself.
         {"SetTextureOffset",
-         [=] { material->SetTextureOffset(tint, Vector2{0.5f, 0.25f}); },
+         [=] {
+             material->SetTextureOffset(tint, Vector2{0.5f, 0.25f});
+         },
          {"SetOffset(_Tint,0.500000,0.250000)"}},
         // The main-texture members use one fixed name.
         {"get_mainTexture", [=] { material->get_mainTexture(); }, {"PropertyToID(_MainTex)", "GetTexture(101)"}},
@@ -174,7 +179,9 @@ TEST_F(MaterialApiTest, ByNameMembersConvertTheNameOnEveryCall)
          [=] { material->set_mainTexture(nullptr); },
          {"PropertyToID(_MainTex)", "SetTexture(101,null)"}},
         {"set_mainTextureOffset",
-         [=] { material->set_mainTextureOffset(Vector2{1, 2}); },
+         [=] {
+             material->set_mainTextureOffset(Vector2{1, 2});
+         },
          {"SetOffset(_MainTex,1.000000,2.000000)"}},
     };
     for (const auto& row : rows)

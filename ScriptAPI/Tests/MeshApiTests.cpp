@@ -26,7 +26,9 @@ bool g_MeshApiHasChannel = true;
 
 std::string MeshApiArray(ScriptingObject* array)
 {
-    return array == nullptr ? "null" : "array" + std::to_string(static_cast<int32_t>(FromBinding<srt::ArrayBase>(array)->length));
+    return array == nullptr
+               ? "null"
+               : "array" + std::to_string(static_cast<int32_t>(FromBinding<srt::ArrayBase>(array)->length));
 }
 bool MeshApiCanAccess(ScriptingObject*)
 {
@@ -178,10 +180,9 @@ TEST_F(MeshApiTest, WritesPassArraysAndListsOrReport)
     for (const auto& row : rows)
         EXPECT_EQ(Calls(row.call), row.expected) << row.name;
     EXPECT_EQ(scriptapi_test::RaisedBy([] { Mesh::TexCoordChannel(4); }).rfind("System.ArgumentException", 0), 0u);
-    EXPECT_EQ(
-        scriptapi_test::RaisedBy([] { Mesh::DefaultComponentCount(static_cast<Mesh::InternalShaderChannel>(8)); })
-            .rfind("System.ArgumentException", 0),
-        0u);
+    EXPECT_EQ(scriptapi_test::RaisedBy([] { Mesh::DefaultComponentCount(static_cast<Mesh::InternalShaderChannel>(8)); })
+                  .rfind("System.ArgumentException", 0),
+              0u);
 
     g_MeshApiReadable = false;
     EXPECT_EQ(Calls([&] { mesh->SetVertices(list); }), (std::vector<std::string>{"CantAccess(0)"}));

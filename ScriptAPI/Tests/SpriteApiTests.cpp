@@ -40,9 +40,9 @@ ScriptingObject* SpriteApiCreate(ScriptingObject* texture, const Rectf* rect, co
                                  uint32_t extrude, int32_t meshType, const Vector4f* border)
 {
     g_SpriteApiCalls.push_back("Create(" + std::string(texture == nullptr ? "null" : "texture") + "," +
-                               SpriteApiFloats(rect, 4) + "," + SpriteApiFloats(pivot, 2) + "," +
-                               std::to_string(ppu) + "," + std::to_string(extrude) + "," + std::to_string(meshType) +
-                               "," + SpriteApiFloats(border, 4) + ")");
+                               SpriteApiFloats(rect, 4) + "," + SpriteApiFloats(pivot, 2) + "," + std::to_string(ppu) +
+                               "," + std::to_string(extrude) + "," + std::to_string(meshType) + "," +
+                               SpriteApiFloats(border, 4) + ")");
     return nullptr;
 }
 void SpriteApiTextureRect(ScriptingObject*, Rectf* out)

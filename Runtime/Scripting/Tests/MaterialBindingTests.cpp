@@ -58,8 +58,7 @@ const ImageRegistration kMaterialBindingImage[] = {[](ImageBuilder& image)
                                                        image.add<ShaderClass>("KavelEngine", "Shader");
                                                        image.add<MbComputeBuffer>("KavelEngine", "ComputeBuffer");
                                                    }};
-const bool g_MaterialBindingImageAtStart =
-    (DeclareImage("KavelEngineMaterials.dll", kMaterialBindingImage, 1), true);
+const bool g_MaterialBindingImageAtStart = (DeclareImage("KavelEngineMaterials.dll", kMaterialBindingImage, 1), true);
 
 using MbCreate = void(Obj, Obj);
 using MbGetObject = Obj(Obj);
@@ -136,7 +135,8 @@ protected:
         InstallShaderTextBuilder();
         CreateSharedPassContext();
         SetLastScriptedPass(0, nullptr);
-        Shader::InstallErrorShader(MakeShader("Shader \"Hidden/Error\" { SubShader { " + MaterialTestPass("") + " } }"));
+        Shader::InstallErrorShader(
+            MakeShader("Shader \"Hidden/Error\" { SubShader { " + MaterialTestPass("") + " } }"));
         m_Lit = MakeShader(LitMaterialShaderText());
         m_Vegetation = MakeShader("Shader \"Test/Vegetation\" { SubShader { " +
                                   MaterialTestPass("Tags { \"RequireOptions\" = \"SoftVegetation\" }") + " } }");
@@ -226,13 +226,14 @@ TEST_F(MaterialBindingTest, CreationBindsTheWrapperOrRaises)
     for (bool fromShader : {true, false})
     {
         Obj orphan = NewWrapper<MaterialClass>();
-        EXPECT_EQ(Catch([&]
-                        {
-                            if (fromShader)
-                                Api().createWithShader(orphan, nullptr);
-                            else
-                                Api().createWithMaterial(orphan, nullptr);
-                        }),
+        EXPECT_EQ(Catch(
+                      [&]
+                      {
+                          if (fromShader)
+                              Api().createWithShader(orphan, nullptr);
+                          else
+                              Api().createWithMaterial(orphan, nullptr);
+                      }),
                   (Raised{"NullReferenceException", ""}));
         EXPECT_EQ(ScriptingObjectGetCachedPtr(orphan), nullptr);
     }
@@ -303,8 +304,8 @@ TEST_F(MaterialBindingTest, SetPassAppliesOnlyValidAllowedPasses)
         scripting_test::LogRecorder log;
         EXPECT_FALSE(Api().setPass(lit, pass)) << pass;
         EXPECT_EQ(log.Messages(), std::vector<std::string>{"Trying to access pass " + std::to_string(pass) +
-                                                            ", but material 'Lit' subshader (0) has only 2 valid "
-                                                            "passes."})
+                                                           ", but material 'Lit' subshader (0) has only 2 valid "
+                                                           "passes."})
             << pass;
         EXPECT_EQ(GetLastScriptedPass().shader, 0) << pass;
     }

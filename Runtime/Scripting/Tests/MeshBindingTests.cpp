@@ -73,8 +73,8 @@ struct MhApi
 {
     MhCreate* create = CheckedBinding<MhCreate>("KavelEngine.Mesh::Internal_Create(KavelEngine.Mesh)");
     MhGetBool* canAccess = CheckedBinding<MhGetBool>("KavelEngine.Mesh::get_canAccess()");
-    MhChannel* printCantAccess = CheckedBinding<MhChannel>(
-        "KavelEngine.Mesh::PrintErrorCantAccessMesh(KavelEngine.Mesh/InternalShaderChannel)");
+    MhChannel* printCantAccess =
+        CheckedBinding<MhChannel>("KavelEngine.Mesh::PrintErrorCantAccessMesh(KavelEngine.Mesh/InternalShaderChannel)");
     MhAction* printCantAccessIndices =
         CheckedBinding<MhAction>("KavelEngine.Mesh::PrintErrorCantAccessMeshForIndices()");
     MhAction* printBadTriangles = CheckedBinding<MhAction>("KavelEngine.Mesh::PrintErrorBadSubmeshIndexTriangles()");
@@ -211,7 +211,12 @@ TEST_F(MeshBindingTest, ChannelsFromAndIntoArrays)
     EXPECT_EQ((*vectors)[1].x, 1.0f);
     EXPECT_EQ((*vectors)[2].y, 1.0f);
 
-    EXPECT_EQ(Catch([&] { Api().setArray(mesh, 0, 0, 3, Vectors({{0, 0, 0}, {1, 0, 0}}, 2), 3); }).name, "ArgumentException");
+    EXPECT_EQ(Catch(
+                  [&] {
+                      Api().setArray(mesh, 0, 0, 3, Vectors({{0, 0, 0}, {1, 0, 0}}, 2), 3);
+                  })
+                  .name,
+              "ArgumentException");
     EXPECT_EQ(Catch([&] { Api().setArray(mesh, 0, 0, 3, Ints({1, 2, 3}), 1); }).name, "ArgumentException");
     EXPECT_EQ(MeshOf(mesh).GetVertexCount(), 3u) << "refused arrays change nothing";
 

@@ -77,8 +77,7 @@ const ImageRegistration kRendererBindingImage[] = {[](ImageBuilder& image)
                                                        image.add<RbMaterialClass>("KavelEngine", "Material");
                                                        image.add<RbTexture2DClass>("KavelEngine", "Texture2D");
                                                    }};
-const bool g_RendererBindingImageAtStart =
-    (DeclareImage("KavelEngineRenderers.dll", kRendererBindingImage, 1), true);
+const bool g_RendererBindingImageAtStart = (DeclareImage("KavelEngineRenderers.dll", kRendererBindingImage, 1), true);
 
 using RbGetBool = bool(Obj);
 using RbSetBool = void(Obj, bool);
@@ -103,7 +102,8 @@ struct RbApi
     RbSetObject* setSharedMaterial =
         CheckedBinding<RbSetObject>("KavelEngine.Renderer::set_sharedMaterial(KavelEngine.Material)");
     RbGetObject* getLayerName = CheckedBinding<RbGetObject>("KavelEngine.Renderer::get_sortingLayerName()");
-    RbSetObject* setLayerName = CheckedBinding<RbSetObject>("KavelEngine.Renderer::set_sortingLayerName(System.String)");
+    RbSetObject* setLayerName =
+        CheckedBinding<RbSetObject>("KavelEngine.Renderer::set_sortingLayerName(System.String)");
     RbGetInt* getLayerID = CheckedBinding<RbGetInt>("KavelEngine.Renderer::get_sortingLayerID()");
     RbSetInt* setLayerID = CheckedBinding<RbSetInt>("KavelEngine.Renderer::set_sortingLayerID(System.Int32)");
     RbGetInt* getOrder = CheckedBinding<RbGetInt>("KavelEngine.Renderer::get_sortingOrder()");
@@ -114,7 +114,8 @@ struct RbApi
     RbGetRect* spriteRect = CheckedBinding<RbGetRect>("KavelEngine.Sprite::INTERNAL_get_rect(KavelEngine.Rect&)");
     RbGetRect* textureRect =
         CheckedBinding<RbGetRect>("KavelEngine.Sprite::INTERNAL_get_textureRect(KavelEngine.Rect&)");
-    RbGetVector4* border = CheckedBinding<RbGetVector4>("KavelEngine.Sprite::INTERNAL_get_border(KavelEngine.Vector4&)");
+    RbGetVector4* border =
+        CheckedBinding<RbGetVector4>("KavelEngine.Sprite::INTERNAL_get_border(KavelEngine.Vector4&)");
     RbGetObject* spriteTexture = CheckedBinding<RbGetObject>("KavelEngine.Sprite::get_texture()");
     RbGetVector2* minSize = CheckedBinding<RbGetVector2>(
         "KavelEngine.Sprites.DataUtility::Internal_GetMinSize(KavelEngine.Sprite,KavelEngine.Vector2&)");

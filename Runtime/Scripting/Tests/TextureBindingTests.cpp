@@ -61,8 +61,7 @@ const ImageRegistration kTextureBindingImage[] = {[](ImageBuilder& image)
                                                       image.add<Texture3DClass>("KavelEngine", "Texture3D");
                                                       image.add<TexBindColor>("KavelEngine", "Color");
                                                   }};
-const bool g_TextureBindingImageAtStart =
-    (DeclareImage("KavelEngineTextures.dll", kTextureBindingImage, 1), true);
+const bool g_TextureBindingImageAtStart = (DeclareImage("KavelEngineTextures.dll", kTextureBindingImage, 1), true);
 
 using TbCreate2D = void(Obj, int32_t, int32_t, int32_t, bool, bool, intptr_t);
 using TbCreate3D = void(Obj, int32_t, int32_t, int32_t, int32_t, bool);
@@ -107,8 +106,7 @@ struct TbApi
         "KavelEngine.RenderTextureFormat,KavelEngine.RenderTextureReadWrite,System.Int32)");
     TbAction* releaseTemporary =
         CheckedBinding<TbAction>("KavelEngine.RenderTexture::ReleaseTemporary(KavelEngine.RenderTexture)");
-    TbSize* rtWidth =
-        CheckedBinding<TbSize>("KavelEngine.RenderTexture::Internal_GetWidth(KavelEngine.RenderTexture)");
+    TbSize* rtWidth = CheckedBinding<TbSize>("KavelEngine.RenderTexture::Internal_GetWidth(KavelEngine.RenderTexture)");
     TbSize* rtFormat = CheckedBinding<TbSize>("KavelEngine.RenderTexture::get_format()");
     TbAction* release =
         CheckedBinding<TbAction>("KavelEngine.RenderTexture::INTERNAL_CALL_Release(KavelEngine.RenderTexture)");
@@ -116,8 +114,7 @@ struct TbApi
         CheckedBinding<TbBuffer>("KavelEngine.RenderTexture::GetColorBuffer(KavelEngine.RenderBuffer&)");
     TbBuffer* depthBuffer =
         CheckedBinding<TbBuffer>("KavelEngine.RenderTexture::GetDepthBuffer(KavelEngine.RenderBuffer&)");
-    TbAction* setActive =
-        CheckedBinding<TbAction>("KavelEngine.RenderTexture::set_active(KavelEngine.RenderTexture)");
+    TbAction* setActive = CheckedBinding<TbAction>("KavelEngine.RenderTexture::set_active(KavelEngine.RenderTexture)");
 };
 
 // ARGB32 render textures, format 0.
@@ -375,8 +372,8 @@ TEST_F(TextureBindingTest, TemporariesAndTheirBuffers)
     const struct
     {
         int32_t bits, depthFormat;
-    } depths[] = {{-8, kRTDepthNone}, {0, kRTDepthNone}, {1, kRTDepth16}, {16, kRTDepth16}, {17, kRTDepth24Stencil},
-                  {24, kRTDepth24Stencil}};
+    } depths[] = {{-8, kRTDepthNone}, {0, kRTDepthNone},       {1, kRTDepth16},
+                  {16, kRTDepth16},   {17, kRTDepth24Stencil}, {24, kRTDepth24Stencil}};
     for (const auto& row : depths)
     {
         Obj wrapper = Api().getTemporary(64, 32, row.bits, kTbRTFormatARGB32, 0, 1);

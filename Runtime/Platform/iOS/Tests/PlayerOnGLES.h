@@ -43,8 +43,8 @@ public:
         {
             const std::string managed = data + "/Managed";
             static const char* const kScriptArguments[] = {"kavel"};
-            ASSERT_TRUE(GetKavelEngineInterface().startScriptingRuntime(managed.c_str(), managed.c_str(), 1,
-                                                                         kScriptArguments));
+            ASSERT_TRUE(
+                GetKavelEngineInterface().startScriptingRuntime(managed.c_str(), managed.c_str(), 1, kScriptArguments));
         }
         ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()));
         // The device reads its threading options from the command line.

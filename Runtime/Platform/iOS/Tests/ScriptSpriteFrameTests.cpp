@@ -77,8 +77,8 @@ TEST_F(SandboxFixture, AScriptFilledTextureShowsOnASpriteRendererInTheFrame)
                 }
             texture->SetPixels(colors);
             texture->Apply();
-            kv::Ref<kv::Sprite> sprite = kv::Sprite::Create(texture, kv::Rect{0, 0, kScriptFrameTexels, kScriptFrameTexels},
-                                                        kv::Vector2{0.5f, 0.5f});
+            kv::Ref<kv::Sprite> sprite = kv::Sprite::Create(
+                texture, kv::Rect{0, 0, kScriptFrameTexels, kScriptFrameTexels}, kv::Vector2{0.5f, 0.5f});
             ASSERT_TRUE(static_cast<bool>(sprite));
 
             dynamic_array<::Object*> renderers;
