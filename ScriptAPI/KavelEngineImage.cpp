@@ -12,6 +12,10 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
+#include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Rendering/Mesh.h"
+#include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Rendering/Texture.h"
 
 #include <iterator>
 
@@ -28,6 +32,10 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterValueHandleTypes,
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
+    &RegisterTextureTypes,
+    &RegisterMaterialTypes,
+    &RegisterRendererTypes,
+    &RegisterMeshTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -64,16 +64,28 @@ void RegisterDebugLogHandlerBindings();
 void RegisterGradientBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
+void RegisterMaterialBindings();
 void RegisterMatrix4x4Bindings();
+void RegisterMeshBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterQualitySettingsBindings();
 void RegisterQuaternionBindings();
 void RegisterRandomBindings();
 void RegisterRectOffsetBindings();
+void RegisterRenderTextureBindings();
+void RegisterRendererBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
+void RegisterShaderBindings();
+void RegisterSortingLayerBindings();
+void RegisterSpriteBindings();
+void RegisterSpriteDataUtilityBindings();
+void RegisterSpriteRendererBindings();
 void RegisterSystemInfoBindings();
 void RegisterTextAssetBindings();
+void RegisterTexture2DBindings();
+void RegisterTexture3DBindings();
+void RegisterTextureBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();
 void RegisterUnhandledExceptionHandlerBindings();
@@ -103,19 +115,31 @@ const BindingFamily kBridgeFamilies[] = {
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},
+    {"Material", &RegisterMaterialBindings},
     {"Matrix4x4", &RegisterMatrix4x4Bindings},
+    {"Mesh", &RegisterMeshBindings},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings},
     {"Object", &RegisterObjectBindings},
     {"QualitySettings", &RegisterQualitySettingsBindings},
     {"Quaternion", &RegisterQuaternionBindings},
     {"Random", &RegisterRandomBindings},
     {"RectOffset", &RegisterRectOffsetBindings},
+    {"RenderTexture", &RegisterRenderTextureBindings},
+    {"Renderer", &RegisterRendererBindings},
     {"Resources", &RegisterResourcesBindings},
     {"Scene", &RegisterSceneBindings},
     {"Screen", &RegisterScreenBindings},
     {"ScriptableObject", &RegisterScriptableObjectBindings},
+    {"Shader", &RegisterShaderBindings},
+    {"SortingLayer", &RegisterSortingLayerBindings},
+    {"Sprite", &RegisterSpriteBindings},
+    {"SpriteRenderer", &RegisterSpriteRendererBindings},
+    {"Sprites.DataUtility", &RegisterSpriteDataUtilityBindings},
     {"SystemInfo", &RegisterSystemInfoBindings},
     {"TextAsset", &RegisterTextAssetBindings},
+    {"Texture", &RegisterTextureBindings},
+    {"Texture2D", &RegisterTexture2DBindings},
+    {"Texture3D", &RegisterTexture3DBindings},
     {"Time", &RegisterTimeBindings},
     {"Transform", &RegisterTransformBindings},
     {"UnhandledExceptionHandler", &RegisterUnhandledExceptionHandlerBindings},
@@ -259,6 +283,12 @@ Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classI
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper)
 {
     return ScriptingObjectGetCachedPtr(wrapper);
+}
+
+Object* GetEngineObjectOfClassOrNull(ScriptingObjectPtr wrapper, int32_t classID)
+{
+    Object* object = ScriptingObjectGetCachedPtr(wrapper);
+    return object != nullptr && object->IsDerivedFrom(classID) ? object : nullptr;
 }
 
 void* GetPlainHandle(ScriptingObjectPtr object)

@@ -49,6 +49,8 @@ Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper);
 Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classID);
 // An optional engine-object argument: null instead of a raise.
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper);
+// The same for an optional argument of the class: an object of another class is null too.
+Object* GetEngineObjectOfClassOrNull(ScriptingObjectPtr wrapper, int32_t classID);
 
 // Messages of a missing native handle of a plain-handle class.
 extern const char* const kPlainHandleMissing; // most classes

@@ -29,7 +29,9 @@ public:
     {
     }
 
-    void Start(const std::string& data, const std::string& bundle)
+    // withScripts starts the script runtime on the data's "Managed" folder
+    // first, as the shell does; it starts once per process.
+    void Start(const std::string& data, const std::string& bundle, bool withScripts = false)
     {
         InstallPlayerEngineInterface();
         InstallGLPlatformServices();
@@ -37,6 +39,13 @@ public:
         GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectOpenGLES3;
         InitializeRuntime(0, nullptr);
         m_Started = true;
+        if (withScripts)
+        {
+            const std::string managed = data + "/Managed";
+            static const char* const kScriptArguments[] = {"kavel"};
+            ASSERT_TRUE(
+                GetKavelEngineInterface().startScriptingRuntime(managed.c_str(), managed.c_str(), 1, kScriptArguments));
+        }
         ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()));
         // The device reads its threading options from the command line.
         static const char* const kArguments[] = {"kavel"};
