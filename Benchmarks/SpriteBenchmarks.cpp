@@ -286,6 +286,7 @@ public:
         material->SetColor(color, ColorRGBA(1, 1, 1, 1));
         texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
         texture->InitTexture(kTextureSide, kTextureSide, kTexFormatRGBA32, 0, 1, -1, 0);
+        std::vector<ColorRGBA32> texels;
         for (int32_t y = 0; y < kTextureSide; ++y)
             for (int32_t x = 0; x < kTextureSide; ++x)
                 texels.emplace_back(uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255);
@@ -378,7 +379,6 @@ public:
     Shader* shader = nullptr;
     Material* material = nullptr;
     Texture2D* texture = nullptr;
-    std::vector<ColorRGBA32> texels;
     Sprite* sprite = nullptr;
     RenderTexture* target = nullptr;
     Camera* camera = nullptr;
