@@ -6,6 +6,7 @@
 // 24-vertex cube mesh and one material in a 100 x 100 grid that an
 // orthographic camera sees whole.
 
+#include "Benchmarks/GLESCameraBenchmarkSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -16,8 +17,8 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -28,9 +29,9 @@
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
@@ -53,9 +54,7 @@ class NullBenchDevice : public FakeThreadableDevice
 {
 public:
     NullBenchDevice() { m_PreparesProgramParameters = true; }
-    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override
-    {
-    }
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
     void BeforeDrawCall() override {}
     void SetInvertWinding(bool) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
@@ -71,51 +70,40 @@ public:
 // device, which stays current for its whole life.
 class MeshRendererBenchWorld
 {
+    // The object model with the rendering classes, for the world's whole
+    // life: started before the GL bench below and stopped after it.
+    struct ObjectModel
+    {
+        ObjectModel()
+        {
+            StartObjectModel(
+                {{Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
+                 {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
+                 {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
+                 {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+                 {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+                  &RenderTexture::CleanupClass},
+                 {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
+                 {TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr},
+                 {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+                 {Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::CleanupClass},
+                 {MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr},
+                 {MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                  &MeshRenderer::CleanupClass},
+                 {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
+                &Renderer::PostInitializeClass);
+        }
+        ~ObjectModel() { StopObjectModel(); }
+    };
+    ObjectModel m_ObjectModel;
+
 public:
+    GLESCameraBench bench;
+
     MeshRendererBenchWorld()
     {
-        setenv("LP_NUM_THREADS", "0", 0);
-        InstallTestDisplay();
-        StartObjectModel({{Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
-                          {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
-                          {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass,
-                           &Material::CleanupClass},
-                          {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass,
-                           &Texture::CleanupClass},
-                          {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
-                           &RenderTexture::CleanupClass},
-                          {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
-                          {TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr},
-                          {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
-                          {Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass,
-                           &Renderer::CleanupClass},
-                          {MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr},
-                          {MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
-                           &MeshRenderer::CleanupClass},
-                          {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
-                         &Renderer::PostInitializeClass);
-        m_Scene = GetRuntimeSceneManager().CreateScene("Assets/Main.scene", "Main", 0);
-        m_Scene->SetLoadState(kSceneLoaded);
-        GetRuntimeSceneManager().SetActiveScene(m_Scene);
-        SetManagerInContext(ManagerContext::kTagManager, Produce(TagManager::kClassID));
-        SetManagerInContext(ManagerContext::kTimeManager, Produce(TimeManager::kClassID));
-        m_ProgramBlocks.Select();
-        InstallShaderTextBuilder();
-        m_SavedGLCaps = GetGLCaps();
-        gles = std::make_unique<TestDeviceGLES>();
-        if (!gles->Init(kGLLevelES30))
-        {
-            gles.reset();
+        if (bench.gles == nullptr)
             return;
-        }
-        SetGfxDevice(gles.get());
-        SetGfxContextLevel(kGLLevelES30);
-        CreateSharedPassContext();
-        InitializeRenderManager();
-        RenderLoopFunctions functions;
-        functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
-        SetRenderLoopFunctions(&functions);
-
         shader = LoadColorShader();
         material = Material::CreateMaterial(shader, 0);
         FastPropertyName color;
@@ -128,7 +116,7 @@ public:
             GameObject* object = MakeActiveGameObject();
             for (int32_t classID : {MeshFilter::kClassID, MeshRenderer::kClassID})
             {
-                auto* component = static_cast<Component*>(Produce(classID));
+                auto* component = static_cast<Component*>(GLESCameraBench::ProduceReset(classID));
                 object->AddComponentInternal(component);
             }
             Transform& transform = *object->QueryTransform();
@@ -140,32 +128,20 @@ public:
             renderer(object).SetMaterial(material, 0);
             objects.push_back(object);
         }
-        camera = MakeCamera();
+        camera = GLESCameraBench::MakeCamera(kTestDisplaySize, target);
     }
     ~MeshRendererBenchWorld()
     {
-        if (gles != nullptr)
-        {
-            RenderTexture::SetActive(nullptr);
-            SetRenderLoopFunctions(nullptr);
-            CleanupRenderManager();
-            DestroyGameObjects(objects);
+        if (gles == nullptr)
+            return;
+        bench.StopRendering();
+        DestroyGameObjects(objects);
+        if (camera != nullptr)
             DestroyGameObject(camera->GetGameObjectPtr());
-            DestroySingleObject(target);
-            DestroySingleObject(material);
-            DestroySingleObject(mesh);
-            DestroySingleObject(shader);
-            DestroySharedPassContext();
-        }
-        SetShaderTextBuilder(nullptr);
-        m_ProgramBlocks.Restore();
-        SetManagerInContext(ManagerContext::kTagManager, nullptr);
-        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
-        SetGfxDevice(nullptr);
-        SetGfxContextLevel(kGLLevelNone);
-        gles.reset();
-        GetGLCaps() = m_SavedGLCaps;
-        StopObjectModel();
+        DestroySingleObject(target);
+        DestroySingleObject(material);
+        DestroySingleObject(mesh);
+        DestroySingleObject(shader);
     }
 
     bool Ready() const { return gles != nullptr && shader != nullptr && shader->IsSupported(); }
@@ -175,10 +151,9 @@ public:
         return *static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID));
     }
 
-    // Waits for the rasteriser, so a frame's time includes its pixels.
-    void FinishGL() { gles->GetApi().glFinish(); }
+    void FinishGL() { bench.FinishGL(); }
 
-    std::unique_ptr<TestDeviceGLES> gles;
+    std::unique_ptr<TestDeviceGLES>& gles = bench.gles;
     Shader* shader = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
@@ -187,13 +162,6 @@ public:
     std::vector<GameObject*> objects;
 
 private:
-    static Object* Produce(int32_t classID)
-    {
-        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-        object->ResetToDefaults();
-        return object;
-    }
-
     // Object-space positions through the MVP matrix; the colour from _Color.
     static Shader* LoadColorShader()
     {
@@ -255,31 +223,6 @@ private:
         cube->CreateMesh();
         return cube;
     }
-
-    // Orthographic at z = -5 looking down +z at the square from -1 to 1,
-    // cleared to black, into a display-sized texture.
-    Camera* MakeCamera()
-    {
-        GameObject* eye = MakeActiveGameObject();
-        auto* component = static_cast<Camera*>(Produce(Camera::kClassID));
-        eye->AddComponentInternal(component);
-        eye->QueryTransform()->SetPosition(Vector3f(0, 0, -5));
-        component->SetOrthographic(true);
-        component->SetOrthographicSize(1.0f);
-        component->SetClearFlags(Camera::kClearSolidColor);
-        component->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
-        target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-        target->ResetToDefaults();
-        target->SetWidth(kTestDisplaySize);
-        target->SetHeight(kTestDisplaySize);
-        if (target->Create())
-            component->SetTargetTexture(target);
-        return component;
-    }
-
-    RuntimeScene* m_Scene = nullptr;
-    GLES3ProgramBlocks m_ProgramBlocks;
-    GraphicsCapsGL m_SavedGLCaps;
 };
 
 // The program's one world, made on first use and reset before it ends.

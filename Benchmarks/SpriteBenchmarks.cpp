@@ -8,11 +8,21 @@
 //   against a loop that transforms the same quads with
 //   Matrix4x4f::MultiplyPoint3 and writes the same vertices (position,
 //   colour, uv) and raised indices into one buffer.
-// Sprites per second are reported as items.
+// - the whole frame on the GL device (Mesa's llvmpipe): a camera culls the
+//   sprite renderers, builds their nodes through jobs and draws them in
+//   batches with the built-in sprite shader into a 128 x 128 target, and the
+//   rasteriser finishes; against a hand-written GLES loop in the same context
+//   drawing the same quads with the same texture and shader code (vertices
+//   transformed on the CPU into one buffer, one glBufferSubData and one
+//   glDrawElements per frame, then glFinish).
+// Sprites per second are reported as items; "spritesIn16.7ms" is how many
+// sprites a 60 Hz frame would hold at the measured rate.
 
 #include "Benchmarks/CpuChunkVBO.h"
+#include "Benchmarks/GLESCameraBenchmarkSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -22,11 +32,23 @@
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Meshes/SpriteRenderData.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Meshes/VertexFormat.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -194,6 +216,8 @@ void BM_SpriteNodeBuild(benchmark::State& state)
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(set.queue, set.arrays, set.lists, nullptr, 0));
         benchmark::DoNotOptimize(set.queue.GetNodeCount());
         set.queue.Cleanup();
+        // The queue is reused: its node memory goes back as a frame's would.
+        set.queue.GetPageAllocator().ReleaseAll();
     }
     ClearRenderNodeHooks();
     state.counters["workers"] = GetJobWorkerCount();
@@ -223,24 +247,440 @@ void BM_SpriteNodeFillLoop(benchmark::State& state)
         set.queue.SetNodeCounts(count, 0);
         benchmark::DoNotOptimize(set.queue.GetNodeCount());
         set.queue.Cleanup();
+        set.queue.GetPageAllocator().ReleaseAll();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SpriteNodeFillLoop)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// The frame's target and the sprites' texture.
+constexpr int32_t kFrameSide = 128;
+constexpr int32_t kTextureSide = 8;
+
+// Everything the whole-frame benchmarks draw with, on the GL device, which
+// stays current for the world's life: an 8 x 8 point-sampled texture, one
+// full-rect sprite on it, a material on the built-in sprite shader, and an
+// orthographic camera seeing the square from -1 to 1 whole. Sprite renderers
+// are added in a square grid that fills the view, one per cell.
+class SpriteGLESWorld
+{
+public:
+    SpriteGLESWorld()
+    {
+        if (bench.gles == nullptr)
+            return;
+        // As graphics start does.
+        ResolveStaticVertexFormats();
+        RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr,
+                                nullptr);
+
+        tools::ShaderAsset asset;
+        std::string error;
+        if (!tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kSpriteShaderFolder,
+                                     tools::ShaderCodeForm::kBlob, asset, error))
+            return;
+        shader = ProduceShaderFromAsset(asset);
+        material = Material::CreateMaterial(shader, 0);
+        FastPropertyName color;
+        color.Init("_Color");
+        material->SetColor(color, ColorRGBA(1, 1, 1, 1));
+        texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+        texture->InitTexture(kTextureSide, kTextureSide, kTexFormatRGBA32, 0, 1, -1, 0);
+        std::vector<ColorRGBA32> texels;
+        for (int32_t y = 0; y < kTextureSide; ++y)
+            for (int32_t x = 0; x < kTextureSide; ++x)
+                texels.emplace_back(uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255);
+        texture->SetPixels32(0, texels.data(), int32_t(texels.size()));
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->SetWrapMode(kTexWrapClamp);
+        texture->Apply(false, false);
+        // Two units wide; each renderer scales it down to its cell.
+        sprite = Sprite::Create(texture, Rectf(0, 0, kTextureSide, kTextureSide), Vector2f(0.5f, 0.5f),
+                                kTextureSide / 2.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), nullptr);
+        camera = GLESCameraBench::MakeCamera(kFrameSide, target);
+    }
+    ~SpriteGLESWorld()
+    {
+        if (bench.gles == nullptr)
+            return;
+        SetRenderers(0);
+        bench.StopRendering();
+        if (camera != nullptr)
+            DestroyGameObject(camera->GetGameObjectPtr());
+        for (Object* object : std::initializer_list<Object*>{target, sprite, texture, material, shader})
+            if (object != nullptr)
+                DestroySingleObject(object);
+        RegisterRenderNodeHooks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    bool Ready() const
+    {
+        return bench.gles != nullptr && shader != nullptr && shader->IsSupported() && sprite != nullptr &&
+               camera != nullptr;
+    }
+
+    // Exactly count sprite renderers, in a grid of the smallest square that
+    // holds them; each sprite covers its cell.
+    void SetRenderers(uint32_t count)
+    {
+        if (count == objects.size())
+            return;
+        // Out of the renderer scene before they go.
+        for (GameObject* object : objects)
+            object->SetActive(false);
+        DestroyGameObjects(objects);
+        objects.clear();
+        if (count == 0)
+            return;
+        const uint32_t side = uint32_t(std::ceil(std::sqrt(double(count))));
+        const float cell = 2.0f / float(side);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            GameObject* object = MakeActiveGameObject();
+            auto* renderer = static_cast<SpriteRenderer*>(GLESCameraBench::ProduceReset(SpriteRenderer::kClassID));
+            object->AddComponentInternal(renderer);
+            Transform& transform = *object->QueryTransform();
+            transform.SetPosition(
+                Vector3f(-1.0f + cell * (float(i % side) + 0.5f), -1.0f + cell * (float(i / side) + 0.5f), 0.0f));
+            transform.SetLocalScale(Vector3f(cell * 0.5f, cell * 0.5f, 1.0f));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(material, 0);
+            renderer->SetSprite(sprite->GetInstanceID());
+            objects.push_back(object);
+        }
+    }
+
+    // One frame as the player draws it: the frame begins, the camera renders
+    // (culling, node jobs, the forward loop's batched draws), the frame ends
+    // and the dynamic vertex buffer moves to the next frame; then the
+    // rasteriser finishes.
+    void RenderEngineFrame()
+    {
+        bench.gles->BeginFrame();
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        bench.gles->EndFrame();
+        bench.gles->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+        bench.FinishGL();
+    }
+
+    // The target's pixels, RGBA rows from the bottom.
+    std::vector<uint8_t> ReadFrame()
+    {
+        RenderTexture::SetActive(target);
+        Image frame(kFrameSide, kFrameSide, kTexFormatRGBA32);
+        if (!bench.gles->ReadbackImage(frame, 0, 0, kFrameSide, kFrameSide, 0, 0))
+            return {};
+        const uint8_t* pixels = frame.GetImageData();
+        return std::vector<uint8_t>(pixels, pixels + size_t(kFrameSide) * kFrameSide * 4);
+    }
+
+    // First made, last gone.
+    GLESCameraBench bench;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    std::vector<GameObject*> objects;
+};
+
+LazyFixture<SpriteGLESWorld>& GetGLESWorld()
+{
+    static LazyFixture<SpriteGLESWorld> world;
+    return world;
+}
+
+// The world with the benchmark's count of renderers; null (the benchmark
+// skipped) when it cannot draw.
+SpriteGLESWorld* PrepareGLESWorld(benchmark::State& state)
+{
+    SpriteGLESWorld& world = GetGLESWorld().Get();
+    if (!world.Ready())
+    {
+        state.SkipWithError("no GLES 3 context or no sprite shader");
+        return nullptr;
+    }
+    world.SetRenderers(uint32_t(state.range(0)));
+    return &world;
+}
+
+void SetFrameCounters(benchmark::State& state, uint32_t sprites)
+{
+    state.SetItemsProcessed(int64_t(state.iterations()) * sprites);
+    // Sprites per second over 60 frames a second.
+    state.counters["spritesIn16.7ms"] =
+        benchmark::Counter(double(state.iterations()) * sprites / 60.0, benchmark::Counter::kIsRate);
+}
+
+// The engine's frame: the camera's whole render, then the rasteriser's.
+void BM_SpriteFrameGLES(benchmark::State& state)
+{
+    SpriteGLESWorld* world = PrepareGLESWorld(state);
+    if (world == nullptr)
+        return;
+    GfxDevice& device = *world->bench.gles;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ClearFrame();
+        world->RenderEngineFrame();
+    }
+    state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
+    state.counters["workers"] = GetJobWorkerCount();
+    SetFrameCounters(state, uint32_t(state.range(0)));
+}
+BENCHMARK(BM_SpriteFrameGLES)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sprite shader's GLES 3 code, one stage of it.
+std::string SpriteShaderStage(const char* stage)
+{
+    std::ifstream in(tools::BuiltinShaderSourceFolder() + "/../Code/textured-gles3.glsl", std::ios::binary);
+    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = std::string("#ifdef ") + stage + "\n";
+    const size_t begin = code.find(open);
+    if (begin == std::string::npos)
+        return {};
+    const size_t end = code.find("#endif", begin);
+    return code.substr(begin + open.size(), end == std::string::npos ? std::string::npos : end - begin - open.size());
+}
+
+// What the hand-written loop draws with: the sprite shader's code linked
+// into a program of its own, one vertex buffer of every sprite's four
+// vertices (position, colour, uv) and one index buffer, bound in a vertex
+// array of its own.
+struct HandSpriteDraw
+{
+    explicit HandSpriteDraw(SpriteGLESWorld& world) : api(world.bench.gles->GetApi())
+    {
+        const std::string vertexCode = SpriteShaderStage("VERTEX");
+        const std::string fragmentCode = SpriteShaderStage("FRAGMENT");
+        program = Link(vertexCode.c_str(), fragmentCode.c_str());
+        if (program == 0)
+            return;
+        mvp = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+        tint = api.glGetUniformLocation(program, "_Color");
+        sampler = api.glGetUniformLocation(program, "_MainTex");
+        for (const VertexAttribute& a : kAttributes)
+            attributeLocations[&a - kAttributes] = api.glGetAttribLocation(program, a.name);
+        textureName = world.bench.gles->GetTextureName(world.texture->GetTextureID());
+        api.glGenVertexArrays(1, &vertexArray);
+        api.glGenBuffers(1, &vertexBuffer);
+        api.glGenBuffers(1, &indexBuffer);
+    }
+    ~HandSpriteDraw()
+    {
+        api.glBindVertexArray(0);
+        api.glDeleteVertexArrays(1, &vertexArray);
+        api.glDeleteBuffers(1, &vertexBuffer);
+        api.glDeleteBuffers(1, &indexBuffer);
+        api.glDeleteProgram(program);
+    }
+
+    GLuint Link(const char* vertexCode, const char* fragmentCode)
+    {
+        const GLuint stages[2] = {Compile(GL_VERTEX_SHADER, vertexCode), Compile(GL_FRAGMENT_SHADER, fragmentCode)};
+        const GLuint linked = api.glCreateProgram();
+        for (GLuint stage : stages)
+        {
+            api.glAttachShader(linked, stage);
+            api.glDeleteShader(stage);
+        }
+        api.glLinkProgram(linked);
+        GLint ok = 0;
+        api.glGetProgramiv(linked, GL_LINK_STATUS, &ok);
+        if (ok != 0)
+            return linked;
+        api.glDeleteProgram(linked);
+        return 0;
+    }
+    GLuint Compile(GLenum type, const char* code)
+    {
+        const GLuint stage = api.glCreateShader(type);
+        api.glShaderSource(stage, 1, &code, nullptr);
+        api.glCompileShader(stage);
+        return stage;
+    }
+
+    // Room for count sprites, their indices written once.
+    void Reserve(uint32_t count)
+    {
+        // The device's own vertex array and buffer stay bound for its draws.
+        GLint deviceArray = 0;
+        GLint deviceBuffer = 0;
+        api.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceArray);
+        api.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &deviceBuffer);
+        api.glBindVertexArray(vertexArray);
+        api.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * 4 * kVertexStride, nullptr, GL_DYNAMIC_DRAW);
+        std::vector<uint16_t> indices;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint16_t index : {0, 2, 1, 1, 2, 3})
+                indices.push_back(uint16_t(i * 4 + index));
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+        vertices.resize(size_t(count) * 4 * kVertexStride);
+        api.glBindVertexArray(GLuint(deviceArray));
+        api.glBindBuffer(GL_ARRAY_BUFFER, GLuint(deviceBuffer));
+    }
+
+    // The vertex layout, set on every frame so that nothing the device did in
+    // between can leave another.
+    void BindVertices()
+    {
+        api.glBindVertexArray(vertexArray);
+        api.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        for (const VertexAttribute& a : kAttributes)
+        {
+            const GLint location = attributeLocations[&a - kAttributes];
+            if (location < 0)
+                continue;
+            api.glEnableVertexAttribArray(GLuint(location));
+            api.glVertexAttribPointer(GLuint(location), a.size, a.type, a.normalized, kVertexStride,
+                                      reinterpret_cast<const void*>(a.offset));
+        }
+    }
+
+    struct VertexAttribute
+    {
+        const char* name;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        uintptr_t offset;
+    };
+    static constexpr VertexAttribute kAttributes[3] = {{"in_POSITION0", 3, GL_FLOAT, GL_FALSE, 0},
+                                                       {"in_COLOR0", 4, GL_UNSIGNED_BYTE, GL_TRUE, 12},
+                                                       {"in_TEXCOORD0", 2, GL_FLOAT, GL_FALSE, 16}};
+
+    GLApi& api;
+    GLuint program = 0;
+    GLint attributeLocations[3] = {-1, -1, -1};
+    GLint mvp = -1;
+    GLint tint = -1;
+    GLint sampler = -1;
+    GLuint textureName = 0;
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    std::vector<uint8_t> vertices;
+};
+
+// Reference: the same renderers' quads drawn by hand into the same target.
+void BM_SpriteHandLoopGLES(benchmark::State& state)
+{
+    SpriteGLESWorld* prepared = PrepareGLESWorld(state);
+    if (prepared == nullptr)
+        return;
+    SpriteGLESWorld& world = *prepared;
+    const uint32_t count = uint32_t(state.range(0));
+    HandSpriteDraw draw(world);
+    if (draw.program == 0)
+    {
+        state.SkipWithError("the sprite shader's code did not link");
+        return;
+    }
+    draw.Reserve(count);
+    // The quads in the sprite's own space and the renderers' matrices, read
+    // once as the engine's nodes hold them.
+    const SharedSpriteRenderData& geometry = world.sprite->GetRenderData().GetSharedData();
+    std::vector<Matrix4x4f> worlds;
+    for (GameObject* object : world.objects)
+        worlds.push_back(object->QueryTransform()->GetLocalToWorldMatrix());
+    const ColorRGBA32 white(255, 255, 255, 255);
+    GLApi& api = draw.api;
+    const Matrix4x4f& clip = world.camera->GetWorldToClipMatrix();
+    auto drawFrame = [&]
+    {
+        uint8_t* out = draw.vertices.data();
+        for (const Matrix4x4f& matrix : worlds)
+            for (const SpriteVertex& vertex : geometry.vertices)
+            {
+                const Vector3f position = matrix.MultiplyPoint3(vertex.pos);
+                std::memcpy(out, &position, 12);
+                std::memcpy(out + 12, &white, 4);
+                std::memcpy(out + 16, &vertex.uv, 8);
+                out += kVertexStride;
+            }
+        api.glViewport(0, 0, kFrameSide, kFrameSide);
+        api.glClearColor(0, 0, 0, 1);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        api.glUseProgram(draw.program);
+        api.glUniformMatrix4fv(draw.mvp, 1, GL_FALSE, clip.GetPtr());
+        const float tint[4] = {1, 1, 1, 1};
+        api.glUniform4fv(draw.tint, 1, tint);
+        api.glUniform1i(draw.sampler, 0);
+        api.glActiveTexture(GL_TEXTURE0);
+        api.glBindTexture(GL_TEXTURE_2D, draw.textureName);
+        api.glDisable(GL_DEPTH_TEST);
+        api.glDisable(GL_CULL_FACE);
+        api.glEnable(GL_BLEND);
+        api.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        draw.BindVertices();
+        api.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(draw.vertices.size()), draw.vertices.data());
+        api.glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT, nullptr);
+        world.bench.FinishGL();
+    };
+
+    // The loop must draw the engine's picture: within the pixel tests'
+    // tolerance (2 a channel, at most 0.5 % of pixels).
+    world.RenderEngineFrame();
+    const std::vector<uint8_t> engineFrame = world.ReadFrame();
+    world.bench.gles->InvalidateState();
+    RenderTexture::SetActive(world.target);
+    drawFrame();
+    const std::vector<uint8_t> handFrame = world.ReadFrame();
+    world.bench.gles->InvalidateState();
+    size_t different = 0;
+    for (size_t i = 0; i + 4 <= engineFrame.size() && engineFrame.size() == handFrame.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(int(engineFrame[i + c]) - int(handFrame[i + c])) > 2)
+            {
+                ++different;
+                break;
+            }
+    if (engineFrame.empty() || engineFrame.size() != handFrame.size() ||
+        different * 200 > size_t(kFrameSide) * kFrameSide)
+    {
+        state.SkipWithError(
+            ("the hand-written loop's frame differs from the engine's in " + std::to_string(different) + " pixels")
+                .c_str());
+        return;
+    }
+
+    RenderTexture::SetActive(world.target);
+    for (auto _ : state)
+        drawFrame();
+    // The device's cached GL state no longer holds.
+    world.bench.gles->InvalidateState();
+    SetFrameCounters(state, count);
+}
+BENCHMARK(BM_SpriteHandLoopGLES)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Renderers without the material system: their slots fill empty.
-    StartObjectModel({{NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
-                      {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-                      {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
-                      {Sprite::kClassID, &Sprite::RegisterClass, nullptr, nullptr},
-                      {Renderer::kClassID, &Renderer::RegisterClass, nullptr, nullptr},
-                      {SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass, nullptr, nullptr}});
+    // The node and geometry benchmarks leave the materials' slots empty.
+    StartObjectModel(
+        {{NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
+         {Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
+         {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
+         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
+         {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+         {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+         {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+          &RenderTexture::CleanupClass},
+         {Sprite::kClassID, &Sprite::RegisterClass, nullptr, nullptr},
+         {TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr},
+         {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+         {Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::CleanupClass},
+         {SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass, nullptr, nullptr},
+         {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
+        &Renderer::PostInitializeClass);
     CreateJobSystem();
     const bool ran = RunBenchmarks(argc, argv);
     DestroyJobSystem();
+    GetGLESWorld().Reset();
     StopObjectModel();
     return ran ? 0 : 1;
 }
