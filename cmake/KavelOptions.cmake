@@ -12,10 +12,10 @@ endif()
 # Test code needs no heavy optimisation; the sanitizer builds compile it at
 # -O0, where most of their compile time would otherwise go, and without debug
 # information (test failures report their own file and line; the libraries
-# keep line tables for sanitizer reports). The ThreadSanitizer preset builds
-# the libraries at -O0 too: optimising instrumented code costs about twice
-# the compile time, far more than its short test run gives back. The
-# AddressSanitizer preset keeps -O1, as its long test run would lose it again.
+# keep line tables for sanitizer reports). Both sanitizer presets build the
+# libraries at -O0 too: optimising instrumented code costs about twice the
+# compile time, far more than the test run gives back (at -O0 the
+# AddressSanitizer suites take about a tenth longer to run).
 set(KAVEL_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of test code")
 # The environment of every test (NAME=value entries).
 set(KAVEL_TEST_ENVIRONMENT "")
