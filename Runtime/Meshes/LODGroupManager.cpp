@@ -339,16 +339,22 @@ void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters&
     // may alias anything, which would reload them for every group.
     const LODGroupRecord* records = &manager.GetLODGroupRecord(0);
     const uint32_t count = manager.GetLODGroupRecordCount();
+    const auto metricOf = [&](uint32_t g)
+    {
+        if (orthographic)
+            return scale;
+        const Vector3f d = records[g].referencePoint - camera;
+        return std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
+    };
+    // Each group's metric is computed while the group before it is selected,
+    // so that the square root's latency is off the selection's path.
+    float next = count > 1 ? metricOf(1) : 0.0f;
     for (uint32_t g = 1; g < count; ++g)
     {
-        const LODGroupRecord& record = records[g];
-        float metric = scale;
-        if (!orthographic)
-        {
-            const Vector3f d = record.referencePoint - camera;
-            metric = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
-        }
-        SelectLODForGroup(record, start, metric, step, activeLODMasks[g], lodFades[g]);
+        const float metric = next;
+        if (g + 1 < count)
+            next = metricOf(g + 1);
+        SelectLODForGroup(records[g], start, metric, step, activeLODMasks[g], lodFades[g]);
     }
 }
 
