@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <numbers>
 
@@ -114,7 +115,22 @@ void FadeOutCulledGroup(int32_t levelCount, float step, uint8_t& mask, float& fa
     fade = 0.0f;
 }
 
-void SelectLODForGroup(const LODGroupRecord& record, int32_t maximumLODLevel, float metric, float step, uint8_t& mask,
+// The first level from start whose bound the metric has not reached, or
+// levelCount when it reaches them all (start < levelCount <= 8). All eight
+// bounds are compared at once: a walk costs a branch per level.
+int32_t FindLevel(const LODGroupRecord& record, int32_t start, int32_t levelCount, float metric)
+{
+    const __m128 m = _mm_set1_ps(metric);
+    const uint32_t reached =
+        static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds)))) |
+        static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds + 4)))) << 4;
+    const uint32_t open = ~reached & ((1u << levelCount) - 1u) & ~((1u << start) - 1u);
+    return open != 0 ? std::countr_zero(open) : levelCount;
+}
+
+// mask and fade hold the group's previous selection, which only the animated
+// fades read.
+void SelectLODForGroup(const LODGroupRecord& record, int32_t start, float metric, float step, uint8_t& mask,
                        float& fade)
 {
     if (record.forcedLODMask != 0)
@@ -125,7 +141,6 @@ void SelectLODForGroup(const LODGroupRecord& record, int32_t maximumLODLevel, fl
     }
     // A record claiming more than 8 levels has bounds for 8 only.
     const int32_t levelCount = std::min(record.levelCount, kMaximumLODLevels);
-    const int32_t start = std::max(maximumLODLevel, 0);
     if (start >= levelCount || metric >= record.cullBound)
     {
         if (levelCount > 0 && IsAnimatedFade(record.fadeSettings[levelCount - 1]))
@@ -137,41 +152,40 @@ void SelectLODForGroup(const LODGroupRecord& record, int32_t maximumLODLevel, fl
         }
         return;
     }
-    int32_t level = start;
-    uint32_t bit = 1u << start;
-    while (level < levelCount && metric >= record.levelBounds[level])
-    {
-        ++level;
-        bit <<= 1;
-    }
+    const int32_t level = FindLevel(record, start, levelCount, metric);
     if (level == levelCount)
     {
         mask = 0;
         fade = 0.0f;
         return;
     }
-    const float bound = record.levelBounds[level];
+    const uint32_t bit = 1u << level;
     const uint32_t setting = record.fadeSettings[level];
-    const float width = std::bit_cast<float>(setting);
-    if (width > 0.0f)
+    // Most levels have no fade: none of the cases below.
+    if (setting != 0)
     {
-        if (width > bound - metric)
+        const float bound = record.levelBounds[level];
+        const float width = std::bit_cast<float>(setting);
+        if (width > 0.0f)
         {
-            mask = static_cast<uint8_t>(bit | bit << 1);
-            fade = (bound - metric) / width;
+            if (width > bound - metric)
+            {
+                mask = static_cast<uint8_t>(bit | bit << 1);
+                fade = (bound - metric) / width;
+                return;
+            }
+        }
+        else if (setting == kLODFadePercentage)
+        {
+            const float lower = level > 0 ? record.levelBounds[level - 1] : record.lowerBound;
+            mask = static_cast<uint8_t>(bit);
+            fade = (metric - lower) / (bound - lower);
             return;
         }
-    }
-    else if (setting == kLODFadePercentage)
-    {
-        const float lower = level > 0 ? record.levelBounds[level - 1] : record.lowerBound;
-        mask = static_cast<uint8_t>(bit);
-        fade = (metric - lower) / (bound - lower);
-        return;
-    }
-    else if (IsAnimatedFade(setting) && UpdateAnimatedCrossFade(setting, bit, step, mask, fade))
-    {
-        return;
+        else if (IsAnimatedFade(setting) && UpdateAnimatedCrossFade(setting, bit, step, mask, fade))
+        {
+            return;
+        }
     }
     mask = static_cast<uint8_t>(bit);
     fade = 0.0f;
@@ -315,7 +329,7 @@ void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters&
                                   bias;
     const float scaleSquared = scale * scale;
     const float step = deltaTime / manager.GetCrossFadeAnimationDuration();
-    const int32_t maximumLODLevel = manager.GetMaximumLODLevel();
+    const int32_t start = std::max(manager.GetMaximumLODLevel(), 0);
     const Vector3f camera = parameters.cameraPosition;
     const bool orthographic = parameters.isOrthographic;
 
@@ -325,20 +339,22 @@ void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters&
     // may alias anything, which would reload them for every group.
     const LODGroupRecord* records = &manager.GetLODGroupRecord(0);
     const uint32_t count = manager.GetLODGroupRecordCount();
+    const auto metricOf = [&](uint32_t g)
+    {
+        if (orthographic)
+            return scale;
+        const Vector3f d = records[g].referencePoint - camera;
+        return std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
+    };
+    // Each group's metric is computed while the group before it is selected,
+    // so that the square root's latency is off the selection's path.
+    float next = count > 1 ? metricOf(1) : 0.0f;
     for (uint32_t g = 1; g < count; ++g)
     {
-        const LODGroupRecord& record = records[g];
-        float metric = scale;
-        if (!orthographic)
-        {
-            const Vector3f d = record.referencePoint - camera;
-            metric = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
-        }
-        uint8_t mask = activeLODMasks[g];
-        float fade = lodFades[g];
-        SelectLODForGroup(record, maximumLODLevel, metric, step, mask, fade);
-        activeLODMasks[g] = mask;
-        lodFades[g] = fade;
+        const float metric = next;
+        if (g + 1 < count)
+            next = metricOf(g + 1);
+        SelectLODForGroup(records[g], start, metric, step, activeLODMasks[g], lodFades[g]);
     }
 }
 

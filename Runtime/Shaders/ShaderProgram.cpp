@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <sparsehash/dense_hash_map>
@@ -60,6 +61,40 @@ int32_t PopCount(const ShaderKeywordSet& keys)
     return std::popcount(keys.words[0]) + std::popcount(keys.words[1]);
 }
 } // namespace ProgramVariants
+
+namespace
+{
+// Cache generations are unique across programs, so that a program made where
+// a destroyed one lived never matches that one's memo entries.
+std::atomic<uint64_t> g_NextCacheGeneration{1};
+
+uint64_t NewCacheGeneration()
+{
+    return g_NextCacheGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A per-thread memo of cache answers. A cache entry, once made, keeps its
+// answer until the cache is reset, which changes the program's generation; so
+// an entry of this thread's memo with the program's current generation is
+// what the cache would answer, found without the lock's two atomic operations
+// on every draw.
+struct VariantMemoEntry
+{
+    const Program* program;
+    uint64_t generation;
+    ShaderKeywordSet keys;
+    SubProgram* variant;
+};
+constexpr size_t kVariantMemoSize = 64;
+thread_local VariantMemoEntry t_VariantMemo[kVariantMemoSize];
+
+VariantMemoEntry& VariantMemoSlot(const Program* program, const ShaderKeywordSet& keys)
+{
+    const uint64_t mixed = (reinterpret_cast<uintptr_t>(program) >> 4) * 0x9E3779B97F4A7C15ull ^
+                           HashShaderKeywordSet(keys) ^ keys.words[1];
+    return t_VariantMemo[(mixed >> 20) & (kVariantMemoSize - 1)];
+}
+} // namespace
 
 uint64_t HashShaderKeywordSet(const ShaderKeywordSet& keys)
 {
@@ -142,7 +177,8 @@ struct Program::VariantCache
     }
 };
 
-Program::Program(int32_t variantCountHint, int32_t stage) : m_Cache(new VariantCache()), m_Stage(stage)
+Program::Program(int32_t variantCountHint, int32_t stage)
+    : m_Cache(new VariantCache()), m_CacheGeneration(NewCacheGeneration()), m_Stage(stage)
 {
     if (variantCountHint > 0)
     {
@@ -209,15 +245,26 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     if (m_ProgramIndex == -1 && m_Variants.empty())
         return nullptr;
 
+    VariantMemoEntry& memo = VariantMemoSlot(this, requested);
+    if (memo.program == this && memo.keys == requested &&
+        memo.generation == m_CacheGeneration.load(std::memory_order_relaxed))
+    {
+        if (memo.variant != nullptr)
+            matched = memo.variant->GetKeywords();
+        return memo.variant;
+    }
+
     // Render jobs look variants up at once: the cache is read under the read
     // lock and written under the write lock.
     m_Lock.ReadLock();
     const auto cached = m_Cache->map.find(requested);
     const bool isCached = cached != m_Cache->map.end();
     SubProgram* variant = isCached ? cached->second : nullptr;
+    const uint64_t generation = m_CacheGeneration.load(std::memory_order_relaxed);
     m_Lock.ReadUnlock();
     if (isCached)
     {
+        memo = {this, generation, requested, variant};
         if (variant != nullptr)
             matched = variant->GetKeywords();
         return variant;
@@ -241,6 +288,7 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     m_Lock.WriteLock();
     m_Cache->map.resize(m_Cache->map.size() + 1);
     m_Cache->map[requested] = variant;
+    memo = {this, m_CacheGeneration.load(std::memory_order_relaxed), requested, variant};
     m_Lock.WriteUnlock();
     return variant;
 }
@@ -265,6 +313,7 @@ void Program::RemoveVariantsWithKeys(const dynamic_array<ShaderKeywordSet>& keys
 {
     m_Lock.WriteLock();
     m_Cache->Reset();
+    m_CacheGeneration.store(NewCacheGeneration(), std::memory_order_relaxed);
     m_Lock.WriteUnlock();
     for (const ShaderKeywordSet& removed : keys)
     {

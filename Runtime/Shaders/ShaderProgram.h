@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -104,6 +105,8 @@ private:
     dynamic_array<SubProgram*> m_Variants{kMemDynamicArray};
     dynamic_array<ShaderKeywordSet> m_VariantKeys{kMemDynamicArray};
     VariantCache* m_Cache;
+    // Changes when the cache is reset; read without the lock by lookups.
+    std::atomic<uint64_t> m_CacheGeneration;
     dynamic_array<ShaderKeywordSet> m_UnsupportedKeys{kMemDynamicArray};
     ReadWriteSpinLock m_Lock;
     int32_t m_ProgramIndex = -1;

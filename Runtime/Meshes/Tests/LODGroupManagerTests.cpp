@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Objects/QualitySettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -216,6 +217,43 @@ TEST_F(LODManagerTest, LevelsFollowTheMetricTheBiasAndTheMaximumLevel)
         Select(c.camera);
         EXPECT_EQ(masks[0], 0) << c.name;
         EXPECT_EQ(fades[0], 0.0f) << c.name;
+        EXPECT_EQ(masks[1], c.mask) << c.name;
+        EXPECT_EQ(fades[1], 0.0f) << c.name;
+    }
+}
+
+TEST_F(LODManagerTest, TheLevelIsTheFirstFromTheStartWhoseBoundIsNotReached)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t levelCount;
+        float bounds[kMaximumLODLevels];
+        int32_t maximumLevel;
+        float distance; // metric is twice this
+        uint8_t mask;
+    };
+    const Case cases[] = {
+        {"a later smaller bound is passed over", 3, {10, 5, 40}, 0, 6.0f, 0b100},
+        {"a later smaller bound does not count first", 3, {10, 5, 40}, 0, 4.0f, 0b001},
+        {"an earlier stop wins over a later bound", 3, {10, 30, 20}, 0, 12.5f, 0b010},
+        {"bounds past the level count are not read", 2, {10, 20, 1000}, 0, 15.0f, 0},
+        {"the start level skips an unreached bound", 3, {10, 20, 40}, 1, 2.0f, 0b010},
+        {"all eight levels", 8, {1, 2, 3, 4, 5, 6, 7, 100}, 0, 3.0f, 0b1000000},
+        {"a count past eight reads eight bounds", 9, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 30.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LODGroupRecord record{};
+        record.cullBound = 10000.0f;
+        record.levelCount = c.levelCount;
+        std::copy(c.bounds, c.bounds + kMaximumLODLevels, record.levelBounds);
+        if (manager.GetLODGroupRecordCount() < 2)
+            manager.AddLODGroupRecord(record);
+        else
+            manager.GetLODGroupRecord(1) = record;
+        manager.SetMaximumLODLevel(c.maximumLevel);
+        Select(PerspectiveAt(c.distance));
         EXPECT_EQ(masks[1], c.mask) << c.name;
         EXPECT_EQ(fades[1], 0.0f) << c.name;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 using Shadeform::Program;
@@ -144,6 +145,29 @@ TEST_F(ShaderProgramTest, RemovalForgetsCachedAnswers)
     EXPECT_EQ(program->FindSubProgram(Keys({A}), matched, status)->GetKeywords(), Keys({}));
     Release(program);
     EXPECT_EQ(device.destroyedVariants, 3); // the program destroys its variants through the device
+}
+
+// Answers are kept per thread between lookups; a program made in a destroyed
+// one's memory starts without them.
+TEST_F(ShaderProgramTest, AProgramInAnEarlierProgramsMemoryHasNoAnswersYet)
+{
+    alignas(Program) unsigned char storage[sizeof(Program)];
+    ShaderKeywordSet matched;
+    Shadeform::SubProgramStatus status;
+    Program* first = new (storage) Program(2, 1);
+    first->AddSubProgram(MakeVariant(Keys({})));
+    first->AddSubProgram(MakeVariant(Keys({A})));
+    for (int lookup = 0; lookup < 2; ++lookup)
+        EXPECT_EQ(first->FindSubProgram(Keys({A}), matched, status), first->GetVariant(1));
+    // Made first, so that it cannot take the memory of the variants freed next.
+    SubProgram* other = MakeVariant(Keys({B}));
+    first->~Program();
+
+    Program* second = new (storage) Program(1, 1);
+    second->AddSubProgram(other);
+    EXPECT_EQ(second->FindSubProgram(Keys({A}), matched, status), second->GetVariant(0));
+    EXPECT_EQ(matched, Keys({B}));
+    second->~Program();
 }
 
 TEST_F(ShaderProgramTest, GpuProgramIsCreatedOnceAndTakesTheOutputs)
