@@ -193,13 +193,21 @@ void DrawDynamicBatch(const ResolvedMeshEntry* entries, const MeshBatchEntry* ru
     GfxDevice& device = *GetGfxDevice();
     device.BeginDynamicBatching(bindings, batchMask, stride, device.GetVertexDeclaration(layout), vertices, indices,
                                 topology);
+    // Runs of nodes showing one mesh share its description.
+    const SharedMeshData* described = nullptr;
+    DynamicBatchMeshInfo info;
     for (size_t i = 0; i < count; ++i)
     {
         const SharedMeshData& mesh = *entries[i].mesh;
+        if (&mesh != described)
+        {
+            info = DescribeMeshVertices(mesh.m_VertexData);
+            described = &mesh;
+        }
         const SubMesh& sub = mesh.m_SubMeshes[entries[i].subMesh];
-        device.DynamicBatchMesh(entries[i].node->worldMatrix, DescribeMeshVertices(mesh.m_VertexData),
-                                sub.firstVertex, sub.vertexCount, mesh.GetSubMeshIndexData(entries[i].subMesh),
-                                sub.indexCount, GetBatchTransformFlags(entries[i].node->transformType));
+        device.DynamicBatchMesh(entries[i].node->worldMatrix, info, sub.firstVertex, sub.vertexCount,
+                                mesh.GetSubMeshIndexData(entries[i].subMesh), sub.indexCount,
+                                GetBatchTransformFlags(entries[i].node->transformType));
         // The recorded commands read the mesh's CPU data: it lives until the
         // device has run them.
         mesh.AddRef();
