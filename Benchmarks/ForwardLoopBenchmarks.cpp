@@ -41,8 +41,13 @@ void BM_ForwardLoopCameraGLES(benchmark::State& state)
     GfxDevice& device = *world.gles;
     for (auto _ : state)
     {
+        // A device frame each iteration, as the player's: per-frame buffers
+        // are recycled and the dynamic vertex buffer starts over.
         device.GetFrameStats().ClearFrame();
+        device.BeginFrame();
         world.camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        device.EndFrame();
+        device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         world.FinishGL();
     }
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;

@@ -19,7 +19,7 @@ constexpr int32_t kScratchPageSize = 0x8000;
 // Main thread or job: the entry of one slot, or false (job threads only)
 // when the material cannot be had without loading or building.
 bool AcquireNodeMaterial(RenderNodeMaterialSource* source, InstanceID material, bool threaded,
-                         RenderNodeMaterial& entry)
+                         RenderNodeMaterialCache* cache, RenderNodeMaterial& entry)
 {
     entry = {nullptr, -1};
     if (source == nullptr)
@@ -28,11 +28,15 @@ bool AcquireNodeMaterial(RenderNodeMaterialSource* source, InstanceID material, 
     {
         if (threaded)
         {
+            if (cache != nullptr && cache->Find(*source, material, entry))
+                return true;
             int32_t queue = -1;
             SharedMaterialData* data = nullptr;
             if (!source->AcquireIfReady(material, data, queue))
                 return false;
             entry = {data, queue};
+            if (cache != nullptr)
+                cache->Store(*source, material, entry);
             return true;
         }
         int32_t queue = -1;
@@ -46,7 +50,8 @@ bool AcquireNodeMaterial(RenderNodeMaterialSource* source, InstanceID material, 
     return true;
 }
 
-bool FillNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node, bool threaded)
+bool FillNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node, bool threaded,
+                       RenderNodeMaterialCache* cache)
 {
     const int32_t count = renderer.GetMaterialCount();
     node.materialCount = count;
@@ -65,7 +70,7 @@ bool FillNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scr
     RenderNodeMaterialSource* source = g_RenderNodeMaterialSource;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (!AcquireNodeMaterial(source, renderer.GetMaterial(i), threaded, materials[i]))
+        if (!AcquireNodeMaterial(source, renderer.GetMaterial(i), threaded, cache, materials[i]))
         {
             for (int32_t j = 0; j < i; ++j)
                 if (materials[j].sharedMaterialData != nullptr)
@@ -283,12 +288,43 @@ void FillRenderNodeProbeData(BaseRenderer& renderer, const RenderNodeProbeSource
 
 bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node)
 {
-    return FillNodeMaterials(renderer, scratch, node, false);
+    return FillNodeMaterials(renderer, scratch, node, false, nullptr);
 }
 
-bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node)
+bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node,
+                                     RenderNodeMaterialCache* cache)
 {
-    return FillNodeMaterials(renderer, scratch, node, true);
+    return FillNodeMaterials(renderer, scratch, node, true, cache);
+}
+
+RenderNodeMaterialCache::~RenderNodeMaterialCache()
+{
+    if (m_Source != nullptr && m_Entry.sharedMaterialData != nullptr)
+        m_Source->Release(m_Entry.sharedMaterialData);
+}
+
+bool RenderNodeMaterialCache::Find(RenderNodeMaterialSource& source, InstanceID material,
+                                   RenderNodeMaterial& entry) const
+{
+    // A source installed since the entry was stored does not know its data.
+    if (m_Source != &source || m_Material != material || m_Entry.sharedMaterialData == nullptr)
+        return false;
+    source.Retain(m_Entry.sharedMaterialData);
+    entry = m_Entry;
+    return true;
+}
+
+void RenderNodeMaterialCache::Store(RenderNodeMaterialSource& source, InstanceID material,
+                                    const RenderNodeMaterial& entry)
+{
+    if (entry.sharedMaterialData == nullptr)
+        return;
+    source.Retain(entry.sharedMaterialData);
+    if (m_Source != nullptr && m_Entry.sharedMaterialData != nullptr)
+        m_Source->Release(m_Entry.sharedMaterialData);
+    m_Source = &source;
+    m_Material = material;
+    m_Entry = entry;
 }
 
 int32_t FillRenderNodeCommon(RenderNodeQueue& queue, const RenderNodeFillItem& item)

@@ -76,8 +76,33 @@ public:
     virtual bool AcquireIfReady(InstanceID material, SharedMaterialData*& data, int32_t& customRenderQueue) = 0;
     // The default material's shared data with one reference, for empty slots.
     virtual SharedMaterialData* AcquireDefault() = 0;
+    // One more reference to data this source handed out; any thread.
+    virtual void Retain(SharedMaterialData* data) = 0;
     // Gives one reference back (Material label).
     virtual void Release(SharedMaterialData* data) = 0;
+};
+
+// Job threads: the last material a walk over renderers resolved, holding a
+// reference of its own. Renderers that share a material then resolve it once
+// per walk instead of taking the object-map lock each.
+class RenderNodeMaterialCache
+{
+public:
+    RenderNodeMaterialCache() = default;
+    ~RenderNodeMaterialCache();
+    RenderNodeMaterialCache(const RenderNodeMaterialCache&) = delete;
+    RenderNodeMaterialCache& operator=(const RenderNodeMaterialCache&) = delete;
+
+    // The entry for the material when it is the cached one (with one more
+    // reference for the caller); false otherwise.
+    bool Find(RenderNodeMaterialSource& source, InstanceID material, RenderNodeMaterial& entry) const;
+    // Remembers a resolved entry, giving up the previous one.
+    void Store(RenderNodeMaterialSource& source, InstanceID material, const RenderNodeMaterial& entry);
+
+private:
+    RenderNodeMaterialSource* m_Source = nullptr;
+    InstanceID m_Material = 0;
+    RenderNodeMaterial m_Entry{nullptr, -1};
 };
 void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source);
 RenderNodeMaterialSource* GetRenderNodeMaterialSource();
@@ -111,7 +136,9 @@ void FillRenderNodeProbeData(BaseRenderer& renderer, const RenderNodeProbeSource
 // Both fail, taking no reference, when the scratch has no page memory left.
 bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
 // Also fails, with every reference it took given back, instead of loading.
-bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
+// A walk over many renderers passes one cache to all of its fills.
+bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node,
+                                     RenderNodeMaterialCache* cache = nullptr);
 
 // The last step of the common fill: no custom data, callbacks or draw flags.
 void ClearRenderNodeDrawData(RenderNode& node);

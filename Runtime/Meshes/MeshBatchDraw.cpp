@@ -67,38 +67,92 @@ bool CanBatchSubMeshOnCPU(const MeshRenderingNodeData& data, size_t subMesh, uin
     return CanDynamicBatchMesh(traits, batchMask, sub.vertexCount);
 }
 
-MeshBatchEntry ResolveEntry(const RenderNode& node, uint32_t subsetIndex, uint32_t wantedChannels, uint32_t batchMask,
-                            ResolvedMeshEntry& resolved)
+// The part of a batch entry that depends only on the node's mesh records and
+// sub-mesh: nodes showing the same mesh share it, so runs of them resolve
+// their streams and batching traits once.
+class MeshEntryResolver
 {
-    MeshBatchEntry entry;
-    resolved = ResolvedMeshEntry();
-    resolved.node = &node;
-    const auto* data = static_cast<const MeshRenderingNodeData*>(node.customData);
-    DrawStreams streams;
-    if (data == nullptr || data->meshData == nullptr || data->meshData->m_SubMeshes.empty() ||
-        !GetDrawStreams(*data, wantedChannels, streams))
-        return entry;
-    const SharedMeshData& mesh = *data->meshData;
-    resolved.mesh = &mesh;
-    resolved.subMesh = std::min<size_t>(subsetIndex, mesh.m_SubMeshes.size() - 1);
-    const SubMesh& sub = mesh.m_SubMeshes[resolved.subMesh];
-    entry.hasMesh = true;
-    entry.staticBatchIndex = static_cast<uint32_t>(node.staticBatchID);
-    entry.topology = static_cast<GfxPrimitiveType>(sub.topology);
-    entry.vertexCount = sub.vertexCount;
-    entry.indexCount = sub.indexCount;
-    for (int32_t stream = 0; stream < streams.streamCount; ++stream)
+public:
+    MeshEntryResolver(uint32_t wantedChannels, uint32_t batchMask)
+        : m_WantedChannels(wantedChannels), m_BatchMask(batchMask)
     {
-        entry.streamBuffers[stream] = streams.streams[stream].buffer;
-        entry.streamStrides[stream] = streams.streams[stream].stride;
     }
-    entry.channels = mesh.m_VertexData.GetChannels();
-    entry.meshChannelMask = mesh.m_VertexData.GetChannelMask();
-    entry.deformed = !mesh.m_Skin.empty();
-    entry.canDynamicBatch = CanBatchSubMeshOnCPU(*data, resolved.subMesh, batchMask);
-    entry.excludedFromBatching = (node.drawFlags & kMeshNodeMayBatch) == 0;
-    return entry;
-}
+
+    // Writes the node's entry and what its draw needs in place.
+    void Resolve(const RenderNode& node, uint32_t subsetIndex, MeshBatchEntry& entry, ResolvedMeshEntry& resolved)
+    {
+        resolved.node = &node;
+        resolved.mesh = nullptr;
+        resolved.subMesh = 0;
+        const auto* data = static_cast<const MeshRenderingNodeData*>(node.customData);
+        if (data == nullptr || data->meshData == nullptr || data->meshData->m_SubMeshes.empty())
+        {
+            entry = MeshBatchEntry();
+            return;
+        }
+        const SharedMeshData& mesh = *data->meshData;
+        const size_t subMesh = std::min<size_t>(subsetIndex, mesh.m_SubMeshes.size() - 1);
+        if (!Matches(*data, subMesh) && !Refresh(*data, subMesh))
+        {
+            entry = MeshBatchEntry();
+            return;
+        }
+        resolved.mesh = &mesh;
+        resolved.subMesh = subMesh;
+        entry = m_Entry;
+        entry.staticBatchIndex = static_cast<uint32_t>(node.staticBatchID);
+        entry.excludedFromBatching = (node.drawFlags & kMeshNodeMayBatch) == 0;
+    }
+
+private:
+    bool Matches(const MeshRenderingNodeData& data, size_t subMesh) const
+    {
+        return m_Valid && data.meshData == m_Records[0] && data.renderingData == m_Records[1] &&
+               data.additionalMeshData == m_Records[2] && data.additionalRenderingData == m_Records[3] &&
+               subMesh == m_SubMesh;
+    }
+
+    // Resolves the mesh-dependent part for these records; false when they
+    // cannot supply the wanted channels (nothing is kept then).
+    bool Refresh(const MeshRenderingNodeData& data, size_t subMesh)
+    {
+        m_Valid = false;
+        DrawStreams streams;
+        if (!GetDrawStreams(data, m_WantedChannels, streams))
+            return false;
+        const SharedMeshData& mesh = *data.meshData;
+        const SubMesh& sub = mesh.m_SubMeshes[subMesh];
+        m_Entry = MeshBatchEntry();
+        m_Entry.hasMesh = true;
+        m_Entry.topology = static_cast<GfxPrimitiveType>(sub.topology);
+        m_Entry.vertexCount = sub.vertexCount;
+        m_Entry.indexCount = sub.indexCount;
+        for (int32_t stream = 0; stream < streams.streamCount; ++stream)
+        {
+            m_Entry.streamBuffers[stream] = streams.streams[stream].buffer;
+            m_Entry.streamStrides[stream] = streams.streams[stream].stride;
+        }
+        m_Entry.channels = mesh.m_VertexData.GetChannels();
+        m_Entry.meshChannelMask = mesh.m_VertexData.GetChannelMask();
+        m_Entry.deformed = !mesh.m_Skin.empty();
+        m_Entry.canDynamicBatch = CanBatchSubMeshOnCPU(data, subMesh, m_BatchMask);
+        m_Records[0] = data.meshData;
+        m_Records[1] = data.renderingData;
+        m_Records[2] = data.additionalMeshData;
+        m_Records[3] = data.additionalRenderingData;
+        m_SubMesh = subMesh;
+        m_Valid = true;
+        return true;
+    }
+
+    uint32_t m_WantedChannels;
+    uint32_t m_BatchMask;
+    bool m_Valid = false;
+    // The records the entry was resolved from (compared only, not held).
+    const void* m_Records[4] = {};
+    size_t m_SubMesh = 0;
+    MeshBatchEntry m_Entry;
+};
 
 void DrawStaticStretch(const ResolvedMeshEntry* entries, size_t count, const ShaderChannelBindings& bindings)
 {
@@ -139,13 +193,21 @@ void DrawDynamicBatch(const ResolvedMeshEntry* entries, const MeshBatchEntry* ru
     GfxDevice& device = *GetGfxDevice();
     device.BeginDynamicBatching(bindings, batchMask, stride, device.GetVertexDeclaration(layout), vertices, indices,
                                 topology);
+    // Runs of nodes showing one mesh share its description.
+    const SharedMeshData* described = nullptr;
+    DynamicBatchMeshInfo info;
     for (size_t i = 0; i < count; ++i)
     {
         const SharedMeshData& mesh = *entries[i].mesh;
+        if (&mesh != described)
+        {
+            info = DescribeMeshVertices(mesh.m_VertexData);
+            described = &mesh;
+        }
         const SubMesh& sub = mesh.m_SubMeshes[entries[i].subMesh];
-        device.DynamicBatchMesh(entries[i].node->worldMatrix, DescribeMeshVertices(mesh.m_VertexData),
-                                sub.firstVertex, sub.vertexCount, mesh.GetSubMeshIndexData(entries[i].subMesh),
-                                sub.indexCount, GetBatchTransformFlags(entries[i].node->transformType));
+        device.DynamicBatchMesh(entries[i].node->worldMatrix, info, sub.firstVertex, sub.vertexCount,
+                                mesh.GetSubMeshIndexData(entries[i].subMesh), sub.indexCount,
+                                GetBatchTransformFlags(entries[i].node->transformType));
         // The recorded commands read the mesh's CPU data: it lives until the
         // device has run them.
         mesh.AddRef();
@@ -170,11 +232,11 @@ void DrawMeshNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& req
     // Every element is written below.
     rules.resize_uninitialized(request.count);
     entries.resize_uninitialized(request.count);
+    MeshEntryResolver resolver(bindings.channelMask, batchMask);
     for (uint32_t i = 0; i < request.count; ++i)
     {
         const BatchInstance& instance = request.instances[i];
-        rules[i] = ResolveEntry(queue.GetNode(instance.nodeIndex), instance.subsetIndex, bindings.channelMask,
-                                batchMask, entries[i]);
+        resolver.Resolve(queue.GetNode(instance.nodeIndex), instance.subsetIndex, rules[i], entries[i]);
     }
 
     for (const MeshBatchRun& run :

@@ -216,6 +216,7 @@ void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
 {
     const RenderNodeBuildInfo& info = GetRenderNodeBuildInfo(context);
     RenderNodeQueue& queue = *info.queue;
+    RenderNodeMaterialCache materials;
     do
     {
         const SceneNode& sceneNode = context.GetSceneNode();
@@ -246,7 +247,7 @@ void AddMeshRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
         FillRenderNodeTransformData(renderer, node, ComputeLODFade(info.lodData, sceneNode));
         if ((info.options & kRenderNodeTypeHookOption) != 0)
             FillRenderNodeProbeData(renderer, GetRenderNodeProbeSource(), node);
-        const bool filled = threaded ? FillRenderNodeMaterialsThreaded(renderer, context.scratch, node)
+        const bool filled = threaded ? FillRenderNodeMaterialsThreaded(renderer, context.scratch, node, &materials)
                                      : FillRenderNodeMaterials(renderer, context.scratch, node);
         if (!filled)
         {

@@ -34,6 +34,7 @@ public:
         Material* fallback = Material::GetFallbackMaterial();
         return fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr;
     }
+    void Retain(SharedMaterialData* data) override { data->AddRef(); }
     void Release(SharedMaterialData* data) override
     {
         if (data != nullptr)

@@ -477,6 +477,7 @@ bool NeedsMainThread(const SpriteRenderer& renderer)
 void AddSpriteRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
 {
     RenderNodeQueue& queue = *GetRenderNodeBuildInfo(context).queue;
+    RenderNodeMaterialCache materials;
     do
     {
         auto& renderer = *static_cast<SpriteRenderer*>(static_cast<Renderer*>(context.GetRenderer()));
@@ -496,7 +497,7 @@ void AddSpriteRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
         RenderNode& node = queue.GetNode(context.writeIndex);
         FillRenderNodeTransformData(renderer, node, 0.0f);
         RenderNode::ClearProbeUsage(node);
-        const bool filled = threaded ? FillRenderNodeMaterialsThreaded(renderer, context.scratch, node)
+        const bool filled = threaded ? FillRenderNodeMaterialsThreaded(renderer, context.scratch, node, &materials)
                                      : FillRenderNodeMaterials(renderer, context.scratch, node);
         if (filled && renderer.FillRenderNodeSpriteData(context.scratch, node))
         {

@@ -76,6 +76,11 @@ public:
         int32_t queue = 0;
         return Take(queue);
     }
+    void Retain(SharedMaterialData*) override
+    {
+        ++outstanding;
+        ++taken;
+    }
     void Release(SharedMaterialData*) override { --outstanding; }
 
     std::atomic<int> outstanding{0};

@@ -109,6 +109,7 @@ public:
     bool AcquireIfReady(InstanceID material, SharedMaterialData*& data, int32_t& queue) override
     {
         auto found = materials.find(material);
+        ++lookups;
         if (found == materials.end() || !found->second.loaded || !found->second.ready)
             return false;
         ++found->second.references;
@@ -121,6 +122,7 @@ public:
         ++defaultMaterial.references;
         return AsData(defaultMaterial);
     }
+    void Retain(SharedMaterialData* data) override { ++reinterpret_cast<Record*>(data)->references; }
     void Release(SharedMaterialData* data) override { --reinterpret_cast<Record*>(data)->references; }
 
     // References not given back, over every material.
@@ -134,6 +136,7 @@ public:
 
     std::map<InstanceID, Record> materials;
     Record defaultMaterial;
+    std::atomic<int> lookups{0}; // job-thread lookups
 };
 
 // A job filler for test renderers: fills on the job thread unless a material

@@ -189,6 +189,42 @@ TEST_F(RenderNodeTest, MaterialSlotsTakeOneReferenceEachAndEmptySlotsUseTheDefau
     }
 }
 
+TEST_F(RenderNodeTest, AWalksMaterialCacheLooksASharedMaterialUpOnceAndEveryNodeHoldsItsReference)
+{
+    FakeMaterials::Record& shared = materials.Add(10, 2450);
+    materials.Add(12, 3100, true, /*ready*/ false);
+    MakeSlots(3);
+    TestRenderer first(kRendererMesh, 0, {10});
+    TestRenderer withEmptySlot(kRendererMesh, 0, {10, 0});
+    TestRenderer unready(kRendererMesh, 0, {12});
+    TestRenderer last(kRendererMesh, 0, {10});
+    {
+        RenderNodeMaterialCache cache;
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(first, scratch, Node(0), &cache));
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(withEmptySlot, scratch, Node(1), &cache));
+        // A failing renderer between them leaks nothing and keeps the cached one.
+        ASSERT_FALSE(FillRenderNodeMaterialsThreaded(unready, scratch, Node(2), &cache));
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(last, scratch, Node(2), &cache));
+        EXPECT_EQ(materials.lookups.load(), 2);
+        // Three nodes and the cache.
+        EXPECT_EQ(shared.references.load(), 4);
+    }
+    EXPECT_EQ(shared.references.load(), 3);
+    for (uint32_t slot : {0u, 1u, 2u})
+    {
+        EXPECT_EQ(Node(slot).materials[0].sharedMaterialData, FakeMaterials::AsData(shared));
+        EXPECT_EQ(Node(slot).materials[0].customRenderQueue, 2450);
+    }
+    EXPECT_EQ(Node(1).materials[1].customRenderQueue, -1);
+    for (uint32_t slot : {0u, 1u, 2u})
+    {
+        Node(slot).customProperties = nullptr;
+        Node(slot).cleanupCallback = nullptr;
+        Release(slot);
+    }
+    EXPECT_EQ(materials.Outstanding(), 0);
+}
+
 TEST_F(RenderNodeTest, ProbeStepResolvesUsageAnchorsAndSampling)
 {
     FakeProbes probes;

@@ -257,6 +257,22 @@ TEST_F(MeshBatchDrawTest, DynamicBatchWritesTransformedVerticesAndShiftedIndices
     EXPECT_EQ(handedOver, 2);
 }
 
+TEST_F(MeshBatchDrawTest, NodesOfOneMeshKeepTheirOwnSubMeshesAndFlags)
+{
+    // Sub-mesh 0 of the combined mesh spans vertices 0-2, sub-mesh 2 spans
+    // 0-4; a change of mesh or sub-mesh between equal ones must not carry
+    // the previous node's counts over.
+    Draw({{kCombined, 0}, {kCombined, 2}, {kSmall}, {kCombined, 2}, {kCombined, 2}}, true);
+    ASSERT_EQ(Device().log, (std::vector<std::string>{"batch+++++end"}));
+    EXPECT_EQ(Device().chunks->vertexCount, 3u + 5u + 3u + 5u + 5u);
+    EXPECT_EQ(Device().chunks->indexCount, 15u);
+
+    // The node's own batching flag and static batch hold on a repeated mesh.
+    Device().log.clear();
+    Draw({{kCombined, 1, 7}, {kCombined, 1, 7}, {kCombined, 1, 8}, {kSmall}, {kSmall, 0, 0, false}}, true);
+    EXPECT_EQ(Device().log, (std::vector<std::string>{"draw2", "draw1", "draw1", "draw1"}));
+}
+
 TEST_F(MeshBatchDrawTest, NodesWithoutMeshDataDrawNothing)
 {
     Draw({{kSmall}, {kSmall}}, true);
