@@ -12,6 +12,7 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -33,6 +34,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
     &RegisterTextureTypes,
+    &RegisterCameraTypes,
     &RegisterMaterialTypes,
     &RegisterRendererTypes,
     &RegisterMeshTypes,

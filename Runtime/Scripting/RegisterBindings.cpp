@@ -57,6 +57,7 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterBoundsBindings();
+void RegisterCameraBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
@@ -105,6 +106,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"AsyncOperation", &RegisterAsyncOperationBindings},
     {"Behaviour", &RegisterBehaviourBindings},
     {"Bounds", &RegisterBoundsBindings},
+    {"Camera", &RegisterCameraBindings},
     {"Component", &RegisterComponentBindings},
     {"Coroutine", &RegisterCoroutineBindings},
     {"Cursor", &RegisterCursorBindings},
