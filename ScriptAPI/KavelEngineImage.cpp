@@ -13,6 +13,7 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/Rendering/Graphics.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -38,6 +39,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterMaterialTypes,
     &RegisterRendererTypes,
     &RegisterMeshTypes,
+    &RegisterGraphicsTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -58,11 +58,13 @@ void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterBoundsBindings();
 void RegisterCameraBindings();
+void RegisterComputeBufferBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
 void RegisterGradientBindings();
+void RegisterGraphicsBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMaterialBindings();
@@ -108,12 +110,14 @@ const BindingFamily kBridgeFamilies[] = {
     {"Bounds", &RegisterBoundsBindings},
     {"Camera", &RegisterCameraBindings},
     {"Component", &RegisterComponentBindings},
+    {"ComputeBuffer", &RegisterComputeBufferBindings},
     {"Coroutine", &RegisterCoroutineBindings},
     {"Cursor", &RegisterCursorBindings},
     {"Debug", &RegisterDebugBindings},
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
     {"GameObject", &RegisterGameObjectBindings},
     {"Gradient", &RegisterGradientBindings},
+    {"Graphics", &RegisterGraphicsBindings},
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},

@@ -170,8 +170,8 @@ int32_t Camera::get_allCamerasCount()
 
 int32_t Camera::GetAllCameras(srt::Array<Ref<Camera>>* cameras)
 {
-    return KV_BINDING(int32_t(ScriptingObject*), "KavelEngine.Camera::GetAllCameras(KavelEngine.Camera[])")(
-        ToBinding(cameras));
+    return KV_BINDING(int32_t(ScriptingObject*),
+                      "KavelEngine.Camera::GetAllCameras(KavelEngine.Camera[])")(ToBinding(cameras));
 }
 
 DepthTextureMode Camera::get_depthTextureMode()
@@ -190,12 +190,12 @@ void Camera::set_depthTextureMode(DepthTextureMode value)
 Ref<GameObject> Camera::INTERNAL_CALL_RaycastTry(Camera* cam, Ray& ray, float distance, int32_t layerMask,
                                                  QueryTriggerInteraction queryTriggerInteraction)
 {
-    return FromBinding<GameObject>(
-        KV_BINDING(ScriptingObject * (ScriptingObject*, const EngineRay*, float, int32_t, int32_t),
-                   "KavelEngine.Camera::INTERNAL_CALL_RaycastTry(KavelEngine.Camera,KavelEngine.Ray&,System.Single,"
-                   "System.Int32,KavelEngine.QueryTriggerInteraction)")(
-            ToBinding(cam), &ToBindingRecord<const EngineRay>(ray), distance, layerMask,
-            static_cast<int32_t>(queryTriggerInteraction)));
+    return FromBinding<GameObject>(KV_BINDING(
+        ScriptingObject * (ScriptingObject*, const EngineRay*, float, int32_t, int32_t),
+        "KavelEngine.Camera::INTERNAL_CALL_RaycastTry(KavelEngine.Camera,KavelEngine.Ray&,System.Single,"
+        "System.Int32,KavelEngine.QueryTriggerInteraction)")(ToBinding(cam), &ToBindingRecord<const EngineRay>(ray),
+                                                             distance, layerMask,
+                                                             static_cast<int32_t>(queryTriggerInteraction)));
 }
 
 Ref<GameObject> Camera::INTERNAL_CALL_RaycastTry2D(Camera* cam, Ray& ray, float distance, int32_t layerMask)

@@ -223,9 +223,8 @@ TEST_F(CameraBindingTest, AllCamerasFillArraysOfAtLeastTheCount)
         std::vector<Obj> elements;
     } rows[] = {
         {1,
-         {"ArgumentException",
-          "Passed in array to fill with cameras is to small to hold the number of cameras. Use "
-          "Camera.allCamerasCount to get the needed size."},
+         {"ArgumentException", "Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+                               "Camera.allCamerasCount to get the needed size."},
          {filler}},
         {2, {"none", ""}, expected},
         {4, {"none", ""}, {expected[0], expected[1], nullptr, nullptr}},
@@ -251,8 +250,8 @@ TEST_F(CameraBindingTest, DepthModeAndMissingCamera)
     {
         scripting_test::LogRecorder log;
         Api().setDepthMode(wrapper, 4);
-        EXPECT_EQ(log.Messages(),
-                  std::vector<std::string>{"Motion vectors require depth texture. Adding this flag to depthTexureMode"});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{
+                                      "Motion vectors require depth texture. Adding this flag to depthTexureMode"});
     }
     EXPECT_EQ(Api().getDepthMode(wrapper), 5);
     EXPECT_EQ(Api().eventMask(wrapper), -1);
