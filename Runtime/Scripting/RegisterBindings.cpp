@@ -64,6 +64,7 @@ void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
 void RegisterGradientBindings();
+void RegisterGLBindings();
 void RegisterGraphicsBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
@@ -117,6 +118,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
     {"GameObject", &RegisterGameObjectBindings},
     {"Gradient", &RegisterGradientBindings},
+    {"GL", &RegisterGLBindings},
     {"Graphics", &RegisterGraphicsBindings},
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},

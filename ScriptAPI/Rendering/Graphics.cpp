@@ -2,10 +2,81 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Rendering/Mesh.h"
+
+// The engine's names of the records that cross by address.
+struct ColorRGBA;
+struct Matrix4x4f;
+struct RenderBufferRef;
 
 namespace KavelEngine
 {
 using kvapi::ToBinding;
+using kvapi::ToBindingRecord;
+
+// ---- GL ---------------------------------------------------------------------
+
+void GL::Vertex3(float x, float y, float z)
+{
+    KV_BINDING(void(float, float, float), "KavelEngine.GL::Vertex3(System.Single,System.Single,System.Single)")
+    (x, y, z);
+}
+
+void GL::TexCoord2(float x, float y)
+{
+    KV_BINDING(void(float, float), "KavelEngine.GL::TexCoord2(System.Single,System.Single)")(x, y);
+}
+
+void GL::MultiTexCoord2(int32_t unit, float x, float y)
+{
+    KV_BINDING(void(int32_t, float, float), "KavelEngine.GL::MultiTexCoord2(System.Int32,System.Single,System.Single)")
+    (unit, x, y);
+}
+
+void GL::BeginInternal(int32_t mode)
+{
+    KV_BINDING(void(int32_t), "KavelEngine.GL::BeginInternal(System.Int32)")(mode);
+}
+
+void GL::End()
+{
+    KV_BINDING(void(), "KavelEngine.GL::End()")();
+}
+
+void GL::LoadOrtho()
+{
+    KV_BINDING(void(), "KavelEngine.GL::LoadOrtho()")();
+}
+
+void GL::INTERNAL_CALL_LoadProjectionMatrix(Matrix4x4& mat)
+{
+    KV_BINDING(void(const Matrix4x4f*), "KavelEngine.GL::INTERNAL_CALL_LoadProjectionMatrix(KavelEngine.Matrix4x4&)")
+    (&ToBindingRecord<const Matrix4x4f>(mat));
+}
+
+void GL::LoadIdentity()
+{
+    KV_BINDING(void(), "KavelEngine.GL::LoadIdentity()")();
+}
+
+void GL::PushMatrix()
+{
+    KV_BINDING(void(), "KavelEngine.GL::PushMatrix()")();
+}
+
+void GL::PopMatrix()
+{
+    KV_BINDING(void(), "KavelEngine.GL::PopMatrix()")();
+}
+
+void GL::INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, Color& backgroundColor, float depth)
+{
+    KV_BINDING(void(bool, bool, const ColorRGBA*, float),
+               "KavelEngine.GL::INTERNAL_CALL_Internal_Clear(System.Boolean,System.Boolean,KavelEngine.Color&,"
+               "System.Single)")
+    (clearDepth, clearColor, &ToBindingRecord<const ColorRGBA>(backgroundColor), depth);
+}
 
 // ---- ComputeBuffer ----------------------------------------------------------
 
@@ -74,6 +145,64 @@ void ComputeBuffer::CopyCount(ComputeBuffer* src, ComputeBuffer* dst, int32_t ds
 
 // ---- Graphics ---------------------------------------------------------------
 
+void Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(Mesh* mesh, Matrix4x4& matrix, int32_t subsetIndex)
+{
+    KV_BINDING(void(ScriptingObject*, const Matrix4x4f*, int32_t),
+               "KavelEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(KavelEngine.Mesh,KavelEngine.Matrix4x4&,"
+               "System.Int32)")
+    (ToBinding(mesh), &ToBindingRecord<const Matrix4x4f>(matrix), subsetIndex);
+}
+
+void Graphics::Blit(Texture* source, RenderTexture* dest)
+{
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*),
+               "KavelEngine.Graphics::Blit(KavelEngine.Texture,KavelEngine.RenderTexture)")
+    (ToBinding(source), ToBinding(dest));
+}
+
+void Graphics::Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT)
+{
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*, ScriptingObject*, int32_t, bool),
+               "KavelEngine.Graphics::Internal_BlitMaterial(KavelEngine.Texture,KavelEngine.RenderTexture,"
+               "KavelEngine.Material,System.Int32,System.Boolean)")
+    (ToBinding(source), ToBinding(dest), ToBinding(mat), pass, setRT);
+}
+
+void Graphics::Internal_BlitMultiTap(Texture* source, RenderTexture* dest, Material* mat, srt::Array<Vector2>* offsets)
+{
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*, ScriptingObject*, ScriptingObject*),
+               "KavelEngine.Graphics::Internal_BlitMultiTap(KavelEngine.Texture,KavelEngine.RenderTexture,"
+               "KavelEngine.Material,KavelEngine.Vector2[])")
+    (ToBinding(source), ToBinding(dest), ToBinding(mat), ToBinding(offsets));
+}
+
+void Graphics::Internal_SetNullRT()
+{
+    KV_BINDING(void(), "KavelEngine.Graphics::Internal_SetNullRT()")();
+}
+
+void Graphics::Internal_SetRTSimple(RenderBuffer& color, RenderBuffer& depth, int32_t mip, CubemapFace face,
+                                    int32_t depthSlice)
+{
+    KV_BINDING(void(const RenderBufferRef*, const RenderBufferRef*, int32_t, int32_t, int32_t),
+               "KavelEngine.Graphics::Internal_SetRTSimple(KavelEngine.RenderBuffer&,KavelEngine.RenderBuffer&,"
+               "System.Int32,KavelEngine.CubemapFace,System.Int32)")
+    (&ToBindingRecord<const RenderBufferRef>(color), &ToBindingRecord<const RenderBufferRef>(depth), mip,
+     static_cast<int32_t>(face), depthSlice);
+}
+
+void Graphics::SetRenderTargetImpl(RenderTexture* rt, int32_t mipLevel, CubemapFace face, int32_t depthSlice)
+{
+    if (!KavelEngine::Object::op_Implicit(rt))
+    {
+        Internal_SetNullRT();
+        return;
+    }
+    RenderBuffer color = rt->get_colorBuffer();
+    RenderBuffer depth = rt->get_depthBuffer();
+    Internal_SetRTSimple(color, depth, mipLevel, face, depthSlice);
+}
+
 void Graphics::DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset)
 {
     KV_BINDING(void(int32_t, ScriptingObject*, int32_t),
@@ -123,8 +252,54 @@ void ComputeBuffer::RegisterClass(srt::ClassBuilder<ComputeBuffer>& c)
     c.method<&ComputeBuffer::CopyCount>("CopyCount");
 }
 
+void GL::RegisterClass(srt::ClassBuilder<GL>& c)
+{
+    using ClearDefault = void (*)(bool, bool, Color);
+    using ClearFull = void (*)(bool, bool, Color, float);
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.constant("LINES", LINES);
+    c.constant("TRIANGLES", TRIANGLES);
+    c.constant("TRIANGLE_STRIP", TRIANGLE_STRIP);
+    c.constant("QUADS", QUADS);
+    c.method<&GL::Vertex3>("Vertex3");
+    c.method<&GL::TexCoord2>("TexCoord2");
+    c.method<&GL::MultiTexCoord2>("MultiTexCoord2");
+    c.method<&GL::Begin>("Begin");
+    c.method<&GL::BeginInternal>("BeginInternal", srt::Private);
+    c.method<&GL::End>("End");
+    c.method<&GL::LoadOrtho>("LoadOrtho");
+    c.method<&GL::LoadProjectionMatrix>("LoadProjectionMatrix");
+    c.method<&GL::INTERNAL_CALL_LoadProjectionMatrix>("INTERNAL_CALL_LoadProjectionMatrix", srt::Private);
+    c.method<&GL::LoadIdentity>("LoadIdentity");
+    c.method<&GL::PushMatrix>("PushMatrix");
+    c.method<&GL::PopMatrix>("PopMatrix");
+    c.method<static_cast<ClearDefault>(&GL::Clear)>("Clear");
+    c.method<static_cast<ClearFull>(&GL::Clear)>("Clear");
+    c.method<&GL::Internal_Clear>("Internal_Clear", srt::Private);
+    c.method<&GL::INTERNAL_CALL_Internal_Clear>("INTERNAL_CALL_Internal_Clear", srt::Private);
+}
+
 void Graphics::RegisterClass(srt::ClassBuilder<Graphics>& c)
 {
+    using BlitPlain = void (*)(Texture*, RenderTexture*);
+    using BlitAll = void (*)(Texture*, RenderTexture*, Material*);
+    using BlitPass = void (*)(Texture*, RenderTexture*, Material*, int32_t);
+    using TargetBuffers = void (*)(RenderBuffer, RenderBuffer, int32_t, CubemapFace, int32_t);
+    using TargetTexture = void (*)(RenderTexture*, int32_t, CubemapFace, int32_t);
+    c.method<&Graphics::DrawMeshNow>("DrawMeshNow");
+    c.method<&Graphics::Internal_DrawMeshNow2>("Internal_DrawMeshNow2", srt::Private);
+    c.method<&Graphics::INTERNAL_CALL_Internal_DrawMeshNow2>("INTERNAL_CALL_Internal_DrawMeshNow2", srt::Private);
+    c.method<static_cast<BlitPlain>(&Graphics::Blit)>("Blit");
+    c.method<static_cast<BlitAll>(&Graphics::Blit)>("Blit");
+    c.method<static_cast<BlitPass>(&Graphics::Blit)>("Blit");
+    c.method<&Graphics::Internal_BlitMaterial>("Internal_BlitMaterial", srt::Private);
+    c.method<&Graphics::BlitMultiTap>("BlitMultiTap");
+    c.method<&Graphics::Internal_BlitMultiTap>("Internal_BlitMultiTap", srt::Private);
+    c.method<&Graphics::Internal_SetNullRT>("Internal_SetNullRT", srt::Private);
+    c.method<&Graphics::Internal_SetRTSimple>("Internal_SetRTSimple", srt::Private);
+    c.method<static_cast<TargetBuffers>(&Graphics::SetRenderTargetImpl)>("SetRenderTargetImpl", srt::Private);
+    c.method<static_cast<TargetTexture>(&Graphics::SetRenderTargetImpl)>("SetRenderTargetImpl", srt::Private);
+    c.method<&Graphics::SetRenderTarget>("SetRenderTarget");
     using IndirectFull = void (*)(MeshTopology, ComputeBuffer*, int32_t);
     c.flags(srt::TypeAbstract | srt::TypeSealed);
     using IndirectDefault = void (*)(MeshTopology, ComputeBuffer*);
@@ -164,7 +339,19 @@ void RegisterGraphicsTypes(srt::ImageBuilder& image)
                                      e.value("LineStrip", MeshTopology::LineStrip);
                                      e.value("Points", MeshTopology::Points);
                                  });
+    image.add_enum<CubemapFace>("KavelEngine", "CubemapFace",
+                                [](srt::EnumBuilder<CubemapFace>& e)
+                                {
+                                    e.value("Unknown", CubemapFace::Unknown);
+                                    e.value("PositiveX", CubemapFace::PositiveX);
+                                    e.value("NegativeX", CubemapFace::NegativeX);
+                                    e.value("PositiveY", CubemapFace::PositiveY);
+                                    e.value("NegativeY", CubemapFace::NegativeY);
+                                    e.value("PositiveZ", CubemapFace::PositiveZ);
+                                    e.value("NegativeZ", CubemapFace::NegativeZ);
+                                });
     image.add<ComputeBuffer>("KavelEngine", "ComputeBuffer");
+    image.add<GL>("KavelEngine", "GL");
     image.add<Graphics>("KavelEngine", "Graphics");
 }
 } // namespace kvapi

@@ -5,6 +5,8 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Rendering/Graphics.h"
+#include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
@@ -49,6 +51,37 @@ void GraphicsApiSetTarget(int32_t index, ScriptingObject* buffer, bool keep)
                                  std::to_string(keep) + ")");
 }
 
+// Engine records crossing by address, read as the script side's values.
+template <class T> std::string GraphicsApiFloat(const T* record, int index)
+{
+    return std::to_string(reinterpret_cast<const float*>(record)[index]);
+}
+void GraphicsApiClear(bool depth, bool colour, const ColorRGBA* color, float value)
+{
+    g_GraphicsApiCalls.push_back("Clear(" + std::to_string(depth) + "," + std::to_string(colour) + "," +
+                                 GraphicsApiFloat(color, 1) + "," + std::to_string(value) + ")");
+}
+void GraphicsApiBlit(ScriptingObject*, ScriptingObject*, ScriptingObject*, int32_t pass, bool setRT)
+{
+    g_GraphicsApiCalls.push_back("Blit(" + std::to_string(pass) + "," + std::to_string(setRT) + ")");
+}
+void GraphicsApiDrawMesh(ScriptingObject*, const Matrix4x4f* matrix, int32_t subMesh)
+{
+    g_GraphicsApiCalls.push_back("DrawMesh(" + GraphicsApiFloat(matrix, 0) + "," + std::to_string(subMesh) + ")");
+}
+void GraphicsApiNullRT()
+{
+    g_GraphicsApiCalls.push_back("NullRT");
+}
+void GraphicsApiRTSimple(const RenderBufferRef* color, const RenderBufferRef* depth, int32_t mip, int32_t face,
+                         int32_t slice)
+{
+    const auto* c = reinterpret_cast<const RenderBuffer*>(color);
+    const auto* d = reinterpret_cast<const RenderBuffer*>(depth);
+    g_GraphicsApiCalls.push_back("RTSimple(" + std::to_string(c->m_BufferPtr.value) + "," +
+                                 std::to_string(d->m_BufferPtr.value) + "," + std::to_string(mip) + "," +
+                                 std::to_string(face) + "," + std::to_string(slice) + ")");
+}
 class GraphicsApiTest : public ::testing::Test
 {
 protected:
@@ -59,6 +92,11 @@ protected:
         RegisterInternalCall("KavelEngine.ComputeBuffer::DestroyBuffer", &GraphicsApiDestroy);
         RegisterInternalCall("KavelEngine.ComputeBuffer::InternalSetData", &GraphicsApiSetData);
         RegisterInternalCall("KavelEngine.Graphics::Internal_SetRandomWriteTargetBuffer", &GraphicsApiSetTarget);
+        RegisterInternalCall("KavelEngine.GL::INTERNAL_CALL_Internal_Clear", &GraphicsApiClear);
+        RegisterInternalCall("KavelEngine.Graphics::Internal_BlitMaterial", &GraphicsApiBlit);
+        RegisterInternalCall("KavelEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", &GraphicsApiDrawMesh);
+        RegisterInternalCall("KavelEngine.Graphics::Internal_SetNullRT", &GraphicsApiNullRT);
+        RegisterInternalCall("KavelEngine.Graphics::Internal_SetRTSimple", &GraphicsApiRTSimple);
     }
     void SetUp() override
     {
@@ -147,4 +185,33 @@ TEST_F(GraphicsApiTest, RandomWriteTargetsRefuseMissingBuffers)
         EXPECT_EQ(raised.rfind(row.raised, 0), 0u) << raised;
         EXPECT_NE(raised.find("uav"), std::string::npos) << raised;
     }
+}
+
+// The short forms supply their defaults: depth 1.0, every pass with the
+// target bound, every sub-mesh; a render target of null (or destroyed)
+// selects the screen without touching it; buffers pass with their level, face
+// and slice.
+TEST_F(GraphicsApiTest, ShortFormsPassTheirDefaults)
+{
+    const Color color{0.25f, 0.5f, 0.75f, 1.0f};
+    EXPECT_EQ(Calls([&] { GL::Clear(true, false, color); }), std::vector<std::string>{"Clear(1,0,0.500000,1.000000)"});
+    EXPECT_EQ(Calls([&] { GL::Clear(false, true, color, 0.25f); }),
+              std::vector<std::string>{"Clear(0,1,0.500000,0.250000)"});
+    EXPECT_EQ(Calls([] { Graphics::Blit(nullptr, nullptr, nullptr); }), std::vector<std::string>{"Blit(-1,1)"});
+    EXPECT_EQ(Calls([] { Graphics::Blit(nullptr, nullptr, nullptr, 2); }), std::vector<std::string>{"Blit(2,1)"});
+    Matrix4x4 matrix{};
+    matrix.m00 = 3.0f;
+    EXPECT_EQ(Calls([&] { Graphics::DrawMeshNow(nullptr, matrix); }),
+              std::vector<std::string>{"DrawMesh(3.000000,-1)"});
+
+    // A texture's surfaces come from the texture bindings, whose fakes are
+    // another suite's; the screen cases need none.
+    for (RenderTexture* texture : {static_cast<RenderTexture*>(nullptr), scriptapi_test::NewWrapper<RenderTexture>()})
+        EXPECT_EQ(Calls([&] { Graphics::SetRenderTarget(texture); }), std::vector<std::string>{"NullRT"});
+    EXPECT_EQ(
+        Calls(
+            [] {
+                Graphics::SetRenderTargetImpl(RenderBuffer{3, {1}}, RenderBuffer{3, {2}}, 1, CubemapFace::NegativeX, 2);
+            }),
+        std::vector<std::string>{"RTSimple(1,2,1,1,2)"});
 }
