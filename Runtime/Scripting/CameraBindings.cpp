@@ -131,19 +131,21 @@ ScriptingObjectPtr Camera_get_main()
 
 // The render manager keeps on-screen and off-screen cameras apart; scripts
 // see them as one list, on-screen first. A camera destroyed since it was
-// listed shows as null.
+// listed shows as null; before graphics start there are none.
 int32_t AllCamerasCount()
 {
-    const RenderManager& manager = GetRenderManager();
-    return static_cast<int32_t>(manager.GetOnscreenCameras().size() + manager.GetOffscreenCameras().size());
+    const RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return 0;
+    return static_cast<int32_t>(manager->GetOnscreenCameras().size() + manager->GetOffscreenCameras().size());
 }
 void FillCameraArray(ScriptingArrayPtr array, uintptr_t length)
 {
-    const RenderManager& manager = GetRenderManager();
     uintptr_t index = 0;
-    for (const RenderManager::CameraList* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
-        for (InstanceID id : *list)
-            ScriptingArraySetElement(array, index++, GetOrCreateScriptingWrapper(Object::IDToPointer(id)));
+    if (const RenderManager* manager = GetRenderManagerPtr())
+        for (const RenderManager::CameraList* list : {&manager->GetOnscreenCameras(), &manager->GetOffscreenCameras()})
+            for (InstanceID id : *list)
+                ScriptingArraySetElement(array, index++, GetOrCreateScriptingWrapper(Object::IDToPointer(id)));
     for (; index < length; ++index)
         ScriptingArraySetElement(array, index, nullptr);
 }
