@@ -7,10 +7,14 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ObjectBindingTestSupport.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +37,19 @@ void CbCameraClass::RegisterClass(ClassBuilder<CbCameraClass>& c)
 {
     c.extends<scripting_test::Behaviour>();
 }
+struct CbMeshClass : scripting_test::EngineObject
+{
+    KV_CLASS(CbMeshClass);
+};
+void CbMeshClass::RegisterClass(ClassBuilder<CbMeshClass>& c)
+{
+    c.extends<scripting_test::EngineObject>();
+}
 const ImageRegistration kCameraBindingImage[] = {[](ImageBuilder& image)
-                                                 { image.add<CbCameraClass>("KavelEngine", "Camera"); }};
+                                                 {
+                                                     image.add<CbCameraClass>("KavelEngine", "Camera");
+                                                     image.add<CbMeshClass>("KavelEngine", "Mesh");
+                                                 }};
 const bool g_CameraBindingImageAtStart = (DeclareImage("KavelEngineCameras.dll", kCameraBindingImage, 1), true);
 
 using CbGetRect = void(Obj, Rectf*);
@@ -127,6 +142,8 @@ protected:
     void SetUp() override
     {
         RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
         ObjectBindingTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -335,5 +352,48 @@ TEST_F(CameraBindingTest, RaycastsUseTheCamerasLayersAndAUnitRay)
     EXPECT_EQ(physics.casts[1].distance, 5.0f);
     EXPECT_EQ(physics2D.casts[0].distance, 7.0f);
     EXPECT_EQ(Catch([&] { Api().raycast(nullptr, &ray, 5.0f, 1, 2); }).name, "NullReferenceException");
+}
+} // namespace objbind_test
+
+namespace objbind_test
+{
+// A mesh drawn now under the pass a script set uses the current camera's
+// view and gives the device its own view back afterwards.
+TEST_F(CameraBindingTest, MeshDrawsNowUnderTheCurrentCamerasView)
+{
+    using DrawMesh = void(Obj, const Matrix4x4f*, int32_t);
+    auto* draw = CheckedBinding<DrawMesh>("KavelEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(KavelEngine.Mesh,"
+                                          "KavelEngine.Matrix4x4&,System.Int32)");
+    ASSERT_NE(draw, nullptr);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    auto* shader = static_cast<Shader*>(::Object::Produce(Shader::kClassID));
+    auto* mesh = static_cast<Mesh*>(::Object::Produce(Mesh::kClassID));
+    mesh->ResetToDefaults();
+    ShaderChannelBindings channels{};
+    SetLastScriptedPass(shader->GetInstanceID(), &channels);
+
+    Camera& camera = MakeCamera("Cam");
+    Matrix4x4f own;
+    own.SetOrtho(0, 3, 0, 3, -1, 1);
+    device.GfxDevice::SetViewMatrix(own);
+    GetRenderManager().SetCurrentCamera(&camera);
+    Matrix4x4f object;
+    object.SetIdentity();
+    device.calls.clear();
+    draw(WrapperOf(mesh), &object, -1);
+    std::vector<std::string> views;
+    for (const std::string& call : device.calls)
+        if (call.rfind("SetViewMatrix", 0) == 0)
+            views.push_back(call);
+    EXPECT_EQ(views, (std::vector<std::string>{"SetViewMatrix " +
+                                                   RecordingGfxDevice::Hash(&camera.GetWorldToCameraMatrix(), 64),
+                                               "SetViewMatrix " + RecordingGfxDevice::Hash(&own, 64)}));
+
+    SetLastScriptedPass(0, nullptr);
+    GetRenderManager().SetCurrentCamera(nullptr);
+    DestroySingleObject(mesh);
+    DestroySingleObject(shader);
+    SetGfxDevice(nullptr);
 }
 } // namespace objbind_test
