@@ -12,6 +12,8 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
+#include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/Rendering/Graphics.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -33,9 +35,11 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
     &RegisterTextureTypes,
+    &RegisterCameraTypes,
     &RegisterMaterialTypes,
     &RegisterRendererTypes,
     &RegisterMeshTypes,
+    &RegisterGraphicsTypes,
     &RegisterLoggingTypes,
     &RegisterAnnotationTypes,
     &RegisterEventTypes,

@@ -109,6 +109,7 @@ SRT_EXCEPTION_BODY(ArgumentNullException, ArgumentException)
 SRT_EXCEPTION_BODY(ArgumentOutOfRangeException, ArgumentException)
 SRT_EXCEPTION_BODY(NullReferenceException, SystemException)
 SRT_EXCEPTION_BODY(InvalidOperationException, SystemException)
+SRT_EXCEPTION_BODY(ObjectDisposedException, InvalidOperationException)
 SRT_EXCEPTION_BODY(InvalidCastException, SystemException)
 SRT_EXCEPTION_BODY(IndexOutOfRangeException, SystemException)
 SRT_EXCEPTION_BODY(ArithmeticException, SystemException)
@@ -1248,6 +1249,7 @@ void RegisterCorlib(ImageBuilder& image)
     image.add<ArgumentOutOfRangeException>("System", "ArgumentOutOfRangeException");
     image.add<NullReferenceException>("System", "NullReferenceException");
     image.add<InvalidOperationException>("System", "InvalidOperationException");
+    image.add<ObjectDisposedException>("System", "ObjectDisposedException");
     image.add<InvalidCastException>("System", "InvalidCastException");
     image.add<IndexOutOfRangeException>("System", "IndexOutOfRangeException");
     image.add<ArithmeticException>("System", "ArithmeticException");

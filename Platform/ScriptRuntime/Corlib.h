@@ -66,6 +66,7 @@ SRT_EXCEPTION_CLASS(ArgumentNullException, ArgumentException);
 SRT_EXCEPTION_CLASS(ArgumentOutOfRangeException, ArgumentException);
 SRT_EXCEPTION_CLASS(NullReferenceException, SystemException);
 SRT_EXCEPTION_CLASS(InvalidOperationException, SystemException);
+SRT_EXCEPTION_CLASS(ObjectDisposedException, InvalidOperationException);
 SRT_EXCEPTION_CLASS(InvalidCastException, SystemException);
 SRT_EXCEPTION_CLASS(IndexOutOfRangeException, SystemException);
 SRT_EXCEPTION_CLASS(ArithmeticException, SystemException);

@@ -119,6 +119,10 @@ public:
     float GetDepth() const { return m_Depth; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    // Layers whose objects receive pointer events through this camera; not
+    // saved, every layer until set.
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
     int32_t GetRenderingPathSetting() const { return m_RenderingPath; }
     void SetRenderingPathSetting(int32_t path) { m_RenderingPath = path; }
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
@@ -372,6 +376,7 @@ private:
         uint32_t bits;
     };
     uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
     int32_t m_RenderingPath = -1;
     PPtr<RenderTexture> m_TargetTexture;
     int32_t m_TargetDisplay = 0;

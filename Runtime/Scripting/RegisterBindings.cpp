@@ -57,11 +57,15 @@ const char* const kWWWHandleMissing = "WWW class has already been disposed.";
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterBoundsBindings();
+void RegisterCameraBindings();
+void RegisterComputeBufferBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
 void RegisterDebugLogHandlerBindings();
 void RegisterGradientBindings();
+void RegisterGLBindings();
+void RegisterGraphicsBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMaterialBindings();
@@ -105,13 +109,17 @@ const BindingFamily kBridgeFamilies[] = {
     {"AsyncOperation", &RegisterAsyncOperationBindings},
     {"Behaviour", &RegisterBehaviourBindings},
     {"Bounds", &RegisterBoundsBindings},
+    {"Camera", &RegisterCameraBindings},
     {"Component", &RegisterComponentBindings},
+    {"ComputeBuffer", &RegisterComputeBufferBindings},
     {"Coroutine", &RegisterCoroutineBindings},
     {"Cursor", &RegisterCursorBindings},
     {"Debug", &RegisterDebugBindings},
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},
     {"GameObject", &RegisterGameObjectBindings},
     {"Gradient", &RegisterGradientBindings},
+    {"GL", &RegisterGLBindings},
+    {"Graphics", &RegisterGraphicsBindings},
     {"Hash128", &RegisterHash128Bindings},
     {"Input", &RegisterInputBindings},
     {"LayerMask", &RegisterLayerMaskBindings},

@@ -1,6 +1,7 @@
 // Meshes on fake engine functions: the readable test, the sub-mesh range test
 // and the channel defaults decide which engine call is made; lists go over as
 // their backing array and count.
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Rendering/Mesh.h"
@@ -190,4 +191,19 @@ TEST_F(MeshApiTest, WritesPassArraysAndListsOrReport)
     srt::Array<int32_t>* indices = nullptr;
     EXPECT_EQ(Calls([&] { indices = mesh->GetIndices(0); }), (std::vector<std::string>{"CantAccessIndices"}));
     EXPECT_EQ(indices->Length(), 0);
+}
+
+// Filling a mesh from a reused list hands over its backing array: nothing is
+// allocated on the script heap.
+TEST_F(MeshApiTest, ListWritesAllocateNothing)
+{
+    Mesh* mesh = scriptapi_test::NewWrapper<Mesh>();
+    auto* list = kvapi::NewObject<srt::List<Vector3>>();
+    list->ctor();
+    for (int i = 0; i < 100; ++i)
+        list->Add(Vector3{1, 2, 3});
+    const uint64_t start = srt::GCAllocationCount();
+    for (int i = 0; i < 10; ++i)
+        mesh->SetVertices(list);
+    EXPECT_EQ(srt::GCAllocationCount() - start, 0u);
 }

@@ -2,14 +2,17 @@
 
 // The physics module operations that meshes call through GetIPhysics: collision
 // meshes made from baked bytes or cooked from a mesh, and their release; the
-// skinned vertices handed to a cloth and the cloth's bounds.
+// skinned vertices handed to a cloth and the cloth's bounds; the ray cast
+// cameras use to find what lies under the pointer.
 
 #include <cstddef>
 #include <cstdint>
 
 struct AABB;
+class GameObject;
 class Mesh;
 struct Matrix4x4f;
+struct Ray;
 // A cloth of the physics module; opaque to its callers.
 class PhysicsCloth;
 // A collision mesh of the physics module; opaque to its callers.
@@ -36,4 +39,22 @@ public:
                                   int32_t vertexCount, int32_t stride, int32_t flags) = 0;
     // The simulated cloth's bounds in world space.
     virtual AABB GetClothBounds(PhysicsCloth* cloth) = 0;
+    // The game object of the first collider the ray (unit direction) hits
+    // within distance on the layers of mask, or null. A module without scene
+    // queries hits nothing.
+    virtual GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask,
+                                             int32_t triggerInteraction)
+    {
+        (void)ray, (void)distance, (void)mask, (void)triggerInteraction;
+        return nullptr;
+    }
+};
+
+// The 2D physics module's operations reached through GetIPhysics2D.
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = default;
+    // As IPhysics::RaycastForGameObject, against 2D colliders.
+    virtual GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask) = 0;
 };
