@@ -512,6 +512,7 @@ void GfxDeviceMetal::BeginMetalRenderPass(uint32_t clearFlags, const float color
     m_Commands.OpenEncoder(pass);
     MTLObject::release(pass);
     process.passOpen = true;
+    m_NewEncoder = true;
     MTLRenderCommandEncoder::setViewport(m_Commands.renderEncoder, ToMetalViewport(process.viewport));
     MTLRenderCommandEncoder::setScissorRect(m_Commands.renderEncoder, ToMetalScissor(process.scissor));
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/PipelineMetal.h"
 
 #include <array>
 #include <map>
@@ -21,6 +22,8 @@ class MTLRenderCommandEncoder;
 class MTLRenderPassDescriptor;
 class MTLTexture;
 class MTLBuffer;
+class MTLDepthStencilState;
+class MTLRenderPipelineState;
 struct RenderSurfaceMetal;
 
 // The descriptor classes the device takes from the framework bundle.
@@ -151,6 +154,12 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& channels) override;
+    // Built on first use; a pipeline that failed stays null.
+    MTLRenderPipelineState* GetMetalPipelineState(const MetalPipelineKey& key);
+    MTLDepthStencilState* GetMetalDepthStencilState(const MetalDepthStencilKey& key);
 
     // Buffers and vertex declarations.
     IndexBuffer* CreateIndexBuffer() override;
@@ -191,6 +200,21 @@ private:
     void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
 
+    struct PipelineCache
+    {
+        std::map<MetalPipelineKey, MTLRenderPipelineState*> pipelines;       // retained, may be null
+        std::map<MetalDepthStencilKey, MTLDepthStencilState*> depthStencils; // retained
+        PipelineCache() = default;
+        PipelineCache(const PipelineCache&) = delete;
+        PipelineCache& operator=(const PipelineCache&) = delete;
+        ~PipelineCache();
+    };
+    struct BoundVertexBuffer
+    {
+        const MTLBuffer* buffer = nullptr;
+        size_t offset = 0;
+    };
+
     MTLDevice* m_Device;            // retained
     MTLBuffer* m_DefaultAttributes; // four floats 1.0
     MetalCommandState m_Commands;
@@ -218,6 +242,12 @@ private:
     dynamic_array<uint8_t> m_OverrideValues{kMemGfxDevice};
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Parameters[kShaderTypeCount] = {};
+    PipelineCache m_Pipelines;
+    // The last pipeline set on the current encoder and its vertex buffers
+    // (indices 1-4); a new encoder forgets them.
+    const MTLRenderPipelineState* m_LastPipeline = nullptr;
+    BoundVertexBuffer m_BoundVertexBuffers[4];
+    bool m_NewEncoder = true;
 };
 
 // The device factory for renderer 16: null when the platform has no Metal device.
