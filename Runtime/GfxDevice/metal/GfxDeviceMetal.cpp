@@ -198,6 +198,8 @@ GfxDevice* CreateGfxDeviceMetal()
 GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultAttributes(nullptr)
 {
     MTLObject::retain(m_Device);
+    for (auto& units : m_BoundTextures)
+        std::fill(std::begin(units), std::end(units), kNoMetalTexture);
     MetalProcessState& process = Process();
     process.passOpen = false;
     process.current = RenderTargetSetup();
@@ -250,6 +252,7 @@ void* GfxDeviceMetal::GetNativeDevice()
 void GfxDeviceMetal::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_NewEncoder = true;
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
     m_TexturesDirty = true;
@@ -763,35 +766,6 @@ void GfxDeviceMetal::CopyRenderSurfaceDescription(RenderSurfaceHandle destinatio
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
 
 // ---- slots of the texture, program, draw and readback work ----------------------------------
-
-void GfxDeviceMetal::SetTextures(ShaderType, int32_t, const GfxTextureBinding*) {}
-
-void GfxDeviceMetal::SetTextureParams(TextureID, TextureDimension, int32_t, int32_t, int32_t, bool, int32_t, float,
-                                      int32_t)
-{
-}
-
-void GfxDeviceMetal::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t,
-                                     int32_t, uint32_t, int32_t, int32_t)
-{
-}
-
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
-                                            int32_t, int32_t, int32_t)
-{
-}
-
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t,
-                                       int32_t)
-{
-}
-
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t)
-{
-}
-
-void GfxDeviceMetal::DeleteTexture(TextureID) {}
 
 bool GfxDeviceMetal::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
 {

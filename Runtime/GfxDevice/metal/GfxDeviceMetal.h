@@ -23,6 +23,7 @@ class MTLRenderPassDescriptor;
 class MTLTexture;
 class MTLBuffer;
 class MTLDepthStencilState;
+class MTLSamplerState;
 class MTLRenderPipelineState;
 struct RenderSurfaceMetal;
 
@@ -148,6 +149,15 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                              int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                              int32_t colorSpace) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    // The sampler of an entry's key, shared by every texture with that key.
+    MTLSamplerState* GetMetalSampler(const uint8_t key[8]);
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
                        int32_t destY) override;
@@ -199,6 +209,29 @@ private:
     // Writes a stage's value stream into the current constant block.
     void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
+    enum MetalUploadKind
+    {
+        kMetalUpload2D = 2,
+        kMetalUpload3D = 3,
+        kMetalUploadCube = 4,
+        kMetalUpload2DArray = 5,
+    };
+    struct MetalUpload
+    {
+        MetalUploadKind kind;
+        TextureID id;
+        int32_t format;
+        const uint8_t* data;
+        size_t dataSize;
+        size_t sliceBytes;
+        int32_t width, height, depth; // depth: the layer count of an array
+        int32_t mipCount;
+        int32_t colorSpace;
+    };
+    void UploadMetalTexture(const MetalUpload& upload);
+    // False when the id has no texture.
+    bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, TextureID id);
+    void RebindMetalTextures();
 
     struct PipelineCache
     {
@@ -248,6 +281,19 @@ private:
     const MTLRenderPipelineState* m_LastPipeline = nullptr;
     BoundVertexBuffer m_BoundVertexBuffers[4];
     bool m_NewEncoder = true;
+    struct SamplerCache
+    {
+        std::map<std::array<uint8_t, 8>, MTLSamplerState*> states; // retained
+        SamplerCache() = default;
+        SamplerCache(const SamplerCache&) = delete;
+        SamplerCache& operator=(const SamplerCache&) = delete;
+        ~SamplerCache();
+    };
+    static constexpr int32_t kMetalTextureUnits = 32;
+    static constexpr TextureID kNoMetalTexture = static_cast<TextureID>(-1);
+    SamplerCache m_Samplers;
+    // The id bound per stage and unit; bound again on a new encoder.
+    TextureID m_BoundTextures[kShaderTypeCount][kMetalTextureUnits];
 };
 
 // The device factory for renderer 16: null when the platform has no Metal device.

@@ -357,6 +357,12 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBindi
         MTLRenderCommandEncoder::setTriangleFillMode(encoder, m_Wireframe ? 1 : 0);
     }
 
+    if (m_TexturesDirty)
+    {
+        RebindMetalTextures();
+        m_TexturesDirty = false;
+    }
+
     GfxDeviceStats::DrawCounters& stats = m_Stats.draw;
     MTLBuffer* indices = GetCurrentMetalBuffer(indexBuffer);
     for (int32_t j = 0; j < rangeCount; ++j)

@@ -289,3 +289,34 @@ TEST_F(MetalDrawTest, RangesDrawTheirTopologyRebindOnANewBaseVertexAndCount)
     device->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, bindings);
     EXPECT_TRUE(MTLDevice::DrawRecords(mtlDevice).empty()) << "no declaration, no draw";
 }
+
+TEST_F(MetalDrawTest, BoundTexturesReachTheDrawAndAreBoundAgainAfterAnInvalidate)
+{
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    const TextureID id = AllocateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, pixels, sizeof(pixels), 1, 1, 4, 1, 0, 0, 0);
+    const GfxTextureBinding bindings[] = {{3, 0, id}, {4, 0, AllocateTextureID()}};
+    device->SetTextures(kShaderFragment, 2, bindings);
+    auto boundAt = [&](const MTLDrawRecord& record, size_t index)
+    {
+        const MTLObject* texture = nullptr;
+        for (const MTLDrawRecord::TextureBinding& binding : record.textures)
+            if (binding.stage == 2 && binding.index == index)
+                texture = binding.object;
+        return texture;
+    };
+    std::vector<MTLDrawRecord> records = Draw();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(boundAt(records[0], 3), device->GetNativeTexture(id));
+    EXPECT_EQ(boundAt(records[0], 4), nullptr) << "an unknown id binds nothing";
+    ASSERT_FALSE(records[0].samplers.empty());
+
+    // A new pass starts without bindings; the stored ids are bound again.
+    device->InvalidateState();
+    const float black[4] = {};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    records = Draw();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(boundAt(records[0], 3), device->GetNativeTexture(id));
+    device->DeleteTexture(id);
+}
