@@ -10,8 +10,11 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/PipelineMetal.h"
 
+#include "Runtime/Textures/Image/Image.h"
+
 #include <array>
 #include <map>
+#include <vector>
 
 class MTLClass;
 class MTLObject;
@@ -203,6 +206,20 @@ public:
     RectInt GetAppliedViewport() const;
     RectInt GetAppliedScissor() const;
     const MetalConstantBufferRing& GetConstantRing() const { return m_Ring; }
+    // What ReadMetalPixels read: the pixels and an image view of them.
+    struct MetalReadPixels
+    {
+        std::vector<uint8_t> pixels;
+        int32_t format = 0;
+        int32_t rowBytes = 0;
+        ImageReference image;
+    };
+    // Reads a rectangle (origin bottom-left) of a surface after the GPU
+    // finished: the pass ends, the command buffer is committed and waited
+    // for and a new one begun; the targets keep their contents for the next
+    // pass. False for a rectangle outside the surface.
+    bool ReadMetalPixels(RenderSurfaceHandle surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                         MetalReadPixels& out);
 
 private:
     void RefreshCommandBuffer();
@@ -232,6 +249,8 @@ private:
     // False when the id has no texture.
     bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, TextureID id);
     void RebindMetalTextures();
+    // The current targets load what they hold at their next use.
+    void KeepTargetContents();
 
     struct PipelineCache
     {

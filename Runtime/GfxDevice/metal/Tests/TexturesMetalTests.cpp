@@ -151,3 +151,102 @@ TEST_F(MetalTextureTest, TexturesWithTheSameParametersShareOneSampler)
     EXPECT_EQ(other->minFilter, 0u);
     EXPECT_EQ(other->tAddressMode, 2u) << "repeat";
 }
+
+TEST_F(MetalTextureTest, RenderSurfacesGetTheirTexturesUnderTheirIds)
+{
+    const struct
+    {
+        bool color;
+        int32_t samples, format;
+        size_t textureSamples;
+        uint32_t type, secondFormat;
+    } cases[] = {
+        {true, 4, 7, 4, MTLTextureType2DMultisample, MTLPixelFormatRGBA8Unorm},
+        {true, 8, 7, 4, MTLTextureType2DMultisample, MTLPixelFormatRGBA8Unorm},
+        {true, 1, 7, 1, MTLTextureType2D, 0},
+        {false, 1, 2, 1, MTLTextureType2D, MTLPixelFormatStencil8},
+        {false, 1, 1, 1, MTLTextureType2D, 0},
+    };
+    for (const auto& c : cases)
+    {
+        RenderSurfaceMetal surface{};
+        surface.textureID = AllocateTextureID();
+        surface.width = 4;
+        surface.height = 2;
+        surface.depth = 1;
+        surface.samples = c.samples;
+        surface.dim = kTexDim2D;
+        surface.colorSurface = c.color ? 1 : 0;
+        if (c.color)
+            device->CreateColorRenderSurfacePlatform(&surface, c.format);
+        else
+            device->CreateDepthRenderSurfacePlatform(&surface, c.format);
+        ASSERT_NE(surface.texture, nullptr);
+        EXPECT_EQ(MTLTexture::sampleCount(surface.texture), c.textureSamples) << c.samples;
+        EXPECT_EQ(MTLTexture::textureType(surface.texture), c.type) << c.samples;
+        EXPECT_EQ(MTLTexture::pixelFormat(surface.secondTexture), c.secondFormat) << c.samples;
+        if (surface.secondTexture != nullptr && c.color)
+            EXPECT_EQ(MTLTexture::sampleCount(surface.secondTexture), 1u);
+        EXPECT_EQ(device->GetNativeTexture(surface.textureID), surface.texture);
+
+        if (c.color && c.samples > 1)
+        {
+            RenderSurfaceMetal resolved{};
+            resolved.textureID = AllocateTextureID();
+            device->ResolveColorSurface(&surface, &resolved);
+            EXPECT_EQ(resolved.texture, surface.secondTexture);
+            EXPECT_EQ(device->GetNativeTexture(resolved.textureID), surface.secondTexture);
+            device->DestroyRenderSurfacePlatform(&resolved);
+        }
+        device->DestroyRenderSurfacePlatform(&surface);
+        EXPECT_EQ(surface.texture, nullptr);
+        EXPECT_EQ(device->GetNativeTexture(surface.textureID), nullptr);
+    }
+}
+
+// Rows are numbered from the top in Metal and from the bottom for the
+// engine: reads flip.
+TEST_F(MetalTextureTest, ReadbacksScreenshotsAndGrabsReturnThePixels)
+{
+    device->BeginFrame();
+    RenderSurfaceMetal* source = MakeSurface(true);
+    uint8_t* rows = MTLTexture::StorageOf(source->texture, 0, 0);
+    for (int32_t row = 0; row < kHeight; ++row)
+        std::fill(rows + row * kWidth * 4, rows + (row + 1) * kWidth * 4, uint8_t(10 * (row + 1)));
+    device->SetRenderTargets(Targets(source, nullptr));
+
+    Image image(kWidth, kHeight, static_cast<TextureFormat>(4));
+    std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * kHeight);
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, kWidth, 2, 0, 1));
+    EXPECT_EQ(image.GetRowPtr(0)[0], 0);
+    EXPECT_EQ(image.GetRowPtr(1)[0], 40) << "the bottom row first";
+    EXPECT_EQ(image.GetRowPtr(2)[0], 30);
+    EXPECT_FALSE(device->ReadbackImage(image, 0, 3, kWidth, 2, 0, 0)) << "a rectangle beyond the surface";
+
+    // The same format is copied on the GPU, another one goes through half floats.
+    RenderSurfaceMetal* sameFormat = MakeSurface(true);
+    RenderSurfaceMetal* halfFormat = MakeSurface(true, 1, MTLPixelFormatRGBA16Float);
+    device->GrabIntoRenderTexture(sameFormat, nullptr, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(Bytes(sameFormat->texture, 4)[0], 0) << "without an open pass nothing is grabbed";
+    const float black[4] = {};
+    device->SetRenderTargets(Targets(source, nullptr));
+    device->Clear(0, black, 1.0f, 0);
+    device->GrabIntoRenderTexture(sameFormat, nullptr, 0, 0, kWidth, kHeight);
+    GfxDeviceMetal::MetalReadPixels grabbed;
+    ASSERT_TRUE(device->ReadMetalPixels(sameFormat, 0, 0, kWidth, kHeight, grabbed));
+    EXPECT_EQ(grabbed.format, 4);
+    EXPECT_EQ(grabbed.pixels, Bytes(source->texture, kWidth * kHeight * 4));
+    device->Clear(0, black, 1.0f, 0);
+    device->GrabIntoRenderTexture(halfFormat, nullptr, 0, 0, kWidth, kHeight);
+    uint16_t half = 0;
+    std::memcpy(&half, MTLTexture::StorageOf(halfFormat->texture, 0, 0), 2);
+    EXPECT_NE(half, 0);
+
+    // The screenshot reads the back buffer (BGRA) into RGBA.
+    const float red[4] = {1, 0, 0, 1};
+    device->SetRenderTargets(Targets(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    std::vector<uint8_t> shot(kWidth * kHeight * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, shot.data()));
+    EXPECT_EQ(std::vector<uint8_t>(shot.begin(), shot.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
