@@ -229,6 +229,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultA
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyPluginsOfDeviceEvent(m_Device, kGfxRendererMetal, kGfxDeviceEventShutdown);
+    ReleaseMetalClearResources(m_ClearResources);
     if (Process().passOpen)
         m_Commands.EndEncoder();
     Process().passOpen = false;
@@ -555,26 +556,38 @@ void GfxDeviceMetal::EndMetalRenderPass()
 
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
 {
-    // Inside an open pass the attachments are cleared by ending the pass and
-    // opening it again with clear loads for the flagged attachments; the
-    // others load what the pass stored.
-    MetalProcessState& process = Process();
-    if (process.passOpen)
+    // Inside an open pass the clear is drawn; otherwise the pass that opens
+    // clears by its load actions.
+    if (Process().passOpen)
     {
-        RenderTargetSetup& set = process.current;
-        const RenderTargetSetup kept = set;
-        const RectInt viewport = process.viewport, scissor = process.scissor;
-        EndMetalRenderPass();
-        set = kept;
-        process.viewport = viewport;
-        process.scissor = scissor;
-        std::fill(std::begin(set.colorLoadAction), std::end(set.colorLoadAction), uint8_t(0));
-        set.depthLoadAction = 0;
-        BeginMetalRenderPass(clearFlags, color, depth, stencil);
-        set = kept;
+        if (CreateMetalClearResources(m_ClearResources, *this))
+            DrawMetalClearQuad(m_ClearResources, *this, clearFlags, color);
         return;
     }
     BeginMetalRenderPass(clearFlags, color, depth, stencil);
+}
+
+GfxDeviceMetal::SavedStates GfxDeviceMetal::SaveMetalStates()
+{
+    SavedStates saved{m_BlendState, m_RasterState, m_DepthState, m_StencilState, m_StencilRef, {}, {}};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        saved.programs[stage] = m_Programs[stage];
+        saved.parameters[stage] = m_Parameters[stage];
+        m_Programs[stage] = nullptr;
+        m_Parameters[stage] = nullptr;
+    }
+    return saved;
+}
+
+void GfxDeviceMetal::RestoreMetalStates(const SavedStates& saved)
+{
+    const uint8_t* noValues[kShaderTypeCount] = {};
+    SetShadersThreadable(saved.programs, saved.parameters, noValues);
+    SetBlendState(saved.blend);
+    SetDepthState(saved.depth);
+    SetStencilState(saved.stencil, saved.stencilRef);
+    SetRasterState(saved.raster);
 }
 
 // ---- frames -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/ClearAndBlitMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/PipelineMetal.h"
 
@@ -206,6 +207,23 @@ public:
     RectInt GetAppliedViewport() const;
     RectInt GetAppliedScissor() const;
     const MetalConstantBufferRing& GetConstantRing() const { return m_Ring; }
+    // Ends the open render encoder without closing the pass.
+    void EndMetalRenderEncoder() { m_Commands.EndEncoder(); }
+    // The state handles and programs a built-in draw puts back afterwards.
+    struct SavedStates
+    {
+        const DeviceBlendState* blend;
+        const DeviceRasterState* raster;
+        const DeviceDepthState* depth;
+        const DeviceStencilState* stencil;
+        int32_t stencilRef;
+        GpuProgram* programs[kShaderTypeCount];
+        const GpuProgramParameters* parameters[kShaderTypeCount];
+    };
+    // Saving also clears the current programs and parameters.
+    SavedStates SaveMetalStates();
+    void RestoreMetalStates(const SavedStates& saved);
+    const MetalClearResources& GetClearResources() const { return m_ClearResources; }
     // What ReadMetalPixels read: the pixels and an image view of them.
     struct MetalReadPixels
     {
@@ -311,6 +329,7 @@ private:
     static constexpr int32_t kMetalTextureUnits = 32;
     static constexpr TextureID kNoMetalTexture = static_cast<TextureID>(-1);
     SamplerCache m_Samplers;
+    MetalClearResources m_ClearResources;
     // The id bound per stage and unit; bound again on a new encoder.
     TextureID m_BoundTextures[kShaderTypeCount][kMetalTextureUnits];
 };

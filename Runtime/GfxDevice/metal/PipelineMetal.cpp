@@ -65,6 +65,15 @@ uint32_t MetalFrontFacingWinding(int32_t cull, bool invertWinding, bool backface
     return cull != 0 && ((invertWinding == backfaceMode) == invertProjection) ? 1u : 0u;
 }
 
+void LogMetalPipelineError(const MTLError* error)
+{
+    LogMessage(FormatString("Metal: Error creating pipeline state: %s\n%s\n",
+                            MTLError::localizedDescription(error).c_str(),
+                            MTLError::localizedFailureReason(error).c_str())
+                   .c_str(),
+               0, "", __LINE__, kLogModeError);
+}
+
 namespace
 {
 struct ChannelLayout
@@ -202,11 +211,7 @@ MTLRenderPipelineState* GfxDeviceMetal::GetMetalPipelineState(const MetalPipelin
     MTLError* error = nullptr;
     MTLRenderPipelineState* state = MTLDevice::newRenderPipelineStateWithDescriptor_error(m_Device, descriptor, &error);
     if (error != nullptr)
-        LogMessage(FormatString("Metal: Error creating pipeline state: %s\n%s\n",
-                                MTLError::localizedDescription(error).c_str(),
-                                MTLError::localizedFailureReason(error).c_str())
-                       .c_str(),
-                   0, "", __LINE__, kLogModeError);
+        LogMetalPipelineError(error);
     MTLObject::release(descriptor);
     // A failed key stays cached as null: it is reported once.
     m_Pipelines.pipelines.emplace(key, state);

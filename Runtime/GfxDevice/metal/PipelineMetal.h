@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+class MTLError;
+
 // Compared byte for byte; zero-filled before use, so padding never differs.
 struct MetalPipelineKey
 {
@@ -55,3 +57,5 @@ uint32_t MetalPrimitiveType(int32_t topology);
 uint32_t MetalVertexFormat(int32_t format, int32_t dimension);
 // Front-facing winding: 1 counter-clockwise, 0 clockwise.
 uint32_t MetalFrontFacingWinding(int32_t cull, bool invertWinding, bool backfaceMode, bool invertProjection);
+// "Metal: Error creating pipeline state: ..." with the error's texts.
+void LogMetalPipelineError(const MTLError* error);

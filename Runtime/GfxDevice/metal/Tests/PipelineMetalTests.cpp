@@ -320,3 +320,71 @@ TEST_F(MetalDrawTest, BoundTexturesReachTheDrawAndAreBoundAgainAfterAnInvalidate
     EXPECT_EQ(boundAt(records[0], 3), device->GetNativeTexture(id));
     device->DeleteTexture(id);
 }
+
+TEST_F(MetalDrawTest, ADepthClearInsideThePassDrawsTheClearQuadAndPutsTheStateBack)
+{
+    BlendStateDesc additive;
+    additive.srcBlend = 1;
+    additive.dstBlend = 1;
+    device->SetBlendState(device->CreateBlendState(additive));
+    const MTLRenderPipelineState* before = DrawnPipeline();
+    ASSERT_NE(before, nullptr);
+
+    MTLDevice::ClearDrawRecords(mtlDevice);
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1};
+    device->Clear(kGfxClearDepth, color, 1.0f, 0);
+    const std::vector<MTLDrawRecord> quad = MTLDevice::DrawRecords(mtlDevice);
+    ASSERT_EQ(quad.size(), 1u);
+    EXPECT_EQ(quad[0].pipeline->vertexFunctionName, "mtlClearVertexShader");
+    EXPECT_EQ(quad[0].pipeline->fragmentFunctionName, "mtlClearFragmentShader");
+    EXPECT_EQ(quad[0].pipeline->colorAttachments[0].writeMask, 0u) << "colour writes off";
+    ASSERT_NE(quad[0].depthStencil, nullptr);
+    EXPECT_TRUE(quad[0].depthStencil->depthWriteEnabled);
+    EXPECT_EQ(quad[0].depthStencil->depthCompareFunction, 7u);
+    EXPECT_EQ(quad[0].cullMode, 0u);
+    const MetalClearResources& resources = device->GetClearResources();
+    ASSERT_NE(resources.vertexProgram, nullptr);
+    EXPECT_EQ(*resources.vertexProgram->GetName(), "Hidden/InternalClearMetal");
+
+    // The earlier programs and states draw again, with every state set anew.
+    const std::vector<MTLDrawRecord> after = Draw();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].pipeline, before);
+    EXPECT_TRUE(after[0].pipeline->colorAttachments[0].blendingEnabled);
+    EXPECT_EQ(std::string(kMetalClearSource).size() + 1, 1025u);
+    EXPECT_EQ(std::string(kMetalFinalBlitSource).size() + 1, 658u);
+}
+
+TEST_F(MetalDrawTest, TheFinalBlitRebuildsItsPipelineOnlyForAnotherPixelFormat)
+{
+    MetalFinalBlit blit;
+    RenderSurfaceMetal* first = MakeSurface(true);
+    RenderSurfaceMetal* same = MakeSurface(true);
+    RenderSurfaceMetal* other = MakeSurface(true, 1, MTLPixelFormatBGRA8Unorm);
+    ASSERT_TRUE(PrepareMetalFinalBlit(blit, *device, first));
+    const MTLRenderPipelineState* pipeline = blit.pipeline;
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(MTLObject::label(pipeline), "Final Blit");
+    EXPECT_EQ(pipeline->vertexFunctionName, "vprog");
+    EXPECT_EQ(pipeline->layouts[0].stride, 16u);
+    ASSERT_TRUE(PrepareMetalFinalBlit(blit, *device, same));
+    EXPECT_EQ(blit.pipeline, pipeline);
+    MTLObject::retain(const_cast<MTLRenderPipelineState*>(pipeline)); // its address stays taken
+    ASSERT_TRUE(PrepareMetalFinalBlit(blit, *device, other));
+    EXPECT_NE(blit.pipeline, pipeline);
+    MTLObject::release(const_cast<MTLRenderPipelineState*>(pipeline));
+    EXPECT_EQ(blit.pipeline->colorAttachments[0].pixelFormat, uint32_t(MTLPixelFormatBGRA8Unorm));
+
+    const uint8_t pixels[4] = {};
+    const TextureID id = AllocateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, pixels, sizeof(pixels), 1, 1, 4, 1, 0, 0, 0);
+    MTLDevice::ClearDrawRecords(mtlDevice);
+    DrawMetalFinalBlit(blit, *device, id);
+    const std::vector<MTLDrawRecord> records = MTLDevice::DrawRecords(mtlDevice);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pipeline, blit.pipeline);
+    EXPECT_EQ(records[0].indexCount, 6u);
+    ASSERT_FALSE(records[0].textures.empty());
+    EXPECT_EQ(records[0].textures[0].object, device->GetNativeTexture(id));
+    device->DeleteTexture(id);
+}
