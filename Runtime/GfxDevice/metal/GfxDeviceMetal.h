@@ -160,6 +160,7 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
     // The sampler of an entry's key, shared by every texture with that key.
     MTLSamplerState* GetMetalSampler(const uint8_t key[8]);
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;

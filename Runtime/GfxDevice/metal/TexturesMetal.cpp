@@ -9,6 +9,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
@@ -412,6 +413,15 @@ void* GfxDeviceMetal::GetNativeTexture(TextureID texture)
     return entry != nullptr ? entry->texture : nullptr;
 }
 
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    const RenderSurfaceMetal* metal = AsMetalSurface(surface);
+    if (metal == nullptr || (metal->flags & kMetalSurfaceNoStorage) != 0)
+        return;
+    MTLObject::setLabel(metal->texture, name != nullptr ? name : "");
+    MTLObject::setLabel(metal->secondTexture, name != nullptr ? name : "");
+}
+
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
     if (const MetalTextureEntry* entry = FindMetalTextureEntry(texture))
@@ -509,4 +519,72 @@ GfxDeviceMetal::SamplerCache::~SamplerCache()
 {
     for (auto& entry : states)
         MTLObject::release(entry.second);
+}
+
+// ---- surfaces for the platform layer ------------------------------------------------------
+
+namespace
+{
+void DescribeSurface(RenderSurface& record, bool color, int32_t dimension, TextureID texture, uint32_t flags,
+                     const MetalSurfaceDescription& description)
+{
+    record.textureID = texture;
+    record.flags = flags;
+    record.dim = dimension;
+    record.width = description.width;
+    record.height = description.height;
+    record.depth = description.depth;
+    record.samples = std::clamp(description.samples, 1, 4);
+    record.backBuffer = description.backBuffer ? 1 : 0;
+    record.colorSurface = color ? 1 : 0;
+}
+
+void DescribeDummy(RenderSurface& record, bool color, const MetalSurfaceDescription& description)
+{
+    record = RenderSurface{};
+    record.dim = kTexDim2D;
+    record.colorSurface = color ? 1 : 0;
+    record.width = description.width;
+    record.height = description.height;
+    record.backBuffer = description.backBuffer ? 1 : 0;
+    record.samples = 1;
+    record.flags = 0x40;
+}
+} // namespace
+
+RenderSurfaceHandle CreateMetalDummySurface(bool color, const MetalSurfaceDescription& description)
+{
+    auto* surface = new RenderSurfaceMetal{};
+    DescribeDummy(*surface, color, description);
+    return surface;
+}
+
+RenderSurfaceHandle SetupMetalRenderSurface(RenderSurfaceHandle surface, bool color, int32_t dimension,
+                                            TextureID texture, uint32_t, uint32_t flags,
+                                            const MetalSurfaceDescription& description)
+{
+    GfxDevice* device = GetGfxDevice();
+    if ((flags & 0x40) != 0)
+    {
+        if (surface == nullptr)
+            surface = CreateMetalDummySurface(color, description);
+        DescribeDummy(*surface, color, description);
+        if (device != nullptr)
+            if (RenderSurfaceHandle real = device->GetRealRenderSurface(surface); real != nullptr && real != surface)
+                DescribeDummy(*real, color, description);
+        return surface;
+    }
+    if (surface == nullptr && device != nullptr)
+    {
+        surface = device->AllocRenderSurface(color);
+        device->AcquireThreadOwnership();
+        device->ReleaseThreadOwnership();
+    }
+    if (surface == nullptr)
+        return nullptr;
+    DescribeSurface(*surface, color, dimension, texture, flags, description);
+    if (device != nullptr)
+        if (RenderSurfaceHandle real = device->GetRealRenderSurface(surface); real != nullptr && real != surface)
+            DescribeSurface(*real, color, dimension, texture, flags, description);
+    return surface;
 }

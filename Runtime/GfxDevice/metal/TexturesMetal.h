@@ -72,3 +72,22 @@ struct MetalTextureFormat
     int32_t uploadFormat;
 };
 MetalTextureFormat GetMetalTextureFormat(int32_t format, bool srgb);
+
+// What the iOS layer knows of a display surface.
+struct MetalSurfaceDescription
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 1;
+    int32_t samples = 1;
+    bool backBuffer = false;
+};
+
+// A new storage-less surface.
+RenderSurfaceHandle CreateMetalDummySurface(bool color, const MetalSurfaceDescription& description);
+// Fills a surface (allocated on the current device when null) and the real
+// surface behind it for a texture the iOS layer provides; with flag 0x40 a
+// storage-less one. Samples are clamped to 1..4.
+RenderSurfaceHandle SetupMetalRenderSurface(RenderSurfaceHandle surface, bool color, int32_t dimension,
+                                            TextureID texture, uint32_t pixelFormat, uint32_t flags,
+                                            const MetalSurfaceDescription& description);

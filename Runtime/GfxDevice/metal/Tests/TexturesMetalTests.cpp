@@ -250,3 +250,31 @@ TEST_F(MetalTextureTest, ReadbacksScreenshotsAndGrabsReturnThePixels)
     ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, shot.data()));
     EXPECT_EQ(std::vector<uint8_t>(shot.begin(), shot.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
+
+TEST_F(MetalTextureTest, PlatformSurfacesClampTheirSamplesAndStorageLessOnesAreDummies)
+{
+    MetalSurfaceDescription description;
+    description.width = 16;
+    description.height = 8;
+    description.backBuffer = true;
+    for (const auto& [samples, expected] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{4, 4}, std::pair{8, 4}})
+    {
+        description.samples = samples;
+        RenderSurfaceMetal surface{};
+        ASSERT_EQ(SetupMetalRenderSurface(&surface, true, kTexDim2D, 42, MTLPixelFormatBGRA8Unorm, 0, description),
+                  &surface);
+        EXPECT_EQ(surface.samples, expected) << samples;
+        EXPECT_EQ(surface.textureID, 42u);
+        EXPECT_EQ(surface.width, 16);
+        EXPECT_EQ(surface.backBuffer, 1);
+    }
+    description.samples = 4;
+    RenderSurfaceHandle dummy = SetupMetalRenderSurface(nullptr, false, kTexDim3D, 7, 0, 0x40, description);
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_EQ(dummy->flags, 0x40u);
+    EXPECT_EQ(dummy->samples, 1);
+    EXPECT_EQ(dummy->dim, kTexDim2D);
+    EXPECT_EQ(dummy->textureID, 0u);
+    EXPECT_EQ(dummy->colorSurface, 0);
+    delete AsMetalSurface(dummy);
+}
