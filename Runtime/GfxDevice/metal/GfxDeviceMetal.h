@@ -175,6 +175,8 @@ public:
     // Built on first use; a pipeline that failed stays null.
     MTLRenderPipelineState* GetMetalPipelineState(const MetalPipelineKey& key);
     MTLDepthStencilState* GetMetalDepthStencilState(const MetalDepthStencilKey& key);
+    // Drops the cached pipelines built with a program that goes away.
+    void ForgetPipelinesOf(const GpuProgram* program);
 
     // Buffers and vertex declarations.
     IndexBuffer* CreateIndexBuffer() override;

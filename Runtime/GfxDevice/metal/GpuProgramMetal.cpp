@@ -365,6 +365,7 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
             m_Programs[stage] = nullptr;
             m_Parameters[stage] = nullptr;
         }
+    ForgetPipelinesOf(program);
     delete program;
 }
 

@@ -218,6 +218,25 @@ MTLRenderPipelineState* GfxDeviceMetal::GetMetalPipelineState(const MetalPipelin
     return state;
 }
 
+void GfxDeviceMetal::ForgetPipelinesOf(const GpuProgram* program)
+{
+    // A later program may be made at the same address: its draws must not
+    // find this one's pipelines.
+    auto& pipelines = m_Pipelines.pipelines;
+    for (auto it = pipelines.begin(); it != pipelines.end();)
+    {
+        if (it->first.vertexProgram != program && it->first.fragmentProgram != program)
+        {
+            ++it;
+            continue;
+        }
+        if (it->second == m_LastPipeline)
+            m_LastPipeline = nullptr;
+        MTLObject::release(it->second);
+        it = pipelines.erase(it);
+    }
+}
+
 MTLDepthStencilState* GfxDeviceMetal::GetMetalDepthStencilState(const MetalDepthStencilKey& key)
 {
     auto found = m_Pipelines.depthStencils.find(key);

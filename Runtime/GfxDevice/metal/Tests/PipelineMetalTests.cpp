@@ -388,3 +388,20 @@ TEST_F(MetalDrawTest, TheFinalBlitRebuildsItsPipelineOnlyForAnotherPixelFormat)
     EXPECT_EQ(records[0].textures[0].object, device->GetNativeTexture(id));
     device->DeleteTexture(id);
 }
+
+TEST_F(MetalDrawTest, PipelinesOfADestroyedProgramAreNotFoundByItsSuccessor)
+{
+    const std::vector<MTLDrawRecord> first = Draw();
+    ASSERT_EQ(first.size(), 1u);
+    auto* old = const_cast<MTLRenderPipelineState*>(first[0].pipeline);
+    MTLObject::retain(old); // its address stays taken
+    const void* oldAddress = fragment;
+    device->DestroyGpuProgram(fragment);
+    // The allocator mostly hands the same address to the next program.
+    fragment = device->CreateGpuProgram(24, kFragmentSource, sizeof(kFragmentSource) - 1, nullptr, nullptr);
+    BindPrograms(vertex, fragment);
+    const std::vector<MTLDrawRecord> records = Draw();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].pipeline, old) << (fragment == oldAddress ? "same address" : "another address");
+    MTLObject::release(old);
+}
