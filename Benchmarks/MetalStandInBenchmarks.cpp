@@ -6,6 +6,7 @@
 //   at most 4x);
 // - a dynamic buffer's BeginBufferWrite/EndBufferWrite around a 16 KiB write
 //   beside memcpy of 16 KiB (goal: at most 1.5x).
+#include "Benchmarks/MetalBenchFixture.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -24,43 +25,6 @@ namespace
 {
 constexpr int kDraws = 1000;
 constexpr size_t kWriteBytes = 16 * 1024;
-
-// A Metal device on a deterministic stand-in device, inside a frame.
-struct MetalBench
-{
-    mtl::AutoreleasePool pool;
-    MTLDevice* mtlDevice = nullptr;
-    GfxDeviceMetal* device = nullptr;
-
-    MetalBench()
-    {
-        MTLStandInDeviceConfig config;
-        config.deterministicCompletion = true;
-        mtlDevice = MTLDevice::Create(config);
-        DefaultMetalBindingOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.device = mtlDevice;
-        InstallDefaultMetalPlatformBinding(options);
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-        SetRealGfxDevice(device);
-        device->BeginFrame();
-    }
-    ~MetalBench()
-    {
-        DestroyRealGfxDevice();
-        MTLDevice::CompleteUpTo(mtlDevice, MTLDevice::CommittedCount(mtlDevice));
-        ReleaseDefaultMetalPlatformBinding();
-        MTLObject::release(mtlDevice);
-    }
-    // Presents, lets the GPU finish and begins the next frame.
-    void NextFrame()
-    {
-        device->PresentFrameNoArgs();
-        MTLDevice::CompleteUpTo(mtlDevice, MTLDevice::CommittedCount(mtlDevice));
-        device->BeginFrame();
-    }
-};
 
 // One stage's layout of 12 parameters in its constant buffer and a value
 // stream for all of them.

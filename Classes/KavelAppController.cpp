@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -42,9 +43,26 @@ const char g_RegisteredModules[1] = {0};
 std::unique_ptr<sys::EAGLContext> g_SelectedGLESContext;
 std::unique_ptr<sys::FrameworkBundle> g_MetalBundle;
 void* g_MetalDevice = nullptr;
+// The API -kavel-gfx-api asks the selection to try first; none by default.
+int32_t g_FirstRenderingAPI = kRenderingAPINone;
 
 // Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and
 // asks it for a device.
+int32_t FirstRenderingAPIOf(sys::GfxApiChoice choice)
+{
+    switch (choice)
+    {
+    case sys::GfxApiChoice::kMetal:
+        return kRenderingAPIMetal;
+    case sys::GfxApiChoice::kGLES3:
+        return kRenderingAPIOpenGLES3;
+    case sys::GfxApiChoice::kGLES2:
+        return kRenderingAPIOpenGLES2;
+    default:
+        return kRenderingAPINone;
+    }
+}
+
 void* CreateSystemDefaultMetalDevice()
 {
     void* program = dlopen(nullptr, RTLD_LAZY | RTLD_LOCAL);
@@ -55,6 +73,17 @@ void* CreateSystemDefaultMetalDevice()
     void* device = create != nullptr ? create() : nullptr;
     dlclose(program);
     return device;
+}
+
+// The present of either default binding; the shell reads no statistics.
+void ReportPresentToShell(const GfxDeviceStats&)
+{
+    // The main display takes a pending screenshot before it shows the
+    // frame. The capture belongs to the main thread; a device on a render
+    // thread presents there, and the request then stays pending.
+    if (IsMainThread() && KavelIsScreenshotPending())
+        KavelCaptureScreenshot();
+    KavelNotifyPresent(nullptr);
 }
 
 // The engine learns the screen's pixel size and orientation when the main
@@ -207,8 +236,15 @@ void KavelAppController::SelectRenderingAPI()
         sys::ReportAssertionFailure("[KavelAppController selectRenderingApi] called twice");
         return;
     }
-    int32_t candidates[3];
-    const int count = KavelGetRenderingAPIs(3, candidates);
+    int32_t candidates[4];
+    int count = 0;
+    if (g_FirstRenderingAPI != kRenderingAPINone)
+        candidates[count++] = g_FirstRenderingAPI;
+    int32_t built[3];
+    const int builtCount = KavelGetRenderingAPIs(3, built);
+    for (int i = 0; i < builtCount; ++i)
+        if (built[i] != g_FirstRenderingAPI)
+            candidates[count++] = built[i];
     int32_t selected = kRenderingAPINone;
     for (int i = 0; i < count && selected == kRenderingAPINone; ++i)
     {
@@ -231,6 +267,10 @@ void KavelAppController::SelectRenderingAPI()
             g_MetalBundle = std::move(bundle);
             g_MetalDevice = device;
             selected = api;
+            DefaultMetalBindingOptions options;
+            options.device = static_cast<MTLDevice*>(device);
+            options.reportFramePresent = &ReportPresentToShell;
+            InstallDefaultMetalPlatformBinding(options);
         }
     }
     m_RenderingAPI = selected;
@@ -339,17 +379,13 @@ void InstallGLPlatformServices()
     services.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     services.getIOSDeviceGeneration = &GetDeviceGeneration;
     DefaultGLBindingOptions options;
-    // The shell's present reads no statistics.
-    options.reportFramePresent = [](const GfxDeviceStats&)
-    {
-        // The main display takes a pending screenshot before it shows the
-        // frame. The capture belongs to the main thread; a device on a render
-        // thread presents there, and the request then stays pending.
-        if (IsMainThread() && KavelIsScreenshotPending())
-            KavelCaptureScreenshot();
-        KavelNotifyPresent(nullptr);
-    };
+    options.reportFramePresent = &ReportPresentToShell;
     InstallDefaultGLPlatformBinding(options);
+}
+
+void KavelSetFirstRenderingAPI(int32_t api)
+{
+    g_FirstRenderingAPI = api;
 }
 
 sys::FrameworkBundle* KavelGetMetalBundle()
@@ -562,6 +598,7 @@ int KavelMain(int argc, char** argv)
     if (!sys::StartFromCommandLine(argc, argv, options, exitStatus))
         return exitStatus;
     SetCommandLineScreenshot(options.screenshotFrame, options.screenshotName);
+    KavelSetFirstRenderingAPI(FirstRenderingAPIOf(options.gfxApi));
     InitShell();
     KavelInitRuntime(argc, argv);
     sys::SystemLog("-> registered mono modules %p\n", static_cast<const void*>(g_RegisteredModules));

@@ -177,6 +177,10 @@ sys::EAGLContext* KavelGetSelectedGLESContext();
 void InstallGLPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();
+// The API the selection tries before the build's list (-kavel-gfx-api);
+// kRenderingAPINone for the build's order. Choosing Metal also installs the
+// default Metal binding with the chosen device.
+void KavelSetFirstRenderingAPI(int32_t api);
 
 // Asks the engine for a screenshot stored as fileName in the Documents folder
 // before the player frame that runs at driver frame `frame` or later (the

@@ -1,6 +1,7 @@
 #include "Platform/System/DriverOptions.h"
 
 #include "Platform/System/Bundle.h"
+#include "Platform/System/MetalFramework.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Platform/System/Sandbox.h"
 
@@ -76,6 +77,19 @@ bool ParseDriver(const char* const* values, DriverOptions& o)
     return o.window || std::strcmp(value, "headless") == 0;
 }
 
+bool ParseGfxApi(const char* const* values, DriverOptions& o)
+{
+    const struct
+    {
+        const char* name;
+        GfxApiChoice api;
+    } kApis[] = {{"metal", GfxApiChoice::kMetal}, {"gles3", GfxApiChoice::kGLES3}, {"gles2", GfxApiChoice::kGLES2}};
+    for (const auto& entry : kApis)
+        if (std::strcmp(values[0], entry.name) == 0)
+            return o.gfxApi = entry.api, true;
+    return false;
+}
+
 // The frame number and a plain file name: the file goes into the Documents
 // folder, so a name that could lead out of it (a separator, "." or "..") is
 // refused.
@@ -110,6 +124,8 @@ const OptionSpec kOptions[] = {
      [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 0, o.frames); }},
     {"-kavel-driver", "NAME", "headless (default) or sdl: a window, when the build has it and a display is there",
      &ParseDriver},
+    {"-kavel-gfx-api", "NAME", "metal, gles3 or gles2: the rendering API the shell tries first (metal made available)",
+     &ParseGfxApi},
     {"-kavel-events", "PATH", "an event script for the headless driver",
      [](const char* const* v, DriverOptions& o) { return o.eventScript = v[0], true; }},
     {"-kavel-keep-frames", "N", "presented frames kept in memory (default 1)",
@@ -199,6 +215,11 @@ bool ApplyDriverOptions(const DriverOptions& options, std::string& error)
         }
     }
     ConfigurePresentedFrames(options.keepFrames, options.pngFolder);
+    if (options.gfxApi == GfxApiChoice::kMetal)
+    {
+        Bundle::Main().SetFrameworkAvailable("Metal", true);
+        SetMetalDeviceAvailable(true);
+    }
     return true;
 }
 

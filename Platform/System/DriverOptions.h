@@ -6,6 +6,16 @@
 
 namespace sys
 {
+// The rendering API the shell tries first (-kavel-gfx-api); kDefault keeps
+// the order the build's settings give.
+enum class GfxApiChoice
+{
+    kDefault,
+    kMetal,
+    kGLES3,
+    kGLES2,
+};
+
 // The stand-in's own command-line options; the engine ignores them. The
 // usage text lists them all.
 struct DriverOptions
@@ -22,6 +32,7 @@ struct DriverOptions
     // -1 for none.
     int screenshotFrame = -1;
     std::string screenshotName;
+    GfxApiChoice gfxApi = GfxApiChoice::kDefault;
     bool window = false; // -kavel-driver sdl
     bool help = false;   // -kavel-help, -h or --help
 };
@@ -31,8 +42,9 @@ struct DriverOptions
 // missing or malformed value.
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error);
 // Applies parsed options: device, sandbox root (its folders created), main
-// bundle and the presented frames (the PNG folder created). False, with the
-// message, when a folder cannot be made.
+// bundle, the presented frames (the PNG folder created) and, for
+// -kavel-gfx-api metal, a Metal framework and device made available. False,
+// with the message, when a folder cannot be made.
 bool ApplyDriverOptions(const DriverOptions& options, std::string& error);
 // Parses and applies.
 bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error);

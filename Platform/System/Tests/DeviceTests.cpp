@@ -1,5 +1,8 @@
+#include "Platform/Metal/Metal.h"
+#include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DriverOptions.h"
+#include "Platform/System/MetalFramework.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/SystemLog.h"
 
@@ -81,10 +84,10 @@ TEST(DriverOptions, ParsesOwnOptionsAndLeavesTheRest)
 
 TEST(DriverOptions, RejectsBadValues)
 {
-    const char* bad[][2] = {{"-kavel-frames", "-3"},    {"-kavel-frames", "ten"}, {"-kavel-screen", "640"},
-                            {"-kavel-screen", "0x480"}, {"-kavel-scale", "0"},    {"-kavel-processors", "0"},
-                            {"-kavel-languages", ","},  {"-kavel-unknown", "1"},  {"-kavel-keep-frames", "-1"},
-                            {"-kavel-driver", "x11"}};
+    const char* bad[][2] = {{"-kavel-frames", "-3"},    {"-kavel-frames", "ten"},     {"-kavel-screen", "640"},
+                            {"-kavel-screen", "0x480"}, {"-kavel-scale", "0"},        {"-kavel-processors", "0"},
+                            {"-kavel-languages", ","},  {"-kavel-unknown", "1"},      {"-kavel-keep-frames", "-1"},
+                            {"-kavel-driver", "x11"},   {"-kavel-gfx-api", "vulkan"}, {"-kavel-gfx-api", "Metal"}};
     for (const auto& pair : bad)
     {
         const char* argv[] = {"player", pair[0], pair[1]};
@@ -142,6 +145,38 @@ TEST(DriverOptions, ScreenshotTakesAFrameAndAPlainFileName)
     }
 }
 
+// The API option names the API the shell tries first; choosing Metal makes
+// the framework and its device available, the others leave them as they are.
+TEST(DriverOptions, GfxApiChoosesTheFirstApiAndMetalMakesItAvailable)
+{
+    const struct
+    {
+        const char* value;
+        GfxApiChoice api;
+        bool metalDevice;
+    } cases[] = {{"metal", GfxApiChoice::kMetal, true},
+                 {"gles3", GfxApiChoice::kGLES3, false},
+                 {"gles2", GfxApiChoice::kGLES2, false}};
+    for (const auto& c : cases)
+    {
+        Bundle::Main().SetFrameworkAvailable("Metal", false);
+        SetMetalDeviceAvailable(false);
+        const char* argv[] = {"player", "-kavel-gfx-api", c.value};
+        DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseDriverOptions(3, argv, options, error)) << error;
+        EXPECT_EQ(options.gfxApi, c.api) << c.value;
+        ASSERT_TRUE(ApplyDriverOptions(options, error)) << error;
+        EXPECT_EQ(Bundle::Main().IsFrameworkAvailable("Metal"), c.metalDevice) << c.value;
+        void* device = MTLCreateSystemDefaultDevice();
+        EXPECT_EQ(device != nullptr, c.metalDevice) << c.value;
+        MTLObject::release(static_cast<MTLObject*>(device));
+    }
+    EXPECT_EQ(DriverOptions().gfxApi, GfxApiChoice::kDefault);
+    Bundle::Main().SetFrameworkAvailable("Metal", true);
+    SetMetalDeviceAvailable(false);
+}
+
 TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
 {
     for (const char* help : {"-kavel-help", "-h", "--help"})
@@ -155,9 +190,9 @@ TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
     const std::string usage = DriverUsage("/some/where/kavel-player");
     EXPECT_EQ(usage.rfind("Usage: kavel-player ", 0), 0u) << usage;
     for (const char* option : {"-kavel-bundle", "-kavel-sandbox", "-kavel-frames", "-kavel-driver", "-kavel-events",
-                               "-kavel-keep-frames", "-kavel-png-folder", "-kavel-screenshot", "-kavel-system-version", "-kavel-model",
-                               "-kavel-screen", "-kavel-scale", "-kavel-processors", "-kavel-languages",
-                               "-kavel-help", "--help", "-batchmode"})
+                               "-kavel-keep-frames", "-kavel-png-folder", "-kavel-gfx-api", "-kavel-screenshot",
+                               "-kavel-system-version", "-kavel-model", "-kavel-screen", "-kavel-scale",
+                               "-kavel-processors", "-kavel-languages", "-kavel-help", "--help", "-batchmode"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

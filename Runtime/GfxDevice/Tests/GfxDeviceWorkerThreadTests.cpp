@@ -1,3 +1,4 @@
+#include "Platform/Metal/Metal.h"
 #include "Runtime/Core/Tests/JobTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -522,3 +523,31 @@ TEST_F(WorkerTest, RenderThreadReplaysTheRingAndAnswers)
     m_Worker.reset();
 }
 } // namespace
+
+// What the Metal framework autoreleases while the worker runs a command is
+// released when that command ends.
+TEST_F(WorkerTest, ObjectsAutoreleasedDuringACommandAreReleasedWhenItEnds)
+{
+    static MTLObject* s_Object = nullptr;
+    static uint32_t s_CountInside = 0;
+    s_Object = new MTLError("held", "by the test");
+    auto callback = [](int32_t)
+    {
+        MTLObject::retain(s_Object);
+        MTLObject::autorelease(s_Object);
+        s_CountInside = MTLObject::retainCount(s_Object);
+    };
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+    GfxDeviceWorker& worker = Start(false, stream);
+    GfxCommandWriter writer(stream, false);
+    writer.WriteCommand(kGfxCmd_IssuePluginEventAndData);
+    writer.WritePtr(reinterpret_cast<const void*>(static_cast<PluginRenderEventFunc>(callback)));
+    writer.WriteI32(1);
+    writer.WriteCommand(kGfxCmd_Quit);
+    stream.WriteSubmitData();
+    worker.GfxWorkerLoop();
+    worker.WaitForSignal();
+    EXPECT_EQ(s_CountInside, 2u);
+    EXPECT_EQ(MTLObject::retainCount(s_Object), 1u);
+    MTLObject::release(s_Object);
+}

@@ -13,9 +13,11 @@
 #include "Runtime/GfxDevice/metal/MetalCaps.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/ClearAndBlitQuads.h"
 
 #include <algorithm>
@@ -198,6 +200,8 @@ GfxDevice* CreateGfxDeviceMetal()
 GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultAttributes(nullptr)
 {
     MTLObject::retain(m_Device);
+    for (auto& units : m_BoundTextures)
+        std::fill(std::begin(units), std::end(units), kNoMetalTexture);
     MetalProcessState& process = Process();
     process.passOpen = false;
     process.current = RenderTargetSetup();
@@ -225,6 +229,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device), m_DefaultA
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyPluginsOfDeviceEvent(m_Device, kGfxRendererMetal, kGfxDeviceEventShutdown);
+    ReleaseMetalClearResources(m_ClearResources);
     if (Process().passOpen)
         m_Commands.EndEncoder();
     Process().passOpen = false;
@@ -250,6 +255,7 @@ void* GfxDeviceMetal::GetNativeDevice()
 void GfxDeviceMetal::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_NewEncoder = true;
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
     m_TexturesDirty = true;
@@ -512,6 +518,7 @@ void GfxDeviceMetal::BeginMetalRenderPass(uint32_t clearFlags, const float color
     m_Commands.OpenEncoder(pass);
     MTLObject::release(pass);
     process.passOpen = true;
+    m_NewEncoder = true;
     MTLRenderCommandEncoder::setViewport(m_Commands.renderEncoder, ToMetalViewport(process.viewport));
     MTLRenderCommandEncoder::setScissorRect(m_Commands.renderEncoder, ToMetalScissor(process.scissor));
 }
@@ -549,26 +556,38 @@ void GfxDeviceMetal::EndMetalRenderPass()
 
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
 {
-    // Inside an open pass the attachments are cleared by ending the pass and
-    // opening it again with clear loads for the flagged attachments; the
-    // others load what the pass stored.
-    MetalProcessState& process = Process();
-    if (process.passOpen)
+    // Inside an open pass the clear is drawn; otherwise the pass that opens
+    // clears by its load actions.
+    if (Process().passOpen)
     {
-        RenderTargetSetup& set = process.current;
-        const RenderTargetSetup kept = set;
-        const RectInt viewport = process.viewport, scissor = process.scissor;
-        EndMetalRenderPass();
-        set = kept;
-        process.viewport = viewport;
-        process.scissor = scissor;
-        std::fill(std::begin(set.colorLoadAction), std::end(set.colorLoadAction), uint8_t(0));
-        set.depthLoadAction = 0;
-        BeginMetalRenderPass(clearFlags, color, depth, stencil);
-        set = kept;
+        if (CreateMetalClearResources(m_ClearResources, *this))
+            DrawMetalClearQuad(m_ClearResources, *this, clearFlags, color);
         return;
     }
     BeginMetalRenderPass(clearFlags, color, depth, stencil);
+}
+
+GfxDeviceMetal::SavedStates GfxDeviceMetal::SaveMetalStates()
+{
+    SavedStates saved{m_BlendState, m_RasterState, m_DepthState, m_StencilState, m_StencilRef, {}, {}};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        saved.programs[stage] = m_Programs[stage];
+        saved.parameters[stage] = m_Parameters[stage];
+        m_Programs[stage] = nullptr;
+        m_Parameters[stage] = nullptr;
+    }
+    return saved;
+}
+
+void GfxDeviceMetal::RestoreMetalStates(const SavedStates& saved)
+{
+    const uint8_t* noValues[kShaderTypeCount] = {};
+    SetShadersThreadable(saved.programs, saved.parameters, noValues);
+    SetBlendState(saved.blend);
+    SetDepthState(saved.depth);
+    SetStencilState(saved.stencil, saved.stencilRef);
+    SetRasterState(saved.raster);
 }
 
 // ---- frames -------------------------------------------------------------------------------
@@ -692,6 +711,16 @@ MTLTexture* MakeSurfaceTexture(MTLDevice* device, const RenderSurfaceMetal& surf
     *descriptorOut = d;
     return texture;
 }
+// The new texture (taken over) replaces the surface's; it is registered under
+// the surface's texture id. The second texture is let go.
+void AdoptSurfaceTexture(RenderSurfaceMetal& surface, MTLTexture* texture)
+{
+    MTLObject::release(surface.texture);
+    surface.texture = texture;
+    MTLAssign<MTLTexture>(&surface.secondTexture, nullptr);
+    if (texture != nullptr && surface.textureID != 0)
+        RegisterMetalTexture(surface.textureID, texture, false);
+}
 } // namespace
 
 bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceHandle handle, int32_t colorFormat)
@@ -705,9 +734,7 @@ bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceHandle handle
                                      : 0;
     MTLTextureDescriptor* descriptor = nullptr;
     MTLTexture* texture = MakeSurfaceTexture(m_Device, surface, pixelFormat, &descriptor);
-    MTLObject::release(surface.texture);
-    surface.texture = texture;
-    MTLAssign<MTLTexture>(&surface.secondTexture, nullptr);
+    AdoptSurfaceTexture(surface, texture);
     if (surface.samples >= 2)
     {
         MTLTextureDescriptor* single = MTLTextureDescriptor::copy(descriptor);
@@ -728,9 +755,7 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceHandle handle
     MTLTextureDescriptor* descriptor = nullptr;
     MTLTexture* texture = MakeSurfaceTexture(m_Device, surface,
                                              depthFormat != 0 ? uint32_t(MTLPixelFormatDepth32Float) : 0u, &descriptor);
-    MTLObject::release(surface.texture);
-    surface.texture = texture;
-    MTLAssign<MTLTexture>(&surface.secondTexture, nullptr);
+    AdoptSurfaceTexture(surface, texture);
     if (depthFormat == 2)
     {
         MTLTextureDescriptor* stencil = MTLTextureDescriptor::copy(descriptor);
@@ -745,6 +770,8 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceHandle handle
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceHandle handle)
 {
     RenderSurfaceMetal& surface = *AsMetalSurface(handle);
+    if (surface.textureID != 0)
+        DeleteTexture(surface.textureID);
     MTLAssign<MTLTexture>(&surface.texture, nullptr);
     MTLAssign<MTLTexture>(&surface.secondTexture, nullptr);
 }
@@ -759,51 +786,140 @@ void GfxDeviceMetal::CopyRenderSurfaceDescription(RenderSurfaceHandle destinatio
     MTLAssign(&AsMetalSurface(destination)->secondTexture, AsMetalSurface(source)->secondTexture);
 }
 
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
-
-// ---- slots of the texture, program, draw and readback work ----------------------------------
-
-void GfxDeviceMetal::SetTextures(ShaderType, int32_t, const GfxTextureBinding*) {}
-
-void GfxDeviceMetal::SetTextureParams(TextureID, TextureDimension, int32_t, int32_t, int32_t, bool, int32_t, float,
-                                      int32_t)
+void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
+    if (source == nullptr || destination == nullptr)
+        return;
+    RenderSurfaceMetal& target = *AsMetalSurface(destination);
+    MTLAssign(&target.texture, AsMetalSurface(source)->secondTexture);
+    if (target.textureID != 0)
+        RegisterMetalTexture(target.textureID, target.texture, false);
 }
 
-void GfxDeviceMetal::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, size_t, int32_t, int32_t, int32_t,
-                                     int32_t, uint32_t, int32_t, int32_t)
+// ---- readback -------------------------------------------------------------------------------
+
+namespace
 {
+int32_t ReadbackFormatOf(uint32_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatRGBA8Unorm_sRGB:
+        return 4;
+    case MTLPixelFormatRGBA16Float:
+        return 17;
+    case MTLPixelFormatRGBA32Float:
+        return 20;
+    default:
+        return 14;
+    }
+}
+} // namespace
+
+void GfxDeviceMetal::KeepTargetContents()
+{
+    RenderTargetSetup& set = Process().current;
+    if (set.color[0] != nullptr)
+        set.color[0]->loadAction = 0;
+    if (set.depth != nullptr)
+        set.depth->loadAction = 0;
+    set.colorLoadAction[0] = 0;
+    set.depthLoadAction = 0;
 }
 
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
-                                            int32_t, int32_t, int32_t)
+bool GfxDeviceMetal::ReadMetalPixels(RenderSurfaceHandle handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                                     MetalReadPixels& out)
 {
+    KeepTargetContents();
+    if (Process().passOpen)
+        m_Commands.EndEncoder();
+    Process().passOpen = false;
+    m_Commands.Commit(true);
+    RefreshCommandBuffer();
+    const RenderSurfaceMetal* surface = AsMetalSurface(handle);
+    MTLTexture* source = surface == nullptr                                                ? nullptr
+                         : surface->secondTexture != nullptr && surface->colorSurface != 0 ? surface->secondTexture
+                                                                                           : surface->texture;
+    // A rectangle outside the surface reads nothing.
+    if (source == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||
+        y + height > surface->height)
+        return false;
+    out.format = ReadbackFormatOf(MTLTexture::pixelFormat(source));
+    out.rowBytes = width * GetBytesFromTextureFormat(static_cast<TextureFormat>(out.format));
+    out.pixels.assign(size_t(out.rowBytes) * size_t(height), 0);
+    MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(
+        source, out.pixels.data(), size_t(out.rowBytes),
+        MTLRegion{{size_t(x), size_t(surface->height - y - height), 0}, {size_t(width), size_t(height), 1}}, 0);
+    out.image = ImageReference(width, height, out.rowBytes, static_cast<TextureFormat>(out.format), out.pixels.data());
+    return true;
 }
 
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t,
-                                       int32_t)
+bool GfxDeviceMetal::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
 {
+    EndMetalRenderPass();
+    MetalReadPixels read;
+    const bool done = rgba32 != nullptr && ReadMetalPixels(m_BackBufferColor, x, y, width, height, read);
+    if (done)
+    {
+        ImageReference destination(width, height, width * 4, static_cast<TextureFormat>(4), rgba32);
+        read.image.FlipImageY();
+        destination.BlitImage(read.image);
+    }
+    return done;
 }
 
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t)
+bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   int32_t destX, int32_t destY)
 {
+    MetalReadPixels read;
+    const bool done = ReadMetalPixels(Process().current.color[0], x, y, width, height, read);
+    if (done)
+    {
+        read.image.FlipImageY();
+        image.BlitImageAt(destX, destY, read.image);
+    }
+    InvalidateState();
+    return done;
 }
 
-void GfxDeviceMetal::DeleteTexture(TextureID) {}
-
-bool GfxDeviceMetal::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
+void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int32_t x, int32_t y,
+                                           int32_t width, int32_t height)
 {
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t)
-{
+    MetalProcessState& process = Process();
+    if (!process.passOpen || m_Commands.renderEncoder == nullptr || color == nullptr)
+        return;
+    const RenderSurfaceMetal* current = AsMetalSurface(process.current.color[0]);
+    MTLTexture* source = current == nullptr                                                ? nullptr
+                         : current->secondTexture != nullptr && current->colorSurface != 0 ? current->secondTexture
+                                                                                           : current->texture;
+    MTLTexture* destination = AsMetalSurface(color)->texture;
+    KeepTargetContents();
+    if (source != nullptr && MTLTexture::pixelFormat(source) == MTLTexture::pixelFormat(destination))
+    {
+        m_Commands.EndEncoder();
+        mtl::AutoreleasePool pool;
+        MTLBlitCommandEncoder* blit = MTLCommandBuffer::blitCommandEncoder(m_Commands.commandBuffer);
+        MTLBlitCommandEncoder::
+            copyFromTexture_sourceSlice_sourceLevel_sourceOrigin_sourceSize_toTexture_destinationSlice_destinationLevel_destinationOrigin(
+                blit, source, 0, 0, {size_t(std::max(x, 0)), size_t(std::max(y, 0)), 0},
+                {size_t(std::max(width, 0)), size_t(std::max(height, 0)), 1}, destination, 0, 0, {0, 0, 0});
+        MTLBlitCommandEncoder::endEncoding(blit);
+    }
+    else
+    {
+        MetalReadPixels read;
+        if (ReadMetalPixels(process.current.color[0], x, y, width, height, read))
+        {
+            Image converted(width, height, static_cast<TextureFormat>(17));
+            converted.BlitImage(read.image);
+            MTLTexture::replaceRegion_mipmapLevel_slice_withBytes_bytesPerRow_bytesPerImage(
+                destination, MTLRegion{{0, 0, 0}, {size_t(width), size_t(height), 1}}, 0, 0, converted.GetImageData(),
+                size_t(converted.GetRowBytes()), 0);
+        }
+    }
+    process.passOpen = false;
+    InvalidateState();
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()

@@ -7,10 +7,15 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/ClearAndBlitMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/PipelineMetal.h"
+
+#include "Runtime/Textures/Image/Image.h"
 
 #include <array>
 #include <map>
+#include <vector>
 
 class MTLClass;
 class MTLObject;
@@ -21,6 +26,9 @@ class MTLRenderCommandEncoder;
 class MTLRenderPassDescriptor;
 class MTLTexture;
 class MTLBuffer;
+class MTLDepthStencilState;
+class MTLSamplerState;
+class MTLRenderPipelineState;
 struct RenderSurfaceMetal;
 
 // The descriptor classes the device takes from the framework bundle.
@@ -145,12 +153,30 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                              int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                              int32_t colorSpace) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    // The sampler of an entry's key, shared by every texture with that key.
+    MTLSamplerState* GetMetalSampler(const uint8_t key[8]);
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
                        int32_t destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& channels) override;
+    // Built on first use; a pipeline that failed stays null.
+    MTLRenderPipelineState* GetMetalPipelineState(const MetalPipelineKey& key);
+    MTLDepthStencilState* GetMetalDepthStencilState(const MetalDepthStencilKey& key);
+    // Drops the cached pipelines built with a program that goes away.
+    void ForgetPipelinesOf(const GpuProgram* program);
 
     // Buffers and vertex declarations.
     IndexBuffer* CreateIndexBuffer() override;
@@ -184,12 +210,83 @@ public:
     RectInt GetAppliedViewport() const;
     RectInt GetAppliedScissor() const;
     const MetalConstantBufferRing& GetConstantRing() const { return m_Ring; }
+    // Ends the open render encoder without closing the pass.
+    void EndMetalRenderEncoder() { m_Commands.EndEncoder(); }
+    // The state handles and programs a built-in draw puts back afterwards.
+    struct SavedStates
+    {
+        const DeviceBlendState* blend;
+        const DeviceRasterState* raster;
+        const DeviceDepthState* depth;
+        const DeviceStencilState* stencil;
+        int32_t stencilRef;
+        GpuProgram* programs[kShaderTypeCount];
+        const GpuProgramParameters* parameters[kShaderTypeCount];
+    };
+    // Saving also clears the current programs and parameters.
+    SavedStates SaveMetalStates();
+    void RestoreMetalStates(const SavedStates& saved);
+    const MetalClearResources& GetClearResources() const { return m_ClearResources; }
+    // What ReadMetalPixels read: the pixels and an image view of them.
+    struct MetalReadPixels
+    {
+        std::vector<uint8_t> pixels;
+        int32_t format = 0;
+        int32_t rowBytes = 0;
+        ImageReference image;
+    };
+    // Reads a rectangle (origin bottom-left) of a surface after the GPU
+    // finished: the pass ends, the command buffer is committed and waited
+    // for and a new one begun; the targets keep their contents for the next
+    // pass. False for a rectangle outside the surface.
+    bool ReadMetalPixels(RenderSurfaceHandle surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                         MetalReadPixels& out);
 
 private:
     void RefreshCommandBuffer();
     // Writes a stage's value stream into the current constant block.
     void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
+    enum MetalUploadKind
+    {
+        kMetalUpload2D = 2,
+        kMetalUpload3D = 3,
+        kMetalUploadCube = 4,
+        kMetalUpload2DArray = 5,
+    };
+    struct MetalUpload
+    {
+        MetalUploadKind kind;
+        TextureID id;
+        int32_t format;
+        const uint8_t* data;
+        size_t dataSize;
+        size_t sliceBytes;
+        int32_t width, height, depth; // depth: the layer count of an array
+        int32_t mipCount;
+        int32_t colorSpace;
+    };
+    void UploadMetalTexture(const MetalUpload& upload);
+    // False when the id has no texture.
+    bool BindMetalTexture(int32_t stage, int32_t textureIndex, int32_t samplerIndex, TextureID id);
+    void RebindMetalTextures();
+    // The current targets load what they hold at their next use.
+    void KeepTargetContents();
+
+    struct PipelineCache
+    {
+        std::map<MetalPipelineKey, MTLRenderPipelineState*> pipelines;       // retained, may be null
+        std::map<MetalDepthStencilKey, MTLDepthStencilState*> depthStencils; // retained
+        PipelineCache() = default;
+        PipelineCache(const PipelineCache&) = delete;
+        PipelineCache& operator=(const PipelineCache&) = delete;
+        ~PipelineCache();
+    };
+    struct BoundVertexBuffer
+    {
+        const MTLBuffer* buffer = nullptr;
+        size_t offset = 0;
+    };
 
     MTLDevice* m_Device;            // retained
     MTLBuffer* m_DefaultAttributes; // four floats 1.0
@@ -218,6 +315,26 @@ private:
     dynamic_array<uint8_t> m_OverrideValues{kMemGfxDevice};
     GpuProgram* m_Programs[kShaderTypeCount] = {};
     const GpuProgramParameters* m_Parameters[kShaderTypeCount] = {};
+    PipelineCache m_Pipelines;
+    // The last pipeline set on the current encoder and its vertex buffers
+    // (indices 1-4); a new encoder forgets them.
+    const MTLRenderPipelineState* m_LastPipeline = nullptr;
+    BoundVertexBuffer m_BoundVertexBuffers[4];
+    bool m_NewEncoder = true;
+    struct SamplerCache
+    {
+        std::map<std::array<uint8_t, 8>, MTLSamplerState*> states; // retained
+        SamplerCache() = default;
+        SamplerCache(const SamplerCache&) = delete;
+        SamplerCache& operator=(const SamplerCache&) = delete;
+        ~SamplerCache();
+    };
+    static constexpr int32_t kMetalTextureUnits = 32;
+    static constexpr TextureID kNoMetalTexture = static_cast<TextureID>(-1);
+    SamplerCache m_Samplers;
+    MetalClearResources m_ClearResources;
+    // The id bound per stage and unit; bound again on a new encoder.
+    TextureID m_BoundTextures[kShaderTypeCount][kMetalTextureUnits];
 };
 
 // The device factory for renderer 16: null when the platform has no Metal device.

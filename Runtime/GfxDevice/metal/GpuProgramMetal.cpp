@@ -4,10 +4,16 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/FloatToHalf.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,13 +63,13 @@ MTLDevice* CurrentMetalDevice()
 }
 } // namespace
 
-bool CompileMetalProgram(GpuProgramMetal& program, int32_t, const char* source, size_t length, const char* entryName)
+MTLLibrary* CompileMetalLibrary(MTLDevice* device, const char* source, size_t length)
 {
     mtl::AutoreleasePool pool;
     // The text is ASCII: it becomes the library's source as it stands.
     const std::string text(source != nullptr ? source : "", source != nullptr ? length : 0);
     MTLError* error = nullptr;
-    MTLLibrary* library = MTLDevice::newLibraryWithSource_options_error(CurrentMetalDevice(), text, nullptr, &error);
+    MTLLibrary* library = MTLDevice::newLibraryWithSource_options_error(device, text, nullptr, &error);
     if (error != nullptr)
     {
         const std::string description = MTLError::localizedDescription(error);
@@ -73,6 +79,12 @@ bool CompileMetalProgram(GpuProgramMetal& program, int32_t, const char* source, 
             0, "", __LINE__, kLogModeError);
         PrintLongConsoleText(text.c_str());
     }
+    return library;
+}
+
+bool CompileMetalProgram(GpuProgramMetal& program, int32_t, const char* source, size_t length, const char* entryName)
+{
+    MTLLibrary* library = CompileMetalLibrary(CurrentMetalDevice(), source, length);
     if (library != nullptr)
     {
         MTLFunction* function = MTLLibrary::newFunctionWithName(library, entryName);
@@ -353,6 +365,7 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
             m_Programs[stage] = nullptr;
             m_Parameters[stage] = nullptr;
         }
+    ForgetPipelinesOf(program);
     delete program;
 }
 
@@ -438,4 +451,277 @@ void GfxDeviceMetal::BeforeDrawCall()
             std::memcpy(ring.contents + ring.blockStart, ring.contents + start, static_cast<size_t>(ring.blockSize));
         }
     }
+}
+
+// ---- the built-in shaders: final blit and internal clear ----------------------------------
+
+const char kMetalFinalBlitSource[] =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct AppData\n"
+    "{\n"
+    "    float4 in_pos [[attribute(0)]];\n"
+    "};\n"
+    "struct VProgOutput\n"
+    "{\n"
+    "    float4 out_pos [[position]];\n"
+    "    float2 texcoord;\n"
+    "};\n"
+    "struct FShaderOutput\n"
+    "{\n"
+    "    half4 frag_data [[color(0)]];\n"
+    "};\n"
+    "vertex VProgOutput vprog(AppData input [[stage_in]])\n"
+    "{\n"
+    "    VProgOutput out = { float4(input.in_pos.xy, 0, 1), input.in_pos.zw };\n"
+    "    return out;\n"
+    "}\n"
+    "constexpr sampler blit_tex_sampler(address::clamp_to_edge, filter::linear);\n"
+    "fragment FShaderOutput fshader(VProgOutput input [[stage_in]], texture2d<half> tex [[texture(0)]])\n"
+    "{\n"
+    "    FShaderOutput out = { tex.sample(blit_tex_sampler, input.texcoord) };\n"
+    "    return out;\n"
+    "}\n";
+
+const char kMetalClearSource[] = "#include <metal_stdlib>\n"
+                                 "using namespace metal;\n"
+                                 "struct mtlClearVertexInput {\n"
+                                 "  float4 _vertex [[attribute(0)]];\n"
+                                 "  float4 _color [[attribute(1)]];\n"
+                                 "};\n"
+                                 "struct mtlClearVertexOutput {\n"
+                                 "  float4 _position [[position]];\n"
+                                 "  half4 _color;\n"
+                                 "};\n"
+                                 "struct mtlClearShaderUniform {\n"
+                                 "  float4x4 glstate_matrix_mvp;\n"
+                                 "};\n"
+                                 "vertex mtlClearVertexOutput mtlClearVertexShader (mtlClearVertexInput input "
+                                 "[[stage_in]], constant mtlClearShaderUniform& uniform [[buffer(0)]]) {\n"
+                                 "  mtlClearVertexOutput output;\n"
+                                 "  half4 color = half4(input._color);\n"
+                                 "  float4 pos;\n"
+                                 "  pos.w = 1.0;\n"
+                                 "  pos.xyz = input._vertex.xyz;\n"
+                                 "  output._position = (uniform.glstate_matrix_mvp * pos);\n"
+                                 "  output._color = color;\n"
+                                 "  return output;\n"
+                                 "}\n"
+                                 "struct mtlClearFragmentInput {\n"
+                                 "  half4 _color;\n"
+                                 "};\n"
+                                 "struct mtlClearFragmentOutput {\n"
+                                 "  half4 _color [[color(0)]];\n"
+                                 "};\n"
+                                 "fragment mtlClearFragmentOutput mtlClearFragmentShader (mtlClearFragmentInput input "
+                                 "[[stage_in]], constant mtlClearShaderUniform& uniform [[buffer(0)]]) {\n"
+                                 "  mtlClearFragmentOutput output;\n"
+                                 "  output._color = input._color;\n"
+                                 "  return output;\n"
+                                 "}\n";
+
+// ---- final blit ---------------------------------------------------------------------------
+
+MetalFinalBlit::~MetalFinalBlit()
+{
+    MTLObject::release(vertexFunction);
+    MTLObject::release(fragmentFunction);
+    MTLObject::release(vertices);
+    MTLObject::release(indices);
+    MTLObject::release(vertexDescriptor);
+    MTLObject::release(pipeline);
+}
+
+bool PrepareMetalFinalBlit(MetalFinalBlit& blit, GfxDeviceMetal& device, RenderSurfaceHandle target)
+{
+    MTLDevice* mtlDevice = device.GetMetalDevice();
+    const MetalDescriptorClasses& classes = GetMetalDescriptorClasses();
+    mtl::AutoreleasePool pool;
+    if (!blit.prepared)
+    {
+        blit.prepared = true;
+        MTLLibrary* library = CompileMetalLibrary(mtlDevice, kMetalFinalBlitSource, sizeof(kMetalFinalBlitSource) - 1);
+        blit.vertexFunction = MTLLibrary::newFunctionWithName(library, "vprog");
+        blit.fragmentFunction = MTLLibrary::newFunctionWithName(library, "fshader");
+        MTLObject::release(library);
+        const float vertices[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        blit.vertices = MTLDevice::newBufferWithBytes_length_options(mtlDevice, vertices, sizeof(vertices), 0);
+        blit.indices = MTLDevice::newBufferWithBytes_length_options(mtlDevice, indices, sizeof(indices), 0);
+        blit.vertexDescriptor = MTLVertexDescriptor::vertexDescriptor();
+        MTLObject::retain(blit.vertexDescriptor);
+        auto* attribute = mtl::New<MTLVertexAttributeDescriptor>(classes.vertexAttributeDescriptor);
+        MTLVertexAttributeDescriptor::setFormat(attribute, 31);
+        MTLVertexAttributeDescriptor::setOffset(attribute, 0);
+        MTLVertexAttributeDescriptor::setBufferIndex(attribute, 0);
+        MTLVertexDescriptor::attributes_setObject_atIndex(blit.vertexDescriptor, attribute, 0);
+        MTLObject::release(attribute);
+        auto* layout = mtl::New<MTLVertexBufferLayoutDescriptor>(classes.vertexBufferLayoutDescriptor);
+        MTLVertexBufferLayoutDescriptor::setStride(layout, 16);
+        MTLVertexBufferLayoutDescriptor::setStepFunction(layout, MTLStepFunctionPerVertex);
+        MTLVertexBufferLayoutDescriptor::setStepRate(layout, 1);
+        MTLVertexDescriptor::layouts_setObject_atIndex(blit.vertexDescriptor, layout, 0);
+        MTLObject::release(layout);
+    }
+    const RenderSurfaceMetal* surface = AsMetalSurface(target);
+    MTLTexture* targetTexture = surface != nullptr ? surface->texture : nullptr;
+    const RenderSurfaceMetal* remembered = AsMetalSurface(blit.target);
+    if (remembered != nullptr && remembered->texture != nullptr &&
+        MTLTexture::pixelFormat(remembered->texture) == MTLTexture::pixelFormat(targetTexture))
+    {
+        blit.target = target;
+        return blit.vertexFunction != nullptr;
+    }
+    using P = MTLRenderPipelineDescriptor;
+    P* descriptor = mtl::New<P>(classes.renderPipelineDescriptor);
+    P::setDepthAttachmentPixelFormat(descriptor, 0);
+    P::setStencilAttachmentPixelFormat(descriptor, 0);
+    P::setSampleCount(descriptor, 1);
+    auto* color = mtl::New<MTLRenderPipelineColorAttachmentDescriptor>(classes.renderPipelineColorAttachmentDescriptor);
+    MTLRenderPipelineColorAttachmentDescriptor::setPixelFormat(color, MTLTexture::pixelFormat(targetTexture));
+    MTLRenderPipelineColorAttachmentDescriptor::setBlendingEnabled(color, false);
+    P::colorAttachments_setObject_atIndex(descriptor, color, 0);
+    MTLObject::release(color);
+    P::setVertexFunction(descriptor, blit.vertexFunction);
+    P::setFragmentFunction(descriptor, blit.fragmentFunction);
+    P::setVertexDescriptor(descriptor, blit.vertexDescriptor);
+    MTLObject::setLabel(descriptor, "Final Blit");
+    MTLError* error = nullptr;
+    MTLObject::release(blit.pipeline);
+    blit.pipeline = MTLDevice::newRenderPipelineStateWithDescriptor_error(mtlDevice, descriptor, &error);
+    if (error != nullptr)
+        LogMetalPipelineError(error);
+    MTLObject::release(descriptor);
+    blit.target = target;
+    return blit.vertexFunction != nullptr;
+}
+
+void DrawMetalFinalBlit(MetalFinalBlit& blit, GfxDeviceMetal& device, TextureID source)
+{
+    device.EndMetalRenderEncoder();
+    const MetalDescriptorClasses& classes = GetMetalDescriptorClasses();
+    const RenderSurfaceMetal* target = AsMetalSurface(blit.target);
+    mtl::AutoreleasePool pool;
+    MTLRenderPassDescriptor* pass = mtl::New<MTLRenderPassDescriptor>(classes.renderPassDescriptor);
+    using A = MTLRenderPassColorAttachmentDescriptor;
+    A* attachment = mtl::New<A>(classes.renderPassColorAttachmentDescriptor);
+    A::setTexture(attachment, target != nullptr ? target->texture : nullptr);
+    A::setLoadAction(attachment, MTLLoadActionDontCare);
+    A::setStoreAction(attachment, MTLStoreActionStore);
+    MTLRenderPassDescriptor::colorAttachments_setObject_atIndex(pass, attachment, 0);
+    MTLObject::release(attachment);
+    MTLRenderCommandEncoder* encoder =
+        MTLCommandBuffer::renderCommandEncoderWithDescriptor(device.MetalCurrentCommandBuffer(), pass);
+    MTLObject::release(pass);
+    const MetalTextureEntry* entry = FindMetalTextureEntry(source);
+    MTLRenderCommandEncoder::setRenderPipelineState(encoder, blit.pipeline);
+    MTLRenderCommandEncoder::setCullMode(encoder, 0);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, blit.vertices, 0, 0);
+    MTLRenderCommandEncoder::setFragmentTexture_atIndex(encoder, entry != nullptr ? entry->texture : nullptr, 0);
+    MTLRenderCommandEncoder::drawIndexedPrimitives_indexCount_indexType_indexBuffer_indexBufferOffset(encoder, 3, 6, 0,
+                                                                                                      blit.indices, 0);
+    MTLRenderCommandEncoder::endEncoding(encoder);
+}
+
+// ---- internal clear -----------------------------------------------------------------------
+
+bool CreateMetalClearResources(MetalClearResources& resources, GfxDeviceMetal&)
+{
+    if (resources.vertexProgram != nullptr)
+        return true;
+    const size_t length = sizeof(kMetalClearSource) - 1;
+    auto* vertex = new GpuProgramMetal(kShaderVertex);
+    if (!CompileMetalProgram(*vertex, kShaderVertex, kMetalClearSource, length, "mtlClearVertexShader"))
+    {
+        delete vertex;
+        return false;
+    }
+    vertex->SetName("Hidden/InternalClearMetal");
+    auto* fragment = new GpuProgramMetal(kShaderFragment);
+    if (!CompileMetalProgram(*fragment, kShaderFragment, kMetalClearSource, length, "mtlClearFragmentShader"))
+    {
+        delete vertex;
+        delete fragment;
+        return false;
+    }
+    fragment->SetName("Hidden/InternalClearMetal");
+    resources.vertexProgram = vertex;
+    resources.fragmentProgram = fragment;
+    resources.vertexParameters = new GpuProgramParameters();
+    FastPropertyName bufferName;
+    bufferName.Init("mtlClearShaderUniform");
+    resources.vertexParameters->AddConstantBuffer(bufferName, 64, 0);
+    resources.vertexParameters->AddValueParam("glstate_matrix_mvp", 0, 0, kGpuParamFloat, 4, 4, 0, kGpuParamMatrix,
+                                              nullptr);
+    resources.vertexParameters->Finish();
+    resources.fragmentParameters = new GpuProgramParameters();
+    resources.fragmentParameters->Finish();
+    resources.channels = new ShaderChannelBindings();
+    resources.channels->Bind(0, 12);
+    resources.channels->Bind(2, 13);
+    return true;
+}
+
+void DrawMetalClearQuad(MetalClearResources& resources, GfxDeviceMetal& device, uint32_t clearFlags,
+                        const float color[4])
+{
+    GfxDeviceMetal::SavedStates saved = device.SaveMetalStates();
+
+    dynamic_array<uint8_t> vertexValues(kMemTempAlloc), fragmentValues(kMemTempAlloc);
+    resources.vertexParameters->PrepareValues(nullptr, nullptr, vertexValues);
+    resources.fragmentParameters->PrepareValues(nullptr, nullptr, fragmentValues);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, resources.vertexProgram, resources.fragmentProgram};
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, resources.vertexParameters,
+                                                                resources.fragmentParameters};
+    const uint8_t* values[kShaderTypeCount] = {nullptr, vertexValues.data(), fragmentValues.data()};
+    device.SetShadersThreadable(programs, parameters, values);
+
+    BlendStateDesc blend;
+    blend.renderTargetWriteMask = (clearFlags & kGfxClearColor) != 0 ? 15 : 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    DepthStateDesc depth;
+    depth.depthFunc = 8;
+    depth.depthWrite = (clearFlags & kGfxClearDepth) != 0 ? 1 : 0;
+    device.SetDepthState(device.CreateDepthState(depth));
+    StencilStateDesc stencil;
+    stencil.stencilFuncFront = 8;
+    stencil.stencilFuncBack = 8;
+    if ((clearFlags & kGfxClearStencil) != 0)
+    {
+        stencil.stencilEnable = 1;
+        stencil.stencilPassOpFront = 1;
+        stencil.stencilPassOpBack = 1;
+    }
+    device.SetStencilState(device.CreateStencilState(stencil), 0);
+    RasterStateDesc raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    {
+        ShaderWarmUpDeviceAdapter adapter(device);
+        DeviceMatricesState matrices(adapter);
+        LoadFullScreenOrthoMatrix(true, adapter, -1.0f, 100.0f);
+        device.ImmediateBegin(kPrimitiveQuads, resources.channels);
+        device.ImmediateColor(color[0], color[1], color[2], color[3]);
+        device.ImmediateVertex(0, 0, -100);
+        device.ImmediateVertex(0, 1, -100);
+        device.ImmediateVertex(1, 1, -100);
+        device.ImmediateVertex(1, 0, -100);
+        device.ImmediateEnd();
+        device.SetWireframe(wireframe);
+        device.RestoreMetalStates(saved);
+        device.InvalidateState();
+    }
+}
+
+void ReleaseMetalClearResources(MetalClearResources& resources)
+{
+    delete resources.vertexProgram;
+    delete resources.fragmentProgram;
+    delete resources.vertexParameters;
+    delete resources.fragmentParameters;
+    delete resources.channels;
+    resources = MetalClearResources();
 }

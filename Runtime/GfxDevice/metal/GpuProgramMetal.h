@@ -13,6 +13,7 @@
 class MTLBuffer;
 class MTLDevice;
 class MTLFunction;
+class MTLLibrary;
 
 class GpuProgramMetal final : public GpuProgram
 {
@@ -39,6 +40,9 @@ private:
     int32_t m_Stage;
 };
 
+// Compiles source (length bytes) into a library (+1), logging the
+// diagnostics and the text on an error; null without a library.
+MTLLibrary* CompileMetalLibrary(MTLDevice* device, const char* source, size_t length);
 // Compiles source (length bytes) and takes the entry point as the program's
 // function; logs compile diagnostics and a missing entry point. True when
 // the program has a function.

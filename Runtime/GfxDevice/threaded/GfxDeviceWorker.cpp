@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include "Platform/Metal/Metal.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/RectInt.h"
@@ -43,10 +44,11 @@ void LogWorkerError(const std::string& text, int line)
     LogMessage(text.c_str(), 0, "", line, kLogModeError);
 }
 
-// Objects the platform's object runtime creates during one command are
-// released when the scope closes; this platform has no such runtime.
+// Objects the Metal framework autoreleases during one command are released
+// when the command is done, not when the worker ends.
 struct AutoreleaseScope
 {
+    mtl::AutoreleasePool pool;
 };
 
 // The real device's state for a client state record read from the stream.

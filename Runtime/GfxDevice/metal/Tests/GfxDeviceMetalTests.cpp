@@ -187,7 +187,9 @@ TEST_F(MetalDeviceTest, LoadAndStoreActionsFollowTheClearFlagsAndTheTargetSet)
     }
 }
 
-TEST_F(MetalDeviceTest, AClearInsideAnOpenPassClearsOnlyTheFlaggedAttachments)
+// A clear inside an open pass is drawn as a quad in that pass; the stand-in
+// records the draw without rasterising it.
+TEST_F(MetalDeviceTest, AClearInsideAnOpenPassIsDrawnWithoutReopeningThePass)
 {
     RenderSurfaceMetal* color = MakeSurface(true);
     RenderSurfaceMetal* depth = MakeSurface(false);
@@ -195,14 +197,18 @@ TEST_F(MetalDeviceTest, AClearInsideAnOpenPassClearsOnlyTheFlaggedAttachments)
     device->SetRenderTargets(Targets(color, depth));
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
     device->Clear(kGfxClearColor | kGfxClearDepth, red, 0.5f, 0);
+    const MTLRenderCommandEncoder* encoder = device->MetalCurrentRenderEncoder();
+    MTLDevice::ClearDrawRecords(mtlDevice);
     device->Clear(kGfxClearDepth, green, 0.125f, 0);
     EXPECT_TRUE(device->IsRenderPassOpen());
+    EXPECT_EQ(device->MetalCurrentRenderEncoder(), encoder) << "the pass is not reopened";
+    EXPECT_EQ(MTLDevice::DrawRecords(mtlDevice).size(), 1u);
     EXPECT_EQ(device->GetActiveRenderColorSurface(0), color) << "the pass stays on the same targets";
     device->PresentFrameNoArgs();
     EXPECT_EQ(Bytes(color->texture, 4), (std::vector<uint8_t>{255, 0, 0, 255}));
     float depthValue;
     std::memcpy(&depthValue, Bytes(depth->texture, 4).data(), 4);
-    EXPECT_EQ(depthValue, 0.125f);
+    EXPECT_EQ(depthValue, 0.5f) << "the first clear opened the pass and cleared by its load action";
 }
 
 TEST_F(MetalDeviceTest, EndingAPassRevertsToTheBackBuffer)

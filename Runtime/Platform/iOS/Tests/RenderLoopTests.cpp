@@ -8,7 +8,9 @@
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/SystemLog.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 
@@ -42,6 +44,8 @@ protected:
         sys::EAGLContext::SetAPIRefused(2, false);
         sys::EAGLContext::SetAPIRefused(3, false);
         sys::SetMetalDeviceAvailable(false);
+        KavelSetFirstRenderingAPI(kRenderingAPINone);
+        ReleaseDefaultMetalPlatformBinding();
         sys::Bundle::Main().SetFrameworkAvailable("Metal", true);
         sys::Device::Current().Configure(sys::DeviceSettings());
         GetKavelShellInterface() = KavelShellInterface();
@@ -197,6 +201,43 @@ TEST_F(RenderLoopTest, RenderingAPISelectionTriesTheCandidatesInOrder)
                                                        "[KavelAppController selectRenderingApi]"}
                             : std::vector<std::string>{};
         EXPECT_EQ(AssertionReports(), expected);
+    }
+}
+
+// The API named on the command line is tried before the build's list; one
+// that cannot be made falls back to that list. Metal, once chosen, is what
+// the Metal device will be created on.
+TEST_F(RenderLoopTest, FirstApiIsTriedBeforeTheBuildsList)
+{
+    const struct
+    {
+        int32_t first;
+        std::vector<int32_t> buildAPIs;
+        bool metalDevice;
+        int32_t selected;
+    } cases[] = {
+        {kRenderingAPIMetal, {11}, true, 4},         {kRenderingAPIMetal, {11}, false, 3},
+        {kRenderingAPIOpenGLES2, {16, 11}, true, 2}, {kRenderingAPIOpenGLES3, {8}, true, 3},
+        {kRenderingAPIOpenGLES3, {11, 8}, true, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first " << c.first << ", selected " << c.selected);
+        Fake().graphicsAPIs = c.buildAPIs;
+        osVersion70Plus = true;
+        osVersion80Plus = true;
+        sys::SetMetalDeviceAvailable(c.metalDevice);
+        KavelSetFirstRenderingAPI(c.first);
+        KavelAppController controller;
+        controller.SelectRenderingAPI();
+        EXPECT_EQ(controller.renderingAPI(), c.selected);
+        MetalPlatformServices& metal = GetMetalPlatformServices();
+        if (c.selected == kRenderingAPIMetal)
+        {
+            ASSERT_NE(metal.getMetalDevice, nullptr);
+            EXPECT_EQ(static_cast<void*>(metal.getMetalDevice()), KavelGetMetalDevice());
+        }
+        ReleaseDefaultMetalPlatformBinding();
     }
 }
 
