@@ -483,4 +483,11 @@ void InstallRenderManagerSlots()
         SetRenderLoopFunctions(&loops);
     }
     InstallDepthReplacementPasses();
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    if (hooks.updateDepthTextures == nullptr)
+        hooks.updateDepthTextures = [](Camera& camera, CullResults& results, int32_t)
+        { camera.UpdateDepthTextures(results, results.GetOrCreateSharedRendererScene()); };
+    if (hooks.releaseDepthTexturesAndShadows == nullptr)
+        hooks.releaseDepthTexturesAndShadows = [](Camera& camera) { camera.ReleaseDepthTextures(); };
+    SetRenderModuleHooks(&hooks);
 }
