@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Tests/DepthReplacementPassTestSupport.h"
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -15,6 +16,7 @@ protected:
     void SetUp() override
     {
         RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
         DepthReplacementPassTest::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         saved = {caps.renderTextureFormatSupported[kRTFormatDepth], caps.hasDeferredShading,
@@ -28,6 +30,11 @@ protected:
         player = static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::kClassID));
         made.push_back(player);
         SetManagerInContext(ManagerContext::kPlayerSettings, player);
+        // The default current level ("Fantastic") has soft particles.
+        quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+        quality->ResetToDefaults();
+        made.push_back(quality);
+        SetManagerInContext(ManagerContext::kQualitySettings, quality);
         CreateTemporaryRenderTexturePool();
         // The pool sizes camera-relative requests by the current camera.
         RenderTextureCameraHooks hooks;
@@ -47,6 +54,7 @@ protected:
         camera->ReleaseDepthTextures();
         DestroyTemporaryRenderTexturePool();
         SetRenderTextureCameraHooks(nullptr);
+        SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
         SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
         SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -66,6 +74,7 @@ protected:
 
     GraphicsSettings* settings = nullptr;
     PlayerSettings* player = nullptr;
+    QualitySettings* quality = nullptr;
     int32_t softParticles = -1;
     FastPropertyName depthName;
     FastPropertyName normalsName;
@@ -77,11 +86,13 @@ protected:
     } saved = {};
 };
 
-// Which textures a render makes, by path, projection and mode; the
-// soft-particle keyword stays off (soft particles are off in quality).
+// Which textures a render makes, by path, projection, mode and a shadowed
+// directional light (cascades on); soft particles are on in quality.
 TEST_F(CameraDepthTextureTest, ModeAndPathDecideTheTextures)
 {
     AddNode({opaqueCaster});
+    settings->GetTierSettings(GetGraphicsCaps().activeTier.load()).useCascadedShadowMaps = true;
+    lighting.shadows = true;
     const struct
     {
         const char* what;
@@ -89,15 +100,20 @@ TEST_F(CameraDepthTextureTest, ModeAndPathDecideTheTextures)
         bool orthographic;
         int32_t mode;
         bool providesDeferredDepth;
+        bool shadowedLight;
+        Shader* replacementShader;
         bool depth;
         bool normals;
+        bool softParticles;
     } cases[] = {
-        {"forward, mode 0, no shadowed light", 1, false, 0, false, false, false},
-        {"forward, orthographic, mode 1", 1, true, 1, false, true, false},
-        {"forward, mode 2", 1, false, 2, false, false, true},
-        {"forward, mode 3", 1, false, 3, false, true, true},
-        {"deferred, device depth, mode 3", 3, false, 3, true, false, false},
-        {"deferred without device depth, mode 0", 3, false, 0, false, true, false},
+        {"forward, mode 0, no shadowed light", 1, false, 0, false, false, nullptr, false, false, false},
+        {"forward, mode 0, shadowed light", 1, false, 0, false, true, nullptr, true, false, true},
+        {"forward, mode 0, shadowed light, replacement", 1, false, 0, false, true, replacement, false, false, false},
+        {"forward, orthographic, mode 1", 1, true, 1, false, false, nullptr, true, false, false},
+        {"forward, mode 2", 1, false, 2, false, false, nullptr, false, true, false},
+        {"forward, mode 3", 1, false, 3, false, false, nullptr, true, true, true},
+        {"deferred, device depth, mode 3", 3, false, 3, true, false, nullptr, false, false, true},
+        {"deferred without device depth, mode 0", 3, false, 0, false, false, nullptr, true, false, true},
     };
     for (const auto& c : cases)
     {
@@ -107,12 +123,16 @@ TEST_F(CameraDepthTextureTest, ModeAndPathDecideTheTextures)
         camera->SetOrthographic(c.orthographic);
         camera->SetDepthTextureMode(c.mode);
         GetGraphicsCaps().providesDeferredDepth = c.providesDeferredDepth;
+        cullResults.activeLights.anyLightCastsShadows = c.shadowedLight;
+        cullResults.replacementShader = c.replacementShader;
         GetSharedPassContext()->m_Keywords.Enable(softParticles);
         camera->UpdateDepthTextures(cullResults, *scene);
         EXPECT_EQ(c.depth, camera->GetDepthTexture() != nullptr);
         EXPECT_EQ(c.normals, camera->GetDepthNormalsTexture() != nullptr);
-        EXPECT_FALSE(SoftParticlesOn());
+        EXPECT_EQ(c.softParticles, SoftParticlesOn());
     }
+    cullResults.replacementShader = nullptr;
+    cullResults.activeLights.anyLightCastsShadows = false;
 }
 
 // Names, point filtering, clears, pool requests and the published globals.
