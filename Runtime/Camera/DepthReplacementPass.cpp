@@ -81,13 +81,15 @@ bool FillRecord(const RenderNode& node, uint32_t nodeIndex, int32_t slot, const 
     if (opaqueOnly && queue > kLastOpaqueRenderQueue)
         return false;
     const int32_t subShader = ChooseSubShader(*data, selection, chosen);
-    if (subShader < 0)
+    Shader* shader = selection.shader != nullptr ? selection.shader : data->shader;
+    const Shadeform::RuntimeShader* runtime = shader->GetRuntimeShader();
+    if (subShader < 0 || runtime == nullptr || subShader >= runtime->GetSubShaderCount())
         return false;
     record.sortKey = MakeRenderRecordSortKey(slot, node.meshSortID, data->ownerInstanceID, depth,
                                              static_cast<uint32_t>(node.staticBatchID), subShader);
     record.nodeIndex = static_cast<int32_t>(nodeIndex);
     record.subShaderIndex = subShader;
-    record.shader = selection.shader != nullptr ? selection.shader : data->shader;
+    record.shader = shader;
     record.materialIndex = slot;
     record.lodFade = node.lodFade;
     return true;
