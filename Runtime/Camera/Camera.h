@@ -255,6 +255,16 @@ public:
     // the others the render loop's temporaries.
     RenderTexture* GetBuiltinRenderTexture(int32_t index);
     // ---- End of image filters ----
+    // ---- Depth textures ----
+    // Before a render: decides which of the depth and depth-normals textures
+    // the render needs, renders them and publishes them as global textures.
+    void UpdateDepthTextures(CullResults& results, SharedRendererScene& scene);
+    void RenderDepthTexture(CullResults& results, SharedRendererScene& scene, ShaderPassContext& passContext);
+    void RenderDepthNormalsTexture(SharedRendererScene& scene, ShaderPassContext& passContext);
+    // Both textures back to the temporary pool.
+    void ReleaseDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // Stores only: a registered camera keeps its place in the render order
     // until it registers again.
     void SetDepth(float depth) { m_Depth = depth; }
@@ -272,6 +282,8 @@ public:
     void ResetReplacementShader() { SetReplacementShader(nullptr, ""); }
 
 private:
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     float m_LayerCullDistances[32] = {};

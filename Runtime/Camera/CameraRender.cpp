@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -63,14 +64,6 @@ void PrepareLODData(const Camera& camera, CullResults& results)
     }
     scene.lodResults = &results.lodResults;
     results.lodData = &results.lodResults;
-}
-
-int32_t ReplacementTagID(const char* tag)
-{
-    if (tag == nullptr || tag[0] == '\0')
-        return -1;
-    ShaderTagRegistry* registry = GetShaderTagRegistry();
-    return registry != nullptr ? registry->GetID(tag) : -1;
 }
 
 void SetCurrentCameraID(InstanceID id)
@@ -221,7 +214,7 @@ void Camera::StandaloneCull(Shader* replacementShader, const char* replacementTa
     if (replacementShader != nullptr)
     {
         parameters.replacementShader = replacementShader;
-        parameters.replacementTag = ReplacementTagID(replacementTag);
+        parameters.replacementTag = GetReplacementTagID(replacementTag);
     }
     CustomCull(parameters, results);
 }
@@ -270,7 +263,7 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     else
     {
         results.replacementShader = m_ReplacementShader.Dereference();
-        results.replacementTag = ReplacementTagID(m_ReplacementTag.c_str());
+        results.replacementTag = GetReplacementTagID(m_ReplacementTag.c_str());
     }
 
     if ((parameters.cullFlags & kCullFlagNeedsLighting) != 0 && GetRenderModuleHooks().prepareShadowCulling != nullptr)

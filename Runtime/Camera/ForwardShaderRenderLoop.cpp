@@ -268,20 +268,6 @@ bool PrepareShadowedLight(const ForwardLightingSource& lighting, RenderLoopConte
     return lighting.CullShadowCasters(cullResults, entry) && entry.casters != nullptr;
 }
 
-bool CanUseScreenSpaceShadows(const ForwardLightingSource& lighting, const Camera* camera)
-{
-    if (camera == nullptr || !lighting.ShadowsSupported())
-        return false;
-    const Matrix4x4f& projection = camera->GetProjectionMatrix();
-    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
-}
-
-bool UsesCascadedShadowMaps()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr && settings->GetTierSettings().useCascadedShadowMaps;
-}
-
 void RenderLightShadows(ForwardShaderRenderLoop& loop, ShadowedLight& entry, ShaderPassContext& passContext)
 {
     const ForwardLightingSource& lighting = GetForwardLightingSource();
@@ -466,6 +452,20 @@ void ReleaseLoopShadows(ForwardShaderRenderLoop& loop)
         release(entry);
 }
 } // namespace
+
+bool CanUseScreenSpaceShadows(const ForwardLightingSource& lighting, const Camera* camera)
+{
+    if (camera == nullptr || !lighting.ShadowsSupported())
+        return false;
+    const Matrix4x4f& projection = camera->GetProjectionMatrix();
+    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+}
+
+bool UsesCascadedShadowMaps()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings().useCascadedShadowMaps;
+}
 
 ShadowedLight MakeShadowedLight(const ActiveLight* light)
 {

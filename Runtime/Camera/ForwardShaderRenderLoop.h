@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+class Camera;
 class GrabMap;
 class RenderLoopContext;
 class RenderTexture;
@@ -179,6 +180,11 @@ public:
 // clears the camera target first. Main thread.
 void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject>& objects,
                                 CullResults& cullResults, bool opaque, bool leftovers, bool clearCamera);
+
+// Directional shadows are possible and the camera's projection is not oblique.
+bool CanUseScreenSpaceShadows(const ForwardLightingSource& lighting, const Camera* camera);
+// The active tier's cascaded-shadow switch.
+bool UsesCascadedShadowMaps();
 
 bool IsForwardPassAccepted(bool softVegetation, uint32_t passRequirements, int32_t lightMode, bool lightmapped,
                            bool rgbmVertexLightmaps, bool vertexLitMode, bool hasAdditionalLights);

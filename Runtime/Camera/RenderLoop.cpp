@@ -181,18 +181,6 @@ void SetupCameraRender(Camera& camera, uint32_t setupFlags)
         camera.SetupRender(*passContext, setupFlags);
 }
 
-Shader* GetDepthNormalsShader()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
-    if (builtin.m_Mode == 0)
-        return nullptr;
-    Object* object = builtin.m_Shader.Dereference();
-    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
-}
-
 // Brings the depth textures a deferred loop made up to date with objects it
 // did not draw itself.
 void AddObjectsToDepthTextures(RenderLoopContext& context, const DeferredLoopOutput& output,
@@ -267,6 +255,18 @@ void RenderLeftovers(RenderLoopContext& context, int32_t renderingPath, Deferred
     AddObjectsToDepthTextures(context, output, output.leftovers, true, kLeftoverDepthSetupFlags);
 }
 } // namespace
+
+Shader* GetDepthNormalsShader()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    if (builtin.m_Mode == 0)
+        return nullptr;
+    Object* object = builtin.m_Shader.Dereference();
+    return object != nullptr && object->IsDerivedFrom(Shader::kClassID) ? static_cast<Shader*>(object) : nullptr;
+}
 
 void RenderLoop::SetTemporary(int32_t slot, RenderTexture* texture)
 {

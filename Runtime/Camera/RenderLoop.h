@@ -59,6 +59,10 @@ void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cu
 // The after-opaque or the final image-filter chain with its camera events.
 void RenderImageFilterStep(RenderLoop& renderLoop, RenderTexture* finalTarget, bool afterOpaque);
 
+// The graphics settings' depth-normals shader when its setting is enabled
+// and resolves to a shader; else null.
+Shader* GetDepthNormalsShader();
+
 // What a deferred loop hands back: the objects it cannot draw and the depth
 // textures it made.
 struct DeferredLoopOutput

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -481,4 +482,12 @@ void InstallRenderManagerSlots()
         loops.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
         SetRenderLoopFunctions(&loops);
     }
+    InstallDepthReplacementPasses();
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    if (hooks.updateDepthTextures == nullptr)
+        hooks.updateDepthTextures = [](Camera& camera, CullResults& results, int32_t)
+        { camera.UpdateDepthTextures(results, results.GetOrCreateSharedRendererScene()); };
+    if (hooks.releaseDepthTexturesAndShadows == nullptr)
+        hooks.releaseDepthTexturesAndShadows = [](Camera& camera) { camera.ReleaseDepthTextures(); };
+    SetRenderModuleHooks(&hooks);
 }

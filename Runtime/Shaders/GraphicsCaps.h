@@ -104,6 +104,8 @@ struct GraphicsCaps
     // Vertex-lit lightmapped passes may use RGBM-encoded lightmaps (with at
     // least 3 texture units).
     bool hasRGBMVertexLightmaps = false;
+    // The device makes the deferred paths' depth texture itself.
+    bool providesDeferredDepth = false;
     bool deferredPrerequisite = true;
     bool deferredCapable = true;
     bool hasTransformFeedback = false;

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
+#include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -24,10 +25,11 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
-#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
-#include "Tools/Shaders/ShaderAssetBuilder.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +58,7 @@ std::string ColorProgramCode(const char* colorProperty)
 // The programs of a pass whose code is the file.
 std::string ColorProgram(const char* codeFile)
 {
-    const std::string code = std::string("{{GLSL:") + codeFile + "}}";
-    return "Program \"vp\" { SubProgram \"gles3 \" { " + code + " } } Program \"fp\" { SubProgram \"gles3 \" { " +
-           code + " } }";
+    return GLESProgramsFromFile(codeFile);
 }
 
 // Sub-mesh 0 covers the lower left quarter of the display, sub-mesh 1 the
@@ -82,18 +82,9 @@ Mesh* MakeGLESTwoQuadMesh()
 // first. The caller destroys it.
 Shader* LoadGLESColorShader(const std::string& text)
 {
-    const std::string folder = testing::TempDir() + "ForwardDrawJobGLES";
-    std::filesystem::create_directories(folder);
-    const std::pair<const char*, std::string> files[] = {{"Test.shader", text},
-                                                         {"color.glsl", ColorProgramCode("_Color")},
-                                                         {"light.glsl", ColorProgramCode("_TestLightColor")}};
-    for (const auto& [name, content] : files)
-        std::ofstream(folder + "/" + name, std::ios::binary) << content;
-    tools::ShaderAsset asset;
-    std::string error;
-    EXPECT_TRUE(tools::ReadShaderSource(folder, tools::ShaderCodeForm::kBlob, asset, error)) << error;
-    std::filesystem::remove_all(folder);
-    return ProduceShaderFromAsset(asset);
+    return LoadGLESShaderFiles("ForwardDrawJobGLES", {{"Test.shader", text},
+                                                      {"color.glsl", ColorProgramCode("_Color")},
+                                                      {"light.glsl", ColorProgramCode("_TestLightColor")}});
 }
 
 // The additive pass's light colour, written by the fake lighting per light.
@@ -157,10 +148,12 @@ protected:
     }
     // An orthographic camera at z = -5 looking down +z at the square from
     // -1 to 1, cleared to black, renders into a display-sized texture,
-    // which is left active for reading.
-    void RenderCamera()
+    // which is left active for reading. setup changes the camera first.
+    void RenderCamera(void (*setup)(Camera& camera) = nullptr)
     {
         Camera* camera = MakeSquareViewCamera();
+        if (setup != nullptr)
+            setup(*camera);
         auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
         target->ResetToDefaults();
         target->SetWidth(kTestDisplaySize);
@@ -229,5 +222,62 @@ TEST_F(ForwardCameraGLES, OverlappingTransparentRenderersBlendFarToNear)
     EXPECT_EQ(gles.ActivePixel(8, 8) >> 8, 0x800000u) << "the far red quad alone";
     EXPECT_EQ(gles.ActivePixel(24, 8) >> 8, 0x400080u) << "blue at one half over red at one half over black";
     EXPECT_EQ(gles.ActivePixel(40, 8) >> 8, 0x000080u) << "the near blue quad alone";
+}
+} // namespace
+
+namespace
+{
+// A camera asking for the depth texture renders the lower left quad at view
+// depth 5 (near 1, far 11) into it before its forward pass; a reader quad
+// in the upper right samples the texture there: 0.4 of the depth range.
+TEST_F(ForwardCameraGLES, DepthTextureHoldsTheQuadsDepth)
+{
+    const std::string reader =
+        "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\nin highp vec4 in_POSITION0;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n#ifdef FRAGMENT\n"
+        "#version 300 es\nprecision highp float;\nuniform highp sampler2D _CameraDepthTexture;\n"
+        "layout(location = 0) out mediump vec4 SV_Target0;\n"
+        "void main() { float d = texture(_CameraDepthTexture, vec2(0.25, 0.25)).r; SV_Target0 = vec4(d, d, d, 1.0); "
+        "}\n#endif\n";
+    Shader* caster = LoadGLESShaderFiles(
+        "DepthTextureGLES",
+        {{"Test.shader", "Shader \"Test/Caster\" { Properties { _Color (\"c\", Color) = (1, 0, 0, 1) } SubShader { "
+                         "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Cull Off " +
+                             ColorProgram("color.glsl") + " } Pass { Cull Off " + ColorProgram("color.glsl") +
+                             " } } }"},
+         {"color.glsl", ColorProgramCode("_Color")}});
+    Shader* sampler = LoadGLESShaderFiles(
+        "DepthTextureGLES", {{"Test.shader", "Shader \"Test/DepthReader\" { SubShader { Pass { Cull Off ZTest Always " +
+                                                 ColorProgram("reader.glsl") + " } } }"},
+                             {"reader.glsl", reader}});
+    ASSERT_TRUE(caster->IsSupported() && sampler->IsSupported());
+    if (!GetGraphicsCaps().renderTextureFormatSupported[kRTFormatDepth])
+        GTEST_SKIP() << "no depth render textures";
+
+    CreateTemporaryRenderTexturePool();
+    const RenderModuleHooks saved = GetRenderModuleHooks();
+    RenderModuleHooks hooks = saved;
+    hooks.updateDepthTextures = [](Camera& camera, CullResults& results, int32_t)
+    { camera.UpdateDepthTextures(results, results.GetOrCreateSharedRendererScene()); };
+    hooks.releaseDepthTexturesAndShadows = [](Camera& camera) { camera.ReleaseDepthTextures(); };
+    SetRenderModuleHooks(&hooks);
+
+    MakeQuadRenderer("depth", caster, {ColorRGBA(1, 0, 0, 1)}, Vector3f(0, 0, 0));
+    MakeQuadRenderer("reader", sampler, {ColorRGBA(1, 1, 1, 1)}, Vector3f(1, 1, -2));
+    RenderCamera(
+        [](Camera& camera)
+        {
+            camera.SetNear(1.0f);
+            camera.SetFar(11.0f);
+            camera.SetDepthTextureMode(1);
+        });
+    const uint32_t pixel = gles.ActivePixel(48, 48);
+    SetRenderModuleHooks(&saved);
+    DestroyTemporaryRenderTexturePool();
+
+    const int32_t expected = 102; // 0.4 x 255
+    for (int32_t shift : {24, 16, 8})
+        EXPECT_NEAR(static_cast<int32_t>((pixel >> shift) & 0xFFu), expected, 1) << std::hex << pixel;
+    EXPECT_EQ(gles.ActivePixel(8, 8), kGLESRed) << "the depth quad's own colour";
 }
 } // namespace
