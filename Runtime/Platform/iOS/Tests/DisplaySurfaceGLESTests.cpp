@@ -1,0 +1,259 @@
+// The OpenGL ES display surface on Mesa: which parts a rebuild makes, the
+// three layouts (straight into the screen's buffer, an off-screen target,
+// multisampling with a target), and the pixels each one presents.
+#include "Classes/DisplaySurfaceGLES.h"
+#include "Classes/KavelAppController.h"
+#include "Platform/System/Application.h"
+#include "Platform/System/EAGLLayer.h"
+#include "Platform/System/GLESContext.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SurfaceFlags
+{
+    bool discard, msaa, packed;
+};
+
+class DisplaySurfaceGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        m_Saved = {supportsDiscard, supportsMSAA, supportsPackedDepthStencil};
+        m_Main = sys::EAGLContext::Create(3);
+        ASSERT_NE(m_Main, nullptr);
+        ASSERT_TRUE(m_Main->MakeCurrent());
+        LoadGLFunctionTable(m_GL, kGLLevelES30);
+        SetFlags({true, true, true});
+        sys::ConfigurePresentedFrames(1, "");
+        sys::ClearPresentedFrames();
+    }
+
+    void TearDown() override
+    {
+        if (m_Surface.context != nullptr)
+            DestroySurfaceGLES(m_Surface);
+        m_Surface.context.reset();
+        sys::EAGLContext::ClearCurrent();
+        m_Main.reset();
+        SetFlags(m_Saved);
+        sys::ClearPresentedFrames();
+    }
+
+    static void SetFlags(const SurfaceFlags& flags)
+    {
+        supportsDiscard = flags.discard;
+        supportsMSAA = flags.msaa;
+        supportsPackedDepthStencil = flags.packed;
+    }
+
+    // A surface on a context sharing the main one, over a layer of the given
+    // pixel size at scale 2.
+    void MakeSurface(int32_t width, int32_t height)
+    {
+        m_Layer.boundsWidth = width / 2.0;
+        m_Layer.boundsHeight = height / 2.0;
+        m_Layer.contentsScale = 2.0;
+        m_Surface.layer = &m_Layer;
+        m_Surface.context = CreateSharedContextGLES(m_Main.get());
+        ASSERT_NE(m_Surface.context, nullptr);
+        m_Surface.api = 3;
+    }
+
+    // Clears what the engine renders into, in the surface's context.
+    void ClearRendering(float r, float g, float b)
+    {
+        ScopedContextGLES scope(m_Surface.context.get());
+        m_GL.glBindFramebuffer(GL_FRAMEBUFFER, RenderingFramebufferGLES(m_Surface));
+        m_GL.glViewport(0, 0, m_Surface.targetWidth, m_Surface.targetHeight);
+        m_GL.glClearColor(r, g, b, 1.0f);
+        m_GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_GL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GLenum Status(uint32_t framebuffer)
+    {
+        ScopedContextGLES scope(m_Surface.context.get());
+        m_GL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        const GLenum status = m_GL.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        m_GL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return status;
+    }
+
+    SurfaceFlags m_Saved{};
+    std::unique_ptr<sys::EAGLContext> m_Main;
+    GLApi m_GL;
+    sys::EAGLLayer m_Layer;
+    KavelDisplaySurfaceGLES m_Surface;
+};
+
+TEST_F(DisplaySurfaceGLESTest, EachLayoutRendersIntoItsFramebufferAndPresentsExactPixels)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t renderWidth, renderHeight, sampleCount;
+        bool target, msaa, resolvedBlit;
+    };
+    const Case cases[] = {
+        {"system size", 0, -1, 0, false, false, false},
+        {"smaller target", 16, 8, 0, true, false, false},
+        {"multisampled target", 16, 8, 4, true, true, true},
+        {"multisampled at system size", 32, 16, 4, false, true, false},
+    };
+    MakeSurface(32, 16);
+    uint32_t systemFramebuffer = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingSurfaceParams params;
+        params.renderWidth = c.renderWidth;
+        params.renderHeight = c.renderHeight;
+        params.sampleCount = c.sampleCount;
+        RecreateSurfaceGLES(m_Surface, params, 32, 16);
+        // The system part keeps its size, so it is made once.
+        if (systemFramebuffer == 0)
+            systemFramebuffer = m_Surface.systemFramebuffer;
+        EXPECT_EQ(m_Surface.systemFramebuffer, systemFramebuffer);
+        EXPECT_EQ(m_Surface.colorFormat, 0x8058u);
+        EXPECT_EQ(m_Surface.depthFormat, 0x88F0u);
+        EXPECT_EQ(m_Surface.targetFramebuffer != 0, c.target);
+        EXPECT_EQ(m_Surface.targetColorRT != 0, c.target);
+        EXPECT_EQ(m_Surface.msaaFramebuffer != 0, c.msaa);
+        EXPECT_NE(m_Surface.depthRenderbuffer, 0u);
+        const uint32_t rendering = RenderingFramebufferGLES(m_Surface);
+        EXPECT_EQ(rendering, c.msaa ? m_Surface.msaaFramebuffer
+                                    : (c.target ? m_Surface.targetFramebuffer : m_Surface.systemFramebuffer));
+        EXPECT_EQ(Status(rendering), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+        ClearRendering(1.0f, 0.5f, 0.0f);
+        sys::ClearPresentedFrames();
+        sys::EAGLContext* caller = sys::EAGLContext::GetCurrent();
+        PreparePresentGLES(m_Surface);
+        PresentSurfaceGLES(m_Surface);
+        // The caller's context is current again.
+        EXPECT_EQ(sys::EAGLContext::GetCurrent(), caller);
+        const std::vector<sys::PresentedFrame> frames = sys::PresentedFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].width, 32);
+        EXPECT_EQ(frames[0].height, 16);
+        for (size_t i = 0; i < frames[0].rgba.size(); i += 4)
+        {
+            ASSERT_EQ(frames[0].rgba[i], 255) << i;
+            ASSERT_NEAR(frames[0].rgba[i + 1], 128, 1) << i;
+            ASSERT_EQ(frames[0].rgba[i + 2], 0) << i;
+        }
+    }
+}
+
+TEST_F(DisplaySurfaceGLESTest, RebuildsOnlyWhatAChangedParameterNeeds)
+{
+    struct Case
+    {
+        const char* name;
+        RenderingSurfaceParams params;
+        uint32_t systemWidth, systemHeight;
+        bool msaaSupported;
+        bool systemPart, target, depth, engine;
+        uint32_t targetWidth;
+        int32_t storedSamples;
+    };
+    // Each case starts from a complete surface of 32 x 16, no multisampling.
+    const Case cases[] = {
+        {"same parameters", {0, -1, -1, 0, 0, 0}, 32, 16, true, false, false, false, false, 32, 0},
+        {"width 0 is the system size", {0, 0, 0, 0, 0, 0}, 32, 16, true, false, false, false, false, 32, 0},
+        {"exact rendering width", {0, 20, 0, 0, 0, 0}, 32, 16, true, false, true, true, true, 20, 0},
+        {"new system size", {0, -1, -1, 0, 0, 0}, 48, 16, true, true, true, true, true, 48, 0},
+        {"samples without support", {4, -1, -1, 0, 0, 0}, 32, 16, false, false, false, false, false, 32, 0},
+        {"samples with support", {4, -1, -1, 0, 0, 0}, 32, 16, true, false, true, true, true, 32, 4},
+        // Only the depth buffer: the engine buffers must wrap the new one.
+        {"depth use", {0, -1, -1, 0, 1, 0}, 32, 16, true, false, false, true, true, 32, 0},
+        {"texture cache use", {0, -1, -1, 0, 0, 1}, 32, 16, true, false, true, false, true, 32, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KavelDisplaySurfaceBase surface;
+        SetFlags({true, c.msaaSupported, true});
+        UpdateSurfaceParams(surface, RenderingSurfaceParams{0, -1, -1, 0, 0, 0}, 32, 16, false);
+        const SurfaceRebuild rebuild = UpdateSurfaceParams(surface, c.params, c.systemWidth, c.systemHeight, true);
+        EXPECT_EQ(rebuild.systemPart, c.systemPart);
+        EXPECT_EQ(rebuild.renderingTarget, c.target);
+        EXPECT_EQ(rebuild.depthBuffer, c.depth);
+        EXPECT_EQ(rebuild.engineBuffers, c.engine);
+        EXPECT_EQ(surface.targetWidth, c.targetWidth);
+        EXPECT_EQ(surface.sampleCount, c.storedSamples);
+    }
+    // A surface without its on-screen part gets one whatever else holds.
+    KavelDisplaySurfaceBase fresh;
+    fresh.systemWidth = 32;
+    fresh.systemHeight = 16;
+    fresh.targetWidth = 32;
+    fresh.targetHeight = 16;
+    EXPECT_TRUE(UpdateSurfaceParams(fresh, RenderingSurfaceParams{0, -1, -1, 0, 0, 0}, 32, 16, false).systemPart);
+}
+
+TEST_F(DisplaySurfaceGLESTest, DepthFollowsTheSettingsAndTheSystemPartTakesItsDepthAlong)
+{
+    MakeSurface(32, 16);
+    RenderingSurfaceParams params;
+    params.disableDepthAndStencil = 1;
+    RecreateSurfaceGLES(m_Surface, params, 32, 16);
+    EXPECT_EQ(m_Surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(Status(m_Surface.systemFramebuffer), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Without packed depth-stencil the depth is 24-bit depth alone.
+    SetFlags({true, true, false});
+    params.disableDepthAndStencil = 0;
+    RecreateSurfaceGLES(m_Surface, params, 32, 16);
+    EXPECT_EQ(m_Surface.depthFormat, 0x81A6u);
+    ASSERT_NE(m_Surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(Status(m_Surface.systemFramebuffer), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Rendering straight into the system framebuffer, its release takes the depth buffer too.
+    ReleaseSystemSurfaceGLES(m_Surface);
+    EXPECT_EQ(m_Surface.systemFramebuffer, 0u);
+    EXPECT_EQ(m_Surface.systemColorRenderbuffer, 0u);
+    EXPECT_EQ(m_Surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(m_Layer.DrawableWidth(), 0);
+}
+
+TEST_F(DisplaySurfaceGLESTest, ErrorsAreReportedAndScopesRestoreTheCallersContext)
+{
+    MakeSurface(8, 8);
+    {
+        ScopedContextGLES scope(m_Surface.context.get());
+        EXPECT_EQ(sys::EAGLContext::GetCurrent(), m_Surface.context.get());
+        m_GL.glBindFramebuffer(0x1234, 0);
+        testing::internal::CaptureStdout();
+        CheckErrorGLES("Display.cpp", 42);
+        CheckErrorGLES("Display.cpp", 43);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenGLES error 0x0500 in Display.cpp:42\n");
+    }
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), m_Main.get());
+    // A Metal surface wants no context and changes nothing.
+    KavelDisplaySurfaceBase metal;
+    metal.api = 4;
+    {
+        ScopedContextGLES scope(metal);
+        EXPECT_EQ(sys::EAGLContext::GetCurrent(), m_Main.get());
+    }
+    EXPECT_EQ(CreateSharedContextGLES(nullptr), nullptr);
+    // Without an OpenGL ES API selected the flags stay as they are.
+    CaptureAssertionReports();
+    SetFlags({false, false, false});
+    InitRenderingGLES();
+    ASSERT_EQ(AssertionReports().size(), 1u);
+    EXPECT_EQ(AssertionReports()[0], "api == apiOpenGLES2 || api == apiOpenGLES3");
+    EXPECT_FALSE(supportsMSAA);
+    sys::SetAssertionHandler(nullptr);
+}
+} // namespace
