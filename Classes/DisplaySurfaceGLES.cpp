@@ -3,6 +3,7 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
+#include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -124,6 +125,29 @@ void Discard(const KavelDisplaySurfaceGLES& surface, GLenum target, GLsizei coun
         GLES_CHK(table.api.glInvalidateFramebuffer(target, count, attachments));
     else if (table.discardFramebufferEXT != nullptr)
         GLES_CHK(table.discardFramebufferEXT(target, count, attachments));
+}
+
+// The capture reads what the device has bound for drawing, through its
+// binding cache; for the capture that is the resolved image.
+void CaptureFromFramebuffer(uint32_t framebuffer)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr)
+    {
+        GLES_CHK(GL().api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer));
+        KavelCaptureScreenshot();
+        return;
+    }
+    // Pending targets are bound first, so that the capture binds nothing of its own.
+    device->GetFramebuffers().PrepareRenderPass();
+    GLApi& api = device->GetApi();
+    const uint32_t draw = api.GetFramebufferBinding(0);
+    const uint32_t read = api.GetFramebufferBinding(1);
+    api.BindFramebuffer(0, framebuffer);
+    api.BindFramebuffer(1, framebuffer);
+    KavelCaptureScreenshot();
+    api.BindFramebuffer(0, draw);
+    api.BindFramebuffer(1, read);
 }
 
 bool UsesMultisampling(const KavelDisplaySurfaceBase& surface)
@@ -338,6 +362,10 @@ void PreparePresentGLES(KavelDisplaySurfaceGLES& surface)
     const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     const uint32_t resolveTarget = surface.targetFramebuffer != 0 ? surface.targetFramebuffer : surface.systemFramebuffer;
+    // A scissor the engine left on would clip the resolve and the blit.
+    const GLboolean scissor = gl.glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor)
+        gl.glDisable(GL_SCISSOR_TEST);
     if (UsesMultisampling(surface) && surface.msaaFramebuffer != 0)
     {
         GLES_CHK(gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.msaaFramebuffer));
@@ -349,11 +377,10 @@ void PreparePresentGLES(KavelDisplaySurfaceGLES& surface)
         else if (gl.glResolveMultisampleFramebufferAPPLE != nullptr)
             GLES_CHK(gl.glResolveMultisampleFramebufferAPPLE());
     }
-    if (surface.allowScreenshot != 0 && KavelIsScreenshotPending())
-    {
-        GLES_CHK(gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveTarget));
-        KavelCaptureScreenshot();
-    }
+    // The capture belongs to the main thread; a device on a render thread
+    // presents there, and the request then stays pending.
+    if (surface.allowScreenshot != 0 && IsMainThread() && KavelIsScreenshotPending())
+        CaptureFromFramebuffer(resolveTarget);
     if (surface.targetColorRT != 0)
     {
         // The off-screen image is scaled onto the screen's buffer.
@@ -377,6 +404,8 @@ void PreparePresentGLES(KavelDisplaySurfaceGLES& surface)
         GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFramebuffer));
         Discard(surface, GL_FRAMEBUFFER, 2, depthStencil);
     }
+    if (scissor)
+        gl.glEnable(GL_SCISSOR_TEST);
 }
 
 void PresentSurfaceGLES(KavelDisplaySurfaceGLES& surface)

@@ -1,5 +1,8 @@
 #include "Classes/KavelAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/KavelView.h"
+
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
@@ -14,8 +17,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -288,6 +292,13 @@ void KavelAppController::RunPlayerFrame()
         g_ScreenshotFrame = -1;
         KavelRequestScreenshot(g_ScreenshotName.c_str(), 0);
     }
+    // The frame runs in the main display's context, unless a render thread
+    // owns the device and with it that context.
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const KavelDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    std::unique_ptr<ScopedContextGLES> context;
+    if (surface != nullptr && IsRealGfxDeviceThreadOwner())
+        context = std::make_unique<ScopedContextGLES>(*surface);
     KavelUpdateInput();
     KavelPlayerLoop();
     if (!m_InputPumpDateTaken)
@@ -338,18 +349,51 @@ void InstallGLPlatformServices()
     GLPlatformServices& services = GetGLPlatformServices();
     services.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     services.getIOSDeviceGeneration = &GetDeviceGeneration;
-    DefaultGLBindingOptions options;
-    // The shell's present reads no statistics.
-    options.reportFramePresent = [](const GfxDeviceStats&)
+    services.createMasterGLContext = &ContextGLESCreate;
+    services.makeMainGLContextCurrent = [] { ContextGLESAcquire(); };
+    services.clearCurrentGLContext = &ContextGLESRelease;
+    services.getCurrentGLContextHandle = []
     {
-        // The main display takes a pending screenshot before it shows the
-        // frame. The capture belongs to the main thread; a device on a render
-        // thread presents there, and the request then stays pending.
-        if (IsMainThread() && KavelIsScreenshotPending())
-            KavelCaptureScreenshot();
-        KavelNotifyPresent(nullptr);
+        const sys::EAGLContext* context = GetCurrentContextGLES();
+        return context != nullptr ? reinterpret_cast<uintptr_t>(context->NativeContext()) : uintptr_t(0);
     };
-    InstallDefaultGLPlatformBinding(options);
+    // Only the main display's context has the display as its framebuffer.
+    services.getDisplayFramebuffer = []
+    {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        return surface != nullptr && GetCurrentContextGLES() == surface->context.get()
+                   ? RenderingFramebufferGLES(*surface)
+                   : 0u;
+    };
+    services.getDisplaySize = [](int32_t& width, int32_t& height)
+    {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        const bool shown = surface != nullptr && surface->systemFramebuffer != 0 &&
+                           GetCurrentContextGLES() == surface->context.get();
+        width = shown ? static_cast<int32_t>(surface->targetWidth) : 0;
+        height = shown ? static_cast<int32_t>(surface->targetHeight) : 0;
+    };
+    services.presentGLFrame = &ContextGLESPresentFrame;
+    GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
+
+    KavelShellInterface& shell = GetKavelShellInterface();
+    shell.initializeRenderingViewForAPI = nullptr;
+    shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
+    { return KavelView::InitFromMainScreen(); };
+    shell.createDisplayManager = [](KavelAppController& controller)
+    {
+        DisplayManager::Initialize();
+        if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+            main->createWithWindow(controller.window(), static_cast<KavelView*>(controller.kavelView()));
+    };
+    shell.recreateGLESSurfaceIfNeeded = [](KavelAppController& controller)
+    {
+        if (KavelView* view = static_cast<KavelView*>(controller.kavelView()))
+            view->RecreateGLESSurfaceIfNeeded();
+    };
+    shell.presentDisplays = [] { DisplayManager::Instance().present(); };
 }
 
 sys::FrameworkBundle* KavelGetMetalBundle()
@@ -524,9 +568,26 @@ void ExitApplication()
 
 void AppControllerGfxInited()
 {
+    KavelAppController* controller = GetAppController();
+    const int32_t api = KavelSelectedRenderingAPI();
+    if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
+        InitRenderingGLES();
     renderingInited = true;
+    if (controller == nullptr)
+        return;
+    controller->ShouldAttachRenderDelegate();
+    // The main display's buffers are built now that the device exists.
+    if (KavelView* view = dynamic_cast<KavelView*>(controller->kavelView()))
+        view->RecreateGLESSurface();
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main != nullptr && main->surface() != nullptr)
+        main->surface()->allowScreenshot = 1;
+}
+
+void RunAppPlayerFrame()
+{
     if (KavelAppController* controller = GetAppController())
-        controller->ShouldAttachRenderDelegate();
+        controller->RunPlayerFrame();
 }
 
 bool LogToSystemConsole(ConsoleKind, const char* format, va_list args)

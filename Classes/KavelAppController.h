@@ -118,9 +118,11 @@ public:
 
     static std::unique_ptr<sys::ApplicationDelegate> Create();
 
+    // One frame of the player, in the main display's context.
+    void RunPlayerFrame();
+
 private:
     class DisplayLinkHolder;
-    void RunPlayerFrame();
 
     std::unique_ptr<DisplayLinkHolder> m_DisplayLink;
     int32_t m_RenderingAPI = 0;
@@ -160,6 +162,8 @@ int ShellProcessorCount();
 void ExitApplication();
 // The graphics device is ready (called by the engine's start-up).
 void AppControllerGfxInited();
+// The application delegate's RunPlayerFrame; nothing without a delegate.
+void RunAppPlayerFrame();
 
 // The display link's frame interval for a target frame rate: the integer
 // part of 60 / rate, at least 1 (1 for rates of 0 or less).
@@ -171,9 +175,10 @@ void KavelNotifyPresent(const KavelFrameStats* stats);
 // What the rendering API selection kept: the context of the last OpenGL ES
 // attempt, and the Metal framework bundle and device when Metal was chosen.
 sys::EAGLContext* KavelGetSelectedGLESContext();
-// Fills the GL services with the default binding on the surfaceless
-// stand-in: the shell's API choice, the device model's generation, and a
-// present that reaches callbackPresent: before the frame is shown.
+// Fills the GL services with the main display's context services: the
+// device renders into the main display's surface and presents through
+// callbackPresent:. Also installs the shell steps of the main view and the
+// display manager.
 void InstallGLPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();
