@@ -1,14 +1,18 @@
 // The OpenGL ES display surface on Mesa: which parts a rebuild makes, the
 // three layouts (straight into the screen's buffer, an off-screen target,
 // multisampling with a target), and the pixels each one presents.
+#include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurfaceGLES.h"
 #include "Classes/KavelAppController.h"
+#include "Classes/KavelView.h"
+#include "Platform/System/Device.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+#include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -255,5 +259,109 @@ TEST_F(DisplaySurfaceGLESTest, ErrorsAreReportedAndScopesRestoreTheCallersContex
     EXPECT_EQ(AssertionReports()[0], "api == apiOpenGLES2 || api == apiOpenGLES3");
     EXPECT_FALSE(supportsMSAA);
     sys::SetAssertionHandler(nullptr);
+}
+
+// The display manager over the shell: the main display's surface on a
+// context sharing the selected one, its rebuilds and a requested resolution.
+class DisplayManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        Fake() = FakeEngine();
+        Fake().Install();
+        Fake().graphicsAPIs = {11};
+        osVersion70Plus = true;
+        sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
+        CaptureAssertionReports();
+        ASSERT_NE(sys::Application::Create("KavelAppController", {"kavel-player"}), nullptr);
+        GetAppController()->SelectRenderingAPI();
+        ASSERT_EQ(KavelSelectedRenderingAPI(), 3);
+        sys::ConfigurePresentedFrames(1, "");
+        sys::ClearPresentedFrames();
+    }
+
+    void TearDown() override
+    {
+        DisplayManager::Destroy();
+        sys::EAGLContext::ClearCurrent();
+        sys::SetAssertionHandler(nullptr);
+        sys::Application::Destroy();
+        osVersion70Plus = false;
+        supportsDiscard = supportsMSAA = supportsPackedDepthStencil = false;
+        sys::ClearPresentedFrames();
+    }
+};
+
+TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequestedResolutionsAfterPresent)
+{
+    DisplayManager::Destroy();
+    DisplayManager::Initialize();
+    DisplayManager::Initialize();
+    ASSERT_EQ(AssertionReports().size(), 1u);
+    EXPECT_EQ(AssertionReports()[0], "[DisplayManager Initialize] called after creating handler");
+    DisplayManager& manager = DisplayManager::Instance();
+    EXPECT_EQ(DisplayManagerGetCount(), sys::Screens().size());
+    DisplayConnection* main = manager.mainDisplay();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(manager.display(&sys::MainScreen()), main);
+    EXPECT_EQ(main->surface(), nullptr);
+
+    // Bounds round to whole points, halves away from zero, before the scale.
+    KavelView view(sys::Rect{0.0, 0.0, 40.4, 20.5}, 2.0);
+    main->createWithWindow(nullptr, &view);
+    EXPECT_EQ(main->screenWidth(), 80.0);
+    EXPECT_EQ(main->screenHeight(), 42.0);
+    view.SetFrame(sys::Rect{0.0, 0.0, 40.0, 20.0});
+
+    // The device's context is the main display's, sharing the selected one.
+    ASSERT_TRUE(ContextGLESCreate(3));
+    EXPECT_EQ(ContextGLESMainContext(), KavelGetSelectedGLESContext());
+    ASSERT_NE(MainDisplayContextGLES(), nullptr);
+    EXPECT_NE(MainDisplayContextGLES(), KavelGetSelectedGLESContext());
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), MainDisplayContextGLES());
+    ContextGLESRelease();
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), nullptr);
+    EXPECT_TRUE(ContextGLESAcquire());
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), MainDisplayContextGLES());
+    InitRenderingGLES();
+    EXPECT_TRUE(supportsDiscard && supportsMSAA && supportsPackedDepthStencil);
+
+    // Rebuilding with the same parameters keeps every part.
+    const RenderingSurfaceParams params{0, -1, -1, 0, 0, 0};
+    main->recreateSurface(params);
+    KavelDisplaySurfaceGLES* surface = main->surfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->systemWidth, 80u);
+    EXPECT_EQ(surface->systemHeight, 40u);
+    const uint32_t framebuffer = surface->systemFramebuffer;
+    const uint32_t depth = surface->depthRenderbuffer;
+    main->recreateSurface(params);
+    EXPECT_EQ(surface->systemFramebuffer, framebuffer);
+    EXPECT_EQ(surface->depthRenderbuffer, depth);
+
+    // A requested resolution waits for the present and is then the size used.
+    main->requestRenderingResolution(30.7, 20.0);
+    EXPECT_EQ(surface->targetWidth, 80u);
+    manager.present();
+    ASSERT_EQ(sys::PresentedFrames().size(), 1u);
+    EXPECT_EQ(sys::PresentedFrames()[0].width, 80);
+    EXPECT_EQ(surface->targetWidth, 30u);
+    EXPECT_EQ(surface->targetHeight, 20u);
+    EXPECT_NE(surface->targetFramebuffer, 0u);
+    EXPECT_EQ(main->requestedRenderingWidth(), 30.0);
+    EXPECT_EQ(main->requestedRenderingHeight(), 20.0);
+    // Another present keeps that size.
+    manager.present();
+    EXPECT_EQ(surface->targetWidth, 30u);
+
+    AssertionReports().clear();
+    surface->api = 4;
+    main->surfaceGLES();
+    surface->api = 3;
+    ASSERT_EQ(AssertionReports().size(), 1u);
+    EXPECT_EQ(AssertionReports()[0], "_surface->api != apiMetal");
 }
 } // namespace
