@@ -394,6 +394,7 @@ void InstallGLPlatformServices()
             view->RecreateGLESSurfaceIfNeeded();
     };
     shell.presentDisplays = [] { DisplayManager::Instance().present(); };
+    shell.showGameUI = &ShowGameUI;
 }
 
 sys::FrameworkBundle* KavelGetMetalBundle()
@@ -582,6 +583,26 @@ void AppControllerGfxInited()
     const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     if (main != nullptr && main->surface() != nullptr)
         main->surface()->allowScreenshot = 1;
+}
+
+void ShowGameUI(KavelAppController& controller)
+{
+    if (KavelView* view = dynamic_cast<KavelView*>(controller.kavelView()))
+        view->RecreateGLESSurface();
+    sys::View* root = controller.rootView() != nullptr ? controller.rootView() : controller.kavelView();
+    if (root != nullptr && controller.window() != nullptr)
+    {
+        controller.window()->AddSubview(root);
+        controller.window()->SetRootViewController(controller.rootViewController());
+        controller.window()->BringSubviewToFront(root);
+    }
+    engineStarted = true;
+    // The first frame is rendered but not shown; the repaint shows the next.
+    skipPresent = true;
+    if (!KavelIsPaused())
+        controller.RunPlayerFrame();
+    skipPresent = false;
+    controller.Repaint();
 }
 
 void RunAppPlayerFrame()

@@ -164,6 +164,10 @@ void ExitApplication();
 void AppControllerGfxInited();
 // The application delegate's RunPlayerFrame; nothing without a delegate.
 void RunAppPlayerFrame();
+// Shows the engine's view: the main display's buffers are built, the root
+// view goes into the window, and one frame runs without being shown before a
+// full repaint.
+void ShowGameUI(KavelAppController& controller);
 
 // The display link's frame interval for a target frame rate: the integer
 // part of 60 / rate, at least 1 (1 for rates of 0 or less).

@@ -90,3 +90,20 @@ void KavelView::RecreateGLESSurface()
     }
     m_RecreateView = false;
 }
+
+void KavelView::LayoutSubviews()
+{
+    const sys::Rect& bounds = Frame();
+    if (bounds.width != m_SurfaceWidth || bounds.height != m_SurfaceHeight)
+        m_RecreateView = true;
+    OnUpdateSurfaceSize(bounds.width, bounds.height);
+}
+
+void KavelView::DidRotate()
+{
+    if (!m_RecreateView)
+        return;
+    RecreateGLESSurface();
+    if (engineStarted && !KavelIsPaused())
+        RunAppPlayerFrame();
+}

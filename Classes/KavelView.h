@@ -36,6 +36,12 @@ public:
     // from what they are, or a rebuild is pending.
     void RecreateGLESSurfaceIfNeeded();
     void RecreateGLESSurface();
+    // A new bounds size asks for a rebuild; the screen manager learns the size.
+    void LayoutSubviews();
+    // After a rotation: a pending rebuild, then a frame at once when the
+    // engine runs.
+    void DidRotate();
+    bool RecreatePending() const { return m_RecreateView; }
 
 private:
     double m_SurfaceWidth = 0.0;

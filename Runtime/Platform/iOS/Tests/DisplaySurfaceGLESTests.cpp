@@ -11,6 +11,8 @@
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/Platform/iOS/IOSPlatformServices.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
@@ -270,6 +272,7 @@ protected:
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        m_ScreenState = GetIOSScreenState();
         Fake() = FakeEngine();
         Fake().Install();
         Fake().graphicsAPIs = {11};
@@ -290,9 +293,15 @@ protected:
         sys::SetAssertionHandler(nullptr);
         sys::Application::Destroy();
         osVersion70Plus = false;
+        renderingInited = false;
+        GetIOSPlatformServices().getRenderingResolution = nullptr;
+        // The rebuilds told the screen manager their sizes.
+        GetIOSScreenState() = m_ScreenState;
         supportsDiscard = supportsMSAA = supportsPackedDepthStencil = false;
         sys::ClearPresentedFrames();
     }
+
+    IOSScreenState m_ScreenState;
 };
 
 TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequestedResolutionsAfterPresent)
@@ -363,5 +372,59 @@ TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequeste
     surface->api = 3;
     ASSERT_EQ(AssertionReports().size(), 1u);
     EXPECT_EQ(AssertionReports()[0], "_surface->api != apiMetal");
+}
+
+TEST_F(DisplayManagerTest, TheMainViewRebuildsOnlyForANewSizeOrChangedSettings)
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    ASSERT_NE(main, nullptr);
+    KavelView view(sys::Rect{0.0, 0.0, 40.0, 20.0}, 2.0);
+    main->createWithWindow(nullptr, &view);
+    ASSERT_TRUE(ContextGLESCreate(3));
+    // The engine wants the screen's size, as the screen manager reports it.
+    GetIOSPlatformServices().getRenderingResolution = [](int32_t& width, int32_t& height)
+    {
+        width = 80;
+        height = 40;
+    };
+    Fake().hasQuality = true;
+    // Before the graphics device is ready a rebuild only clears the request.
+    view.RecreateGLESSurface();
+    ASSERT_NE(main->surfaceGLES(), nullptr);
+    EXPECT_EQ(main->surfaceGLES()->systemFramebuffer, 0u);
+    renderingInited = true;
+    view.RecreateGLESSurface();
+    KavelDisplaySurfaceGLES* surface = main->surfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->targetWidth, 80u);
+
+    // The sample count counts only where multisampling is supported.
+    Fake().qualityAntiAliasing = 4;
+    supportsMSAA = false;
+    const uint32_t framebuffer = surface->systemFramebuffer;
+    view.RecreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(surface->msaaFramebuffer, 0u);
+    supportsMSAA = true;
+    view.RecreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(surface->sampleCount, 4);
+    EXPECT_NE(surface->msaaFramebuffer, 0u);
+    EXPECT_EQ(surface->systemFramebuffer, framebuffer);
+
+    // A layout that keeps the size asks for nothing; a new size rebuilds at the rotation.
+    view.LayoutSubviews();
+    EXPECT_FALSE(view.RecreatePending());
+    view.SetFrame(sys::Rect{0.0, 0.0, 20.0, 40.0});
+    view.LayoutSubviews();
+    EXPECT_TRUE(view.RecreatePending());
+    GetIOSPlatformServices().getRenderingResolution = [](int32_t& width, int32_t& height)
+    {
+        width = 40;
+        height = 80;
+    };
+    view.DidRotate();
+    EXPECT_FALSE(view.RecreatePending());
+    EXPECT_EQ(surface->systemWidth, 40u);
+    EXPECT_EQ(surface->systemHeight, 80u);
+    EXPECT_EQ(surface->targetFramebuffer, 0u);
 }
 } // namespace
