@@ -1,5 +1,7 @@
 #include "Classes/DisplaySurfaceGLES.h"
 
+#include "Classes/KavelAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
@@ -381,6 +383,9 @@ void PreparePresentGLES(KavelDisplaySurfaceGLES& surface)
     // presents there, and the request then stays pending.
     if (surface.allowScreenshot != 0 && IsMainThread() && KavelIsScreenshotPending())
         CaptureFromFramebuffer(resolveTarget);
+    RenderPluginDelegate* delegate = GetAppRenderDelegate();
+    if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
+        delegate->onFrameResolved();
     if (surface.targetColorRT != 0)
     {
         // The off-screen image is scaled onto the screen's buffer.

@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelView.h"
+#include "Classes/RenderPluginDelegate.h"
 
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
@@ -577,12 +578,20 @@ void AppControllerGfxInited()
     if (controller == nullptr)
         return;
     controller->ShouldAttachRenderDelegate();
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (RenderPluginDelegate* delegate = controller->renderDelegate())
+        delegate->mainDisplayInited(main != nullptr ? main->surface() : nullptr);
     // The main display's buffers are built now that the device exists.
     if (KavelView* view = dynamic_cast<KavelView*>(controller->kavelView()))
         view->RecreateGLESSurface();
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     if (main != nullptr && main->surface() != nullptr)
         main->surface()->allowScreenshot = 1;
+}
+
+RenderPluginDelegate* GetAppRenderDelegate()
+{
+    const KavelAppController* controller = GetAppController();
+    return controller != nullptr ? controller->renderDelegate() : nullptr;
 }
 
 void ShowGameUI(KavelAppController& controller)

@@ -12,6 +12,7 @@ extern bool osVersion70Plus, osVersion80Plus, osVersion81Plus, osVersion82Plus, 
 extern bool renderingInited, engineStarted, pausedBeforeResign, skipPresent, didResignActive, startScheduled;
 
 class KavelAppController;
+class RenderPluginDelegate;
 struct KavelFrameStats;
 namespace sys
 {
@@ -114,6 +115,10 @@ public:
     void setInterfaceOrientation(int64_t orientation) { m_CurOrientation = orientation; }
     // Shown while the application is inactive, or null.
     sys::View* snapshotView() const { return m_SnapshotView.get(); }
+    // The render plug-in following the main display, or null; a subclass
+    // sets it from ShouldAttachRenderDelegate.
+    RenderPluginDelegate* renderDelegate() const { return m_RenderDelegate.get(); }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
     void removeSnapshotView();
 
     static std::unique_ptr<sys::ApplicationDelegate> Create();
@@ -136,6 +141,7 @@ private:
     sys::ViewController* m_RootController = nullptr;
     std::unique_ptr<sys::View> m_SnapshotView;
     int64_t m_CurOrientation = 0;
+    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
 };
 
 // The running application's delegate, or null.
@@ -162,6 +168,8 @@ int ShellProcessorCount();
 void ExitApplication();
 // The graphics device is ready (called by the engine's start-up).
 void AppControllerGfxInited();
+// The application delegate's render delegate, or null.
+RenderPluginDelegate* GetAppRenderDelegate();
 // The application delegate's RunPlayerFrame; nothing without a delegate.
 void RunAppPlayerFrame();
 // Shows the engine's view: the main display's buffers are built, the root

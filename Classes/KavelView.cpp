@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Platform/System/Device.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
@@ -77,9 +78,14 @@ void KavelView::RecreateGLESSurface()
         params.sRGB = KavelWantsSRGBBuffers() ? 1 : 0;
         params.disableDepthAndStencil = KavelDisableDepthAndStencil() ? 1 : 0;
         params.useTextureCache = 0;
+        RenderPluginDelegate* delegate = GetAppRenderDelegate();
+        if (delegate != nullptr && delegate->RespondsTo(kOnBeforeMainDisplaySurfaceRecreate))
+            delegate->onBeforeMainDisplaySurfaceRecreate(&params);
         if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
             main->recreateSurface(params);
         MakeMainDisplayTheBackBuffer();
+        if (delegate != nullptr && delegate->RespondsTo(kOnAfterMainDisplaySurfaceRecreate))
+            delegate->onAfterMainDisplaySurfaceRecreate();
         if (engineStarted)
         {
             skipPresent = true;

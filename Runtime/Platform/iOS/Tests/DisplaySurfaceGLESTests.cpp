@@ -5,6 +5,8 @@
 #include "Classes/DisplaySurfaceGLES.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Platform/System/Notifications.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
@@ -426,5 +428,86 @@ TEST_F(DisplayManagerTest, TheMainViewRebuildsOnlyForANewSizeOrChangedSettings)
     EXPECT_EQ(surface->systemWidth, 40u);
     EXPECT_EQ(surface->systemHeight, 80u);
     EXPECT_EQ(surface->targetFramebuffer, 0u);
+}
+
+// Records the calls it gets; answers the methods it is made with.
+class RecordingRenderDelegate : public RenderPluginDelegate
+{
+public:
+    RecordingRenderDelegate(const char* name, uint32_t answered, int32_t samples = -1)
+        : m_Name(name), m_Answered(answered), m_Samples(samples)
+    {
+    }
+    uint32_t AnsweredMethods() const override { return m_Answered; }
+    void mainDisplayInited(KavelDisplaySurfaceBase* surface) override
+    {
+        Note("inited");
+        RenderPluginDelegate::mainDisplayInited(surface);
+    }
+    void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
+    {
+        Note("before");
+        if (m_Samples >= 0)
+            params->sampleCount = m_Samples;
+    }
+    void onAfterMainDisplaySurfaceRecreate() override { Note("after"); }
+    void onFrameResolved() override { Note("resolved"); }
+    void didFinishLaunching(const sys::Notification&) override { Note("launched"); }
+    void willResignActive(const sys::Notification&) override { Note("resign"); }
+    void willTerminate(const sys::Notification&) override { Note("terminate"); }
+
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+
+private:
+    void Note(const char* call) { Calls().push_back(std::string(m_Name) + " " + call); }
+    const char* m_Name;
+    uint32_t m_Answered;
+    int32_t m_Samples;
+};
+
+TEST_F(DisplayManagerTest, RenderDelegatesAreAskedOnlyForWhatTheyAnswer)
+{
+    RecordingRenderDelegate::Calls().clear();
+    auto resolvedOnly = std::make_shared<RecordingRenderDelegate>("a", kOnFrameResolved);
+    auto samples = std::make_shared<RecordingRenderDelegate>(
+        "b", kOnBeforeMainDisplaySurfaceRecreate | kOnAfterMainDisplaySurfaceRecreate | kWillResignActive |
+                 kDidFinishLaunching,
+        4);
+    auto array = std::make_shared<RenderPluginArrayDelegate>();
+    array->setDelegateArray({resolvedOnly, samples});
+    GetAppController()->setRenderDelegate(array);
+
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    KavelView view(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
+    main->createWithWindow(nullptr, &view);
+    ASSERT_TRUE(ContextGLESCreate(3));
+    InitRenderingGLES();
+    // Listeners start with the main display.
+    sys::NotificationCenter::Default().Post(kAppWillResignActiveNotification, nullptr);
+    EXPECT_TRUE(RecordingRenderDelegate::Calls().empty());
+    array->mainDisplayInited(main->surface());
+    EXPECT_EQ(array->mainDisplaySurface(), main->surface());
+    EXPECT_EQ(samples->mainDisplaySurface(), main->surface());
+
+    renderingInited = true;
+    view.RecreateGLESSurface();
+    // The delegate's sample count is the one the surface is built with.
+    EXPECT_EQ(main->surfaceGLES()->sampleCount, 4);
+    EXPECT_NE(main->surfaceGLES()->msaaFramebuffer, 0u);
+    DisplayManager::Instance().present();
+    DisplayManager::Instance().present();
+    sys::NotificationCenter::Default().Post(kAppWillResignActiveNotification, nullptr);
+    sys::NotificationCenter::Default().Post(kAppWillTerminateNotification, nullptr);
+    sys::NotificationCenter::Default().Post(kAppDidFinishLaunchingNotification, nullptr);
+    // An element listens for itself as well: it hears a resign from its own
+    // observer and from the array's, and launch only from its own.
+    const std::vector<std::string> expected = {"a inited", "b inited", "b before",   "b after", "a resolved",
+                                               "a resolved", "b resign", "b resign", "b launched"};
+    EXPECT_EQ(RecordingRenderDelegate::Calls(), expected);
+    GetAppController()->setRenderDelegate(nullptr);
 }
 } // namespace
