@@ -50,6 +50,7 @@ void DisplayConnection::createWithWindow(sys::Window* window, KavelRenderingView
 {
     m_Window = window;
     m_View = view;
+    m_RenderingView = view;
     const sys::Rect& bounds = view->Frame();
     const float scale = static_cast<float>(view->ContentScaleFactor());
     m_ScreenWidth = std::round(static_cast<float>(bounds.width)) * scale;
@@ -65,14 +66,14 @@ KavelDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
 
 void DisplayConnection::initRendering()
 {
-    if (m_Surface != nullptr || m_View == nullptr)
+    if (m_Surface != nullptr || m_RenderingView == nullptr)
         return;
     const int32_t api = KavelSelectedRenderingAPI();
     // The Metal surface is made by the Metal display code.
     if (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3)
         return;
     m_Surface = std::make_unique<KavelDisplaySurfaceGLES>();
-    m_Surface->layer = &m_View->Layer();
+    m_Surface->layer = &m_RenderingView->Layer();
     m_Surface->context = CreateSharedContextGLES(ContextGLESMainContext());
     m_Surface->api = api;
 }
@@ -82,12 +83,50 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
     initRendering();
     if (m_Surface == nullptr || m_Surface->context == nullptr)
         return;
-    const sys::EAGLLayer& layer = m_View->Layer();
+    const sys::EAGLLayer& layer = m_RenderingView->Layer();
     const float scale = GetScreenScale(*m_Screen);
     m_ScreenWidth = layer.boundsWidth * scale;
     m_ScreenHeight = layer.boundsHeight * scale;
     const auto pixels = [](double size) { return size > 0.0 ? static_cast<uint32_t>(size) : 0u; };
     RecreateSurfaceGLES(*m_Surface, params, pixels(m_ScreenWidth), pixels(m_ScreenHeight));
+}
+
+void DisplayConnection::createView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen == &sys::MainScreen())
+    {
+        sys::ReportAssertionFailure("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const sys::Rect bounds{0.0, 0.0, m_Screen->width, m_Screen->height};
+    m_OwnedWindow = std::make_unique<sys::Window>(bounds);
+    if (useForRendering)
+    {
+        auto view = std::make_unique<KavelRenderingView>(bounds, GetScreenScale(*m_Screen));
+        createWithWindow(m_OwnedWindow.get(), view.get());
+        m_OwnedView = std::move(view);
+    }
+    else
+    {
+        m_OwnedView = std::make_unique<sys::View>(bounds);
+        m_Window = m_OwnedWindow.get();
+        m_View = m_OwnedView.get();
+        m_ScreenWidth = std::round(static_cast<float>(bounds.width)) * GetScreenScale(*m_Screen);
+        m_ScreenHeight = std::round(static_cast<float>(bounds.height)) * GetScreenScale(*m_Screen);
+    }
+    if (showRightAway)
+    {
+        m_OwnedWindow->AddSubview(m_OwnedView.get());
+        m_OwnedWindow->SetHidden(false);
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (m_Window != nullptr)
+        m_Window->SetHidden(!show);
 }
 
 void DisplayConnection::requestRenderingResolution(double width, double height)
@@ -176,6 +215,56 @@ void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(Display
 void DisplayManager::present()
 {
     enumerateDisplaysWithBlock([](DisplayConnection& connection) { connection.present(); });
+}
+
+void DisplayManager::updateDisplayListInKavel()
+{
+    ReportDisplayListToScripts(this);
+}
+
+void DisplayManager::screenDidConnect(sys::Screen* screen)
+{
+    registerScreen(screen);
+    updateDisplayListInKavel();
+}
+
+void DisplayManager::screenDidDisconnect(const sys::Screen* screen)
+{
+    for (auto it = m_Displays.begin(); it != m_Displays.end(); ++it)
+        if (it->first == screen)
+        {
+            if (it->second.get() == m_MainDisplay)
+                m_MainDisplay = nullptr;
+            m_Displays.erase(it);
+            break;
+        }
+    updateDisplayListInKavel();
+}
+
+void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    DisplayConnection* connection = DisplayManager::Instance().display(screen);
+    if (connection == nullptr)
+        return;
+    if (connection->view() == nullptr)
+        connection->createView(true);
+    const KavelDisplaySurfaceGLES* surface = connection->surfaceGLES();
+    if (surface == nullptr || surface->systemFramebuffer == 0)
+    {
+        RenderingSurfaceParams params{0, -1, -1, KavelWantsSRGBBuffers() ? 1 : 0,
+                                      KavelDisableDepthAndStencil() ? 1 : 0, 0};
+        connection->recreateSurface(params);
+        // The engine goes on in the main display's context.
+        if (sys::EAGLContext* main = MainDisplayContextGLES())
+            SetCurrentContextGLES(main);
+        surface = connection->surfaceGLES();
+    }
+    if (surface != nullptr)
+    {
+        width = static_cast<int32_t>(surface->targetWidth);
+        height = static_cast<int32_t>(surface->targetHeight);
+    }
 }
 
 uint32_t DisplayManagerGetCount()

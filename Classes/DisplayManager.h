@@ -34,13 +34,21 @@ public:
     // Builds or rebuilds the surface parts the parameters and the view's
     // size call for.
     void recreateSurface(const RenderingSurfaceParams& params);
+    // For a screen other than the main one (an assertion otherwise): a
+    // window with the screen's bounds and a view in it, a rendering view
+    // when asked, at the screen's scale; shown at once when asked. Nothing
+    // when the connection has a view.
+    void createView(bool useForRendering, bool showRightAway = true);
+    void shouldShowWindow(bool show);
     // Applied after the next present.
     void requestRenderingResolution(double width, double height);
     void present();
 
     sys::Screen* screen() const { return m_Screen; }
     sys::Window* window() const { return m_Window; }
-    KavelRenderingView* view() const { return m_View; }
+    sys::View* view() const { return m_View; }
+    // The view as a rendering view; null for a plain view.
+    KavelRenderingView* renderingView() const { return m_RenderingView; }
     double screenWidth() const { return m_ScreenWidth; }
     double screenHeight() const { return m_ScreenHeight; }
     double requestedRenderingWidth() const { return m_RequestedWidth; }
@@ -51,8 +59,12 @@ public:
 
 private:
     sys::Screen* m_Screen;
+    // The window and view made for a screen other than the main one.
+    std::unique_ptr<sys::Window> m_OwnedWindow;
+    std::unique_ptr<sys::View> m_OwnedView;
     sys::Window* m_Window = nullptr;
-    KavelRenderingView* m_View = nullptr;
+    sys::View* m_View = nullptr;
+    KavelRenderingView* m_RenderingView = nullptr;
     double m_ScreenWidth = 0.0;
     double m_ScreenHeight = 0.0;
     std::unique_ptr<KavelDisplaySurfaceGLES> m_Surface;
@@ -82,6 +94,13 @@ public:
     void enumerateDisplaysWithBlock(const std::function<void(DisplayConnection&)>& block) const;
     void registerScreen(sys::Screen* screen);
     void present();
+    // The screens with a connection go to the scripts' display list.
+    void updateDisplayListInKavel();
+    // A screen the system connected: its connection, without view or surface.
+    void screenDidConnect(sys::Screen* screen);
+    // A screen the system took away: its connection and surface go, then
+    // the scripts hear of the shorter list.
+    void screenDidDisconnect(const sys::Screen* screen);
 
 private:
     DisplayManager();
@@ -93,6 +112,10 @@ private:
 float GetScreenScale(const sys::Screen& screen);
 
 uint32_t DisplayManagerGetCount();
+// Makes the screen's view and surface on first use (at the screen's pixel
+// size), then answers the rendering size; 0 x 0 for a screen without a
+// connection.
+void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, int32_t& height);
 // The main display's context; null before its surface exists.
 sys::EAGLContext* MainDisplayContextGLES();
 

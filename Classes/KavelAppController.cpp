@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
@@ -388,7 +389,15 @@ void InstallGLPlatformServices()
         DisplayManager::Initialize();
         if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
             main->createWithWindow(controller.window(), static_cast<KavelView*>(controller.kavelView()));
+        // The per-display sizes the cameras read come from the display manager.
+        GetKavelEngineInterface().getRenderingSize = [](int index, int32_t& width, int32_t& height)
+        {
+            std::deque<sys::Screen>& screens = sys::Screens();
+            if (index >= 0 && static_cast<size_t>(index) < screens.size())
+                DisplayManagerGetRenderingSize(&screens[index], width, height);
+        };
     };
+    shell.updateDisplayListInKavel = [] { DisplayManager::Instance().updateDisplayListInKavel(); };
     shell.recreateGLESSurfaceIfNeeded = [](KavelAppController& controller)
     {
         if (KavelView* view = static_cast<KavelView*>(controller.kavelView()))

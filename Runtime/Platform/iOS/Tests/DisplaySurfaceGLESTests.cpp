@@ -510,4 +510,55 @@ TEST_F(DisplayManagerTest, RenderDelegatesAreAskedOnlyForWhatTheyAnswer)
     EXPECT_EQ(RecordingRenderDelegate::Calls(), expected);
     GetAppController()->setRenderDelegate(nullptr);
 }
+
+TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
+{
+    KavelView mainView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
+    DisplayManager& manager = DisplayManager::Instance();
+    manager.mainDisplay()->createWithWindow(nullptr, &mainView);
+    ASSERT_TRUE(ContextGLESCreate(3));
+    InitRenderingGLES();
+    const uint32_t count = manager.displayCount();
+
+    sys::Screens().push_back(sys::Screen{24.0, 12.0, 2.0});
+    sys::Screen* external = &sys::Screens().back();
+    manager.screenDidConnect(external);
+    EXPECT_EQ(manager.displayCount(), count + 1);
+    DisplayConnection* connection = manager.display(external);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->view(), nullptr);
+    EXPECT_EQ(connection->surface(), nullptr);
+
+    // The first size query makes window, rendering view and surface at the screen's pixel size.
+    int32_t width = 0;
+    int32_t height = 0;
+    DisplayManagerGetRenderingSize(external, width, height);
+    EXPECT_EQ(width, 48);
+    EXPECT_EQ(height, 24);
+    ASSERT_NE(connection->renderingView(), nullptr);
+    ASSERT_NE(connection->window(), nullptr);
+    EXPECT_FALSE(connection->window()->IsHidden());
+    ASSERT_NE(connection->surfaceGLES(), nullptr);
+    EXPECT_NE(connection->surfaceGLES()->systemFramebuffer, 0u);
+    // The engine goes on in the main display's context.
+    EXPECT_EQ(sys::EAGLContext::GetCurrent(), MainDisplayContextGLES());
+
+    // The main screen's connection takes its view from the shell.
+    manager.mainDisplay()->createView(true);
+    ASSERT_EQ(AssertionReports().size(), 1u);
+    EXPECT_EQ(AssertionReports()[0], "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+
+    // The scripts hear of the list once the screen has left it.
+    static uint32_t s_CountReported = 0;
+    GetIOSPlatformServices().reportDisplayList = [](DisplayManager* reported)
+    { s_CountReported = reported->displayCount(); };
+    manager.screenDidDisconnect(external);
+    GetIOSPlatformServices().reportDisplayList = nullptr;
+    EXPECT_EQ(s_CountReported, count);
+    EXPECT_EQ(manager.displayCount(), count);
+    EXPECT_EQ(manager.display(external), nullptr);
+    sys::Screens().pop_back();
+    DisplayManagerGetRenderingSize(external, width, height);
+    EXPECT_EQ(width, 0);
+}
 } // namespace
