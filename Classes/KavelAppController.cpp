@@ -381,7 +381,7 @@ void InstallGLPlatformServices()
     GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
 
     KavelShellInterface& shell = GetKavelShellInterface();
-    shell.initializeRenderingViewForAPI = nullptr;
+    shell.initializeRenderingViewForAPI = &KavelRenderingView::InitializeForAPI;
     shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
     { return KavelView::InitFromMainScreen(); };
     shell.createDisplayManager = [](KavelAppController& controller)

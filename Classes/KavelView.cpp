@@ -6,6 +6,24 @@
 #include "Platform/System/Device.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
+namespace
+{
+const char* g_LayerClass = nullptr;
+}
+
+const char* KavelRenderingView::LayerClass()
+{
+    return g_LayerClass;
+}
+
+void KavelRenderingView::InitializeForAPI(int32_t api)
+{
+    if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
+        g_LayerClass = "CAEAGLLayer";
+    else if (api == kRenderingAPIMetal)
+        g_LayerClass = "CAMetalLayer";
+}
+
 KavelRenderingView::KavelRenderingView(const sys::Rect& frame, double scale) : sys::View(frame)
 {
     SetContentScaleFactor(scale);

@@ -11,6 +11,12 @@ class KavelRenderingView : public sys::View
 public:
     explicit KavelRenderingView(const sys::Rect& frame = sys::Rect(), double scale = 1.0);
 
+    // The layer class the rendering API calls for: null until
+    // InitializeForAPI, "CAEAGLLayer" for OpenGL ES 2 and 3, "CAMetalLayer"
+    // for Metal; another API leaves it as it was.
+    static const char* LayerClass();
+    static void InitializeForAPI(int32_t api);
+
     // The layer, its bounds those of the view.
     sys::EAGLLayer& Layer();
     double ContentScaleFactor() const { return m_ContentScale; }

@@ -561,4 +561,20 @@ TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
     DisplayManagerGetRenderingSize(external, width, height);
     EXPECT_EQ(width, 0);
 }
+
+TEST(KavelRenderingView, TheLayerClassFollowsTheRenderingAPI)
+{
+    // Nothing has set it in this process before: the shell sets it at launch only.
+    EXPECT_EQ(KavelRenderingView::LayerClass(), nullptr);
+    const struct
+    {
+        int32_t api;
+        const char* layerClass;
+    } cases[] = {{2, "CAEAGLLayer"}, {4, "CAMetalLayer"}, {0, "CAMetalLayer"}, {3, "CAEAGLLayer"}, {7, "CAEAGLLayer"}};
+    for (const auto& c : cases)
+    {
+        KavelRenderingView::InitializeForAPI(c.api);
+        EXPECT_STREQ(KavelRenderingView::LayerClass(), c.layerClass) << c.api;
+    }
+}
 } // namespace
