@@ -1,5 +1,9 @@
 #include "Classes/KavelAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/KavelView.h"
+#include "Classes/RenderPluginDelegate.h"
+
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
@@ -14,11 +18,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
-#include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformHelpers.h"
 
@@ -75,7 +81,7 @@ void* CreateSystemDefaultMetalDevice()
     return device;
 }
 
-// The present of either default binding; the shell reads no statistics.
+// The present of the default Metal binding; the shell reads no statistics.
 void ReportPresentToShell(const GfxDeviceStats&)
 {
     // The main display takes a pending screenshot before it shows the
@@ -328,6 +334,13 @@ void KavelAppController::RunPlayerFrame()
         g_ScreenshotFrame = -1;
         KavelRequestScreenshot(g_ScreenshotName.c_str(), 0);
     }
+    // The frame runs in the main display's context, unless a render thread
+    // owns the device and with it that context.
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const KavelDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    std::unique_ptr<ScopedContextGLES> context;
+    if (surface != nullptr && IsRealGfxDeviceThreadOwner())
+        context = std::make_unique<ScopedContextGLES>(*surface);
     KavelUpdateInput();
     KavelPlayerLoop();
     if (!m_InputPumpDateTaken)
@@ -378,9 +391,60 @@ void InstallGLPlatformServices()
     GLPlatformServices& services = GetGLPlatformServices();
     services.getSelectedRenderingAPI = &KavelSelectedRenderingAPI;
     services.getIOSDeviceGeneration = &GetDeviceGeneration;
-    DefaultGLBindingOptions options;
-    options.reportFramePresent = &ReportPresentToShell;
-    InstallDefaultGLPlatformBinding(options);
+    services.createMasterGLContext = &ContextGLESCreate;
+    services.makeMainGLContextCurrent = [] { ContextGLESAcquire(); };
+    services.clearCurrentGLContext = &ContextGLESRelease;
+    services.getCurrentGLContextHandle = []
+    {
+        const sys::EAGLContext* context = GetCurrentContextGLES();
+        return context != nullptr ? reinterpret_cast<uintptr_t>(context->NativeContext()) : uintptr_t(0);
+    };
+    // Only the main display's context has the display as its framebuffer.
+    services.getDisplayFramebuffer = []
+    {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        return surface != nullptr && GetCurrentContextGLES() == surface->context.get()
+                   ? RenderingFramebufferGLES(*surface)
+                   : 0u;
+    };
+    services.getDisplaySize = [](int32_t& width, int32_t& height)
+    {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        const bool shown = surface != nullptr && surface->systemFramebuffer != 0 &&
+                           GetCurrentContextGLES() == surface->context.get();
+        width = shown ? static_cast<int32_t>(surface->targetWidth) : 0;
+        height = shown ? static_cast<int32_t>(surface->targetHeight) : 0;
+    };
+    services.presentGLFrame = &ContextGLESPresentFrame;
+    GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
+
+    KavelShellInterface& shell = GetKavelShellInterface();
+    shell.initializeRenderingViewForAPI = &KavelRenderingView::InitializeForAPI;
+    shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
+    { return KavelView::InitFromMainScreen(); };
+    shell.createDisplayManager = [](KavelAppController& controller)
+    {
+        DisplayManager::Initialize();
+        if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+            main->createWithWindow(controller.window(), static_cast<KavelView*>(controller.kavelView()));
+        // The per-display sizes the cameras read come from the display manager.
+        GetKavelEngineInterface().getRenderingSize = [](int index, int32_t& width, int32_t& height)
+        {
+            std::deque<sys::Screen>& screens = sys::Screens();
+            if (index >= 0 && static_cast<size_t>(index) < screens.size())
+                DisplayManagerGetRenderingSize(&screens[index], width, height);
+        };
+    };
+    shell.updateDisplayListInKavel = [] { DisplayManager::Instance().updateDisplayListInKavel(); };
+    shell.recreateGLESSurfaceIfNeeded = [](KavelAppController& controller)
+    {
+        if (KavelView* view = static_cast<KavelView*>(controller.kavelView()))
+            view->RecreateGLESSurfaceIfNeeded();
+    };
+    shell.presentDisplays = [] { DisplayManager::Instance().present(); };
+    shell.showGameUI = &ShowGameUI;
 }
 
 void KavelSetFirstRenderingAPI(int32_t api)
@@ -560,9 +624,54 @@ void ExitApplication()
 
 void AppControllerGfxInited()
 {
+    KavelAppController* controller = GetAppController();
+    const int32_t api = KavelSelectedRenderingAPI();
+    if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
+        InitRenderingGLES();
     renderingInited = true;
+    if (controller == nullptr)
+        return;
+    controller->ShouldAttachRenderDelegate();
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (RenderPluginDelegate* delegate = controller->renderDelegate())
+        delegate->mainDisplayInited(main != nullptr ? main->surface() : nullptr);
+    // The main display's buffers are built now that the device exists.
+    if (KavelView* view = dynamic_cast<KavelView*>(controller->kavelView()))
+        view->RecreateGLESSurface();
+    if (main != nullptr && main->surface() != nullptr)
+        main->surface()->allowScreenshot = 1;
+}
+
+RenderPluginDelegate* GetAppRenderDelegate()
+{
+    const KavelAppController* controller = GetAppController();
+    return controller != nullptr ? controller->renderDelegate() : nullptr;
+}
+
+void ShowGameUI(KavelAppController& controller)
+{
+    if (KavelView* view = dynamic_cast<KavelView*>(controller.kavelView()))
+        view->RecreateGLESSurface();
+    sys::View* root = controller.rootView() != nullptr ? controller.rootView() : controller.kavelView();
+    if (root != nullptr && controller.window() != nullptr)
+    {
+        controller.window()->AddSubview(root);
+        controller.window()->SetRootViewController(controller.rootViewController());
+        controller.window()->BringSubviewToFront(root);
+    }
+    engineStarted = true;
+    // The first frame is rendered but not shown; the repaint shows the next.
+    skipPresent = true;
+    if (!KavelIsPaused())
+        controller.RunPlayerFrame();
+    skipPresent = false;
+    controller.Repaint();
+}
+
+void RunAppPlayerFrame()
+{
     if (KavelAppController* controller = GetAppController())
-        controller->ShouldAttachRenderDelegate();
+        controller->RunPlayerFrame();
 }
 
 bool LogToSystemConsole(ConsoleKind, const char* format, va_list args)

@@ -12,6 +12,7 @@ extern bool osVersion70Plus, osVersion80Plus, osVersion81Plus, osVersion82Plus, 
 extern bool renderingInited, engineStarted, pausedBeforeResign, skipPresent, didResignActive, startScheduled;
 
 class KavelAppController;
+class RenderPluginDelegate;
 struct KavelFrameStats;
 namespace sys
 {
@@ -114,13 +115,19 @@ public:
     void setInterfaceOrientation(int64_t orientation) { m_CurOrientation = orientation; }
     // Shown while the application is inactive, or null.
     sys::View* snapshotView() const { return m_SnapshotView.get(); }
+    // The render plug-in following the main display, or null; a subclass
+    // sets it from ShouldAttachRenderDelegate.
+    RenderPluginDelegate* renderDelegate() const { return m_RenderDelegate.get(); }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
     void removeSnapshotView();
 
     static std::unique_ptr<sys::ApplicationDelegate> Create();
 
+    // One frame of the player, in the main display's context.
+    void RunPlayerFrame();
+
 private:
     class DisplayLinkHolder;
-    void RunPlayerFrame();
 
     std::unique_ptr<DisplayLinkHolder> m_DisplayLink;
     int32_t m_RenderingAPI = 0;
@@ -134,6 +141,7 @@ private:
     sys::ViewController* m_RootController = nullptr;
     std::unique_ptr<sys::View> m_SnapshotView;
     int64_t m_CurOrientation = 0;
+    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
 };
 
 // The running application's delegate, or null.
@@ -160,6 +168,14 @@ int ShellProcessorCount();
 void ExitApplication();
 // The graphics device is ready (called by the engine's start-up).
 void AppControllerGfxInited();
+// The application delegate's render delegate, or null.
+RenderPluginDelegate* GetAppRenderDelegate();
+// The application delegate's RunPlayerFrame; nothing without a delegate.
+void RunAppPlayerFrame();
+// Shows the engine's view: the main display's buffers are built, the root
+// view goes into the window, and one frame runs without being shown before a
+// full repaint.
+void ShowGameUI(KavelAppController& controller);
 
 // The display link's frame interval for a target frame rate: the integer
 // part of 60 / rate, at least 1 (1 for rates of 0 or less).
@@ -171,9 +187,10 @@ void KavelNotifyPresent(const KavelFrameStats* stats);
 // What the rendering API selection kept: the context of the last OpenGL ES
 // attempt, and the Metal framework bundle and device when Metal was chosen.
 sys::EAGLContext* KavelGetSelectedGLESContext();
-// Fills the GL services with the default binding on the surfaceless
-// stand-in: the shell's API choice, the device model's generation, and a
-// present that reaches callbackPresent: before the frame is shown.
+// Fills the GL services with the main display's context services: the
+// device renders into the main display's surface and presents through
+// callbackPresent:. Also installs the shell steps of the main view and the
+// display manager.
 void InstallGLPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();

@@ -64,7 +64,7 @@ Device& Device::Current()
 void Device::Configure(const DeviceSettings& settings)
 {
     m_Settings = settings;
-    std::vector<Screen>& screens = Screens();
+    std::deque<Screen>& screens = Screens();
     if (screens.empty())
         screens.push_back(ScreenFromSettings(settings));
     else
@@ -100,15 +100,15 @@ int CompareVersions(const std::string& a, const std::string& b)
     return 0;
 }
 
-std::vector<Screen>& Screens()
+std::deque<Screen>& Screens()
 {
-    static std::vector<Screen> screens{ScreenFromSettings(DeviceSettings())};
+    static std::deque<Screen> screens{ScreenFromSettings(DeviceSettings())};
     return screens;
 }
 
 Screen& MainScreen()
 {
-    std::vector<Screen>& screens = Screens();
+    std::deque<Screen>& screens = Screens();
     if (screens.empty())
         screens.push_back(ScreenFromSettings(Device::Current().Settings()));
     return screens[0];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,14 @@ void ClearOpenedURLs();
 // parts count as 0. Negative, 0 or positive.
 int CompareVersions(const std::string& a, const std::string& b);
 
-// A screen in points with its scale; the main screen is the first.
+// A screen in points with its scale; the main screen is the first. A
+// screen added at the end leaves the others where they are.
 struct Screen
 {
     double width = 0.0; // points
     double height = 0.0;
     double scale = 1.0;
 };
-std::vector<Screen>& Screens();
+std::deque<Screen>& Screens();
 Screen& MainScreen();
 } // namespace sys

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 
 #include "Platform/System/Device.h"
+#include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
-#include "Platform/System/PresentedFrames.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -10,9 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
-#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -29,7 +27,7 @@ struct DefaultBinding
     uint32_t depthBuffer = 0;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> pixels;
+    sys::EAGLLayer layer;
 };
 
 // Never destroyed: the context must outlive every static that may still use it.
@@ -37,11 +35,6 @@ DefaultBinding& Binding()
 {
     static DefaultBinding* binding = new DefaultBinding;
     return *binding;
-}
-
-bool IsES3(const DefaultBinding& binding)
-{
-    return binding.master != nullptr && binding.master->API() >= 3;
 }
 
 void DeleteDisplayFramebuffer(DefaultBinding& binding)
@@ -84,7 +77,13 @@ void MakeDisplayFramebuffer(DefaultBinding& binding)
         binding.glLoaded = true;
     }
     ResolveDisplaySize(binding, binding.width, binding.height);
-    binding.colorBuffer = MakeRenderbuffer(gl, GL_RGBA8, binding.width, binding.height);
+    // The colour storage comes from the display's layer, at one pixel a point.
+    gl.glGenRenderbuffers(1, &binding.colorBuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, binding.colorBuffer);
+    binding.layer.boundsWidth = binding.width;
+    binding.layer.boundsHeight = binding.height;
+    binding.layer.contentsScale = 1.0;
+    binding.layer.RenderbufferStorage(true);
     binding.depthBuffer = MakeRenderbuffer(gl, GL_DEPTH24_STENCIL8, binding.width, binding.height);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.glGenFramebuffers(1, &binding.framebuffer);
@@ -159,54 +158,18 @@ uint32_t GetDisplayFramebuffer()
     return current != nullptr && current == binding.master.get() ? binding.framebuffer : 0;
 }
 
-// Reads the display into the presented frames, rows turned top to bottom,
-// leaving the framebuffer and pixel-pack bindings as they were.
+// Shows the display's colour renderbuffer through its layer, leaving the
+// renderbuffer binding as it was.
 void ShowDisplay(DefaultBinding& binding)
 {
     if (binding.framebuffer == 0 || GetDisplayFramebuffer() != binding.framebuffer)
         return;
     GLApi& gl = binding.gl;
-    const bool es3 = IsES3(binding);
-    GLint drawFramebuffer = 0;
-    GLint readFramebuffer = 0;
-    GLint packBuffer = 0;
-    GLint packAlignment = 4;
-    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    gl.glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    if (es3)
-    {
-        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-        gl.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, binding.framebuffer);
-    }
-    else
-    {
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, binding.framebuffer);
-    }
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-
-    const size_t rowBytes = static_cast<size_t>(binding.width) * 4;
-    const size_t size = rowBytes * static_cast<size_t>(binding.height);
-    binding.pixels.resize(size * 2);
-    uint8_t* bottomUp = binding.pixels.data();
-    uint8_t* topDown = bottomUp + size;
-    gl.glReadPixels(0, 0, binding.width, binding.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp);
-
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    if (es3)
-    {
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-    }
-    else
-    {
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
-    }
-
-    for (int32_t row = 0; row < binding.height; ++row)
-        std::memcpy(topDown + rowBytes * row, bottomUp + rowBytes * (binding.height - 1 - row), rowBytes);
-    sys::PresentFrame(binding.width, binding.height, topDown, rowBytes);
+    GLint renderbuffer = 0;
+    gl.glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, binding.colorBuffer);
+    binding.layer.PresentRenderbuffer();
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
 }
 
 void PresentGLFrame()

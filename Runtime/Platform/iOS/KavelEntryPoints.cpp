@@ -8,6 +8,7 @@
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Platform/iOS/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
@@ -309,6 +310,12 @@ void KavelFinishRendering()
 {
     if (PlayerGfxDevice* device = GetPlayerGfxDevice())
         device->FinishSubmittedWork();
+}
+
+bool KavelGLESExtensionSupported(const char* name)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    return device != nullptr && name != nullptr && device->GetApi().QueryExtension(name);
 }
 
 bool KavelIsDisplayActive(int displayIndex)

@@ -56,6 +56,9 @@ void KavelGetRenderingResolution(int32_t& width, int32_t& height);
 bool KavelWantsSRGBBuffers();
 // Lets the graphics device complete the work already submitted.
 void KavelFinishRendering();
+// The OpenGL ES device's extension query ("no-extensions" answers false);
+// false without that device.
+bool KavelGLESExtensionSupported(const char* name);
 
 // Displays.
 constexpr int kMaxDisplays = 8;

@@ -12,6 +12,7 @@ TEST(GLServicesInstall, TheShellFillsEveryServiceTheDeviceCalls)
     GLPlatformServices& services = GetGLPlatformServices();
     const GLPlatformServices saved = services;
     const GfxDeviceCreationSlots savedSlots = GetGfxDeviceCreationSlots();
+    const KavelShellInterface savedShell = GetKavelShellInterface();
     services = GLPlatformServices();
     InstallGLPlatformServices();
     // The OpenGL ES device is what the player creates.
@@ -26,8 +27,16 @@ TEST(GLServicesInstall, TheShellFillsEveryServiceTheDeviceCalls)
                              reinterpret_cast<const void*>(services.clearCurrentGLContext),
                              reinterpret_cast<const void*>(services.getCurrentGLContextHandle),
                              reinterpret_cast<const void*>(services.getDisplayFramebuffer),
+                             reinterpret_cast<const void*>(services.getDisplaySize),
                              reinterpret_cast<const void*>(services.presentGLFrame)})
         EXPECT_NE(slot, nullptr);
+    // The shell's main view, display manager, rebuild check and present.
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    EXPECT_NE(shell.createKavelView, nullptr);
+    EXPECT_NE(shell.createDisplayManager, nullptr);
+    EXPECT_NE(shell.recreateGLESSurfaceIfNeeded, nullptr);
+    EXPECT_NE(shell.presentDisplays, nullptr);
+    GetKavelShellInterface() = savedShell;
     services = saved;
     GetGfxDeviceCreationSlots() = savedSlots;
 }

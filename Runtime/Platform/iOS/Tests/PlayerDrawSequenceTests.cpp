@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Platform/iOS/Tests/StandInGLServices.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -135,7 +136,7 @@ protected:
         const sys::DeviceSettings savedDevice = sys::Device::Current().Settings();
         g_SelectedAPI = api;
         InstallPlayerEngineInterface();
-        InstallGLPlatformServices();
+        InstallStandInGLServices();
         GetGLPlatformServices().getSelectedRenderingAPI = &SelectedAPI;
         GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectedAPI;
         GetGfxDeviceCreationSlots().createGLESDevice = &CreateSequenceGLES;

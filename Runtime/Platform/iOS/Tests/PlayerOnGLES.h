@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Runtime/Platform/iOS/Tests/StandInGLServices.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 
@@ -34,7 +35,7 @@ public:
     void Start(const std::string& data, const std::string& bundle, bool withScripts = false)
     {
         InstallPlayerEngineInterface();
-        InstallGLPlatformServices();
+        InstallStandInGLServices();
         GetGLPlatformServices().getSelectedRenderingAPI = &SelectOpenGLES3;
         GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectOpenGLES3;
         InitializeRuntime(0, nullptr);

@@ -1,0 +1,118 @@
+// A display's present with an off-screen target (the image moved onto the
+// screen's buffer, multisampled or not) beside the plain framebuffer blits
+// that move the same pixels, in the same context.
+
+#include "Classes/DisplaySurfaceGLES.h"
+#include "Platform/System/EAGLLayer.h"
+#include "Platform/System/GLESContext.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr int32_t kScreen = 512;
+constexpr int32_t kTarget = 384;
+
+struct Display
+{
+    std::unique_ptr<sys::EAGLContext> main;
+    sys::EAGLLayer layer;
+    KavelDisplaySurfaceGLES surface;
+    GLApi gl;
+    bool ready = false;
+
+    explicit Display(int32_t samples)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        main = sys::EAGLContext::Create(3);
+        if (main == nullptr || !main->MakeCurrent())
+            return;
+        LoadGLFunctionTable(gl, kGLLevelES30);
+        supportsDiscard = supportsMSAA = supportsPackedDepthStencil = true;
+        layer.boundsWidth = layer.boundsHeight = kScreen;
+        surface.layer = &layer;
+        surface.context = CreateSharedContextGLES(main.get());
+        surface.api = 3;
+        RenderingSurfaceParams params;
+        params.renderWidth = params.renderHeight = kTarget;
+        params.sampleCount = samples;
+        RecreateSurfaceGLES(surface, params, kScreen, kScreen);
+        surface.context->MakeCurrent();
+        ready = surface.targetFramebuffer != 0;
+    }
+    ~Display()
+    {
+        DestroySurfaceGLES(surface);
+        surface.context.reset();
+        sys::EAGLContext::ClearCurrent();
+    }
+
+    void Blit(uint32_t from, uint32_t to, int32_t fromSize, int32_t toSize, uint32_t filter)
+    {
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        gl.glBlitFramebuffer(0, 0, fromSize, fromSize, 0, 0, toSize, toSize, GL_COLOR_BUFFER_BIT, filter);
+    }
+};
+
+void BM_PresentWithOffscreenTarget(benchmark::State& state)
+{
+    Display display(0);
+    if (!display.ready)
+        return state.SkipWithError("no OpenGL ES 3 context");
+    for (auto _ : state)
+    {
+        PreparePresentGLES(display.surface);
+        display.gl.glFinish();
+    }
+}
+BENCHMARK(BM_PresentWithOffscreenTarget)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainBlitFramebuffer(benchmark::State& state)
+{
+    Display display(0);
+    if (!display.ready)
+        return state.SkipWithError("no OpenGL ES 3 context");
+    for (auto _ : state)
+    {
+        display.Blit(display.surface.targetFramebuffer, display.surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
+        display.gl.glFinish();
+    }
+}
+BENCHMARK(BM_PlainBlitFramebuffer)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentMultisampledWithOffscreenTarget(benchmark::State& state)
+{
+    Display display(4);
+    if (!display.ready)
+        return state.SkipWithError("no OpenGL ES 3 context");
+    for (auto _ : state)
+    {
+        PreparePresentGLES(display.surface);
+        display.gl.glFinish();
+    }
+}
+BENCHMARK(BM_PresentMultisampledWithOffscreenTarget)->Unit(benchmark::kMicrosecond);
+
+// The reference of the multisampled present: its resolve and its blit as plain calls.
+void BM_PlainResolveAndBlitFramebuffer(benchmark::State& state)
+{
+    Display display(4);
+    if (!display.ready)
+        return state.SkipWithError("no OpenGL ES 3 context");
+    for (auto _ : state)
+    {
+        display.Blit(display.surface.msaaFramebuffer, display.surface.targetFramebuffer, kTarget, kTarget,
+                     GL_NEAREST);
+        display.Blit(display.surface.targetFramebuffer, display.surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
+        display.gl.glFinish();
+    }
+}
+BENCHMARK(BM_PlainResolveAndBlitFramebuffer)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,331 @@
+#include "Classes/DisplayManager.h"
+
+#include "Classes/KavelAppController.h"
+#include "Classes/KavelView.h"
+#include "Platform/System/Device.h"
+#include "Platform/System/EAGLLayer.h"
+#include "Platform/System/GLESContext.h"
+#include "Platform/System/SystemLog.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<DisplayManager>& ManagerSlot()
+{
+    static std::unique_ptr<DisplayManager> manager;
+    return manager;
+}
+
+// The engine's main context: the one the rendering API selection made.
+sys::EAGLContext* g_MainContext = nullptr;
+} // namespace
+
+float GetScreenScale(const sys::Screen& screen)
+{
+    return std::isfinite(screen.scale) ? static_cast<float>(screen.scale) : 1.0f;
+}
+
+DisplayConnection::DisplayConnection(sys::Screen* screen) : m_Screen(screen)
+{
+    m_ScreenWidth = screen->width * screen->scale;
+    m_ScreenHeight = screen->height * screen->scale;
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface != nullptr)
+    {
+        DestroySurfaceGLES(*m_Surface);
+        m_Surface.reset();
+    }
+}
+
+void DisplayConnection::createWithWindow(sys::Window* window, KavelRenderingView* view)
+{
+    m_Window = window;
+    m_View = view;
+    m_RenderingView = view;
+    const sys::Rect& bounds = view->Frame();
+    const float scale = static_cast<float>(view->ContentScaleFactor());
+    m_ScreenWidth = std::round(static_cast<float>(bounds.width)) * scale;
+    m_ScreenHeight = std::round(static_cast<float>(bounds.height)) * scale;
+}
+
+KavelDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
+{
+    if (m_Surface != nullptr && m_Surface->api == kRenderingAPIMetal)
+        sys::ReportAssertionFailure("_surface->api != apiMetal");
+    return m_Surface.get();
+}
+
+void DisplayConnection::initRendering()
+{
+    if (m_Surface != nullptr || m_RenderingView == nullptr)
+        return;
+    const int32_t api = KavelSelectedRenderingAPI();
+    // The Metal surface is made by the Metal display code.
+    if (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3)
+        return;
+    m_Surface = std::make_unique<KavelDisplaySurfaceGLES>();
+    m_Surface->layer = &m_RenderingView->Layer();
+    m_Surface->context = CreateSharedContextGLES(ContextGLESMainContext());
+    m_Surface->api = api;
+}
+
+void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
+{
+    initRendering();
+    if (m_Surface == nullptr || m_Surface->context == nullptr)
+        return;
+    const sys::EAGLLayer& layer = m_RenderingView->Layer();
+    const float scale = GetScreenScale(*m_Screen);
+    m_ScreenWidth = layer.boundsWidth * scale;
+    m_ScreenHeight = layer.boundsHeight * scale;
+    const auto pixels = [](double size) { return size > 0.0 ? static_cast<uint32_t>(size) : 0u; };
+    RecreateSurfaceGLES(*m_Surface, params, pixels(m_ScreenWidth), pixels(m_ScreenHeight));
+}
+
+void DisplayConnection::createView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen == &sys::MainScreen())
+    {
+        sys::ReportAssertionFailure("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const sys::Rect bounds{0.0, 0.0, m_Screen->width, m_Screen->height};
+    m_OwnedWindow = std::make_unique<sys::Window>(bounds);
+    if (useForRendering)
+    {
+        auto view = std::make_unique<KavelRenderingView>(bounds, GetScreenScale(*m_Screen));
+        createWithWindow(m_OwnedWindow.get(), view.get());
+        m_OwnedView = std::move(view);
+    }
+    else
+    {
+        m_OwnedView = std::make_unique<sys::View>(bounds);
+        m_Window = m_OwnedWindow.get();
+        m_View = m_OwnedView.get();
+        m_ScreenWidth = std::round(static_cast<float>(bounds.width)) * GetScreenScale(*m_Screen);
+        m_ScreenHeight = std::round(static_cast<float>(bounds.height)) * GetScreenScale(*m_Screen);
+    }
+    if (showRightAway)
+    {
+        m_OwnedWindow->AddSubview(m_OwnedView.get());
+        m_OwnedWindow->SetHidden(false);
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (m_Window != nullptr)
+        m_Window->SetHidden(!show);
+}
+
+void DisplayConnection::requestRenderingResolution(double width, double height)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayConnection::present()
+{
+    if (m_Surface == nullptr)
+        return;
+    PreparePresentGLES(*m_Surface);
+    PresentSurfaceGLES(*m_Surface);
+    if (!m_NeedRecreateSurface)
+        return;
+    RenderingSurfaceParams params;
+    params.sampleCount = m_Surface->sampleCount;
+    params.sRGB = m_Surface->sRGB;
+    params.disableDepthAndStencil = m_Surface->disableDepthAndStencil;
+    params.useTextureCache = m_Surface->cvTextureCache != nullptr ? 1 : 0;
+    params.renderWidth = static_cast<int32_t>(m_RequestedWidth);
+    params.renderHeight = static_cast<int32_t>(m_RequestedHeight);
+    recreateSurface(params);
+    m_NeedRecreateSurface = false;
+    m_RequestedWidth = m_Surface->targetWidth;
+    m_RequestedHeight = m_Surface->targetHeight;
+}
+
+DisplayManager::DisplayManager()
+{
+    for (sys::Screen& screen : sys::Screens())
+        registerScreen(&screen);
+    m_MainDisplay = display(&sys::MainScreen());
+}
+
+void DisplayManager::Initialize()
+{
+    if (ManagerSlot() != nullptr)
+    {
+        sys::ReportAssertionFailure("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    ManagerSlot().reset(new DisplayManager());
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (ManagerSlot() == nullptr)
+        ManagerSlot().reset(new DisplayManager());
+    return *ManagerSlot();
+}
+
+void DisplayManager::Destroy()
+{
+    ManagerSlot().reset();
+}
+
+void DisplayManager::registerScreen(sys::Screen* screen)
+{
+    for (auto& entry : m_Displays)
+        if (entry.first == screen)
+        {
+            entry.second = std::make_unique<DisplayConnection>(screen);
+            return;
+        }
+    m_Displays.emplace_back(screen, std::make_unique<DisplayConnection>(screen));
+}
+
+DisplayConnection* DisplayManager::display(const sys::Screen* screen) const
+{
+    for (const auto& entry : m_Displays)
+        if (entry.first == screen)
+            return entry.second.get();
+    return nullptr;
+}
+
+void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(DisplayConnection&)>& block) const
+{
+    for (const auto& entry : m_Displays)
+        if (entry.second->surface() != nullptr)
+            block(*entry.second);
+}
+
+void DisplayManager::present()
+{
+    enumerateDisplaysWithBlock([](DisplayConnection& connection) { connection.present(); });
+}
+
+void DisplayManager::updateDisplayListInKavel()
+{
+    ReportDisplayListToScripts(this);
+}
+
+void DisplayManager::screenDidConnect(sys::Screen* screen)
+{
+    registerScreen(screen);
+    updateDisplayListInKavel();
+}
+
+void DisplayManager::screenDidDisconnect(const sys::Screen* screen)
+{
+    for (auto it = m_Displays.begin(); it != m_Displays.end(); ++it)
+        if (it->first == screen)
+        {
+            if (it->second.get() == m_MainDisplay)
+                m_MainDisplay = nullptr;
+            m_Displays.erase(it);
+            break;
+        }
+    updateDisplayListInKavel();
+}
+
+void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    DisplayConnection* connection = DisplayManager::Instance().display(screen);
+    if (connection == nullptr)
+        return;
+    if (connection->view() == nullptr)
+        connection->createView(true);
+    const KavelDisplaySurfaceGLES* surface = connection->surfaceGLES();
+    if (surface == nullptr || surface->systemFramebuffer == 0)
+    {
+        RenderingSurfaceParams params{0, -1, -1, KavelWantsSRGBBuffers() ? 1 : 0,
+                                      KavelDisableDepthAndStencil() ? 1 : 0, 0};
+        connection->recreateSurface(params);
+        // The engine goes on in the main display's context.
+        if (sys::EAGLContext* main = MainDisplayContextGLES())
+            SetCurrentContextGLES(main);
+        surface = connection->surfaceGLES();
+    }
+    if (surface != nullptr)
+    {
+        width = static_cast<int32_t>(surface->targetWidth);
+        height = static_cast<int32_t>(surface->targetHeight);
+    }
+}
+
+uint32_t DisplayManagerGetCount()
+{
+    return DisplayManager::Instance().displayCount();
+}
+
+sys::EAGLContext* MainDisplayContextGLES()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    return surface != nullptr ? surface->context.get() : nullptr;
+}
+
+bool ContextGLESCreate(int32_t)
+{
+    g_MainContext = KavelGetSelectedGLESContext();
+    if (g_MainContext == nullptr)
+        return false;
+    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+        main->initRendering();
+    sys::EAGLContext* context = MainDisplayContextGLES();
+    return context != nullptr && context->MakeCurrent();
+}
+
+sys::EAGLContext* ContextGLESMainContext()
+{
+    return g_MainContext;
+}
+
+bool ContextGLESAcquire()
+{
+    SetCurrentContextGLES(MainDisplayContextGLES());
+    return true;
+}
+
+void ContextGLESRelease()
+{
+    SetCurrentContextGLES(nullptr);
+}
+
+void ContextGLESPresentFrame()
+{
+    KavelNotifyPresent(nullptr);
+}
+
+void MakeMainDisplayTheBackBuffer()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceGLES* device = GetGLESDevice())
+    {
+        const bool owner = IsRealGfxDeviceThreadOwner();
+        if (!owner)
+            device->AcquireThreadOwnership();
+        device->GetFramebuffers().SetDefaultFramebuffer(RenderingFramebufferGLES(*surface));
+        device->SetActiveContext(reinterpret_cast<void*>(GLContextRegistry::kMainContext));
+        if (!owner)
+            device->ReleaseThreadOwnership();
+    }
+    SetScreenSize(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
+}
