@@ -41,6 +41,12 @@ if(KAVEL_ASAN)
   endif()
   add_compile_definitions(KAVEL_SANITIZER_ASAN=1)
   set(KAVEL_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
+  # Test code leaves out UBSan's three checks made at every pointer use
+  # (null, alignment, pointer-overflow): at -O0 they are a quarter of the
+  # compile time of the test objects. The engine libraries and the fuzz
+  # targets keep every check; a null dereference in test code still ends the
+  # run through AddressSanitizer's signal handler.
+  set(KAVEL_TEST_SANITIZER_OPTIONS -fno-sanitize=null,alignment,pointer-overflow)
 endif()
 if(KAVEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -65,7 +65,7 @@ function(kavel_test_pch_target)
   add_library(kavel_test_pch OBJECT ${PROJECT_BINARY_DIR}/kavel_test_pch.cpp)
   target_link_libraries(kavel_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(kavel_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(kavel_test_pch PRIVATE ${KAVEL_TEST_OPTIMIZATION})
+  target_compile_options(kavel_test_pch PRIVATE ${KAVEL_TEST_OPTIMIZATION} ${KAVEL_TEST_SANITIZER_OPTIONS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kavel_test_pch PRIVATE -Wno-subobject-linkage)
   endif()
@@ -115,7 +115,7 @@ function(kavel_add_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavel_newdelete kavel_testsupport Threads::Threads atomic)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code needs no heavy optimisation (the engine libraries keep theirs).
-  target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION})
+  target_compile_options(${name} PRIVATE ${KAVEL_TEST_OPTIMIZATION} ${KAVEL_TEST_SANITIZER_OPTIONS})
   kavel_batch_build_by_place(${name} "${all_test_sources}")
   # GoogleTest's headers dominate the compile time of small test files; one
   # precompiled header serves every suite.

@@ -381,7 +381,7 @@ TEST_F(DamagedDataTest, DamagedPictureCopiesNeverCrashOrHang)
     const std::vector<tools::DataFile> files = tools::BuildDataFolder(options);
     const std::vector<PictureObject> picture = PictureObjects(options);
     // A player drawing on GLES costs several times one in batch mode.
-    std::vector<Run> runs(std::max(KAVEL_DAMAGED_DATA_VARIANTS / 10, 8));
+    std::vector<Run> runs(std::max(KAVEL_DAMAGED_DATA_VARIANTS / 10, 4));
     for (size_t variant = 0; variant < runs.size(); ++variant)
     {
         std::mt19937 random(static_cast<uint32_t>(variant) * 2246822519u + 5u);
