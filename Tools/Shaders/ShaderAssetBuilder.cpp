@@ -33,17 +33,27 @@ std::vector<uint8_t> WriteCompiledEntry(const CompiledEntry& entry)
     w.U32(static_cast<uint32_t>(entry.bindings.size()));
     for (const auto& [source, input] : entry.bindings)
         w.I32(source).I32(input);
-    // One group: the parameters outside any constant buffer.
-    w.U32(1).String("").I32(0).U32(static_cast<uint32_t>(entry.parameters.size()));
-    for (const CompiledParameter& p : entry.parameters)
-        w.String(p.name).I32(p.type).I32(p.rows).I32(p.columns).I32(p.matrix ? 1 : 0).I32(p.arraySize).I32(p.index);
-    w.U32(static_cast<uint32_t>(entry.textures.size()));
+    // Group 0 holds the parameters outside any constant buffer; each
+    // constant buffer follows as a group of its own.
+    auto group = [&w](const std::string& name, int32_t size, const std::vector<CompiledParameter>& parameters)
+    {
+        w.String(name).I32(size).U32(static_cast<uint32_t>(parameters.size()));
+        for (const CompiledParameter& p : parameters)
+            w.String(p.name).I32(p.type).I32(p.rows).I32(p.columns).I32(p.matrix ? 1 : 0).I32(p.arraySize).I32(p.index);
+    };
+    w.U32(static_cast<uint32_t>(1 + entry.constantBuffers.size()));
+    group("", 0, entry.parameters);
+    for (const CompiledConstantBuffer& buffer : entry.constantBuffers)
+        group(buffer.name, buffer.size, buffer.parameters);
+    w.U32(static_cast<uint32_t>(entry.textures.size() + entry.constantBufferBindings.size()));
     for (const CompiledTexture& t : entry.textures)
     {
         const uint32_t packed = t.sampler < 0 ? 0xFFFFFF00u | static_cast<uint32_t>(t.dimension & 0xFF)
                                               : (static_cast<uint32_t>(t.sampler) << 8) | (t.dimension & 0xFF);
         w.String(t.name).I32(0).I32(t.index).U32(packed);
     }
+    for (const auto& [name, index] : entry.constantBufferBindings)
+        w.String(name).I32(1).I32(index).U32(0);
     return w.Take();
 }
 
@@ -419,7 +429,21 @@ private:
                 if (IsNumber(Next(4)))
                     p.arraySize = NumberOf(Next(4));
             }
-            m_Entry.parameters.push_back(p);
+            // Parameters after a ConstBuffer item lie inside that buffer.
+            (m_Entry.constantBuffers.empty() ? m_Entry.parameters : m_Entry.constantBuffers.back().parameters)
+                .push_back(p);
+        }
+        else if (Is(t, "ConstBuffer"))
+        {
+            if (Next().kind != Token::kString || !IsNumber(Next(2)))
+                return Fail(error, m_File, "unreadable ConstBuffer item");
+            m_Entry.constantBuffers.push_back({Next().text, NumberOf(Next(2)), {}});
+        }
+        else if (Is(t, "BindCB"))
+        {
+            if (Next().kind != Token::kString || !IsNumber(Next(2)))
+                return Fail(error, m_File, "unreadable BindCB item");
+            m_Entry.constantBufferBindings.emplace_back(Next().text, NumberOf(Next(2)));
         }
         else if (Is(t, "SetTexture"))
         {

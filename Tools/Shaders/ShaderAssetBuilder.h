@@ -43,16 +43,25 @@ struct CompiledTexture
     int32_t dimension = 2;
 };
 
-// One program variant as a compiled entry stores it; parameters all lie
-// outside constant buffers.
+// A constant buffer and the parameters inside it, at their byte offsets.
+struct CompiledConstantBuffer
+{
+    std::string name;
+    int32_t size = 0;
+    std::vector<CompiledParameter> parameters;
+};
+
+// One program variant as a compiled entry stores it.
 struct CompiledEntry
 {
     int32_t programType = 0;
     std::vector<std::string> keywords;
     std::string code;
     std::vector<std::pair<int32_t, int32_t>> bindings; // {source channel, input}
-    std::vector<CompiledParameter> parameters;
+    std::vector<CompiledParameter> parameters;         // outside any constant buffer
+    std::vector<CompiledConstantBuffer> constantBuffers;
     std::vector<CompiledTexture> textures;
+    std::vector<std::pair<std::string, int32_t>> constantBufferBindings; // {name, buffer index}
 };
 
 std::vector<uint8_t> WriteCompiledEntry(const CompiledEntry& entry);

@@ -1,3 +1,4 @@
+#include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
@@ -136,6 +137,90 @@ TEST(CompiledEntry, FieldsFollowTheStoredLayout)
     EXPECT_EQ(WriteCompiledEntry(e), w.Bytes());
 }
 
+TEST(CompiledEntry, ConstantBuffersFollowAsGroupsAndTheirBindingsAsKindOne)
+{
+    CompiledEntry e;
+    e.programType = 23;
+    e.constantBuffers = {{"Globals", 80, {{"_Color", 64, 0, 0, 1, 4, false}}}};
+    e.textures = {{"_MainTex", 0, 0, 2}};
+    e.constantBufferBindings = {{"Globals", 0}};
+    ByteWriter w;
+    w.U32(kCompiledEntryMagic).U32(23).U32(0).U32(0).U32(0);
+    w.U32(0).U32(0);
+    w.U32(0).U32(0);
+    w.U32(2).U32(0).U32(0).U32(0);
+    w.U32(7).Raw("Globals", 7).Zeros(1).U32(80).U32(1);
+    w.U32(6).Raw("_Color", 6).Zeros(2).U32(0).U32(1).U32(4).U32(0).U32(0).U32(64);
+    w.U32(2).U32(8).Raw("_MainTex", 8).U32(0).U32(0).U32(2);
+    w.U32(7).Raw("Globals", 7).Zeros(1).U32(1).U32(0).U32(0);
+    EXPECT_EQ(WriteCompiledEntry(e), w.Bytes());
+}
+
+TEST_F(ShaderSourceFolder, ParametersAfterAConstBufferItemGoIntoThatBuffer)
+{
+    Put("S/S.shader", "Shader \"Test/S\" { SubShader { Pass { Program \"vp\" { SubProgram \"metal \" {\n"
+                      "Vector 0 [_Outside] ConstBuffer \"Globals\" 80 Matrix 0 [glstate_matrix_mvp] "
+                      "Vector 64 [_Color] BindCB \"Globals\" 0 {{MSL:a.metal}} } } } } }\n");
+    Put("S/a.metal", "vertex float4 xlatMtlMain() { return float4(0.0); }\n");
+    ShaderAsset shader;
+    std::string error;
+    ASSERT_TRUE(ReadShaderSource((root / "S").string(), ShaderCodeForm::kBlob, shader, error)) << error;
+    ASSERT_EQ(shader.entries.size(), 1u);
+    const CompiledEntry& e = shader.entries[0];
+    ASSERT_EQ(e.parameters.size(), 1u);
+    EXPECT_EQ(e.parameters[0].name, "_Outside");
+    ASSERT_EQ(e.constantBuffers.size(), 1u);
+    EXPECT_EQ(e.constantBuffers[0].name, "Globals");
+    EXPECT_EQ(e.constantBuffers[0].size, 80);
+    ASSERT_EQ(e.constantBuffers[0].parameters.size(), 2u);
+    EXPECT_EQ(e.constantBuffers[0].parameters[0].name, "glstate_matrix_mvp");
+    EXPECT_TRUE(e.constantBuffers[0].parameters[0].matrix);
+    EXPECT_EQ(e.constantBuffers[0].parameters[1].index, 64);
+    EXPECT_EQ(e.constantBufferBindings, (std::vector<std::pair<std::string, int32_t>>{{"Globals", 0}}));
+    EXPECT_EQ(std::vector<uint8_t>(shader.blob.begin() + 12, shader.blob.end()), WriteCompiledEntry(e));
+}
+
+// What a Metal device needs of each built-in program: one function of the
+// stage's kind named "xlatMtlMain", and every parameter inside the first
+// constant buffer, which it binds at buffer index 0.
+TEST(BuiltinShaderSources, MetalEntriesHaveTheDeviceEntryPointAndKeepParametersInTheirFirstConstantBuffer)
+{
+    std::vector<ShaderAsset> shaders;
+    std::string error;
+    ASSERT_TRUE(ReadShaderSources(BuiltinShaderSourceFolder(), ShaderCodeForm::kBlob, shaders, error)) << error;
+    ASSERT_FALSE(shaders.empty());
+    size_t metalEntries = 0;
+    for (const ShaderAsset& shader : shaders)
+        for (const CompiledEntry& e : shader.entries)
+        {
+            if (e.programType != 23 && e.programType != 24)
+                continue;
+            SCOPED_TRACE(shader.name + " type " + std::to_string(e.programType));
+            ++metalEntries;
+            const std::string own = e.programType == 23 ? "vertex " : "fragment ";
+            const std::string other = e.programType == 23 ? "fragment " : "vertex ";
+            EXPECT_NE(e.code.find(own), std::string::npos);
+            EXPECT_EQ(e.code.find(other), std::string::npos);
+            const size_t entry = e.code.find(" xlatMtlMain(");
+            EXPECT_NE(entry, std::string::npos);
+            EXPECT_EQ(e.code.find(" xlatMtlMain(", entry + 1), std::string::npos);
+            EXPECT_TRUE(e.parameters.empty());
+            if (e.constantBuffers.empty())
+                continue;
+            const CompiledConstantBuffer& buffer = e.constantBuffers[0];
+            EXPECT_EQ(e.constantBuffers.size(), 1u);
+            EXPECT_EQ(e.constantBufferBindings, (std::vector<std::pair<std::string, int32_t>>{{buffer.name, 0}}));
+            EXPECT_NE(e.code.find("constant " + buffer.name + "& "), std::string::npos);
+            for (const CompiledParameter& p : buffer.parameters)
+            {
+                const int32_t bytes = p.matrix ? 64 : 4 * p.columns;
+                EXPECT_LE(p.index + bytes, buffer.size) << p.name;
+                EXPECT_NE(e.code.find(" " + p.name + ";"), std::string::npos) << p.name;
+            }
+        }
+    EXPECT_GT(metalEntries, 0u);
+}
+
 TEST_F(ShaderSourceFolder, BadSourcesStopWithTheFileNamed)
 {
     struct Case
@@ -172,6 +257,9 @@ TEST_F(ShaderSourceFolder, BadSourcesStopWithTheFileNamed)
              f.Put("S/a.glsl", std::string(kMaxCompiledEntrySize - 8, 'x'));
          },
          "S/a.glsl", "is over 16777216", true},
+        {"unreadable constant buffer",
+         [](const ShaderSourceFolder& f) { f.PutShader("S", "Test/S", "ConstBuffer 80 {{GLSL:a.glsl}}"); },
+         "S/S.shader", "unreadable ConstBuffer item"},
         {"no shader text", [](const ShaderSourceFolder& f) { f.Put("S/a.glsl", ""); }, "S", "no .shader file"},
         {"no shader name", [](const ShaderSourceFolder& f) { f.Put("S/S.shader", "SubShader { }"); }, "S/S.shader",
          "declares no shader name"},

@@ -1,60 +1,52 @@
-// The default data's frame is drawn with the same sequence of clears,
-// program binds and draws on the OpenGL ES 3 device and on the Metal
-// stand-in: the renderer does not change what the engine asks for.
+// The default data's frame is drawn with the same draws on the OpenGL ES 3
+// device and on the Metal device: the renderer does not change what the
+// engine asks for, and the built-in shaders' Metal programs are usable.
 #include "Classes/KavelAppController.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/UserDefaults.h"
 #include "Runtime/Core/Misc/CommandLine.h"
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
-#include "Runtime/Platform/iOS/Tests/StandInGLServices.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
+#include "Runtime/Platform/iOS/Tests/StandInGLServices.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSubsystems.h"
-#include "Runtime/Shaders/Tests/ProgramRecordingDevice.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
-// One line per call, with what both renderers share: clear flags, whether a
-// program pair is bound, each draw range's topology and counts.
+// "Clear" per clear, and "(topology indices vertices)" per draw range.
 struct DrawSequence
 {
     std::vector<std::string> lines;
     bool recording = false;
 
-    void Clear(uint32_t flags)
+    void Clear()
     {
         if (recording)
-            lines.push_back("Clear " + std::to_string(flags));
+            lines.push_back("Clear");
     }
-    void SetShaders(GpuProgram* const* programs)
-    {
-        if (recording)
-            lines.push_back(std::string("SetShaders ") + (programs[kShaderVertex] != nullptr ? "vp" : "-") +
-                            (programs[kShaderFragment] != nullptr ? " fp" : " -"));
-    }
+
     void Draw(const DrawRange* ranges, int32_t count)
     {
-        if (!recording)
-            return;
-        std::string line = "Draw";
-        for (int32_t i = 0; i < count; ++i)
-            line += " (" + std::to_string(ranges[i].topology) + " " + std::to_string(ranges[i].indexCount) + " " +
-                    std::to_string(ranges[i].vertexCount) + ")";
-        lines.push_back(line);
+        for (int32_t i = 0; i < count && recording; ++i)
+            lines.push_back("(" + std::to_string(ranges[i].topology) + " " + std::to_string(ranges[i].indexCount) +
+                            " " + std::to_string(ranges[i].vertexCount) + ")");
     }
 };
 
@@ -64,42 +56,21 @@ DrawSequence& Sequence()
     return sequence;
 }
 
-// Records the shared calls, then passes them on to the device.
-template <class Device> class SequenceRecorder : public Device
+// Records clears and draws, then passes them on to the device.
+class SequenceDeviceGLES final : public GfxDeviceGLES
 {
 public:
-    using Device::Device;
     void Clear(uint32_t flags, const float* color, float depth, int32_t stencil) override
     {
-        Sequence().Clear(flags);
-        Device::Clear(flags, color, depth, stencil);
-    }
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                              const uint8_t* const* buffers) override
-    {
-        Sequence().SetShaders(programs);
-        Device::SetShadersThreadable(programs, parameters, buffers);
+        Sequence().Clear();
+        GfxDeviceGLES::Clear(flags, color, depth, stencil);
     }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& channels) override
     {
         Sequence().Draw(ranges, rangeCount);
-        Device::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    }
-};
-
-using SequenceDeviceGLES = SequenceRecorder<GfxDeviceGLES>;
-
-// The Metal stand-in: records every call, gives back programs and draws its
-// dynamic vertex buffer through DrawBuffers as a back end does.
-class SequenceDeviceMetal final : public SequenceRecorder<ProgramRecordingDevice>
-{
-public:
-    SequenceDeviceMetal() : SequenceRecorder<ProgramRecordingDevice>(kGfxRendererMetal) {}
-    DynamicVBO* CreateDynamicVBO() override
-    {
-        return new GenericDynamicVBO(*this, GenericDynamicVBO::kBufferPerChunk, 0, 0);
+        GfxDeviceGLES::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     }
 };
 
@@ -113,9 +84,40 @@ GfxDevice* CreateSequenceGLES(GfxDeviceRenderer)
     }
     return device;
 }
-GfxDevice* CreateSequenceMetal()
+
+// The stand-in GPU's draws in the same form: on Metal the engine clears
+// with a quad of the internal clear shader; other draws have their primitive
+// type taken back to the engine's topology, and for indexed draws the
+// distinct vertices the indices reach.
+std::vector<std::string> MetalDrawRanges(const std::vector<MTLDrawRecord>& records)
 {
-    return KavelNew<SequenceDeviceMetal>(kMemGfxDevice);
+    static const int32_t kTopologyOfPrimitive[] = {kPrimitivePoints, kPrimitiveLines, kPrimitiveLineStrip,
+                                                   kPrimitiveTriangles, kPrimitiveTriangleStrip};
+    std::vector<std::string> ranges;
+    for (const MTLDrawRecord& r : records)
+    {
+        if (MTLObject::label(r.pipeline) == "Hidden/InternalClear")
+        {
+            ranges.push_back("Clear");
+            continue;
+        }
+        const int32_t topology = r.primitiveType < 5 ? kTopologyOfPrimitive[r.primitiveType] : -1;
+        size_t vertices = r.vertexCount;
+        if (r.indexed)
+        {
+            std::set<uint32_t> reached;
+            const size_t size = r.indexType == 0 ? 2 : 4;
+            const auto* bytes = static_cast<const uint8_t*>(MTLBuffer::contents(r.indexBuffer)) + r.indexBufferOffset;
+            const size_t available = (MTLBuffer::length(r.indexBuffer) - r.indexBufferOffset) / size;
+            for (size_t i = 0; i < std::min(r.indexCount, available); ++i)
+                reached.insert(r.indexType == 0 ? reinterpret_cast<const uint16_t*>(bytes)[i]
+                                                : reinterpret_cast<const uint32_t*>(bytes)[i]);
+            vertices = reached.size();
+        }
+        ranges.push_back("(" + std::to_string(topology) + " " + std::to_string(r.indexed ? r.indexCount : 0) + " " +
+                         std::to_string(vertices) + ")");
+    }
+    return ranges;
 }
 
 int32_t g_SelectedAPI = kGfxAPIOpenGLES3;
@@ -127,20 +129,35 @@ int32_t SelectedAPI()
 class PlayerDrawSequenceTest : public SandboxFixture
 {
 protected:
-    // The calls of the frame after the first, on the default data, with the
-    // renderer of the API.
-    std::vector<std::string> RecordSecondFrame(int32_t api)
+    // The draw ranges of the frame after the first, on the default data,
+    // with the renderer of the API, and the log's error lines.
+    struct Frame
+    {
+        std::vector<std::string> draws;
+        std::vector<std::string> errors;
+    };
+    Frame RecordSecondFrame(int32_t api)
     {
         const GLPlatformServices savedServices = GetGLPlatformServices();
         const int32_t savedLevel = GetGfxContextLevel();
         const sys::DeviceSettings savedDevice = sys::Device::Current().Settings();
+        const bool metal = api == kGfxAPIMetal;
+        Frame frame;
+        LogCapture log;
         g_SelectedAPI = api;
         InstallPlayerEngineInterface();
         InstallStandInGLServices();
         GetGLPlatformServices().getSelectedRenderingAPI = &SelectedAPI;
         GetGfxDeviceCreationSlots().getSelectedRenderingAPI = &SelectedAPI;
         GetGfxDeviceCreationSlots().createGLESDevice = &CreateSequenceGLES;
-        GetGfxDeviceCreationSlots().createMetalDevice = &CreateSequenceMetal;
+        MTLDevice* gpu = nullptr;
+        if (metal)
+        {
+            gpu = MTLDevice::Create(MTLStandInDeviceConfig());
+            DefaultMetalBindingOptions options;
+            options.device = gpu;
+            InstallDefaultMetalPlatformBinding(options);
+        }
         InitializeRuntime(0, nullptr);
         Sequence() = DrawSequence();
         const std::string data = m_Bundle + "/Data";
@@ -156,12 +173,14 @@ protected:
         EXPECT_TRUE(started);
         if (started)
         {
-            EXPECT_EQ(GetGfxDevice()->GetRenderer(), api == kGfxAPIMetal ? kGfxRendererMetal : kGfxRendererOpenGLES3x);
+            EXPECT_EQ(GetGfxDevice()->GetRenderer(), metal ? kGfxRendererMetal : kGfxRendererOpenGLES3x);
             PlayerLoadFirstLevel();
             PlayerLoop(true);
+            MTLDevice::ClearDrawRecords(gpu);
             Sequence().recording = true;
             PlayerLoop(true);
             Sequence().recording = false;
+            frame.draws = metal ? MetalDrawRanges(MTLDevice::DrawRecords(gpu)) : Sequence().lines;
         }
         EXPECT_TRUE(PlayerQuit());
         GfxDevice* device = GetGfxDevice();
@@ -169,6 +188,11 @@ protected:
         SetGfxDevice(nullptr);
         if (device != nullptr)
             KavelDelete(device, kMemGfxDevice);
+        if (metal)
+        {
+            ReleaseDefaultMetalPlatformBinding();
+            MTLObject::release(gpu);
+        }
         static const char* const kNoArguments[] = {"kavel"};
         SetupCommandLine(1, kNoArguments);
         ReadGfxThreadingOptions();
@@ -179,21 +203,27 @@ protected:
         GetGLPlatformServices() = savedServices;
         SetGfxContextLevel(savedLevel);
         sys::Device::Current().Configure(savedDevice);
-        return Sequence().lines;
+        for (const LogCapture::Line& line : log.lines())
+            if (line.kind == kConsoleError || line.kind == kConsoleAssert)
+                frame.errors.push_back(line.text);
+        return frame;
     }
 };
 } // namespace
 
-TEST_F(PlayerDrawSequenceTest, TheDefaultDataDrawsTheSameSequenceOnGLESAndOnTheMetalStandIn)
+TEST_F(PlayerDrawSequenceTest, TheDefaultDataDrawsTheSameOnGLESAndOnTheMetalDevice)
 {
     tools::DataFolderOptions options;
     options.spriteScene = true;
     std::string error;
     ASSERT_TRUE(tools::WriteDataFolder(m_Bundle + "/Data", options, error)) << error;
-    const std::vector<std::string> gles = RecordSecondFrame(kGfxAPIOpenGLES3);
-    const std::vector<std::string> metal = RecordSecondFrame(kGfxAPIMetal);
-    // The camera's clear and the sprite's draw at least.
-    ASSERT_FALSE(gles.empty());
-    EXPECT_NE(std::find(gles.begin(), gles.end(), "Draw (0 6 4)"), gles.end()) << testing::PrintToString(gles);
-    EXPECT_EQ(metal, gles);
+    const Frame gles = RecordSecondFrame(kGfxAPIOpenGLES3);
+    const Frame metal = RecordSecondFrame(kGfxAPIMetal);
+    // The camera's clear and the sprite's draw at least: 6 indices reaching 4 vertices.
+    EXPECT_NE(std::find(gles.draws.begin(), gles.draws.end(), "Clear"), gles.draws.end());
+    EXPECT_NE(std::find(gles.draws.begin(), gles.draws.end(), "(0 6 4)"), gles.draws.end())
+        << testing::PrintToString(gles.draws);
+    EXPECT_EQ(metal.draws, gles.draws);
+    // Nothing fails on Metal that does not on GLES: its programs compile and its pipelines are made.
+    EXPECT_EQ(metal.errors, gles.errors);
 }

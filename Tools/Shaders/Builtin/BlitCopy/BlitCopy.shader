@@ -18,8 +18,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "texcoord" TexCoord0
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/blit.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/blit-vertex.metal}}
             }
         }
         Program "fp" {
@@ -31,7 +33,7 @@ SubShader {
             }
             SubProgram "metal " {
                 SetTexture 0 [_MainTex] 2D 0
-                {{MSL:../../Code/blit.metal}}
+                {{MSL:../../Code/blit-fragment.metal}}
             }
         }
     }

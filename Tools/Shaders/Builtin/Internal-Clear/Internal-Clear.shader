@@ -18,8 +18,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -30,7 +32,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -50,8 +52,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -62,7 +66,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -82,8 +86,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -94,7 +100,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -114,8 +120,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -126,7 +134,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -147,8 +155,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -159,7 +169,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -180,8 +190,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -192,7 +204,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -213,8 +225,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -225,7 +239,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }
@@ -246,8 +260,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -258,7 +274,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }

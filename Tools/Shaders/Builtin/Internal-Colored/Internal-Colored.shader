@@ -13,8 +13,10 @@ SubShader {
             SubProgram "metal " {
                 Bind "vertex" Vertex
                 Bind "color" Color
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/vcolor.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/vcolor-vertex.metal}}
             }
         }
         Program "fp" {
@@ -25,7 +27,7 @@ SubShader {
                 {{GLSL:../../Code/vcolor-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/vcolor.metal}}
+                {{MSL:../../Code/vcolor-fragment.metal}}
             }
         }
     }

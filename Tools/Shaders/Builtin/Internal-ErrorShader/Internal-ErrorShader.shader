@@ -12,8 +12,10 @@ SubShader {
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
+                ConstBuffer "Globals" 64
                 Matrix 0 [glstate_matrix_mvp]
-                {{MSL:../../Code/solid.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/solid-vertex.metal}}
             }
         }
         Program "fp" {
@@ -24,7 +26,7 @@ SubShader {
                 {{GLSL:../../Code/solid-gles.glsl}}
             }
             SubProgram "metal " {
-                {{MSL:../../Code/solid.metal}}
+                {{MSL:../../Code/solid-fragment.metal}}
             }
         }
     }

@@ -23,9 +23,11 @@ SubShader {
                 Bind "vertex" Vertex
                 Bind "color" Color
                 Bind "texcoord" TexCoord0
+                ConstBuffer "Globals" 80
                 Matrix 0 [glstate_matrix_mvp]
                 Vector 64 [_Color]
-                {{MSL:../../Code/textured.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/textured-vertex.metal}}
             }
         }
         Program "fp" {
@@ -37,7 +39,7 @@ SubShader {
             }
             SubProgram "metal " {
                 SetTexture 0 [_MainTex] 2D 0
-                {{MSL:../../Code/textured.metal}}
+                {{MSL:../../Code/textured-fragment.metal}}
             }
         }
     }

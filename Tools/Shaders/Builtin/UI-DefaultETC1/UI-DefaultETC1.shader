@@ -24,9 +24,11 @@ SubShader {
                 Bind "vertex" Vertex
                 Bind "color" Color
                 Bind "texcoord" TexCoord0
+                ConstBuffer "Globals" 80
                 Matrix 0 [glstate_matrix_mvp]
                 Vector 64 [_Color]
-                {{MSL:../../Code/textured-alpha.metal}}
+                BindCB "Globals" 0
+                {{MSL:../../Code/textured-alpha-vertex.metal}}
             }
         }
         Program "fp" {
@@ -39,7 +41,7 @@ SubShader {
             SubProgram "metal " {
                 SetTexture 0 [_MainTex] 2D 0
                 SetTexture 1 [_AlphaTex] 2D 1
-                {{MSL:../../Code/textured-alpha.metal}}
+                {{MSL:../../Code/textured-alpha-fragment.metal}}
             }
         }
     }

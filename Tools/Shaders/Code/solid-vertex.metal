@@ -9,24 +9,16 @@ struct Globals
 struct VertexIn
 {
     float4 position [[attribute(0)]];
-    float4 color [[attribute(1)]];
 };
 
 struct Varyings
 {
     float4 position [[position]];
-    float4 color;
 };
 
-vertex Varyings vertexMain(VertexIn in [[stage_in]], constant Globals& globals [[buffer(0)]])
+vertex Varyings xlatMtlMain(VertexIn in [[stage_in]], constant Globals& globals [[buffer(0)]])
 {
     Varyings out;
     out.position = globals.glstate_matrix_mvp * in.position;
-    out.color = in.color;
     return out;
-}
-
-fragment float4 fragmentMain(Varyings in [[stage_in]])
-{
-    return in.color;
 }

@@ -4,32 +4,28 @@ using namespace metal;
 struct Globals
 {
     float4x4 glstate_matrix_mvp;
+    float4 _Color;
 };
 
 struct VertexIn
 {
     float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
     float2 texcoord [[attribute(4)]];
 };
 
 struct Varyings
 {
     float4 position [[position]];
+    float4 color;
     float2 texcoord;
 };
 
-vertex Varyings vertexMain(VertexIn in [[stage_in]], constant Globals& globals [[buffer(0)]])
+vertex Varyings xlatMtlMain(VertexIn in [[stage_in]], constant Globals& globals [[buffer(0)]])
 {
     Varyings out;
     out.position = globals.glstate_matrix_mvp * in.position;
+    out.color = in.color * globals._Color;
     out.texcoord = in.texcoord;
     return out;
-}
-
-fragment float4 fragmentMain(Varyings in [[stage_in]],
-                             texture2d<float> _MainTex [[texture(0)]],
-                             sampler sampler_MainTex [[sampler(0)]])
-{
-    float4 c = _MainTex.sample(sampler_MainTex, in.texcoord);
-    return c;
 }
