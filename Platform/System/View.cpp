@@ -1,8 +1,10 @@
 #include "Platform/System/View.h"
 
+#include "Platform/System/Application.h"
 #include "Platform/System/Device.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sys
 {
@@ -228,6 +230,75 @@ void Window::ForgetView(const View* view)
                                      [view](const TrackedTouch& t) { return t.view == view; }),
                       touches.end());
     }
+}
+
+AffineTransform AffineTransform::Rotation(double radians)
+{
+    const double cs = std::cos(radians);
+    const double sn = std::sin(radians);
+    return AffineTransform{cs, sn, -sn, cs, 0.0, 0.0};
+}
+
+AffineTransform AffineTransform::Concat(const AffineTransform& t) const
+{
+    return AffineTransform{a * t.a + b * t.c,  a * t.b + b * t.d,  c * t.a + d * t.c,
+                           c * t.b + d * t.d,  tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+}
+
+AffineTransform AffineTransform::Inverted() const
+{
+    const double det = a * d - b * c;
+    if (det == 0.0)
+        return *this;
+    return AffineTransform{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
+namespace
+{
+bool g_ViewAnimations = true;
+int g_OpenTransactions = 0;
+} // namespace
+
+void SetViewAnimationsEnabled(bool enabled)
+{
+    g_ViewAnimations = enabled;
+}
+
+bool ViewAnimationsEnabled()
+{
+    return g_ViewAnimations;
+}
+
+void BeginTransaction()
+{
+    ++g_OpenTransactions;
+}
+
+void CommitTransaction()
+{
+    if (g_OpenTransactions > 0)
+        --g_OpenTransactions;
+}
+
+int OpenTransactions()
+{
+    return g_OpenTransactions;
+}
+
+int32_t ViewController::InterfaceOrientation() const
+{
+    if (m_InterfaceOrientation != 0)
+        return m_InterfaceOrientation;
+    const Application* app = Application::Shared();
+    return app != nullptr ? app->StatusBarOrientation() : 1;
+}
+
+void TransitionCoordinator::Complete()
+{
+    std::vector<std::function<void()>> completions;
+    completions.swap(m_Completions);
+    for (const std::function<void()>& completion : completions)
+        completion();
 }
 
 Rect MainScreenBounds()
