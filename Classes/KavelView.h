@@ -43,7 +43,7 @@ public:
     void RecreateGLESSurfaceIfNeeded();
     void RecreateGLESSurface();
     // A new bounds size asks for a rebuild; the screen manager learns the size.
-    void LayoutSubviews();
+    void LayoutSubviews() override;
     // Before a rotation to `orientation` from `from` (0: none yet): the
     // content orientation follows the rotation between the two.
     void WillRotateToOrientation(int32_t orientation, int32_t from);

@@ -19,13 +19,7 @@ int32_t InterfaceOrientationOf(const sys::ViewController* controller)
 
 sys::AffineTransform TransformForOrientation(int32_t orientation)
 {
-    switch (orientation)
-    {
-    case 2: return sys::AffineTransform::Rotation(M_PI);
-    case 3: return sys::AffineTransform::Rotation(M_PI / 2.0);
-    case 4: return sys::AffineTransform::Rotation(-M_PI / 2.0);
-    default: return sys::AffineTransform();
-    }
+    return sys::TransformForInterfaceOrientation(orientation);
 }
 
 sys::AffineTransform TransformBetweenOrientations(int32_t from, int32_t to)

@@ -301,6 +301,53 @@ void TransitionCoordinator::Complete()
         completion();
 }
 
+AffineTransform TransformForInterfaceOrientation(int32_t orientation)
+{
+    switch (orientation)
+    {
+    case 2: return AffineTransform::Rotation(M_PI);
+    case 3: return AffineTransform::Rotation(M_PI / 2.0);
+    case 4: return AffineTransform::Rotation(-M_PI / 2.0);
+    default: return AffineTransform();
+    }
+}
+
+bool RotateInterface(int32_t orientation, bool sizeTransition)
+{
+    Window* window = Window::KeyWindow();
+    ViewController* controller = window != nullptr ? window->RootViewController() : nullptr;
+    if (controller == nullptr || orientation < 1 || orientation > 4 ||
+        (controller->SupportedInterfaceOrientations() & (1 << orientation)) == 0)
+        return false;
+    const int32_t from = controller->InterfaceOrientation();
+    if (from == orientation)
+        return false;
+    TransitionCoordinator coordinator(
+        TransformForInterfaceOrientation(from).Inverted().Concat(TransformForInterfaceOrientation(orientation)));
+    if (sizeTransition)
+        controller->ViewWillTransitionToSize(0.0, 0.0, &coordinator);
+    else
+        controller->WillRotateToInterfaceOrientation(orientation, 0.0);
+    controller->SetInterfaceOrientation(orientation);
+    // Screen bounds follow the interface: a quarter turn swaps the sides.
+    Screen& screen = MainScreen();
+    const bool portrait = orientation <= 2;
+    if (portrait != (screen.height >= screen.width))
+        std::swap(screen.width, screen.height);
+    const Rect bounds = MainScreenBounds();
+    window->SetFrame(bounds);
+    if (View* view = controller->GetView())
+    {
+        view->SetFrame(bounds);
+        view->LayoutSubviews();
+    }
+    if (sizeTransition)
+        coordinator.Complete();
+    else
+        controller->DidRotateFromInterfaceOrientation(from);
+    return true;
+}
+
 Rect MainScreenBounds()
 {
     const Screen& screen = MainScreen();

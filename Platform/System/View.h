@@ -75,6 +75,10 @@ struct AffineTransform
     AffineTransform Inverted() const;
 };
 
+// The transform that shows content in an interface orientation: identity for
+// portrait and unknown values, a half turn for 2, +90 degrees for 3, -90 for 4.
+AffineTransform TransformForInterfaceOrientation(int32_t orientation);
+
 // What a rotation's size transition hands its controller: the rotation
 // ahead, and completions run when it ends.
 class TransitionCoordinator
@@ -130,6 +134,9 @@ public:
     void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouchEnabled = enabled; }
     // A point of the window this view is in, in this view's coordinates.
     void ConvertFromWindow(double x, double y, double& outX, double& outY) const;
+
+    // Lays the view out after a size change; nothing by default.
+    virtual void LayoutSubviews() {}
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -247,6 +254,13 @@ void BeginTransaction();
 void CommitTransaction();
 // Transactions begun and not yet committed.
 int OpenTransactions();
+
+// The device turned to an interface orientation: when the key window's root
+// controller supports it, the controller hears the rotation (a size
+// transition from system 8.0, will/did rotate below), the main screen's
+// bounds turn with the interface, and the window and the controller's view
+// take them and are laid out. False when nothing rotated.
+bool RotateInterface(int32_t orientation, bool sizeTransition);
 
 // The main screen's bounds, in points, at the origin.
 Rect MainScreenBounds();

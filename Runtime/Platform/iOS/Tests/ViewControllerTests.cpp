@@ -228,3 +228,35 @@ TEST_F(ViewControllerTest, RotationHandlersFollowTheSystemVersion)
     EXPECT_EQ(app.interfaceOrientation(), 3);
     EXPECT_TRUE(sys::ViewAnimationsEnabled());
 }
+
+TEST_F(ViewControllerTest, ADriverRotationReorientsTheInterfaceAndResizesTheView)
+{
+    Fake().requestedOrientation = 5;
+    Fake().enabledOrientations = 0xF;
+    osVersion80Plus = true;
+    KavelAppController& app = Launch();
+    KavelView* view = static_cast<KavelView*>(app.kavelView());
+    app.window()->SetRootViewController(app.rootViewController()); // as the game UI shows it
+    const sys::Screen before = sys::MainScreen();
+    const std::string portraitSize = std::to_string(static_cast<int>(std::min(before.width, before.height) * before.scale)) +
+                                     "x" + std::to_string(static_cast<int>(std::max(before.width, before.height) * before.scale));
+
+    ASSERT_TRUE(sys::RotateInterface(3, true));
+    EXPECT_EQ(app.interfaceOrientation(), 3);
+    EXPECT_EQ(view->ContentOrientation(), 3);
+    Fake().calls.clear();
+    ASSERT_TRUE(sys::RotateInterface(1, true));
+    EXPECT_EQ(app.interfaceOrientation(), 1);
+    // The view takes the turned bounds, and the screen manager hears the new pixel size.
+    EXPECT_LE(view->Frame().width, view->Frame().height);
+    EXPECT_TRUE(Fake().Called("orientationChanged " + portraitSize + " 1")) << testing::PrintToString(Fake().calls);
+    EXPECT_FALSE(view->RecreatePending()); // consumed by the rotation's rebuild
+    EXPECT_FALSE(sys::RotateInterface(1, true)); // already there
+
+    // A fixed controller refuses other orientations.
+    Fake().requestedOrientation = 1;
+    app.checkOrientationRequest();
+    EXPECT_FALSE(sys::RotateInterface(3, true));
+    EXPECT_EQ(app.interfaceOrientation(), 1);
+    sys::MainScreen() = before;
+}
