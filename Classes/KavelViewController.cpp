@@ -194,7 +194,8 @@ sys::ViewController* KavelAppController::createRootViewControllerForOrientation(
     if (orientation < 0 || orientation > 4)
     {
         // No slot for it: the factory reports it and gives nothing.
-        return createKavelViewControllerForOrientation(orientation).get();
+        createKavelViewControllerForOrientation(orientation);
+        return nullptr;
     }
     if (m_ViewControllerForOrientation[orientation] == nullptr)
         m_ViewControllerForOrientation[orientation] = createKavelViewControllerForOrientation(orientation);

@@ -539,6 +539,8 @@ TEST_F(DisplayManagerTest, ARotationRebuildsTheMainDisplayAtTheTurnedSize)
     // The screen manager has the turned size for the cameras.
     EXPECT_EQ(GetIOSScreenState().screenWidth, static_cast<int32_t>(20u * scale));
     EXPECT_EQ(GetIOSScreenState().screenHeight, static_cast<int32_t>(40u * scale));
+    // The surface lets go of the view's layer while the view is still there.
+    DisplayManager::Destroy();
 }
 
 TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
