@@ -5,6 +5,7 @@
 #include "Platform/System/Device.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
+#include "Platform/System/Notifications.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
@@ -162,6 +163,25 @@ DisplayManager::DisplayManager()
     for (sys::Screen& screen : sys::Screens())
         registerScreen(&screen);
     m_MainDisplay = display(&sys::MainScreen());
+    // Registered once for the process and never removed: the instance may
+    // outlive the notification centre at exit. They reach whichever instance
+    // exists.
+    static const bool observing = []
+    {
+        sys::NotificationCenter& center = sys::NotificationCenter::Default();
+        center.AddObserver(sys::kScreenDidConnectNotification, [](const sys::Notification& n)
+        {
+            if (ManagerSlot() != nullptr)
+                ManagerSlot()->screenDidConnect(static_cast<sys::Screen*>(const_cast<void*>(n.object)));
+        });
+        center.AddObserver(sys::kScreenDidDisconnectNotification, [](const sys::Notification& n)
+        {
+            if (ManagerSlot() != nullptr)
+                ManagerSlot()->screenDidDisconnect(static_cast<const sys::Screen*>(n.object));
+        });
+        return true;
+    }();
+    (void)observing;
 }
 
 void DisplayManager::Initialize()

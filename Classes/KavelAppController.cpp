@@ -313,6 +313,8 @@ void KavelAppController::RepaintDisplayLink()
 void KavelAppController::Repaint()
 {
     const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.checkOrientationRequest != nullptr)
+        shell.checkOrientationRequest(*this);
     if (shell.recreateGLESSurfaceIfNeeded != nullptr)
         shell.recreateGLESSurfaceIfNeeded(*this);
     KavelDeliverKeyboardShow();
@@ -444,6 +446,8 @@ void InstallGLPlatformServices()
             view->RecreateGLESSurfaceIfNeeded();
     };
     shell.presentDisplays = [] { DisplayManager::Instance().present(); };
+    shell.createUI = &CreateUI;
+    shell.checkOrientationRequest = [](KavelAppController& controller) { controller.checkOrientationRequest(); };
     shell.showGameUI = &ShowGameUI;
 }
 

@@ -36,6 +36,8 @@ struct KavelShellInterface
     void (*showGameUI)(KavelAppController& controller) = nullptr;
     // A picture of the root view shown while the application is inactive, or null.
     std::unique_ptr<sys::View> (*createSnapshotView)(KavelAppController& controller) = nullptr;
+    // Follows the orientation scripts asked for, at every repaint.
+    void (*checkOrientationRequest)(KavelAppController& controller) = nullptr;
     void (*recreateGLESSurfaceIfNeeded)(KavelAppController& controller) = nullptr;
     void (*queueLocalNotification)(const sys::PlistValue& notification) = nullptr;
     void (*queueRemoteNotification)(const sys::PlistValue& payload) = nullptr;
@@ -126,6 +128,26 @@ public:
     // One frame of the player, in the main display's context.
     void RunPlayerFrame();
 
+    // Root view controllers: element 0 autorotates, 1-4 keep one interface
+    // orientation each; made on first use and kept.
+    sys::ViewController* createAutorotatingKavelViewController();
+    // A new fixed-orientation controller; nil for a bad orientation.
+    std::unique_ptr<sys::ViewController> createKavelViewControllerForOrientation(int32_t orientation);
+    sys::ViewController* createRootViewControllerForOrientation(int32_t orientation);
+    sys::ViewController* createRootViewController();
+    bool isAutorotatingController(const sys::ViewController* controller) const;
+    void willStartWithViewController(sys::ViewController* controller);
+    void willTransitionToViewController(sys::ViewController* to, sys::ViewController* from);
+    void transitionToViewController(sys::ViewController* controller);
+    void updateAppOrientation(int32_t orientation);
+    void interfaceWillChangeOrientationTo(int32_t orientation);
+    void interfaceDidChangeOrientationFrom(int32_t orientation);
+    void orientInterface(int32_t orientation);
+    void orientKavel(int32_t orientation) { orientInterface(orientation); }
+    // At every repaint: follows a change of the orientation scripts asked for.
+    void checkOrientationRequest();
+    sys::ViewController* topMostController() const;
+
 private:
     class DisplayLinkHolder;
 
@@ -142,6 +164,7 @@ private:
     std::unique_ptr<sys::View> m_SnapshotView;
     int64_t m_CurOrientation = 0;
     std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
+    std::unique_ptr<sys::ViewController> m_ViewControllerForOrientation[5];
 };
 
 // The running application's delegate, or null.
@@ -176,6 +199,8 @@ void RunAppPlayerFrame();
 // view goes into the window, and one frame runs without being shown before a
 // full repaint.
 void ShowGameUI(KavelAppController& controller);
+// Makes the root view controller and shows the window with the splash screen.
+void CreateUI(KavelAppController& controller);
 
 // The display link's frame interval for a target frame rate: the integer
 // part of 60 / rate, at least 1 (1 for rates of 0 or less).

@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Platform/System/Device.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
@@ -121,6 +122,15 @@ void KavelView::LayoutSubviews()
     if (bounds.width != m_SurfaceWidth || bounds.height != m_SurfaceHeight)
         m_RecreateView = true;
     OnUpdateSurfaceSize(bounds.width, bounds.height);
+}
+
+void KavelView::WillRotateToOrientation(int32_t orientation, int32_t from)
+{
+    if (from == 0)
+        SetContentOrientation(ClampOrientation(orientation));
+    else
+        SetContentOrientation(OrientationAfterTransform(
+            ContentOrientation(), TransformBetweenOrientations(ClampOrientation(from), ClampOrientation(orientation))));
 }
 
 void KavelView::DidRotate()

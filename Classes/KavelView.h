@@ -43,7 +43,10 @@ public:
     void RecreateGLESSurfaceIfNeeded();
     void RecreateGLESSurface();
     // A new bounds size asks for a rebuild; the screen manager learns the size.
-    void LayoutSubviews();
+    void LayoutSubviews() override;
+    // Before a rotation to `orientation` from `from` (0: none yet): the
+    // content orientation follows the rotation between the two.
+    void WillRotateToOrientation(int32_t orientation, int32_t from);
     // After a rotation: a pending rebuild, then a frame at once when the
     // engine runs.
     void DidRotate();

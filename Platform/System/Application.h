@@ -54,6 +54,9 @@ public:
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
     const std::vector<std::string>& Arguments() const { return m_Arguments; }
+    // The interface orientation the status bar is drawn in (UIKit numbering).
+    int32_t StatusBarOrientation() const { return m_StatusBarOrientation; }
+    void SetStatusBarOrientation(int32_t orientation) { m_StatusBarOrientation = orientation; }
 
     // Makes the shared application with a delegate of the named class
     // (tests; ApplicationMain does this itself). Null when the name is unknown.
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<ApplicationDelegate> m_Delegate;
     std::vector<std::string> m_Arguments;
     bool m_IdleTimerDisabled = false;
+    int32_t m_StatusBarOrientation = 1;
 };
 
 // Creates the application and its delegate, then hands the process to the

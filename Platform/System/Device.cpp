@@ -106,6 +106,26 @@ std::deque<Screen>& Screens()
     return screens;
 }
 
+const char* const kScreenDidConnectNotification = "UIScreenDidConnectNotification";
+const char* const kScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
+
+Screen& ConnectScreen(const Screen& screen)
+{
+    Screen& added = Screens().emplace_back(screen);
+    NotificationCenter::Default().Post(kScreenDidConnectNotification, &added);
+    return added;
+}
+
+bool DisconnectScreen()
+{
+    std::deque<Screen>& screens = Screens();
+    if (screens.size() < 2)
+        return false;
+    NotificationCenter::Default().Post(kScreenDidDisconnectNotification, &screens.back());
+    screens.pop_back();
+    return true;
+}
+
 Screen& MainScreen()
 {
     std::deque<Screen>& screens = Screens();

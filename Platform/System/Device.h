@@ -81,4 +81,14 @@ struct Screen
 };
 std::deque<Screen>& Screens();
 Screen& MainScreen();
+
+// Posted with the screen as the object: after a screen joined the list, and
+// before one leaves it.
+extern const char* const kScreenDidConnectNotification;
+extern const char* const kScreenDidDisconnectNotification;
+// A screen plugged in (the driver's connect-screen): added at the end.
+Screen& ConnectScreen(const Screen& screen);
+// The last connected screen unplugged; the main screen stays. False when
+// there is none.
+bool DisconnectScreen();
 } // namespace sys

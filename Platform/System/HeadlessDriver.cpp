@@ -1,11 +1,13 @@
 #include "Platform/System/HeadlessDriver.h"
 
 #include "Platform/System/Application.h"
+#include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/Input.h"
 #include "Platform/System/Motion.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/TextInput.h"
+#include "Platform/System/View.h"
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +112,20 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         DeliverHeading(heading);
         break;
     }
+    case DriverEventKind::Rotate:
+    {
+        // The device's landscape numbers are the interface's swapped.
+        const int orientation = static_cast<int>(event.values[0]);
+        Device::Current().SetOrientation(orientation <= 2 ? orientation : 7 - orientation);
+        RotateInterface(orientation, CompareVersions(Device::Current().SystemVersion(), "8.0") >= 0);
+        break;
+    }
+    case DriverEventKind::ConnectScreen:
+        ConnectScreen(Screen{event.values[0], event.values[1], event.values[2]});
+        break;
+    case DriverEventKind::DisconnectScreen:
+        DisconnectScreen();
+        break;
     case DriverEventKind::Touch:
         if (Window* window = Window::KeyWindow())
         {
@@ -273,6 +289,9 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"keyboard-return", DriverEventKind::KeyboardReturn, kTouchBegan},
         {"keyboard-done", DriverEventKind::KeyboardDone, kTouchBegan},
         {"keyboard-cancel", DriverEventKind::KeyboardCancel, kTouchBegan},
+        {"rotate", DriverEventKind::Rotate, kTouchBegan},
+        {"connect-screen", DriverEventKind::ConnectScreen, kTouchBegan},
+        {"disconnect-screen", DriverEventKind::DisconnectScreen, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -353,6 +372,37 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                         (allowed > required ? " (or " + std::to_string(allowed) + ")" : "");
                 return false;
             }
+        }
+        else if (event.kind == DriverEventKind::Rotate)
+        {
+            int orientation = 0;
+            std::string extra;
+            if (!(words >> orientation) || orientation < 1 || orientation > 4 || (words >> extra))
+            {
+                error = where + "rotate needs an orientation from 1 to 4";
+                return false;
+            }
+            event.values[0] = orientation;
+        }
+        else if (event.kind == DriverEventKind::ConnectScreen)
+        {
+            std::string size;
+            double width = 0.0;
+            double height = 0.0;
+            double scale = 0.0;
+            char x = 0;
+            char at = 0;
+            char rest = 0;
+            if (!(words >> size) || std::sscanf(size.c_str(), "%lf%c%lf%c%lf%c", &width, &x, &height, &at, &scale, &rest) != 5 ||
+                x != 'x' || at != '@' || !(width > 0.0 && height > 0.0 && scale > 0.0) ||
+                !std::isfinite(width + height + scale))
+            {
+                error = where + "connect-screen needs <width>x<height>@<scale>";
+                return false;
+            }
+            event.values[0] = width;
+            event.values[1] = height;
+            event.values[2] = scale;
         }
         else if (event.kind == DriverEventKind::Touch)
         {

@@ -31,6 +31,9 @@ enum class DriverEventKind
     KeyboardReturn,
     KeyboardDone,
     KeyboardCancel,
+    Rotate,             // the device turned to an interface orientation (values[0])
+    ConnectScreen,      // a screen plugged in (values: width, height in points, scale)
+    DisconnectScreen,   // the last connected screen unplugged
 };
 
 struct DriverEvent
@@ -53,8 +56,9 @@ struct DriverEvent
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
 // text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
 // [altitude], heading <magnetic> <true>, and the keyboard's keys
-// keyboard-return, keyboard-done, keyboard-cancel. False, with the line's number and
-// the reason, for anything else.
+// keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
+// connect-screen <W>x<H>@<scale> (points) and disconnect-screen. False, with
+// the line's number and the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
 

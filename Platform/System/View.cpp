@@ -1,8 +1,10 @@
 #include "Platform/System/View.h"
 
+#include "Platform/System/Application.h"
 #include "Platform/System/Device.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sys
 {
@@ -228,6 +230,122 @@ void Window::ForgetView(const View* view)
                                      [view](const TrackedTouch& t) { return t.view == view; }),
                       touches.end());
     }
+}
+
+AffineTransform AffineTransform::Rotation(double radians)
+{
+    const double cs = std::cos(radians);
+    const double sn = std::sin(radians);
+    return AffineTransform{cs, sn, -sn, cs, 0.0, 0.0};
+}
+
+AffineTransform AffineTransform::Concat(const AffineTransform& t) const
+{
+    return AffineTransform{a * t.a + b * t.c,  a * t.b + b * t.d,  c * t.a + d * t.c,
+                           c * t.b + d * t.d,  tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+}
+
+AffineTransform AffineTransform::Inverted() const
+{
+    const double det = a * d - b * c;
+    if (det == 0.0)
+        return *this;
+    return AffineTransform{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
+namespace
+{
+bool g_ViewAnimations = true;
+int g_OpenTransactions = 0;
+} // namespace
+
+void SetViewAnimationsEnabled(bool enabled)
+{
+    g_ViewAnimations = enabled;
+}
+
+bool ViewAnimationsEnabled()
+{
+    return g_ViewAnimations;
+}
+
+void BeginTransaction()
+{
+    ++g_OpenTransactions;
+}
+
+void CommitTransaction()
+{
+    if (g_OpenTransactions > 0)
+        --g_OpenTransactions;
+}
+
+int OpenTransactions()
+{
+    return g_OpenTransactions;
+}
+
+int32_t ViewController::InterfaceOrientation() const
+{
+    if (m_InterfaceOrientation != 0)
+        return m_InterfaceOrientation;
+    const Application* app = Application::Shared();
+    return app != nullptr ? app->StatusBarOrientation() : 1;
+}
+
+void TransitionCoordinator::Complete()
+{
+    std::vector<std::function<void()>> completions;
+    completions.swap(m_Completions);
+    for (const std::function<void()>& completion : completions)
+        completion();
+}
+
+AffineTransform TransformForInterfaceOrientation(int32_t orientation)
+{
+    switch (orientation)
+    {
+    case 2: return AffineTransform::Rotation(M_PI);
+    case 3: return AffineTransform::Rotation(M_PI / 2.0);
+    case 4: return AffineTransform::Rotation(-M_PI / 2.0);
+    default: return AffineTransform();
+    }
+}
+
+bool RotateInterface(int32_t orientation, bool sizeTransition)
+{
+    Window* window = Window::KeyWindow();
+    ViewController* controller = window != nullptr ? window->RootViewController() : nullptr;
+    if (controller == nullptr || orientation < 1 || orientation > 4 ||
+        (controller->SupportedInterfaceOrientations() & (1 << orientation)) == 0)
+        return false;
+    const int32_t from = controller->InterfaceOrientation();
+    if (from == orientation)
+        return false;
+    TransitionCoordinator coordinator(
+        TransformForInterfaceOrientation(from).Inverted().Concat(TransformForInterfaceOrientation(orientation)));
+    if (sizeTransition)
+        controller->ViewWillTransitionToSize(0.0, 0.0, &coordinator);
+    else
+        controller->WillRotateToInterfaceOrientation(orientation, 0.0);
+    controller->SetInterfaceOrientation(orientation);
+    // Screen bounds follow the interface: a quarter turn swaps the sides.
+    Screen& screen = MainScreen();
+    const bool portrait = orientation <= 2;
+    if (portrait != (screen.height >= screen.width))
+        std::swap(screen.width, screen.height);
+    const Rect bounds = MainScreenBounds();
+    window->SetFrame(bounds);
+    if (View* view = controller->GetView())
+    {
+        view->SetFrame(bounds);
+        view->LayoutSubviews();
+    }
+    if (sizeTransition)
+        coordinator.Complete();
+    else
+        controller->DidRotateFromInterfaceOrientation(from);
+    return true;
 }
 
 Rect MainScreenBounds()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sys
@@ -61,6 +62,39 @@ struct Touch
     void PrecisePreviousLocationInView(const View* inView, double& outX, double& outY) const;
 };
 
+// A 2D affine transform as UIKit keeps it: x' = a x + c y + tx, y' = b x + d y + ty.
+struct AffineTransform
+{
+    double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;
+
+    static AffineTransform Rotation(double radians);
+    static AffineTransform Zero() { return AffineTransform{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}; }
+    // This transform followed by `then`.
+    AffineTransform Concat(const AffineTransform& then) const;
+    // A transform that cannot be inverted answers itself.
+    AffineTransform Inverted() const;
+};
+
+// The transform that shows content in an interface orientation: identity for
+// portrait and unknown values, a half turn for 2, +90 degrees for 3, -90 for 4.
+AffineTransform TransformForInterfaceOrientation(int32_t orientation);
+
+// What a rotation's size transition hands its controller: the rotation
+// ahead, and completions run when it ends.
+class TransitionCoordinator
+{
+public:
+    explicit TransitionCoordinator(const AffineTransform& target) : m_Target(target) {}
+    const AffineTransform& TargetTransform() const { return m_Target; }
+    void AnimateAlongside(std::function<void()> completion) { m_Completions.push_back(std::move(completion)); }
+    // Ends the transition: the completions in the order given.
+    void Complete();
+
+private:
+    AffineTransform m_Target;
+    std::vector<std::function<void()>> m_Completions;
+};
+
 // A rectangle in points.
 struct Rect
 {
@@ -93,10 +127,16 @@ public:
     // unavailable, 2 available.
     int32_t ForceTouchCapability() const { return m_ForceTouchCapability; }
     void SetForceTouchCapability(int32_t capability) { m_ForceTouchCapability = capability; }
+    // UIKit's autoresizing bits (18: flexible width and height).
+    int32_t AutoresizingMask() const { return m_AutoresizingMask; }
+    void SetAutoresizingMask(int32_t mask) { m_AutoresizingMask = mask; }
     bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
     void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouchEnabled = enabled; }
     // A point of the window this view is in, in this view's coordinates.
     void ConvertFromWindow(double x, double y, double& outX, double& outY) const;
+
+    // Lays the view out after a size change; nothing by default.
+    virtual void LayoutSubviews() {}
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -121,6 +161,7 @@ private:
     bool m_MultipleTouchEnabled = false;
     int32_t m_ContentOrientation = 0;
     int32_t m_ForceTouchCapability = 0;
+    int32_t m_AutoresizingMask = 0;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;
 };
@@ -132,6 +173,27 @@ public:
     virtual ~ViewController() = default;
     View* GetView() const { return m_View; }
     void SetView(View* view) { m_View = view; }
+    // The interface orientation the controller shows (UIKit numbering); the
+    // status bar's until the system rotates the controller.
+    int32_t InterfaceOrientation() const;
+    void SetInterfaceOrientation(int32_t orientation) { m_InterfaceOrientation = orientation; }
+    // Orientation mask, bit (1 << orientation); all four by default.
+    virtual int32_t SupportedInterfaceOrientations() const { return 30; }
+    // The controller presented over this one, or null.
+    ViewController* PresentedViewController() const { return m_Presented; }
+    void SetPresentedViewController(ViewController* controller) { m_Presented = controller; }
+
+    // Appearance calls.
+    virtual void ViewWillAppear(bool /*animated*/) {}
+    virtual void ViewDidAppear(bool /*animated*/) {}
+    virtual void ViewWillDisappear(bool /*animated*/) {}
+    virtual void ViewDidDisappear(bool /*animated*/) {}
+    virtual void ViewDidLayoutSubviews() {}
+    // Rotation as the system delivers it: the size transition from system 8.0,
+    // will/did rotate below. The system's own methods do nothing here.
+    virtual void WillRotateToInterfaceOrientation(int32_t /*orientation*/, double /*duration*/) {}
+    virtual void DidRotateFromInterfaceOrientation(int32_t /*fromOrientation*/) {}
+    virtual void ViewWillTransitionToSize(double /*width*/, double /*height*/, TransitionCoordinator* /*coordinator*/) {}
 
     // Asks the system to rotate to the device's orientation when the
     // supported orientations now allow it; counted, as nothing here rotates.
@@ -140,6 +202,8 @@ public:
 
 private:
     View* m_View = nullptr;
+    ViewController* m_Presented = nullptr;
+    int32_t m_InterfaceOrientation = 0;
 };
 
 // A window: a view with a root view controller that can be made the key
@@ -181,6 +245,22 @@ private:
     std::vector<TrackedTouch> m_Touches;
     std::vector<Touch> m_EventTouches;
 };
+
+// View animations and animation transactions; nothing animates here, so
+// both are flags the shell's switches can be checked against.
+void SetViewAnimationsEnabled(bool enabled);
+bool ViewAnimationsEnabled();
+void BeginTransaction();
+void CommitTransaction();
+// Transactions begun and not yet committed.
+int OpenTransactions();
+
+// The device turned to an interface orientation: when the key window's root
+// controller supports it, the controller hears the rotation (a size
+// transition from system 8.0, will/did rotate below), the main screen's
+// bounds turn with the interface, and the window and the controller's view
+// take them and are laid out. False when nothing rotated.
+bool RotateInterface(int32_t orientation, bool sizeTransition);
 
 // The main screen's bounds, in points, at the origin.
 Rect MainScreenBounds();

@@ -1,5 +1,6 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/Bundle.h"
+#include "Platform/System/Device.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/Input.h"
@@ -276,6 +277,25 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Delivers the events through the driver to an application with a plain
+// delegate, over the given number of frames.
+void PlayEvents(std::vector<DriverEvent>& events, int frames)
+{
+    RegisterDelegateClass("PlainTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("PlainTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver::InstallVirtualClock();
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    for (int i = 0; i < frames; ++i)
+        driver.Step(application);
+    Application::Destroy();
+}
+} // namespace
+
 TEST(HeadlessTouches, ScriptedTouchesReachTheViewTheyBeganIn)
 {
     const char* script = "1 touch-began 1 10 10\n"  // lower-left view
@@ -297,16 +317,7 @@ TEST(HeadlessTouches, ScriptedTouchesReachTheViewTheyBeganIn)
     window.AddSubview(&right);
     window.MakeKeyAndVisible();
 
-    RegisterDelegateClass("TouchTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
-    Application* application = Application::Create("TouchTestDelegate", {});
-    ASSERT_NE(application, nullptr);
-    HeadlessDriver::InstallVirtualClock();
-    HeadlessDriver driver;
-    for (DriverEvent& event : events)
-        driver.QueueEvent(std::move(event));
-    for (int i = 0; i < 4; ++i)
-        driver.Step(application);
-    Application::Destroy();
+    PlayEvents(events, 4);
     EXPECT_EQ(left.seen, "b1 m1 e1 ");
     EXPECT_EQ(right.seen, "b2 e2 ");
 }
@@ -325,7 +336,14 @@ TEST(HeadlessTouches, BadTouchLinesAreRefused)
                          "1 acceleration 1 2 3 4\n",
                          "1 heading 1 2 3\n",
                          "1 location 1\n",
-                         "1 location 1 nan\n"};
+                         "1 location 1 nan\n",
+                         "1 rotate\n",
+                         "1 rotate 5\n",
+                         "1 rotate 3 4\n",
+                         "1 connect-screen\n",
+                         "1 connect-screen 10x10\n",
+                         "1 connect-screen 0x10@1\n",
+                         "1 connect-screen 10x10@2x\n"};
     for (const char* line : bad)
     {
         std::vector<DriverEvent> events;
@@ -525,4 +543,39 @@ TEST(HeadlessInput, ControllersComeAndGoWithNotifications)
     EXPECT_EQ(seen, (std::vector<std::string>{"GCControllerDidConnectNotification 7",
                                               "GCControllerDidConnectNotification 9",
                                               "GCControllerDidDisconnectNotification 7"}));
+}
+
+TEST(HeadlessScreens, ScriptedScreensAndRotationsAreReadAndDelivered)
+{
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("0 connect-screen 960x540@2\n1 disconnect-screen\n2 disconnect-screen\n"
+                                       "3 rotate 3\n",
+                                       events, error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[3].kind, DriverEventKind::Rotate);
+    EXPECT_EQ(events[3].values[0], 3.0);
+
+    std::vector<std::string> seen;
+    auto record = [&](const Notification& n)
+    {
+        const Screen* screen = static_cast<const Screen*>(n.object);
+        seen.push_back(n.name + " " + std::to_string(static_cast<int>(screen->width)) + " " +
+                       std::to_string(Screens().size()));
+    };
+    const uint64_t on = NotificationCenter::Default().AddObserver(kScreenDidConnectNotification, record);
+    const uint64_t off = NotificationCenter::Default().AddObserver(kScreenDidDisconnectNotification, record);
+    const size_t screens = Screens().size();
+    const int deviceOrientation = Device::Current().Orientation();
+    PlayEvents(events, 4);
+    NotificationCenter::Default().RemoveObserver(on);
+    NotificationCenter::Default().RemoveObserver(off);
+    // The second disconnect finds only the main screen and leaves it.
+    EXPECT_EQ(seen, (std::vector<std::string>{"UIScreenDidConnectNotification 960 " + std::to_string(screens + 1),
+                                              "UIScreenDidDisconnectNotification 960 " + std::to_string(screens + 1)}));
+    EXPECT_EQ(Screens().size(), screens);
+    // Without a root controller nothing rotates but the device (landscape right is the device's landscape left).
+    EXPECT_EQ(Device::Current().Orientation(), 4);
+    Device::Current().SetOrientation(deviceOrientation);
 }

@@ -1,3 +1,4 @@
+#include "Runtime/Platform/iOS/Tests/AppControllerFixture.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Classes/KavelAppController.h"
 #include "Platform/System/Device.h"
@@ -14,48 +15,6 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <unistd.h>
-
-namespace
-{
-class AppControllerTest : public SandboxFixture
-{
-protected:
-    void SetUp() override
-    {
-        SandboxFixture::SetUp();
-        Fake() = FakeEngine();
-        Fake().Install();
-        sys::RunLoop::Main().Reset();
-        sys::HeadlessDriver::InstallVirtualClock();
-        sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
-        CaptureAssertionReports();
-        m_App = sys::Application::Create("KavelAppController", {"kavel-player"});
-        ASSERT_NE(m_App, nullptr);
-        m_Controller = GetAppController();
-        ASSERT_NE(m_Controller, nullptr);
-    }
-    void TearDown() override
-    {
-        sys::SetAssertionHandler(nullptr);
-        sys::Application::Destroy();
-        // The controller's state flags are process-wide; the next test launches afresh.
-        renderingInited = engineStarted = pausedBeforeResign = skipPresent = didResignActive = startScheduled = false;
-        sys::RunLoop::Main().Reset();
-        SandboxFixture::TearDown();
-    }
-    // Launch, first activation and the start it schedules.
-    void Start()
-    {
-        m_Controller->DidFinishLaunching(sys::PlistValue());
-        m_Controller->DidBecomeActive();
-        sys::RunLoop::Main().RunOnce();
-        Fake().calls.clear();
-    }
-
-    sys::Application* m_App = nullptr;
-    KavelAppController* m_Controller = nullptr;
-};
-} // namespace
 
 TEST_F(AppControllerTest, LaunchOrder)
 {

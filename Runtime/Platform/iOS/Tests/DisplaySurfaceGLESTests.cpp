@@ -511,6 +511,38 @@ TEST_F(DisplayManagerTest, RenderDelegatesAreAskedOnlyForWhatTheyAnswer)
     GetAppController()->setRenderDelegate(nullptr);
 }
 
+TEST_F(DisplayManagerTest, ARotationRebuildsTheMainDisplayAtTheTurnedSize)
+{
+    KavelView view(sys::Rect{0.0, 0.0, 40.0, 20.0}, 1.0);
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    main->createWithWindow(nullptr, &view);
+    ASSERT_TRUE(ContextGLESCreate(3));
+    InitRenderingGLES();
+    renderingInited = true;
+    view.RecreateGLESSurface();
+    ASSERT_NE(main->surfaceGLES(), nullptr);
+    // The connection draws at the main screen's scale.
+    const uint32_t scale = static_cast<uint32_t>(main->surfaceGLES()->systemWidth / 40u);
+    ASSERT_GE(scale, 1u);
+    view.WillRotateToOrientation(1, 0);
+
+    // The rotation's layout and did-rotate step, as the root controller runs them.
+    view.WillRotateToOrientation(3, 1);
+    view.SetFrame(sys::Rect{0.0, 0.0, 20.0, 40.0});
+    view.LayoutSubviews();
+    EXPECT_TRUE(view.RecreatePending());
+    view.DidRotate();
+    EXPECT_FALSE(view.RecreatePending());
+    EXPECT_EQ(view.ContentOrientation(), 3);
+    EXPECT_EQ(main->surfaceGLES()->systemWidth, 20u * scale);
+    EXPECT_EQ(main->surfaceGLES()->systemHeight, 40u * scale);
+    // The screen manager has the turned size for the cameras.
+    EXPECT_EQ(GetIOSScreenState().screenWidth, static_cast<int32_t>(20u * scale));
+    EXPECT_EQ(GetIOSScreenState().screenHeight, static_cast<int32_t>(40u * scale));
+    // The surface lets go of the view's layer while the view is still there.
+    DisplayManager::Destroy();
+}
+
 TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
 {
     KavelView mainView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
@@ -520,9 +552,7 @@ TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
     InitRenderingGLES();
     const uint32_t count = manager.displayCount();
 
-    sys::Screens().push_back(sys::Screen{24.0, 12.0, 2.0});
-    sys::Screen* external = &sys::Screens().back();
-    manager.screenDidConnect(external);
+    sys::Screen* external = &sys::ConnectScreen(sys::Screen{24.0, 12.0, 2.0});
     EXPECT_EQ(manager.displayCount(), count + 1);
     DisplayConnection* connection = manager.display(external);
     ASSERT_NE(connection, nullptr);
@@ -552,12 +582,11 @@ TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
     static uint32_t s_CountReported = 0;
     GetIOSPlatformServices().reportDisplayList = [](DisplayManager* reported)
     { s_CountReported = reported->displayCount(); };
-    manager.screenDidDisconnect(external);
+    ASSERT_TRUE(sys::DisconnectScreen());
     GetIOSPlatformServices().reportDisplayList = nullptr;
     EXPECT_EQ(s_CountReported, count);
     EXPECT_EQ(manager.displayCount(), count);
     EXPECT_EQ(manager.display(external), nullptr);
-    sys::Screens().pop_back();
     DisplayManagerGetRenderingSize(external, width, height);
     EXPECT_EQ(width, 0);
 }
