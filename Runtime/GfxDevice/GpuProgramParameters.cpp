@@ -569,3 +569,46 @@ const TextureID* GetDefaultTextureIDTable()
 {
     return GpuParams::g_DefaultTextureIDs.load(std::memory_order_acquire);
 }
+
+void SendBuiltinObjectMatrices(const BuiltinMatrixParamIndices* table, const Matrix4x4f& projection,
+                               const Matrix4x4f& world, const Matrix4x4f& worldView, bool worldDirty,
+                               bool worldViewDirty, bool affineInverses, SendBuiltinMatrix send, void* context)
+{
+    auto uses = [&](int32_t entry) { return table[entry].location >= 0; };
+    auto invert = [&](const Matrix4x4f& m, Matrix4x4f& inverse)
+    {
+        if (affineInverses)
+            m.InvertAffine(inverse);
+        else
+            m.InvertGeneral(inverse);
+    };
+    if (uses(kPerObjectMatrixMVP))
+        send(context, kPerObjectMatrixMVP, projection * worldView);
+    if (worldViewDirty)
+    {
+        if (uses(kPerObjectMatrixMV))
+            send(context, kPerObjectMatrixMV, worldView);
+        if (uses(kPerObjectMatrixTransposeMV))
+        {
+            Matrix4x4f transposed = worldView;
+            send(context, kPerObjectMatrixTransposeMV, transposed.Transpose());
+        }
+        if (uses(kPerObjectMatrixInvTransposeMV))
+        {
+            Matrix4x4f inverse;
+            invert(worldView, inverse);
+            send(context, kPerObjectMatrixInvTransposeMV, inverse.Transpose());
+        }
+    }
+    if (worldDirty)
+    {
+        if (uses(kPerObjectMatrixObjectToWorld))
+            send(context, kPerObjectMatrixObjectToWorld, world);
+        if (uses(kPerObjectMatrixWorldToObject))
+        {
+            Matrix4x4f inverse;
+            invert(world, inverse);
+            send(context, kPerObjectMatrixWorldToObject, inverse);
+        }
+    }
+}

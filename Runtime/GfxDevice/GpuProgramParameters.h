@@ -88,6 +88,18 @@ enum BuiltinPerObjectMatrix
     kPerObjectMatrixInvTransposeMV = 5,
 };
 
+class Matrix4x4f;
+struct BuiltinMatrixParamIndices;
+
+// Hands each per-object matrix a program's table asks for to send. The
+// model-view-projection always goes; the world-view ones when worldViewDirty,
+// the world ones when worldDirty. affineInverses: invert as affine transforms
+// (otherwise general inverses).
+using SendBuiltinMatrix = void (*)(void* context, int32_t entry, const Matrix4x4f& value);
+void SendBuiltinObjectMatrices(const BuiltinMatrixParamIndices* table, const Matrix4x4f& projection,
+                               const Matrix4x4f& world, const Matrix4x4f& worldView, bool worldDirty,
+                               bool worldViewDirty, bool affineInverses, SendBuiltinMatrix send, void* context);
+
 // Where a display list must write a fresh value before each replay.
 // cachedPosition is the property's index among the sheet's names of its
 // kind (textures and buffers: the value's byte offset in the sheet), or -1

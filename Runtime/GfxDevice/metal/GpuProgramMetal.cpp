@@ -398,30 +398,11 @@ void GfxDeviceMetal::BeforeDrawCall()
                 if (size <= MetalConstantBufferRing::kBufferSize && table[entry].location + 64 <= size)
                     std::memcpy(destination + table[entry].location, value.m_Data, 64);
             };
-            auto uses = [&](int entry) { return table[entry].location >= 0; };
-            if (uses(kPerObjectMatrixMVP))
-                write(kPerObjectMatrixMVP, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection] * worldView);
-            if (uses(kPerObjectMatrixMV))
-                write(kPerObjectMatrixMV, worldView);
-            if (uses(kPerObjectMatrixObjectToWorld))
-                write(kPerObjectMatrixObjectToWorld, m_WorldMatrix);
-            if (uses(kPerObjectMatrixWorldToObject))
-            {
-                Matrix4x4f inverse;
-                m_WorldMatrix.InvertAffine(inverse);
-                write(kPerObjectMatrixWorldToObject, inverse);
-            }
-            if (uses(kPerObjectMatrixTransposeMV))
-            {
-                Matrix4x4f transposed = worldView;
-                write(kPerObjectMatrixTransposeMV, transposed.Transpose());
-            }
-            if (uses(kPerObjectMatrixInvTransposeMV))
-            {
-                Matrix4x4f inverse;
-                worldView.InvertAffine(inverse);
-                write(kPerObjectMatrixInvTransposeMV, inverse.Transpose());
-            }
+            SendBuiltinObjectMatrices(table, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection], m_WorldMatrix,
+                                      worldView, true, true, true,
+                                      [](void* context, int32_t entry, const Matrix4x4f& value)
+                                      { (*static_cast<decltype(write)*>(context))(entry, value); },
+                                      &write);
         }
         const size_t offset = static_cast<size_t>(ring.blockStart + ring.stageOffsets[stage == kShaderVertex ? 1 : 2]);
         if (stage == kShaderVertex)

@@ -73,35 +73,9 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
         else
             m_Api.glUniformMatrix4fv(at.location, 1, GL_FALSE, value.m_Data);
     };
-    auto uses = [&](int32_t entry) { return table[entry].location >= 0; };
-
-    if (uses(kPerObjectMatrixMVP))
-        send(kPerObjectMatrixMVP, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection] * worldView);
-    if ((dirty & 3u) != 0)
-    {
-        if (uses(kPerObjectMatrixMV))
-            send(kPerObjectMatrixMV, worldView);
-        if (uses(kPerObjectMatrixTransposeMV))
-        {
-            Matrix4x4f transposed = worldView;
-            send(kPerObjectMatrixTransposeMV, transposed.Transpose());
-        }
-        if (uses(kPerObjectMatrixInvTransposeMV))
-        {
-            Matrix4x4f inverse;
-            worldView.InvertGeneral(inverse);
-            send(kPerObjectMatrixInvTransposeMV, inverse.Transpose());
-        }
-    }
-    if ((dirty & 1u) != 0)
-    {
-        if (uses(kPerObjectMatrixObjectToWorld))
-            send(kPerObjectMatrixObjectToWorld, m_WorldMatrix);
-        if (uses(kPerObjectMatrixWorldToObject))
-        {
-            Matrix4x4f inverse;
-            m_WorldMatrix.InvertGeneral(inverse);
-            send(kPerObjectMatrixWorldToObject, inverse);
-        }
-    }
+    SendBuiltinObjectMatrices(table, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection], m_WorldMatrix, worldView,
+                              (dirty & 1u) != 0, (dirty & 3u) != 0, false,
+                              [](void* context, int32_t entry, const Matrix4x4f& value)
+                              { (*static_cast<decltype(send)*>(context))(entry, value); },
+                              &send);
 }
