@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Player/PlayerSubsystems.h"
@@ -47,9 +48,13 @@ void InstallSharedPassContextSlots()
         InitGlobalMaximumShaderLODOnce();
         CreateSharedPassContext();
     };
+    // Every shader is gone by now, so nothing still points at the shared
+    // error placeholder: release it, or the next start-up's replaces it and
+    // the old one leaks.
     subsystems.destroyGlobalShaderProperties = []
     {
         DestroySharedPassContext();
+        Shader::ReleaseErrorShader();
         CleanupGlobalMaximumShaderLOD();
     };
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -180,6 +181,9 @@ TEST_F(PlayerFrameTest, TheFrameReadBackInProcessMatchesTheGolden)
     ASSERT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, kScreenSide, kScreenSide, 0, 0));
     EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_PLAYER_GOLDEN_FOLDER, OpaqueTopDown(frame), kGoldenName));
     player.Stop();
+    // Quitting releases the shared error placeholder: the next start-up in
+    // this process installs its own.
+    EXPECT_EQ(Shader::GetErrorRuntimeShader(), nullptr);
     SetScreenManagerFactory(nullptr);
     sys::ClearPresentedFrames();
 }
