@@ -23,6 +23,26 @@ dynamic_array<DynamicVBOChunk>& TableOf(const DynamicVBOChunkHandle& handle)
     return g_ChunkTables[handle.frame < 0 ? 2 : (handle.frame & 1)];
 }
 
+// The record of a handle's id, or null when its table has none (a
+// non-virtual lookup for this class's own calls).
+DynamicVBOChunk* FindRecord(const DynamicVBOChunkHandle& handle)
+{
+    if (handle.id < 0)
+        return nullptr;
+    dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
+    return size_t(handle.id) < table.size() ? &table[size_t(handle.id)] : nullptr;
+}
+
+// The record of a valid handle's id, made (as a new record) when missing.
+DynamicVBOChunk& MakeRecord(const DynamicVBOChunkHandle& handle)
+{
+    dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
+    const size_t id = size_t(handle.id);
+    if (id >= table.size())
+        table.resize_initialized(id + 1, DynamicVBOChunk(), true);
+    return table[id];
+}
+
 constexpr int32_t kMaxStackRanges = 62;
 
 uint32_t RoundUp(uint32_t value, uint32_t multiple)
@@ -62,15 +82,7 @@ DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& 
 {
     if (handle.id < 0)
         return nullptr;
-    dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
-    const size_t id = size_t(handle.id);
-    if (id >= table.size())
-    {
-        if (!create)
-            return nullptr;
-        table.resize_initialized(id + 1, DynamicVBOChunk(), true);
-    }
-    return &table[id];
+    return create ? &MakeRecord(handle) : FindRecord(handle);
 }
 
 void GenericDynamicVBO::NewFrame(uint16_t frame)
@@ -89,10 +101,15 @@ void GenericDynamicVBO::NewFrame(uint16_t frame)
 bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
                                  DynamicVBOChunkHandle* handle)
 {
-    if (!IsChunkHandleValid(*this, *handle))
-        *handle = AllocateChunkHandle(*this);
+    if (handle->id < 0 || !IsChunkHandleValid(*this, *handle))
+    {
+        // Field by field: the pointers are cleared just below.
+        const DynamicVBOChunkHandle fresh = AllocateChunkHandle(*this);
+        handle->id = fresh.id;
+        handle->frame = fresh.frame;
+    }
     handle->vbPtr = handle->ibPtr = nullptr;
-    DynamicVBOChunk& record = *GetChunkRecord(*handle, true);
+    DynamicVBOChunk& record = MakeRecord(*handle);
     // A handle reused within the frame must not keep the buffers of its last chunk.
     record = DynamicVBOChunk();
     record.hasIndices = indexCount != 0;
@@ -127,7 +144,7 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t
 
 void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
 {
-    DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    DynamicVBOChunk* record = FindRecord(handle);
     if (record == nullptr)
         return;
     record->vertexCount = verticesWritten;
@@ -167,12 +184,31 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
                                   uint32_t availableChannels, VertexDeclaration* declaration,
                                   const DynamicVBODrawRange* ranges, int32_t rangeCount)
 {
-    const DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    const DynamicVBOChunk* record = FindRecord(handle);
     if (record == nullptr || record->vertexCount == 0 || (record->hasIndices && record->indexCount == 0))
         return;
-    const DynamicVBODrawRange whole{record->stride, 0, record->vertexCount, 0, record->indexCount};
+    // Into a default device range.
+    const auto convert = [record](const DynamicVBODrawRange& from, DrawRange& to)
+    {
+        to.topology = record->primitive;
+        if (record->hasIndices)
+        {
+            to.firstIndexByte = int32_t(from.firstIndexByte);
+            to.indexCount = int32_t(from.indexCount);
+            to.baseVertex = int32_t(from.firstVertexByte);
+        }
+        else
+            to.firstVertex = int32_t(from.firstVertexByte);
+        to.vertexCount = int32_t(from.vertexCount);
+    };
     if (ranges == nullptr || rangeCount <= 0)
-        ranges = &whole, rangeCount = 1;
+    {
+        // The whole chunk, straight into the device range.
+        DrawRange whole;
+        convert({record->stride, 0, record->vertexCount, 0, record->indexCount}, whole);
+        DrawChunkRanges(*record, channels, availableChannels, declaration, &whole, 1, record->stride);
+        return;
+    }
 
     // Raw stack space: every range used is written below.
     alignas(DrawRange) unsigned char onStack[kMaxStackRanges * sizeof(DrawRange)];
@@ -184,20 +220,7 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
         converted = onHeap.data();
     }
     for (int32_t i = 0; i < rangeCount; ++i)
-    {
-        const DynamicVBODrawRange& from = ranges[i];
-        DrawRange& to = *new (&converted[i]) DrawRange();
-        to.topology = record->primitive;
-        if (record->hasIndices)
-        {
-            to.firstIndexByte = int32_t(from.firstIndexByte);
-            to.indexCount = int32_t(from.indexCount);
-            to.baseVertex = int32_t(from.firstVertexByte);
-        }
-        else
-            to.firstVertex = int32_t(from.firstVertexByte);
-        to.vertexCount = int32_t(from.vertexCount);
-    }
+        convert(ranges[i], *new (&converted[i]) DrawRange());
     DrawChunkRanges(*record, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
 }
 

@@ -244,6 +244,12 @@ TEST_F(GenericDynamicVBOTest, HandlesAndTablesFollowTheFrames)
     EXPECT_EQ(kept.frame, first.frame + 1);
     EXPECT_EQ(GenericDynamicVBO::GetChunkTableSize(kept), 2u);
     EXPECT_EQ(vbo.GetChunkRecord(DynamicVBOChunkHandle{nullptr, nullptr, 7, kept.frame}, false), nullptr);
+
+    // A damaged handle of this frame gets a fresh id instead of a record.
+    DynamicVBOChunkHandle damaged{nullptr, nullptr, -5, kept.frame};
+    ASSERT_TRUE(vbo.GetChunk(4, 1, 0, kPrimitiveTriangles, &damaged));
+    EXPECT_EQ(damaged.id, 2);
+    EXPECT_EQ(GenericDynamicVBO::GetChunkTableSize(kept), 3u);
 }
 
 TEST_F(GenericDynamicVBOTest, DrawRangesBecomeDeviceRangesAtTheChunkPlace)

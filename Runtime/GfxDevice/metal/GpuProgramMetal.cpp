@@ -113,10 +113,14 @@ MetalConstantBufferRing::~MetalConstantBufferRing()
 {
     for (MTLBuffer*& buffer : buffers)
         MTLAssign<MTLBuffer>(&buffer, nullptr);
+    for (int32_t i = 0; i < retiredCount; ++i)
+        MTLObject::release(retired[i]);
+    retiredCount = 0;
 }
 
 void MetalConstantBufferRing::Advance(MTLDevice* device)
 {
+    ReleaseIdleRetired();
     ringIndex = (ringIndex + 1) % kBuffers;
     TakeBuffer(device);
     std::fill(std::begin(stageOffsets), std::end(stageOffsets), 0);
@@ -126,16 +130,53 @@ void MetalConstantBufferRing::Advance(MTLDevice* device)
 void MetalConstantBufferRing::TakeBuffer(MTLDevice* device)
 {
     const int32_t frame = GetMetalFrameCounter();
-    if (buffers[ringIndex] == nullptr || frameOfBuffer[ringIndex] > GetMetalCompletedFrame())
+    MTLBuffer*& slot = buffers[ringIndex];
+    if (slot == nullptr || frameOfBuffer[ringIndex] > GetMetalCompletedFrame())
     {
-        MTLBuffer* fresh = MTLDevice::newBufferWithLength_options(device, kBufferSize, 0);
+        MTLBuffer* fresh = FreeBuffer(device);
         MTLObject::setLabel(fresh, FormatString("ConstBuffer_%i", frame));
-        MTLObject::release(buffers[ringIndex]);
-        buffers[ringIndex] = fresh;
+        if (slot != nullptr && retiredCount < kMaxRetired)
+        {
+            retired[retiredCount] = slot;
+            frameOfRetired[retiredCount++] = frameOfBuffer[ringIndex];
+        }
+        else
+            MTLObject::release(slot);
+        slot = fresh;
     }
     frameOfBuffer[ringIndex] = frame;
-    contents = static_cast<uint8_t*>(MTLBuffer::contents(buffers[ringIndex]));
+    contents = static_cast<uint8_t*>(MTLBuffer::contents(slot));
     blockStart = 0;
+}
+
+MTLBuffer* MetalConstantBufferRing::FreeBuffer(MTLDevice* device)
+{
+    const int32_t completed = GetMetalCompletedFrame();
+    for (int32_t i = 0; i < retiredCount; ++i)
+        if (frameOfRetired[i] <= completed)
+        {
+            MTLBuffer* buffer = retired[i];
+            retired[i] = retired[--retiredCount];
+            frameOfRetired[i] = frameOfRetired[retiredCount];
+            return buffer;
+        }
+    return MTLDevice::newBufferWithLength_options(device, kBufferSize, 0);
+}
+
+void MetalConstantBufferRing::ReleaseIdleRetired()
+{
+    const int32_t oldest = GetMetalFrameCounter() - kBuffers;
+    for (int32_t i = 0; i < retiredCount;)
+    {
+        if (frameOfRetired[i] >= oldest)
+        {
+            ++i;
+            continue;
+        }
+        MTLObject::release(retired[i]);
+        retired[i] = retired[--retiredCount];
+        frameOfRetired[i] = frameOfRetired[retiredCount];
+    }
 }
 
 // ---- writing values -----------------------------------------------------------------------------
@@ -215,6 +256,27 @@ void WriteConverted(uint8_t* destination, int32_t baseType, float value)
     }
 }
 
+// Floats as the stream holds them; the usual sizes (a float, a vector, a
+// matrix) as fixed-size copies, which compile to a few moves.
+void CopyStreamFloats(uint8_t* out, const float* data, size_t bytes)
+{
+    switch (bytes)
+    {
+    case 4:
+        std::memcpy(out, data, 4);
+        break;
+    case 16:
+        std::memcpy(out, data, 16);
+        break;
+    case 64:
+        std::memcpy(out, data, 64);
+        break;
+    default:
+        std::memcpy(out, data, bytes);
+        break;
+    }
+}
+
 // Walks one section of a value stream; with a destination, writes each
 // entry's values at destination + its offset when they end inside
 // blockSize bytes. Returns the position after the section, or null for an
@@ -254,7 +316,7 @@ const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, c
             continue;
         uint8_t* out = destination + param.location;
         if (param.baseType == kGpuParamFloat && perElement == streamPerElement)
-            std::memcpy(out, data, bytes); // floats as the stream holds them
+            CopyStreamFloats(out, data, bytes);
         else if (param.baseType == kGpuParamFloat)
             for (size_t element = 0; element < count; ++element)
                 std::memcpy(out + element * perElement * 4, data + element * streamPerElement, perElement * 4);

@@ -64,6 +64,13 @@ struct MetalConstantBufferRing
     uint8_t* contents = nullptr;
     int32_t ringIndex = 0;
     int32_t frameOfBuffer[kBuffers] = {};
+    // Buffers replaced while the GPU was behind (retained), with their
+    // frames: once that frame completes one is taken instead of a new
+    // buffer, so a busy frame does not allocate and clear buffers anew.
+    static constexpr int32_t kMaxRetired = 16;
+    MTLBuffer* retired[kMaxRetired] = {};
+    int32_t frameOfRetired[kMaxRetired] = {};
+    int32_t retiredCount = 0;
 
     MetalConstantBufferRing() = default;
     MetalConstantBufferRing(const MetalConstantBufferRing&) = delete;
@@ -72,8 +79,12 @@ struct MetalConstantBufferRing
 
     // Once per frame: the next buffer of the ring, empty.
     void Advance(MTLDevice* device);
-    // The current slot's buffer again from its start, or a new one when the
-    // GPU may still read it.
+    // The current slot's buffer again from its start, or another one when
+    // the GPU may still read it.
     void TakeBuffer(MTLDevice* device);
+    // A retired buffer whose frame has completed, or a new one (retained).
+    MTLBuffer* FreeBuffer(MTLDevice* device);
+    // Lets go of retired buffers not taken again for a ring's worth of frames.
+    void ReleaseIdleRetired();
     MTLBuffer* Current() const { return buffers[ringIndex]; }
 };

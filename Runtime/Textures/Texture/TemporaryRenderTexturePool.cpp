@@ -14,7 +14,6 @@
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
-#include <list>
 #include <map>
 
 namespace
@@ -113,19 +112,26 @@ struct TempRTDescriptor
     int32_t width;
     int32_t height;
 
+    // The sides first: they tell most requests apart.
     bool operator==(const TempRTDescriptor& o) const
     {
-        return depthFormat == o.depthFormat && colorFormat == o.colorFormat && dimension == o.dimension &&
-               sRGB == o.sRGB && vrUsage == o.vrUsage && antiAliasing == o.antiAliasing &&
-               sampledDepth == o.sampledDepth && width == o.width && height == o.height;
+        return width == o.width && height == o.height && depthFormat == o.depthFormat &&
+               colorFormat == o.colorFormat && dimension == o.dimension && sRGB == o.sRGB && vrUsage == o.vrUsage &&
+               antiAliasing == o.antiAliasing && sampledDepth == o.sampledDepth;
     }
 };
 
-struct TempRTFreeEntry
+// A pooled texture. Free entries are also linked in release order, so that
+// taking and returning a texture moves no node and allocates nothing.
+struct TempRTEntry;
+using TempRTNode = std::pair<const InstanceID, TempRTEntry>;
+struct TempRTEntry
 {
-    int32_t lastUsedFrame;
-    InstanceID texture;
     TempRTDescriptor descriptor;
+    int32_t lastUsedFrame = 0;
+    bool free = false;
+    TempRTNode* previousFree = nullptr;
+    TempRTNode* nextFree = nullptr;
 };
 
 // A camera-relative side: -n is a part of the camera's, anything else the camera's.
@@ -140,10 +146,36 @@ TemporaryRenderTexturePool* g_TempRTPool = nullptr;
 struct TemporaryRenderTexturePool::State
 {
     NodePools pools;
-    std::list<TempRTFreeEntry, NodePoolAllocator<TempRTFreeEntry>> freeList{NodePoolAllocator<TempRTFreeEntry>(&pools)};
-    using InUseMap = std::map<InstanceID, TempRTDescriptor, std::less<InstanceID>,
-                              NodePoolAllocator<std::pair<const InstanceID, TempRTDescriptor>>>;
-    InUseMap inUse{NodePoolAllocator<std::pair<const InstanceID, TempRTDescriptor>>(&pools)};
+    // Every pooled texture by id, handed out or free.
+    std::map<InstanceID, TempRTEntry, std::less<InstanceID>, NodePoolAllocator<TempRTNode>> entries{
+        NodePoolAllocator<TempRTNode>(&pools)};
+    // The free entries, oldest release first.
+    TempRTNode* firstFree = nullptr;
+    TempRTNode* lastFree = nullptr;
+    uint64_t freeCount = 0;
+
+    void PushFree(TempRTNode& node, int32_t frame)
+    {
+        node.second.free = true;
+        node.second.lastUsedFrame = frame;
+        node.second.previousFree = lastFree;
+        node.second.nextFree = nullptr;
+        (lastFree != nullptr ? lastFree->second.nextFree : firstFree) = &node;
+        lastFree = &node;
+        ++freeCount;
+    }
+    // Unlinks a free entry and returns the one after it.
+    TempRTNode* UnlinkFree(TempRTNode& node)
+    {
+        TempRTNode* previous = node.second.previousFree;
+        TempRTNode* next = node.second.nextFree;
+        (previous != nullptr ? previous->second.nextFree : firstFree) = next;
+        (next != nullptr ? next->second.previousFree : lastFree) = previous;
+        node.second.free = false;
+        node.second.previousFree = node.second.nextFree = nullptr;
+        --freeCount;
+        return next;
+    }
 };
 
 TemporaryRenderTexturePool::TemporaryRenderTexturePool() : m_State(KavelNew<State>(kMemRenderer)) {}
@@ -155,20 +187,20 @@ TemporaryRenderTexturePool::~TemporaryRenderTexturePool()
 
 uint64_t TemporaryRenderTexturePool::GetFreeCount() const
 {
-    return m_State->freeList.size();
+    return m_State->freeCount;
 }
 
 uint64_t TemporaryRenderTexturePool::GetInUseCount() const
 {
-    return m_State->inUse.size();
+    return m_State->entries.size() - m_State->freeCount;
 }
 
 RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, int32_t depthFormat, int32_t format,
                                                uint32_t flags, int32_t readWrite, int32_t vrUsage, int32_t antiAliasing)
 {
     format = ResolveRenderTextureFormat(format);
-    const int32_t hdrFormat = ResolveRenderTextureFormat(kRTFormatDefaultHDR);
-    const bool sRGB = readWrite != kRTReadWriteLinear && GetActiveColorSpace() == 1 && format != hdrFormat;
+    const bool sRGB = readWrite != kRTReadWriteLinear && GetActiveColorSpace() == 1 &&
+                      format != ResolveRenderTextureFormat(kRTFormatDefaultHDR);
     const bool cube = (flags & kTempRTCube) != 0;
 
     if (width < 1 || height < 1)
@@ -188,16 +220,15 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
                                   vrUsage,     antiAliasing, (flags & kTempRTSampledDepth) != 0, width,
                                   height};
 
-    for (auto it = m_State->freeList.begin(); it != m_State->freeList.end(); ++it)
+    for (TempRTNode* node = m_State->firstFree; node != nullptr; node = node->second.nextFree)
     {
         // The descriptor first: it is cheaper than the id lookup.
-        if (!(it->descriptor == wanted))
+        if (!(node->second.descriptor == wanted))
             continue;
-        RenderTexture* texture = FindLiveRenderTexture(it->texture);
+        RenderTexture* texture = FindLiveRenderTexture(node->first);
         if (texture == nullptr)
             continue;
-        m_State->inUse[it->texture] = wanted;
-        m_State->freeList.erase(it);
+        m_State->UnlinkFree(*node);
         GLTextureSettings& settings = texture->GetSettings();
         settings = GLTextureSettings();
         settings.m_WrapMode = kTexWrapClamp;
@@ -228,7 +259,10 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
     texture->AwakeAfterLoad(kTempAwakeFromCode);
     if ((flags & kTempRTDeferredCreation) == 0)
         texture->Create();
-    m_State->inUse[texture->GetInstanceID()] = wanted;
+    const auto placed = m_State->entries.try_emplace(texture->GetInstanceID()).first;
+    if (placed->second.free) // a destroyed free texture's id, taken again
+        m_State->UnlinkFree(*placed);
+    placed->second.descriptor = wanted;
     return texture;
 }
 
@@ -237,41 +271,45 @@ void TemporaryRenderTexturePool::Release(RenderTexture* texture)
     if (texture == nullptr)
         return;
     const InstanceID id = texture->GetInstanceID();
-    const auto found = m_State->inUse.find(id);
-    if (found == m_State->inUse.end())
+    const auto found = m_State->entries.find(id);
+    if (found == m_State->entries.end() || found->second.free)
     {
         LogMessage("Attempting to release RenderTexture that were not gotten as a temp buffer", 0, __FILE__, __LINE__,
                    kLogModeError, id);
         return;
     }
-    m_State->freeList.push_back({m_FrameCounter, id, found->second});
-    m_State->inUse.erase(found);
+    m_State->PushFree(*found, m_FrameCounter);
 }
 
 void TemporaryRenderTexturePool::GarbageCollect(int32_t maxAge)
 {
     ++m_FrameCounter;
-    for (auto it = m_State->freeList.begin(); it != m_State->freeList.end();)
+    for (TempRTNode* node = m_State->firstFree; node != nullptr;)
     {
-        const int32_t age = m_FrameCounter - it->lastUsedFrame;
+        const int32_t age = m_FrameCounter - node->second.lastUsedFrame;
         if (age <= maxAge && age >= 0)
         {
-            ++it;
+            node = node->second.nextFree;
             continue;
         }
-        DestroySingleObject(FindLiveRenderTexture(it->texture));
-        it = m_State->freeList.erase(it);
+        const InstanceID id = node->first;
+        node = m_State->UnlinkFree(*node);
+        m_State->entries.erase(id);
+        DestroySingleObject(FindLiveRenderTexture(id));
     }
 }
 
 void TemporaryRenderTexturePool::DestroyAll()
 {
-    for (const auto& entry : m_State->inUse)
-        DestroySingleObject(FindLiveRenderTexture(entry.first));
-    m_State->inUse.clear();
-    for (const TempRTFreeEntry& entry : m_State->freeList)
-        DestroySingleObject(FindLiveRenderTexture(entry.texture));
-    m_State->freeList.clear();
+    // Handed-out textures first, then the free ones in release order.
+    for (const TempRTNode& node : m_State->entries)
+        if (!node.second.free)
+            DestroySingleObject(FindLiveRenderTexture(node.first));
+    for (const TempRTNode* node = m_State->firstFree; node != nullptr; node = node->second.nextFree)
+        DestroySingleObject(FindLiveRenderTexture(node->first));
+    m_State->firstFree = m_State->lastFree = nullptr;
+    m_State->freeCount = 0;
+    m_State->entries.clear();
 }
 
 TemporaryRenderTexturePool* GetTemporaryRenderTexturePool()

@@ -300,6 +300,47 @@ TEST_F(MetalProgramTest, ARingBufferTheGpuMayStillReadIsReplacedAndLabelled)
     EXPECT_EQ(ring.Current(), kept) << "a completed buffer is taken again";
 }
 
+TEST_F(MetalProgramTest, BuffersReplacedInABusyFrameAreTakenAgainOnceTheirFrameCompletes)
+{
+    GpuProgram* program = Program(23);
+    GpuProgramParameters layout;
+    layout.AddConstantBuffer(NameOf("Big"), 0x20000, 0);
+    layout.Finish();
+    ValueStream stream;
+    const uint8_t* values = stream.Finish();
+    const MetalConstantBufferRing& ring = device->GetConstantRing();
+    // Draws until the block moves to another buffer; returns the one left.
+    const auto fillBuffer = [&]
+    {
+        Bind(program, &layout, values);
+        const MTLBuffer* filled = ring.Current();
+        MTLObject::retain(const_cast<MTLBuffer*>(filled));
+        while (ring.Current() == filled)
+            device->BeforeDrawCall();
+        MTLObject::release(const_cast<MTLBuffer*>(filled));
+        return filled;
+    };
+    const MTLBuffer* first = fillBuffer();
+    const MTLBuffer* second = fillBuffer();
+    EXPECT_NE(ring.Current(), first) << "the GPU may still read both";
+    EXPECT_EQ(ring.retiredCount, 2);
+
+    device->PresentFrameNoArgs();
+    CompleteAll();
+    fillBuffer();
+    EXPECT_TRUE(ring.Current() == first || ring.Current() == second) << "their frame has completed";
+    EXPECT_EQ(MTLObject::label(ring.Current()), "ConstBuffer_" + std::to_string(GetMetalFrameCounter()));
+    EXPECT_EQ(ring.retiredCount, 2);
+
+    // Not taken again for a ring's worth of frames: let go.
+    for (int i = 0; i <= MetalConstantBufferRing::kBuffers + 1; ++i)
+    {
+        device->PresentFrameNoArgs();
+        CompleteAll();
+    }
+    EXPECT_EQ(ring.retiredCount, 0);
+}
+
 TEST_F(MetalProgramTest, AConstantBufferLargerThanTheRingGetsNoValuesAndOneError)
 {
     GpuProgram* program = Program(23);

@@ -88,6 +88,49 @@ TEST_F(TemporaryPoolTest, FreeTexturesDieAfterFifteenFrames)
     EXPECT_TRUE(Alive(kept->GetInstanceID()));
 }
 
+TEST_F(TemporaryPoolTest, FreeTexturesKeepTheirAgesWhenOthersAreTakenOrCollected)
+{
+    RenderTexture* a = Get(64, 64);
+    RenderTexture* b = Get(32, 32);
+    RenderTexture* c = Get(16, 16);
+    RenderTexture* d = Get(8, 8);
+    const InstanceID ids[] = {a->GetInstanceID(), b->GetInstanceID(), c->GetInstanceID(), d->GetInstanceID()};
+    pool->Release(a);
+    pool->GarbageCollect(15);
+    pool->Release(b);
+    pool->Release(c);
+    pool->Release(d);
+    pool->GarbageCollect(15);
+    // Taken from the middle of the free ones, then returned a frame later.
+    EXPECT_EQ(Get(32, 32), b);
+    pool->GarbageCollect(15);
+    pool->Release(b);
+    // A free texture destroyed from outside is passed over, never handed out.
+    DestroySingleObject(d);
+    RenderTexture* fresh = Get(8, 8);
+    ASSERT_NE(fresh, nullptr);
+    const InstanceID freshID = fresh->GetInstanceID();
+    EXPECT_NE(freshID, ids[3]);
+    pool->Release(fresh);
+    EXPECT_EQ(pool->GetFreeCount(), 5u);
+
+    // a was released a frame before c, c two frames before b.
+    while (Alive(ids[0]))
+        pool->GarbageCollect(15);
+    EXPECT_TRUE(Alive(ids[1]));
+    EXPECT_TRUE(Alive(ids[2]));
+    pool->GarbageCollect(15);
+    EXPECT_FALSE(Alive(ids[2]));
+    EXPECT_TRUE(Alive(ids[1]));
+    EXPECT_EQ(pool->GetFreeCount(), 2u); // b and fresh; the destroyed one went with c
+    pool->GarbageCollect(15);
+    EXPECT_TRUE(Alive(ids[1]));
+    pool->GarbageCollect(15);
+    EXPECT_FALSE(Alive(ids[1]));
+    EXPECT_FALSE(Alive(freshID));
+    EXPECT_EQ(pool->GetFreeCount() + pool->GetInUseCount(), 0u);
+}
+
 TEST_F(TemporaryPoolTest, CameraRelativeSizes)
 {
     struct Case
