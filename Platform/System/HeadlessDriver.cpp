@@ -75,6 +75,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::LocalNotification:
         delegate->DidReceiveLocalNotification(event.payload);
         break;
+    case DriverEventKind::RemoteNotification:
+        delegate->DidReceiveRemoteNotification(event.payload);
+        break;
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
@@ -277,6 +280,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"memory-warning", DriverEventKind::MemoryWarning, kTouchBegan},
         {"open-url", DriverEventKind::OpenURL, kTouchBegan},
         {"local-notification", DriverEventKind::LocalNotification, kTouchBegan},
+        {"remote-notification", DriverEventKind::RemoteNotification, kTouchBegan},
         {"quit", DriverEventKind::Quit, kTouchBegan},
         {"touch-began", DriverEventKind::Touch, kTouchBegan},
         {"touch-moved", DriverEventKind::Touch, kTouchMoved},
@@ -346,6 +350,19 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 event.url = rest;
             else
                 event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::RemoteNotification)
+        {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            std::string reason;
+            if (!ParsePropertyList(rest.data(), rest.size(), event.payload, &reason) ||
+                event.payload.GetType() != PlistValue::Type::Dictionary)
+            {
+                error = where + "remote-notification needs a property list with a dictionary" +
+                        (reason.empty() ? std::string() : " (" + reason + ")");
+                return false;
+            }
         }
         else if (event.kind == DriverEventKind::Acceleration || event.kind == DriverEventKind::Location ||
                  event.kind == DriverEventKind::Heading)

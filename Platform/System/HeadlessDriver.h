@@ -22,6 +22,7 @@ enum class DriverEventKind
     MemoryWarning,
     OpenURL,
     LocalNotification,
+    RemoteNotification, // a push payload (a dictionary) arrives
     Quit,
     Touch, // to the key window
     Text,  // typed text
@@ -50,7 +51,8 @@ struct DriverEvent
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
 // blank lines and lines starting with '#' ignored. Events: active, resign,
 // background, foreground, memory-warning, quit, open-url <url> [source
-// application], local-notification <text>, and the touches touch-began,
+// application], local-notification <text>, remote-notification <property
+// list text of a dictionary, on one line>, and the touches touch-began,
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
