@@ -35,6 +35,8 @@ enum class DriverEventKind
     Rotate,             // the device turned to an interface orientation (values[0])
     ConnectScreen,      // a screen plugged in (values: width, height in points, scale)
     DisconnectScreen,   // the last connected screen unplugged
+    BannerAd,           // every live banner: url names what happened, sourceApplication the error text
+    InterstitialAd,     // every live interstitial ad, the same way
 };
 
 struct DriverEvent
@@ -59,7 +61,10 @@ struct DriverEvent
 // text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
 // [altitude], heading <magnetic> <true>, and the keyboard's keys
 // keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
-// connect-screen <W>x<H>@<scale> (points) and disconnect-screen. False, with
+// connect-screen <W>x<H>@<scale> (points) and disconnect-screen, and the ads'
+// banner loaded|failed|action|action-leave|finished [error text] and
+// interstitial loaded|unloaded|failed|action|action-leave|finished [error
+// text], raised on every live banner or interstitial. False, with
 // the line's number and the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);
