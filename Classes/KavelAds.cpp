@@ -96,10 +96,18 @@ void KavelADBanner::layoutBannerImpl()
     {
         switch ((m_BannerLayout >> 2) & 3)
         {
-        case 0: x = viewWidth * 0.5; break;
-        case 1: x = parentWidth - viewWidth * 0.5; break;
-        case 2: x = parentWidth * 0.5; break;
-        default: x = m_UserLayoutCenterX; break;
+        case 0:
+            x = viewWidth * 0.5;
+            break;
+        case 1:
+            x = parentWidth - viewWidth * 0.5;
+            break;
+        case 2:
+            x = parentWidth * 0.5;
+            break;
+        default:
+            x = m_UserLayoutCenterX;
+            break;
         }
     }
 
@@ -112,10 +120,18 @@ void KavelADBanner::layoutBannerImpl()
         {
             switch (type == 1 ? (m_BannerLayout & 3) : (m_BannerLayout & 1))
             {
-            case 0: y = viewHeight * 0.5; break;
-            case 1: y = parentHeight - viewHeight * 0.5; break;
-            case 2: y = parentHeight * 0.5; break;
-            default: y = m_UserLayoutCenterY; break;
+            case 0:
+                y = viewHeight * 0.5;
+                break;
+            case 1:
+                y = parentHeight - viewHeight * 0.5;
+                break;
+            case 2:
+                y = parentHeight * 0.5;
+                break;
+            default:
+                y = m_UserLayoutCenterY;
+                break;
             }
         }
     }

@@ -69,27 +69,32 @@ protected:
     static void SetUpTestSuite()
     {
         using srt::RegisterInternalCall;
-        RegisterInternalCall("KavelEngine.iOS.LocalNotification::InitWrapper",
-                             +[](ScriptingObject* self)
-                             {
-                                 IosRecord("InitWrapper");
-                                 kvapi::FromBinding<LocalNotification>(self)->m_NativeHandle.value = 1;
-                             });
-        RegisterInternalCall("KavelEngine.iOS.LocalNotification::Destroy",
-                             +[](ScriptingObject* self)
-                             {
-                                 auto* n = kvapi::FromBinding<LocalNotification>(self);
-                                 IosRecord(n->m_NativeHandle.value != 0 ? "Destroy" : "Destroy (clear)");
-                                 n->m_NativeHandle.value = 0;
-                             });
-        RegisterInternalCall("KavelEngine.iOS.LocalNotification::GetFireDate",
-                             +[](ScriptingObject*) { return g_IosFireSeconds; });
-        RegisterInternalCall("KavelEngine.iOS.LocalNotification::SetFireDate",
-                             +[](ScriptingObject*, double seconds) { g_IosFireSeconds = seconds; });
-        RegisterInternalCall("KavelEngine.iOS.ADBannerView::Native_DestroyBanner",
-                             +[](void* banner) { IosRecord("DestroyBanner " + std::to_string(intptr_t(banner))); });
-        RegisterInternalCall("KavelEngine.iOS.ADInterstitialAd::Native_DestroyInterstitial", +[](void* ad)
-                             { IosRecord("DestroyInterstitial " + std::to_string(intptr_t(ad))); });
+        RegisterInternalCall(
+            "KavelEngine.iOS.LocalNotification::InitWrapper",
+            +[](ScriptingObject* self)
+            {
+                IosRecord("InitWrapper");
+                kvapi::FromBinding<LocalNotification>(self)->m_NativeHandle.value = 1;
+            });
+        RegisterInternalCall(
+            "KavelEngine.iOS.LocalNotification::Destroy",
+            +[](ScriptingObject* self)
+            {
+                auto* n = kvapi::FromBinding<LocalNotification>(self);
+                IosRecord(n->m_NativeHandle.value != 0 ? "Destroy" : "Destroy (clear)");
+                n->m_NativeHandle.value = 0;
+            });
+        RegisterInternalCall(
+            "KavelEngine.iOS.LocalNotification::GetFireDate", +[](ScriptingObject*) { return g_IosFireSeconds; });
+        RegisterInternalCall(
+            "KavelEngine.iOS.LocalNotification::SetFireDate",
+            +[](ScriptingObject*, double seconds) { g_IosFireSeconds = seconds; });
+        RegisterInternalCall(
+            "KavelEngine.iOS.ADBannerView::Native_DestroyBanner",
+            +[](void* banner) { IosRecord("DestroyBanner " + std::to_string(intptr_t(banner))); });
+        RegisterInternalCall(
+            "KavelEngine.iOS.ADInterstitialAd::Native_DestroyInterstitial",
+            +[](void* ad) { IosRecord("DestroyInterstitial " + std::to_string(intptr_t(ad))); });
     }
     void SetUp() override
     {
@@ -183,9 +188,11 @@ TEST_F(IOSApiTest, AdEventsRunTheirHandlersInCombineOrder)
         void (*set)(std::initializer_list<const char*>);
         void (*fire)();
     } events[] = {
-        {"BannerWasClicked", [](auto names) { Banner::BannerWasClicked = Combined<Banner::BannerWasClickedHandler>(names); },
+        {"BannerWasClicked",
+         [](auto names) { Banner::BannerWasClicked = Combined<Banner::BannerWasClickedHandler>(names); },
          &Banner::FireBannerWasClicked},
-        {"BannerWasLoaded", [](auto names) { Banner::BannerWasLoaded = Combined<Banner::BannerWasLoadedHandler>(names); },
+        {"BannerWasLoaded",
+         [](auto names) { Banner::BannerWasLoaded = Combined<Banner::BannerWasLoadedHandler>(names); },
          &Banner::FireBannerWasLoaded},
         {"BannerFailedToLoad",
          [](auto names) { Banner::BannerFailedToLoad = Combined<Banner::BannerFailedToLoadHandler>(names); },

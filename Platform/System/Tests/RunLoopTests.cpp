@@ -294,10 +294,17 @@ TEST(DriverEventScript, ParsesEventsAndReportsBadLines)
     EXPECT_EQ(events[6].url, "action-leave");
     EXPECT_EQ(events[7].kind, DriverEventKind::Quit);
 
-    const char* bad[] = {"x quit", "-1 quit", "2 jump", "2 open-url", "2", "2 remote-notification",
+    const char* bad[] = {"x quit",
+                         "-1 quit",
+                         "2 jump",
+                         "2 open-url",
+                         "2",
+                         "2 remote-notification",
                          "2 remote-notification <plist><string>not a dictionary</string></plist>",
-                         "2 remote-notification <plist><dict><key>a</key></plist>", "2 banner",
-                         "2 banner unloaded", "2 interstitial sideways"};
+                         "2 remote-notification <plist><dict><key>a</key></plist>",
+                         "2 banner",
+                         "2 banner unloaded",
+                         "2 interstitial sideways"};
     for (const char* line : bad)
     {
         std::vector<DriverEvent> none;

@@ -148,11 +148,10 @@ ScriptingObjectPtr NewDateTime(double referenceSeconds)
 // Elements of an enumerable script object, in enumeration order.
 template <class Visit> void Enumerate(ScriptingObjectPtr enumerable, Visit visit)
 {
-    ScriptingObjectPtr enumerator =
-        CallRequired(enumerable,
-                     {"GetEnumerator", "System.Collections.IEnumerable.GetEnumerator",
-                      "System.Collections.Generic.IEnumerable`1.GetEnumerator"},
-                     0);
+    ScriptingObjectPtr enumerator = CallRequired(enumerable,
+                                                 {"GetEnumerator", "System.Collections.IEnumerable.GetEnumerator",
+                                                  "System.Collections.Generic.IEnumerable`1.GetEnumerator"},
+                                                 0);
     if (enumerator == nullptr)
         RaiseInvalidKeyValue();
     while (UnboxBool(CallRequired(enumerator, {"MoveNext", "System.Collections.IEnumerator.MoveNext"}, 0)))
@@ -209,7 +208,7 @@ std::unique_ptr<RemoteNotificationData> RemoteNotificationData::FromPayload(cons
 void BuildNotificationCalendarTable(const std::string& systemVersion)
 {
     std::vector<std::string>& table = CalendarTable();
-    table = {sys::kCalendarGregorian, sys::kCalendarBuddhist, sys::kCalendarChinese, sys::kCalendarHebrew,
+    table = {sys::kCalendarGregorian, sys::kCalendarBuddhist,     sys::kCalendarChinese, sys::kCalendarHebrew,
              sys::kCalendarIslamic,   sys::kCalendarIslamicCivil, sys::kCalendarJapanese};
     if (sys::CompareVersions(systemVersion, "4.0") >= 0)
     {
@@ -386,18 +385,20 @@ sys::PlistValue ScriptingObjectToNSObject(ScriptingObjectPtr object)
         return ScriptingDictionaryToNSDictionary(object);
     if (IsInstance(object, c.iList))
     {
-        const int32_t count = *static_cast<const int32_t*>(ScriptingObjectUnbox(CallRequired(
-            object, {"get_Count", "System.Collections.ICollection.get_Count",
-                     "System.Collections.Generic.ICollection`1.get_Count"},
-            0)));
+        const int32_t count = *static_cast<const int32_t*>(
+            ScriptingObjectUnbox(CallRequired(object,
+                                              {"get_Count", "System.Collections.ICollection.get_Count",
+                                               "System.Collections.Generic.ICollection`1.get_Count"},
+                                              0)));
         bool bytes = false;
         if (count > 0)
         {
             int32_t first = 0;
             void* args[] = {&first};
             ScriptingObjectPtr item = CallRequired(
-                object, {"get_Item", "System.Collections.IList.get_Item", "System.Collections.Generic.IList`1.get_Item"},
-                1, args);
+                object,
+                {"get_Item", "System.Collections.IList.get_Item", "System.Collections.Generic.IList`1.get_Item"}, 1,
+                args);
             bytes = item != nullptr && ScriptingObjectGetClass(item) == c.byte;
         }
         if (bytes)
@@ -407,8 +408,8 @@ sys::PlistValue ScriptingObjectToNSObject(ScriptingObjectPtr object)
             Enumerate(object,
                       [&](ScriptingObjectPtr enumerator)
                       {
-                          ScriptingObjectPtr item =
-                              CallRequired(enumerator, {"get_Current", "System.Collections.IEnumerator.get_Current"}, 0);
+                          ScriptingObjectPtr item = CallRequired(
+                              enumerator, {"get_Current", "System.Collections.IEnumerator.get_Current"}, 0);
                           if (item == nullptr || ScriptingObjectGetClass(item) != c.byte)
                               RaiseInvalidKeyValue();
                           data.push_back(static_cast<char>(*static_cast<const uint8_t*>(ScriptingObjectUnbox(item))));

@@ -83,14 +83,13 @@ TEST_F(AdTest, BannersArePlacedByTheirLayoutCode)
         bool shown;
         double x, y; // expected centre in a 480 x 320 parent
     } cases[] = {
-        {0, 9, true, 240.0, 295.0},    // standard: bit 0 only, bottom centre
-        {0, 0, true, 240.0, 25.0},     // top centre
-        {1, 6, true, 330.0, 160.0},    // medium rectangle: right edge, vertical centre
-        {1, 0, true, 150.0, 125.0},    // top left
-        {1, 15, true, 100.0, 70.0},    // manual in both directions
-        {0, -1, true, 240.0, 70.0},    // manual: the standard banner keeps the horizontal centre
-        {1, -1, true, 100.0, 70.0},
-        {0, 9, false, 240.0, 370.0},   // hidden: below the bottom edge
+        {0, 9, true, 240.0, 295.0}, // standard: bit 0 only, bottom centre
+        {0, 0, true, 240.0, 25.0},  // top centre
+        {1, 6, true, 330.0, 160.0}, // medium rectangle: right edge, vertical centre
+        {1, 0, true, 150.0, 125.0}, // top left
+        {1, 15, true, 100.0, 70.0}, // manual in both directions
+        {0, -1, true, 240.0, 70.0}, // manual: the standard banner keeps the horizontal centre
+        {1, -1, true, 100.0, 70.0},  {0, 9, false, 240.0, 370.0}, // hidden: below the bottom edge
         {1, 6, false, 330.0, 570.0},
     };
     for (const auto& c : cases)
@@ -121,8 +120,8 @@ TEST_F(AdTest, BannerEventsPauseAndReachTheScripts)
     view.RaiseAdLoaded();
     EXPECT_TRUE(view.RaiseActionBegin(false));
     view.RaiseActionFinished();
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"setPlayerPause 2 notify", "setPlayerPause 0 notify", "event 3",
-                                                 "event 2"}));
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"setPlayerPause 2 notify", "setPlayerPause 0 notify", "event 3", "event 2"}));
     // An action that leaves the application does not pause; its end still resumes.
     EXPECT_TRUE(view.RaiseActionBegin(true));
     view.RaiseActionFinished();
@@ -161,8 +160,8 @@ TEST_F(AdTest, InterstitialsReloadAfterTheirActionOnlyWhenAsked)
         ad->interstitial()->RaiseActionFinished();
         ad->viewWillAppear();
         ad->viewDidDisappear(); // no longer heard
-        EXPECT_EQ(Heard(), (std::vector<std::string>{"setPlayerPause 2 notify", "setPlayerPause 0 notify",
-                                                     "event 5", "event 6"}));
+        EXPECT_EQ(Heard(), (std::vector<std::string>{"setPlayerPause 2 notify", "setPlayerPause 0 notify", "event 5",
+                                                     "event 6"}));
         sys::RunLoop::Main().RunOnce(); // the reload runs on the main run loop
         EXPECT_EQ(ad->interstitial() != nullptr, autoReload);
         ad->Release();

@@ -114,10 +114,11 @@ TEST(RemoteNotificationPayload, ApsEntriesAndUserInformation)
         std::string sound;
         size_t userEntries; // ~0: none at all
     } cases[] = {
-        {"alert text", Dict({{"aps", Dict({{"alert", PlistValue::String("Hello")}})}}), "Hello", true, 0, "", ~size_t(0)},
+        {"alert text", Dict({{"aps", Dict({{"alert", PlistValue::String("Hello")}})}}), "Hello", true, 0, "",
+         ~size_t(0)},
         {"alert dictionary",
-         Dict({{"aps", Dict({{"alert", Dict({{"body", PlistValue::String("Body")},
-                                             {"show-view", PlistValue::Boolean(false)}})},
+         Dict({{"aps", Dict({{"alert",
+                              Dict({{"body", PlistValue::String("Body")}, {"show-view", PlistValue::Boolean(false)}})},
                              {"badge", PlistValue::Integer(3)},
                              {"sound", PlistValue::String("ping.caf")},
                              {"extra-aps-key", PlistValue::String("ignored")}})},
@@ -203,7 +204,8 @@ void ConversionsAndBindings()
         {"text", PlistValue::String("t")},
         {"bytes", PlistValue::Data(std::string("\x01\xff", 2))},
         {"date", PlistValue::Date("2001-01-01T00:00:01.5Z")},
-        {"list", PlistValue::MakeArray({PlistValue::String("a"), PlistValue::Integer(1, 's'), PlistValue::Integer(2, 'i')})},
+        {"list",
+         PlistValue::MakeArray({PlistValue::String("a"), PlistValue::Integer(1, 's'), PlistValue::Integer(2, 'i')})},
         {"nested", Dict({{"k", PlistValue::String("v")}})},
     });
     EXPECT_EQ(Describe(FromScript(NSDictionaryToScripting(&info))),
