@@ -566,6 +566,13 @@ void KavelAppController::DidReceiveLocalNotification(const sys::PlistValue& noti
         shell.queueLocalNotification(notification);
 }
 
+void KavelAppController::DidReceiveRemoteNotification(const sys::PlistValue& payload)
+{
+    const KavelShellInterface& shell = GetKavelShellInterface();
+    if (shell.queueRemoteNotification != nullptr)
+        shell.queueRemoteNotification(payload);
+}
+
 bool KavelAppController::OpenURL(const std::string& url, const std::string& sourceApplication,
                                  const sys::PlistValue& annotation)
 {

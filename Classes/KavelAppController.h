@@ -65,6 +65,7 @@ public:
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
     void DidReceiveLocalNotification(const sys::PlistValue& notification) override;
+    void DidReceiveRemoteNotification(const sys::PlistValue& payload) override;
     bool OpenURL(const std::string& url, const std::string& sourceApplication,
                  const sys::PlistValue& annotation) override;
     std::string LoadedSceneName() const override;

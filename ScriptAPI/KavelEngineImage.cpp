@@ -18,6 +18,7 @@
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
+#include "ScriptAPI/iOS/IOS.h"
 
 #include <iterator>
 
@@ -34,6 +35,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterValueHandleTypes,
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
+    &RegisterIOSTypes,
     &RegisterTextureTypes,
     &RegisterCameraTypes,
     &RegisterMaterialTypes,

@@ -23,6 +23,8 @@ public:
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
     virtual void DidReceiveLocalNotification(const PlistValue& /*notification*/) {}
+    // A push payload (a dictionary) that arrived while the application runs.
+    virtual void DidReceiveRemoteNotification(const PlistValue& /*payload*/) {}
     // Any argument may be empty/null, meaning "not given".
     virtual bool OpenURL(const std::string& /*url*/, const std::string& /*sourceApplication*/,
                          const PlistValue& /*annotation*/)

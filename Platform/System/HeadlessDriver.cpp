@@ -1,5 +1,6 @@
 #include "Platform/System/HeadlessDriver.h"
 
+#include "Platform/System/Ads.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
@@ -9,6 +10,7 @@
 #include "Platform/System/TextInput.h"
 #include "Platform/System/View.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -75,6 +77,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::LocalNotification:
         delegate->DidReceiveLocalNotification(event.payload);
         break;
+    case DriverEventKind::RemoteNotification:
+        delegate->DidReceiveRemoteNotification(event.payload);
+        break;
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
@@ -125,6 +130,35 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         break;
     case DriverEventKind::DisconnectScreen:
         DisconnectScreen();
+        break;
+    case DriverEventKind::BannerAd:
+        // A copy: a delegate may release a banner while it hears the event.
+        for (BannerView* banner : std::vector<BannerView*>(BannerView::Live()))
+        {
+            if (event.url == "loaded")
+                banner->RaiseAdLoaded();
+            else if (event.url == "failed")
+                banner->RaiseAdFailed(event.sourceApplication);
+            else if (event.url == "action" || event.url == "action-leave")
+                banner->RaiseActionBegin(event.url == "action-leave");
+            else
+                banner->RaiseActionFinished();
+        }
+        break;
+    case DriverEventKind::InterstitialAd:
+        for (InterstitialAd* ad : std::vector<InterstitialAd*>(InterstitialAd::Live()))
+        {
+            if (event.url == "loaded")
+                ad->RaiseLoaded();
+            else if (event.url == "unloaded")
+                ad->RaiseUnloaded();
+            else if (event.url == "failed")
+                ad->RaiseFailed(event.sourceApplication);
+            else if (event.url == "action" || event.url == "action-leave")
+                ad->RaiseActionBegin(event.url == "action-leave");
+            else
+                ad->RaiseActionFinished();
+        }
         break;
     case DriverEventKind::Touch:
         if (Window* window = Window::KeyWindow())
@@ -277,6 +311,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"memory-warning", DriverEventKind::MemoryWarning, kTouchBegan},
         {"open-url", DriverEventKind::OpenURL, kTouchBegan},
         {"local-notification", DriverEventKind::LocalNotification, kTouchBegan},
+        {"remote-notification", DriverEventKind::RemoteNotification, kTouchBegan},
         {"quit", DriverEventKind::Quit, kTouchBegan},
         {"touch-began", DriverEventKind::Touch, kTouchBegan},
         {"touch-moved", DriverEventKind::Touch, kTouchMoved},
@@ -292,6 +327,8 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"rotate", DriverEventKind::Rotate, kTouchBegan},
         {"connect-screen", DriverEventKind::ConnectScreen, kTouchBegan},
         {"disconnect-screen", DriverEventKind::DisconnectScreen, kTouchBegan},
+        {"banner", DriverEventKind::BannerAd, kTouchBegan},
+        {"interstitial", DriverEventKind::InterstitialAd, kTouchBegan},
     };
     std::vector<DriverEvent> parsed;
     std::istringstream lines(text);
@@ -346,6 +383,35 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 event.url = rest;
             else
                 event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::BannerAd || event.kind == DriverEventKind::InterstitialAd)
+        {
+            const bool banner = event.kind == DriverEventKind::BannerAd;
+            words >> event.url;
+            std::getline(words >> std::ws, event.sourceApplication);
+            const std::vector<std::string> known =
+                banner ? std::vector<std::string>{"loaded", "failed", "action", "action-leave", "finished"}
+                       : std::vector<std::string>{"loaded", "unloaded", "failed", "action", "action-leave", "finished"};
+            if (std::find(known.begin(), known.end(), event.url) == known.end())
+            {
+                error = where + name + " needs one of";
+                for (const std::string& k : known)
+                    error += " " + k;
+                return false;
+            }
+        }
+        else if (event.kind == DriverEventKind::RemoteNotification)
+        {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            std::string reason;
+            if (!ParsePropertyList(rest.data(), rest.size(), event.payload, &reason) ||
+                event.payload.GetType() != PlistValue::Type::Dictionary)
+            {
+                error = where + "remote-notification needs a property list with a dictionary" +
+                        (reason.empty() ? std::string() : " (" + reason + ")");
+                return false;
+            }
         }
         else if (event.kind == DriverEventKind::Acceleration || event.kind == DriverEventKind::Location ||
                  event.kind == DriverEventKind::Heading)

@@ -22,6 +22,7 @@ enum class DriverEventKind
     MemoryWarning,
     OpenURL,
     LocalNotification,
+    RemoteNotification, // a push payload (a dictionary) arrives
     Quit,
     Touch, // to the key window
     Text,  // typed text
@@ -34,6 +35,8 @@ enum class DriverEventKind
     Rotate,             // the device turned to an interface orientation (values[0])
     ConnectScreen,      // a screen plugged in (values: width, height in points, scale)
     DisconnectScreen,   // the last connected screen unplugged
+    BannerAd,           // every live banner: url names what happened, sourceApplication the error text
+    InterstitialAd,     // every live interstitial ad, the same way
 };
 
 struct DriverEvent
@@ -50,14 +53,18 @@ struct DriverEvent
 // Reads an event script: one event a line, "<frame> <event> [arguments]",
 // blank lines and lines starting with '#' ignored. Events: active, resign,
 // background, foreground, memory-warning, quit, open-url <url> [source
-// application], local-notification <text>, and the touches touch-began,
+// application], local-notification <text>, remote-notification <property
+// list text of a dictionary, on one line>, and the touches touch-began,
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
 // text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
 // [altitude], heading <magnetic> <true>, and the keyboard's keys
 // keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
-// connect-screen <W>x<H>@<scale> (points) and disconnect-screen. False, with
+// connect-screen <W>x<H>@<scale> (points) and disconnect-screen, and the ads'
+// banner loaded|failed|action|action-leave|finished [error text] and
+// interstitial loaded|unloaded|failed|action|action-leave|finished [error
+// text], raised on every live banner or interstitial. False, with
 // the line's number and the reason, for anything else.
 bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& events, std::string& error);
 bool LoadDriverEventScript(const std::string& path, std::vector<DriverEvent>& events, std::string& error);

@@ -1,3 +1,4 @@
+#include "Platform/System/Ads.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/HeadlessDriver.h"
@@ -72,6 +73,11 @@ public:
     {
         Log().push_back("url " + url);
         return true;
+    }
+    void DidReceiveRemoteNotification(const PlistValue& payload) override
+    {
+        const PlistValue* badge = payload.Find("badge");
+        Log().push_back("remote " + std::to_string(badge != nullptr ? badge->IntegerValue() : -1));
     }
 
 private:
@@ -175,12 +181,37 @@ TEST_F(VirtualClockTest, DriverRunsTheLifeCycle)
     driver.QueueEvent({2, DriverEventKind::OpenURL, "kavel://x", "", PlistValue(), Touch()});
     driver.QueueEvent({3, DriverEventKind::ResignActive, "", "", PlistValue(), Touch()});
     driver.QueueEvent({4, DriverEventKind::BecomeActive, "", "", PlistValue(), Touch()});
+    PlistValue payload = PlistValue::MakeDictionary();
+    payload.DictionaryItems()["badge"] = PlistValue::Integer(3);
+    driver.QueueEvent({4, DriverEventKind::RemoteNotification, "", "", payload, Touch()});
+    // Ad events go to every live ad.
+    struct AdLog : BannerViewDelegate, InterstitialAdDelegate
+    {
+        bool BannerViewActionShouldBegin(BannerView&, bool leave) override
+        {
+            Log().push_back(leave ? "banner action leave" : "banner action");
+            return true;
+        }
+        void BannerViewDidFailToReceiveAd(BannerView&, const std::string& text) override
+        {
+            Log().push_back("banner failed " + text);
+        }
+        void InterstitialAdDidLoad(InterstitialAd&) override { Log().push_back("interstitial loaded"); }
+    } adLog;
+    BannerView banner(0);
+    banner.SetDelegate(&adLog);
+    InterstitialAd interstitial;
+    interstitial.SetDelegate(&adLog);
+    driver.QueueEvent({4, DriverEventKind::BannerAd, "failed", "no fill", PlistValue(), Touch()});
+    driver.QueueEvent({4, DriverEventKind::BannerAd, "action-leave", "", PlistValue(), Touch()});
+    driver.QueueEvent({4, DriverEventKind::InterstitialAd, "loaded", "", PlistValue(), Touch()});
     testing::internal::CaptureStdout();
     EXPECT_EQ(driver.Run(*app, 5), 0);
     const std::string printed = testing::internal::GetCapturedStdout();
     // The scene is asked for before termination can unload it.
     EXPECT_EQ(Log(), (std::vector<std::string>{"launch", "active", "start", "url kavel://x", "resign", "active",
-                                               "scene", "resign", "background", "terminate"}));
+                                               "remote 3", "banner failed no fill", "banner action leave",
+                                               "interstitial loaded", "scene", "resign", "background", "terminate"}));
     // The summary is the run's last line.
     const std::string head = "Run summary: 5 frames, scene \"Assets/Main.scene\", ";
     const std::string tail = " s wall time\n";
@@ -238,19 +269,42 @@ TEST(DriverEventScript, ParsesEventsAndReportsBadLines)
                                "4 active\n"
                                "5 open-url kavel://level/2 com.source\n"
                                "6 local-notification Time to play\n"
+                               "7 remote-notification <plist><dict><key>aps</key><dict><key>badge</key>"
+                               "<integer>3</integer></dict><key>extra</key><string>x</string></dict></plist>\n"
+                               "8 banner failed no fill\n"
+                               "8 interstitial action-leave\n"
                                "9 quit\n";
     std::vector<DriverEvent> events;
     std::string error;
     ASSERT_TRUE(ParseDriverEventScript(script, events, error)) << error;
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[0].frame, 3);
     EXPECT_EQ(events[0].kind, DriverEventKind::ResignActive);
     EXPECT_EQ(events[2].url, "kavel://level/2");
     EXPECT_EQ(events[2].sourceApplication, "com.source");
     EXPECT_EQ(events[3].payload.StringValue(), "Time to play");
-    EXPECT_EQ(events[4].kind, DriverEventKind::Quit);
+    EXPECT_EQ(events[4].kind, DriverEventKind::RemoteNotification);
+    ASSERT_NE(events[4].payload.Find("aps"), nullptr);
+    EXPECT_EQ(events[4].payload.Find("aps")->Find("badge")->IntegerValue(), 3);
+    EXPECT_EQ(events[4].payload.Find("extra")->StringValue(), "x");
+    EXPECT_EQ(events[5].kind, DriverEventKind::BannerAd);
+    EXPECT_EQ(events[5].url, "failed");
+    EXPECT_EQ(events[5].sourceApplication, "no fill");
+    EXPECT_EQ(events[6].kind, DriverEventKind::InterstitialAd);
+    EXPECT_EQ(events[6].url, "action-leave");
+    EXPECT_EQ(events[7].kind, DriverEventKind::Quit);
 
-    const char* bad[] = {"x quit", "-1 quit", "2 jump", "2 open-url", "2"};
+    const char* bad[] = {"x quit",
+                         "-1 quit",
+                         "2 jump",
+                         "2 open-url",
+                         "2",
+                         "2 remote-notification",
+                         "2 remote-notification <plist><string>not a dictionary</string></plist>",
+                         "2 remote-notification <plist><dict><key>a</key></plist>",
+                         "2 banner",
+                         "2 banner unloaded",
+                         "2 interstitial sideways"};
     for (const char* line : bad)
     {
         std::vector<DriverEvent> none;

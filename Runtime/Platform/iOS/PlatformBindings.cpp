@@ -2,8 +2,11 @@
 // on-screen keyboard. Strings cross as UTF-8, a null string reading as empty.
 #include "Runtime/Platform/iOS/PlatformBindings.h"
 
+#include "Classes/KavelAds.h"
+#include "Classes/KavelAppController.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/IOSNotifications.h"
 #include "Runtime/Platform/iOS/KeyboardOnScreen.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -149,6 +152,14 @@ void InstallPlatformBindings()
 {
     AddBindingFamily("PlayerPrefs", &RegisterPlayerPrefsBindings);
     AddBindingFamily("TouchScreenKeyboard", &RegisterTouchScreenKeyboardBindings);
+    AddBindingFamily("iOS.ADBannerView", &RegisterADBannerViewBindings);
+    AddBindingFamily("iOS.ADInterstitialAd", &RegisterADInterstitialAdBindings);
+    AddBindingFamily("iOS.LocalNotification", &RegisterLocalNotificationBindings);
+    AddBindingFamily("iOS.RemoteNotification", &RegisterRemoteNotificationBindings);
+    // Notifications the application receives queue for the scripts.
+    KavelShellInterface& shell = GetKavelShellInterface();
+    shell.queueLocalNotification = &QueueLocalNotification;
+    shell.queueRemoteNotification = &QueueRemoteNotification;
     TouchTableAccess touches;
     touches.count = &GetTouchCount;
     touches.get = [](uint32_t index, void* record)
