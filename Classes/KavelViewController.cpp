@@ -2,8 +2,10 @@
 
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/Bundle.h"
 #include "Platform/System/SystemLog.h"
@@ -331,4 +333,8 @@ void CreateUI(KavelAppController& controller)
     if (controller.window() != nullptr)
         controller.window()->MakeKeyAndVisible();
     sys::SetViewAnimationsEnabled(false);
+
+    ShowSplashScreen(controller.window());
+    const sys::PlistValue* style = sys::Bundle::Main().ObjectForInfoDictionaryKey("Kavel_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(SplashScreen::Instance(), style != nullptr ? static_cast<int32_t>(style->IntegerValue()) : -1);
 }

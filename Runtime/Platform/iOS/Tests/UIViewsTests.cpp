@@ -1,0 +1,261 @@
+#include "Classes/KavelAppController.h"
+#include "Classes/KavelView.h"
+#include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/ViewNotifications.h"
+#include "Platform/System/Application.h"
+#include "Platform/System/Device.h"
+#include "Platform/System/Notifications.h"
+#include "Runtime/Platform/iOS/Tests/AppControllerFixture.h"
+#include "TestSupport/FreshProcess.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+// A 2 x 3 grey PNG.
+const char kTinyPng[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00"
+                        "\x03\x08\x00\x00\x00\x00\x9c\x81\x81\x5d\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60"
+                        "\x80\x02\x00\x00\x09\x00\x01\xfb\x52\xb8\xa9\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
+std::string OrientationsPlist(const std::vector<std::string>& names)
+{
+    std::string entries = "<key>UISupportedInterfaceOrientations</key><array>";
+    for (const std::string& name : names)
+        entries += "<string>" + name + "</string>";
+    return entries + "</array>";
+}
+
+// The splash over a launched application on a simulated device and screen.
+class SplashScreenTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        m_Screens = sys::Screens();
+        m_Settings = sys::Device::Current().Settings();
+        osVersion70Plus = osVersion80Plus = true;
+    }
+    void TearDown() override
+    {
+        HideActivityIndicator();
+        HideSplashScreen();
+        sys::Screens() = m_Screens;
+        sys::Device::Current().Configure(m_Settings);
+        osVersion70Plus = osVersion80Plus = false;
+        AppControllerTest::TearDown();
+    }
+    void SetDevice(const std::string& model, double width, double height, double scale)
+    {
+        sys::DeviceSettings settings = m_Settings;
+        settings.model = model;
+        sys::Device::Current().Configure(settings);
+        sys::MainScreen() = sys::Screen{width, height, scale};
+    }
+    void WritePng(const std::string& name) { WriteBundleFile(name + ".png", std::string(kTinyPng, sizeof(kTinyPng) - 1)); }
+    std::string ShownImage() const
+    {
+        const SplashScreen* splash = SplashScreen::Instance();
+        if (splash == nullptr || splash->imageView() == nullptr || splash->imageView()->GetImage() == nullptr)
+            return "";
+        return splash->imageView()->GetImage()->path.substr(m_Bundle.size() + 1);
+    }
+
+    std::deque<sys::Screen> m_Screens;
+    sys::DeviceSettings m_Settings;
+};
+} // namespace
+
+TEST_F(SplashScreenTest, LaunchImagesAreFoundByDeviceScreenAndOrientation)
+{
+    struct Case
+    {
+        const char* model;
+        double width, height, scale;
+        std::vector<std::string> orientations;
+        int32_t statusBar;
+        std::vector<std::string> files; // in the bundle, without ".png"
+        const char* expected;
+    };
+    const std::string portrait = "UIInterfaceOrientationPortrait";
+    const std::string upsideDown = "UIInterfaceOrientationPortraitUpsideDown";
+    const std::string landscape = "UIInterfaceOrientationLandscapeRight";
+    const Case cases[] = {
+        // The splash does not rotate on this phone: no orientation suffix.
+        {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-800-667h@2x"}, "LaunchImage-800-667h@2x.png"},
+        // A zoomed larger phone keeps the 2x picture of its size.
+        {"iPhone", 375, 667, 3, {portrait}, 1, {"LaunchImage-800-667h@2x"}, "LaunchImage-800-667h@2x.png"},
+        {"iPhone", 414, 736, 3, {portrait, upsideDown}, 1, {"LaunchImage-800-Portrait-736h@3x"},
+         "LaunchImage-800-Portrait-736h@3x.png"},
+        {"iPad", 1024, 768, 2, {landscape}, 3, {"LaunchImage-700-Landscape@2x~ipad"},
+         "LaunchImage-700-Landscape@2x~ipad.png"},
+        // An orientation the list lacks takes the suffix of the one it has.
+        {"iPad", 768, 1024, 2, {landscape}, 1, {"LaunchImage-700-Landscape@2x~ipad"},
+         "LaunchImage-700-Landscape@2x~ipad.png"},
+        {"iPhone", 320, 568, 2, {portrait}, 1, {"LaunchImage-700-568h@2x"}, "LaunchImage-700-568h@2x.png"},
+        // The asset catalog's picture goes first.
+        {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-800-667h@2x", "LaunchImage~667h"}, "LaunchImage~667h.png"},
+        {"iPad", 768, 1024, 2, {portrait}, 1, {"LaunchImage~iPad", "LaunchImage-700-Portrait@2x~ipad"},
+         "LaunchImage~iPad.png"},
+        // Nothing matching: the image view shows nothing.
+        {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-700@2x"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        std::filesystem::remove_all(m_Bundle);
+        std::filesystem::create_directories(m_Bundle);
+        SetInfo(OrientationsPlist(c.orientations));
+        SetDevice(c.model, c.width, c.height, c.scale);
+        sys::Application::Shared()->SetStatusBarOrientation(c.statusBar);
+        for (const std::string& file : c.files)
+            WritePng(file);
+        sys::Window window(sys::MainScreenBounds());
+        ShowSplashScreen(&window);
+        EXPECT_EQ(ShownImage(), c.expected);
+        HideSplashScreen();
+    }
+}
+
+TEST_F(SplashScreenTest, ShowsOverTheWindowUntilTheGameUIShows)
+{
+    SetInfo(OrientationsPlist({"UIInterfaceOrientationPortrait"}) +
+            "<key>Kavel_LoadingActivityIndicatorStyle</key><integer>2</integer>");
+    SetDevice("iPhone", 375, 667, 2);
+    WritePng("LaunchImage~667h");
+    KavelShellInterface& shell = GetKavelShellInterface();
+    shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
+    { return KavelView::InitFromMainScreen(); };
+    shell.createUI = &CreateUI;
+    m_Controller->DidFinishLaunching(sys::PlistValue());
+
+    SplashScreen* splash = SplashScreen::Instance();
+    ASSERT_NE(splash, nullptr);
+    sys::Window* window = m_Controller->window();
+    EXPECT_EQ(splash->Superview(), window);
+    EXPECT_EQ(window->Subviews().back(), splash);
+    EXPECT_EQ(window->RootViewController(), SplashScreenController::Instance());
+    EXPECT_EQ(SplashScreenController::Instance()->SupportedInterfaceOrientations(), 2);
+    EXPECT_EQ(ShownImage(), "LaunchImage~667h.png");
+    EXPECT_EQ(splash->imageView()->Frame().width, 375);
+    EXPECT_EQ(splash->imageView()->Frame().height, 667);
+
+    ActivityIndicator* indicator = ActivityIndicator::Instance();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->Style(), 2);
+    EXPECT_TRUE(indicator->IsAnimating());
+    EXPECT_EQ(indicator->parent(), splash);
+    EXPECT_EQ(indicator->ContentScaleFactor(), 2.0);
+    EXPECT_EQ(indicator->Frame().x + indicator->Frame().width / 2, 187.5);
+    EXPECT_EQ(indicator->Frame().y + indicator->Frame().height / 2, 333.5);
+    // One indicator at most.
+    ShowActivityIndicator(window, 0);
+    EXPECT_EQ(ActivityIndicator::Instance(), indicator);
+
+    ShowGameUI(*m_Controller);
+    EXPECT_EQ(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(SplashScreenController::Instance(), nullptr);
+    EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
+    EXPECT_EQ(window->RootViewController(), m_Controller->rootViewController());
+    EXPECT_EQ(window->Subviews().back(), m_Controller->rootView());
+
+    // A negative style (the key missing) shows nothing.
+    ShowActivityIndicator(window, -1);
+    EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
+}
+
+// The storyboard name is read once per process: each case runs in a fresh one.
+TEST_F(SplashScreenTest, LaunchStoryboardShowsItsNibAndLandscapeOnlyStaysLandscape)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            SetInfo("<key>UILaunchStoryboardName</key><string>LaunchScreen-iPhone</string>" +
+                    OrientationsPlist({"UIInterfaceOrientationLandscapeRight", "UIInterfaceOrientationLandscapeLeft"}));
+            SetDevice("iPhone", 375, 667, 2);
+            WriteBundleFile("LaunchScreen-iPhone.nib", "nib");
+            WritePng("LaunchImage~667h");
+            sys::Window window(sys::MainScreenBounds());
+            window.MakeKeyAndVisible();
+            ShowSplashScreen(&window);
+            SplashScreen* splash = SplashScreen::Instance();
+            SplashScreenController* controller = SplashScreenController::Instance();
+            ASSERT_NE(splash, nullptr);
+            EXPECT_NE(splash->xibView(), nullptr);
+            EXPECT_EQ(splash->imageView(), nullptr);
+            // Landscape right with a storyboard drops landscape left.
+            EXPECT_EQ(controller->SupportedInterfaceOrientations(), 8);
+
+            // Turned to orientation 3 over the portrait window, and kept so after a rotation.
+            EXPECT_EQ(OrientationAfterTransform(1, splash->Transform()), 3);
+            EXPECT_DOUBLE_EQ(splash->BoundsWidth(), 667);
+            EXPECT_DOUBLE_EQ(splash->BoundsHeight(), 375);
+            EXPECT_DOUBLE_EQ(splash->Frame().width, 375);
+            EXPECT_TRUE(sys::RotateInterface(3, true));
+            EXPECT_EQ(OrientationAfterTransform(controller->InterfaceOrientation(), splash->Transform()), 3);
+            EXPECT_DOUBLE_EQ(splash->BoundsWidth(), 667);
+            EXPECT_DOUBLE_EQ(splash->BoundsHeight(), 375);
+            EXPECT_DOUBLE_EQ(splash->xibView()->Frame().width, 667);
+            HideSplashScreen();
+            EXPECT_EQ(window.RootViewController(), nullptr);
+        },
+        [this] { TearDown(); });
+}
+
+TEST_F(SplashScreenTest, RotatingSplashFollowsTheInterface)
+{
+    // A 736-point phone rotates its splash; the picture follows the orientation.
+    SetInfo(OrientationsPlist({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"}));
+    SetDevice("iPhone", 414, 736, 3);
+    WritePng("LaunchImage-800-Portrait-736h@3x");
+    WritePng("LaunchImage-800-Landscape-736h@3x");
+    sys::Window window(sys::MainScreenBounds());
+    window.MakeKeyAndVisible();
+    ShowSplashScreen(&window);
+    EXPECT_EQ(ShownImage(), "LaunchImage-800-Portrait-736h@3x.png");
+    EXPECT_EQ(SplashScreen::Instance()->AutoresizingMask(), 18);
+    EXPECT_TRUE(sys::RotateInterface(3, true));
+    EXPECT_EQ(ShownImage(), "LaunchImage-800-Landscape-736h@3x.png");
+}
+
+namespace
+{
+struct RecordingListener : KavelViewControllerListener
+{
+    uint32_t AnsweredViewNotifications() const override
+    {
+        return kAnswersViewDidLayoutSubviews | kAnswersInterfaceDidChangeOrientation;
+    }
+    void viewDidLayoutSubviews(const sys::Notification& n) override { heard.push_back(n.name); }
+    void interfaceDidChangeOrientation(const sys::Notification& n) override { heard.push_back(n.name); }
+    std::vector<std::string> heard;
+};
+} // namespace
+
+TEST(ViewNotifications, OnlyAnsweredNotificationsAreObserved)
+{
+    const char* const names[] = {"kKavelViewDidLayoutSubviews",  "kKavelViewDidDisappear",
+                                 "kKavelViewWillDisappear",      "kKavelViewDidAppear",
+                                 "kKavelViewWillAppear",         "kKavelInterfaceWillChangeOrientation",
+                                 "kKavelInterfaceDidChangeOrientation"};
+    sys::NotificationCenter& center = sys::NotificationCenter::Default();
+    int sender = 0;
+    {
+        RecordingListener listener;
+        AddViewNotificationObservers(&listener);
+        for (const char* name : names)
+            center.Post(name, &sender);
+        EXPECT_THAT(listener.heard,
+                    testing::ElementsAre("kKavelViewDidLayoutSubviews", "kKavelInterfaceDidChangeOrientation"));
+        RemoveViewNotificationObservers(&listener);
+        for (const char* name : names)
+            center.Post(name, nullptr);
+        EXPECT_EQ(listener.heard.size(), 2u);
+        // A listener that goes away while registered is not called again.
+        AddViewNotificationObservers(&listener);
+    }
+    for (const char* name : names)
+        center.Post(name, nullptr);
+}
