@@ -4,6 +4,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ViewNotifications.h"
+#include "Classes/UI/WebViewController.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/Notifications.h"
@@ -258,4 +259,124 @@ TEST(ViewNotifications, OnlyAnsweredNotificationsAreObserved)
     }
     for (const char* name : names)
         center.Post(name, nullptr);
+}
+
+namespace
+{
+// A web view controller over a key window of the launched application.
+class WebViewControllerTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        m_Window.MakeKeyAndVisible();
+        sys::Application::Shared()->SetStatusBarHidden(true);
+    }
+    void TearDown() override
+    {
+        sys::WebView::SetLoadFailure(std::nullopt);
+        AppControllerTest::TearDown();
+    }
+    void Tap(double x, double y)
+    {
+        sys::Touch touch;
+        touch.id = ++m_Touches;
+        touch.x = x;
+        touch.y = y;
+        m_Window.SendTouch(touch);
+        touch.phase = sys::kTouchEnded;
+        m_Window.SendTouch(touch);
+    }
+
+    sys::Window m_Window{sys::Rect{0.0, 0.0, 320.0, 480.0}};
+    int64_t m_Touches = 0;
+};
+
+bool SameFrame(const sys::Rect& a, const sys::Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+} // namespace
+
+TEST_F(WebViewControllerTest, ShowsThePageOverTheGameAndCloses)
+{
+    WebViewController controller;
+    sys::WebView* web = controller.webView();
+    sys::Button* close = controller.closeButton();
+    EXPECT_TRUE(SameFrame(web->Frame(), sys::Rect{0, 16, 320, 432}));
+    EXPECT_TRUE(SameFrame(close->Frame(), sys::Rect{0, 448, 320, 32}));
+    EXPECT_EQ(close->Title(), "Close");
+    EXPECT_TRUE(web->ScalesPageToFit());
+    EXPECT_EQ(web->BackgroundColor(), sys::Color::White());
+    EXPECT_EQ(close->BackgroundColor(), sys::Color::Clear());
+    EXPECT_TRUE(m_Window.Subviews().empty());
+
+    // Shown again after closing, each time with the status bar.
+    for (int round = 0; round < 2; ++round)
+    {
+        controller.load("https://example.com/news?page=1");
+        EXPECT_THAT(m_Window.Subviews(), testing::ElementsAre(web, close));
+        EXPECT_FALSE(sys::Application::Shared()->IsStatusBarHidden());
+        EXPECT_EQ(web->Requests().size(), round + 1u);
+        EXPECT_EQ(web->Requests().back(), "https://example.com/news?page=1");
+        sys::RunLoop::Main().RunOnce();
+        EXPECT_EQ(web->HTML(), "");
+
+        // The player was not paused by the page: closing sets it running all the same.
+        Fake().calls.clear();
+        Tap(100, 460);
+        EXPECT_TRUE(m_Window.Subviews().empty());
+        EXPECT_EQ(web->Superview(), nullptr);
+        EXPECT_TRUE(sys::Application::Shared()->IsStatusBarHidden());
+        EXPECT_THAT(Fake().calls, testing::ElementsAre("setPlayerPause 0 notify"));
+    }
+}
+
+TEST_F(WebViewControllerTest, FailedLoadsShowTheEscapedErrorAndBadStringsLoadNothing)
+{
+    sys::WebView::SetLoadFailure(sys::WebError{"NSURLErrorDomain", -1003,
+                                               "No server at http://a.example/\"><script>alert('x')</script>&"});
+    WebViewController controller;
+    controller.load("http://a.example/");
+    EXPECT_EQ(controller.webView()->HTML(), "");
+    sys::RunLoop::Main().RunOnce();
+    EXPECT_EQ(controller.webView()->HTML(),
+              "<html><center><font size=+5 color='red'>An error occurred:<br>No server at "
+              "http://a.example/&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;</font></center></html>");
+    EXPECT_EQ(controller.webView()->HTMLBaseURL(), "");
+    // The error page itself loads; the Close button still works.
+    sys::RunLoop::Main().RunOnce();
+    EXPECT_TRUE(sys::RunLoop::Main().IsIdleUntil(sys::RunLoop::Main().Now() + 1.0));
+    controller.action(controller.closeButton());
+    EXPECT_TRUE(m_Window.Subviews().empty());
+
+    sys::WebView::SetLoadFailure(std::nullopt);
+    for (const char* text : {"", "not a url", "http://example.com/%zz", "http://example.com/<b>", "http://h/%4"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(sys::URLWithString(text), std::nullopt);
+        WebViewController other;
+        other.load(text);
+        EXPECT_EQ(m_Window.Subviews().size(), 2u);
+        sys::RunLoop::Main().RunOnce();
+        EXPECT_TRUE(other.webView()->Requests().empty());
+        EXPECT_EQ(other.webView()->HTML(), "");
+    }
+    // Released: nothing of it stays in the window.
+    EXPECT_TRUE(m_Window.Subviews().empty());
+    EXPECT_EQ(sys::URLWithString("http://example.com/a%20b?x=1#top"), "http://example.com/a%20b?x=1#top");
+}
+
+TEST_F(WebViewControllerTest, ReleaseDropsALoadInFlight)
+{
+    sys::WebView::SetLoadFailure(sys::WebError{"d", 1, "gone"});
+    {
+        WebViewController controller;
+        controller.load("http://example.com/");
+    }
+    EXPECT_TRUE(m_Window.Subviews().empty());
+    // The reply that was due finds nobody and is never delivered.
+    EXPECT_TRUE(sys::RunLoop::Main().IsIdleUntil(sys::RunLoop::Main().Now() + 1.0));
+    sys::RunLoop::Main().RunOnce();
 }
