@@ -11,6 +11,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
+#include <cstdlib>
 #include <memory>
 
 RotationHandlers InstallRotationHandlers(bool hasTransitionHandler)
@@ -335,6 +336,11 @@ void CreateUI(KavelAppController& controller)
     sys::SetViewAnimationsEnabled(false);
 
     ShowSplashScreen(controller.window());
+    // The style as an integer, whether the list keeps a number or a text.
     const sys::PlistValue* style = sys::Bundle::Main().ObjectForInfoDictionaryKey("Kavel_LoadingActivityIndicatorStyle");
-    ShowActivityIndicator(SplashScreen::Instance(), style != nullptr ? static_cast<int32_t>(style->IntegerValue()) : -1);
+    int64_t indicatorStyle = -1;
+    if (style != nullptr)
+        indicatorStyle = style->GetType() == sys::PlistValue::Type::String ? std::atoll(style->StringValue().c_str())
+                                                                            : style->IntegerValue();
+    ShowActivityIndicator(SplashScreen::Instance(), static_cast<int32_t>(indicatorStyle));
 }
