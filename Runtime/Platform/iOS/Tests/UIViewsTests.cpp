@@ -1,6 +1,7 @@
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
 #include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/MoviePlayback.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ViewNotifications.h"
@@ -126,10 +127,7 @@ TEST_F(SplashScreenTest, ShowsOverTheWindowUntilTheGameUIShows)
             "<key>Kavel_LoadingActivityIndicatorStyle</key><integer>2</integer>");
     SetDevice("iPhone", 375, 667, 2);
     WritePng("LaunchImage~667h");
-    KavelShellInterface& shell = GetKavelShellInterface();
-    shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
-    { return KavelView::InitFromMainScreen(); };
-    shell.createUI = &CreateUI;
+    UseShellViews();
     m_Controller->DidFinishLaunching(sys::PlistValue());
 
     SplashScreen* splash = SplashScreen::Instance();
@@ -379,4 +377,331 @@ TEST_F(WebViewControllerTest, ReleaseDropsALoadInFlight)
     // The reply that was due finds nobody and is never delivered.
     EXPECT_TRUE(sys::RunLoop::Main().IsIdleUntil(sys::RunLoop::Main().Now() + 1.0));
     sys::RunLoop::Main().RunOnce();
+}
+
+namespace
+{
+const char kMovieURL[] = "file:///Data/Raw/intro.mp4";
+
+// What a movie's video player did, for the view-controller variant.
+struct FakeVideoPlayer : MovieVideoPlayer
+{
+    explicit FakeVideoPlayer(VideoPlayerDelegate& d) : delegate(d) { Last() = this; }
+    ~FakeVideoPlayer() override
+    {
+        if (Last() == this)
+            Last() = nullptr;
+    }
+    bool loadVideo(const std::string& url) override
+    {
+        calls.push_back("load " + url);
+        return Loads();
+    }
+    sys::Player* player() const override { return reinterpret_cast<sys::Player*>(const_cast<FakeVideoPlayer*>(this)); }
+    double videoWidth() const override { return Size().first; }
+    double videoHeight() const override { return Size().second; }
+    bool playVideoPlayer() override
+    {
+        calls.push_back("play");
+        return true;
+    }
+    void unloadPlayer() override { calls.push_back("unload"); }
+
+    static FakeVideoPlayer*& Last()
+    {
+        static FakeVideoPlayer* last = nullptr;
+        return last;
+    }
+    static bool& Loads()
+    {
+        static bool loads = true;
+        return loads;
+    }
+    static std::pair<double, double>& Size()
+    {
+        static std::pair<double, double> size{1334.0, 750.0};
+        return size;
+    }
+
+    VideoPlayerDelegate& delegate;
+    std::vector<std::string> calls;
+};
+
+// Movies over a launched application whose game UI shows (667 x 375 points).
+class MoviePlaybackTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        UseShellViews();
+        m_Controller->DidFinishLaunching(sys::PlistValue());
+        HideSplashScreen();
+        m_Controller->window()->AddSubview(m_Controller->rootView());
+        m_Controller->window()->SetRootViewController(m_Controller->rootViewController());
+        sys::RegisterMovie(kMovieURL, sys::MovieDescription{sys::kMovieSourceTypeFile, 3, 1334, 750, 4.0});
+        FakeVideoPlayer::Loads() = true;
+        FakeVideoPlayer::Size() = {1334.0, 750.0};
+        SetMovieVideoPlayerFactory([](VideoPlayerDelegate& d) -> std::unique_ptr<MovieVideoPlayer>
+                                   { return std::make_unique<FakeVideoPlayer>(d); });
+        Fake().calls.clear();
+    }
+    void TearDown() override
+    {
+        if (MPVideoPlayback::Current() != nullptr)
+            MPVideoPlayback::Current()->finish();
+        if (AVKitVideoPlayback::Current() != nullptr)
+            AVKitVideoPlayback::Current()->finish();
+        SetMovieVideoPlayerFactory(nullptr);
+        sys::ForgetMovies();
+        AppControllerTest::TearDown();
+    }
+    sys::View* Root() const { return m_Controller->rootView(); }
+
+public:
+    void Touch(sys::TouchPhase last)
+    {
+        sys::Touch touch;
+        touch.id = ++m_Touches;
+        touch.x = 100;
+        touch.y = 100;
+        m_Controller->window()->SendTouch(touch);
+        touch.phase = last;
+        m_Controller->window()->SendTouch(touch);
+    }
+    // The engine's pause requests since the last look.
+    std::vector<std::string> PauseCalls()
+    {
+        std::vector<std::string> pauses;
+        for (const std::string& call : Fake().calls)
+            if (call.rfind("setPlayerPause", 0) == 0)
+                pauses.push_back(call);
+        Fake().calls.clear();
+        return pauses;
+    }
+
+protected:
+    MPVideoPlayback* StartMP(const std::string& url, int64_t scaling = 1)
+    {
+        MPVideoPlayback::initAndPlay(url, sys::Color::Black(), 2, scaling, true);
+        sys::RunLoop::Main().RunOnce(); // the start
+        sys::RunLoop::Main().RunOnce(); // the player prepared
+        return MPVideoPlayback::Current();
+    }
+
+    int64_t m_Touches = 0;
+};
+} // namespace
+
+TEST(MoviePlayback, AspectFillOnlyForTheScreensAspect)
+{
+    struct Case
+    {
+        double videoWidth, videoHeight, screenWidth, screenHeight;
+        bool expected;
+    };
+    const Case cases[] = {
+        {1334, 750, 667, 375, true}, {1920, 1080, 1334, 750, true}, {640, 480, 1334, 750, false},
+        {1920, 1080, 1024, 768, false}, {0, 0, 667, 375, false},    {1334, 750, 0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckScalingModeAspectFill(c.videoWidth, c.videoHeight, c.screenWidth, c.screenHeight), c.expected)
+            << c.videoWidth << "x" << c.videoHeight << " on " << c.screenWidth << "x" << c.screenHeight;
+}
+
+TEST_F(MoviePlaybackTest, MoviePlayerMoviesPauseTheEngineUntilTheyEnd)
+{
+    struct Case
+    {
+        const char* name;
+        const char* url;
+        void (*end)(MoviePlaybackTest&, MPVideoPlayback&);
+    };
+    const Case cases[] = {
+        {"end of playback", kMovieURL, [](MoviePlaybackTest&, MPVideoPlayback& m) { m.moviePlayer()->PlayToEnd(); }},
+        {"full screen left", kMovieURL,
+         [](MoviePlaybackTest&, MPVideoPlayback& m) { m.moviePlayer()->ExitFullscreen(); }},
+        {"touch on the cancel view", kMovieURL,
+         [](MoviePlaybackTest& t, MPVideoPlayback&) { t.Touch(sys::kTouchEnded); }},
+        {"unknown source", "file:///Data/Raw/missing.mp4", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::weak_ptr<MPVideoPlayback> started = MPVideoPlayback::initAndPlay(c.url, sys::Color::Black(), 2, 1, true);
+        // Paused at once; the movie itself starts after this call returns.
+        EXPECT_THAT(PauseCalls(), testing::ElementsAre("setPlayerPause 2 notify"));
+        ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+        EXPECT_EQ(MPVideoPlayback::Current()->moviePlayer(), nullptr);
+        sys::RunLoop::Main().RunOnce();
+        MPVideoPlayback* movie = MPVideoPlayback::Current();
+        ASSERT_NE(movie, nullptr);
+        ASSERT_NE(movie->moviePlayer(), nullptr);
+        EXPECT_EQ(movie->moviePlayer()->ControlStyle(), 2);
+        EXPECT_EQ(movie->moviePlayer()->BackgroundColor(), sys::Color::Black());
+        CancelOnTouchView* cancel = movie->cancelOnTouchView();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->Superview(), Root());
+        EXPECT_EQ(movie->moviePlayer()->GetView()->Superview(), cancel);
+        EXPECT_EQ(cancel->Frame().width, 667);
+        EXPECT_EQ(movie->moviePlayer()->GetView()->Frame().height, 375);
+        sys::RunLoop::Main().RunOnce();
+        if (c.end != nullptr)
+        {
+            EXPECT_EQ(movie->moviePlayer()->PlaybackState(), sys::kMoviePlaybackPlaying);
+            EXPECT_TRUE(PauseCalls().empty());
+            c.end(*this, *movie);
+        }
+        EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+        EXPECT_TRUE(started.expired());
+        EXPECT_TRUE(Root()->Subviews().empty());
+        EXPECT_THAT(PauseCalls(), testing::ElementsAre("setPlayerPause 0 notify"));
+    }
+}
+
+TEST_F(MoviePlaybackTest, MoviePlayerMoviesKeepPlayingThroughRouteChangesAndCancelledTouches)
+{
+    MPVideoPlayback* movie = StartMP(kMovieURL);
+    ASSERT_NE(movie, nullptr);
+    // A touch the system cancels does not end the movie.
+    Touch(sys::kTouchCancelled);
+    ASSERT_EQ(MPVideoPlayback::Current(), movie);
+    // Headphones unplugged: the system pauses the movie, which plays on.
+    sys::ChangeAudioRoute(2);
+    EXPECT_EQ(movie->moviePlayer()->PlaybackState(), sys::kMoviePlaybackPlaying);
+
+    // The layout follows the root view.
+    Root()->SetFrame(sys::Rect{0, 0, 375, 667});
+    Root()->LayoutSubviews();
+    EXPECT_EQ(movie->cancelOnTouchView()->Frame().width, 375);
+    sys::NotificationCenter::Default().Post("kKavelViewDidLayoutSubviews", nullptr);
+    EXPECT_EQ(movie->moviePlayer()->GetView()->Frame().height, 667);
+}
+
+TEST_F(MoviePlaybackTest, MoviesOfTheScreensAspectFillIt)
+{
+    struct Case
+    {
+        double width, height;
+        int64_t scaling, expected;
+    };
+    const Case cases[] = {{1334, 750, 1, 2}, {640, 480, 1, 1}, {1334, 750, 3, 3}};
+    for (const Case& c : cases)
+    {
+        sys::RegisterMovie(kMovieURL, sys::MovieDescription{sys::kMovieSourceTypeFile, 1, c.width, c.height, 1.0});
+        MPVideoPlayback* movie = StartMP(kMovieURL, c.scaling);
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->scalingMode(), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(movie->moviePlayer()->ScalingMode(), c.expected);
+        movie->finish();
+    }
+}
+
+TEST_F(MoviePlaybackTest, FinishingResumesOnlyAnEngineItPausedAndOnlyOnce)
+{
+    std::shared_ptr<MPVideoPlayback> held = MPVideoPlayback::initAndPlay(kMovieURL, sys::Color::Black(), 2, 1, false);
+    sys::RunLoop::Main().RunOnce();
+    sys::RunLoop::Main().RunOnce();
+    EXPECT_EQ(held->cancelOnTouchView(), nullptr);
+    EXPECT_EQ(held->moviePlayer()->GetView()->Superview(), Root());
+    // Someone else resumed the engine: the end leaves it alone.
+    Fake().pauseState = 0;
+    PauseCalls();
+    held->finish();
+    EXPECT_TRUE(PauseCalls().empty());
+    // Paused again by someone else: finishing again (the release) keeps that pause.
+    Fake().pauseState = 2;
+    held->finish();
+    held.reset();
+    EXPECT_TRUE(PauseCalls().empty());
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+
+    // A movie released before its start never starts, and the engine runs again.
+    Fake().pauseState = 0;
+    MPVideoPlayback::initAndPlay(kMovieURL, sys::Color::Black(), 2, 1, false);
+    MPVideoPlayback::Current()->finish();
+    sys::RunLoop::Main().RunOnce();
+    EXPECT_TRUE(Root()->Subviews().empty());
+    EXPECT_EQ(Fake().pauseState, 0);
+}
+
+TEST_F(MoviePlaybackTest, PlayerViewControllerMoviesShowWhenReadyAndEndWithTheVideo)
+{
+    ASSERT_TRUE(AVKitVideoPlayback::IsSupported());
+    // The controller follows the application's root controller's orientations.
+    EXPECT_EQ(sys::PlayerViewController().SupportedInterfaceOrientations(),
+              m_Controller->rootViewController()->SupportedInterfaceOrientations());
+    struct Case
+    {
+        const char* name;
+        std::pair<double, double> size;
+        const char* expectedGravity;
+        void (*end)(MoviePlaybackTest&, AVKitVideoPlayback&);
+    };
+    const Case cases[] = {
+        {"video ends", {1334, 750}, sys::kVideoGravityResizeAspectFill,
+         [](MoviePlaybackTest&, AVKitVideoPlayback&) { FakeVideoPlayer::Last()->delegate.onPlayerDidFinishPlayingVideo(); }},
+        {"player error", {640, 480}, sys::kVideoGravityResizeAspect,
+         [](MoviePlaybackTest&, AVKitVideoPlayback&) { FakeVideoPlayer::Last()->delegate.onPlayerError(nullptr); }},
+        {"user dismisses", {640, 480}, sys::kVideoGravityResizeAspect,
+         [](MoviePlaybackTest&, AVKitVideoPlayback& m) { m.videoViewController()->Dismiss(); }},
+        {"tap", {640, 480}, sys::kVideoGravityResizeAspect,
+         [](MoviePlaybackTest&, AVKitVideoPlayback& m) { m.handleTap(sys::kGestureRecognizerStateEnded); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeVideoPlayer::Size() = c.size;
+        AVKitVideoPlayback::initAndPlay(kMovieURL, sys::Color::White(), false, sys::kVideoGravityResizeAspect, true);
+        EXPECT_THAT(PauseCalls(), testing::ElementsAre("setPlayerPause 2 notify"));
+        sys::RunLoop::Main().RunOnce();
+        AVKitVideoPlayback* movie = AVKitVideoPlayback::Current();
+        ASSERT_NE(movie, nullptr);
+        sys::PlayerViewController* controller = movie->videoViewController();
+        ASSERT_NE(controller, nullptr);
+        ASSERT_NE(FakeVideoPlayer::Last(), nullptr);
+        EXPECT_THAT(FakeVideoPlayer::Last()->calls, testing::ElementsAre(std::string("load ") + kMovieURL));
+        EXPECT_FALSE(controller->ShowsPlaybackControls());
+        EXPECT_EQ(controller->BackgroundColor(), sys::Color::White());
+        EXPECT_EQ(movie->cancelOnTouchView()->Superview(), controller->GetView());
+        // Nothing shows before the video is ready.
+        EXPECT_EQ(m_Controller->topMostController(), m_Controller->rootViewController());
+        // A tap that has not ended is no cancel.
+        movie->handleTap(1);
+
+        FakeVideoPlayer::Last()->delegate.onPlayerReady();
+        EXPECT_EQ(m_Controller->topMostController(), controller);
+        EXPECT_EQ(controller->GetPlayer(), FakeVideoPlayer::Last()->player());
+        EXPECT_EQ(controller->VideoGravity(), c.expectedGravity);
+        EXPECT_THAT(FakeVideoPlayer::Last()->calls, testing::ElementsAre(std::string("load ") + kMovieURL, "play"));
+
+        c.end(*this, *movie);
+        EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
+        EXPECT_EQ(FakeVideoPlayer::Last(), nullptr);
+        EXPECT_EQ(m_Controller->topMostController(), m_Controller->rootViewController());
+        EXPECT_THAT(PauseCalls(), testing::ElementsAre("setPlayerPause 0 notify"));
+    }
+
+    // A video that cannot be loaded ends at once.
+    FakeVideoPlayer::Loads() = false;
+    AVKitVideoPlayback::initAndPlay("not a movie", sys::Color::Black(), true, sys::kVideoGravityResize, false);
+    sys::RunLoop::Main().RunOnce();
+    EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
+    EXPECT_THAT(PauseCalls(), testing::ElementsAre("setPlayerPause 2 notify", "setPlayerPause 0 notify"));
+}
+
+// The class is looked up once per process: the absent case runs in a fresh one.
+TEST_F(MoviePlaybackTest, WithoutThePlayerViewControllerMoviesEndAtOnce)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            sys::Bundle::Main().SetFrameworkAvailable("AVKit", false);
+            EXPECT_FALSE(AVKitVideoPlayback::IsSupported());
+            AVKitVideoPlayback::initAndPlay(kMovieURL, sys::Color::Black(), true, sys::kVideoGravityResizeAspect, true);
+            sys::RunLoop::Main().RunOnce();
+            EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
+            EXPECT_EQ(Fake().pauseState, 0);
+        },
+        [this] { TearDown(); });
 }
