@@ -167,15 +167,14 @@ void MPVideoPlayback::actuallyStartTheMovie(const std::string& url)
     // Observers hold the instance weakly: a released movie hears nothing.
     const auto observe = [&](const char* name, bool ownPlayerOnly, void (*handler)(MPVideoPlayback&))
     {
-        m_Observers.push_back(center.AddObserver(
-            name,
-            [weak, player, ownPlayerOnly, handler](const sys::Notification& n)
-            {
-                if (ownPlayerOnly && n.object != player)
-                    return;
-                if (const std::shared_ptr<MPVideoPlayback> m = weak.lock())
-                    handler(*m);
-            }));
+        m_Observers.push_back(center.AddObserver(name,
+                                                 [weak, player, ownPlayerOnly, handler](const sys::Notification& n)
+                                                 {
+                                                     if (ownPlayerOnly && n.object != player)
+                                                         return;
+                                                     if (const std::shared_ptr<MPVideoPlayback> m = weak.lock())
+                                                         handler(*m);
+                                                 }));
     };
     observe(sys::kMoviePlayerPlaybackDidFinishNotification, true, [](MPVideoPlayback& m) { m.finish(); });
     observe(sys::kMoviePlayerDidExitFullscreenNotification, true, [](MPVideoPlayback& m) { m.finish(); });
@@ -293,8 +292,7 @@ AVKitVideoPlayback::AVKitVideoPlayback(const sys::Color& bgColor, bool showContr
 }
 
 std::shared_ptr<AVKitVideoPlayback> AVKitVideoPlayback::initAndPlay(const std::string& url, const sys::Color& bgColor,
-                                                                    bool showControls,
-                                                                    const std::string& videoGravity,
+                                                                    bool showControls, const std::string& videoGravity,
                                                                     bool cancelOnTouch)
 {
     PauseForNewMovie(g_AVKitMovie);

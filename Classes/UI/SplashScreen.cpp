@@ -90,7 +90,8 @@ std::string LaunchImageFileName(int idiom, const sys::Rect& bounds, double scale
     const char* scaleSuffix = s <= 1.0 ? "" : s <= 2.0 ? "@2x" : "@3x";
     if (is667 && s > 2.0)
         scaleSuffix = "@2x";
-    std::snprintf(name, sizeof(name), "LaunchImage%s%s%s%s", variant, OrientationSuffix(orientation), size, scaleSuffix);
+    std::snprintf(name, sizeof(name), "LaunchImage%s%s%s%s", variant, OrientationSuffix(orientation), size,
+                  scaleSuffix);
     return name;
 }
 
@@ -169,8 +170,8 @@ void SplashScreen::updateOrientation(int32_t orientation)
     if (osVersion70Plus)
         image = sys::ImageNamed(CatalogLaunchImageName(idiom, bounds));
     if (image == nullptr)
-        image = sys::LoadImageFile(sys::Bundle::Main().PathForResource(
-            LaunchImageFileName(idiom, bounds, screen.scale, orientation), "png"));
+        image = sys::LoadImageFile(
+            sys::Bundle::Main().PathForResource(LaunchImageFileName(idiom, bounds, screen.scale, orientation), "png"));
 
     if (m_ImageView == nullptr)
     {
@@ -202,9 +203,7 @@ void SplashScreen::FreeSubviews()
     m_XibView.reset();
 }
 
-SplashScreenController::SplashScreenController() : m_SplashHandlers(InstallRotationHandlers(true))
-{
-}
+SplashScreenController::SplashScreenController() : m_SplashHandlers(InstallRotationHandlers(true)) {}
 
 SplashScreenController* SplashScreenController::Instance()
 {
@@ -262,8 +261,7 @@ void SplashScreenController::create(sys::Window* window)
 
     const int32_t orientation = InterfaceOrientationOf(this);
     g_Splash->updateOrientation(orientation);
-    OrientView(this, *g_Splash,
-               g_State.splashRotates ? orientation : g_State.landscapeStoryboardOnly ? 3 : 1);
+    OrientView(this, *g_Splash, g_State.splashRotates ? orientation : g_State.landscapeStoryboardOnly ? 3 : 1);
 }
 
 int32_t SplashScreenController::SupportedInterfaceOrientations() const

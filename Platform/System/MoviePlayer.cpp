@@ -44,8 +44,7 @@ std::unique_ptr<MoviePlayerController> MoviePlayerController::Create(const std::
     return std::unique_ptr<MoviePlayerController>(new MoviePlayerController(url));
 }
 
-MoviePlayerController::MoviePlayerController(std::string url)
-    : m_URL(std::move(url)), m_View(std::make_unique<View>())
+MoviePlayerController::MoviePlayerController(std::string url) : m_URL(std::move(url)), m_View(std::make_unique<View>())
 {
     g_Players.push_back(this);
 }

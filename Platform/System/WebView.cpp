@@ -40,9 +40,7 @@ std::optional<std::string> URLWithString(const std::string& text)
     return text;
 }
 
-WebView::WebView(const Rect& frame) : View(frame)
-{
-}
+WebView::WebView(const Rect& frame) : View(frame) {}
 
 WebView::~WebView()
 {

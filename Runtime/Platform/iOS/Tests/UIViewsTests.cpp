@@ -56,7 +56,10 @@ protected:
         sys::Device::Current().Configure(settings);
         sys::MainScreen() = sys::Screen{width, height, scale};
     }
-    void WritePng(const std::string& name) { WriteBundleFile(name + ".png", std::string(kTinyPng, sizeof(kTinyPng) - 1)); }
+    void WritePng(const std::string& name)
+    {
+        WriteBundleFile(name + ".png", std::string(kTinyPng, sizeof(kTinyPng) - 1));
+    }
     std::string ShownImage() const
     {
         const SplashScreen* splash = SplashScreen::Instance();
@@ -89,17 +92,41 @@ TEST_F(SplashScreenTest, LaunchImagesAreFoundByDeviceScreenAndOrientation)
         {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-800-667h@2x"}, "LaunchImage-800-667h@2x.png"},
         // A zoomed larger phone keeps the 2x picture of its size.
         {"iPhone", 375, 667, 3, {portrait}, 1, {"LaunchImage-800-667h@2x"}, "LaunchImage-800-667h@2x.png"},
-        {"iPhone", 414, 736, 3, {portrait, upsideDown}, 1, {"LaunchImage-800-Portrait-736h@3x"},
+        {"iPhone",
+         414,
+         736,
+         3,
+         {portrait, upsideDown},
+         1,
+         {"LaunchImage-800-Portrait-736h@3x"},
          "LaunchImage-800-Portrait-736h@3x.png"},
-        {"iPad", 1024, 768, 2, {landscape}, 3, {"LaunchImage-700-Landscape@2x~ipad"},
+        {"iPad",
+         1024,
+         768,
+         2,
+         {landscape},
+         3,
+         {"LaunchImage-700-Landscape@2x~ipad"},
          "LaunchImage-700-Landscape@2x~ipad.png"},
         // An orientation the list lacks takes the suffix of the one it has.
-        {"iPad", 768, 1024, 2, {landscape}, 1, {"LaunchImage-700-Landscape@2x~ipad"},
+        {"iPad",
+         768,
+         1024,
+         2,
+         {landscape},
+         1,
+         {"LaunchImage-700-Landscape@2x~ipad"},
          "LaunchImage-700-Landscape@2x~ipad.png"},
         {"iPhone", 320, 568, 2, {portrait}, 1, {"LaunchImage-700-568h@2x"}, "LaunchImage-700-568h@2x.png"},
         // The asset catalog's picture goes first.
         {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-800-667h@2x", "LaunchImage~667h"}, "LaunchImage~667h.png"},
-        {"iPad", 768, 1024, 2, {portrait}, 1, {"LaunchImage~iPad", "LaunchImage-700-Portrait@2x~ipad"},
+        {"iPad",
+         768,
+         1024,
+         2,
+         {portrait},
+         1,
+         {"LaunchImage~iPad", "LaunchImage-700-Portrait@2x~ipad"},
          "LaunchImage~iPad.png"},
         // Nothing matching: the image view shows nothing.
         {"iPhone", 375, 667, 2, {portrait}, 1, {"LaunchImage-700@2x"}, ""},
@@ -235,9 +262,12 @@ struct RecordingListener : KavelViewControllerListener
 
 TEST(ViewNotifications, OnlyAnsweredNotificationsAreObserved)
 {
-    const char* const names[] = {"kKavelViewDidLayoutSubviews",  "kKavelViewDidDisappear",
-                                 "kKavelViewWillDisappear",      "kKavelViewDidAppear",
-                                 "kKavelViewWillAppear",         "kKavelInterfaceWillChangeOrientation",
+    const char* const names[] = {"kKavelViewDidLayoutSubviews",
+                                 "kKavelViewDidDisappear",
+                                 "kKavelViewWillDisappear",
+                                 "kKavelViewDidAppear",
+                                 "kKavelViewWillAppear",
+                                 "kKavelInterfaceWillChangeOrientation",
                                  "kKavelInterfaceDidChangeOrientation"};
     sys::NotificationCenter& center = sys::NotificationCenter::Default();
     int sender = 0;
@@ -333,8 +363,8 @@ TEST_F(WebViewControllerTest, ShowsThePageOverTheGameAndCloses)
 
 TEST_F(WebViewControllerTest, FailedLoadsShowTheEscapedErrorAndBadStringsLoadNothing)
 {
-    sys::WebView::SetLoadFailure(sys::WebError{"NSURLErrorDomain", -1003,
-                                               "No server at http://a.example/\"><script>alert('x')</script>&"});
+    sys::WebView::SetLoadFailure(
+        sys::WebError{"NSURLErrorDomain", -1003, "No server at http://a.example/\"><script>alert('x')</script>&"});
     WebViewController controller;
     controller.load("http://a.example/");
     EXPECT_EQ(controller.webView()->HTML(), "");
@@ -501,8 +531,8 @@ TEST(MoviePlayback, AspectFillOnlyForTheScreensAspect)
         bool expected;
     };
     const Case cases[] = {
-        {1334, 750, 667, 375, true}, {1920, 1080, 1334, 750, true}, {640, 480, 1334, 750, false},
-        {1920, 1080, 1024, 768, false}, {0, 0, 667, 375, false},    {1334, 750, 0, 0, false},
+        {1334, 750, 667, 375, true},    {1920, 1080, 1334, 750, true}, {640, 480, 1334, 750, false},
+        {1920, 1080, 1024, 768, false}, {0, 0, 667, 375, false},       {1334, 750, 0, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckScalingModeAspectFill(c.videoWidth, c.videoHeight, c.screenWidth, c.screenHeight), c.expected)
@@ -639,13 +669,22 @@ TEST_F(MoviePlaybackTest, PlayerViewControllerMoviesShowWhenReadyAndEndWithTheVi
         void (*end)(MoviePlaybackTest&, AVKitVideoPlayback&);
     };
     const Case cases[] = {
-        {"video ends", {1334, 750}, sys::kVideoGravityResizeAspectFill,
-         [](MoviePlaybackTest&, AVKitVideoPlayback&) { FakeVideoPlayer::Last()->delegate.onPlayerDidFinishPlayingVideo(); }},
-        {"player error", {640, 480}, sys::kVideoGravityResizeAspect,
+        {"video ends",
+         {1334, 750},
+         sys::kVideoGravityResizeAspectFill,
+         [](MoviePlaybackTest&, AVKitVideoPlayback&)
+         { FakeVideoPlayer::Last()->delegate.onPlayerDidFinishPlayingVideo(); }},
+        {"player error",
+         {640, 480},
+         sys::kVideoGravityResizeAspect,
          [](MoviePlaybackTest&, AVKitVideoPlayback&) { FakeVideoPlayer::Last()->delegate.onPlayerError(nullptr); }},
-        {"user dismisses", {640, 480}, sys::kVideoGravityResizeAspect,
+        {"user dismisses",
+         {640, 480},
+         sys::kVideoGravityResizeAspect,
          [](MoviePlaybackTest&, AVKitVideoPlayback& m) { m.videoViewController()->Dismiss(); }},
-        {"tap", {640, 480}, sys::kVideoGravityResizeAspect,
+        {"tap",
+         {640, 480},
+         sys::kVideoGravityResizeAspect,
          [](MoviePlaybackTest&, AVKitVideoPlayback& m) { m.handleTap(sys::kGestureRecognizerStateEnded); }},
     };
     for (const Case& c : cases)
