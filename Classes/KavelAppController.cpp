@@ -3,6 +3,8 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelView.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/SplashScreen.h"
 
 #include "Platform/System/Bundle.h"
 #include "Platform/System/Device.h"
@@ -661,6 +663,8 @@ RenderPluginDelegate* GetAppRenderDelegate()
 
 void ShowGameUI(KavelAppController& controller)
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     if (KavelView* view = dynamic_cast<KavelView*>(controller.kavelView()))
         view->RecreateGLESSurface();
     sys::View* root = controller.rootView() != nullptr ? controller.rootView() : controller.kavelView();

@@ -122,6 +122,11 @@ void KavelView::LayoutSubviews()
     if (bounds.width != m_SurfaceWidth || bounds.height != m_SurfaceHeight)
         m_RecreateView = true;
     OnUpdateSurfaceSize(bounds.width, bounds.height);
+    // A follower may change the subviews while it lays out: go over a copy.
+    const std::vector<sys::View*> subviews = Subviews();
+    for (sys::View* subview : subviews)
+        if (auto* follower = dynamic_cast<KavelViewLayoutFollower*>(subview))
+            follower->onKavelUpdateViewLayout();
 }
 
 void KavelView::WillRotateToOrientation(int32_t orientation, int32_t from)

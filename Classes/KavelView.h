@@ -27,6 +27,16 @@ private:
     double m_ContentScale = 1.0;
 };
 
+// A subview of the main view that follows the main view's layout.
+class KavelViewLayoutFollower
+{
+public:
+    virtual void onKavelUpdateViewLayout() = 0;
+
+protected:
+    ~KavelViewLayoutFollower() = default;
+};
+
 // The full-screen view the engine draws into.
 class KavelView : public KavelRenderingView
 {
@@ -42,7 +52,8 @@ public:
     // from what they are, or a rebuild is pending.
     void RecreateGLESSurfaceIfNeeded();
     void RecreateGLESSurface();
-    // A new bounds size asks for a rebuild; the screen manager learns the size.
+    // A new bounds size asks for a rebuild; the screen manager learns the
+    // size, and the subviews that follow the layout hear of it.
     void LayoutSubviews() override;
     // Before a rotation to `orientation` from `from` (0: none yet): the
     // content orientation follows the rotation between the two.

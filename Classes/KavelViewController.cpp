@@ -2,13 +2,16 @@
 
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/Bundle.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
+#include <cstdlib>
 #include <memory>
 
 RotationHandlers InstallRotationHandlers(bool hasTransitionHandler)
@@ -331,4 +334,13 @@ void CreateUI(KavelAppController& controller)
     if (controller.window() != nullptr)
         controller.window()->MakeKeyAndVisible();
     sys::SetViewAnimationsEnabled(false);
+
+    ShowSplashScreen(controller.window());
+    // The style as an integer, whether the list keeps a number or a text.
+    const sys::PlistValue* style = sys::Bundle::Main().ObjectForInfoDictionaryKey("Kavel_LoadingActivityIndicatorStyle");
+    int64_t indicatorStyle = -1;
+    if (style != nullptr)
+        indicatorStyle = style->GetType() == sys::PlistValue::Type::String ? std::atoll(style->StringValue().c_str())
+                                                                            : style->IntegerValue();
+    ShowActivityIndicator(SplashScreen::Instance(), static_cast<int32_t>(indicatorStyle));
 }

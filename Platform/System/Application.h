@@ -59,6 +59,8 @@ public:
     // The interface orientation the status bar is drawn in (UIKit numbering).
     int32_t StatusBarOrientation() const { return m_StatusBarOrientation; }
     void SetStatusBarOrientation(int32_t orientation) { m_StatusBarOrientation = orientation; }
+    bool IsStatusBarHidden() const { return m_StatusBarHidden; }
+    void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
 
     // Makes the shared application with a delegate of the named class
     // (tests; ApplicationMain does this itself). Null when the name is unknown.
@@ -70,6 +72,7 @@ private:
     std::vector<std::string> m_Arguments;
     bool m_IdleTimerDisabled = false;
     int32_t m_StatusBarOrientation = 1;
+    bool m_StatusBarHidden = false;
 };
 
 // Creates the application and its delegate, then hands the process to the

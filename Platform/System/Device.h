@@ -36,6 +36,8 @@ public:
     const std::string& SystemVersion() const { return m_Settings.systemVersion; }
     const std::string& Model() const { return m_Settings.model; }
     const std::string& SystemName() const { return m_Settings.systemName; }
+    // UIKit's user-interface idiom, from the model: 1 for an "iPad", else 0 (phone).
+    int UserInterfaceIdiom() const { return m_Settings.model.rfind("iPad", 0) == 0 ? 1 : 0; }
 
     bool IsGeneratingOrientationNotifications() const { return m_GeneratingOrientation; }
     void BeginGeneratingOrientationNotifications() { m_GeneratingOrientation = true; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/KavelAppController.h"
+#include "Classes/KavelView.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/RunLoop.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
@@ -36,6 +37,14 @@ protected:
         renderingInited = engineStarted = pausedBeforeResign = skipPresent = didResignActive = startScheduled = false;
         sys::RunLoop::Main().Reset();
         SandboxFixture::TearDown();
+    }
+    // The shell's own main view and UI creation in place of the fake's.
+    void UseShellViews()
+    {
+        KavelShellInterface& shell = GetKavelShellInterface();
+        shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
+        { return KavelView::InitFromMainScreen(); };
+        shell.createUI = &CreateUI;
     }
     // Launch, first activation and the start it schedules.
     void Start()

@@ -62,10 +62,7 @@ protected:
     void SetUp() override
     {
         AppControllerTest::SetUp();
-        KavelShellInterface& shell = GetKavelShellInterface();
-        shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
-        { return KavelView::InitFromMainScreen(); };
-        shell.createUI = &CreateUI;
+        UseShellViews();
         m_Posted = sys::NotificationCenter::Default().AddObserver(
             "", [this](const sys::Notification& n) { m_Notifications.push_back(n.name); });
     }
