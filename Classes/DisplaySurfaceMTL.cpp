@@ -83,6 +83,32 @@ MetalSurfaceDescription RenderingDescription(const KavelDisplaySurfaceMTL& surfa
     return description;
 }
 
+// Surface work belongs to the thread that owns the device; another thread
+// borrows it for the scope (the render thread hands it over and waits).
+class DeviceOwnershipScope
+{
+public:
+    DeviceOwnershipScope()
+    {
+        GfxDevice* device = GetUncheckedGfxDevice();
+        if (device != nullptr && !IsRealGfxDeviceThreadOwner())
+        {
+            m_Device = device;
+            m_Device->AcquireThreadOwnership();
+        }
+    }
+    ~DeviceOwnershipScope()
+    {
+        if (m_Device != nullptr)
+            m_Device->ReleaseThreadOwnership();
+    }
+    DeviceOwnershipScope(const DeviceOwnershipScope&) = delete;
+    DeviceOwnershipScope& operator=(const DeviceOwnershipScope&) = delete;
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
+
 template <class T> void Drop(T*& object)
 {
     MTLAssign<T>(&object, nullptr);
@@ -276,6 +302,7 @@ void EndDisplayFrameMTL(KavelDisplaySurfaceMTL& surface)
 SurfaceRebuild RecreateSurfaceMTL(KavelDisplaySurfaceMTL& surface, const RenderingSurfaceParams& params,
                                   uint32_t systemWidth, uint32_t systemHeight)
 {
+    DeviceOwnershipScope owner;
     const SurfaceRebuild rebuild = UpdateSurfaceParams(surface, params, systemWidth, systemHeight, surface.colorFormat != 0);
     if (rebuild.systemPart)
         BuildSystemSurfaceMTL(surface);
@@ -290,6 +317,7 @@ SurfaceRebuild RecreateSurfaceMTL(KavelDisplaySurfaceMTL& surface, const Renderi
 
 void DestroySurfaceMTL(KavelDisplaySurfaceMTL& surface)
 {
+    DeviceOwnershipScope owner;
     EndDisplayFrameMTL(surface);
     ReleaseEngineBuffersMTL(surface);
     ReleaseSystemSurfaceMTL(surface);
@@ -338,16 +366,10 @@ void KavelSetBackBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     GfxDevice* device = GetUncheckedRealGfxDevice();
     if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
         return;
-    // The render thread may own the device; the main thread borrows it.
-    GfxDevice* engineDevice = GetUncheckedGfxDevice();
-    const bool borrow = !IsRealGfxDeviceThreadOwner() && engineDevice != nullptr;
-    if (borrow)
-        engineDevice->AcquireThreadOwnership();
+    DeviceOwnershipScope owner;
     device->SetBackBufferColorDepthSurface(AsEngineSurface(color), AsEngineSurface(depth));
     if (const RenderSurface* colorSurface = AsEngineSurface(color))
         SetScreenSize(colorSurface->width, colorSurface->height);
     SetRenderTargetsToBuffers(color, depth);
     RefreshMetalBackBuffers(AsEngineSurface(color), AsEngineSurface(depth));
-    if (borrow)
-        engineDevice->ReleaseThreadOwnership();
 }

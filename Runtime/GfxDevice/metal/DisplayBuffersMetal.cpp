@@ -54,6 +54,8 @@ struct DisplayBlit
 {
     MetalFinalBlit blit;
     TextureID texture = 0;
+    // The pixel format the pipeline was made for.
+    uint32_t format = 0;
 };
 
 DisplayBlit& Blit()
@@ -117,6 +119,12 @@ void BlitToSystemBuffersMTL(RenderSurfaceHandle source, RenderSurfaceHandle syst
     RegisterMetalTexture(blit.texture, texture, true);
     SetRenderTargetsToBuffersMTL(systemColor, systemDepth);
     device->EndMetalRenderPass();
+    // The blit remembers its last target to keep its pipeline; display
+    // surfaces come and go, so it is shown the current one (or none when the
+    // format changed and the pipeline must be made again).
+    const uint32_t format = MTLTexture::pixelFormat(AsMetalSurface(systemColor)->texture);
+    blit.blit.target = format == blit.format ? systemColor : nullptr;
+    blit.format = format;
     if (PrepareMetalFinalBlit(blit.blit, *device, systemColor))
         DrawMetalFinalBlit(blit.blit, *device, blit.texture);
     // The command buffer keeps what it draws; the id need not.
