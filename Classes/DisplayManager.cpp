@@ -9,8 +9,8 @@
 #include "Platform/System/Notifications.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -337,8 +337,8 @@ void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, i
         const KavelDisplaySurfaceMTL* metal = connection->surfaceMTL();
         if (metal == nullptr || metal->colorFormat == 0)
         {
-            RenderingSurfaceParams params{0, -1, -1, KavelWantsSRGBBuffers() ? 1 : 0,
-                                          KavelDisableDepthAndStencil() ? 1 : 0, 0};
+            RenderingSurfaceParams params{
+                0, -1, -1, KavelWantsSRGBBuffers() ? 1 : 0, KavelDisableDepthAndStencil() ? 1 : 0, 0};
             connection->recreateSurface(params);
             metal = connection->surfaceMTL();
         }

@@ -4,8 +4,8 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/TextureCache.h"
 #include "Platform/Metal/Metal.h"
-#include "Platform/System/SystemLog.h"
 #include "Platform/System/MetalFramework.h"
+#include "Platform/System/SystemLog.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +16,8 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+
+#include <vector>
 
 namespace
 {
@@ -240,8 +242,8 @@ void WrapEngineBuffersMTL(KavelDisplaySurfaceMTL& surface)
 
 void ReleaseEngineBuffersMTL(KavelDisplaySurfaceMTL& surface)
 {
-    for (RenderSurfaceBase** slot : {&surface.engineColorBuffer, &surface.engineDepthBuffer,
-                                     &surface.systemColorBuffer, &surface.systemDepthBuffer})
+    for (RenderSurfaceBase** slot : {&surface.engineColorBuffer, &surface.engineDepthBuffer, &surface.systemColorBuffer,
+                                     &surface.systemDepthBuffer})
         DestroyDisplayBufferMTL(SurfaceSlot(*slot));
 }
 
@@ -268,7 +270,8 @@ void BeginDisplayFrameMTL(KavelDisplaySurfaceMTL& surface)
     }
     RenderSurfaceHandle& color = SurfaceSlot(surface.engineColorBuffer);
     if (surface.targetAAColorRT != nullptr)
-        color = WrapColorBufferMTL(color, surface.targetAAColorRT, surface.drawableTexture, RenderingDescription(surface));
+        color =
+            WrapColorBufferMTL(color, surface.targetAAColorRT, surface.drawableTexture, RenderingDescription(surface));
     else
         color = WrapColorBufferMTL(color, surface.drawableTexture, nullptr, RenderingDescription(surface));
 }
@@ -303,7 +306,8 @@ SurfaceRebuild RecreateSurfaceMTL(KavelDisplaySurfaceMTL& surface, const Renderi
                                   uint32_t systemWidth, uint32_t systemHeight)
 {
     DeviceOwnershipScope owner;
-    const SurfaceRebuild rebuild = UpdateSurfaceParams(surface, params, systemWidth, systemHeight, surface.colorFormat != 0);
+    const SurfaceRebuild rebuild =
+        UpdateSurfaceParams(surface, params, systemWidth, systemHeight, surface.colorFormat != 0);
     if (rebuild.systemPart)
         BuildSystemSurfaceMTL(surface);
     if (rebuild.renderingTarget)
@@ -336,19 +340,19 @@ void DetachCamerasFromDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase
         return;
     RenderSurface* colorSurface = AsEngineSurface(color);
     RenderSurface* depthSurface = AsEngineSurface(depth);
+    // Collected first: a camera that changes its targets moves in the lists.
+    std::vector<Camera*> detached;
     for (const RenderManager::CameraList* list : {&manager->GetOnscreenCameras(), &manager->GetOffscreenCameras()})
         for (InstanceID id : *list)
         {
             Camera* camera = PPtr<Camera>(id).Dereference();
-            if (camera == nullptr)
-                continue;
-            const bool rendersIntoDisplay = (colorSurface != nullptr && camera->GetTargetColorBuffer(0) == colorSurface) ||
-                                            (depthSurface != nullptr && camera->GetTargetDepthBuffer() == depthSurface);
-            if (!rendersIntoDisplay)
-                continue;
-            RenderSurface* none[1] = {nullptr};
-            camera->SetTargetBuffers(nullptr, 1, none, nullptr, nullptr);
+            if (camera != nullptr && ((colorSurface != nullptr && camera->GetTargetColorBuffer(0) == colorSurface) ||
+                                      (depthSurface != nullptr && camera->GetTargetDepthBuffer() == depthSurface)))
+                detached.push_back(camera);
         }
+    RenderSurface* none[1] = {nullptr};
+    for (Camera* camera : detached)
+        camera->SetTargetBuffers(nullptr, 1, none, nullptr, nullptr);
 }
 
 void SetRenderTargetsToBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)

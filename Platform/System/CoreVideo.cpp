@@ -423,7 +423,8 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(const void*, CVOpenGLESTex
         if (texture->bgra)
             gl.texImage2D(kTexture2D, 0, kBGRA, width, height, 0, kBGRA, kUnsignedByte, image->bytes.data());
         else
-            gl.texImage2D(kTexture2D, 0, kRGBA, width, height, 0, kRGBA, kUnsignedByte, SwapRedBlue(image->bytes).data());
+            gl.texImage2D(kTexture2D, 0, kRGBA, width, height, 0, kRGBA, kUnsignedByte,
+                          SwapRedBlue(image->bytes).data());
     }
     CFRetain(cache);
     CFRetain(image);

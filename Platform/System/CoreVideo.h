@@ -94,8 +94,8 @@ CVReturn CVMetalTextureCacheCreate(const void* allocator, const void* cacheAttri
 // 32-bit BGRA one); the size must be the image's.
 CVReturn CVMetalTextureCacheCreateTextureFromImage(const void* allocator, CVMetalTextureCacheRef cache,
                                                    CVPixelBufferRef image, const void* textureAttributes,
-                                                   uint32_t pixelFormat, size_t width, size_t height,
-                                                   size_t planeIndex, CVMetalTextureRef* textureOut);
+                                                   uint32_t pixelFormat, size_t width, size_t height, size_t planeIndex,
+                                                   CVMetalTextureRef* textureOut);
 MTLTexture* CVMetalTextureGetTexture(CVMetalTextureRef texture);
 void CVMetalTextureCacheFlush(CVMetalTextureCacheRef cache, uint64_t options);
 

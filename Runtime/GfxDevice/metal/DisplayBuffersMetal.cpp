@@ -42,7 +42,8 @@ RenderSurfaceMetal& Describe(RenderSurfaceHandle& existing, bool color, uint32_t
 RenderSurfaceHandle Wrap(RenderSurfaceHandle existing, bool color, MTLTexture* texture, MTLTexture* second,
                          const MetalSurfaceDescription& description)
 {
-    RenderSurfaceMetal& surface = Describe(existing, color, texture != nullptr ? 0u : kMetalSurfaceNoStorage, description);
+    RenderSurfaceMetal& surface =
+        Describe(existing, color, texture != nullptr ? 0u : kMetalSurfaceNoStorage, description);
     MTLAssign(&surface.texture, texture);
     MTLAssign(&surface.secondTexture, second);
     return existing;

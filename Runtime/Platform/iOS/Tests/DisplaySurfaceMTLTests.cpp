@@ -5,6 +5,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/PresentedFrames.h"
+#include "Runtime/Camera/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -124,7 +125,10 @@ protected:
 
     void CompleteAll() { MTLDevice::CompleteUpTo(m_Gpu, MTLDevice::CommittedCount(m_Gpu)); }
 
-    static const RenderSurfaceMetal& Engine(RenderSurfaceBase* surface) { return *AsMetalSurface(AsEngineSurface(surface)); }
+    static const RenderSurfaceMetal& Engine(RenderSurfaceBase* surface)
+    {
+        return *AsMetalSurface(AsEngineSurface(surface));
+    }
 
     static inline sys::FrameworkBundle* s_Bundle = nullptr;
     mtl::AutoreleasePool m_Pool;
@@ -339,5 +343,51 @@ TEST_F(DisplaySurfaceMTLTest, InitRenderingAssertsUnlessMetalIsSelected)
     InitRenderingMTL();
     EXPECT_FALSE(supportsMSAA);
     EXPECT_EQ(AssertionReports(), (std::vector<std::string>{"KavelSelectedRenderingAPI() == apiMetal"}));
+}
+// A drawable without texture: the cameras that render into the display's
+// engine buffers lose their target buffers; other cameras keep theirs.
+class DisplayCameraDetachTest : public CameraRenderTest
+{
+};
+
+TEST_F(DisplayCameraDetachTest, ADrawableWithoutTextureDetachesTheDisplaysCameras)
+{
+    mtl::AutoreleasePool pool;
+    MTLDevice* gpu = MTLDevice::Create(MTLStandInDeviceConfig());
+    {
+        KavelDisplaySurfaceMTL surface;
+        surface.layer = new CAMetalLayer();
+        MTLAssign(&surface.device, gpu);
+        surface.api = 4;
+        RecreateSurfaceMTL(surface, RenderingSurfaceParams(), 8, 4);
+        RenderSurface* displayColor = AsEngineSurface(surface.engineColorBuffer);
+        RenderSurface* displayDepth = AsEngineSurface(surface.engineDepthBuffer);
+        RenderSurface otherColor{}, otherDepth{};
+        RenderSurface* otherColors[1] = {&otherColor};
+        RenderSurface* displayColors[1] = {displayColor};
+        Camera& onColor = MakeCamera("colour");
+        onColor.SetTargetBuffers(nullptr, 1, displayColors, &otherDepth, nullptr);
+        Camera& onDepth = MakeCamera("depth");
+        onDepth.SetTargetBuffers(nullptr, 1, otherColors, displayDepth, nullptr);
+        Camera& elsewhere = MakeCamera("elsewhere");
+        elsewhere.SetTargetBuffers(nullptr, 1, otherColors, &otherDepth, nullptr);
+
+        CAMetalLayer::SetDrawablesWithoutTexture(surface.layer, true);
+        BeginDisplayFrameMTL(surface);
+        EXPECT_NE(surface.drawable, nullptr);
+        EXPECT_EQ(surface.drawableTexture, nullptr);
+        for (const Camera* camera : {&onColor, &onDepth})
+        {
+            SCOPED_TRACE(NameOf(camera));
+            EXPECT_EQ(camera->GetTargetColorBuffer(0), nullptr);
+            EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr);
+        }
+        EXPECT_EQ(elsewhere.GetTargetColorBuffer(0), &otherColor);
+        EXPECT_EQ(elsewhere.GetTargetDepthBuffer(), &otherDepth);
+        // The engine buffers were not pointed anywhere.
+        EXPECT_EQ(AsMetalSurface(displayColor)->texture, nullptr);
+        EndDisplayFrameMTL(surface);
+    }
+    MTLObject::release(gpu);
 }
 } // namespace

@@ -56,8 +56,10 @@ TEST(PixelBufferTest, OnlyNonEmptyBGRABuffersAreMade)
         uint32_t format;
         CVReturn status;
     } cases[] = {
-        {4, 2, kCVPixelFormatType_32BGRA, kCVReturnSuccess},    {0, 2, kCVPixelFormatType_32BGRA, kCVReturnInvalidSize},
-        {4, 0, kCVPixelFormatType_32BGRA, kCVReturnInvalidSize}, {4, 2, 0x34323076, kCVReturnInvalidPixelFormat},
+        {4, 2, kCVPixelFormatType_32BGRA, kCVReturnSuccess},
+        {0, 2, kCVPixelFormatType_32BGRA, kCVReturnInvalidSize},
+        {4, 0, kCVPixelFormatType_32BGRA, kCVReturnInvalidSize},
+        {4, 2, 0x34323076, kCVReturnInvalidPixelFormat},
         {size_t(1) << 40, 2, kCVPixelFormatType_32BGRA, kCVReturnInvalidSize},
     };
     for (const auto& c : cases)
@@ -93,18 +95,23 @@ TEST(PixelBufferTest, GLCacheTexturesHoldTheBuffersPixelsAndGiveRenderingBack)
     const std::vector<uint8_t> uploaded = BufferBytes(buffer);
 
     // Wrong plane, size or format are refused.
+    const struct
+    {
+        int32_t width;
+        uint32_t format;
+        size_t plane;
+        CVReturn status;
+    } refused[] = {{4, GL_BGRA_EXT, 1, kCVReturnInvalidArgument},
+                   {2, GL_BGRA_EXT, 0, kCVReturnInvalidArgument},
+                   {4, GL_RGBA, 0, kCVReturnInvalidPixelFormat}};
     CVOpenGLESTextureRef texture = nullptr;
-    EXPECT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 4, 2,
-                                                           GL_BGRA_EXT, GL_UNSIGNED_BYTE, 1, &texture),
-              kCVReturnInvalidArgument);
-    EXPECT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 2, 2,
-                                                           GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture),
-              kCVReturnInvalidArgument);
-    EXPECT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 4, 2,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE, 0, &texture),
-              kCVReturnInvalidPixelFormat);
-    ASSERT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 4, 2,
-                                                           GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture),
+    for (const auto& r : refused)
+        EXPECT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA,
+                                                               r.width, 2, r.format, GL_UNSIGNED_BYTE, r.plane,
+                                                               &texture),
+                  r.status);
+    ASSERT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 4,
+                                                           2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture),
               kCVReturnSuccess);
     const GLuint name = CVOpenGLESTextureGetName(texture);
     ASSERT_NE(name, 0u);
@@ -200,7 +207,8 @@ TEST_F(MetalTextureCacheTest, CacheTexturesAreBGRAAndFailuresAreReported)
     EXPECT_EQ(MTLTexture::pixelFormat(metal), static_cast<uint32_t>(MTLPixelFormatBGRA8Unorm));
     EXPECT_EQ(GetTextureFromCVTextureCache(texture), reinterpret_cast<uintptr_t>(metal));
     std::vector<uint8_t> texels(32);
-    MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(metal, texels.data(), 16, MTLRegion{{0, 0, 0}, {4, 2, 1}}, 0);
+    MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(metal, texels.data(), 16, MTLRegion{{0, 0, 0}, {4, 2, 1}},
+                                                            0);
     EXPECT_EQ(texels, BufferBytes(buffer));
     // What is written into the texture is what the buffer holds next.
     const uint8_t white[4] = {255, 255, 255, 255};
