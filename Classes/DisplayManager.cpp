@@ -2,12 +2,14 @@
 
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -25,6 +27,13 @@ std::unique_ptr<DisplayManager>& ManagerSlot()
 
 // The engine's main context: the one the rendering API selection made.
 sys::EAGLContext* g_MainContext = nullptr;
+
+// The connection's surface when it is a Metal one.
+KavelDisplaySurfaceMTL* MetalSurfaceOf(const DisplayConnection* connection)
+{
+    const KavelDisplaySurfaceBase* surface = connection != nullptr ? connection->surface() : nullptr;
+    return surface != nullptr && surface->api == kRenderingAPIMetal ? connection->surfaceMTL() : nullptr;
+}
 } // namespace
 
 float GetScreenScale(const sys::Screen& screen)
@@ -45,6 +54,7 @@ DisplayConnection::~DisplayConnection()
         DestroySurfaceGLES(*m_Surface);
         m_Surface.reset();
     }
+    m_SurfaceMTL.reset();
 }
 
 void DisplayConnection::createWithWindow(sys::Window* window, KavelRenderingView* view)
@@ -58,19 +68,47 @@ void DisplayConnection::createWithWindow(sys::Window* window, KavelRenderingView
     m_ScreenHeight = std::round(static_cast<float>(bounds.height)) * scale;
 }
 
+KavelDisplaySurfaceBase* DisplayConnection::surface() const
+{
+    if (m_SurfaceMTL != nullptr)
+        return m_SurfaceMTL.get();
+    return m_Surface.get();
+}
+
 KavelDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
 {
-    if (m_Surface != nullptr && m_Surface->api == kRenderingAPIMetal)
+    if (m_SurfaceMTL != nullptr || (m_Surface != nullptr && m_Surface->api == kRenderingAPIMetal))
         sys::ReportAssertionFailure("_surface->api != apiMetal");
     return m_Surface.get();
 }
 
+KavelDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    if (m_Surface != nullptr)
+        sys::ReportAssertionFailure("_surface->api == apiMetal");
+    return m_SurfaceMTL.get();
+}
+
 void DisplayConnection::initRendering()
 {
-    if (m_Surface != nullptr || m_RenderingView == nullptr)
+    if (m_Surface != nullptr || m_SurfaceMTL != nullptr || m_RenderingView == nullptr)
         return;
     const int32_t api = KavelSelectedRenderingAPI();
-    // The Metal surface is made by the Metal display code.
+    if (api == kRenderingAPIMetal)
+    {
+        auto* device = static_cast<MTLDevice*>(KavelGetMetalDevice());
+        if (device == nullptr)
+            return;
+        m_SurfaceMTL = std::make_unique<KavelDisplaySurfaceMTL>();
+        // The rendering view's Metal layer; its drawables show in the
+        // presented frames.
+        m_SurfaceMTL->layer = new CAMetalLayer();
+        CAMetalLayer::SetPresentHandler(m_SurfaceMTL->layer, &ShowMetalDrawableInPresentedFrames);
+        MTLAssign(&m_SurfaceMTL->device, device);
+        m_SurfaceMTL->commandQueue = MTLDevice::newCommandQueue(device);
+        m_SurfaceMTL->api = api;
+        return;
+    }
     if (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3)
         return;
     m_Surface = std::make_unique<KavelDisplaySurfaceGLES>();
@@ -82,14 +120,18 @@ void DisplayConnection::initRendering()
 void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
 {
     initRendering();
-    if (m_Surface == nullptr || m_Surface->context == nullptr)
+    const bool metal = m_SurfaceMTL != nullptr;
+    if (!metal && (m_Surface == nullptr || m_Surface->context == nullptr))
         return;
     const sys::EAGLLayer& layer = m_RenderingView->Layer();
     const float scale = GetScreenScale(*m_Screen);
     m_ScreenWidth = layer.boundsWidth * scale;
     m_ScreenHeight = layer.boundsHeight * scale;
     const auto pixels = [](double size) { return size > 0.0 ? static_cast<uint32_t>(size) : 0u; };
-    RecreateSurfaceGLES(*m_Surface, params, pixels(m_ScreenWidth), pixels(m_ScreenHeight));
+    if (metal)
+        RecreateSurfaceMTL(*m_SurfaceMTL, params, pixels(m_ScreenWidth), pixels(m_ScreenHeight));
+    else
+        RecreateSurfaceGLES(*m_Surface, params, pixels(m_ScreenWidth), pixels(m_ScreenHeight));
 }
 
 void DisplayConnection::createView(bool useForRendering, bool showRightAway)
@@ -139,23 +181,30 @@ void DisplayConnection::requestRenderingResolution(double width, double height)
 
 void DisplayConnection::present()
 {
-    if (m_Surface == nullptr)
-        return;
-    PreparePresentGLES(*m_Surface);
-    PresentSurfaceGLES(*m_Surface);
-    if (!m_NeedRecreateSurface)
+    if (m_SurfaceMTL != nullptr)
+    {
+        PreparePresentMTL(*m_SurfaceMTL);
+        PresentSurfaceMTL(*m_SurfaceMTL);
+    }
+    else if (m_Surface != nullptr)
+    {
+        PreparePresentGLES(*m_Surface);
+        PresentSurfaceGLES(*m_Surface);
+    }
+    const KavelDisplaySurfaceBase* current = surface();
+    if (current == nullptr || !m_NeedRecreateSurface)
         return;
     RenderingSurfaceParams params;
-    params.sampleCount = m_Surface->sampleCount;
-    params.sRGB = m_Surface->sRGB;
-    params.disableDepthAndStencil = m_Surface->disableDepthAndStencil;
-    params.useTextureCache = m_Surface->cvTextureCache != nullptr ? 1 : 0;
+    params.sampleCount = current->sampleCount;
+    params.sRGB = current->sRGB;
+    params.disableDepthAndStencil = current->disableDepthAndStencil;
+    params.useTextureCache = current->cvTextureCache != nullptr ? 1 : 0;
     params.renderWidth = static_cast<int32_t>(m_RequestedWidth);
     params.renderHeight = static_cast<int32_t>(m_RequestedHeight);
     recreateSurface(params);
     m_NeedRecreateSurface = false;
-    m_RequestedWidth = m_Surface->targetWidth;
-    m_RequestedHeight = m_Surface->targetHeight;
+    m_RequestedWidth = current->targetWidth;
+    m_RequestedHeight = current->targetHeight;
 }
 
 DisplayManager::DisplayManager()
@@ -237,6 +286,20 @@ void DisplayManager::present()
     enumerateDisplaysWithBlock([](DisplayConnection& connection) { connection.present(); });
 }
 
+void DisplayManager::startFrameRendering()
+{
+    for (const auto& entry : m_Displays)
+        if (KavelDisplaySurfaceMTL* surface = MetalSurfaceOf(entry.second.get()))
+            BeginDisplayFrameMTL(*surface);
+}
+
+void DisplayManager::endFrameRendering()
+{
+    for (const auto& entry : m_Displays)
+        if (KavelDisplaySurfaceMTL* surface = MetalSurfaceOf(entry.second.get()))
+            EndDisplayFrameMTL(*surface);
+}
+
 void DisplayManager::updateDisplayListInKavel()
 {
     ReportDisplayListToScripts(this);
@@ -269,6 +332,23 @@ void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, i
         return;
     if (connection->view() == nullptr)
         connection->createView(true);
+    if (KavelSelectedRenderingAPI() == kRenderingAPIMetal)
+    {
+        const KavelDisplaySurfaceMTL* metal = connection->surfaceMTL();
+        if (metal == nullptr || metal->colorFormat == 0)
+        {
+            RenderingSurfaceParams params{
+                0, -1, -1, KavelWantsSRGBBuffers() ? 1 : 0, KavelDisableDepthAndStencil() ? 1 : 0, 0};
+            connection->recreateSurface(params);
+            metal = connection->surfaceMTL();
+        }
+        if (metal != nullptr)
+        {
+            width = static_cast<int32_t>(metal->targetWidth);
+            height = static_cast<int32_t>(metal->targetHeight);
+        }
+        return;
+    }
     const KavelDisplaySurfaceGLES* surface = connection->surfaceGLES();
     if (surface == nullptr || surface->systemFramebuffer == 0)
     {
@@ -331,8 +411,50 @@ void ContextGLESPresentFrame()
     KavelNotifyPresent(nullptr);
 }
 
+namespace
+{
+KavelDisplaySurfaceMTL* MainDisplaySurfaceMTL()
+{
+    return MetalSurfaceOf(DisplayManager::Instance().mainDisplay());
+}
+} // namespace
+
+MTLCommandQueue* KavelGetMainDisplayCommandQueue()
+{
+    const KavelDisplaySurfaceMTL* surface = MainDisplaySurfaceMTL();
+    return surface != nullptr ? surface->commandQueue : nullptr;
+}
+
+RenderSurface* KavelMainDisplayColorBuffer()
+{
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    return surface != nullptr ? AsEngineSurface(surface->engineColorBuffer) : nullptr;
+}
+
+RenderSurface* KavelMainDisplayDepthBuffer()
+{
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    return surface != nullptr ? AsEngineSurface(surface->engineDepthBuffer) : nullptr;
+}
+
+void KavelInitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+        main->initRendering();
+}
+
+void KavelEndFrameRendering()
+{
+    DisplayManager::Instance().endFrameRendering();
+}
+
 void MakeMainDisplayTheBackBuffer()
 {
+    if (KavelDisplaySurfaceMTL* metal = MainDisplaySurfaceMTL())
+    {
+        KavelSetBackBuffers(metal->engineColorBuffer, metal->engineDepthBuffer);
+        return;
+    }
     const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
     if (surface == nullptr)

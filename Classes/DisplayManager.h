@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/DisplaySurfaceGLES.h"
+#include "Classes/DisplaySurfaceMTL.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,9 +54,11 @@ public:
     double screenHeight() const { return m_ScreenHeight; }
     double requestedRenderingWidth() const { return m_RequestedWidth; }
     double requestedRenderingHeight() const { return m_RequestedHeight; }
-    KavelDisplaySurfaceBase* surface() const { return m_Surface.get(); }
+    KavelDisplaySurfaceBase* surface() const;
     // Only under OpenGL ES (an assertion otherwise).
     KavelDisplaySurfaceGLES* surfaceGLES() const;
+    // Only under Metal (an assertion otherwise).
+    KavelDisplaySurfaceMTL* surfaceMTL() const;
 
 private:
     sys::Screen* m_Screen;
@@ -68,6 +71,7 @@ private:
     double m_ScreenWidth = 0.0;
     double m_ScreenHeight = 0.0;
     std::unique_ptr<KavelDisplaySurfaceGLES> m_Surface;
+    std::unique_ptr<KavelDisplaySurfaceMTL> m_SurfaceMTL;
     bool m_NeedRecreateSurface = false;
     double m_RequestedWidth = -1.0;
     double m_RequestedHeight = -1.0;
@@ -94,6 +98,10 @@ public:
     void enumerateDisplaysWithBlock(const std::function<void(DisplayConnection&)>& block) const;
     void registerScreen(sys::Screen* screen);
     void present();
+    // Under Metal: every display with a surface fetches (start) or drops
+    // (end) its frame's drawable.
+    void startFrameRendering();
+    void endFrameRendering();
     // The screens with a connection go to the scripts' display list.
     void updateDisplayListInKavel();
     // A screen the system connected: its connection, without view or surface.
@@ -118,6 +126,17 @@ uint32_t DisplayManagerGetCount();
 void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, int32_t& height);
 // The main display's context; null before its surface exists.
 sys::EAGLContext* MainDisplayContextGLES();
+
+// The main display's Metal objects for the Metal device; null before its
+// surface exists or under another API.
+MTLCommandQueue* KavelGetMainDisplayCommandQueue();
+RenderSurface* KavelMainDisplayColorBuffer();
+RenderSurface* KavelMainDisplayDepthBuffer();
+// The main display makes its surface record (the Metal device asks at its
+// construction).
+void KavelInitMainDisplayRendering();
+// The Metal device's end of frame: every display drops its drawable.
+void KavelEndFrameRendering();
 
 // The platform context services of the OpenGL ES device over the main
 // display; the device calls them through its GL services.

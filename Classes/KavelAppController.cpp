@@ -21,6 +21,7 @@
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -275,10 +276,7 @@ void KavelAppController::SelectRenderingAPI()
             g_MetalBundle = std::move(bundle);
             g_MetalDevice = device;
             selected = api;
-            DefaultMetalBindingOptions options;
-            options.device = static_cast<MTLDevice*>(device);
-            options.reportFramePresent = &ReportPresentToShell;
-            InstallDefaultMetalPlatformBinding(options);
+            InstallMetalPlatformServices();
         }
     }
     m_RenderingAPI = selected;
@@ -451,6 +449,29 @@ void InstallGLPlatformServices()
     shell.createUI = &CreateUI;
     shell.checkOrientationRequest = [](KavelAppController& controller) { controller.checkOrientationRequest(); };
     shell.showGameUI = &ShowGameUI;
+}
+
+void InstallMetalPlatformServices()
+{
+    MetalPlatformServices& services = GetMetalPlatformServices();
+    services = MetalPlatformServices();
+    services.getMetalBundle = &KavelGetMetalBundle;
+    services.getMetalDevice = [] { return static_cast<MTLDevice*>(KavelGetMetalDevice()); };
+    services.initMainDisplayRendering = &KavelInitMainDisplayRendering;
+    services.getScreenPixelSize = [](uint32_t& width, uint32_t& height)
+    {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        width = main != nullptr ? static_cast<uint32_t>(main->screenWidth()) : 0u;
+        height = main != nullptr ? static_cast<uint32_t>(main->screenHeight()) : 0u;
+    };
+    services.getMainDisplayCommandQueue = &KavelGetMainDisplayCommandQueue;
+    services.getMainDisplayColorSurface = &KavelMainDisplayColorBuffer;
+    services.getMainDisplayDepthSurface = &KavelMainDisplayDepthBuffer;
+    services.startFrameRendering = [] { DisplayManager::Instance().startFrameRendering(); };
+    services.endFrameRendering = &KavelEndFrameRendering;
+    services.reportFramePresent = &ReportPresentToShell;
+    services.isSystemVersionAtLeast81 = [] { return true; };
+    GetGfxDeviceCreationSlots().createMetalDevice = &CreateGfxDeviceMetal;
 }
 
 void KavelSetFirstRenderingAPI(int32_t api)
@@ -639,7 +660,9 @@ void AppControllerGfxInited()
 {
     KavelAppController* controller = GetAppController();
     const int32_t api = KavelSelectedRenderingAPI();
-    if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
+    if (api == kRenderingAPIMetal)
+        InitRenderingMTL();
+    else if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
         InitRenderingGLES();
     renderingInited = true;
     if (controller == nullptr)

@@ -218,11 +218,14 @@ sys::EAGLContext* KavelGetSelectedGLESContext();
 // callbackPresent:. Also installs the shell steps of the main view and the
 // display manager.
 void InstallGLPlatformServices();
+// Fills the Metal device's platform slots with the display manager's Metal
+// surfaces (main display, drawables per frame, present through the shell).
+void InstallMetalPlatformServices();
 sys::FrameworkBundle* KavelGetMetalBundle();
 void* KavelGetMetalDevice();
 // The API the selection tries before the build's list (-kavel-gfx-api);
 // kRenderingAPINone for the build's order. Choosing Metal also installs the
-// default Metal binding with the chosen device.
+// Metal services of the display manager.
 void KavelSetFirstRenderingAPI(int32_t api);
 
 // Asks the engine for a screenshot stored as fileName in the Documents folder

@@ -842,6 +842,15 @@ public:
     static void setFramebufferOnly(CAMetalLayer* self, bool framebufferOnly);
     static void setDrawableSize(CAMetalLayer* self, size_t width, size_t height);
     static MTLSize drawableSize(const CAMetalLayer* self);
+    static bool framebufferOnly(const CAMetalLayer* self);
+    // The layer's presentation settings; the stand-in keeps them for readers.
+    static void setPresentsWithTransaction(CAMetalLayer* self, bool presentsWithTransaction);
+    static bool presentsWithTransaction(const CAMetalLayer* self);
+    static void setDrawsAsynchronously(CAMetalLayer* self, bool drawsAsynchronously);
+    static bool drawsAsynchronously(const CAMetalLayer* self);
+    // Device RGB components.
+    static void setBackgroundColor(CAMetalLayer* self, const MTLClearColor& color);
+    static MTLClearColor backgroundColor(const CAMetalLayer* self);
     // Autoreleased; null when the layer has no device or all drawables are in
     // use (after waiting up to a second for one on a GPU-thread device). A
     // drawable is in use while anyone besides the layer holds it: its
@@ -852,6 +861,9 @@ public:
     // that commits the presenting command buffer.
     static void SetPresentHandler(CAMetalLayer* self, std::function<void(MTLTexture*)> handler);
     static uint64_t PresentedCount(const CAMetalLayer* self);
+    // Stand-in: from now on nextDrawable hands out drawables without a
+    // texture (as a layer does whose drawable lost its backing).
+    static void SetDrawablesWithoutTexture(CAMetalLayer* self, bool withoutTexture);
 
     struct State;
     State* state() const { return m_State; }

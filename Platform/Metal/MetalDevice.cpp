@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <thread>
+#include <unistd.h>
 
 using mtl::detail::ReportValidationError;
 
@@ -27,21 +28,29 @@ namespace
 class GpuTimeline
 {
 public:
+    // Never destroyed: a child forked while the GPU thread waits has no such
+    // thread, and destroying the waited-on condition variables there at exit
+    // would block for ever. The process that started the thread stops it.
     static GpuTimeline& Get()
     {
-        static GpuTimeline timeline;
-        return timeline;
+        static GpuTimeline* timeline = new GpuTimeline;
+        static const struct Stopper
+        {
+            ~Stopper() { timeline->Stop(); }
+        } stopper;
+        return *timeline;
     }
 
-    ~GpuTimeline()
+    void Stop()
     {
+        if (!m_Thread.joinable() || getpid() != m_ThreadProcess)
+            return;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Stop = true;
         }
         m_Wake.notify_all();
-        if (m_Thread.joinable())
-            m_Thread.join();
+        m_Thread.join();
     }
 
     void Submit(MTLCommandBuffer* buffer)
@@ -49,7 +58,10 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (!m_Thread.joinable())
+            {
                 m_Thread = std::thread([this] { Run(); });
+                m_ThreadProcess = getpid();
+            }
             m_Queue.push_back(buffer);
         }
         m_Wake.notify_all();
@@ -72,6 +84,7 @@ private:
     std::condition_variable m_Wake, m_Done;
     std::deque<MTLCommandBuffer*> m_Queue;
     std::thread m_Thread;
+    pid_t m_ThreadProcess = 0;
     bool m_Stop = false;
 };
 

@@ -10,6 +10,10 @@ struct CAMetalLayer::State
     uint32_t pixelFormat = MTLPixelFormatBGRA8Unorm;
     size_t width = 1, height = 1;
     bool framebufferOnly = true;
+    bool presentsWithTransaction = false;
+    bool drawsAsynchronously = false;
+    bool drawablesWithoutTexture = false;
+    MTLClearColor backgroundColor{0.0, 0.0, 0.0, 0.0};
     CAMetalDrawable* drawables[kDrawables] = {}; // retained
     std::function<void(MTLTexture*)> presentHandler;
     std::atomic<uint64_t> presented{0};
@@ -98,11 +102,58 @@ MTLSize CAMetalLayer::drawableSize(const CAMetalLayer* self)
     return self != nullptr ? MTLSize{self->m_State->width, self->m_State->height, 1} : MTLSize{0, 0, 0};
 }
 
+bool CAMetalLayer::framebufferOnly(const CAMetalLayer* self)
+{
+    return self == nullptr || self->m_State->framebufferOnly;
+}
+
+void CAMetalLayer::setPresentsWithTransaction(CAMetalLayer* self, bool presentsWithTransaction)
+{
+    if (self != nullptr)
+        self->m_State->presentsWithTransaction = presentsWithTransaction;
+}
+
+bool CAMetalLayer::presentsWithTransaction(const CAMetalLayer* self)
+{
+    return self != nullptr && self->m_State->presentsWithTransaction;
+}
+
+void CAMetalLayer::setDrawsAsynchronously(CAMetalLayer* self, bool drawsAsynchronously)
+{
+    if (self != nullptr)
+        self->m_State->drawsAsynchronously = drawsAsynchronously;
+}
+
+bool CAMetalLayer::drawsAsynchronously(const CAMetalLayer* self)
+{
+    return self != nullptr && self->m_State->drawsAsynchronously;
+}
+
+void CAMetalLayer::setBackgroundColor(CAMetalLayer* self, const MTLClearColor& color)
+{
+    if (self != nullptr)
+        self->m_State->backgroundColor = color;
+}
+
+MTLClearColor CAMetalLayer::backgroundColor(const CAMetalLayer* self)
+{
+    return self != nullptr ? self->m_State->backgroundColor : MTLClearColor{0.0, 0.0, 0.0, 0.0};
+}
+
+void CAMetalLayer::SetDrawablesWithoutTexture(CAMetalLayer* self, bool withoutTexture)
+{
+    if (self != nullptr)
+        self->m_State->drawablesWithoutTexture = withoutTexture;
+}
+
 CAMetalDrawable* CAMetalLayer::nextDrawable(CAMetalLayer* self)
 {
     if (self == nullptr || self->m_State->device == nullptr)
         return nullptr;
     State* state = self->m_State;
+    // Not kept by the layer, so it does not point back at it.
+    if (state->drawablesWithoutTexture)
+        return MTLAutorelease(new CAMetalDrawable(nullptr, nullptr));
     // A drawable no one but the layer holds, made anew when the layer's size
     // or format changed; null when all are in use.
     auto freeDrawable = [self, state]() -> CAMetalDrawable*

@@ -652,13 +652,18 @@ void GfxDeviceMetal::PresentFrameNoArgs()
 void GfxDeviceMetal::StartNewMetalFrame(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
     Process().frameCounter.fetch_add(1);
+    RefreshMetalFrameState(color, depth);
+    m_Ring.Advance(m_Device);
+}
+
+void GfxDeviceMetal::RefreshMetalFrameState(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
     RefreshCommandBuffer();
     SetBackBufferColorDepthSurface(GetRealRenderSurface(color), GetRealRenderSurface(depth));
     m_BackBufferColor->loadAction = 1;
     m_BackBufferDepth->loadAction = 1;
     RenderSurfaceHandle colors[1] = {m_BackBufferColor};
     SetRenderTargetsFromSurfaces(*this, 1, colors, m_BackBufferDepth, 0, -1, 0, 0);
-    m_Ring.Advance(m_Device);
 }
 
 // ---- render surfaces ------------------------------------------------------------------------

@@ -199,6 +199,9 @@ public:
     void EndMetalRenderPass();
     // After the platform layer (re)made the display's surfaces, and at present.
     void StartNewMetalFrame(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+    // After the display's buffers changed within a frame: a command buffer is
+    // open and the pair is the back buffer and the current targets.
+    void RefreshMetalFrameState(RenderSurfaceHandle color, RenderSurfaceHandle depth);
     // Installs the set without comparing it with the current one.
     void SetMetalRenderTargetsNow(const RenderTargetSetup& setup);
     MTLCommandBuffer* MetalCurrentCommandBuffer() const { return m_Commands.commandBuffer; }

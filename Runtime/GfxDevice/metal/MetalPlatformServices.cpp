@@ -11,6 +11,19 @@
 #include <memory>
 #include <vector>
 
+void ShowMetalDrawableInPresentedFrames(MTLTexture* texture)
+{
+    const size_t width = MTLTexture::width(texture);
+    const size_t height = MTLTexture::height(texture);
+    const uint8_t* storage = MTLTexture::StorageOf(texture, 0, 0);
+    if (storage == nullptr)
+        return;
+    std::vector<uint8_t> pixels(storage, storage + width * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+    sys::PresentFrame(static_cast<int>(width), static_cast<int>(height), pixels.data(), width * 4);
+}
+
 MetalPlatformServices& GetMetalPlatformServices()
 {
     static MetalPlatformServices services;
@@ -30,7 +43,6 @@ struct DefaultMetalDisplay
     CAMetalDrawable* drawable = nullptr; // retained for the frame
     RenderSurfaceMetal color{};
     RenderSurfaceMetal depth{};
-    std::vector<uint8_t> pixels;
 
     void Release()
     {
@@ -78,23 +90,6 @@ MTLTexture* MakeTexture(MTLDevice* device, uint32_t format, uint32_t width, uint
     return texture;
 }
 
-// Copies a presented drawable, BGRA, into the presented frames as RGBA. It
-// runs as the presenting command buffer is committed, before the buffer
-// completes, so it reads the storage itself.
-void ShowDrawable(MTLTexture* texture)
-{
-    const size_t width = MTLTexture::width(texture);
-    const size_t height = MTLTexture::height(texture);
-    const uint8_t* storage = MTLTexture::StorageOf(texture, 0, 0);
-    if (storage == nullptr)
-        return;
-    std::vector<uint8_t>& pixels = Display().pixels;
-    pixels.assign(storage, storage + width * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        std::swap(pixels[i], pixels[i + 2]);
-    sys::PresentFrame(static_cast<int>(width), static_cast<int>(height), pixels.data(), width * 4);
-}
-
 void InitMainDisplayRendering()
 {
     DefaultMetalDisplay& display = Display();
@@ -109,7 +104,7 @@ void InitMainDisplayRendering()
     CAMetalLayer::setDrawableSize(display.layer, width, height);
     // A drawable is copied when its command buffer is committed, so the
     // frame's pixels are final then.
-    CAMetalLayer::SetPresentHandler(display.layer, &ShowDrawable);
+    CAMetalLayer::SetPresentHandler(display.layer, &ShowMetalDrawableInPresentedFrames);
     display.queue = MTLDevice::newCommandQueue(display.device);
 
     for (RenderSurfaceMetal* surface : {&display.color, &display.depth})

@@ -7,6 +7,7 @@
 class GfxDeviceStats;
 class MTLCommandQueue;
 class MTLDevice;
+class MTLTexture;
 namespace sys
 {
 class FrameworkBundle;
@@ -36,6 +37,11 @@ struct MetalPlatformServices
 };
 
 MetalPlatformServices& GetMetalPlatformServices();
+
+// A layer's present handler: the drawable's texture, BGRA, goes into the
+// presented frames as RGBA. It runs as the presenting command buffer is
+// committed, before the buffer completes, so it reads the storage itself.
+void ShowMetalDrawableInPresentedFrames(MTLTexture* texture);
 
 struct DefaultMetalBindingOptions
 {
