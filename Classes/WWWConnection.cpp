@@ -301,14 +301,14 @@ void KavelWWWConnectionDelegate::HandleResponse(const http::Response& response)
         // One line per field name, repeated fields joined as the platform's
         // header dictionary holds them.
         std::vector<std::pair<std::string, std::string>> fields;
-        for (const auto& [name, value] : response.headers)
+        for (const auto& field : response.headers)
         {
             auto same = std::find_if(fields.begin(), fields.end(),
-                                     [&](const auto& f) { return http::EqualsIgnoringCase(f.first, name); });
+                                     [&](const auto& f) { return http::EqualsIgnoringCase(f.first, field.first); });
             if (same == fields.end())
-                fields.emplace_back(name, value);
+                fields.push_back(field);
             else
-                same->second += ", " + value;
+                same->second += ", " + field.second;
         }
         for (const auto& [name, value] : fields)
             text += name + ": " + value + "\n";
