@@ -1,9 +1,21 @@
 // A 50 MB download from a server on 127.0.0.1 through the web transport
 // (connection on the web operation queue, body handed to the transport's
-// callbacks) beside the same download by a bare libcurl easy transfer.
+// callbacks) beside the same download by a bare libcurl easy transfer; and a
+// 16 MB data asset read through the asset-catalog file system beside a plain
+// read of the same file.
 
 #include "Classes/WWWConnection.h"
 #include "Platform/Http/Tests/LocalHttpServer.h"
+#include "Platform/System/Bundle.h"
+#include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -68,6 +80,71 @@ void BM_BareCurlDownload(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadBytes));
 }
 BENCHMARK(BM_BareCurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr size_t kAssetBytes = 16u << 20;
+
+// A bundle in a temporary folder with one 16 MB data asset; its file path.
+const std::string& AssetFile()
+{
+    static const std::string path = []
+    {
+        char folder[] = "/tmp/kavel-bench-XXXXXX";
+        if (::mkdtemp(folder) == nullptr)
+            std::abort();
+        const std::string bundle = std::string(folder) + "/Kavel.app";
+        std::filesystem::create_directories(bundle + "/AssetCatalog");
+        sys::Bundle::SetMainBundlePath(bundle);
+        const std::string file = bundle + "/AssetCatalog/big";
+        std::ofstream(file, std::ios::binary) << std::string(kAssetBytes, 'a');
+        return file;
+    }();
+    return path;
+}
+
+void BM_DataAssetRead(benchmark::State& state)
+{
+    AssetFile();
+    AssetCatalogFileSystemHandler handler("res:");
+    std::vector<char> buffer(kAssetBytes);
+    for (auto _ : state)
+    {
+        FileSystemEntry entry;
+        std::snprintf(entry.path, sizeof(entry.path), "res:big");
+        handler.AttachEntry(entry);
+        uint64_t read = 0;
+        if (!handler.Open(entry, kFilePermissionRead, 0) || !handler.Read(entry, kAssetBytes, buffer.data(), read) ||
+            read != kAssetBytes)
+            state.SkipWithError("short read");
+        handler.Close(entry);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAssetBytes));
+}
+BENCHMARK(BM_DataAssetRead)->Unit(benchmark::kMillisecond);
+
+void BM_PlainFileRead(benchmark::State& state)
+{
+    const std::string& file = AssetFile();
+    std::vector<char> buffer(kAssetBytes);
+    for (auto _ : state)
+    {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        size_t read = 0;
+        while (fd >= 0 && read < kAssetBytes)
+        {
+            const ssize_t n = ::read(fd, buffer.data() + read, kAssetBytes - read);
+            if (n <= 0)
+                break;
+            read += static_cast<size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (read != kAssetBytes)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAssetBytes));
+}
+BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
+#include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"

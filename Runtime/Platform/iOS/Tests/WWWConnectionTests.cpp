@@ -355,6 +355,9 @@ TEST(WWWConnection, ParallelRequestsAndAbortsRacingTheEnd)
     LocalHttpServer server(
         [](const std::string& request)
         {
+            // An aborted client may close before its request is complete.
+            if (request.find("/n") == std::string::npos || request.find(' ', request.find("/n")) == std::string::npos)
+                return HttpAnswer("400 Bad Request", "Content-Length: 0\r\n", "");
             const size_t start = request.find("/n") + 2;
             const std::string n = request.substr(start, request.find(' ', start) - start);
             return HttpAnswer("200 OK", "Content-Length: " + std::to_string(n.size()) + "\r\n", n);
