@@ -231,7 +231,14 @@ void KavelWWWConnectionDelegate::CancelConnection()
 
 void KavelWWWConnectionDelegate::Cleanup()
 {
-    if (std::shared_ptr<http::Connection> connection = TakeConnection(true))
+    std::shared_ptr<http::Connection> connection;
+    {
+        // A connection not made yet is never started: the transport may be gone.
+        std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+        m_CleanedUp = true;
+        connection = std::move(m_Connection);
+    }
+    if (connection != nullptr)
         connection->Cancel();
     request.reset();
 }
@@ -251,11 +258,12 @@ void KavelWWWConnectionDelegate::Start(http::OperationQueue& queue)
             auto connection = std::make_shared<http::Connection>(*sent, *self);
             {
                 std::lock_guard<std::mutex> lock(self->m_ConnectionMutex);
+                // An abort that found no connection has set its flag first.
+                if (self->m_CleanedUp || self->shouldAbort.load())
+                    return;
                 self->m_Connection = connection;
             }
-            // An abort that found no connection has set the flag first.
-            if (!self->shouldAbort.load())
-                connection->Run();
+            connection->Run();
             std::lock_guard<std::mutex> lock(self->m_ConnectionMutex);
             if (self->m_Connection == connection)
                 self->m_Connection.reset();
@@ -347,9 +355,11 @@ void KavelWWWConnectionDelegate::DidFailWithError(const http::Error& error)
 
 void KavelWWWConnectionDelegate::DidFinishLoading()
 {
-    TakeConnection(true);
+    // The connection goes last: until then a destroy waits for this call
+    // instead of freeing the transport under it.
     TransportFinish(udata);
     Complete();
+    TakeConnection(true);
 }
 
 bool KavelWWWConnectionDelegate::WillSendRequest(http::Request& newRequest, const http::Response& redirectResponse)

@@ -134,6 +134,7 @@ private:
     std::mutex m_ConnectionMutex;
     std::shared_ptr<http::Connection> m_Connection;
     bool m_Started = false;
+    bool m_CleanedUp = false;
     // Lives as long as the delegate: a waiter never sees it go.
     std::mutex m_ConditionMutex;
     std::condition_variable m_Condition;

@@ -110,10 +110,11 @@ bool Connection::Tell(Call&& call)
 
 void Connection::Cancel()
 {
+    // The flag first, so that no later call starts; then the lock, so that a
+    // call running on the connection's thread has ended on return.
+    m_Cancelled.store(true);
     {
-        // Waits for a delegate call running on the connection's thread.
         std::lock_guard<std::recursive_mutex> lock(m_CallMutex);
-        m_Cancelled.store(true);
     }
     std::lock_guard<std::mutex> lock(m_WakeMutex);
     if (m_Multi != nullptr)

@@ -1,5 +1,6 @@
 #include "Platform/Http/Headers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -29,7 +30,11 @@ bool ResponseHeaderParser::Feed(const char* line, size_t length)
         --end;
     if (end == line)
         return true;
-    const std::string text(line, end);
+    std::string text(line, end);
+    // A bare CR (or a line break inside one line) would split the header text
+    // handed on; it counts as a space.
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
     if (text.compare(0, 5, "HTTP/") == 0)
     {
         m_Response.headers.clear();
@@ -55,10 +60,11 @@ bool ResponseHeaderParser::Feed(const char* line, size_t length)
         return false;
     }
     const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
+    if (colon == std::string::npos)
         return false;
-    m_Response.headers.emplace_back(Trimmed(text.data(), text.data() + colon),
-                                    Trimmed(text.data() + colon + 1, text.data() + text.size()));
+    std::string name = Trimmed(text.data(), text.data() + colon);
+    if (!name.empty())
+        m_Response.headers.emplace_back(std::move(name), Trimmed(text.data() + colon + 1, text.data() + text.size()));
     return false;
 }
 

@@ -42,13 +42,13 @@ TEST(HttpHeaders, ParserKeepsTheLastResponseOnly)
     http::ResponseHeaderParser parser;
     const char* lines[] = {"HTTP/1.1 401 Unauthorized\r\n", "WWW-Authenticate: Basic realm=\"r\"\r\n", "\r\n",
                            "HTTP/1.1 200 Fine Here\r\n",    "X-A:  1 \r\n",                        "bad line\r\n",
-                           ":empty name\r\n",               "X-B:\r\n"};
+                           ":empty name\r\n",  " \r: blank name\r\n",               "X-B:\r\n", "X-C: a\rb\r\n"};
     for (const char* line : lines)
         parser.Feed(line, strlen(line));
     EXPECT_TRUE(parser.Feed("\r\n", 2));
     EXPECT_EQ(parser.Current().statusCode, 200);
     EXPECT_EQ(parser.Reason(), "Fine Here");
-    const std::vector<std::pair<std::string, std::string>> expected = {{"X-A", "1"}, {"X-B", ""}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"X-A", "1"}, {"X-B", ""}, {"X-C", "a b"}};
     EXPECT_EQ(parser.Current().headers, expected);
     ASSERT_NE(http::FindHeader(parser.Current(), "x-a"), nullptr);
     EXPECT_EQ(http::FindHeader(parser.Current(), "WWW-Authenticate"), nullptr);

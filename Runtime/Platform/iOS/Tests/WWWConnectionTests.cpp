@@ -274,6 +274,10 @@ TEST(WWWConnection, WaitsAbortsAndTheHttpWarning)
     WWWConnectionAbort(running);
     WWWConnectionWait(running);
     EXPECT_TRUE(WWWConnectionIsDone(running));
+    // Destroyed while running, without an abort: the transport hears nothing more.
+    WWWConnection* destroyed = WWWConnectionCreate(&transport, "GET", nullptr, url.c_str());
+    WWWConnectionSend(destroyed, nullptr, 0, false);
+    WWWConnectionDestroy(destroyed);
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
@@ -283,7 +287,7 @@ TEST(WWWConnection, WaitsAbortsAndTheHttpWarning)
     WWWWebOperationQueue().WaitUntilAllOperationsAreFinished();
     EXPECT_TRUE(transport.Calls().empty());
     sys::SetSystemLogSink(nullptr);
-    ASSERT_EQ(logged.size(), 2u);
+    ASSERT_EQ(logged.size(), 3u);
     EXPECT_NE(logged[0].find("You are using download over http. Currently kavel adds NSAllowsArbitraryLoads"),
               std::string::npos);
     // Null handles are accepted everywhere.
