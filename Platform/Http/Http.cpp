@@ -1,57 +1,40 @@
 #include "Platform/Http/Http.h"
 
+#include "Platform/Http/CurlGlobal.h"
+#include "Platform/Http/Headers.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 namespace http
 {
-namespace
-{
-void EnsureGlobalInit()
+void EnsureCurlGlobalInit()
 {
     // libcurl's global set-up is not thread-safe; once per process.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+namespace
+{
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
 }
 
-std::string Trim(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 size_t WriteHeader(char* data, size_t size, size_t count, void* user)
 {
-    auto* response = static_cast<Response*>(user);
-    const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0)
-        response->headers.clear(); // a redirect or an interim answer starts over
-    else
-    {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos)
-            response->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-    }
+    static_cast<ResponseHeaderParser*>(user)->Feed(data, size * count);
     return size * count;
 }
 } // namespace
 
 std::string SendSynchronousRequest(const Request& request, Response& response, Error& error)
 {
-    EnsureGlobalInit();
+    EnsureCurlGlobalInit();
     response = Response();
     error = Error();
     std::string body;
@@ -80,7 +63,8 @@ std::string SendSynchronousRequest(const Request& request, Response& response, E
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    ResponseHeaderParser parser;
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &parser);
     if (request.method == "HEAD")
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET" || !request.body.empty())
@@ -94,6 +78,7 @@ std::string SendSynchronousRequest(const Request& request, Response& response, E
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = static_cast<int32_t>(status);
+    response.headers = parser.Current().headers;
     const char* effective = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
         response.url = effective;

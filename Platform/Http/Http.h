@@ -21,6 +21,8 @@ struct Response
     // The URL answered last, after redirects.
     std::string url;
     int32_t statusCode = 0;
+    // False for an answer that is no HTTP response (a file's contents).
+    bool isHttp = true;
     // In the order received; names as the server wrote them.
     std::vector<std::pair<std::string, std::string>> headers;
 };

@@ -6,15 +6,45 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// A server on 127.0.0.1 that answers each connection with one fixed
-// response, keeping the requests it read. For tests.
+// A server on 127.0.0.1 that answers each connection with one response,
+// fixed or made by a handler from the request text, keeping the requests it
+// read. Connections are served at the same time, each on a thread. For tests.
 class LocalHttpServer
 {
 public:
-    explicit LocalHttpServer(std::string response) : m_Response(std::move(response))
+    using Handler = std::function<std::string(const std::string& request)>;
+
+    explicit LocalHttpServer(std::string response) : m_Response(std::move(response)) { Start(); }
+    explicit LocalHttpServer(Handler handler) : m_Handler(std::move(handler)) { Start(); }
+    ~LocalHttpServer()
+    {
+        m_Stop = true;
+        ::shutdown(m_Socket, SHUT_RDWR);
+        ::close(m_Socket);
+        m_Thread.join();
+        for (std::thread& client : m_Clients)
+            client.join();
+    }
+    int Port() const { return m_Port; }
+    std::string Url(const std::string& path = "/") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
+    }
+    // Every request read so far, one after another.
+    std::string Requests() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Requests;
+    }
+
+private:
+    void Start()
     {
         m_Socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -25,24 +55,10 @@ public:
         socklen_t length = sizeof(address);
         ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length);
         m_Port = ntohs(address.sin_port);
-        ::listen(m_Socket, 8);
+        ::listen(m_Socket, 64);
         m_Thread = std::thread([this] { Serve(); });
     }
-    ~LocalHttpServer()
-    {
-        m_Stop = true;
-        ::shutdown(m_Socket, SHUT_RDWR);
-        ::close(m_Socket);
-        m_Thread.join();
-    }
-    std::string Url(const std::string& path = "/") const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
-    }
-    // Valid once the requests have been answered.
-    const std::string& Requests() const { return m_Requests; }
 
-private:
     void Serve()
     {
         while (!m_Stop)
@@ -50,35 +66,64 @@ private:
             const int client = ::accept(m_Socket, nullptr, nullptr);
             if (client < 0)
                 return;
-            std::string request;
-            char buffer[4096];
-            size_t expected = std::string::npos;
-            while (expected == std::string::npos || request.size() < expected)
+            m_Clients.emplace_back([this, client] { Answer(client); });
+        }
+    }
+
+    void Answer(int client)
+    {
+        std::string request;
+        char buffer[4096];
+        size_t expected = std::string::npos;
+        while (expected == std::string::npos || request.size() < expected)
+        {
+            const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(got));
+            const size_t end = request.find("\r\n\r\n");
+            if (end != std::string::npos && expected == std::string::npos)
             {
-                const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(got));
-                const size_t end = request.find("\r\n\r\n");
-                if (end != std::string::npos && expected == std::string::npos)
-                {
-                    const size_t field = request.find("Content-Length: ");
-                    const size_t body = field != std::string::npos && field < end
-                                            ? std::stoul(request.substr(field + 16))
-                                            : 0;
-                    expected = end + 4 + body;
-                }
+                const size_t field = request.find("Content-Length: ");
+                const size_t body = field != std::string::npos && field < end
+                                        ? std::stoul(request.substr(field + 16))
+                                        : 0;
+                expected = end + 4 + body;
             }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
             m_Requests += request;
-            ::send(client, m_Response.data(), m_Response.size(), MSG_NOSIGNAL);
-            ::close(client);
+        }
+        if (m_Handler)
+        {
+            const std::string response = m_Handler(request);
+            Send(client, response);
+        }
+        else
+            Send(client, m_Response);
+        ::close(client);
+    }
+
+    static void Send(int client, const std::string& response)
+    {
+        size_t sent = 0;
+        while (sent < response.size())
+        {
+            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
         }
     }
 
     std::string m_Response;
+    Handler m_Handler;
     int m_Socket = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};
+    mutable std::mutex m_Mutex;
     std::string m_Requests;
+    std::vector<std::thread> m_Clients; // touched by the serving thread only, until it is joined
     std::thread m_Thread;
 };

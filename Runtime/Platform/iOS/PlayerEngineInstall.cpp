@@ -18,6 +18,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformBindings.h"
@@ -211,6 +212,8 @@ void InstallPlayerEngineInterface()
         return StartScriptingRuntime(configFolder, dataFolder, argc, argv);
     };
     engine.initializeRuntime = [] { InitializeRuntime(0, nullptr); };
+    engine.createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
+    engine.destroyAssetCatalogHandler = &DestroyAssetCatalogFileSystemHandler;
     engine.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
     engine.readGfxThreadingOptions = &ReadGfxThreadingOptions;
     engine.initializeGfxDevice = &InstallInitializeGfxDevice;
