@@ -70,8 +70,8 @@ uint32_t ComputeTransformType(const Matrix4x4f& m, float epsilon)
         type = 2;
     else if (std::fabs(sx - 1.0f) > epsilon)
         type = 1;
-    const float det = d[0] * (d[5] * d[10] - d[6] * d[9]) - d[4] * (d[1] * d[10] - d[2] * d[9]) +
-                      d[8] * (d[1] * d[6] - d[2] * d[5]);
+    const float det =
+        d[0] * (d[5] * d[10] - d[6] * d[9]) - d[4] * (d[1] * d[10] - d[2] * d[9]) + d[8] * (d[1] * d[6] - d[2] * d[5]);
     if (det < 0.0f)
         type |= kTransformOddNegativeScale;
     return type;
@@ -97,8 +97,7 @@ void DrawCanvasBatchNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const
         const CanvasSubBatch& sub = data.subBatches[i];
         if (sub.properties != nullptr)
             device.SetShaderPropertiesCopied(*sub.properties);
-        device.DrawBuffers(data.indexBuffer->GetBuffer(), &stream, 1, &sub.range, 1, data.vertexDeclaration,
-                           channels);
+        device.DrawBuffers(data.indexBuffer->GetBuffer(), &stream, 1, &sub.range, 1, data.vertexDeclaration, channels);
     }
 }
 
@@ -219,11 +218,12 @@ void CanvasBatchIntermediateRenderer::operator delete(void* block)
     g_CanvasBatchPool.pool->Deallocate(block);
 }
 
-CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
-    IntermediateUsers* canvas, SharedGfxBuffer* vertexBuffer, VertexDeclaration* vertexDeclaration,
-    int32_t vertexStride, SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix, uint16_t batchSequence,
-    const AABB& localAABB, InstanceID material, int32_t layer, uint32_t castShadows, bool receiveShadows,
-    Camera* camera)
+CanvasBatchIntermediateRenderer*
+CanvasBatchIntermediateRenderer::Create(IntermediateUsers* canvas, SharedGfxBuffer* vertexBuffer,
+                                        VertexDeclaration* vertexDeclaration, int32_t vertexStride,
+                                        SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix, uint16_t batchSequence,
+                                        const AABB& localAABB, InstanceID material, int32_t layer, uint32_t castShadows,
+                                        bool receiveShadows, Camera* camera)
 {
     RendererScene* scene = GetRendererScene();
     if (camera == nullptr && scene == nullptr)

@@ -105,8 +105,8 @@ TEST_F(IntermediateRendererTest, InitializeSetsLayerFlagsAndWorldBounds)
     {
         Matrix4x4f matrix;
         matrix.SetIdentity();
-        matrix.m_Data[0] = 2.0f;      // x scaled by 2
-        matrix.m_Data[12] = 10.0f;    // moved by 10 on x
+        matrix.m_Data[0] = 2.0f;   // x scaled by 2
+        matrix.m_Data[12] = 10.0f; // moved by 10 on x
         CanvasBatchIntermediateRenderer* r = Make(nullptr, c.layer, matrix);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->GetLayer(), c.storedLayer) << c.layer;
@@ -185,8 +185,7 @@ TEST_F(IntermediateRendererTest, DeletedSourceLeavesNoNodeAndNoReferences)
     a->AddSubBatch(RangeOf(0, 3), sheets[0]);
     b->AddSubBatch(RangeOf(0, 3), sheets[1]);
     // A second initialization with the same canvas keeps one link.
-    b->Initialize(&canvas, vertices, nullptr, 20, indices, Matrix4x4f().SetIdentity(), 4, AABB::zero, 0, 0, 0,
-                  false);
+    b->Initialize(&canvas, vertices, nullptr, 20, indices, Matrix4x4f().SetIdentity(), 4, AABB::zero, 0, 0, 0, false);
     int users = 0;
     canvas.ForEach([&](IntermediateRenderer&) { ++users; });
     EXPECT_EQ(users, 2);
