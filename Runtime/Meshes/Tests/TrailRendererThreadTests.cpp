@@ -27,8 +27,8 @@ TEST_F(TrailRendererTest, ManyMovingTrailsSeenByThreeCamerasOnAllWorkers)
     for (int frame = 0; frame < 6; ++frame)
     {
         for (int i = 0; i < kTrails; ++i)
-            MoveTo(*trails[size_t(i)], Vector3f(float(i % 25) + 0.1f * float(frame), float(i / 25),
-                                                std::sin(float(frame + i))));
+            MoveTo(*trails[size_t(i)],
+                   Vector3f(float(i % 25) + 0.1f * float(frame), float(i / 25), std::sin(float(frame + i))));
         Frame(0.05);
         for (const Matrix4x4f& view : views)
             TrailRenderer::BuildGeometry(trails.data(), kTrails, view, clip, 1);
