@@ -9,14 +9,12 @@
 #include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
-#include "Runtime/Textures/Image/Image.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -68,22 +66,9 @@ TEST_F(TrailCameraGLES, ASweptTrailCoversItsBandWithItsColourRamp)
     }
     ASSERT_EQ(trail->GetPointCount(), 5u);
 
-    Camera* camera = MakeSquareViewCamera();
-    auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-    target->ResetToDefaults();
-    target->SetWidth(kTestDisplaySize);
-    target->SetHeight(kTestDisplaySize);
-    ASSERT_TRUE(target->Create());
-    camera->SetTargetTexture(target);
-    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    RenderSquareView();
 
-    gfxtest::RGBAImage frame(kTestDisplaySize, kTestDisplaySize);
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    Image read(kTestDisplaySize, kTestDisplaySize, kTexFormatRGBA32);
-    ASSERT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTestDisplaySize, kTestDisplaySize, 0, 0));
-    const size_t row = size_t(kTestDisplaySize) * 4;
-    for (int y = 0; y < kTestDisplaySize; ++y)
-        std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTestDisplaySize - 1 - y), row);
+    const gfxtest::RGBAImage frame = ReadActiveFrame();
 
     // 32 pixels a unit: the band is rows 24 to 39, from x -0.75 (column 8)
     // to the right edge. t runs from 0 at the object (x 1) through the
