@@ -71,7 +71,7 @@ if(TEST GLESTests)
 endif()
 kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_graphics kavel_tools
   THREADED RendererThreadTests.cpp MeshThreadTests.cpp TreeWindThreadTests.cpp SkinnedMeshThreadTests.cpp
-  SpriteRendererThreadTests.cpp)
+  SpriteRendererThreadTests.cpp TrailRendererThreadTests.cpp)
 # The camera tests write expected bytes with the data tools.
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools kavel_gfx_testsupport
   THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp

@@ -1,6 +1,6 @@
 // Writes the seed corpus of MeshComponentsReadFuzzer into the folder given
-// on the command line: filters and renderers written by the engine's own
-// writer, plain and byte-swapped, each behind its class byte.
+// on the command line: filters, mesh renderers and trail renderers written by
+// the engine's own writer, plain and byte-swapped, each behind its class byte.
 
 #include "Fuzz/MeshComponentsRead/MeshComponentsFuzz.h"
 #include "Runtime/Objects/Tests/WrittenBytes.h"
@@ -38,6 +38,13 @@ int main(int argc, char** argv)
     renderer.SetSubMeshIndex(0, 1);
     renderer.SetSubMeshIndex(1, 0);
     renderer.SetAdditionalVertexStreams(PPtr<Mesh>(&mesh));
+    auto& trail = *static_cast<TrailRenderer*>(Object::Produce(TrailRenderer::kClassID));
+    trail.ResetToDefaults();
+    trail.SetMaterialCount(1);
+    trail.SetTime(0.5f);
+    trail.SetStartWidth(2.0f);
+    trail.SetColor(3, ColorRGBA32(10, 20, 30, 40));
+    trail.SetAutodestruct(true);
     struct Seed
     {
         const char* name;
@@ -50,6 +57,8 @@ int main(int argc, char** argv)
         {"filter-swapped.bin", &filter, 0, kTransferSwapEndianness},
         {"renderer-batched-plain.bin", &renderer, 1, 0},
         {"renderer-batched-swapped.bin", &renderer, 1, kTransferSwapEndianness},
+        {"trail-plain.bin", &trail, 2, 0},
+        {"trail-swapped.bin", &trail, 2, kTransferSwapEndianness},
     };
     for (const Seed& seed : seeds)
     {

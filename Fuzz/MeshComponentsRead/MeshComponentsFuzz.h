@@ -1,7 +1,7 @@
 #pragma once
 
-// What the mesh filter and mesh renderer read target and its seed maker
-// share: the classes, and the mesh that every read renderer draws.
+// What the mesh filter, mesh renderer and trail renderer read target and its
+// seed maker share: the classes, and the mesh that every read renderer draws.
 
 #include "Fuzz/FuzzManagerClasses.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -10,12 +10,13 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
-// The first input byte picks the class (even: filter, odd: renderer); the
-// rest is the object as the engine writes it.
+// The first input byte picks the class (modulo 3: 0 filter, 1 mesh renderer,
+// 2 trail renderer); the rest is the object as the engine writes it.
 constexpr uint32_t kMeshComponentsFuzzFlags = kTransferSkipGameObjectReference;
 
 // A loaded mesh with two sub-meshes, made once.
@@ -27,6 +28,7 @@ inline Mesh& StartMeshComponentsFuzzRuntime()
         {Mesh::kClassID, &Mesh::RegisterClass},
         {MeshFilter::kClassID, &MeshFilter::RegisterClass},
         {MeshRenderer::kClassID, &MeshRenderer::RegisterClass},
+        {TrailRenderer::kClassID, &TrailRenderer::RegisterClass},
     });
     static RecordingGfxDevice device;
     SetGfxDevice(&device);

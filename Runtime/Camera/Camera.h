@@ -13,6 +13,7 @@
 #include <string>
 
 class CommandBufferEventLists;
+class IntermediateRenderers;
 class RenderTexture;
 class ShaderPassContext;
 class Material;
@@ -247,6 +248,9 @@ public:
     CommandBufferEventLists& GetRenderEvents();
     // Null until a buffer was attached.
     CommandBufferEventLists* PeekRenderEvents() const { return m_RenderEvents.lists; }
+    // The renderers given to this camera alone for its next render.
+    IntermediateRenderers& GetIntermediateRenderers();
+    IntermediateRenderers* PeekIntermediateRenderers() const { return m_IntermediateRenderers.list; }
     // ---- Image filters ----
     // Kept by the render loop's filter chains.
     void AddImageFilter(const ImageFilter& filter);
@@ -309,6 +313,15 @@ private:
         ~RenderEventsHolder();
         CommandBufferEventLists* lists = nullptr;
     } m_RenderEvents;
+    // Made on first use.
+    struct IntermediateRenderersHolder
+    {
+        IntermediateRenderersHolder() = default;
+        IntermediateRenderersHolder(const IntermediateRenderersHolder&) = delete;
+        IntermediateRenderersHolder& operator=(const IntermediateRenderersHolder&) = delete;
+        ~IntermediateRenderersHolder();
+        IntermediateRenderers* list = nullptr;
+    } m_IntermediateRenderers;
     // End of culling and the render sequence
 
 public:

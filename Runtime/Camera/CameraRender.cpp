@@ -157,6 +157,18 @@ Camera::RenderEventsHolder::~RenderEventsHolder()
     CommandBufferEventLists::Destroy(lists);
 }
 
+Camera::IntermediateRenderersHolder::~IntermediateRenderersHolder()
+{
+    KavelDelete(list, kMemRenderer);
+}
+
+IntermediateRenderers& Camera::GetIntermediateRenderers()
+{
+    if (m_IntermediateRenderers.list == nullptr)
+        m_IntermediateRenderers.list = KavelNew<IntermediateRenderers>(kMemRenderer);
+    return *m_IntermediateRenderers.list;
+}
+
 CommandBufferEventLists& Camera::GetRenderEvents()
 {
     if (m_RenderEvents.lists == nullptr)
@@ -190,6 +202,8 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int32_t index)
 
 void Camera::ClearIntermediateRenderers(int32_t first)
 {
+    if (m_IntermediateRenderers.list != nullptr)
+        m_IntermediateRenderers.list->Clear(static_cast<uint32_t>(std::max(first, 0)));
     if (GetRenderModuleHooks().clearCameraIntermediateRenderers != nullptr)
         GetRenderModuleHooks().clearCameraIntermediateRenderers(*this, first);
 }
@@ -252,6 +266,8 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
         rendererScene->UpdateDirtyBounds();
         rendererScene->GetSceneNodeArrays(scene.renderers);
     }
+    if (m_IntermediateRenderers.list != nullptr)
+        scene.renderers[kVisibleCameraIntermediate] = m_IntermediateRenderers.list->GetSceneNodeArray();
     results.AllocateVisibleLists(scene.renderers);
     PrepareLODData(*this, results);
 

@@ -371,6 +371,8 @@ void RenderManager::ClearCameraIntermediateRenderers()
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
+    if (RendererScene* scene = GetRendererScene())
+        scene->ClearIntermediateRenderers();
     if (g_RenderModuleHooks.clearSceneIntermediateRenderers != nullptr)
         g_RenderModuleHooks.clearSceneIntermediateRenderers();
     ForEachCamera(m_OffscreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
@@ -465,6 +467,8 @@ void InstallRenderManagerSlots()
     };
     subsystems.finishRendererSceneFrame = []
     {
+        if (RendererScene* scene = GetRendererScene())
+            scene->ClearIntermediateRenderers();
         if (g_RenderModuleHooks.clearSceneIntermediateRenderers != nullptr)
             g_RenderModuleHooks.clearSceneIntermediateRenderers();
     };

@@ -327,6 +327,7 @@ void RendererScene::GetSceneNodeArrays(SceneNodeArray* arrays) const
     const uint32_t staticCount = GetStaticNodeCount();
     arrays[kVisibleStatic] = {m_Bounds.data(), m_Nodes.data(), staticCount};
     arrays[kVisibleDynamic] = {m_Bounds.data() + staticCount, m_Nodes.data() + staticCount, GetDynamicNodeCount()};
+    arrays[kVisibleSceneIntermediate] = m_IntermediateRenderers.GetSceneNodeArray();
 }
 
 RendererScene* GetRendererScene()

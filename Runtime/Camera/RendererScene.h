@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
@@ -58,8 +59,12 @@ public:
     const SceneNode* GetSceneNodes() const { return m_Nodes.data(); }
     const AABB* GetBounds() const { return m_Bounds.data(); }
     uint8_t GetVisibility(int32_t handle) const { return m_Visibility[static_cast<size_t>(handle)]; }
-    // The static (0) and dynamic (1) scene-node arrays for culling.
+    // The static (0), dynamic (1) and intermediate (2) scene-node arrays
+    // for culling.
     void GetSceneNodeArrays(SceneNodeArray* arrays) const;
+    // Renderers given to every camera for this frame; emptied at its end.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Clear(0); }
 
 private:
     static void OnCullingOutput(const void* scene, CullResults& results, SceneCullingVisibleSets& visible);
@@ -69,6 +74,7 @@ private:
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
     dynamic_array<int32_t> m_DirtyBounds;
+    IntermediateRenderers m_IntermediateRenderers;
     int32_t m_RemovalLockCount = 0;
     bool m_StaticSceneDirty = false;
 };

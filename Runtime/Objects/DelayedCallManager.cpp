@@ -1,5 +1,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
+#include "Runtime/Objects/ComponentRules.h"
+
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 
@@ -193,4 +195,16 @@ void DelayedCallManager::ClearAll()
 DelayedCallManager& GetDelayedCallManager()
 {
     return static_cast<DelayedCallManager&>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
+}
+
+int32_t DestroyDelayedObjectCall(Object* object, void*)
+{
+    DestroyObjectImmediate(object, false);
+    return 1;
+}
+
+void DestroyObjectDelayed(InstanceID object, float delay)
+{
+    GetDelayedCallManager().CallDelayed(&DestroyDelayedObjectCall, object, nullptr, nullptr, kRunAfterUpdate, delay,
+                                        0.0f);
 }

@@ -92,3 +92,10 @@ private:
 
 // The manager of context slot 8, which must exist.
 DelayedCallManager& GetDelayedCallManager();
+
+// Queues the object's destruction for the passes after Update, delay
+// seconds from the frame time; a negative delay makes it due at the next
+// such pass.
+void DestroyObjectDelayed(InstanceID object, float delay);
+// The delayed call that destroys its target.
+int32_t DestroyDelayedObjectCall(Object* object, void* userData);

@@ -26,12 +26,6 @@ namespace
 const char kScriptableObjectName[] = "ScriptableObject";
 constexpr uint32_t kWrapperHideFlagDontSave = 4;
 
-int32_t DestroyDelayedObjectCall(Object* object, void*)
-{
-    DestroyObjectImmediate(object, false);
-    return 1;
-}
-
 void DisableBehavioursOf(GameObject& gameObject)
 {
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -337,7 +331,7 @@ void DestroyObjectFromScripting(InstanceID id, float delay)
                     DisableBehavioursOf(transform->GetChild(i).GetGameObject());
         }
     }
-    GetDelayedCallManager().CallDelayed(&DestroyDelayedObjectCall, id, nullptr, nullptr, kRunAfterUpdate, delay, 0.0f);
+    DestroyObjectDelayed(id, delay);
 }
 
 void DestroyObjectFromScriptingImmediate(Object* object)

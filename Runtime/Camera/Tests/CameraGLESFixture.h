@@ -10,16 +10,19 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 struct CameraGLESDevice : TestDeviceGLESOwner
 {
@@ -84,6 +87,35 @@ protected:
         camera->SetClearFlags(Camera::kClearSolidColor);
         camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
         return camera;
+    }
+
+    // A square-view camera (setup changes it first) renders into a
+    // display-sized texture, which is left active for reading.
+    void RenderSquareView(void (*setup)(Camera& camera) = nullptr)
+    {
+        Camera* camera = MakeSquareViewCamera();
+        if (setup != nullptr)
+            setup(*camera);
+        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        target->ResetToDefaults();
+        target->SetWidth(kTestDisplaySize);
+        target->SetHeight(kTestDisplaySize);
+        ASSERT_TRUE(target->Create());
+        camera->SetTargetTexture(target);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+    }
+
+    // The active target as read back, rows top to bottom.
+    gfxtest::RGBAImage ReadActiveFrame()
+    {
+        gfxtest::RGBAImage frame(kTestDisplaySize, kTestDisplaySize);
+        Image read(kTestDisplaySize, kTestDisplaySize, kTexFormatRGBA32);
+        EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTestDisplaySize, kTestDisplaySize, 0, 0));
+        const size_t row = size_t(kTestDisplaySize) * 4;
+        for (int y = 0; y < kTestDisplaySize; ++y)
+            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTestDisplaySize - 1 - y), row);
+        return frame;
     }
 
     CameraGLESDevice gles;

@@ -149,20 +149,7 @@ protected:
     // An orthographic camera at z = -5 looking down +z at the square from
     // -1 to 1, cleared to black, renders into a display-sized texture,
     // which is left active for reading. setup changes the camera first.
-    void RenderCamera(void (*setup)(Camera& camera) = nullptr)
-    {
-        Camera* camera = MakeSquareViewCamera();
-        if (setup != nullptr)
-            setup(*camera);
-        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-        target->ResetToDefaults();
-        target->SetWidth(kTestDisplaySize);
-        target->SetHeight(kTestDisplaySize);
-        ASSERT_TRUE(target->Create());
-        camera->SetTargetTexture(target);
-        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
-        ASSERT_TRUE(RenderTexture::SetActive(target));
-    }
+    void RenderCamera(void (*setup)(Camera& camera) = nullptr) { RenderSquareView(setup); }
 
     Mesh* m_Mesh = nullptr;
 };

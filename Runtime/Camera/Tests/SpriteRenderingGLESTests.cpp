@@ -142,14 +142,8 @@ protected:
             m_Camera->SetTargetTexture(m_Target);
         }
         m_Camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
-        gfxtest::RGBAImage frame(kTestDisplaySize, kTestDisplaySize);
         EXPECT_TRUE(RenderTexture::SetActive(m_Target));
-        Image read(kTestDisplaySize, kTestDisplaySize, kTexFormatRGBA32);
-        EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTestDisplaySize, kTestDisplaySize, 0, 0));
-        const size_t row = size_t(kTestDisplaySize) * 4;
-        for (int y = 0; y < kTestDisplaySize; ++y)
-            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTestDisplaySize - 1 - y), row);
-        return frame;
+        return ReadActiveFrame();
     }
 
     Shader* m_Shader = nullptr;

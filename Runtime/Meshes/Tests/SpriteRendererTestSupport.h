@@ -55,6 +55,8 @@ public:
         handle->vbPtr = chunk->vertices.data();
         handle->ibPtr = chunk->indices.data();
         handle->id = static_cast<int32_t>(chunks.size());
+        // Tagged with this frame, as the device's buffers do.
+        handle->frame = static_cast<int32_t>(DynamicVBO::GetFrameNumber() & 0x7FFFFFFFu);
         chunks.push_back(std::move(chunk));
         return true;
     }

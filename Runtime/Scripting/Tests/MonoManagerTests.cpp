@@ -184,14 +184,15 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {25, "Renderer", 2},
                           {23, "MeshRenderer", 25},
                           {33, "MeshFilter", 2},
-                          {212, "SpriteRenderer", 25}};
+                          {212, "SpriteRenderer", 25},
+                          {96, "TrailRenderer", 25}};
     for (const Case& c : cases)
     {
         EXPECT_STREQ(Object::ClassIDToString(c.classID), c.name);
         EXPECT_EQ(Object::GetBaseClassID(c.classID), c.base) << c.name;
     }
     // Classes whose code has not landed are not registered.
-    EXPECT_EQ(Object::GetClassType(96), nullptr);
+    EXPECT_EQ(Object::GetClassType(198), nullptr);
     Object::CleanupAllClasses();
 }
 } // namespace

@@ -1,0 +1,412 @@
+#include "Runtime/Meshes/TrailRenderer.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Geometry/TrailStrip.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+KAVEL_IMPLEMENT_CLASS(TrailRenderer)
+
+namespace
+{
+constexpr size_t kStackScratchBytes = 2000;
+
+// Scratch of n elements: on the stack when small, else temporary memory.
+template <class T, size_t N> class TrailScratch
+{
+public:
+    explicit TrailScratch(size_t count) : m_Heap(kMemTempAlloc)
+    {
+        static_assert(N * sizeof(T) + 16 <= kStackScratchBytes);
+        if (count <= N)
+            m_Data = m_Stack;
+        else
+        {
+            m_Heap.resize_uninitialized(count);
+            m_Data = m_Heap.data();
+        }
+    }
+    T* data() { return m_Data; }
+    T& operator[](size_t i) { return m_Data[i]; }
+
+private:
+    T m_Stack[N];
+    dynamic_array<T> m_Heap;
+    T* m_Data;
+};
+
+// One trail's strip job. The job function receives the output record,
+// which comes first.
+struct TrailGeometryJobData
+{
+    GeometryJobData output;
+    TrailStripParams strip;
+    uint32_t tail;
+    const TrailPoints* points; // one reference held
+    uint32_t positionCount;    // point count + 1
+    Vector3f positions[1];     // positionCount entries: the object, then newest to oldest
+};
+
+size_t TrailJobDataSize(uint32_t positionCount)
+{
+    return offsetof(TrailGeometryJobData, positions) + sizeof(Vector3f) * positionCount;
+}
+
+void TrailGeometryJob(void* userData)
+{
+    auto* job = static_cast<TrailGeometryJobData*>(userData);
+    if (job->output.vertexData != nullptr)
+    {
+        // From the tail in storage order, written from the last position
+        // backwards: the newest point lands at 1, the oldest at the end.
+        const TrailPoints& ring = *job->points;
+        const uint32_t length = ring.GetLength();
+        uint32_t at = job->tail;
+        for (uint32_t i = job->positionCount - 1; i >= 1; --i)
+        {
+            job->positions[i] = ring.points[at].position;
+            at = at + 1 == length ? 0 : at + 1;
+        }
+        MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+        job->strip.vertices = static_cast<TrailVertex*>(job->output.vertexData);
+        job->strip.bounds = &bounds;
+        BuildTrailStrip(job->strip, job->positions, static_cast<int>(job->positionCount));
+    }
+    job->points->Release();
+    FreeWithLabel(job, kMemTempJobAlloc);
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a.m_Data[i] != b.m_Data[i])
+            return false;
+    return true;
+}
+
+float CurrentGameTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? static_cast<float>(time->GetCurTime()) : 0.0f;
+}
+} // namespace
+
+template <class TransferFunction> void TrailColors::Transfer(TransferFunction& transfer)
+{
+    static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+    for (int i = 0; i < 5; ++i)
+        transfer.Transfer(colors[i], kNames[i]);
+}
+
+TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Renderer(kRendererTrail, label, mode), m_Points(KavelNew<TrailPoints>(label, label)),
+      m_Bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0))
+{
+    m_RendererData.flags &= ~(kLightProbeUsageMask | kReflectionProbeUsageMask);
+    m_Strip.worldToCamera.SetIdentity();
+    m_Strip.worldToClip.SetIdentity();
+}
+
+TrailRenderer::~TrailRenderer()
+{
+    m_Points->Release();
+}
+
+void TrailRenderer::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParamInt);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Register(&BuildVisibleTrailGeometry);
+}
+
+void TrailRenderer::CleanupClass()
+{
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Unregister(&BuildVisibleTrailGeometry);
+}
+
+void TrailRenderer::OnTransformChangedMessage(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<TrailRenderer*>(receiver)->TransformChanged();
+}
+
+void TrailRenderer::TransformChanged()
+{
+    Renderer::TransformChanged();
+    m_Moved = true;
+}
+
+void TrailRenderer::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    m_Time = 5.0f;
+    m_StartWidth = 1.0f;
+    m_EndWidth = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        m_Colors.colors[i] = ColorRGBA32(255, 255, 255, 255);
+    m_Colors.colors[4] = ColorRGBA32(255, 255, 255, 0);
+    m_MinVertexDistance = 0.1f;
+    m_Autodestruct = false;
+    // The first update records where the object is.
+    m_Moved = true;
+}
+
+template <class TransferFunction> void TrailRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Only the renderer part holds references.
+    if constexpr (TransferFunction::IsRemapping())
+        return;
+    else
+    {
+        transfer.Transfer(m_Time, "m_Time", kMetaScriptField);
+        transfer.Transfer(m_StartWidth, "m_StartWidth", kMetaScriptField);
+        transfer.Transfer(m_EndWidth, "m_EndWidth", kMetaScriptField);
+        transfer.Transfer(m_Colors, "m_Colors", kMetaScriptField);
+        TRANSFER(m_MinVertexDistance);
+        TRANSFER(m_Autodestruct);
+        if constexpr (TransferFunction::IsReading())
+            if (!m_Autodestruct)
+                m_EmptiedTrigger = false;
+    }
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(TrailRenderer)
+
+// ---- Points ----
+
+void TrailRenderer::MakePointsUnique()
+{
+    if (m_Points->GetRefCount() <= 1)
+        return;
+    TrailPoints* copy = KavelNew<TrailPoints>(m_Points->label, *m_Points);
+    m_Points->Release();
+    m_Points = copy;
+}
+
+void TrailRenderer::RecordPoint(const Vector3f& position, float now)
+{
+    MakePointsUnique();
+    TrailPoints& ring = *m_Points;
+    const uint32_t length = ring.GetLength();
+    if (ring.count == length)
+    {
+        // No free slot: grow, with the live points put in order from 0.
+        TrailScratch<TrailPoint, (kStackScratchBytes - 16) / sizeof(TrailPoint)> live(ring.count);
+        uint32_t at = ring.tail;
+        for (uint32_t i = 0; i < ring.count; ++i)
+        {
+            live[i] = ring.points[at];
+            at = at + 1 == length ? 0 : at + 1;
+        }
+        ring.points.resize_uninitialized(length + 1, true);
+        std::copy(live.data(), live.data() + ring.count, ring.points.data());
+        ring.tail = 0;
+        ring.head = ring.count;
+    }
+    else
+        ring.head = ring.head + 1 == length ? 0 : ring.head + 1;
+    ++ring.count;
+    ring.points[ring.head] = {position, now};
+}
+
+void TrailRenderer::RefreshSceneRegistration()
+{
+    Renderer::RefreshSceneRegistration();
+    const float now = CurrentGameTime();
+
+    // Expiry moves only the ring's indices, which jobs never read: each job
+    // was given its tail and count.
+    TrailPoints& ring = *m_Points;
+    const uint32_t length = ring.GetLength();
+    while (ring.count > 0 && now > ring.points[ring.tail].time + m_Time)
+    {
+        ring.tail = ring.tail + 1 == length ? 0 : ring.tail + 1;
+        --ring.count;
+    }
+
+    if (m_Moved)
+    {
+        const GameObject* gameObject = GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+        const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+        const TrailPoints& points = *m_Points;
+        bool record = true;
+        if (points.count > 0)
+        {
+            const Vector3f d = position - points.points[points.head].position;
+            record = d.x * d.x + d.y * d.y + d.z * d.z > m_MinVertexDistance * m_MinVertexDistance;
+        }
+        if (record)
+            RecordPoint(position, now);
+
+        const Vector3f newest = m_Points->points[m_Points->head].position;
+        const float h = std::max(m_StartWidth, m_EndWidth) * 0.5f;
+        m_Bounds.m_Min = Vector3f(std::min(m_Bounds.m_Min.x, newest.x - h), std::min(m_Bounds.m_Min.y, newest.y - h),
+                                  std::min(m_Bounds.m_Min.z, newest.z - h));
+        m_Bounds.m_Max = Vector3f(std::max(m_Bounds.m_Max.x, newest.x + h), std::max(m_Bounds.m_Max.y, newest.y + h),
+                                  std::max(m_Bounds.m_Max.z, newest.z + h));
+        BoundsChanged();
+    }
+
+    if (m_Points->count > 1)
+        m_EmptiedTrigger = true;
+    else if (m_Autodestruct && m_EmptiedTrigger && IsWorldPlaying())
+    {
+        if (const GameObject* gameObject = GetGameObjectPtr())
+            DestroyObjectDelayed(gameObject->GetInstanceID(), -100.0f);
+    }
+
+    // A disabled or inactive trail stays out of the list until it returns.
+    if (ShouldBeInScene())
+        SetPendingRegistration(true);
+    m_Moved = false;
+}
+
+void TrailRenderer::UpdateWorldBounds()
+{
+    RendererData& data = m_RendererData;
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform != nullptr)
+        data.worldMatrix = transform->GetLocalToWorldMatrix();
+    else
+        data.worldMatrix.SetIdentity();
+    data.transformType = 0;
+    data.worldAABB = AABB((m_Bounds.m_Min + m_Bounds.m_Max) * 0.5f, (m_Bounds.m_Max - m_Bounds.m_Min) * 0.5f);
+    Matrix4x4f inverse;
+    if (!data.worldMatrix.InvertAffine(inverse))
+        inverse.SetIdentity();
+    TransformAABBCorners(data.worldAABB, inverse, data.localAABB);
+}
+
+// ---- Strips ----
+
+void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, const Matrix4x4f& worldToCamera,
+                                  const Matrix4x4f& worldToClip, uint32_t cullingMask)
+{
+    if (count <= 0)
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    Matrix4x4f cameraToWorld;
+    if (!worldToCamera.InvertAffine(cameraToWorld))
+        cameraToWorld.SetIdentity();
+
+    TrailScratch<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
+        static_cast<size_t>(count));
+    TrailScratch<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> built(static_cast<size_t>(count));
+    int32_t jobCount = 0;
+    uint32_t vertexOffset = 0;
+    uint32_t jobId = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        TrailRenderer& trail = *trails[i];
+        StripRecord& strip = trail.m_Strip;
+        if (IsChunkHandleValid(vbo, strip.chunk) && strip.cullingMask == cullingMask &&
+            SameMatrix(strip.worldToCamera, worldToCamera) && SameMatrix(strip.worldToClip, worldToClip))
+            continue;
+        const TrailPoints* points = trail.m_Points;
+        if (points->count == 0)
+            continue;
+
+        const uint32_t positionCount = points->count + 1;
+        auto* job = static_cast<TrailGeometryJobData*>(
+            MallocWithLabel(TrailJobDataSize(positionCount), 16, kMemTempJobAlloc,
+                            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (job == nullptr)
+            continue;
+        new (job) TrailGeometryJobData();
+        TrailStripParams& p = job->strip;
+        std::memcpy(p.gradientKeys, trail.m_Colors.colors, sizeof(p.gradientKeys));
+        p.startColor = p.endColor = ColorRGBA32(0, 0, 0, 0);
+        p.worldToCamera = worldToCamera;
+        p.cameraToWorld = cameraToWorld;
+        p.startWidth = trail.m_StartWidth;
+        p.endWidth = trail.m_EndWidth;
+        p.useGradient = 1;
+        job->tail = points->tail;
+        points->AddRef();
+        job->points = points;
+        job->positionCount = positionCount;
+        trail.RefreshBoundsIfDirty();
+        const float* m = trail.m_RendererData.worldMatrix.m_Data;
+        job->positions[0] = Vector3f(m[12], m[13], m[14]);
+
+        if (jobCount == 0)
+            jobId = device.GetGeometryJobTable().GetJobIds().Allocate();
+        GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount)];
+        instruction = GeometryJobInstruction();
+        instruction.jobId = jobId;
+        instruction.output = &job->output;
+        instruction.vertexStride = kTrailVertexStride;
+        instruction.vertexCount = 2 * positionCount;
+        built[static_cast<size_t>(jobCount)] = &trail;
+        ++jobCount;
+
+        strip.vertexOffset = vertexOffset;
+        vertexOffset += 2 * kTrailVertexStride * positionCount;
+        strip.worldToCamera = worldToCamera;
+        strip.worldToClip = worldToClip;
+        strip.cullingMask = cullingMask;
+    }
+    if (jobCount == 0)
+        return;
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&TrailGeometryJob, instructions.data(), jobCount, kPrimitiveTriangleStrip,
+                                          &chunk);
+    // The chunk is drawn from only once its writes are ended.
+    device.EndGeometryJob(jobId);
+    for (int32_t i = 0; i < jobCount; ++i)
+        built[static_cast<size_t>(i)]->m_Strip.chunk = chunk;
+}
+
+void BuildVisibleTrailGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)
+{
+    // Only trails are listed under their type.
+    TrailScratch<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> trails(
+        static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        trails[static_cast<size_t>(i)] = static_cast<TrailRenderer*>(static_cast<Renderer*>(renderers[i]));
+    TrailRenderer::BuildGeometry(trails.data(), count, *static_cast<const Matrix4x4f*>(worldToCamera),
+                                 camera.GetWorldToClipMatrix(), camera.GetCullingMask());
+}
+
+int32_t TrailRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    if (m_Points->count == 0)
+        return -1;
+    const int32_t index = FillRenderNodeCommon(queue, item);
+    if (index == -1)
+        return -1;
+    auto* data =
+        static_cast<TrailNodeData*>(AllocateFromScratch(*item.scratch, static_cast<int32_t>(sizeof(TrailNodeData))));
+    if (data == nullptr)
+    {
+        ReleaseRenderNode(queue, static_cast<uint32_t>(index));
+        return -1;
+    }
+    *data = TrailNodeData{m_Strip.chunk,       m_Strip.chunkValue,  m_Strip.vertexOffset,   m_Strip.worldToCamera,
+                          m_Strip.worldToClip, m_Strip.cullingMask, 2 * m_Points->count + 2};
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+    node.customData = data;
+    node.drawCallback = &DrawTrailNode;
+    node.alternativeDrawCallback = nullptr;
+    node.batchDrawCallback = &DrawTrailNodeBatch;
+    node.cleanupCallback = nullptr;
+    node.drawFlags = 1;
+    return index;
+}
