@@ -481,7 +481,9 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
     passContext.m_Properties.SetVector(lightmapFadeName, Vector4f(fade.x, fade.y, 1, 1), 0);
 
     // 14.-15. The G-buffer, then the split's results.
-    const bool hdr = camera != nullptr && camera->GetUsingHDR();
+    // The HDR light buffer is the camera's target texture; without one the
+    // light buffer is a G-buffer target of its own.
+    const bool hdr = camera != nullptr && cameraTarget != nullptr && camera->GetUsingHDR();
     RenderTexture* gbuffer[4] = {};
     int32_t gbufferCount = 0;
     RenderGBuffer(*loop, cameraTarget, gbuffer, hdr, splitFence, *splitScratch, gbufferCount);

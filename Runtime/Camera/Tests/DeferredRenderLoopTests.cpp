@@ -1,4 +1,5 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 
 #include "Runtime/Objects/ManagerContext.h"
@@ -9,6 +10,12 @@
 
 namespace
 {
+std::vector<int32_t>& DeferredCameraEvents()
+{
+    static std::vector<int32_t> events;
+    return events;
+}
+
 // The order is decided by the first field that differs; each row makes one
 // field decide and a later field point the other way.
 TEST(DeferredRecordOrderTest, FieldsDecideInTurn)
@@ -177,6 +184,10 @@ protected:
         caps.hasRenderTextures = true;
         caps.renderTextureFormatSupported[0] = true;
         ForwardShaderRenderLoopTest::SetUp();
+        CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
+        setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
+        { DeferredCameraEvents().push_back(event); };
+        SetCameraRenderSetupHooks(&setupHooks);
         // Programs are made by the shader tests' device, as the fixture's are.
         SetGfxDevice(&device);
         deferredShading = MakeForwardShader("Hidden/TestDeferredShading",
@@ -214,6 +225,7 @@ protected:
         DestroyTemporaryRenderTexturePool();
         SetRenderTextureCameraHooks(nullptr);
         SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
+        SetCameraRenderSetupHooks(nullptr);
         ForwardShaderRenderLoopTest::TearDown();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.hasDeferredShading = saved.deferredShading;
@@ -248,6 +260,7 @@ protected:
     {
         jobLog.clear();
         recording.calls.clear();
+        DeferredCameraEvents().clear();
         RenderLoop* renderLoop = CreateRenderLoop();
         RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, renderLoop);
         context->m_WorldToCameraMatrix.SetIdentity();
@@ -455,5 +468,44 @@ TEST_F(DeferredShadingLoopTest, WithoutTargetsTheFrameIsDrawnForward)
     EXPECT_FALSE(result.depthTargetIsGBuffer0);
     EXPECT_EQ(log.Count("Deferred shading could not get its G-buffer render textures; the camera is drawn forward"),
               1);
+}
+} // namespace
+
+namespace
+{
+// HDR: three targets from the pool, the camera target as the fourth, no
+// final pass, but the final-pass events still run.
+TEST_F(DeferredShadingLoopTest, HDRAccumulatesIntoTheCameraTarget)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t hdrFormat = recording.GetDefaultHDRRTFormat();
+    const bool savedHDR[2] = {caps.hdrDeferredShading, caps.renderTextureFormatSupported[hdrFormat]};
+    caps.hdrDeferredShading = true;
+    caps.renderTextureFormatSupported[hdrFormat] = true;
+    caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = true;
+    RequestHDR(*camera);
+    camera->SetRenderingPathSetting(kRenderingPathDeferredShading);
+    RenderTexture* target = GetTemporaryRenderTexturePool()->Get(-1, -1, 2, hdrFormat, 0, 0, 0, 1);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->Create());
+    camera->SetCurrentTargetTexture(target);
+    ASSERT_TRUE(camera->GetUsingHDR());
+
+    const Result result = RunDeferred();
+    EXPECT_EQ(result.targetFormats, (std::vector<int32_t>{0, 0, 8, -1}));
+    EXPECT_EQ(CountCalls("SetRenderTargets 3 "), 1);
+    EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
+    EXPECT_EQ(CountCalls("AddSetPassCall"), 0); // no final pass
+    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 8, 9}));
+
+    camera->SetCurrentTargetTexture(nullptr);
+    RunDeferred();
+    EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
+    EXPECT_EQ(CountCalls("AddSetPassCall"), 1); // the final pass
+    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 8, 9}));
+
+    GetTemporaryRenderTexturePool()->Release(target);
+    caps.hdrDeferredShading = savedHDR[0];
+    caps.renderTextureFormatSupported[hdrFormat] = savedHDR[1];
 }
 } // namespace
