@@ -1,5 +1,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 
+#include "Runtime/Camera/DeferredLights.h"
+
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -486,6 +488,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
     const bool hdr = camera != nullptr && cameraTarget != nullptr && camera->GetUsingHDR();
     RenderTexture* gbuffer[4] = {};
     int32_t gbufferCount = 0;
+    DeferredLightList lights(kMemTempAlloc);
     RenderGBuffer(*loop, cameraTarget, gbuffer, hdr, splitFence, *splitScratch, gbufferCount);
     SyncFence(splitDone);
 
@@ -501,9 +504,15 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
             loop->receiverMax = loop->receiverMax + margin;
         }
 
+        // 17. The lights to draw.
+        BuildDeferredLightList(lights, cullResults);
+
         // 21.
         SetGBufferGlobals(passContext, gbuffer);
+
+        // 23.
         passContext.m_Properties.SetVector(lightmapFadeName, fade, 0);
+        RenderDeferredLighting(*loop, lights, cameraTarget, gbuffer, fade, loop->forwardReceiversPresent != 0);
     }
     else
         HandAllRecordsToForward(*loop);
@@ -532,6 +541,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         SetWorldTransformSign(*device, false);
     }
 
+    ReleaseDeferredLightList(lights);
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         for (RenderTexture*& texture : loop->unregisteredTargets)
         {

@@ -16,6 +16,7 @@
 #include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingNodeData.h"
 #include "Runtime/Meshes/Renderer.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/DeferredLights.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
@@ -10,6 +11,13 @@
 
 namespace
 {
+FastPropertyName DeferredTestName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
 std::vector<int32_t>& DeferredCameraEvents()
 {
     static std::vector<int32_t> events;
@@ -496,16 +504,228 @@ TEST_F(DeferredShadingLoopTest, HDRAccumulatesIntoTheCameraTarget)
     EXPECT_EQ(CountCalls("SetRenderTargets 3 "), 1);
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 0); // no final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 8, 9}));
+    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     camera->SetCurrentTargetTexture(nullptr);
     RunDeferred();
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 1); // the final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 8, 9}));
+    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     GetTemporaryRenderTexturePool()->Release(target);
     caps.hdrDeferredShading = savedHDR[0];
     caps.renderTextureFormatSupported[hdrFormat] = savedHDR[1];
+}
+} // namespace
+
+namespace
+{
+TEST(DeferredLightShapeTest, QuadsVolumesAndMarking)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool nearPlane, farPlane;
+        int32_t lightmapMode;
+        bool quad, marked, enclosing;
+    };
+    const Case cases[] = {
+        {"directional", kLightDirectional, false, false, 0, true, false, false},
+        {"point inside the view", kLightPoint, false, false, 0, false, true, false},
+        {"mixed point inside the view", kLightPoint, false, false, 1, false, false, false},
+        {"spot inside the view", kLightSpot, false, false, 0, false, true, false},
+        {"point crossing the near plane", kLightPoint, true, false, 0, false, false, true},
+        {"point crossing the far plane", kLightPoint, false, true, 0, false, false, false},
+        {"spot crossing both planes", kLightSpot, true, true, 0, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        LightData data;
+        data.type = c.type;
+        ActiveLight light{};
+        light.light = &data;
+        light.lightType = c.type;
+        light.intersectsNear = c.nearPlane;
+        light.intersectsFar = c.farPlane;
+        EXPECT_EQ(IsLightDrawnAsQuad(light), c.quad) << c.what;
+        EXPECT_EQ(IsLightVolumeMarked(light, c.lightmapMode), c.marked) << c.what;
+        EXPECT_EQ(IsLightVolumeEnclosingCamera(light), c.enclosing) << c.what;
+    }
+
+    // The finer sphere only above a quarter of the viewport height.
+    ActiveLight point{};
+    for (const auto& rect : {std::make_pair(0.25f, kLightVolumeIcosahedron), std::make_pair(0.2501f, kLightVolumeIcosphere)})
+    {
+        point.screenRects[0] = Rectf(0, 0, 0.5f, rect.first);
+        EXPECT_EQ(ChoosePointLightMesh(point), rect.second) << rect.first;
+    }
+}
+
+TEST(DeferredLightShapeTest, LightStencilTable)
+{
+    struct Case
+    {
+        int32_t lightmapMode;
+        uint32_t mask;
+        bool marked;
+        uint8_t readMask, writeMask, op;
+        int32_t reference;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0x80, 0xFF, 0, 0x80},
+        {1, 0x3, false, 0xC3, 0xFF, 0, 0xC0},
+        {0, 0x1, true, 0x91, 0x10, 1, 0x90},
+        {1, 0, true, 0xD0, 0x10, 1, 0xD0},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t reference = -1;
+        const StencilStateDesc desc = MakeLightStencilState(c.lightmapMode, c.mask, c.marked, reference);
+        const std::string what = std::to_string(&c - cases);
+        EXPECT_EQ(reference, c.reference) << what;
+        EXPECT_EQ(desc.readMask, c.readMask) << what;
+        EXPECT_EQ(desc.writeMask, c.writeMask) << what;
+        EXPECT_EQ(desc.stencilEnable, 1) << what;
+        for (uint8_t func : {desc.stencilFuncFront, desc.stencilFuncBack})
+            EXPECT_EQ(func, 3) << what; // equal
+        for (uint8_t op : {desc.stencilPassOpFront, desc.stencilFailOpFront, desc.depthFailOpFront,
+                           desc.stencilPassOpBack, desc.stencilFailOpBack, desc.depthFailOpBack})
+            EXPECT_EQ(op, c.op) << what;
+    }
+}
+
+TEST(DeferredLightShapeTest, WorldToLightMatrices)
+{
+    LightData light;
+    light.worldMatrix.SetTranslate(Vector3f(1, 2, 3));
+    light.range = 10.0f;
+    Matrix4x4f m;
+    struct Case
+    {
+        int32_t type;
+        float cookieSize;
+        Vector3f world, expected;
+    };
+    const Case cases[] = {
+        {kLightPoint, 1.0f, Vector3f(2, 2, 5), Vector3f(1, 0, 2)},
+        {kLightDirectional, 1.0f, Vector3f(1.25f, 1.5f, 9), Vector3f(0.75f, 0.0f, 0.0f)},
+        {kLightDirectional, 2.0f, Vector3f(2, 3, 9), Vector3f(1.0f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        light.type = c.type;
+        ASSERT_TRUE(ComputeWorldToLightMatrix(light, c.cookieSize, m));
+        const Vector3f p = m.MultiplyPoint3(c.world);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-5f) << c.type;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-5f) << c.type;
+        EXPECT_NEAR(p.z, c.expected.z, 1e-5f) << c.type;
+    }
+    // Spot: the light's axis lands in the middle of the cookie.
+    light.type = kLightSpot;
+    ASSERT_TRUE(ComputeWorldToLightMatrix(light, 1.0f, m));
+    Vector4f axis;
+    const Vector3f onAxis(1, 2, 8);
+    for (int row = 0; row < 4; ++row)
+        axis[row] = m.Get(row, 0) * onAxis.x + m.Get(row, 1) * onAxis.y + m.Get(row, 2) * onAxis.z + m.Get(row, 3);
+    EXPECT_NEAR(axis.x / axis.w, 0.5f, 1e-5f);
+    EXPECT_NEAR(axis.y / axis.w, 0.5f, 1e-5f);
+    light.type = kLightArea;
+    EXPECT_FALSE(ComputeWorldToLightMatrix(light, 1.0f, m));
+}
+
+// Lights in the loop: off-screen lights are left out, the main light comes
+// last, a directional light is one full-screen quad whose normals are the
+// view rays of its corners, and a light whose volume mesh is missing is
+// skipped.
+TEST_F(DeferredShadingLoopTest, LightsAreDrawnIntoTheLightBuffer)
+{
+    LightData directional, point, offScreen;
+    directional.type = kLightDirectional;
+    point.type = kLightPoint;
+    offScreen.type = kLightSpot;
+    const auto active = [](LightData& data, bool onScreen)
+    {
+        ActiveLight light{};
+        light.light = &data;
+        light.lightType = data.type;
+        light.isOnScreen = onScreen;
+        light.cullingMask = 0xFFFFFFFFu;
+        light.screenRects[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+        return light;
+    };
+    cullResults.activeLights.lights.push_back(active(directional, true));
+    cullResults.activeLights.lights.push_back(active(point, true));
+    cullResults.activeLights.lights.push_back(active(offScreen, false));
+    cullResults.activeLights.hasMainLight = true;
+
+    DeferredLightList list(kMemTempAlloc);
+    BuildDeferredLightList(list, cullResults);
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(list.entries[0].light, &cullResults.activeLights.lights[1]);
+    EXPECT_EQ(list.mainLight.light, &cullResults.activeLights.lights[0]);
+    ReleaseDeferredLightList(list);
+
+    RunDeferred();
+    // The point light has no volume mesh here: only the directional quad.
+    std::vector<std::string> quad; // the first immediate primitive; the final pass's blit follows
+    for (const std::string& call : recording.calls)
+    {
+        if (call == "ImmediateEnd")
+            break;
+        if (call.rfind("ImmediateNormal", 0) == 0 || call.rfind("ImmediateVertex", 0) == 0)
+            quad.push_back(call);
+    }
+    const float depth = camera->GetProjectionNear() * 1.001f;
+    const Vector3f corners[4] = {{0, 0, depth}, {0, 1, depth}, {1, 1, depth}, {1, 0, depth}};
+    std::vector<std::string> expected;
+    for (const Vector3f& corner : corners)
+    {
+        const Vector3f ray = camera->ViewportToCameraPoint(corner);
+        expected.push_back("ImmediateNormal " + std::to_string(ray.x) + " " + std::to_string(ray.y) + " " +
+                           std::to_string(ray.z) + " ");
+        expected.push_back("ImmediateVertex " + std::to_string(corner.x) + " " + std::to_string(corner.y) + " " +
+                           std::to_string(0.0f) + " ");
+    }
+    EXPECT_EQ(quad, expected);
+    // LDR multiplies into the light buffer.
+    Material* material = GetDeferredShadingMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), 2.0f);
+    EXPECT_EQ(material->GetFloat(DeferredTestName("_DstBlend")), 0.0f);
+    const ShaderPropertySheet& globals = GetSharedPassContext()->m_Properties;
+    const int32_t lightPos = globals.FindPropertyIndex(DeferredTestName("_LightPos"), kShaderPropertyVector);
+    ASSERT_GE(lightPos, 0);
+    EXPECT_FLOAT_EQ(globals.GetVector(lightPos).w, 1.0f / 100.0f); // the directional light's range 10
+}
+
+// The marking pass writes only bit 4, no colour, and tests against the
+// light's excluded layers when it has any.
+TEST_F(DeferredShadingLoopTest, MarkingPassState)
+{
+    for (uint32_t mask : {0u, 0x5u})
+    {
+        recording.calls.clear();
+        SetupStencilMarkingPass(recording, *GetSharedPassContext(), mask, 0xC0);
+        BlendStateDesc blend;
+        blend.renderTargetWriteMask = 0;
+        RasterStateDesc raster;
+        raster.cullMode = kCullOff;
+        DepthStateDesc depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = 4;
+        StencilStateDesc stencil;
+        stencil.writeMask = 0x10;
+        const uint8_t compare = mask != 0 ? 6 : 8;
+        stencil.SetFrontFace(compare, 0, 0, 5);
+        stencil.SetBackFace(compare, 0, 0, 5);
+        const std::vector<std::string> made(recording.calls.end() - 4, recording.calls.end());
+        recording.calls.clear();
+        recording.SetBlendState(recording.CreateBlendState(blend));
+        recording.SetRasterState(recording.CreateRasterState(raster));
+        recording.SetDepthState(recording.CreateDepthState(depth));
+        recording.SetStencilState(recording.CreateStencilState(stencil), static_cast<int32_t>(mask | 0xC0));
+        EXPECT_EQ(made, recording.calls) << mask;
+    }
 }
 } // namespace
