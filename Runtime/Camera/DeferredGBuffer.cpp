@@ -175,12 +175,7 @@ void RenderGBuffer(DeferredRenderLoop& loop, RenderTexture* cameraTarget, Render
     if (hdr)
         gbuffer[3] = cameraTarget;
     for (int32_t i = 0; i < created; ++i)
-    {
-        if (context.m_RenderLoop != nullptr)
-            context.m_RenderLoop->SetTemporary(kBuiltinRenderTextureGBuffer0 + i, gbuffer[i]);
-        else
-            loop.unregisteredTargets[i] = gbuffer[i];
-    }
+        HoldLoopTexture(loop, kBuiltinRenderTextureGBuffer0 + i, gbuffer[i]);
     count = 4;
 
     // 3. The HDR target keeps the camera's colour clear.

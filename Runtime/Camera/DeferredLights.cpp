@@ -60,13 +60,6 @@ enum : int32_t
     kKeywordPointCookie = 4,
 };
 
-FastPropertyName PropertyName(const char* name)
-{
-    FastPropertyName property;
-    property.Init(name);
-    return property;
-}
-
 void SetLightTypeKeyword(ShaderPassContext& passContext, const LightData& light, bool cookie)
 {
     for (int32_t keyword = kKeywordSpot; keyword <= kKeywordPointCookie; ++keyword)
@@ -181,22 +174,22 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     SetLightTypeKeyword(passContext, light, cookie != nullptr);
     Matrix4x4f worldToLight;
     if (ComputeWorldToLightMatrix(light, 1.0f, worldToLight))
-        passContext.m_Properties.SetMatrix(PropertyName("kavel_WorldToLight"), worldToLight, 0);
-    material.SetTexture(PropertyName("_LightTexture0"), cookie);
+        passContext.m_Properties.SetMatrix(DeferredPropertyName("kavel_WorldToLight"), worldToLight, 0);
+    material.SetTexture(DeferredPropertyName("_LightTexture0"), cookie);
 
     // 4.-5. Quad or volume, and the light's values.
     const bool asQuad = IsLightDrawnAsQuad(active);
-    passContext.m_Properties.SetFloat(PropertyName("_LightAsQuad"), 0, asQuad ? 1.0f : 0.0f);
+    passContext.m_Properties.SetFloat(DeferredPropertyName("_LightAsQuad"), 0, asQuad ? 1.0f : 0.0f);
     const float range = LightRange(light);
     const Vector3f position = active.worldPosition;
-    passContext.m_Properties.SetVector(PropertyName("_LightPos"),
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightPos"),
                                        Vector4f(position.x, position.y, position.z, 1.0f / (range * range)), 0);
     const Vector3f direction = light.worldMatrix.GetAxisZ();
-    passContext.m_Properties.SetVector(PropertyName("_LightDir"), Vector4f(direction.x, direction.y, direction.z, 0),
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightDir"), Vector4f(direction.x, direction.y, direction.z, 0),
                                        0);
     const Vector3f color = light.color * light.intensity;
-    passContext.m_Properties.SetVector(PropertyName("_LightColor"), Vector4f(color.x, color.y, color.z, 1.0f), 0);
-    material.SetTexture(PropertyName("_LightTextureB0"), GetAttenuationTexture());
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightColor"), Vector4f(color.x, color.y, color.z, 1.0f), 0);
+    material.SetTexture(DeferredPropertyName("_LightTextureB0"), GetAttenuationTexture());
 
     // 6.-7. Shadows come from the lighting system's services, which have
     // not rendered any here: the light draws unshadowed.
@@ -222,12 +215,12 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     }
 
     // 11. The light's draw.
-    passContext.m_Properties.SetVector(PropertyName("kavel_LightmapFade"), Vector4f(shadowFade.x, shadowFade.y, 0, 0),
+    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"), Vector4f(shadowFade.x, shadowFade.y, 0, 0),
                                        0);
-    passContext.m_Properties.SetVector(PropertyName("_LightShadowData"),
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightShadowData"),
                                        Vector4f(1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
-    material.SetFloat(PropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDestColor);
-    material.SetFloat(PropertyName("_DstBlend"), hdr ? kBlendOne : kBlendZero);
+    material.SetFloat(DeferredPropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDestColor);
+    material.SetFloat(DeferredPropertyName("_DstBlend"), hdr ? kBlendOne : kBlendZero);
     const ShaderChannelBindings* channels = material.SetPass(0, passContext, 0);
     int32_t reference = 0;
     const StencilStateDesc stencil = MakeLightStencilState(lightmapMode, lightMask, marked, reference);
@@ -378,8 +371,8 @@ void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, R
     LoadLightVolumeMeshes();
     if (gbuffer[2] != nullptr)
     {
-        passContext.m_Properties.SetTexture(PropertyName("_CameraNormalsTexture"), gbuffer[2]);
-        passContext.m_Properties.SetTexture(PropertyName("_LastCameraNormalsTexture"), gbuffer[2]);
+        passContext.m_Properties.SetTexture(DeferredPropertyName("_CameraNormalsTexture"), gbuffer[2]);
+        passContext.m_Properties.SetTexture(DeferredPropertyName("_LastCameraNormalsTexture"), gbuffer[2]);
     }
 
     // 4.-6.

@@ -43,7 +43,6 @@ InstanceID g_DeferredShadingMaterial = 0;
 
 constexpr int32_t kCameraEventBeforeFinalPass = 8;
 constexpr int32_t kCameraEventAfterFinalPass = 9;
-constexpr int32_t kHideAndDontSave = 61;
 // Lightmap indices at or above this mean "not lightmapped".
 constexpr uint16_t kFirstNonLightmapIndex = 0xFFFE;
 constexpr uint32_t kDeferredMirroredTransform = 1u << 2;
@@ -112,13 +111,11 @@ void RenderDeferredFinalPass(DeferredRenderLoop& loop, Material& material, Rende
         device->SetWireframe(false);
     }
     RenderTexture::SetActive(target, 0, -1);
-    FastPropertyName stencilName;
-    stencilName.Init("_StencilNonBackground");
-    passContext.m_Properties.SetFloat(stencilName, 0, float(kDeferredStencilNonBackground));
+    passContext.m_Properties.SetFloat(DeferredPropertyName("_StencilNonBackground"), 0,
+                                      float(kDeferredStencilNonBackground));
     if (camera != nullptr)
         camera->Clear(true);
-    FastPropertyName lightBufferName;
-    lightBufferName.Init("_LightBuffer");
+    const FastPropertyName lightBufferName = DeferredPropertyName("_LightBuffer");
     if (lightBuffer != nullptr)
         passContext.m_Properties.SetTexture(lightBufferName, lightBuffer);
     else
@@ -136,11 +133,7 @@ void SetGBufferGlobals(ShaderPassContext& passContext, RenderTexture* const gbuf
     static const char* const kNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                           "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int32_t i = 0; i < 4; ++i)
-    {
-        FastPropertyName name;
-        name.Init(kNames[i]);
-        passContext.m_Properties.SetTexture(name, gbuffer[i]);
-    }
+        passContext.m_Properties.SetTexture(DeferredPropertyName(kNames[i]), gbuffer[i]);
 }
 } // namespace
 
@@ -244,6 +237,7 @@ int32_t GetGBufferFormat(int32_t target, const GraphicsCaps& caps)
 
 DeferredRenderLoop::DeferredRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), records(kMemTempJobAlloc), recordFlags(kMemTempJobAlloc), nodeQueue(kMemTempJobAlloc),
+      unheldTextures(kMemTempJobAlloc),
       lightmapDecode(0, 0, 0, 0), dynamicLightmapDecode(0, 0, 0, 0), lightmapSnapshot()
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -304,6 +298,21 @@ void DeferredRenderLoopScratch::ReleaseScratch()
         renderLoopContext = nullptr;
     }
     ArgScratch::ReleaseScratch();
+}
+
+FastPropertyName DeferredPropertyName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* texture)
+{
+    if (loop.context->m_RenderLoop != nullptr)
+        loop.context->m_RenderLoop->SetTemporary(slot, texture);
+    else
+        loop.unheldTextures.push_back(texture);
 }
 
 int32_t GetDeferredSubShaderIndex(const RenderObject& record)
@@ -379,7 +388,7 @@ Material* GetBuiltinShaderMaterial(int32_t type, int32_t minimumPasses, Instance
     Object* held = slot != 0 ? Object::IDToPointer(slot) : nullptr;
     Material* material =
         held != nullptr && held->IsDerivedFrom(Material::kClassID) ? static_cast<Material*>(held) : nullptr;
-    shaderSettings.CreateMaterialIfNeeded(material, minimumPasses, kHideAndDontSave);
+    shaderSettings.CreateMaterialIfNeeded(material, minimumPasses, kDeferredMaterialHideFlags);
     // A shader with too few passes leaves an older material on its old shader.
     if (material == nullptr || material->GetShader() != shader)
         return nullptr;
@@ -466,9 +475,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         ambient.y = GammaToLinearSpace(ambient.y);
         ambient.z = GammaToLinearSpace(ambient.z);
     }
-    FastPropertyName ambientName;
-    ambientName.Init("kavel_Ambient");
-    passContext.m_Properties.SetVector(ambientName, ambient, 0);
+    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_Ambient"), ambient, 0);
 
     // 10.-11.
     RenderTexture* cameraTarget = camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
@@ -478,8 +485,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
 
     // 13. From here the loop sets every stencil state itself.
     passContext.m_ApplyStencilState = false;
-    FastPropertyName lightmapFadeName;
-    lightmapFadeName.Init("kavel_LightmapFade");
+    const FastPropertyName lightmapFadeName = DeferredPropertyName("kavel_LightmapFade");
     passContext.m_Properties.SetVector(lightmapFadeName, Vector4f(fade.x, fade.y, 1, 1), 0);
 
     // 14.-15. The G-buffer, then the split's results.
@@ -507,6 +513,42 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         // 17. The lights to draw.
         BuildDeferredLightList(lights, cullResults);
 
+        // 18. The forward objects' depth, for the depth texture and the
+        // screen-space shadows of the main light.
+        const ActiveLights& active = cullResults.activeLights;
+        const bool mainLightShadowed = active.hasMainLight && active.lights.size() != 0 &&
+                                       active.lights[0].light != nullptr &&
+                                       active.lights[0].light->type == kLightDirectional &&
+                                       active.lights[0].light->shadowType != 0;
+        const bool samplesDepth = DeviceSamplesDepthTextures();
+        if (samplesDepth && camera != nullptr &&
+            ((camera->GetDepthTextureMode() & kDeferredDepthMode) != 0 || mainLightShadowed))
+        {
+            RenderForwardObjectsDepth(context, cameraTarget, &output.leftovers, gbuffer[0]);
+            if (hdr)
+                RenderTexture::SetActive(cameraTarget, 0, -1);
+        }
+
+        // 19.-20. The depth as a texture.
+        RenderTexture* depthTexture = cameraTarget;
+        TextureID depthTextureID = cameraTarget != nullptr && cameraTarget->IsSecondaryTextureIDUsed()
+                                       ? cameraTarget->GetSecondaryTextureID()
+                                       : TextureID();
+        if (device != nullptr)
+        {
+            const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : kRTDepth24Stencil;
+            ResolveDeferredDepth(*device, *loop, depthFormat, output.depthTarget, depthTextureID,
+                                 output.resolvedDepth);
+            if (output.resolvedDepth)
+                depthTexture = output.depthTarget;
+        }
+        if (samplesDepth && depthTexture != nullptr && depthTextureID != TextureID())
+            for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+                passContext.m_Properties.SetTextureByIDAndSize(DeferredPropertyName(name), depthTextureID, depthTexture->GetGpuWidth(),
+                                                               depthTexture->GetGpuHeight(),
+                                                               depthTexture->GetTexelSizeX(),
+                                                               depthTexture->GetTexelSizeY());
+
         // 21.
         SetGBufferGlobals(passContext, gbuffer);
 
@@ -532,6 +574,10 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
             RenderDeferredFinalPass(*loop, *material, gbuffer[3], passContext);
     }
 
+    // 26.
+    if (gbufferCount == 4 && camera != nullptr && (camera->GetDepthTextureMode() & kDeferredDepthNormalsMode) != 0)
+        output.depthNormals = CombineDepthNormals(*loop);
+
     // 27.-28.
     RenderTexture::SetActive(cameraTarget, 0, -1);
     if (device != nullptr)
@@ -543,11 +589,9 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
 
     ReleaseDeferredLightList(lights);
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        for (RenderTexture*& texture : loop->unregisteredTargets)
-        {
+        for (RenderTexture* texture : loop->unheldTextures)
             pool->Release(texture);
-            texture = nullptr;
-        }
+    loop->unheldTextures.clear();
 
     // 29. Released after the render thread has replayed what uses them.
     if (device != nullptr)

@@ -14,11 +14,13 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialization/InstanceID.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cstdint>
 
 class Camera;
+class GfxDevice;
 class Material;
 class RenderLoopContext;
 class RenderTexture;
@@ -51,8 +53,15 @@ enum DeferredTargetFormat : int32_t
 // The node transform-type bit of a mirrored world matrix.
 constexpr uint32_t kDeferredMirroredTransform = 1u << 2;
 
-// Built-in render-texture slots of the G-buffer targets 0-3.
-constexpr int32_t kBuiltinRenderTextureGBuffer0 = 10;
+// Built-in render-texture slots of the textures the deferred loops make.
+constexpr int32_t kBuiltinRenderTextureDepthNormalsSlot = 4;
+constexpr int32_t kBuiltinRenderTextureDeferredDepthSlot = 5;
+constexpr int32_t kBuiltinRenderTextureGBuffer0 = 10; // then 11-13
+// The camera's depth texture mode bits.
+constexpr int32_t kDeferredDepthMode = 1;
+constexpr int32_t kDeferredDepthNormalsMode = 2;
+// Hide flags of the process-wide materials the loops make.
+constexpr int32_t kDeferredMaterialHideFlags = 61;
 
 // Bits of DeferredRenderLoop::recordFlags.
 enum DeferredRecordFlags : uint8_t
@@ -133,8 +142,8 @@ public:
     float shadowDistance = 0.0f;
     // The camera render's probe data; one reference held.
     SharedRendererScene* sharedScene = nullptr;
-    // G-buffer targets that no render-loop slot holds, given back at the end.
-    RenderTexture* unregisteredTargets[4] = {};
+    // Textures made here that no render-loop slot holds, given back at the end.
+    dynamic_array<RenderTexture*> unheldTextures;
 };
 
 // The state of one job over a range of the sorted records.
@@ -178,6 +187,30 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDevic
 
 // Runs the camera's command buffers of one camera event (none without a camera).
 void RunDeferredCameraEvent(Camera* camera, int32_t event, RenderNodeQueue& queue);
+
+// A shader property name, looked up per use: the name registry may be
+// rebuilt between renders.
+FastPropertyName DeferredPropertyName(const char* name);
+
+// Registers a texture made for this camera render in the render loop's
+// built-in slot, or keeps it for the loop to give back without a render loop.
+void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* texture);
+
+// The depth textures of the deferred loops. The device can sample depth
+// textures: the depth render-texture format is supported.
+bool DeviceSamplesDepthTextures();
+// Writes the depth of the forward objects (all of them when the camera asks
+// for depth, else the shadow receivers with a shadow caster) into the
+// camera's depth, G-buffer 0 standing in as the colour target.
+void RenderForwardObjectsDepth(RenderLoopContext& context, RenderTexture* cameraTarget,
+                               const dynamic_array<RenderObject>* leftovers, RenderTexture* gbuffer0);
+// "Deferred Depth" resolved from the depth buffer, on GLES 3 and GL core
+// only; the outputs stay as they are elsewhere or without a texture.
+void ResolveDeferredDepth(GfxDevice& device, DeferredRenderLoop& loop, int32_t depthFormat,
+                          RenderTexture*& depthTarget, TextureID& depthTextureID, bool& resolved);
+// The camera's depth-normals texture from the combine shader; null without
+// the shader or a texture.
+RenderTexture* CombineDepthNormals(DeferredRenderLoop& loop);
 
 // The loop the dispatcher runs for rendering path 3.
 void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObject>& opaque, CullResults& cullResults,

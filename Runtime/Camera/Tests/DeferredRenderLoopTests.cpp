@@ -729,3 +729,105 @@ TEST_F(DeferredShadingLoopTest, MarkingPassState)
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<size_t>& DeferredDepthPassCounts()
+{
+    static std::vector<size_t> counts;
+    return counts;
+}
+
+// Which forward objects get their depth written ahead of the lighting.
+TEST_F(DeferredShadingLoopTest, ForwardObjectsDepthTakesReceiversWithACaster)
+{
+    RenderLoopFunctions functions = GetRenderLoopFunctions();
+    const RenderLoopFunctions saved = functions;
+    functions.renderDepthPassFromList = [](RenderLoopContext&, const dynamic_array<RenderObject>& objects)
+    { DeferredDepthPassCounts().push_back(objects.size()); };
+    SetRenderLoopFunctions(&functions);
+    RenderTexture* gbuffer0 = GetTemporaryRenderTexturePool()->Get(-1, -1, 0, 0, 0, 0, 0, 1);
+    ASSERT_NE(gbuffer0, nullptr);
+    ASSERT_TRUE(gbuffer0->Create());
+
+    struct Case
+    {
+        const char* what;
+        int32_t depthMode;
+        bool receives;
+        bool caster;
+        std::vector<size_t> passes; // objects per depth pass
+    };
+    const Case cases[] = {
+        {"receiver with a caster", 0, true, true, {2}},
+        {"receiver without a caster", 0, true, false, {}},
+        {"caster that receives nothing", 0, false, true, {}},
+        {"depth asked for: all", 1, false, false, {3}},
+    };
+    for (const Case& c : cases)
+    {
+        ClearNodes();
+        dynamic_array<RenderObject> leftovers(kMemTempAlloc);
+        for (int i = 0; i < 3; ++i)
+        {
+            RenderObject& object = AddObject(i == 0 ? always : (c.caster ? casterOnly : always));
+            scene->queue.GetNode(object.nodeIndex).flags = c.receives ? kReceiveShadowsFlag : 0u;
+            leftovers.push_back(object);
+        }
+        camera->SetDepthTextureMode(c.depthMode);
+        DeferredDepthPassCounts().clear();
+        recording.calls.clear();
+        RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, nullptr);
+        RenderForwardObjectsDepth(*context, nullptr, &leftovers, gbuffer0);
+        context->ReleaseWithLabel(kMemTempJobAlloc);
+        EXPECT_EQ(DeferredDepthPassCounts(), c.passes) << c.what;
+        EXPECT_EQ(CountCalls("SetRenderTargets 1 "), c.passes.empty() ? 0 : 1) << c.what;
+    }
+    camera->SetDepthTextureMode(0);
+    GetTemporaryRenderTexturePool()->Release(gbuffer0);
+    SetRenderLoopFunctions(&saved);
+}
+
+// "Deferred Depth" is resolved on GLES 3 and GL core only.
+TEST_F(DeferredShadingLoopTest, DeferredDepthOnlyWhereTheDeviceNeedsIt)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedDepth = caps.renderTextureFormatSupported[kRTFormatDepth];
+    caps.renderTextureFormatSupported[kRTFormatDepth] = true;
+    const struct
+    {
+        GfxDeviceRenderer renderer;
+        bool made;
+    } cases[] = {{kGfxRendererOpenGLES3x, true}, {kGfxRendererOpenGLCore, true}, {kGfxRendererOpenGLES20, false},
+                 {kGfxRendererMetal, false}};
+    for (const auto& c : cases)
+    {
+        RecordingGfxDevice device(c.renderer);
+        SetGfxDevice(&device);
+        RenderLoop* renderLoop = CreateRenderLoop();
+        RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, renderLoop);
+        auto* loop = KavelNew<DeferredRenderLoop>(kMemTempJobAlloc, *context);
+        RenderTexture* target = nullptr;
+        TextureID id = 0;
+        bool resolved = false;
+        ResolveDeferredDepth(device, *loop, 2, target, id, resolved);
+        EXPECT_EQ(resolved, c.made) << c.renderer;
+        EXPECT_EQ(target != nullptr, c.made) << c.renderer;
+        EXPECT_EQ(renderLoop->GetTemporary(kBuiltinRenderTextureDeferredDepthSlot), target) << c.renderer;
+        int resolves = 0;
+        for (const std::string& call : device.calls)
+            resolves += call.rfind("ResolveDepthIntoTexture", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(resolves, c.made ? 1 : 0) << c.renderer;
+        if (target != nullptr)
+        {
+            EXPECT_EQ(id, target->GetTextureID());
+            EXPECT_EQ(target->GetColorFormat(), kRTFormatDepth);
+        }
+        loop->ReleaseWithLabel(kMemTempJobAlloc);
+        ReleaseRenderLoopTemporaries(*renderLoop);
+        DeleteRenderLoop(renderLoop);
+        SetGfxDevice(&recording);
+    }
+    caps.renderTextureFormatSupported[kRTFormatDepth] = savedDepth;
+}
+} // namespace
