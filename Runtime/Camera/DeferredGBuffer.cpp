@@ -113,7 +113,7 @@ void UpdateObjectSH(SHConstantState& state, const LightmapSnapshot& snapshot, co
     state.Upload(sh);
 }
 
-bool BatchingDisabledFor(const Shader* shader, float lodFade)
+bool GBufferBatchingDisabledFor(const Shader* shader, float lodFade)
 {
     const Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
@@ -341,7 +341,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
                                        static_cast<int32_t>(current.stencilRef) | device.GetStencilRefBits());
                 previous = current;
             }
-            else if (BatchingDisabledFor(current.key.shader, node.lodFade))
+            else if (GBufferBatchingDisabledFor(current.key.shader, node.lodFade))
                 batch.Flush();
             batch.Add({record.nodeIndex, record.subsetIndex});
         }

@@ -85,26 +85,6 @@ float LightRange(const LightData& light)
     return light.type == kLightArea ? light.areaSize : light.range;
 }
 
-ShaderChannelBindings VolumeChannelBindings()
-{
-    const bool alternative = GetGraphicsCaps().altVertexSlots;
-    ShaderChannelBindings channels;
-    channels.Bind(kVertexChannelPosition, alternative ? 12 : 0);
-    channels.Bind(kVertexChannelNormal, alternative ? 13 : 2);
-    return channels;
-}
-
-// The device's matrices, restored when it goes.
-class SavedDeviceMatrices
-{
-public:
-    explicit SavedDeviceMatrices(GfxDevice& device) : adapter(device), m_Saved(adapter) {}
-    ShaderWarmUpDeviceAdapter adapter;
-
-private:
-    DeviceMatricesState m_Saved;
-};
-
 // The light buffer's colour surface with the camera target's depth.
 void BindLightBuffer(GfxDevice& device, RenderTexture* lightBuffer, RenderTexture* cameraTarget)
 {
@@ -200,7 +180,7 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     const uint32_t lightMask = ComputeLightStencilMask(active.cullingMask, loop.layerStencilBits);
     SavedDeviceMatrices saved(device);
     if (asQuad && camera != nullptr)
-        LoadFullScreenOrthoMatrix(false, saved.adapter, -1.0f, camera->GetProjectionFar());
+        saved.LoadFullScreenOrtho(camera->GetProjectionFar());
 
     // 10. Closed volumes first mark the pixels they enclose.
     const bool marked = IsLightVolumeMarked(active, lightmapMode);
@@ -453,7 +433,7 @@ bool DrawLightVolume(GfxDevice& device, const Camera& camera, const ActiveLight&
             matrix.Scale(Vector3f(range / cone, range / cone, range));
         }
         // Volumes bind position and normal to fixed inputs, whatever the pass.
-        DrawMeshNowWithMatrix(VolumeChannelBindings(), *mesh, matrix, -1, 0);
+        DrawMeshNowWithMatrix(LightVolumeChannelBindings(), *mesh, matrix, -1, 0);
         return true;
     }
     const Rectf rect = type == kLightDirectional ? Rectf(0, 0, 1, 1) : light.screenRects[0];
@@ -474,6 +454,32 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, const ShaderChannelB
         device.ImmediateVertex(corner.x, corner.y, 0.0f);
     }
     device.ImmediateEnd();
+}
+
+ShaderChannelBindings LightVolumeChannelBindings()
+{
+    const bool alternative = GetGraphicsCaps().altVertexSlots;
+    ShaderChannelBindings channels;
+    channels.Bind(kVertexChannelPosition, alternative ? 12 : 0);
+    channels.Bind(kVertexChannelNormal, alternative ? 13 : 2);
+    return channels;
+}
+
+SavedDeviceMatrices::SavedDeviceMatrices(GfxDevice& device)
+    : m_Adapter(KavelNew<ShaderWarmUpDeviceAdapter>(kMemTempAlloc, device)),
+      m_Saved(KavelNew<DeviceMatricesState>(kMemTempAlloc, *m_Adapter))
+{
+}
+
+SavedDeviceMatrices::~SavedDeviceMatrices()
+{
+    KavelDelete(m_Saved, kMemTempAlloc);
+    KavelDelete(m_Adapter, kMemTempAlloc);
+}
+
+void SavedDeviceMatrices::LoadFullScreenOrtho(float farPlane)
+{
+    LoadFullScreenOrthoMatrix(false, *m_Adapter, -1.0f, farPlane);
 }
 
 const ShaderChannelBindings* SetupStencilMarkingPass(GfxDevice& device, ShaderPassContext& passContext,

@@ -21,6 +21,8 @@ class Material;
 class Mesh;
 class RenderTexture;
 class ShaderPassContext;
+class DeviceMatricesState;
+class ShaderWarmUpDeviceAdapter;
 struct LayerStencilBits;
 struct LightData;
 
@@ -83,6 +85,9 @@ Mesh* GetLightVolumeMesh(int32_t which);
 // viewport height.
 int32_t ChoosePointLightMesh(const ActiveLight& light);
 
+// Position to shader input 0 and normal to 2 (12 and 13 where the device
+// numbers its inputs the other way): the inputs of every volume draw.
+ShaderChannelBindings LightVolumeChannelBindings();
 // Draws the light's volume, or a quad over its screen rect; false when the
 // volume mesh is missing and nothing was drawn.
 bool DrawLightVolume(GfxDevice& device, const Camera& camera, const ActiveLight& light, bool asQuad,
@@ -96,3 +101,19 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, const ShaderChannelB
 // applied channels for the volume draw.
 const ShaderChannelBindings* SetupStencilMarkingPass(GfxDevice& device, ShaderPassContext& passContext,
                                                      uint32_t lightMask, uint32_t referenceBits);
+
+// The device's world, view and projection matrices, restored when it goes.
+class SavedDeviceMatrices
+{
+public:
+    explicit SavedDeviceMatrices(GfxDevice& device);
+    ~SavedDeviceMatrices();
+    SavedDeviceMatrices(const SavedDeviceMatrices&) = delete;
+    SavedDeviceMatrices& operator=(const SavedDeviceMatrices&) = delete;
+    // The full-screen orthographic matrices over the unit square.
+    void LoadFullScreenOrtho(float farPlane);
+
+private:
+    ShaderWarmUpDeviceAdapter* m_Adapter;
+    DeviceMatricesState* m_Saved;
+};

@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
@@ -44,24 +45,24 @@ InstanceID g_DeferredShadingMaterial = 0;
 constexpr int32_t kCameraEventBeforeFinalPass = 8;
 constexpr int32_t kCameraEventAfterFinalPass = 9;
 // Lightmap indices at or above this mean "not lightmapped".
-constexpr uint16_t kFirstNonLightmapIndex = 0xFFFE;
+constexpr uint16_t kDeferredFirstNonLightmapIndex = 0xFFFE;
 constexpr uint32_t kDeferredMirroredTransform = 1u << 2;
-constexpr float kReceiverBoundsMargin = 0.01f;
+constexpr float kDeferredReceiverMargin = 0.01f;
 constexpr int32_t kDeferredLinearColorSpace = 1;
 
-uint32_t LightmapIndexPair(const RenderNode& node)
+uint32_t DeferredLightmapIndexPair(const RenderNode& node)
 {
     return static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
 }
 
-template <class T> int32_t CompareField(T a, T b)
+template <class T> int32_t DeferredCompareField(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 bool HasBakedLighting(const RenderNode& node, const LightmapSnapshot& snapshot)
 {
-    return node.lightmapIndex < kFirstNonLightmapIndex ||
+    return node.lightmapIndex < kDeferredFirstNonLightmapIndex ||
            UsesLightProbes(node, (snapshot.flags & kSnapshotHasLightProbes) != 0,
                            (snapshot.flags & kSnapshotSecondProbeCondition) != 0);
 }
@@ -205,26 +206,26 @@ bool CompareDeferredRecords(const DeferredRecordOrder& order, const RenderObject
 {
     const RenderNode& na = order.queue->GetNode(a.nodeIndex);
     const RenderNode& nb = order.queue->GetNode(b.nodeIndex);
-    int32_t c = CompareField(na.sortingKey, nb.sortingKey);
+    int32_t c = DeferredCompareField(na.sortingKey, nb.sortingKey);
     if (c == 0)
-        c = CompareField(a.queue, b.queue);
+        c = DeferredCompareField(a.queue, b.queue);
     if (c == 0 && order.frontToBack)
     {
         uint32_t da, db;
         std::memcpy(&da, &a.sortDistance, sizeof da);
         std::memcpy(&db, &b.sortDistance, sizeof db);
-        c = CompareField(da >> 24, db >> 24);
+        c = DeferredCompareField(da >> 24, db >> 24);
     }
     if (c == 0)
-        c = CompareField(LightmapIndexPair(na), LightmapIndexPair(nb));
+        c = DeferredCompareField(DeferredLightmapIndexPair(na), DeferredLightmapIndexPair(nb));
     if (c == 0)
-        c = CompareField(nb.staticBatchID, na.staticBatchID);
+        c = DeferredCompareField(nb.staticBatchID, na.staticBatchID);
     if (c == 0)
-        c = CompareField(a.materialID, b.materialID);
+        c = DeferredCompareField(a.materialID, b.materialID);
     if (c == 0)
-        c = CompareField(b.meshSubsetKey, a.meshSubsetKey);
+        c = DeferredCompareField(b.meshSubsetKey, a.meshSubsetKey);
     if (c == 0)
-        c = CompareField(b.sortDistance, a.sortDistance);
+        c = DeferredCompareField(b.sortDistance, a.sortDistance);
     return c < 0;
 }
 
@@ -483,6 +484,10 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         cameraTarget->Create();
     BuildLayerStencilBits(loop->layerStencilBits, GetLayersExcludedByLights());
 
+    // 12.
+    if (DeferredReflectionsEnabled())
+        loop->loopFlags |= kDeferredLoopReflections;
+
     // 13. From here the loop sets every stencil state itself.
     passContext.m_ApplyStencilState = false;
     const FastPropertyName lightmapFadeName = DeferredPropertyName("kavel_LightmapFade");
@@ -505,7 +510,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         // 16. Receivers found: a small margin for the caster culling.
         if (loop->ReceiverBoundsGrown())
         {
-            const Vector3f margin(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
+            const Vector3f margin(kDeferredReceiverMargin, kDeferredReceiverMargin, kDeferredReceiverMargin);
             loop->receiverMin = loop->receiverMin - margin;
             loop->receiverMax = loop->receiverMax + margin;
         }
@@ -551,6 +556,14 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
 
         // 21.
         SetGBufferGlobals(passContext, gbuffer);
+
+        // 22. Reflections go into the light buffer before the lights.
+        if ((loop->loopFlags & kDeferredLoopReflections) != 0)
+        {
+            RenderTexture* reflections = nullptr;
+            RenderDeferredReflections(*loop, cameraTarget, hdr, reflections);
+            CombineDeferredReflections(*loop, reflections, gbuffer[3], hdr);
+        }
 
         // 23.
         passContext.m_Properties.SetVector(lightmapFadeName, fade, 0);

@@ -224,8 +224,49 @@ Material* GetBuiltinShaderMaterial(int32_t type, int32_t minimumPasses, Instance
 // two passes), made on first use; null when the settings give none.
 Material* GetDeferredShadingMaterial();
 
+// How a reflection probe's texture is chosen.
+enum ReflectionProbeMode : int32_t
+{
+    kReflectionProbeBaked = 0,
+    kReflectionProbeRealtime = 1,
+    kReflectionProbeCustom = 2,
+};
+
+// One enabled reflection probe as the reflection pass draws it.
+struct DeferredReflectionProbe
+{
+    uint16_t importance = 1;
+    Vector3f boxCenter;  // world position plus the box offset
+    Vector3f boxExtents; // half the absolute box size
+    float blendDistance = 0.0f;
+    bool boxProjection = false;
+    TextureID texture = 0;
+    Vector4f hdrDecode;
+    Vector3f position;
+};
+
+// True when probe a is drawn before b: lower importance first, then the
+// larger box, so that smaller boxes blend on top.
+bool CompareReflectionProbes(const DeferredReflectionProbe& a, const DeferredReflectionProbe& b);
+// ARGBHalf for HDR where supported, else 10-bit where supported, else ARGB32.
+int32_t GetReflectionsBufferFormat(bool hdr, const GraphicsCaps& caps);
+// The texture of a probe's mode; an unknown mode is logged and gives none.
+TextureID ChooseReflectionProbeTexture(int32_t mode, TextureID baked, TextureID realtime, TextureID custom);
+// The deferred reflections material (built-in shader 1, one pass at least).
+Material* GetDeferredReflectionsMaterial();
+// The settings switch reflections on and name a usable shader.
+bool DeferredReflectionsEnabled();
+// Draws the reflections buffer; null when the pool gives none (warned).
+void RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture* cameraTarget, bool hdr,
+                               RenderTexture*& reflections);
+// Adds the buffer into the light buffer: multiplied in LDR, added in HDR;
+// nothing when the reflections shader has a single pass.
+void CombineDeferredReflections(DeferredRenderLoop& loop, RenderTexture* reflections, RenderTexture* lightBuffer,
+                                bool hdr);
+
 // What the deferred loop reads of the lighting system besides the forward
-// source's lightmap data. The base has no shadows and a black ambient.
+// source's lightmap data. The base has no shadows, a black ambient, no
+// default reflection and no probes.
 class DeferredLightingSource
 {
 public:
@@ -235,6 +276,10 @@ public:
     virtual Vector4f SetupShadowFade(const Camera& camera, ShaderPassContext& passContext) const;
     // The render settings' ambient colour, as stored (gamma).
     virtual Vector4f GetAmbientColor() const { return Vector4f(0, 0, 0, 0); }
+    // The scene's default reflection cube and its decode values; 0 for none.
+    virtual TextureID GetDefaultReflection(Vector4f& /*hdrDecode*/) const { return TextureID(); }
+    // The reflection probe manager's enabled probes.
+    virtual void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& /*out*/) const {}
 };
 // The installed source, or the base one.
 void SetDeferredLightingSource(const DeferredLightingSource* source);

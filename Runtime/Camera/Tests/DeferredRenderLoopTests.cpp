@@ -831,3 +831,107 @@ TEST_F(DeferredShadingLoopTest, DeferredDepthOnlyWhereTheDeviceNeedsIt)
     caps.renderTextureFormatSupported[kRTFormatDepth] = savedDepth;
 }
 } // namespace
+
+namespace
+{
+TEST(DeferredReflectionsTest, ProbeOrderBufferFormatAndProbeTexture)
+{
+    DeferredReflectionProbe small, large, important;
+    small.boxExtents = Vector3f(1, 1, 1);
+    large.boxExtents = Vector3f(2, 1, 1);
+    important.boxExtents = Vector3f(0.5f, 0.5f, 0.5f);
+    important.importance = 2;
+    EXPECT_TRUE(CompareReflectionProbes(large, small));
+    EXPECT_FALSE(CompareReflectionProbes(small, large));
+    EXPECT_TRUE(CompareReflectionProbes(large, important));
+    EXPECT_FALSE(CompareReflectionProbes(important, small));
+    EXPECT_FALSE(CompareReflectionProbes(small, small));
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved[2] = {caps.renderTextureFormatSupported[kDeferredFormatARGBHalf],
+                           caps.renderTextureFormatSupported[kDeferredFormatARGB2101010]};
+    const struct
+    {
+        bool hdr, half, tenBit;
+        int32_t format;
+    } formats[] = {{true, true, true, 2}, {false, true, true, 8}, {true, false, true, 8}, {true, false, false, 0}};
+    for (const auto& f : formats)
+    {
+        caps.renderTextureFormatSupported[kDeferredFormatARGBHalf] = f.half;
+        caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = f.tenBit;
+        EXPECT_EQ(GetReflectionsBufferFormat(f.hdr, caps), f.format) << f.hdr << f.half << f.tenBit;
+    }
+    caps.renderTextureFormatSupported[kDeferredFormatARGBHalf] = saved[0];
+    caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = saved[1];
+
+    LogCapture log;
+    EXPECT_EQ(ChooseReflectionProbeTexture(kReflectionProbeRealtime, 1, 2, 3), 2u);
+    EXPECT_EQ(ChooseReflectionProbeTexture(kReflectionProbeCustom, 1, 2, 3), 3u);
+    EXPECT_EQ(ChooseReflectionProbeTexture(7, 1, 2, 3), 0u);
+    EXPECT_TRUE(log.Contains("Unknown probe mode: 7"));
+}
+
+// Probes and the default reflection as the lighting system gives them.
+class DeferredTestReflections : public DeferredLightingSource
+{
+public:
+    TextureID GetDefaultReflection(Vector4f& hdrDecode) const override
+    {
+        hdrDecode = Vector4f(2, 1, 0, 0);
+        return 77;
+    }
+    void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& out) const override
+    {
+        for (const DeferredReflectionProbe& probe : probes)
+            out.push_back(probe);
+    }
+    std::vector<DeferredReflectionProbe> probes;
+};
+
+// With reflections on, the G-buffer objects see the black cube; the default
+// reflection is one full-screen quad; the combine multiplies in LDR; a
+// one-pass reflections shader fills the buffer but adds nothing; a probe
+// deeper than the view is a quad too.
+TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer)
+{
+    SetGfxDevice(&device);
+    Shader* twoPassReflections = MakeForwardShader("Hidden/TestReflections", "SubShader { " + MaterialTestPass("") +
+                                                                                 MaterialTestPass("") + " }");
+    Shader* onePassReflections =
+        MakeForwardShader("Hidden/TestOnePassReflections", "SubShader { " + MaterialTestPass("") + " }");
+    SetGfxDevice(&recording);
+    DeferredTestReflections source;
+    SetDeferredLightingSource(&source);
+    DeferredReflectionProbe deep;
+    deep.boxExtents = Vector3f(1000, 1000, 1000);
+    deep.blendDistance = 0.0f;
+    struct Case
+    {
+        const char* what;
+        Shader* shader;
+        bool probe;
+        int32_t quads;    // immediate primitives: reflections, combine, final pass
+        bool combined;
+    };
+    const Case cases[] = {
+        {"two passes, no probes", twoPassReflections, false, 3, true},
+        {"one pass", onePassReflections, false, 2, false},
+        {"a probe deeper than the view", twoPassReflections, true, 4, true},
+    };
+    for (const Case& c : cases)
+    {
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader.SetInstanceID(
+            c.shader->GetInstanceID());
+        source.probes.clear();
+        if (c.probe)
+            source.probes.push_back(deep);
+        RunDeferred();
+        EXPECT_EQ(CountCalls("ImmediateBegin"), c.quads) << c.what;
+        Material* material = GetDeferredReflectionsMaterial();
+        ASSERT_NE(material, nullptr) << c.what;
+        // The combine leaves destination colour; without it the probes' source alpha stays.
+        EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), c.combined ? 2.0f : 5.0f) << c.what;
+    }
+    SetDeferredLightingSource(nullptr);
+}
+} // namespace
