@@ -26,7 +26,6 @@ namespace
 {
 InstanceID g_CombineDepthNormalsMaterial = 0;
 
-
 bool ShaderHasShadowCaster(const Shader* shader)
 {
     return shader != nullptr && shader->GetShadowCasterPass() != nullptr;

@@ -2,6 +2,7 @@
 // their clear, and the draw job that writes every deferred record with its
 // stencil code.
 
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Camera/SHConstants.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -133,10 +133,9 @@ struct GBufferDrawState
 
     bool Matches(const GBufferDrawState& other) const
     {
-        return valid && other.valid && key.materialData == other.key.materialData &&
-               key.shader == other.key.shader && key.stateBits == other.key.stateBits &&
-               key.lightmapIndices == other.key.lightmapIndices && pass == other.pass &&
-               stencilRef == other.stencilRef && propertiesHash == other.propertiesHash;
+        return valid && other.valid && key.materialData == other.key.materialData && key.shader == other.key.shader &&
+               key.stateBits == other.key.stateBits && key.lightmapIndices == other.key.lightmapIndices &&
+               pass == other.pass && stencilRef == other.stencilRef && propertiesHash == other.propertiesHash;
     }
 };
 } // namespace
@@ -284,7 +283,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
         const int32_t subShaderIndex = GetDeferredSubShaderIndex(record);
         if (subShaderIndex == -1 || (loop.recordFlags[static_cast<size_t>(i)] & kDeferredRecordForward) != 0)
             continue;
-        const Shadeform::RuntimeShader* runtime = record.shader != nullptr ? record.shader->GetRuntimeShader() : nullptr;
+        const Shadeform::RuntimeShader* runtime =
+            record.shader != nullptr ? record.shader->GetRuntimeShader() : nullptr;
         if (runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
             continue;
         const RenderNode& node = queue.GetNode(record.nodeIndex);

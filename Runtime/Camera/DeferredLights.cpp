@@ -9,8 +9,8 @@
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
-#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -165,10 +165,11 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     passContext.m_Properties.SetVector(DeferredPropertyName("_LightPos"),
                                        Vector4f(position.x, position.y, position.z, 1.0f / (range * range)), 0);
     const Vector3f direction = light.worldMatrix.GetAxisZ();
-    passContext.m_Properties.SetVector(DeferredPropertyName("_LightDir"), Vector4f(direction.x, direction.y, direction.z, 0),
-                                       0);
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightDir"),
+                                       Vector4f(direction.x, direction.y, direction.z, 0), 0);
     const Vector3f color = light.color * light.intensity;
-    passContext.m_Properties.SetVector(DeferredPropertyName("_LightColor"), Vector4f(color.x, color.y, color.z, 1.0f), 0);
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightColor"), Vector4f(color.x, color.y, color.z, 1.0f),
+                                       0);
     material.SetTexture(DeferredPropertyName("_LightTextureB0"), GetAttenuationTexture());
 
     // 6.-7. Shadows come from the lighting system's services, which have
@@ -186,17 +187,16 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     const bool marked = IsLightVolumeMarked(active, lightmapMode);
     if (marked && camera != nullptr)
     {
-        const ShaderChannelBindings* channels =
-            SetupStencilMarkingPass(device, passContext, lightMask, kDeferredStencilNonBackground |
-                                                                        kDeferredStencilNoBakedLighting);
+        const ShaderChannelBindings* channels = SetupStencilMarkingPass(
+            device, passContext, lightMask, kDeferredStencilNonBackground | kDeferredStencilNoBakedLighting);
         if (!DrawLightVolume(device, *camera, active, false, channels))
             return;
         device.SetBlendState(states.opaque);
     }
 
     // 11. The light's draw.
-    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"), Vector4f(shadowFade.x, shadowFade.y, 0, 0),
-                                       0);
+    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"),
+                                       Vector4f(shadowFade.x, shadowFade.y, 0, 0), 0);
     passContext.m_Properties.SetVector(DeferredPropertyName("_LightShadowData"),
                                        Vector4f(1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
     material.SetFloat(DeferredPropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDestColor);

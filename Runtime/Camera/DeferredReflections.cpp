@@ -224,11 +224,11 @@ void RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture* cameraTa
         const float blend = std::max(probe.blendDistance, kMinBlendDistance);
         const Vector3f& c = probe.boxCenter;
         const Vector3f& e = probe.boxExtents;
-        SetReflectionValues(passContext, probe.texture, probe.hdrDecode, Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1),
-                            Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1),
-                            Vector4f(probe.position.x, probe.position.y, probe.position.z,
-                                     probe.boxProjection ? 1.0f : 0.0f),
-                            Vector4f(0, 0, 0, blend));
+        SetReflectionValues(
+            passContext, probe.texture, probe.hdrDecode, Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1),
+            Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1),
+            Vector4f(probe.position.x, probe.position.y, probe.position.z, probe.boxProjection ? 1.0f : 0.0f),
+            Vector4f(0, 0, 0, blend));
         const Vector3f size = (e + Vector3f(probe.blendDistance, probe.blendDistance, probe.blendDistance)) * 2.0f;
         Matrix4x4f matrix;
         matrix.SetTranslate(c);

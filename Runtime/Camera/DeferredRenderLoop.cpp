@@ -28,9 +28,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
-#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <cmath>
 #include <cstring>
@@ -131,8 +131,8 @@ void RenderDeferredFinalPass(DeferredRenderLoop& loop, Material& material, Rende
 
 void SetGBufferGlobals(ShaderPassContext& passContext, RenderTexture* const gbuffer[4])
 {
-    static const char* const kNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
-                                          "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+    static const char* const kNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2",
+                                          "_CameraGBufferTexture3"};
     for (int32_t i = 0; i < 4; ++i)
         passContext.m_Properties.SetTexture(DeferredPropertyName(kNames[i]), gbuffer[i]);
 }
@@ -144,7 +144,6 @@ void RunDeferredCameraEvent(Camera* camera, int32_t event, RenderNodeQueue& queu
     if (camera != nullptr && hooks.runCameraEvent != nullptr)
         hooks.runCameraEvent(*camera, event, queue);
 }
-
 
 void BuildLayerStencilBits(LayerStencilBits& table, uint32_t mask)
 {
@@ -238,8 +237,8 @@ int32_t GetGBufferFormat(int32_t target, const GraphicsCaps& caps)
 
 DeferredRenderLoop::DeferredRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), records(kMemTempJobAlloc), recordFlags(kMemTempJobAlloc), nodeQueue(kMemTempJobAlloc),
-      unheldTextures(kMemTempJobAlloc),
-      lightmapDecode(0, 0, 0, 0), dynamicLightmapDecode(0, 0, 0, 0), lightmapSnapshot()
+      unheldTextures(kMemTempJobAlloc), lightmapDecode(0, 0, 0, 0), dynamicLightmapDecode(0, 0, 0, 0),
+      lightmapSnapshot()
 {
     const float inf = std::numeric_limits<float>::infinity();
     receiverMin = Vector3f(inf, inf, inf);
@@ -521,10 +520,9 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         // 18. The forward objects' depth, for the depth texture and the
         // screen-space shadows of the main light.
         const ActiveLights& active = cullResults.activeLights;
-        const bool mainLightShadowed = active.hasMainLight && active.lights.size() != 0 &&
-                                       active.lights[0].light != nullptr &&
-                                       active.lights[0].light->type == kLightDirectional &&
-                                       active.lights[0].light->shadowType != 0;
+        const bool mainLightShadowed =
+            active.hasMainLight && active.lights.size() != 0 && active.lights[0].light != nullptr &&
+            active.lights[0].light->type == kLightDirectional && active.lights[0].light->shadowType != 0;
         const bool samplesDepth = DeviceSamplesDepthTextures();
         if (samplesDepth && camera != nullptr &&
             ((camera->GetDepthTextureMode() & kDeferredDepthMode) != 0 || mainLightShadowed))
@@ -542,17 +540,15 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         if (device != nullptr)
         {
             const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : kRTDepth24Stencil;
-            ResolveDeferredDepth(*device, *loop, depthFormat, output.depthTarget, depthTextureID,
-                                 output.resolvedDepth);
+            ResolveDeferredDepth(*device, *loop, depthFormat, output.depthTarget, depthTextureID, output.resolvedDepth);
             if (output.resolvedDepth)
                 depthTexture = output.depthTarget;
         }
         if (samplesDepth && depthTexture != nullptr && depthTextureID != TextureID())
             for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
-                passContext.m_Properties.SetTextureByIDAndSize(DeferredPropertyName(name), depthTextureID, depthTexture->GetGpuWidth(),
-                                                               depthTexture->GetGpuHeight(),
-                                                               depthTexture->GetTexelSizeX(),
-                                                               depthTexture->GetTexelSizeY());
+                passContext.m_Properties.SetTextureByIDAndSize(
+                    DeferredPropertyName(name), depthTextureID, depthTexture->GetGpuWidth(),
+                    depthTexture->GetGpuHeight(), depthTexture->GetTexelSizeX(), depthTexture->GetTexelSizeY());
 
         // 21.
         SetGBufferGlobals(passContext, gbuffer);

@@ -206,8 +206,8 @@ void RenderForwardObjectsDepth(RenderLoopContext& context, RenderTexture* camera
                                const dynamic_array<RenderObject>* leftovers, RenderTexture* gbuffer0);
 // "Deferred Depth" resolved from the depth buffer, on GLES 3 and GL core
 // only; the outputs stay as they are elsewhere or without a texture.
-void ResolveDeferredDepth(GfxDevice& device, DeferredRenderLoop& loop, int32_t depthFormat,
-                          RenderTexture*& depthTarget, TextureID& depthTextureID, bool& resolved);
+void ResolveDeferredDepth(GfxDevice& device, DeferredRenderLoop& loop, int32_t depthFormat, RenderTexture*& depthTarget,
+                          TextureID& depthTextureID, bool& resolved);
 // The camera's depth-normals texture from the combine shader; null without
 // the shader or a texture.
 RenderTexture* CombineDepthNormals(DeferredRenderLoop& loop);
@@ -284,4 +284,3 @@ public:
 // The installed source, or the base one.
 void SetDeferredLightingSource(const DeferredLightingSource* source);
 const DeferredLightingSource& GetDeferredLightingSource();
-

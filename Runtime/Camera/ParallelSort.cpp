@@ -340,8 +340,7 @@ JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRec
     return ParallelSortRecords(records, count, ForwardLess{order, opaque}, dependency);
 }
 
-JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order,
-                      const JobFence& dependency)
+JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order, const JobFence& dependency)
 {
     struct DeferredLess
     {

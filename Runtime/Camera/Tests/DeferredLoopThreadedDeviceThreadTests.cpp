@@ -77,7 +77,8 @@ protected:
         auto* settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
         m_Settings = settings;
         SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
-        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader.SetInstanceID(shading->GetInstanceID());
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading)
+            .m_Shader.SetInstanceID(shading->GetInstanceID());
         CreateSharedPassContext();
         CreateTemporaryRenderTexturePool();
         InitializeRenderManager();
@@ -191,9 +192,11 @@ TEST_F(DeferredLoopThreadedDevice, FramesOfManyObjectsDrawEveryObjectIntoTheGBuf
     m_Client->FinishRendering();
     const std::vector<std::string>& calls = Real().calls;
     EXPECT_EQ(kObjects * kFrames,
-              std::count_if(calls.begin(), calls.end(), [](const std::string& call)
+              std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call)
                             { return call.rfind("DrawBuffers ", 0) == 0 || call.rfind("DynamicBatchMesh ", 0) == 0; }));
-    EXPECT_EQ(kFrames, std::count_if(calls.begin(), calls.end(), [](const std::string& call)
-                                     { return call.rfind("SetRenderTargets 4 ", 0) == 0; }));
+    EXPECT_EQ(kFrames,
+              std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("SetRenderTargets 4 ", 0) == 0; }));
 }
 } // namespace

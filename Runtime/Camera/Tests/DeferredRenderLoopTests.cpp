@@ -58,7 +58,8 @@ TEST(DeferredRecordOrderTest, FieldsDecideInTurn)
          },
          true},
         {"no buckets: the larger distance first", false,
-         [](RenderNode&, RenderNode&, RenderObject& a, RenderObject& b) { a.sortDistance = 1.0f, b.sortDistance = 4.0f; },
+         [](RenderNode&, RenderNode&, RenderObject& a, RenderObject& b)
+         { a.sortDistance = 1.0f, b.sortDistance = 4.0f; },
          false},
         {"lightmaps", true,
          [](RenderNode& na, RenderNode& nb, RenderObject&, RenderObject&)
@@ -89,7 +90,8 @@ TEST(DeferredRecordOrderTest, FieldsDecideInTurn)
          },
          true},
         {"distance, larger first", true,
-         [](RenderNode&, RenderNode&, RenderObject& a, RenderObject& b) { a.sortDistance = 1.5f, b.sortDistance = 1.25f; },
+         [](RenderNode&, RenderNode&, RenderObject& a, RenderObject& b)
+         { a.sortDistance = 1.5f, b.sortDistance = 1.25f; },
          true},
     };
     for (const Case& c : cases)
@@ -129,11 +131,11 @@ TEST(DeferredStencilTest, LayerBitsAndLightMasks)
         uint32_t cullingMask;
         uint32_t mask;
     } lights[] = {
-        {0xFFFFFFFFu, 0},                      // all layers
-        {~(1u << 5), 1u << 2},                 // excludes layer 5
-        {~((1u << 2) | (1u << 9)), 0x9},       // layers 2 and 9
-        {~((1u << 20) | (1u << 31)), 0},       // layers without a bit
-        {0, 0xF},                              // nothing included
+        {0xFFFFFFFFu, 0},                // all layers
+        {~(1u << 5), 1u << 2},           // excludes layer 5
+        {~((1u << 2) | (1u << 9)), 0x9}, // layers 2 and 9
+        {~((1u << 20) | (1u << 31)), 0}, // layers without a bit
+        {0, 0xF},                        // nothing included
     };
     for (const auto& light : lights)
         EXPECT_EQ(ComputeLightStencilMask(light.cullingMask, table), light.mask) << std::hex << light.cullingMask;
@@ -283,8 +285,8 @@ protected:
             RenderTexture* texture = renderLoop->GetTemporary(kBuiltinRenderTextureGBuffer0 + i);
             result.targetFormats.push_back(texture != nullptr ? texture->GetColorFormat() : -1);
         }
-        result.depthTargetIsGBuffer0 =
-            output.depthTarget != nullptr && output.depthTarget == renderLoop->GetTemporary(kBuiltinRenderTextureGBuffer0);
+        result.depthTargetIsGBuffer0 = output.depthTarget != nullptr &&
+                                       output.depthTarget == renderLoop->GetTemporary(kBuiltinRenderTextureGBuffer0);
         ReleaseRenderLoopTemporaries(*renderLoop);
         DeleteRenderLoop(renderLoop);
         return result;
@@ -345,8 +347,9 @@ TEST_F(DeferredShadingLoopTest, WithoutTheShadingMaterialNothingIsDrawn)
     AddDeferredObject(slot, deferred);
     for (int32_t passes : {0, 1})
     {
-        Shader* shader = passes == 0 ? nullptr
-                                     : MakeForwardShader("Hidden/OnePassShading", "SubShader { " + MaterialTestPass("") + " }");
+        Shader* shader = passes == 0
+                             ? nullptr
+                             : MakeForwardShader("Hidden/OnePassShading", "SubShader { " + MaterialTestPass("") + " }");
         settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading)
             .m_Shader.SetInstanceID(shader != nullptr ? shader->GetInstanceID() : 0);
         const Result result = RunDeferred();
@@ -474,8 +477,7 @@ TEST_F(DeferredShadingLoopTest, WithoutTargetsTheFrameIsDrawnForward)
     EXPECT_EQ(result.leftovers, (std::vector<uint32_t>{1, 0})); // in draw order
     EXPECT_TRUE(result.draws.empty());
     EXPECT_FALSE(result.depthTargetIsGBuffer0);
-    EXPECT_EQ(log.Count("Deferred shading could not get its G-buffer render textures; the camera is drawn forward"),
-              1);
+    EXPECT_EQ(log.Count("Deferred shading could not get its G-buffer render textures; the camera is drawn forward"), 1);
 }
 } // namespace
 
@@ -555,7 +557,8 @@ TEST(DeferredLightShapeTest, QuadsVolumesAndMarking)
 
     // The finer sphere only above a quarter of the viewport height.
     ActiveLight point{};
-    for (const auto& rect : {std::make_pair(0.25f, kLightVolumeIcosahedron), std::make_pair(0.2501f, kLightVolumeIcosphere)})
+    for (const auto& rect :
+         {std::make_pair(0.25f, kLightVolumeIcosahedron), std::make_pair(0.2501f, kLightVolumeIcosphere)})
     {
         point.screenRects[0] = Rectf(0, 0, 0.5f, rect.first);
         EXPECT_EQ(ChoosePointLightMesh(point), rect.second) << rect.first;
@@ -798,7 +801,9 @@ TEST_F(DeferredShadingLoopTest, DeferredDepthOnlyWhereTheDeviceNeedsIt)
     {
         GfxDeviceRenderer renderer;
         bool made;
-    } cases[] = {{kGfxRendererOpenGLES3x, true}, {kGfxRendererOpenGLCore, true}, {kGfxRendererOpenGLES20, false},
+    } cases[] = {{kGfxRendererOpenGLES3x, true},
+                 {kGfxRendererOpenGLCore, true},
+                 {kGfxRendererOpenGLES20, false},
                  {kGfxRendererMetal, false}};
     for (const auto& c : cases)
     {
@@ -895,8 +900,8 @@ public:
 TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer)
 {
     SetGfxDevice(&device);
-    Shader* twoPassReflections = MakeForwardShader("Hidden/TestReflections", "SubShader { " + MaterialTestPass("") +
-                                                                                 MaterialTestPass("") + " }");
+    Shader* twoPassReflections = MakeForwardShader("Hidden/TestReflections",
+                                                   "SubShader { " + MaterialTestPass("") + MaterialTestPass("") + " }");
     Shader* onePassReflections =
         MakeForwardShader("Hidden/TestOnePassReflections", "SubShader { " + MaterialTestPass("") + " }");
     SetGfxDevice(&recording);
@@ -910,7 +915,7 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         const char* what;
         Shader* shader;
         bool probe;
-        int32_t quads;    // immediate primitives: reflections, combine, final pass
+        int32_t quads; // immediate primitives: reflections, combine, final pass
         bool combined;
     };
     const Case cases[] = {
@@ -920,8 +925,8 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
     };
     for (const Case& c : cases)
     {
-        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader.SetInstanceID(
-            c.shader->GetInstanceID());
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
+            .m_Shader.SetInstanceID(c.shader->GetInstanceID());
         source.probes.clear();
         if (c.probe)
             source.probes.push_back(deep);
