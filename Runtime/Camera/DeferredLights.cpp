@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -137,9 +138,63 @@ LightStageStates CreateLightStageStates(GfxDevice& device)
     return states;
 }
 
-void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& entry, Material& material,
+int32_t QualityShadows()
+{
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    return quality != nullptr ? quality->GetCurrent().shadows : 0;
+}
+
+// Steps 6-7 of a light: its shadow map rendered or taken from the cache.
+// True when the light draws with a shadow map.
+bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& entry, const LightStageStates& states,
+                               bool forwardReceiversPresent, ShaderPassContext& passContext)
+{
+    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    const LightData& light = *entry.light->light;
+    ShadowedLight& shadow = entry.shadow;
+    const int32_t qualityShadows = QualityShadows();
+    const bool cached = shadow.cachedShadow != nullptr;
+    if (qualityShadows == 0 || (shadow.casters == nullptr && !cached))
+    {
+        ClearShadowKeywords(passContext);
+        return false;
+    }
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    const int32_t projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
+    // A hard-shadows-only level lowers soft shadows to hard ones.
+    const int32_t shadowType = qualityShadows == 1 ? 1 : light.shadowType;
+    SetShadowKeywords(passContext, light.type, shadowType, projection, false, true);
+
+    GfxDevice& device = *GetGfxDevice();
+    RenderLoopContext& context = *loop.context;
+    {
+        SavedDeviceMatrices saved(device);
+        device.SetViewMatrix(context.m_WorldToCameraMatrix);
+        device.SetStencilState(states.disabledStencil, 0);
+        if (!cached)
+            lighting.RenderShadowMap(context, shadow, passContext);
+    }
+    device.SetInvertWinding(false);
+    if (!shadow.HasShadowMap())
+    {
+        ClearShadowKeywords(passContext);
+        return false;
+    }
+    float shadowNear = 0.0f, shadowFar = 0.0f;
+    if (context.m_Camera != nullptr && quality != nullptr)
+        context.m_Camera->GetShadowDistances(shadowNear, shadowFar);
+    lighting.SetShadowProperties(shadow, shadowNear, shadowFar, passContext);
+    // The forward loop takes the map from the cache; directional maps only
+    // where it can use them through cascades.
+    if (!cached && forwardReceiversPresent && !(light.type == kLightDirectional && !UsesCascadedShadowMaps()))
+        lighting.StoreCachedShadow(context.m_ShadowCache, shadow);
+    return true;
+}
+
+void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, Material& material,
                          RenderTexture* lightBuffer, RenderTexture* cameraTarget, const LightStageStates& states,
-                         const Vector4f& shadowFade, bool hdr, ShaderPassContext& passContext)
+                         const Vector4f& shadowFade, bool hdr, bool forwardReceiversPresent,
+                         ShaderPassContext& passContext)
 {
     const ActiveLight& active = *entry.light;
     if (active.light == nullptr)
@@ -172,9 +227,8 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
                                        0);
     material.SetTexture(DeferredPropertyName("_LightTextureB0"), GetAttenuationTexture());
 
-    // 6.-7. Shadows come from the lighting system's services, which have
-    // not rendered any here: the light draws unshadowed.
-    ClearShadowKeywords(passContext);
+    // 6.-7.
+    const bool shadowed = SetupDeferredLightShadows(loop, entry, states, forwardReceiversPresent, passContext);
 
     // 8.-9.
     BindLightBuffer(device, lightBuffer, cameraTarget);
@@ -197,8 +251,9 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const DeferredLightEntry& ent
     // 11. The light's draw.
     passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"),
                                        Vector4f(shadowFade.x, shadowFade.y, 0, 0), 0);
+    // The light records no strength of their own: a shadowed light is fully dark.
     passContext.m_Properties.SetVector(DeferredPropertyName("_LightShadowData"),
-                                       Vector4f(1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
+                                       Vector4f(shadowed ? 0.0f : 1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
     material.SetFloat(DeferredPropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDestColor);
     material.SetFloat(DeferredPropertyName("_DstBlend"), hdr ? kBlendOne : kBlendZero);
     const ShaderChannelBindings* channels = material.SetPass(0, passContext, 0);
@@ -222,8 +277,22 @@ int32_t GetLightmapModeForRendering(const LightData& light)
     return light.lightmappingMode == 1 ? 1 : 2;
 }
 
-void BuildDeferredLightList(DeferredLightList& list, const CullResults& cullResults)
+void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, ShadowMapCache* shadowCache,
+                            const Vector3f& receiverMin, const Vector3f& receiverMax)
 {
+    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    const bool shadowsOn = QualityShadows() != 0;
+    const auto init = [&](DeferredLightEntry& entry, const ActiveLight& light)
+    {
+        entry.light = &light;
+        entry.shadow = MakeShadowedLight(&light);
+        entry.shadow.receiverMin = receiverMin;
+        entry.shadow.receiverMax = receiverMax;
+        if (lighting.FindCachedShadow(shadowCache, entry.shadow))
+            return;
+        if (light.shadowMapSlot != -1 && shadowsOn && !lighting.CullShadowCasters(cullResults, entry.shadow))
+            entry.shadow.casters = nullptr;
+    };
     const ActiveLights& lights = cullResults.activeLights;
     list.entries.clear();
     list.mainLight = DeferredLightEntry();
@@ -235,20 +304,21 @@ void BuildDeferredLightList(DeferredLightList& list, const CullResults& cullResu
         if (!light.isOnScreen)
             continue;
         DeferredLightEntry entry;
-        entry.light = &light;
+        init(entry, light);
         list.entries.push_back(entry);
     }
     if (hasMain)
-        list.mainLight.light = &lights.lights[0];
+        init(list.mainLight, lights.lights[0]);
 }
 
 void ReleaseDeferredLightList(DeferredLightList& list)
 {
-    auto release = [](DeferredLightEntry& entry)
+    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    const auto release = [&](DeferredLightEntry& entry)
     {
-        if (entry.shadowData != nullptr)
-            entry.shadowData->ReleaseWithLabel(kMemTempJobAlloc);
-        entry.shadowData = nullptr;
+        if (entry.light != nullptr)
+            lighting.ReleaseShadowedLight(entry.shadow);
+        entry = DeferredLightEntry();
     };
     for (DeferredLightEntry& entry : list.entries)
         release(entry);
@@ -336,7 +406,6 @@ bool ComputeWorldToLightMatrix(const LightData& light, float cookieSize, Matrix4
 void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,
                             RenderTexture* const gbuffer[4], const Vector4f& shadowFade, bool forwardReceiversPresent)
 {
-    (void)forwardReceiversPresent; // decides the shadow cache once shadows are drawn here
     GfxDevice* devicePointer = GetGfxDevice();
     ShaderPassContext* sharedPassContext = GetSharedPassContext();
     Material* material = GetDeferredShadingMaterial();
@@ -367,12 +436,12 @@ void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, R
         RunDeferredCameraEvent(camera, kCameraEventBeforeLighting, loop.nodeQueue);
 
         // 7. The main light last.
-        for (const DeferredLightEntry& entry : list.entries)
+        for (DeferredLightEntry& entry : list.entries)
             RenderDeferredLight(loop, entry, *material, gbuffer[kLightBufferTarget], cameraTarget, states, shadowFade,
-                                hdr, passContext);
+                                hdr, forwardReceiversPresent, passContext);
         if (list.mainLight.light != nullptr)
             RenderDeferredLight(loop, list.mainLight, *material, gbuffer[kLightBufferTarget], cameraTarget, states,
-                                shadowFade, hdr, passContext);
+                                shadowFade, hdr, forwardReceiversPresent, passContext);
 
         // 8.-9.
         ClearShadowKeywords(passContext);

@@ -6,6 +6,7 @@
 // meshes, quads and stencil marking that the deferred passes share.
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -26,12 +27,13 @@ class ShaderWarmUpDeviceAdapter;
 struct LayerStencilBits;
 struct LightData;
 
-// A light and what its shadows need for this camera.
+// A light and what its shadows need for this camera: the culled casters
+// (owned) or the camera's cached shadow record, as the lighting system's
+// shadow services fill them.
 struct DeferredLightEntry
 {
     const ActiveLight* light = nullptr;
-    ThreadSharedObject* shadowData = nullptr; // owned; none without prepared casters
-    const void* cachedShadow = nullptr;       // the camera's cached shadow record, or none
+    ShadowedLight shadow = MakeShadowedLight(nullptr);
 };
 
 struct DeferredLightList
@@ -45,8 +47,11 @@ struct DeferredLightList
 int32_t GetLightmapModeForRendering(const LightData& light);
 
 // The on-screen lights of the cull results, the main light kept apart so
-// that it is drawn last. Lights only near the view are left out.
-void BuildDeferredLightList(DeferredLightList& list, const CullResults& cullResults);
+// that it is drawn last. Lights only near the view are left out. Each light
+// takes its cached shadow, or, with a shadow-map slot and shadows on in the
+// quality level, its casters culled against the receiver bounds.
+void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, ShadowMapCache* shadowCache,
+                            const Vector3f& receiverMin, const Vector3f& receiverMax);
 // Gives back the entries' shadow data.
 void ReleaseDeferredLightList(DeferredLightList& list);
 

@@ -515,7 +515,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         }
 
         // 17. The lights to draw.
-        BuildDeferredLightList(lights, cullResults);
+        BuildDeferredLightList(lights, cullResults, context.m_ShadowCache, loop->receiverMin, loop->receiverMax);
 
         // 18. The forward objects' depth, for the depth texture and the
         // screen-space shadows of the main light.

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
@@ -193,6 +194,7 @@ protected:
         caps.hasDeferredShading = true;
         caps.hasRenderTextures = true;
         caps.renderTextureFormatSupported[0] = true;
+        RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
         ForwardShaderRenderLoopTest::SetUp();
         CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
         setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
@@ -312,6 +314,22 @@ protected:
         for (const std::string& call : recording.calls)
             count += call.rfind(prefix, 0) == 0 ? 1 : 0;
         return count;
+    }
+
+    // An on-screen light of every layer with a shadow-map slot, over the
+    // middle of the view.
+    static ActiveLight MakeActiveLight(LightData& data, float range)
+    {
+        ActiveLight light{};
+        light.light = &data;
+        light.lightType = data.type;
+        light.isOnScreen = true;
+        light.cullingMask = 0xFFFFFFFFu;
+        light.shadowMapSlot = 0;
+        light.range = range;
+        light.shadowType = data.shadowType;
+        light.screenRects[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+        return light;
     }
 
     void SetMixedMainLight(LightData& data, bool mixed)
@@ -647,23 +665,14 @@ TEST_F(DeferredShadingLoopTest, LightsAreDrawnIntoTheLightBuffer)
     directional.type = kLightDirectional;
     point.type = kLightPoint;
     offScreen.type = kLightSpot;
-    const auto active = [](LightData& data, bool onScreen)
-    {
-        ActiveLight light{};
-        light.light = &data;
-        light.lightType = data.type;
-        light.isOnScreen = onScreen;
-        light.cullingMask = 0xFFFFFFFFu;
-        light.screenRects[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
-        return light;
-    };
-    cullResults.activeLights.lights.push_back(active(directional, true));
-    cullResults.activeLights.lights.push_back(active(point, true));
-    cullResults.activeLights.lights.push_back(active(offScreen, false));
+    cullResults.activeLights.lights.push_back(MakeActiveLight(directional, 10.0f));
+    cullResults.activeLights.lights.push_back(MakeActiveLight(point, 10.0f));
+    cullResults.activeLights.lights.push_back(MakeActiveLight(offScreen, 10.0f));
+    cullResults.activeLights.lights.back().isOnScreen = false;
     cullResults.activeLights.hasMainLight = true;
 
     DeferredLightList list(kMemTempAlloc);
-    BuildDeferredLightList(list, cullResults);
+    BuildDeferredLightList(list, cullResults, nullptr, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     ASSERT_EQ(list.entries.size(), 1u);
     EXPECT_EQ(list.entries[0].light, &cullResults.activeLights.lights[1]);
     EXPECT_EQ(list.mainLight.light, &cullResults.activeLights.lights[0]);
@@ -938,5 +947,60 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), c.combined ? 2.0f : 5.0f) << c.what;
     }
     SetDeferredLightingSource(nullptr);
+}
+} // namespace
+
+namespace
+{
+// Shadow maps come from the lighting system's services: rendered for a
+// light with casters, taken from the cache for a cached one, none while
+// the quality level has shadows off; kept for the forward loop when forward
+// receivers need them and cascades let it use a directional map.
+TEST_F(DeferredShadingLoopTest, LightShadowsComeFromTheShadowServices)
+{
+    auto* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+    ASSERT_NE(quality, nullptr);
+    quality->ResetToDefaults();
+    made.push_back(quality);
+    ASSERT_EQ(quality->GetCurrent().shadows, 2);
+    LightData directional, point;
+    directional.type = kLightDirectional;
+    directional.shadowType = kShadowTypeSoft;
+    point.type = kLightPoint;
+    point.shadowType = 1;
+    cullResults.activeLights.lights.push_back(MakeActiveLight(directional, 10.0f));
+    cullResults.activeLights.lights.push_back(MakeActiveLight(point, 3.0f));
+    cullResults.activeLights.hasMainLight = true;
+    lighting.castable.insert(&cullResults.activeLights.lights[0]);
+    lighting.cached.insert(&cullResults.activeLights.lights[1]);
+    RenderNodeMaterial slot = {alwaysMaterial, -1};
+
+    struct Case
+    {
+        const char* what;
+        bool qualityLoaded;
+        bool forwardReceiver;
+        bool cascades;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"shadows off", false, false, false, {"release 3", "release 10"}},
+        {"shadows on", true, false, false, {"render 10 depth", "release 3", "release 10"}},
+        {"forward receivers, no cascades", true, true, false, {"render 10 depth", "release 3", "release 10"}},
+        {"forward receivers, cascades", true, true, true, {"render 10 depth", "store 2010", "release 3", "release 10"}},
+    };
+    const int32_t tier = GetGraphicsCaps().activeTier.load();
+    for (const Case& c : cases)
+    {
+        ClearNodes();
+        if (c.forwardReceiver)
+            AddDeferredObject(slot, always, 0.0f);
+        SetManagerInContext(ManagerContext::kQualitySettings, c.qualityLoaded ? quality : nullptr);
+        settings->GetTierSettings(tier).useCascadedShadowMaps = c.cascades;
+        lighting.events.clear();
+        RunDeferred();
+        EXPECT_EQ(lighting.events, c.events) << c.what;
+    }
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
 }
 } // namespace
