@@ -207,6 +207,8 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, Ma
     const int32_t lightmapMode = GetLightmapModeForRendering(light);
     Texture* cookie = const_cast<Texture*>(light.cookie);
     SetLightTypeKeyword(passContext, light, cookie != nullptr);
+    if (cookie == nullptr)
+        cookie = GetDeferredLightingSource().GetSpotCookie();
     Matrix4x4f worldToLight;
     if (ComputeWorldToLightMatrix(light, 1.0f, worldToLight))
         passContext.m_Properties.SetMatrix(DeferredPropertyName("kavel_WorldToLight"), worldToLight, 0);

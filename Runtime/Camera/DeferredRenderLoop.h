@@ -24,6 +24,7 @@ class GfxDevice;
 class Material;
 class RenderLoopContext;
 class RenderTexture;
+class Texture;
 struct CullResults;
 struct DeferredLoopOutput;
 struct ForwardStateKey;
@@ -278,6 +279,8 @@ public:
     virtual Vector4f GetAmbientColor() const { return Vector4f(0, 0, 0, 0); }
     // The scene's default reflection cube and its decode values; 0 for none.
     virtual TextureID GetDefaultReflection(Vector4f& /*hdrDecode*/) const { return TextureID(); }
+    // The render settings' spot cookie, used by lights without a cookie.
+    virtual Texture* GetSpotCookie() const { return nullptr; }
     // The reflection probe manager's enabled probes.
     virtual void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& /*out*/) const {}
 };

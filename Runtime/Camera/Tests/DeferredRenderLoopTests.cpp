@@ -6,7 +6,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <cstring>
 
@@ -678,7 +680,17 @@ TEST_F(DeferredShadingLoopTest, LightsAreDrawnIntoTheLightBuffer)
     EXPECT_EQ(list.mainLight.light, &cullResults.activeLights.lights[0]);
     ReleaseDeferredLightList(list);
 
+    // Lights without a cookie take the spot cookie of the render settings.
+    struct SpotCookieSource : DeferredLightingSource
+    {
+        Texture* GetSpotCookie() const override { return cookie; }
+        Texture* cookie = nullptr;
+    } source;
+    source.cookie = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+    made.push_back(source.cookie);
+    SetDeferredLightingSource(&source);
     RunDeferred();
+    SetDeferredLightingSource(nullptr);
     // The point light has no volume mesh here: only the directional quad.
     std::vector<std::string> quad; // the first immediate primitive; the final pass's blit follows
     for (const std::string& call : recording.calls)
@@ -705,6 +717,13 @@ TEST_F(DeferredShadingLoopTest, LightsAreDrawnIntoTheLightBuffer)
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), 2.0f);
     EXPECT_EQ(material->GetFloat(DeferredTestName("_DstBlend")), 0.0f);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    int32_t count = 0;
+    const void* cookie = data->properties.FindValue(kShaderPropertyTexture, DeferredTestName("_LightTexture0"), count);
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_NE(source.cookie->GetTextureID(), TextureID());
+    EXPECT_EQ(static_cast<const TexturePropertyValue*>(cookie)->texID, source.cookie->GetTextureID());
+    data->ReleaseWithLabel(kMemMaterial);
     const ShaderPropertySheet& globals = GetSharedPassContext()->m_Properties;
     const int32_t lightPos = globals.FindPropertyIndex(DeferredTestName("_LightPos"), kShaderPropertyVector);
     ASSERT_GE(lightPos, 0);
