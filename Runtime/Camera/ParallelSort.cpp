@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ParallelSort.h"
 
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -337,4 +338,17 @@ JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRec
         }
     };
     return ParallelSortRecords(records, count, ForwardLess{order, opaque}, dependency);
+}
+
+JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order, const JobFence& dependency)
+{
+    struct DeferredLess
+    {
+        DeferredRecordOrder order;
+        bool operator()(const RenderObject& a, const RenderObject& b) const
+        {
+            return CompareDeferredRecords(order, a, b);
+        }
+    };
+    return ParallelSortRecords(records, count, DeferredLess{order}, dependency);
 }

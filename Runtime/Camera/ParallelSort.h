@@ -8,7 +8,9 @@
 
 class Shader;
 struct ForwardPassRecord;
+struct DeferredRecordOrder;
 struct ForwardRecordOrder;
+struct RenderObject;
 
 // The fields both pass record kinds start with, in this order.
 struct RenderPassRecord
@@ -58,6 +60,10 @@ JobFence ParallelSort(DepthPassRecord* records, size_t count, const JobFence& de
 // The forward loop's records by its opaque or its transparent order; the
 // order is copied.
 JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRecordOrder& order, bool opaque,
+                      const JobFence& dependency);
+
+// The deferred loop's copy of the opaque objects by its draw order.
+JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order,
                       const JobFence& dependency);
 
 // The job budget of a sort of count records: none below 64, then one more per

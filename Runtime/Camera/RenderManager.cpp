@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -482,10 +483,10 @@ void InstallRenderManagerSlots()
     // The forward loop, unless a loop was installed before.
     RenderLoopFunctions loops = GetRenderLoopFunctions();
     if (loops.runForwardShaderRenderLoop == nullptr)
-    {
         loops.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
-        SetRenderLoopFunctions(&loops);
-    }
+    if (loops.doDeferredShadingLoop == nullptr)
+        loops.doDeferredShadingLoop = &DoDeferredShadingLoop;
+    SetRenderLoopFunctions(&loops);
     InstallDepthReplacementPasses();
     RenderModuleHooks hooks = GetRenderModuleHooks();
     if (hooks.updateDepthTextures == nullptr)

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -85,24 +86,6 @@ void InstallTestHooks()
     hooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
     { Hooks().calls.push_back("event " + std::to_string(event)); };
     SetCameraRenderSetupHooks(&hooks);
-}
-
-// The HDR request has no setter: it comes from the stored form.
-struct CameraStoredHDR
-{
-    static const char* GetTypeString() { return "Camera"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(hdr, "m_HDR"); }
-    bool hdr = true;
-};
-void RequestHDR(Camera& camera)
-{
-    CameraStoredHDR stored;
-    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); });
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, nullptr, 0);
-    builder.Transfer(stored, "Base");
-    ReadObjectConverting(camera, tree, bytes);
-    ASSERT_TRUE(camera.GetHDRSetting());
 }
 
 int BuiltinVector(const char* name)

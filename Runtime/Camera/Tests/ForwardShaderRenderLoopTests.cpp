@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Player/ScreenshotRenderer.h"
 
