@@ -83,7 +83,7 @@ bool CameraCaptureController::initCapture(std::shared_ptr<sys::CaptureDevice> de
     m_CaptureSession->addOutput(m_CaptureOutput.get());
     m_CaptureSession->setSessionPreset(pickPresetFromWidth(width, height));
 
-    CMVideoSampling::Create(&m_CMVideoSampling);
+    CameraCaptureSampling::Create(&m_Sampling);
     m_Width = m_Height = 0;
     return true;
 }
@@ -113,7 +113,7 @@ void CameraCaptureController::stop()
     m_CaptureOutput.reset();
     m_CaptureInput.reset();
     m_CaptureDevice.reset();
-    CMVideoSampling::Destroy(&m_CMVideoSampling);
+    CameraCaptureSampling::Destroy(&m_Sampling);
 }
 
 std::string CameraCaptureController::pickPresetFromWidth(int32_t width, int32_t) const
@@ -166,7 +166,7 @@ void CameraCaptureController::captureOutputDidOutputSampleBuffer(sys::CaptureVid
     // A frame without pixels has nothing to show.
     if (image == nullptr || CVPixelBufferGetWidth(image) == 0 || CVPixelBufferGetHeight(image) == 0)
         return;
-    const uintptr_t texture = CMVideoSampling::Sample(&m_CMVideoSampling, image, &m_Width, &m_Height);
+    const uintptr_t texture = CameraCaptureSampling::Sample(&m_Sampling, image, &m_Width, &m_Height);
     // The cache has reported its failure; no texture stands behind the record.
     if (texture == 0)
         return;

@@ -5,7 +5,7 @@
 // width and the frame-rate range nearest the requested rate. Main thread;
 // frames arrive on the main queue.
 
-#include "Classes/CMVideoSampling.h"
+#include "Classes/CameraCaptureSampling.h"
 #include "Platform/System/Capture.h"
 
 #include <cstdint>
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<sys::CaptureDeviceInput> m_CaptureInput;
     std::unique_ptr<sys::CaptureVideoDataOutput> m_CaptureOutput;
     std::unique_ptr<sys::CaptureSession> m_CaptureSession;
-    CMVideoSampling m_CMVideoSampling;
+    CameraCaptureSampling m_Sampling;
     void* m_UserData = nullptr;
     size_t m_Width = 0;
     size_t m_Height = 0;

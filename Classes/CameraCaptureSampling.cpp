@@ -1,4 +1,4 @@
-#include "Classes/CMVideoSampling.h"
+#include "Classes/CameraCaptureSampling.h"
 
 #include "Classes/DisplaySurfaceGLES.h"
 #include "Classes/TextureCache.h"
@@ -9,7 +9,7 @@ namespace
 {
 // Entry points of its own: the device's GLApi caches bindings, and what this
 // changes it puts back.
-GLApi& SamplingGL()
+GLApi& CaptureSamplingGL()
 {
     static GLApi* gl = []
     {
@@ -20,7 +20,7 @@ GLApi& SamplingGL()
     return *gl;
 }
 
-void ReleaseAndClear(void*& object)
+void ReleaseCaptureObject(void*& object)
 {
     if (object != nullptr)
         CFRelease(object);
@@ -28,30 +28,30 @@ void ReleaseAndClear(void*& object)
 }
 } // namespace
 
-#define SAMPLING_GL_CHK(call)                                                                                          \
+#define CAPTURE_SAMPLING_GL_CHK(call)                                                                                  \
     do                                                                                                                 \
     {                                                                                                                  \
         call;                                                                                                          \
         CheckErrorGLES(__FILE__, __LINE__);                                                                            \
     } while (0)
 
-void CMVideoSampling::Create(CMVideoSampling* sampling)
+void CameraCaptureSampling::Create(CameraCaptureSampling* sampling)
 {
-    *sampling = CMVideoSampling();
+    *sampling = CameraCaptureSampling();
     sampling->cvTextureCache = CreateTextureCache();
 }
 
-void CMVideoSampling::Destroy(CMVideoSampling* sampling)
+void CameraCaptureSampling::Destroy(CameraCaptureSampling* sampling)
 {
     if (sampling->cvImageBuffer != nullptr)
         CFRelease(sampling->cvImageBuffer);
     sampling->cvImageBuffer = nullptr;
-    ReleaseAndClear(sampling->cvTextureCacheTexture);
-    ReleaseAndClear(sampling->cvTextureCache);
+    ReleaseCaptureObject(sampling->cvTextureCacheTexture);
+    ReleaseCaptureObject(sampling->cvTextureCache);
 }
 
-uintptr_t CMVideoSampling::Sample(CMVideoSampling* sampling, CVPixelBufferRef imageBuffer, size_t* width,
-                                  size_t* height)
+uintptr_t CameraCaptureSampling::Sample(CameraCaptureSampling* sampling, CVPixelBufferRef imageBuffer, size_t* width,
+                                        size_t* height)
 {
     if (imageBuffer != nullptr)
         CFRetain(imageBuffer);
@@ -65,7 +65,7 @@ uintptr_t CMVideoSampling::Sample(CMVideoSampling* sampling, CVPixelBufferRef im
 
     if (sampling->cvTextureCacheTexture != nullptr)
     {
-        ReleaseAndClear(sampling->cvTextureCacheTexture);
+        ReleaseCaptureObject(sampling->cvTextureCacheTexture);
         if (sampling->cvTextureCache != nullptr)
             FlushTextureCache(sampling->cvTextureCache);
     }
@@ -80,21 +80,23 @@ uintptr_t CMVideoSampling::Sample(CMVideoSampling* sampling, CVPixelBufferRef im
     const int32_t api = KavelSelectedRenderingAPI();
     if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
     {
-        GLApi& gl = SamplingGL();
+        GLApi& gl = CaptureSamplingGL();
         GLint previous = 0;
-        SAMPLING_GL_CHK(gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
-        SAMPLING_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture)));
-        SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-        SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
-        SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-        SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        SAMPLING_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
+        CAPTURE_SAMPLING_GL_CHK(gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
+        CAPTURE_SAMPLING_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture)));
+        CAPTURE_SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+        CAPTURE_SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
+        CAPTURE_SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        CAPTURE_SAMPLING_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        CAPTURE_SAMPLING_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
     }
     return texture;
 }
 
-uintptr_t CMVideoSampling::CurrentTexture(const CMVideoSampling* sampling)
+uintptr_t CameraCaptureSampling::CurrentTexture(const CameraCaptureSampling* sampling)
 {
     return sampling->cvTextureCacheTexture != nullptr ? GetTextureFromCVTextureCache(sampling->cvTextureCacheTexture)
                                                       : 0;
 }
+
+#undef CAPTURE_SAMPLING_GL_CHK
