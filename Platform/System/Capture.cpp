@@ -14,37 +14,37 @@ const char* const kCaptureSessionPresetHigh = "High";
 
 namespace
 {
-struct PresetEntry
+struct CapturePresetSize
 {
     const char* name;
     size_t width, height;
 };
-const PresetEntry kPresets[] = {
+const CapturePresetSize kCapturePresetSizes[] = {
     {kCaptureSessionPreset352x288, 352, 288},
     {kCaptureSessionPreset640x480, 640, 480},
     {kCaptureSessionPreset1280x720, 1280, 720},
     {kCaptureSessionPreset1920x1080, 1920, 1080},
 };
 
-struct AuthorizationState
+struct CaptureAuthorizationState
 {
     int32_t video = kCaptureAuthorizationAuthorized;
     int32_t audio = kCaptureAuthorizationAuthorized;
     bool answers = true;
 };
-AuthorizationState& Authorization()
+CaptureAuthorizationState& CaptureAuthorization()
 {
-    static AuthorizationState state;
+    static CaptureAuthorizationState state;
     return state;
 }
 
-constexpr int32_t kTimeScale = 1000000000;
+constexpr int32_t kCaptureTimeScale = 1000000000;
 
 bool IsKnownPreset(const std::string& preset)
 {
     return preset == kCaptureSessionPresetHigh ||
-           std::any_of(std::begin(kPresets), std::end(kPresets),
-                       [&](const PresetEntry& entry) { return preset == entry.name; });
+           std::any_of(std::begin(kCapturePresetSizes), std::end(kCapturePresetSizes),
+                       [&](const CapturePresetSize& entry) { return preset == entry.name; });
 }
 } // namespace
 
@@ -62,22 +62,22 @@ FrameRateRange FrameRateRange::FromRates(int32_t minRate, int32_t maxRate)
 
 int32_t CaptureDevice::AuthorizationStatusForMediaType(CaptureMediaType type)
 {
-    return type == CaptureMediaType::kVideo ? Authorization().video : Authorization().audio;
+    return type == CaptureMediaType::kVideo ? CaptureAuthorization().video : CaptureAuthorization().audio;
 }
 
 bool CaptureDevice::AnswersAuthorizationStatus()
 {
-    return Authorization().answers;
+    return CaptureAuthorization().answers;
 }
 
 void CaptureDevice::SetAuthorizationStatus(CaptureMediaType type, int32_t status)
 {
-    (type == CaptureMediaType::kVideo ? Authorization().video : Authorization().audio) = status;
+    (type == CaptureMediaType::kVideo ? CaptureAuthorization().video : CaptureAuthorization().audio) = status;
 }
 
 void CaptureDevice::SetAnswersAuthorizationStatus(bool answers)
 {
-    Authorization().answers = answers;
+    CaptureAuthorization().answers = answers;
 }
 
 bool CaptureDevice::lockForConfiguration()
@@ -124,7 +124,7 @@ void CaptureDevice::PresetSize(const std::string& preset, size_t& width, size_t&
 {
     width = height = 0;
     const bool high = preset == kCaptureSessionPresetHigh;
-    for (const PresetEntry& entry : kPresets)
+    for (const CapturePresetSize& entry : kCapturePresetSizes)
     {
         if (high ? SupportsPreset(entry.name) : preset == entry.name)
         {
@@ -307,7 +307,7 @@ void CaptureSession::Tick()
 void CaptureSession::SendFrame(size_t width, size_t height)
 {
     const int64_t index = m_FrameIndex++;
-    const CaptureTime time{static_cast<int64_t>(RunLoop::Main().Now() * kTimeScale), kTimeScale};
+    const CaptureTime time{static_cast<int64_t>(RunLoop::Main().Now() * kCaptureTimeScale), kCaptureTimeScale};
     for (CaptureVideoDataOutput* output : m_Outputs)
     {
         CVPixelBufferRef image = nullptr;
