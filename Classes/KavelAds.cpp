@@ -22,6 +22,7 @@ KavelADBanner* KavelADBanner::Create(sys::View* parent, int32_t layout, int32_t 
 KavelADBanner::KavelADBanner(sys::View* parent, int32_t layout, int32_t type)
     : m_View(std::make_unique<sys::BannerView>(type))
 {
+    AddViewNotificationObservers(this);
     m_View->SetContentScaleFactor(sys::MainScreen().scale);
     if (parent != nullptr)
         m_View->SetFrame(sys::Rect{0.0, 0.0, parent->Frame().width, parent->Frame().height});
@@ -38,6 +39,7 @@ KavelADBanner::KavelADBanner(sys::View* parent, int32_t layout, int32_t type)
 
 KavelADBanner::~KavelADBanner()
 {
+    RemoveViewNotificationObservers(this);
     KavelEndTouchesForView(m_View.get());
     m_View->SetDelegate(nullptr);
     // The view leaves its parent on a later turn of the main run loop, which
@@ -66,12 +68,17 @@ void KavelADBanner::showBanner(bool show)
     layoutBannerImpl();
 }
 
-void KavelADBanner::interfaceWillChangeOrientation()
+uint32_t KavelADBanner::AnsweredViewNotifications() const
+{
+    return kAnswersInterfaceWillChangeOrientation | kAnswersInterfaceDidChangeOrientation;
+}
+
+void KavelADBanner::interfaceWillChangeOrientation(const sys::Notification&)
 {
     m_View->SetHidden(true);
 }
 
-void KavelADBanner::interfaceDidChangeOrientation()
+void KavelADBanner::interfaceDidChangeOrientation(const sys::Notification&)
 {
     if (m_ShowingBanner)
         m_View->SetHidden(false);
@@ -186,7 +193,7 @@ KavelInterstitialAd::KavelInterstitialAd(sys::ViewController* presentController,
 
 KavelInterstitialAd::~KavelInterstitialAd()
 {
-    m_ObservingViews = false;
+    RemoveViewNotificationObservers(this);
     unloadAD();
 }
 
@@ -218,26 +225,31 @@ void KavelInterstitialAd::handleReloadAD()
         loadAD();
 }
 
+uint32_t KavelInterstitialAd::AnsweredViewNotifications() const
+{
+    return kAnswersViewDidDisappear | kAnswersViewWillAppear;
+}
+
 void KavelInterstitialAd::show()
 {
-    m_ObservingViews = true;
+    // Showing again while up keeps one registration, so one disappearance
+    // pauses once.
+    RemoveViewNotificationObservers(this);
+    AddViewNotificationObservers(this);
     m_DidShowAd = true;
     if (m_Interstitial != nullptr)
         m_Interstitial->PresentFromViewController(m_PresentController);
 }
 
-void KavelInterstitialAd::viewDidDisappear()
+void KavelInterstitialAd::viewDidDisappear(const sys::Notification&)
 {
-    if (m_ObservingViews)
-        KavelPause(true);
+    KavelPause(true);
 }
 
-void KavelInterstitialAd::viewWillAppear()
+void KavelInterstitialAd::viewWillAppear(const sys::Notification&)
 {
-    if (!m_ObservingViews)
-        return;
     KavelPause(false);
-    m_ObservingViews = false;
+    RemoveViewNotificationObservers(this);
 }
 
 bool KavelInterstitialAd::InterstitialAdActionShouldBegin(sys::InterstitialAd&, bool)

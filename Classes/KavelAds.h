@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/UI/ViewNotifications.h"
 #include "Platform/System/Ads.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ private:
     int32_t m_References = 1;
 };
 
-class KavelADBanner : public KavelAdObject, private sys::BannerViewDelegate
+// Follows rotations through the view notifications from creation to release.
+class KavelADBanner : public KavelAdObject, private sys::BannerViewDelegate, private KavelViewControllerListener
 {
 public:
     // Layout -1 is fully manual; otherwise bits 0-1 place the banner
@@ -43,11 +45,12 @@ public:
     void positionForUserLayout(double x, double y);
     void showBanner(bool show);
 
-    // View notifications.
-    void interfaceWillChangeOrientation();
-    void interfaceDidChangeOrientation();
-
 private:
+    uint32_t AnsweredViewNotifications() const override;
+    // Hidden while the interface rotates.
+    void interfaceWillChangeOrientation(const sys::Notification&) override;
+    void interfaceDidChangeOrientation(const sys::Notification&) override;
+
     KavelADBanner(sys::View* parent, int32_t layout, int32_t type);
     ~KavelADBanner() override;
     void layoutBannerImpl();
@@ -64,7 +67,10 @@ private:
     bool m_ShowingBanner = false;
 };
 
-class KavelInterstitialAd : public KavelAdObject, private sys::InterstitialAdDelegate
+// Hears the game's view go and come back while a shown ad is up.
+class KavelInterstitialAd : public KavelAdObject,
+                            private sys::InterstitialAdDelegate,
+                            private KavelViewControllerListener
 {
 public:
     // Loads an ad at once.
@@ -75,11 +81,12 @@ public:
     // Presents the ad; the engine pauses while the game's view is away.
     void show();
 
-    // View notifications, heard while a shown ad is up.
-    void viewDidDisappear();
-    void viewWillAppear();
-
 private:
+    uint32_t AnsweredViewNotifications() const override;
+    void viewDidDisappear(const sys::Notification&) override;
+    // The game's view is back: resumes and stops listening.
+    void viewWillAppear(const sys::Notification&) override;
+
     KavelInterstitialAd(sys::ViewController* presentController, bool autoReload);
     ~KavelInterstitialAd() override;
     void loadAD();
@@ -96,7 +103,6 @@ private:
     sys::ViewController* m_PresentController;
     bool m_AutoReload;
     bool m_DidShowAd = false;
-    bool m_ObservingViews = false;
 };
 
 // The bindings that give back the scripting side's reference.

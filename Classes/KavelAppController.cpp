@@ -7,6 +7,7 @@
 #include "Classes/UI/SplashScreen.h"
 
 #include "Platform/System/Bundle.h"
+#include "Platform/System/Capture.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/DriverOptions.h"
@@ -641,7 +642,15 @@ int32_t GetAppContentOrientation()
 int GetCaptureAuthorizationStatus(int kind)
 {
     // Only video and audio capture have a permission to ask about.
-    return kind == 1 || kind == 2 ? 1 : 2;
+    if (kind != 1 && kind != 2)
+        return 2;
+    if (!sys::CaptureDevice::AnswersAuthorizationStatus())
+        return 1;
+    const int32_t status = sys::CaptureDevice::AuthorizationStatusForMediaType(
+        kind == 1 ? sys::CaptureMediaType::kVideo : sys::CaptureMediaType::kAudio);
+    return status == sys::kCaptureAuthorizationNotDetermined ? 0
+           : status == sys::kCaptureAuthorizationAuthorized  ? 1
+                                                             : 2;
 }
 
 void ExitApplication()

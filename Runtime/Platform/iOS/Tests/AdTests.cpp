@@ -2,6 +2,7 @@
 // engine and reach the scripts' pending events, and when an interstitial
 // loads again.
 #include "Classes/KavelAds.h"
+#include "Classes/KavelAppController.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/System/RunLoop.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -19,7 +20,7 @@ namespace
 {
 std::vector<std::string> g_AdCalls;
 
-bool CaptureConsole(ConsoleKind, const char* format, va_list args)
+bool CaptureAdConsole(ConsoleKind, const char* format, va_list args)
 {
     char text[256];
     std::vsnprintf(text, sizeof text, format, args);
@@ -43,7 +44,7 @@ protected:
         services.setViewTouchMode = [](sys::View*, int32_t mode)
         { g_AdCalls.push_back("touch mode " + std::to_string(mode)); };
         services.clearViewTouchMode = [](sys::View*) { g_AdCalls.push_back("touch end"); };
-        SetConsoleHook(&CaptureConsole);
+        SetConsoleHook(&CaptureAdConsole);
         sys::RunLoop::Main().Reset();
     }
     void TearDown() override
@@ -135,13 +136,17 @@ TEST_F(AdTest, BannerEventsPauseAndReachTheScripts)
 
     // A rotation hides the banner for its duration.
     banner->showBanner(true);
-    banner->interfaceWillChangeOrientation();
+    PostViewNotification("kKavelInterfaceWillChangeOrientation");
     EXPECT_TRUE(view.IsHidden());
-    banner->interfaceDidChangeOrientation();
+    PostViewNotification("kKavelInterfaceDidChangeOrientation");
     EXPECT_FALSE(view.IsHidden());
 
     banner->Release();
     EXPECT_EQ(Heard(), (std::vector<std::string>{"touch end"}));
+    // A released banner hears no more rotations.
+    PostViewNotification("kKavelInterfaceWillChangeOrientation");
+    EXPECT_FALSE(view.IsHidden());
+    sys::RunLoop::Main().RunOnce();
 }
 
 TEST_F(AdTest, InterstitialsReloadAfterTheirActionOnlyWhenAsked)
@@ -152,14 +157,16 @@ TEST_F(AdTest, InterstitialsReloadAfterTheirActionOnlyWhenAsked)
         KavelInterstitialAd* ad = KavelInterstitialAd::Create(&controller, autoReload);
         ASSERT_NE(ad->interstitial(), nullptr);
         ad->interstitial()->RaiseLoaded();
+        PostViewNotification("kKavelViewDidDisappear"); // not heard before the ad shows
         ad->show();
+        ad->show(); // shown twice, still heard once
         EXPECT_EQ(ad->interstitial()->PresentedFrom(), &controller);
         // The game's view goes away under the ad and comes back after it.
-        ad->viewDidDisappear();
+        PostViewNotification("kKavelViewDidDisappear");
         EXPECT_TRUE(ad->interstitial()->RaiseActionBegin(false));
         ad->interstitial()->RaiseActionFinished();
-        ad->viewWillAppear();
-        ad->viewDidDisappear(); // no longer heard
+        PostViewNotification("kKavelViewWillAppear");
+        PostViewNotification("kKavelViewDidDisappear"); // no longer heard
         EXPECT_EQ(Heard(), (std::vector<std::string>{"setPlayerPause 2 notify", "setPlayerPause 0 notify", "event 5",
                                                      "event 6"}));
         sys::RunLoop::Main().RunOnce(); // the reload runs on the main run loop
