@@ -76,6 +76,6 @@ kavel_add_test_suite(MeshesTests ${CMAKE_CURRENT_SOURCE_DIR}/Meshes LIBS kavel_g
 kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_graphics kavel_tools kavel_gfx_testsupport
   THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp
   RenderManagerThreadTests.cpp ForwardShaderRenderLoopThreadTests.cpp LightCullingThreadTests.cpp
-  ForwardLoopThreadedDeviceThreadTests.cpp DepthReplacementPassThreadTests.cpp)
+  ForwardLoopThreadedDeviceThreadTests.cpp DepthReplacementPassThreadTests.cpp LightProbeProxyVolumeThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)
