@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
@@ -96,6 +97,8 @@ protected:
         RegisterMeshRenderingClasses();
         RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
         GameObjectTest::SetUp();
+        // Renderer components read the sorting layers.
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetGfxDevice(&device);
         GraphicsCaps& caps = GetGraphicsCaps();
         saved3D = caps.has3DTextures;
@@ -121,6 +124,7 @@ protected:
         caps.textureFormatSupported[kTexFormatRGBAFloat] = savedRGBA;
         caps.shaderLevel = savedLevel;
         SetGfxDevice(nullptr);
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
         GameObjectTest::TearDown();
     }
     static LightProbeProxyVolumeManager& Manager() { return *GetLightProbeProxyVolumeManagerPtr(); }
