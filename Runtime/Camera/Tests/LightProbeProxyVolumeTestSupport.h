@@ -8,6 +8,7 @@
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
+#include "Runtime/Camera/Tests/ProxyVolumeProbeField.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -38,55 +39,6 @@ public:
     Matrix4x4f localToWorld = Matrix4x4f().SetIdentity();
     Vector3f scale = Vector3f(1, 1, 1);
     std::vector<BaseRenderer*> renderers;
-};
-
-// Four probes in one tetrahedron whose weights vary linearly with the
-// position, so that every cell of a grid gets its own coefficients.
-class FakeProbeField : public LightingSceneSource, public RenderNodeProbeSource
-{
-public:
-    FakeProbeField()
-    {
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < SphericalHarmonicsL2::kFloatCount; ++j)
-                probes[k].sh[j] = float(k + 1) + 0.01f * float(j);
-    }
-    bool HasLightProbes() const override { return probeCount > 0; }
-    bool GetLightProbeData(LightProbeDataView& out) const override
-    {
-        out = LightProbeDataView();
-        out.tetrahedra = &tetrahedron;
-        out.tetrahedronCount = 1;
-        out.coefficients = probes;
-        out.probeCount = probeCount;
-        return true;
-    }
-    int32_t FindProbeTetrahedron(const Vector3f& p, int32_t, float weights[4]) const override
-    {
-        Weights(p, weights);
-        return 0;
-    }
-    static void Weights(const Vector3f& p, float w[4])
-    {
-        w[0] = 0.25f + 0.01f * p.x;
-        w[1] = 0.25f + 0.01f * p.y;
-        w[2] = 0.25f + 0.01f * p.z;
-        w[3] = 1.0f - w[0] - w[1] - w[2];
-    }
-    // Coefficient i of a colour channel at a world position.
-    float Expected(const Vector3f& p, int channel, int i) const
-    {
-        float w[4];
-        Weights(p, w);
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k)
-            sum += w[k] * probes[k].GetCoefficient(channel, i);
-        return sum;
-    }
-
-    SphericalHarmonicsL2 probes[4];
-    LightProbeTetrahedron tetrahedron = {{0, 1, 2, 3}};
-    uint32_t probeCount = 4;
 };
 
 class ProxyVolumeFixture : public GameObjectTest
