@@ -54,7 +54,8 @@ public:
     LightProbeProxyVolumeManager(const LightProbeProxyVolumeManager&) = delete;
     LightProbeProxyVolumeManager& operator=(const LightProbeProxyVolumeManager&) = delete;
 
-    // A host is listed once; removing it destroys its textures.
+    // A host is listed once, and removed before it goes; removing it
+    // destroys its textures.
     void AddVolume(LightProbeProxyVolumeHost& host);
     void RemoveVolume(LightProbeProxyVolumeHost& host);
     // Null when the host is not listed.
