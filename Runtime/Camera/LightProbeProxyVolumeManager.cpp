@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
@@ -188,6 +189,22 @@ void ComputeProxyVolumeTexels(const AABB& samplingBox, const int32_t resolution[
     ScheduleCameraJobForEach(fence, &ProxyTexelJobFunc, jobs.data(), jobCount, nullptr, JobFence());
     // The texels are uploaded, and the job list freed, only once all are written.
     SyncFence(fence);
+}
+
+void CollectHierarchyRenderers(const GameObject& root, dynamic_array<BaseRenderer*>& out)
+{
+    for (int32_t i = 0; i < root.GetComponentCount(); ++i)
+    {
+        Component* component = root.GetComponentPtrAtIndex(i);
+        if (component->IsDerivedFrom(Renderer::kClassID))
+            out.push_back(static_cast<Renderer*>(component));
+    }
+    const Transform* transform = root.QueryTransform();
+    if (transform == nullptr)
+        return;
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+        if (const GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            CollectHierarchyRenderers(*child, out);
 }
 
 Texture3D* CreateProxyVolumeTexture(const int32_t resolution[3], const char* name)

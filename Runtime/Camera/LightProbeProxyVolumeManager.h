@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class BaseRenderer;
+class GameObject;
 class Texture3D;
 struct ProxyVolumeData;
 
@@ -93,6 +94,10 @@ private:
 void CreateLightProbeProxyVolumeManager();
 void DestroyLightProbeProxyVolumeManager();
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr();
+
+// The renderers of a game object and its children, depth first: what a
+// volume component on that object gives as its hierarchy's renderers.
+void CollectHierarchyRenderers(const GameObject& root, dynamic_array<BaseRenderer*>& out);
 
 // A new coefficient texture for the resolution; null when the texture
 // refuses the size.

@@ -379,4 +379,21 @@ TEST_F(ProxyVolumeManagerTest, NodesFindTheVolumeOnTheirObjectOrTheirOverride)
     Manager().RemoveVolume(first);
     Manager().RemoveVolume(second);
 }
+TEST_F(ProxyVolumeManagerTest, HierarchyRenderersComeFromTheObjectThenItsChildrenDepthFirst)
+{
+    GameObject* root = MakeGameObject("root", {MeshFilter::kClassID, MeshRenderer::kClassID});
+    GameObject* child = MakeGameObject("child");
+    GameObject* grandchild = MakeGameObject("grandchild", {MeshFilter::kClassID, MeshRenderer::kClassID});
+    GameObject* sibling = MakeGameObject("sibling", {MeshFilter::kClassID, MeshRenderer::kClassID});
+    TransformOf(child).SetParent(&TransformOf(root));
+    TransformOf(grandchild).SetParent(&TransformOf(child));
+    TransformOf(sibling).SetParent(&TransformOf(root));
+
+    dynamic_array<BaseRenderer*> found(kMemTempAlloc);
+    CollectHierarchyRenderers(*root, found);
+    std::vector<std::string> names;
+    for (BaseRenderer* renderer : found)
+        names.push_back(static_cast<Renderer*>(renderer)->GetGameObjectPtr()->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"root", "grandchild", "sibling"}));
+}
 } // namespace
