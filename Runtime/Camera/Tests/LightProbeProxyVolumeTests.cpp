@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -395,5 +396,43 @@ TEST_F(ProxyVolumeManagerTest, HierarchyRenderersComeFromTheObjectThenItsChildre
     for (BaseRenderer* renderer : found)
         names.push_back(static_cast<Renderer*>(renderer)->GetGameObjectPtr()->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"root", "grandchild", "sibling"}));
+}
+TEST_F(ProxyVolumeManagerTest, ANewResolutionReplacesBothTexturesAndEachJobSearchesFromTheFirstRenderersHint)
+{
+    VolumeRenderers renderers;
+    renderers.renderers[1].GetRendererData().lightProbeHint = 7; // the first that uses the volume comes first
+    renderers.renderers[0].GetRendererData().lightProbeHint = 3;
+    renderers.renderers[0].GetRendererData().flags &= ~kLightProbeUsageMask;
+    FakeVolumeHost host;
+    renderers.AddTo(host);
+    host.settings.resolutionMode = 1;
+    host.settings.refreshMode = 1;
+    std::fill(host.settings.customResolution, host.settings.customResolution + 3, 2);
+    Manager().AddVolume(host);
+    const LightProbeProxyVolumeState& volume = *Manager().FindVolume(host);
+    Frame();
+    Frame();
+    const InstanceID before[2] = {volume.textures[0], volume.textures[1]};
+
+    // 8 x 4 x 4 cells: two jobs of 64.
+    host.settings.customResolution[0] = 8;
+    host.settings.customResolution[1] = host.settings.customResolution[2] = 4;
+    std::vector<int32_t> hints;
+    field.hints = &hints;
+    Frame();
+    field.hints = nullptr;
+    for (int t = 0; t < 2; ++t)
+    {
+        EXPECT_EQ(Object::IDToPointer(before[t]), nullptr) << "the old texture is gone";
+        const auto* texture = static_cast<Texture3D*>(Object::IDToPointer(volume.textures[t]));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(std::vector<int32_t>({texture->GetDataWidth(), texture->GetDataHeight(), texture->GetDepth()}),
+                  std::vector<int32_t>({32, 4, 4}));
+    }
+    ASSERT_EQ(hints.size(), 128u);
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), 7), 2);
+    EXPECT_EQ(hints[0], 7);
+    EXPECT_EQ(hints[64], 7);
+    Manager().RemoveVolume(host);
 }
 } // namespace

@@ -6,6 +6,8 @@
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNode.h"
 
+#include <vector>
+
 // Every cell of a grid gets its own coefficients.
 class FakeProbeField : public LightingSceneSource, public RenderNodeProbeSource
 {
@@ -26,8 +28,10 @@ public:
         out.probeCount = probeCount;
         return true;
     }
-    int32_t FindProbeTetrahedron(const Vector3f& p, int32_t, float weights[4]) const override
+    int32_t FindProbeTetrahedron(const Vector3f& p, int32_t hint, float weights[4]) const override
     {
+        if (hints != nullptr)
+            hints->push_back(hint);
         Weights(p, weights);
         return 0;
     }
@@ -52,4 +56,6 @@ public:
     SphericalHarmonicsL2 probes[4];
     LightProbeTetrahedron tetrahedron = {{0, 1, 2, 3}};
     uint32_t probeCount = 4;
+    // The search hints, when set; single-threaded use only.
+    std::vector<int32_t>* hints = nullptr;
 };
