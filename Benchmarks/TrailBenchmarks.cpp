@@ -1,9 +1,9 @@
 // Trail strips of 1,000 trails of 50 points each, beside a single-threaded
 // reference in the same run:
-// - TrailRenderer::BuildGeometry (what a camera's trail callback runs): one
-//   geometry job per trail on the job system, writing into one chunk of a
-//   dynamic vertex buffer in CPU memory; the culling mask alternates so that
-//   every round builds every strip again;
+// - TrailRenderer::BuildGeometry (what a camera's trail callback runs):
+//   geometry jobs over runs of consecutive trails on the job system, writing
+//   into one chunk of a dynamic vertex buffer in CPU memory; the culling mask
+//   alternates so that every round builds every strip again;
 // - a loop on the calling thread that gathers the same positions and calls
 //   BuildTrailStrip for each trail into the same amount of memory.
 // Trails per second are reported as items.

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ShaderVariantCollection.h"
@@ -40,10 +41,12 @@ GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode)
 void GraphicsSettings::InitializeClass()
 {
     InitializeRenderManager();
+    CreateLightProbeProxyVolumeManager();
 }
 
 void GraphicsSettings::CleanupClass()
 {
+    DestroyLightProbeProxyVolumeManager();
     CleanupRenderManager();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Geometry/AABB.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct GraphicsCaps;
@@ -34,6 +35,10 @@ struct LightProbeProxyVolumeSettings
     int32_t customResolution[3] = {1, 1, 1};
     float probeDensity = 1.0f; // probes per unit
     int32_t probePositionMode = kProxyVolumeProbesOnCorners;
+    // Infinite until set; the first update of a custom box takes the
+    // automatic box then.
+    Vector3f customBoxSize = Vector3f(INFINITY, INFINITY, INFINITY);
+    Vector3f customBoxOrigin = Vector3f(0, 0, 0);
 };
 
 // The power of two nearest to value (at least 1); a tie takes the higher.

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNode.h"
 
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -178,9 +179,10 @@ bool RenderNodeProbeSource::ResolveProbeAnchor(InstanceID, Vector3f&, int16_t& a
     return false;
 }
 
-int16_t RenderNodeProbeSource::FindProxyVolumeIndex(const BaseRenderer&) const
+int16_t RenderNodeProbeSource::FindProxyVolumeIndex(const BaseRenderer& renderer) const
 {
-    return -1;
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+    return volumes != nullptr ? volumes->FindVolumeIndex(renderer) : -1;
 }
 
 int32_t RenderNodeProbeSource::FindProbeTetrahedron(const Vector3f&, int32_t, float weights[4]) const

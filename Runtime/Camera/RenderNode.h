@@ -108,7 +108,8 @@ void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source);
 RenderNodeMaterialSource* GetRenderNodeMaterialSource();
 
 // The probe and proxy-volume answers of the lighting system. The base
-// answers "no probes, no lightmaps, no proxy volumes".
+// answers "no probes, no lightmaps" and finds proxy volumes in the
+// process-wide volume manager.
 class RenderNodeProbeSource
 {
 public:

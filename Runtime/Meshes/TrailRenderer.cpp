@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/TrailStrip.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -50,45 +51,88 @@ private:
     T* m_Data;
 };
 
-// One trail's strip job. The job function receives the output record,
-// which comes first.
+// One trail of a strip job: what its strip needs, with one reference to
+// its points block, which the job gives back.
 struct TrailGeometryJobData
 {
-    GeometryJobData output;
-    TrailStripParams strip;
+    const TrailPoints* points;
     uint32_t tail;
-    const TrailPoints* points; // one reference held
-    uint32_t positionCount;    // point count + 1
-    Vector3f positions[1];     // positionCount entries: the object, then newest to oldest
+    uint32_t positionCount; // point count + 1
+    uint32_t firstPosition; // in the group's position pool
+    uint32_t vertexOffset;  // bytes into the group's output
+    float startWidth;
+    float endWidth;
+    ColorRGBA32 colors[5];
+    Vector3f objectPosition;
 };
 
-size_t TrailJobDataSize(uint32_t positionCount)
+// A run of consecutive trails written by one geometry job: describing and
+// scheduling a job per trail cost the main thread more than building the
+// strips. The job function receives the output record, which comes first;
+// the trails follow, then the position pool.
+struct TrailGroupJobData
 {
-    return offsetof(TrailGeometryJobData, positions) + sizeof(Vector3f) * positionCount;
+    GeometryJobData output;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f cameraToWorld;
+    uint32_t trailCount;
+    uint32_t positionCount;
+
+    TrailGeometryJobData* Trails() { return reinterpret_cast<TrailGeometryJobData*>(this + 1); }
+    Vector3f* Positions() { return reinterpret_cast<Vector3f*>(Trails() + trailCount); }
+};
+
+size_t TrailGroupJobDataSize(uint32_t trailCount, uint32_t positionCount)
+{
+    return sizeof(TrailGroupJobData) + sizeof(TrailGeometryJobData) * trailCount + sizeof(Vector3f) * positionCount;
+}
+
+void BuildTrailGeometry(TrailGroupJobData& group, TrailGeometryJobData& trail)
+{
+    // From the tail in storage order, written from the last position
+    // backwards: the newest point lands at 1, the oldest at the end.
+    Vector3f* positions = group.Positions() + trail.firstPosition;
+    positions[0] = trail.objectPosition;
+    const TrailPoints& ring = *trail.points;
+    const uint32_t length = ring.GetLength();
+    uint32_t at = trail.tail;
+    for (uint32_t i = trail.positionCount - 1; i >= 1; --i)
+    {
+        positions[i] = ring.points[at].position;
+        at = at + 1 == length ? 0 : at + 1;
+    }
+    MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    TrailStripParams strip;
+    strip.vertices = reinterpret_cast<TrailVertex*>(static_cast<uint8_t*>(group.output.vertexData) + trail.vertexOffset);
+    strip.bounds = &bounds;
+    std::memcpy(strip.gradientKeys, trail.colors, sizeof(strip.gradientKeys));
+    strip.startColor = strip.endColor = ColorRGBA32(0, 0, 0, 0);
+    strip.worldToCamera = group.worldToCamera;
+    strip.cameraToWorld = group.cameraToWorld;
+    strip.startWidth = trail.startWidth;
+    strip.endWidth = trail.endWidth;
+    strip.useGradient = 1;
+    BuildTrailStrip(strip, positions, static_cast<int>(trail.positionCount));
 }
 
 void TrailGeometryJob(void* userData)
 {
-    auto* job = static_cast<TrailGeometryJobData*>(userData);
-    if (job->output.vertexData != nullptr)
+    auto* group = static_cast<TrailGroupJobData*>(userData);
+    TrailGeometryJobData* trails = group->Trails();
+    for (uint32_t i = 0; i < group->trailCount; ++i)
     {
-        // From the tail in storage order, written from the last position
-        // backwards: the newest point lands at 1, the oldest at the end.
-        const TrailPoints& ring = *job->points;
-        const uint32_t length = ring.GetLength();
-        uint32_t at = job->tail;
-        for (uint32_t i = job->positionCount - 1; i >= 1; --i)
-        {
-            job->positions[i] = ring.points[at].position;
-            at = at + 1 == length ? 0 : at + 1;
-        }
-        MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
-        job->strip.vertices = static_cast<TrailVertex*>(job->output.vertexData);
-        job->strip.bounds = &bounds;
-        BuildTrailStrip(job->strip, job->positions, static_cast<int>(job->positionCount));
+        // Without a write pointer from the chunk nothing is built.
+        if (group->output.vertexData != nullptr)
+            BuildTrailGeometry(*group, trails[i]);
+        trails[i].points->Release();
     }
-    job->points->Release();
-    FreeWithLabel(job, kMemTempJobAlloc);
+    FreeWithLabel(group, kMemTempJobAlloc);
+}
+
+// Enough runs to keep every worker busy while the strips differ in length.
+int32_t TrailGroupCount(int32_t trails)
+{
+    return std::clamp(4 * (GetJobWorkerCount() + 1), 1, std::max(trails, 1));
 }
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -302,76 +346,108 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
         return;
     GfxDevice& device = *GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
-    Matrix4x4f cameraToWorld;
-    if (!worldToCamera.InvertAffine(cameraToWorld))
-        cameraToWorld.SetIdentity();
 
-    TrailScratch<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
-        static_cast<size_t>(count));
+    // The trails that need a strip for this view.
     TrailScratch<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> built(static_cast<size_t>(count));
-    int32_t jobCount = 0;
-    uint32_t vertexOffset = 0;
-    uint32_t jobId = 0;
+    int32_t builtCount = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         TrailRenderer& trail = *trails[i];
-        StripRecord& strip = trail.m_Strip;
+        const StripRecord& strip = trail.m_Strip;
         if (IsChunkHandleValid(vbo, strip.chunk) && strip.cullingMask == cullingMask &&
             SameMatrix(strip.worldToCamera, worldToCamera) && SameMatrix(strip.worldToClip, worldToClip))
             continue;
-        const TrailPoints* points = trail.m_Points;
-        if (points->count == 0)
+        if (trail.m_Points->count == 0)
             continue;
+        built[static_cast<size_t>(builtCount++)] = &trail;
+    }
+    if (builtCount == 0)
+        return;
 
-        const uint32_t positionCount = points->count + 1;
-        auto* job = static_cast<TrailGeometryJobData*>(
-            MallocWithLabel(TrailJobDataSize(positionCount), 16, kMemTempJobAlloc,
+    Matrix4x4f cameraToWorld;
+    if (!worldToCamera.InvertAffine(cameraToWorld))
+        cameraToWorld.SetIdentity();
+    const int32_t groupCount = TrailGroupCount(builtCount);
+    TrailScratch<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
+        static_cast<size_t>(groupCount));
+    int32_t jobCount = 0;
+    uint32_t vertexOffset = 0;
+    const uint32_t jobId = device.GetGeometryJobTable().GetJobIds().Allocate();
+    for (int32_t g = 0, first = 0; g < groupCount; ++g)
+    {
+        // Consecutive runs, so that the strips lie in the chunk in trail order.
+        const int32_t end = static_cast<int32_t>(int64_t(builtCount) * (g + 1) / groupCount);
+        uint32_t positions = 0;
+        for (int32_t i = first; i < end; ++i)
+            positions += built[static_cast<size_t>(i)]->m_Points->count + 1;
+        const uint32_t trailCount = static_cast<uint32_t>(end - first);
+        auto* group = static_cast<TrailGroupJobData*>(
+            MallocWithLabel(TrailGroupJobDataSize(trailCount, positions), 16, kMemTempJobAlloc,
                             kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-        if (job == nullptr)
+        if (group == nullptr)
+        {
+            // These trails keep their old strip records and get none this time.
+            for (int32_t i = first; i < end; ++i)
+                built[static_cast<size_t>(i)] = nullptr;
+            first = end;
             continue;
-        new (job) TrailGeometryJobData();
-        TrailStripParams& p = job->strip;
-        std::memcpy(p.gradientKeys, trail.m_Colors.colors, sizeof(p.gradientKeys));
-        p.startColor = p.endColor = ColorRGBA32(0, 0, 0, 0);
-        p.worldToCamera = worldToCamera;
-        p.cameraToWorld = cameraToWorld;
-        p.startWidth = trail.m_StartWidth;
-        p.endWidth = trail.m_EndWidth;
-        p.useGradient = 1;
-        job->tail = points->tail;
-        points->AddRef();
-        job->points = points;
-        job->positionCount = positionCount;
-        trail.RefreshBoundsIfDirty();
-        const float* m = trail.m_RendererData.worldMatrix.m_Data;
-        job->positions[0] = Vector3f(m[12], m[13], m[14]);
+        }
+        new (group) TrailGroupJobData();
+        group->worldToCamera = worldToCamera;
+        group->cameraToWorld = cameraToWorld;
+        group->trailCount = trailCount;
+        group->positionCount = positions;
+        TrailGeometryJobData* entries = group->Trails();
+        uint32_t groupPositions = 0, groupBytes = 0;
+        for (int32_t i = first; i < end; ++i)
+        {
+            TrailRenderer& trail = *built[static_cast<size_t>(i)];
+            const TrailPoints* points = trail.m_Points;
+            points->AddRef();
+            trail.RefreshBoundsIfDirty();
+            const float* m = trail.m_RendererData.worldMatrix.m_Data;
+            TrailGeometryJobData& entry = entries[i - first];
+            entry.points = points;
+            entry.tail = points->tail;
+            entry.positionCount = points->count + 1;
+            entry.firstPosition = groupPositions;
+            entry.vertexOffset = groupBytes;
+            entry.startWidth = trail.m_StartWidth;
+            entry.endWidth = trail.m_EndWidth;
+            std::memcpy(entry.colors, trail.m_Colors.colors, sizeof(entry.colors));
+            entry.objectPosition = Vector3f(m[12], m[13], m[14]);
+            groupPositions += entry.positionCount;
+            groupBytes += 2 * kTrailVertexStride * entry.positionCount;
 
-        if (jobCount == 0)
-            jobId = device.GetGeometryJobTable().GetJobIds().Allocate();
+            StripRecord& strip = trail.m_Strip;
+            strip.vertexOffset = vertexOffset + entry.vertexOffset;
+            strip.worldToCamera = worldToCamera;
+            strip.worldToClip = worldToClip;
+            strip.cullingMask = cullingMask;
+        }
         GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount)];
         instruction = GeometryJobInstruction();
         instruction.jobId = jobId;
-        instruction.output = &job->output;
+        instruction.output = &group->output;
         instruction.vertexStride = kTrailVertexStride;
-        instruction.vertexCount = 2 * positionCount;
-        built[static_cast<size_t>(jobCount)] = &trail;
+        instruction.vertexCount = 2 * positions;
         ++jobCount;
-
-        strip.vertexOffset = vertexOffset;
-        vertexOffset += 2 * kTrailVertexStride * positionCount;
-        strip.worldToCamera = worldToCamera;
-        strip.worldToClip = worldToClip;
-        strip.cullingMask = cullingMask;
+        vertexOffset += groupBytes;
+        first = end;
     }
     if (jobCount == 0)
+    {
+        device.GetGeometryJobTable().GetJobIds().Free(jobId);
         return;
+    }
     DynamicVBOChunkHandle chunk;
     device.ScheduleDynamicVBOGeometryJobs(&TrailGeometryJob, instructions.data(), jobCount, kPrimitiveTriangleStrip,
                                           &chunk);
     // The chunk is drawn from only once its writes are ended.
     device.EndGeometryJob(jobId);
-    for (int32_t i = 0; i < jobCount; ++i)
-        built[static_cast<size_t>(i)]->m_Strip.chunk = chunk;
+    for (int32_t i = 0; i < builtCount; ++i)
+        if (TrailRenderer* trail = built[static_cast<size_t>(i)])
+            trail->m_Strip.chunk = chunk;
 }
 
 void BuildVisibleTrailGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)

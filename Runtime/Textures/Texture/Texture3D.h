@@ -28,6 +28,8 @@ public:
     bool InitTexture(int32_t width, int32_t height, int32_t depth, TextureFormat format, bool mipmap);
     // Writes a whole level; no upload.
     bool SetPixels(int colorCount, const ColorRGBA* colors, int level);
+    // The pixel block for writing in place (null without one); no upload.
+    uint8_t* GetWritablePixelData() { return m_Block.GetData(); }
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     // An unreadable volume frees its block afterwards.
     void UploadTexture(bool force) override;
