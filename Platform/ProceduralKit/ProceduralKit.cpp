@@ -828,7 +828,12 @@ int KitPushInput(KitHandle* handle, int option, uint32_t index, int type, const 
         return kKitBadArgument;
     if (in.type == kKitImageInput)
     {
-        handle->images[in.uid] = *static_cast<const KitImageDesc*>(value);
+        // An image without pixels counts as not pushed: it is asked for.
+        const KitImageDesc& image = *static_cast<const KitImageDesc*>(value);
+        if (image.pixels)
+            handle->images[in.uid] = image;
+        else
+            handle->images.erase(in.uid);
         return kKitOk;
     }
     std::array<float, 4>& v = handle->values[in.uid];
