@@ -47,7 +47,9 @@ struct ProceduralBakedParameters
     int32_t textureFormat = 62;
 };
 
-// The texture format of a kit output format; unknown ones log and give RGBA32.
+// The texture format of a kit output format; unknown ones give RGBA32
+// (quietly here, with an error from EngineFormatOfKitFormat).
+TextureFormat KitFormatToEngineFormat(int32_t kitFormat, bool* known);
 TextureFormat EngineFormatOfKitFormat(int32_t kitFormat);
 // Mip levels of a full chain down to 1 x 1.
 int32_t FullProceduralMipCount(int32_t width, int32_t height);

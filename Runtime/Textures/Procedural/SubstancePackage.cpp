@@ -3,6 +3,9 @@
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <new>
@@ -85,4 +88,21 @@ void ReleasePackageLink(SubstancePackageLink* link)
 void SetSubstanceLinkForgetter(SubstanceLinkForgetter forget)
 {
     gForgetLink = forget;
+}
+
+void* SubstanceOnMalloc(size_t size, size_t alignment)
+{
+    void* memory = MallocWithLabel(size, static_cast<int>(std::max<size_t>(alignment, 16)), kMemSubstance,
+                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (!memory)
+        LogMessage(FormatString("Could not allocate %d bytes in OnMalloc (SubstanceSystem)", static_cast<int>(size))
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeError);
+    return memory;
+}
+
+void FreeSubstanceMemory(void* memory)
+{
+    if (memory)
+        KAVEL_FREE(kMemSubstance, memory);
 }

@@ -64,3 +64,8 @@ void ReleasePackageLink(SubstancePackageLink* link);
 // thread), otherwise the handle is released at once.
 using SubstanceLinkForgetter = void (*)(SubstancePackageLink* link);
 void SetSubstanceLinkForgetter(SubstanceLinkForgetter forget);
+
+// The kit's allocation callback: memory label Substance; logs and gives null
+// when the memory is not there. Free with FreeSubstanceMemory.
+void* SubstanceOnMalloc(size_t size, size_t alignment);
+void FreeSubstanceMemory(void* memory);
