@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstancePackage.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <string>
@@ -84,6 +85,9 @@ void ProceduralMaterial::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
     DropLink();
+    if (m_Data.flags & kProceduralAnimated)
+        if (SubstanceSystem* system = GetSubstanceSystem())
+            system->RemoveAnimatedMaterial(GetInstanceID());
 }
 
 void ProceduralMaterial::AwakeAfterLoad(int32_t awakeMode)
@@ -103,6 +107,18 @@ void ProceduralMaterial::AwakeAfterLoad(int32_t awakeMode)
                 break;
             }
     }
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (!system)
+        return;
+    const int32_t b = m_Data.loadingBehavior;
+    if (b != kProceduralLoadIdle && b != kProceduralLoadDeferred && b != kProceduralLoadBakeAndDiscard &&
+        b != kProceduralLoadIdleCached && !(m_Data.flags & kProceduralLinkFailed))
+    {
+        m_PendingCount = 1;
+        system->QueueSubstance(*this, false);
+    }
+    if (m_Data.flags & kProceduralAnimated)
+        system->AddAnimatedMaterial(*this);
 }
 
 void ProceduralMaterial::RefreshFromTextures()
@@ -156,6 +172,9 @@ void ProceduralMaterial::RefreshFromTextures()
 
 void ProceduralMaterial::DropLink()
 {
+    if (KitHandle* handle = m_Data.GetKitHandle())
+        if (SubstanceSystem* system = GetSubstanceSystem())
+            system->RemoveHandleMaterial(handle, GetInstanceID());
     m_Data.ReleaseLinkAndArchive();
     m_Data.MarkInputsDirty();
     m_Data.flags |= kProceduralGenerateAll;
@@ -242,4 +261,110 @@ bool ProceduralMaterial::AnimationStep(float time)
     value.scalar[0] = time;
     SetInputValue("$time", value);
     return true;
+}
+
+void ProceduralMaterial::RebuildTextures()
+{
+    if (m_Data.flags & kProceduralRecreateTextures)
+    {
+        RecreateTextures();
+        return;
+    }
+    if (IsWorldPlaying() && m_Data.loadingBehavior == kProceduralLoadBakeAndDiscard)
+        return;
+    if (SubstanceSystem* system = GetSubstanceSystem())
+    {
+        ++m_PendingCount;
+        system->QueueSubstance(*this, false);
+    }
+}
+
+void ProceduralMaterial::RecreateTextures()
+{
+    m_Data.flags &= ~kProceduralRecreateTextures;
+    if (IsWorldPlaying() && m_Data.loadingBehavior == kProceduralLoadBakeAndDiscard)
+        return;
+    for (PPtr<ProceduralTexture>& entry : m_Textures)
+        if (ProceduralTexture* old = entry)
+            if (ProceduralTexture* texture = ProceduralTexture::CreateFromOutput(*old, this))
+                entry = PPtr<ProceduralTexture>(texture);
+    m_Data.MarkInputsDirty();
+    m_Data.flags |= kProceduralGenerateAll;
+    RefreshFromTextures();
+    if (m_Data.loadingBehavior == kProceduralLoadIdle || m_Data.loadingBehavior == kProceduralLoadIdleCached)
+        m_Data.flags |= kProceduralForceGenerate;
+    if (SubstanceSystem* system = GetSubstanceSystem())
+    {
+        const size_t before = system->GetOutgoing().size();
+        system->QueueSubstanceForLink(*this);
+        if (system->GetOutgoing().size() != before)
+            ++m_PendingCount;
+    }
+}
+
+void ProceduralMaterial::CopyJobBack(const ProceduralMaterialData& job)
+{
+    std::vector<SubstanceValue> values;
+    for (const SubstanceInput& input : m_Data.inputs)
+        values.push_back(input.value);
+    m_Data = job;
+    m_Data.materialID = GetInstanceID();
+    for (size_t i = 0; i < m_Data.inputs.size() && i < values.size(); ++i)
+        m_Data.inputs[i].value = values[i];
+    for (const ProceduralTextureParameters& output : m_Data.outputs)
+        if (auto* texture = dynamic_cast<ProceduralTexture*>(Object::IDToPointer(output.textureID)))
+        {
+            ProceduralTextureParameters& p = texture->GetParameters();
+            const uint32_t flags = p.flags;
+            const int32_t state = p.state;
+            p = output;
+            p.flags = flags;
+            p.state = state;
+        }
+}
+
+void ProceduralMaterial::RebuildAllProceduralMaterials(bool reupload, bool rebuild)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(kClassID, ids);
+    if (ids.empty())
+        return;
+    WaitForSubstanceSystemIdle();
+    for (InstanceID id : ids)
+    {
+        auto* material = dynamic_cast<ProceduralMaterial*>(Object::FindInIDMap(id));
+        if (!material)
+            continue;
+        bool allUploaded = true;
+        if (reupload)
+            for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
+                if (ProceduralTexture* texture = entry)
+                {
+                    const int32_t state = texture->GetParameters().state;
+                    if (state == kProceduralTextureBaked || state == kProceduralTextureGenerated)
+                    {
+                        texture->ResetDataDescription();
+                        texture->UnloadFromGpu(true);
+                    }
+                    else
+                        allUploaded = false;
+                }
+        material->m_Data.flags |= kProceduralRebuilt;
+        if (rebuild && (!reupload || allUploaded))
+        {
+            if (material->m_Data.loadingBehavior == kProceduralLoadBakeAndDiscard)
+            {
+                for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
+                    if (ProceduralTexture* texture = entry)
+                        texture->UploadToGpu();
+            }
+            else
+            {
+                material->m_Data.MarkInputsDirty();
+                material->m_Data.flags |= kProceduralGenerateAll | kProceduralRebuilt;
+                material->RebuildTextures();
+            }
+        }
+    }
+    WaitForSubstanceSystemIdle();
 }

@@ -43,6 +43,16 @@ public:
     // the source data was released.
     bool CheckNotFrozen(const char* operation, std::string* message) const;
 
+    // Asks for a new computation (recreating the textures of a fresh clone first).
+    void RebuildTextures();
+    // A clone's first computation: its own textures made from the shared ones.
+    void RecreateTextures();
+    // Takes a finished job back, keeping the input values set meanwhile.
+    void CopyJobBack(const ProceduralMaterialData& job);
+    // Re-uploads and/or regenerates every loaded procedural material
+    // (quality changes, lost GPU textures).
+    static void RebuildAllProceduralMaterials(bool reupload, bool rebuild);
+
     // Sets an input by name (Normalise, store, mark the cache stale).
     void SetInputValue(const std::string& name, const SubstanceValue& value);
     // The "$time" step; true when "$time" was set.
