@@ -68,6 +68,8 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void AwakeAfterLoadThreaded() override { MapFormat(); }
+    // Procedural textures take part in the dependency scan.
+    bool SkipInDependencyScan() const override { return false; }
 
     bool HasMipMap() const override { return m_DataMipCount != 1; }
     int32_t GetMipmapCount() const override { return m_DataMipCount; }

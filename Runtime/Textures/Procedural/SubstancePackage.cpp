@@ -7,12 +7,13 @@
 
 #include <algorithm>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace
 {
-SubstanceLinkForgetter gForgetLink = nullptr;
+std::atomic<SubstanceLinkForgetter> gForgetLink{nullptr};
 }
 
 SubstanceArchiveData::~SubstanceArchiveData()
@@ -75,8 +76,8 @@ void ReleasePackageLink(SubstancePackageLink* link)
 {
     if (!link || link->refCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
-    if (gForgetLink)
-        gForgetLink(link);
+    if (SubstanceLinkForgetter forget = gForgetLink.load())
+        forget(link);
     else if (link->handle)
         KitReleaseHandle(link->handle);
     if (!link->dataNotOwned && link->data)
@@ -87,7 +88,7 @@ void ReleasePackageLink(SubstancePackageLink* link)
 
 void SetSubstanceLinkForgetter(SubstanceLinkForgetter forget)
 {
-    gForgetLink = forget;
+    gForgetLink.store(forget);
 }
 
 void* SubstanceOnMalloc(size_t size, size_t alignment)

@@ -25,7 +25,8 @@
 
 namespace
 {
-SubstanceSystem* gSubstanceSystem = nullptr;
+// Read by the generation thread (error reports, link releases) while the main thread creates and destroys.
+std::atomic<SubstanceSystem*> gSubstanceSystem{nullptr};
 const size_t kKeptListCapacity = 32;
 const int kUploadsPerUpdate = 40;
 
@@ -49,7 +50,7 @@ void ForgetLinkThroughSystem(SubstancePackageLink* link)
 
 SubstanceSystem* GetSubstanceSystem()
 {
-    return gSubstanceSystem;
+    return gSubstanceSystem.load();
 }
 
 SubstanceSystem::SubstanceSystem()
@@ -66,16 +67,7 @@ SubstanceSystem::SubstanceSystem()
 
 SubstanceSystem::~SubstanceSystem()
 {
-    m_Quit.store(true);
-    m_GenerationWakeUp.Signal();
-    // The generation thread may be waiting for the lock or a texture input.
-    while (m_Thread.IsRunning())
-    {
-        ServeTextureInputRequest();
-        m_MainWakeUp.Signal();
-        Thread::Sleep(0.001);
-    }
-    m_Thread.WaitForExit(false);
+    StopGeneration();
     for (std::vector<SubstanceCommand>* list : {&m_Outgoing, &m_Generation, &m_Incoming})
     {
         for (SubstanceCommand& command : *list)
@@ -90,6 +82,21 @@ SubstanceSystem::~SubstanceSystem()
     for (auto& entry : m_JobOutputs)
         FreeSubstanceMemory(entry.second.pixels);
     KitContextRelease(m_KitContext);
+}
+
+void SubstanceSystem::StopGeneration()
+{
+    if (m_Quit.exchange(true))
+        return;
+    m_GenerationWakeUp.Signal();
+    // The generation thread may be waiting for the lock or a texture input.
+    while (m_Thread.IsRunning())
+    {
+        ServeTextureInputRequest();
+        m_MainWakeUp.Signal();
+        Thread::Sleep(0.001);
+    }
+    m_Thread.WaitForExit(false);
 }
 
 void SubstanceSystem::FreeCommand(SubstanceCommand& command)
@@ -860,21 +867,25 @@ void InstallSubstanceHooks(bool install)
 
 void CreateSubstanceSystem()
 {
-    if (gSubstanceSystem)
+    if (GetSubstanceSystem())
         return;
-    gSubstanceSystem = new SubstanceSystem();
+    InstallSubstanceHooks(true);
+    auto* system = new SubstanceSystem();
+    // Generation starts with the first hand-over.
     SubstanceCommand enable;
     enable.id = kSubstanceCmdEnableGeneration;
-    gSubstanceSystem->AppendOutgoing(enable);
-    InstallSubstanceHooks(true);
+    system->AppendOutgoing(enable);
+    gSubstanceSystem.store(system);
 }
 
 void DestroySubstanceSystem()
 {
-    if (!gSubstanceSystem)
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (!system)
         return;
+    // The generation thread may still report through the instance until it has stopped.
+    system->StopGeneration();
+    gSubstanceSystem.store(nullptr);
     InstallSubstanceHooks(false);
-    SubstanceSystem* system = gSubstanceSystem;
-    gSubstanceSystem = nullptr;
     delete system;
 }

@@ -63,6 +63,9 @@ public:
     SubstanceSystem(const SubstanceSystem&) = delete;
     SubstanceSystem& operator=(const SubstanceSystem&) = delete;
 
+    // Joins the generation thread; what it had not handled stays queued.
+    void StopGeneration();
+
     // Main thread.
     void QueueSubstance(ProceduralMaterial& material, bool requeue);
     // True when a link request for the material was already pending.

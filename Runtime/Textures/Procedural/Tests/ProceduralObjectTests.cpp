@@ -1,4 +1,5 @@
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Procedural/Tests/ProceduralObjectTestSupport.h"
 
@@ -10,6 +11,52 @@
 namespace
 {
 using ProceduralObjects = procedural_test::ProceduralObjectTest;
+
+// Reads an object back from bytes its write slot produced.
+void ReadBack(Object& object, Bytes bytes)
+{
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks memory(&block, bytes.size(), bytes.size());
+    BinaryStreamReader reader(0, nullptr, object.GetMemoryLabel());
+    reader.GetCursor().Begin(memory, 0, bytes.size());
+    object.TransferRead(reader);
+    EXPECT_EQ(bytes.size(), reader.GetCursor().End());
+}
+
+TEST_F(ProceduralObjects, SavedFormsFollowTheReadRules)
+{
+    ProceduralTexture& t = MakeTexture("t", 1);
+    t.GetParameters().format = 7;
+    t.GetParameters().alphaSourceUID = 0x1234567890ull;
+    t.GetBakedData() = {1, 2, 3};
+    ProceduralTexture& t2 = MakeTexture("t2", 2);
+    ReadBack(t2, WriteObject(t));
+    EXPECT_EQ(0, t2.GetParameters().format) << "values above 3 read as 0";
+    EXPECT_EQ(0x1234567890ull, t2.GetParameters().alphaSourceUID);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), t2.GetBakedData());
+
+    ProceduralMaterial& m = MakeMaterial({&t});
+    m.GetData().flags = kProceduralGenerateAtLoad | kProceduralCacheStale | kProceduralReadable;
+    m.GetData().loadingBehavior = kProceduralLoadGenerateCached;
+    m.GetData().prototypeName.clear();
+    m.GetData().hash.bytes[15] = 0xAB;
+    SubstanceInput input;
+    input.name = "roughness";
+    input.flags = kSubstanceInputHintRequested | kSubstanceInputClamp;
+    m.GetData().inputs = {input};
+    const Bytes bytes = WriteObject(m);
+    EXPECT_FALSE(m.GetData().flags & kProceduralCacheStale) << "cleared once written";
+    EXPECT_EQ("Stone", m.GetData().prototypeName) << "an empty prototype name is the object's";
+
+    ProceduralMaterial& read = NewMaterial({});
+    ReadBack(read, bytes);
+    EXPECT_EQ(kProceduralLoadGenerateCached, read.GetData().loadingBehavior) << "the stored behaviour wins";
+    EXPECT_EQ(kProceduralReadable | kProceduralGenerateAll, read.GetData().flags);
+    EXPECT_EQ(0xAB, read.GetData().hash.bytes[15]);
+    ASSERT_EQ(1u, read.GetData().inputs.size());
+    EXPECT_EQ(kSubstanceInputClamp | kSubstanceInputDirty, read.GetData().inputs[0].flags);
+    EXPECT_EQ(t.GetInstanceID(), read.GetTextures()[0].GetInstanceID());
+}
 
 TEST_F(ProceduralObjects, TextureWithoutBakedDataShowsTheRedPlaceholder)
 {
