@@ -19,8 +19,6 @@ class Cache;
 const uint32_t kGeneratedCacheMagic = 0xF0000D01;
 const size_t kGeneratedCacheHeaderSize = 20;
 
-using ProceduralResultMap = std::map<InstanceID, ProceduralOutputResult>;
-
 // The sixteen hash bytes as unsigned decimal numbers, one after the other.
 std::string CacheFolderName(const ProceduralMaterialData& job);
 // folder + "/" + "<package UID>.cache".

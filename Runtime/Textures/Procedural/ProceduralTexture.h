@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Texture/Texture.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class ProceduralMaterial;
@@ -27,6 +28,9 @@ struct ProceduralOutputResult
     uint8_t mipCount = 0;
     uint8_t reserved1 = 0;
 };
+
+// Results of one job by texture instance id.
+using ProceduralResultMap = std::map<InstanceID, ProceduralOutputResult>;
 
 // ProceduralTextureParameters::state.
 enum ProceduralTextureState : int32_t
