@@ -23,6 +23,45 @@ void ReadBack(Object& object, Bytes bytes)
     EXPECT_EQ(bytes.size(), reader.GetCursor().End());
 }
 
+// The fields of older saved materials: one size for both sides, the legacy
+// generate-at-load bit and no loading behaviour.
+struct OlderMaterialFields
+{
+    static const char* GetTypeString() { return "ProceduralMaterial"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(maximumSize, "m_MaximumSize");
+        transfer.Transfer(flags, "m_Flags");
+    }
+    int32_t maximumSize = 8;
+    uint32_t flags = kProceduralGenerateAtLoad | kProceduralReadable | kProceduralCacheStale;
+};
+
+TEST_F(ProceduralObjects, OlderSavedMaterialsConvert)
+{
+    OlderMaterialFields older;
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, &older, sizeof(older));
+    builder.Transfer(older, "Base");
+    Bytes bytes = WriteBytes(0, [&](BinaryStreamWriter& writer) { writer.Transfer(older, "Base"); });
+
+    ProceduralMaterial& m = NewMaterial({});
+    m.GetData().loadingBehavior = kProceduralLoadIdle;
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks memory(&block, bytes.size(), bytes.size());
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, bytes.size(), 0, m.GetMemoryLabel());
+    cursor.Begin(memory, 0, bytes.size());
+    m.TransferReadConverting(reader);
+    EXPECT_EQ(bytes.size(), cursor.End());
+
+    EXPECT_EQ(8, m.GetWidth());
+    EXPECT_EQ(8, m.GetHeight());
+    EXPECT_TRUE(m.GetGenerateMipmaps());
+    EXPECT_EQ(kProceduralLoadGenerate, m.GetData().loadingBehavior);
+    EXPECT_EQ(kProceduralReadable | kProceduralGenerateAll, m.GetData().flags);
+}
+
 TEST_F(ProceduralObjects, SavedFormsFollowTheReadRules)
 {
     ProceduralTexture& t = MakeTexture("t", 1);
