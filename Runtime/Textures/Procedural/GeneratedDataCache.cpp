@@ -86,8 +86,9 @@ bool ParseCacheFile(const uint8_t* data, size_t size, ProceduralOutputResult& re
     // more than LZ4 can expand C bytes to: the upload reads that chain.
     bool known;
     const TextureFormat format = KitFormatToEngineFormat(r.format, &known);
-    const int32_t mips = r.mipCount ? r.mipCount : FullProceduralMipCount(r.width, r.height);
-    if (uint64_t(uncompressed) != ProceduralChainBytes(r.width, r.height, format, mips) ||
+    const int32_t fullChain = FullProceduralMipCount(r.width, r.height);
+    const int32_t mips = r.mipCount ? r.mipCount : fullChain;
+    if (mips > fullChain || uint64_t(uncompressed) != ProceduralChainBytes(r.width, r.height, format, mips) ||
         uint64_t(uncompressed) > 255ull * compressed + 16)
         return false;
 

@@ -69,7 +69,9 @@ uint64_t ProceduralChainBytes(int32_t width, int32_t height, TextureFormat forma
     uint64_t total = 0;
     for (int32_t level = 0; level < mipCount; ++level)
     {
-        total += CalculateImageSize(std::max(width >> level, 1), std::max(height >> level, 1), format);
+        total += CalculateImageSize(width, height, format);
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
     }
     return total;
 }

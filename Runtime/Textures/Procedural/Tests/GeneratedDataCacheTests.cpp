@@ -191,6 +191,10 @@ TEST_F(GeneratedCache, FileSizesMustAgreeWithTheirDescription)
         {"size below the chain", [&](std::vector<uint8_t>& f) { u32(f, 16, 11 * 4 - 4); }, false},
         {"size above the chain", [&](std::vector<uint8_t>& f) { u32(f, 16, 11 * 4 + 4); }, false},
         {"one level described", [](std::vector<uint8_t>& f) { f[10] = 1; }, false},
+        {"more levels than the chain has", [&](std::vector<uint8_t>& f) {
+             f[10] = 44;
+             u32(f, 16, 11 * 4 + 41 * 4);
+         }, false},
         {"hostile size", [&](std::vector<uint8_t>& f) {
              f[4] = 0xFF, f[5] = 0xFF, f[6] = 0xFF, f[7] = 0xFF, f[10] = 1;
              u32(f, 16, 0xFFFFFFFCu);
