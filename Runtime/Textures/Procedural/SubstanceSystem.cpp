@@ -444,14 +444,20 @@ void SubstanceSystem::WaitForIdle()
 ProceduralMaterialData* SubstanceSystem::BuildJob(ProceduralMaterial& material)
 {
     void* memory = KAVEL_MALLOC_ALIGNED(kMemSubstance, sizeof(ProceduralMaterialData), 16);
-    auto* job = new (memory) ProceduralMaterialData(material.GetData());
-    job->materialID = material.GetInstanceID();
-    for (ProceduralTextureParameters& output : job->outputs)
+    auto* job = new (memory) ProceduralMaterialData();
+    FillJob(*job, material);
+    return job;
+}
+
+void SubstanceSystem::FillJob(ProceduralMaterialData& job, ProceduralMaterial& material)
+{
+    job = material.GetData();
+    job.materialID = material.GetInstanceID();
+    for (ProceduralTextureParameters& output : job.outputs)
     {
         auto* texture = dynamic_cast<ProceduralTexture*>(Object::IDToPointer(output.textureID));
         output.textureDataPresent = texture != nullptr && texture->GetDataWidth() != 0;
     }
-    return job;
 }
 
 void SubstanceSystem::DestroyJob(ProceduralMaterialData* job)
@@ -511,8 +517,7 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, bool requeue)
     for (SubstanceCommand& c : m_Outgoing)
         if (c.id == kSubstanceCmdGenerate && c.job->materialID == material.GetInstanceID())
         {
-            *c.job = data;
-            c.job->materialID = material.GetInstanceID();
+            FillJob(*c.job, material);
             material.SetPendingCount(material.GetPendingCount() - 1);
             return;
         }

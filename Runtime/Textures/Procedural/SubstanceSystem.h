@@ -125,6 +125,7 @@ private:
     void GenerateJob(ProceduralMaterialData* job);
     ProceduralMaterial* FinishJob(ProceduralMaterialData* job);
     ProceduralMaterialData* BuildJob(ProceduralMaterial& material);
+    void FillJob(ProceduralMaterialData& job, ProceduralMaterial& material);
     void SelectOutputs(ProceduralMaterialData& job, const std::set<uint32_t>& wanted,
                        const std::set<uint32_t>& cached, int option, std::vector<uint32_t>& list);
     static void DestroyJob(ProceduralMaterialData* job);
