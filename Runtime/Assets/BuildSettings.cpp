@@ -9,6 +9,7 @@
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/StoredHash128.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
@@ -18,23 +19,6 @@ KAVEL_IMPLEMENT_CLASS(BuildSettings)
 
 namespace
 {
-// A hash as sixteen single bytes.
-struct StoredHash128
-{
-    static constexpr bool kMightContainReferences = false;
-    static const char* GetTypeString() { return "Hash128"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(hash.bytes[i], kNames[i]);
-    }
-    Hash128& hash;
-};
-
 // A sorted flat table stored under the type name "map".
 template <class Table> struct StoredSortedMap
 {

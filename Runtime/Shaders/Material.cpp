@@ -648,6 +648,8 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
 }
 
 KAVEL_IMPLEMENT_SERIALIZE(Material)
+// Derived materials transfer their base part through it.
+KAVEL_INSTANTIATE_TRANSFER(Material)
 
 void InstallMaterialSlots()
 {

@@ -1,0 +1,21 @@
+#pragma once
+
+// A hash transferred as sixteen single bytes under the type name "Hash128".
+
+#include "Runtime/Core/Utilities/Hash128.h"
+
+struct StoredHash128
+{
+    static constexpr bool kMightContainReferences = false;
+    static const char* GetTypeString() { return "Hash128"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(hash.bytes[i], kNames[i]);
+    }
+    Hash128& hash;
+};
