@@ -19,7 +19,7 @@ namespace
 {
 std::vector<std::string> g_AdCalls;
 
-bool CaptureConsole(ConsoleKind, const char* format, va_list args)
+bool CaptureAdConsole(ConsoleKind, const char* format, va_list args)
 {
     char text[256];
     std::vsnprintf(text, sizeof text, format, args);
@@ -43,7 +43,7 @@ protected:
         services.setViewTouchMode = [](sys::View*, int32_t mode)
         { g_AdCalls.push_back("touch mode " + std::to_string(mode)); };
         services.clearViewTouchMode = [](sys::View*) { g_AdCalls.push_back("touch end"); };
-        SetConsoleHook(&CaptureConsole);
+        SetConsoleHook(&CaptureAdConsole);
         sys::RunLoop::Main().Reset();
     }
     void TearDown() override
