@@ -6,6 +6,7 @@
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/Input.h"
 #include "Platform/System/Motion.h"
+#include "Platform/System/MoviePlayer.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/TextInput.h"
 #include "Platform/System/View.h"
@@ -125,6 +126,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         RotateInterface(orientation, CompareVersions(Device::Current().SystemVersion(), "8.0") >= 0);
         break;
     }
+    case DriverEventKind::AudioRoute:
+        ChangeAudioRoute(static_cast<int32_t>(event.values[0]));
+        break;
     case DriverEventKind::ConnectScreen:
         ConnectScreen(Screen{event.values[0], event.values[1], event.values[2]});
         break;
@@ -325,6 +329,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"keyboard-done", DriverEventKind::KeyboardDone, kTouchBegan},
         {"keyboard-cancel", DriverEventKind::KeyboardCancel, kTouchBegan},
         {"rotate", DriverEventKind::Rotate, kTouchBegan},
+        {"audio-route", DriverEventKind::AudioRoute, kTouchBegan},
         {"connect-screen", DriverEventKind::ConnectScreen, kTouchBegan},
         {"disconnect-screen", DriverEventKind::DisconnectScreen, kTouchBegan},
         {"banner", DriverEventKind::BannerAd, kTouchBegan},
@@ -449,6 +454,17 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 return false;
             }
             event.values[0] = orientation;
+        }
+        else if (event.kind == DriverEventKind::AudioRoute)
+        {
+            int reason = 0;
+            std::string extra;
+            if (!(words >> reason) || reason < 1 || reason > 8 || (words >> extra))
+            {
+                error = where + "audio-route needs a reason from 1 to 8";
+                return false;
+            }
+            event.values[0] = reason;
         }
         else if (event.kind == DriverEventKind::ConnectScreen)
         {

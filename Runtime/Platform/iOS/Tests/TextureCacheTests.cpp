@@ -10,7 +10,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/Platform/iOS/Tests/AppControllerFixture.h"
+#include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -157,18 +157,12 @@ TEST(PixelBufferTest, GLCacheTexturesHoldTheBuffersPixelsAndGiveRenderingBack)
 }
 
 // Under Metal, through the shell's selection.
-class MetalTextureCacheTest : public AppControllerTest
+class MetalTextureCacheTest : public MetalAppControllerTest
 {
 protected:
     void SetUp() override
     {
-        AppControllerTest::SetUp();
-        m_Version80 = osVersion80Plus;
-        osVersion80Plus = true;
-        Fake().graphicsAPIs = {16};
-        sys::SetMetalDeviceAvailable(true);
-        m_Controller->SelectRenderingAPI();
-        ASSERT_EQ(KavelSelectedRenderingAPI(), kRenderingAPIMetal);
+        MetalAppControllerTest::SetUp();
         CacheLog().clear();
         sys::SetSystemLogSink([](const std::string& line) { CacheLog().push_back(line); });
     }
@@ -177,14 +171,8 @@ protected:
         sys::SetCoreVideoFailure(sys::CoreVideoCall::kTextureCacheCreate, kCVReturnSuccess);
         sys::SetCoreVideoFailure(sys::CoreVideoCall::kTextureFromImage, kCVReturnSuccess);
         sys::SetSystemLogSink(nullptr);
-        sys::SetMetalDeviceAvailable(false);
-        ReleaseDefaultMetalPlatformBinding();
-        osVersion80Plus = m_Version80;
-        AppControllerTest::TearDown();
+        MetalAppControllerTest::TearDown();
     }
-
-    mtl::AutoreleasePool m_Pool;
-    bool m_Version80 = false;
 };
 
 TEST_F(MetalTextureCacheTest, CacheTexturesAreBGRAAndFailuresAreReported)
