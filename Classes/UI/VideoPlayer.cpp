@@ -14,15 +14,27 @@ namespace
 // Set by any route change; the next texture query acts on it.
 bool g_AudioRouteChanged = false;
 
-GLApi& VideoGL()
+// The four entry points a frame's texture needs, looked up once.
+struct VideoSamplingGL
 {
-    static GLApi* api = []
+    void (*getIntegerv)(GLenum, GLint*) = nullptr;
+    void (*bindTexture)(GLenum, GLuint) = nullptr;
+    void (*texParameteri)(GLenum, GLenum, GLint) = nullptr;
+    bool complete = false;
+};
+
+const VideoSamplingGL& VideoGL()
+{
+    static const VideoSamplingGL gl = []
     {
-        GLApi* table = new GLApi;
-        LoadGLFunctionTable(*table, kGLLevelES30);
+        VideoSamplingGL table;
+        table.getIntegerv = reinterpret_cast<void (*)(GLenum, GLint*)>(GetGLProcAddress("glGetIntegerv"));
+        table.bindTexture = reinterpret_cast<void (*)(GLenum, GLuint)>(GetGLProcAddress("glBindTexture"));
+        table.texParameteri = reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(GetGLProcAddress("glTexParameteri"));
+        table.complete = table.getIntegerv != nullptr && table.bindTexture != nullptr && table.texParameteri != nullptr;
         return table;
     }();
-    return *api;
+    return gl;
 }
 
 #define VIDEO_GL_CHK(call)                                                                                             \
@@ -80,17 +92,17 @@ uintptr_t CMVideoSampling::Sample(const sys::SampleBuffer* sample, size_t* width
     const uintptr_t texture = cvTextureCacheTexture != nullptr ? GetTextureFromCVTextureCache(cvTextureCacheTexture) : 0;
 
     const int32_t api = KavelSelectedRenderingAPI();
-    if (texture != 0 && (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3))
+    const VideoSamplingGL& gl = VideoGL();
+    if (texture != 0 && gl.complete && (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3))
     {
-        GLApi& gl = VideoGL();
         GLint previous = 0;
-        VIDEO_GL_CHK(gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
-        VIDEO_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture)));
-        VIDEO_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-        VIDEO_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
-        VIDEO_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-        VIDEO_GL_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        VIDEO_GL_CHK(gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
+        VIDEO_GL_CHK(gl.getIntegerv(GL_TEXTURE_BINDING_2D, &previous));
+        VIDEO_GL_CHK(gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture)));
+        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
+        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        VIDEO_GL_CHK(gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
     }
     return texture;
 }

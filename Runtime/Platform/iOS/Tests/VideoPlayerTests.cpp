@@ -545,11 +545,16 @@ protected:
 
 TEST_F(VideoSamplingGLTest, FramesSetFiltersAndWrapAndKeepTheBinding)
 {
-    GLApi gl;
-    LoadGLFunctionTable(gl, kGLLevelES30);
+    // Looked up by name: the test needs no more of GL than these.
+    const auto genTextures = reinterpret_cast<void (*)(GLsizei, GLuint*)>(GetGLProcAddress("glGenTextures"));
+    const auto deleteTextures = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(GetGLProcAddress("glDeleteTextures"));
+    const auto bindTexture = reinterpret_cast<void (*)(GLenum, GLuint)>(GetGLProcAddress("glBindTexture"));
+    const auto getIntegerv = reinterpret_cast<void (*)(GLenum, GLint*)>(GetGLProcAddress("glGetIntegerv"));
+    const auto getParameter = reinterpret_cast<void (*)(GLenum, GLenum, GLint*)>(GetGLProcAddress("glGetTexParameteriv"));
+    ASSERT_TRUE(genTextures && deleteTextures && bindTexture && getIntegerv && getParameter);
     GLuint mine = 0;
-    gl.glGenTextures(1, &mine);
-    gl.glBindTexture(GL_TEXTURE_2D, mine);
+    genTextures(1, &mine);
+    bindTexture(GL_TEXTURE_2D, mine);
 
     CMVideoSampling sampling;
     sampling.Create();
@@ -568,13 +573,10 @@ TEST_F(VideoSamplingGLTest, FramesSetFiltersAndWrapAndKeepTheBinding)
     EXPECT_EQ(width, 4u);
     EXPECT_EQ(height, 2u);
     GLint bound = 0;
-    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, static_cast<GLint>(mine));
 
-    gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-    using GetTexParameter = void (*)(GLenum, GLenum, GLint*);
-    const auto getParameter = reinterpret_cast<GetTexParameter>(GetGLProcAddress("glGetTexParameteriv"));
-    ASSERT_NE(getParameter, nullptr);
+    bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
     const struct
     {
         GLenum name;
@@ -589,8 +591,8 @@ TEST_F(VideoSamplingGLTest, FramesSetFiltersAndWrapAndKeepTheBinding)
         getParameter(GL_TEXTURE_2D, p.name, &value);
         EXPECT_EQ(value, p.value) << std::hex << p.name;
     }
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-    gl.glDeleteTextures(1, &mine);
+    bindTexture(GL_TEXTURE_2D, 0);
+    deleteTextures(1, &mine);
     sampling.Destroy();
     EXPECT_EQ(sampling.cvTextureCache, nullptr);
     EXPECT_EQ(sampling.CurrentTexture(), 0u);
