@@ -336,7 +336,8 @@ void VideoPlayer::resume()
 
 void VideoPlayer::rewind()
 {
-    seekToTimestamp(sys::MediaTimeZero());
+    if (_player != nullptr)
+        _player->SeekToTime(sys::MediaTimeZero());
 }
 
 void VideoPlayer::seekTo(float seconds)

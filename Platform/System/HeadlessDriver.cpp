@@ -444,27 +444,19 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 return false;
             }
         }
-        else if (event.kind == DriverEventKind::Rotate)
+        else if (event.kind == DriverEventKind::Rotate || event.kind == DriverEventKind::AudioRoute)
         {
-            int orientation = 0;
+            // One whole number in range and nothing after it.
+            const bool rotate = event.kind == DriverEventKind::Rotate;
+            const int highest = rotate ? 4 : 8;
+            int value = 0;
             std::string extra;
-            if (!(words >> orientation) || orientation < 1 || orientation > 4 || (words >> extra))
+            if (!(words >> value) || value < 1 || value > highest || (words >> extra))
             {
-                error = where + "rotate needs an orientation from 1 to 4";
+                error = where + (rotate ? "rotate needs an orientation from 1 to 4" : "audio-route needs a reason from 1 to 8");
                 return false;
             }
-            event.values[0] = orientation;
-        }
-        else if (event.kind == DriverEventKind::AudioRoute)
-        {
-            int reason = 0;
-            std::string extra;
-            if (!(words >> reason) || reason < 1 || reason > 8 || (words >> extra))
-            {
-                error = where + "audio-route needs a reason from 1 to 8";
-                return false;
-            }
-            event.values[0] = reason;
+            event.values[0] = value;
         }
         else if (event.kind == DriverEventKind::ConnectScreen)
         {
