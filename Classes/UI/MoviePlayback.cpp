@@ -1,6 +1,7 @@
 #include "Classes/UI/MoviePlayback.h"
 
 #include "Classes/KavelAppController.h"
+#include "Classes/UI/VideoPlayer.h"
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/RunLoop.h"
@@ -13,7 +14,7 @@ namespace
 // The current movie of each variant keeps it until it finishes.
 std::shared_ptr<MPVideoPlayback> g_MPMovie;
 std::shared_ptr<AVKitVideoPlayback> g_AVKitMovie;
-MovieVideoPlayerFactory g_VideoPlayerFactory = nullptr;
+MovieVideoPlayerFactory g_VideoPlayerFactory = &CreateMovieVideoPlayer;
 
 sys::Rect RootViewBounds()
 {
@@ -277,7 +278,7 @@ void MPVideoPlayback::finish()
 
 void SetMovieVideoPlayerFactory(MovieVideoPlayerFactory factory)
 {
-    g_VideoPlayerFactory = factory;
+    g_VideoPlayerFactory = factory != nullptr ? factory : &CreateMovieVideoPlayer;
 }
 
 bool AVKitVideoPlayback::IsSupported()

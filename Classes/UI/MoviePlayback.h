@@ -101,7 +101,8 @@ public:
     virtual bool playVideoPlayer() = 0;
     virtual void unloadPlayer() = 0;
 };
-// Makes the video player a movie plays through; the video code installs it.
+// Makes the video player a movie plays through; null puts back the shell's
+// own (VideoPlayer).
 using MovieVideoPlayerFactory = std::unique_ptr<MovieVideoPlayer> (*)(VideoPlayerDelegate& delegate);
 void SetMovieVideoPlayerFactory(MovieVideoPlayerFactory factory);
 

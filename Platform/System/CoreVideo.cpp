@@ -4,7 +4,9 @@
 #include "Platform/System/EGLSurfaceless.h"
 #include "Platform/System/GLESContext.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -18,8 +20,23 @@ struct CVObject
 
 struct CVOpenGLESTextureCacheObject : CVObject
 {
+    // The GL texture of a released cache texture, kept for the next image of
+    // its size and format: a video makes one texture a frame, and new storage
+    // each time would cost more than the upload.
+    struct Recycled
+    {
+        uint32_t name;
+        int32_t width, height;
+        bool bgra;
+        uint64_t releasedAt; // the flush count then
+    };
+
     sys::EAGLContext* context = nullptr;
     uint64_t flushes = 0;
+    int bgra = -1; // whether the context takes BGRA bytes; -1 until asked
+    std::vector<Recycled> recycled;
+    ~CVOpenGLESTextureCacheObject() override;
+    void DeleteRecycled(uint64_t releasedBefore);
 };
 
 struct CVMetalTextureCacheObject : CVObject
@@ -50,6 +67,8 @@ struct CVOpenGLESTextureObject : CVObject
     CVPixelBufferObject* image = nullptr;          // retained
     uint32_t name = 0;
     uint32_t target = 0;
+    int32_t width = 0;
+    int32_t height = 0;
     bool bgra = false;
     ~CVOpenGLESTextureObject() override;
 };
@@ -89,6 +108,7 @@ struct CoreVideoGL
     void (*deleteTextures)(int32_t, const uint32_t*);
     void (*bindTexture)(uint32_t, uint32_t);
     void (*texImage2D)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*);
+    void (*texSubImage2D)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*);
     void (*texParameteri)(uint32_t, uint32_t, int32_t);
     void (*getIntegerv)(uint32_t, int32_t*);
     const uint8_t* (*getStringi)(uint32_t, uint32_t);
@@ -118,6 +138,7 @@ const CoreVideoGL& VideoGL()
         LoadVideoEntry(table.deleteTextures, "glDeleteTextures", complete);
         LoadVideoEntry(table.bindTexture, "glBindTexture", complete);
         LoadVideoEntry(table.texImage2D, "glTexImage2D", complete);
+        LoadVideoEntry(table.texSubImage2D, "glTexSubImage2D", complete);
         LoadVideoEntry(table.texParameteri, "glTexParameteri", complete);
         LoadVideoEntry(table.getIntegerv, "glGetIntegerv", complete);
         LoadVideoEntry(table.getStringi, "glGetStringi", complete);
@@ -262,7 +283,11 @@ CVOpenGLESTextureObject::~CVOpenGLESTextureObject()
 {
     if (image != nullptr && image->glTexture == this)
         image->glTexture = nullptr;
-    if (name != 0 && cache != nullptr)
+    // A few released textures wait in the cache for reuse; the rest go now.
+    constexpr size_t kMaxRecycled = 2;
+    if (name != 0 && cache != nullptr && cache->recycled.size() < kMaxRecycled)
+        cache->recycled.push_back(CVOpenGLESTextureCacheObject::Recycled{name, width, height, bgra, cache->flushes});
+    else if (name != 0 && cache != nullptr)
     {
         ContextScope scope(cache->context);
         if (scope.current() && VideoGL().complete)
@@ -270,6 +295,31 @@ CVOpenGLESTextureObject::~CVOpenGLESTextureObject()
     }
     CFRelease(image);
     CFRelease(cache);
+}
+
+CVOpenGLESTextureCacheObject::~CVOpenGLESTextureCacheObject()
+{
+    DeleteRecycled(UINT64_MAX);
+}
+
+void CVOpenGLESTextureCacheObject::DeleteRecycled(uint64_t releasedBefore)
+{
+    std::vector<uint32_t> names;
+    for (auto it = recycled.begin(); it != recycled.end();)
+    {
+        if (it->releasedAt < releasedBefore)
+        {
+            names.push_back(it->name);
+            it = recycled.erase(it);
+        }
+        else
+            ++it;
+    }
+    if (names.empty())
+        return;
+    ContextScope scope(context);
+    if (scope.current() && VideoGL().complete)
+        VideoGL().deleteTextures(static_cast<int32_t>(names.size()), names.data());
 }
 
 CVMetalTextureObject::~CVMetalTextureObject()
@@ -410,21 +460,37 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(const void*, CVOpenGLESTex
     ContextScope scope(cache->context);
     if (!gl.complete || !scope.current())
         return kCVReturnError;
+    if (cache->bgra < 0)
+        cache->bgra = HasBGRAExtension() ? 1 : 0;
     auto* texture = new CVOpenGLESTextureObject();
     texture->target = kTexture2D;
-    texture->bgra = HasBGRAExtension();
+    texture->width = width;
+    texture->height = height;
+    texture->bgra = cache->bgra == 1;
+    const auto reusable = std::find_if(cache->recycled.begin(), cache->recycled.end(),
+                                       [&](const CVOpenGLESTextureCacheObject::Recycled& r)
+                                       { return r.width == width && r.height == height && r.bgra == texture->bgra; });
     {
         KeptTransferState kept;
-        gl.genTextures(1, &texture->name);
-        gl.bindTexture(kTexture2D, texture->name);
-        gl.texParameteri(kTexture2D, kTextureMinFilter, kLinear);
         // The bytes stay BGRA where the context takes them so; else they are
         // swapped into RGBA for the upload.
-        if (texture->bgra)
-            gl.texImage2D(kTexture2D, 0, kBGRA, width, height, 0, kBGRA, kUnsignedByte, image->bytes.data());
+        const uint32_t format = texture->bgra ? kBGRA : kRGBA;
+        const std::vector<uint8_t> swapped = texture->bgra ? std::vector<uint8_t>() : SwapRedBlue(image->bytes);
+        const void* pixels = texture->bgra ? image->bytes.data() : swapped.data();
+        if (reusable != cache->recycled.end())
+        {
+            texture->name = reusable->name;
+            cache->recycled.erase(reusable);
+            gl.bindTexture(kTexture2D, texture->name);
+            gl.texSubImage2D(kTexture2D, 0, 0, 0, width, height, format, kUnsignedByte, pixels);
+        }
         else
-            gl.texImage2D(kTexture2D, 0, kRGBA, width, height, 0, kRGBA, kUnsignedByte,
-                          SwapRedBlue(image->bytes).data());
+        {
+            gl.genTextures(1, &texture->name);
+            gl.bindTexture(kTexture2D, texture->name);
+            gl.texParameteri(kTexture2D, kTextureMinFilter, kLinear);
+            gl.texImage2D(kTexture2D, 0, static_cast<int32_t>(format), width, height, 0, format, kUnsignedByte, pixels);
+        }
     }
     CFRetain(cache);
     CFRetain(image);
@@ -448,8 +514,11 @@ uint32_t CVOpenGLESTextureGetTarget(CVOpenGLESTextureRef texture)
 
 void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCacheRef cache, uint64_t)
 {
-    if (cache != nullptr)
-        ++cache->flushes;
+    if (cache == nullptr)
+        return;
+    // What was released before the previous flush and not used since goes.
+    cache->DeleteRecycled(cache->flushes);
+    ++cache->flushes;
 }
 
 CVReturn CVMetalTextureCacheCreate(const void*, const void*, MTLDevice* device, const void*,

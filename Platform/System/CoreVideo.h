@@ -86,6 +86,9 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(const void* allocator, CVO
                                                       CVOpenGLESTextureRef* textureOut);
 uint32_t CVOpenGLESTextureGetName(CVOpenGLESTextureRef texture);
 uint32_t CVOpenGLESTextureGetTarget(CVOpenGLESTextureRef texture);
+// A released texture's GL texture waits in its cache for the next image of
+// its size and format; one not reused by the second flush after its release,
+// or when the cache goes, is deleted.
 void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCacheRef cache, uint64_t options);
 
 CVReturn CVMetalTextureCacheCreate(const void* allocator, const void* cacheAttributes, MTLDevice* device,

@@ -6,6 +6,7 @@
 #include "Platform/System/DisplayLink.h"
 #include "Platform/System/Input.h"
 #include "Platform/System/Motion.h"
+#include "Platform/System/MoviePlayer.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/TextInput.h"
 #include "Platform/System/View.h"
@@ -125,6 +126,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         RotateInterface(orientation, CompareVersions(Device::Current().SystemVersion(), "8.0") >= 0);
         break;
     }
+    case DriverEventKind::AudioRoute:
+        ChangeAudioRoute(static_cast<int32_t>(event.values[0]));
+        break;
     case DriverEventKind::ConnectScreen:
         ConnectScreen(Screen{event.values[0], event.values[1], event.values[2]});
         break;
@@ -325,6 +329,7 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"keyboard-done", DriverEventKind::KeyboardDone, kTouchBegan},
         {"keyboard-cancel", DriverEventKind::KeyboardCancel, kTouchBegan},
         {"rotate", DriverEventKind::Rotate, kTouchBegan},
+        {"audio-route", DriverEventKind::AudioRoute, kTouchBegan},
         {"connect-screen", DriverEventKind::ConnectScreen, kTouchBegan},
         {"disconnect-screen", DriverEventKind::DisconnectScreen, kTouchBegan},
         {"banner", DriverEventKind::BannerAd, kTouchBegan},
@@ -439,16 +444,19 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 return false;
             }
         }
-        else if (event.kind == DriverEventKind::Rotate)
+        else if (event.kind == DriverEventKind::Rotate || event.kind == DriverEventKind::AudioRoute)
         {
-            int orientation = 0;
+            // One whole number in range and nothing after it.
+            const bool rotate = event.kind == DriverEventKind::Rotate;
+            const int highest = rotate ? 4 : 8;
+            int value = 0;
             std::string extra;
-            if (!(words >> orientation) || orientation < 1 || orientation > 4 || (words >> extra))
+            if (!(words >> value) || value < 1 || value > highest || (words >> extra))
             {
-                error = where + "rotate needs an orientation from 1 to 4";
+                error = where + (rotate ? "rotate needs an orientation from 1 to 4" : "audio-route needs a reason from 1 to 8");
                 return false;
             }
-            event.values[0] = orientation;
+            event.values[0] = value;
         }
         else if (event.kind == DriverEventKind::ConnectScreen)
         {

@@ -37,6 +37,7 @@ enum class DriverEventKind
     DisconnectScreen,   // the last connected screen unplugged
     BannerAd,           // every live banner: url names what happened, sourceApplication the error text
     InterstitialAd,     // every live interstitial ad, the same way
+    AudioRoute,         // the audio route changed (values[0]: the reason, 2 when headphones are unplugged)
 };
 
 struct DriverEvent
@@ -61,7 +62,8 @@ struct DriverEvent
 // text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
 // [altitude], heading <magnetic> <true>, and the keyboard's keys
 // keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
-// connect-screen <W>x<H>@<scale> (points) and disconnect-screen, and the ads'
+// connect-screen <W>x<H>@<scale> (points) and disconnect-screen, the audio
+// route's audio-route <reason 1-8>, and the ads'
 // banner loaded|failed|action|action-leave|finished [error text] and
 // interstitial loaded|unloaded|failed|action|action-leave|finished [error
 // text], raised on every live banner or interstitial. False, with

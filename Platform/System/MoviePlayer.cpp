@@ -32,6 +32,15 @@ void RegisterMovie(const std::string& url, const MovieDescription& description)
     g_Movies[url] = description;
 }
 
+bool FindMovie(const std::string& url, MovieDescription& description)
+{
+    const auto it = g_Movies.find(url);
+    if (it == g_Movies.end())
+        return false;
+    description = it->second;
+    return true;
+}
+
 void ForgetMovies()
 {
     g_Movies.clear();

@@ -50,6 +50,8 @@ struct MovieDescription
 };
 // A URL without an entry is a source of unknown type with no media.
 void RegisterMovie(const std::string& url, const MovieDescription& description);
+// The entry of a URL; false without one.
+bool FindMovie(const std::string& url, MovieDescription& description);
 void ForgetMovies();
 
 // What the media frameworks report of a failure.

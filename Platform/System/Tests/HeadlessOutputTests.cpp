@@ -5,6 +5,7 @@
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/Input.h"
 #include "Platform/System/Motion.h"
+#include "Platform/System/MoviePlayer.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Platform/System/Sandbox.h"
@@ -340,6 +341,9 @@ TEST(HeadlessTouches, BadTouchLinesAreRefused)
                          "1 rotate\n",
                          "1 rotate 5\n",
                          "1 rotate 3 4\n",
+                         "1 audio-route\n",
+                         "1 audio-route 9\n",
+                         "1 audio-route 2 2\n",
                          "1 connect-screen\n",
                          "1 connect-screen 10x10\n",
                          "1 connect-screen 0x10@1\n",
@@ -550,10 +554,10 @@ TEST(HeadlessScreens, ScriptedScreensAndRotationsAreReadAndDelivered)
     std::vector<DriverEvent> events;
     std::string error;
     ASSERT_TRUE(ParseDriverEventScript("0 connect-screen 960x540@2\n1 disconnect-screen\n2 disconnect-screen\n"
-                                       "3 rotate 3\n",
+                                       "3 rotate 3\n3 audio-route 2\n",
                                        events, error))
         << error;
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[3].kind, DriverEventKind::Rotate);
     EXPECT_EQ(events[3].values[0], 3.0);
 
@@ -566,14 +570,19 @@ TEST(HeadlessScreens, ScriptedScreensAndRotationsAreReadAndDelivered)
     };
     const uint64_t on = NotificationCenter::Default().AddObserver(kScreenDidConnectNotification, record);
     const uint64_t off = NotificationCenter::Default().AddObserver(kScreenDidDisconnectNotification, record);
+    const uint64_t route = NotificationCenter::Default().AddObserver(
+        kAudioSessionRouteChangeNotification, [&](const Notification& n)
+        { seen.push_back(n.name + " " + std::to_string(n.userInfo.Find("AVAudioSessionRouteChangeReasonKey")->IntegerValue())); });
     const size_t screens = Screens().size();
     const int deviceOrientation = Device::Current().Orientation();
     PlayEvents(events, 4);
     NotificationCenter::Default().RemoveObserver(on);
     NotificationCenter::Default().RemoveObserver(off);
+    NotificationCenter::Default().RemoveObserver(route);
     // The second disconnect finds only the main screen and leaves it.
     EXPECT_EQ(seen, (std::vector<std::string>{"UIScreenDidConnectNotification 960 " + std::to_string(screens + 1),
-                                              "UIScreenDidDisconnectNotification 960 " + std::to_string(screens + 1)}));
+                                              "UIScreenDidDisconnectNotification 960 " + std::to_string(screens + 1),
+                                              "AVAudioSessionRouteChangeNotification 2"}));
     EXPECT_EQ(Screens().size(), screens);
     // Without a root controller nothing rotates but the device (landscape right is the device's landscape left).
     EXPECT_EQ(Device::Current().Orientation(), 4);

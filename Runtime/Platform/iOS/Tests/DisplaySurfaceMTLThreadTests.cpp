@@ -59,7 +59,8 @@ TEST(DisplaySurfaceMTLThreadTest, TheRenderThreadPresentsDrawablesWhileTheMainTh
     slots.createMetalDevice = &CreateGfxDeviceMetal;
     slots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
-    const char* const arguments[] = {"kavel", "-force-gfx-mt"};
+    // The command line keeps the pointers: the arrays outlive the test.
+    static const char* const arguments[] = {"kavel", "-force-gfx-mt"};
     SetupCommandLine(2, arguments);
     ReadGfxThreadingOptions();
     sys::ClearPresentedFrames();
@@ -111,7 +112,7 @@ TEST(DisplaySurfaceMTLThreadTest, TheRenderThreadPresentsDrawablesWhileTheMainTh
     g_RenderThreadSurface = nullptr;
     GetMetalPlatformServices() = MetalPlatformServices();
     MTLObject::release(gpu);
-    const char* const none[] = {"kavel"};
+    static const char* const none[] = {"kavel"};
     SetupCommandLine(1, none);
     ReadGfxThreadingOptions();
     sys::ClearPresentedFrames();

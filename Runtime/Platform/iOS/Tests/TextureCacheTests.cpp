@@ -10,7 +10,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/Platform/iOS/Tests/AppControllerFixture.h"
+#include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -146,10 +146,20 @@ TEST(PixelBufferTest, GLCacheTexturesHoldTheBuffersPixelsAndGiveRenderingBack)
     EXPECT_EQ(AssertionReports(), (std::vector<std::string>{"KavelSelectedRenderingAPI() == apiMetal"}));
     sys::SetAssertionHandler(nullptr);
     CFRelease(texture);
-    // The cache texture's GL texture goes with it.
+    // The released texture's GL texture serves the next image of its size;
+    // two flushes without one let it go.
     using IsTexture = GLboolean (*)(GLuint);
     const auto isTexture = reinterpret_cast<IsTexture>(GetGLProcAddress("glIsTexture"));
     ASSERT_NE(isTexture, nullptr);
+    EXPECT_EQ(isTexture(name), GL_TRUE);
+    ASSERT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA, 4,
+                                                           2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &texture),
+              kCVReturnSuccess);
+    EXPECT_EQ(CVOpenGLESTextureGetName(texture), name);
+    CFRelease(texture);
+    CVOpenGLESTextureCacheFlush(cache, 0);
+    EXPECT_EQ(isTexture(name), GL_TRUE);
+    CVOpenGLESTextureCacheFlush(cache, 0);
     EXPECT_EQ(isTexture(name), GL_FALSE);
     CFRelease(buffer);
     CFRelease(cache);
