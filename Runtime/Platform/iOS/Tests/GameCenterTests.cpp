@@ -2,6 +2,7 @@
 // reaches the scripts at once, what waits in the pending queue, and in which
 // order, on a script side that records every call it gets.
 #include "Classes/GameCenter.h"
+#include "Classes/GameCenterBindings.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -558,6 +559,79 @@ void Views()
     EXPECT_EQ(g_Root.PresentedViewController(), nullptr);
 }
 
+template <class F> F* Binding(const std::string& name)
+{
+    F* function = srt::ResolveInternalCall<F>(("KavelEngine.SocialPlatforms.GameCenter." + name).c_str());
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+}
+
+void Bindings()
+{
+    using Obj = ScriptingObjectPtr;
+    // The names as the script side resolves them, with their argument lists.
+    const char* const noArguments[] = {
+        "GameCenterPlatform::Internal_Authenticate()", "GameCenterPlatform::Internal_LoadFriends()",
+        "GameCenterPlatform::Internal_LoadAchievementDescriptions()", "GameCenterPlatform::Internal_LoadAchievements()",
+        "GameCenterPlatform::Internal_ShowAchievementsUI()", "GameCenterPlatform::Internal_ShowLeaderboardUI()",
+        "GameCenterPlatform::Internal_ResetAllAchievements()"};
+    for (const char* name : noArguments)
+        Binding<void()>(name);
+    for (const char* name : {"GameCenterPlatform::Internal_Authenticated()", "GameCenterPlatform::Internal_Underage()"})
+        Binding<bool()>(name);
+    for (const char* name : {"GameCenterPlatform::Internal_UserName()", "GameCenterPlatform::Internal_UserID()",
+                             "GameCenterPlatform::Internal_UserImage()"})
+        Binding<Obj()>(name);
+    Binding<void(Obj, double)>("GameCenterPlatform::Internal_ReportProgress(System.String,System.Double)");
+    Binding<void(int64_t, Obj)>("GameCenterPlatform::Internal_ReportScore(System.Int64,System.String)");
+    Binding<void(Obj)>("GameCenterPlatform::Internal_LoadScores(System.String)");
+    Binding<void(Obj)>("GameCenterPlatform::Internal_LoadUsers(System.String[])");
+    Binding<void(bool)>("GameCenterPlatform::Internal_ShowDefaultAchievementBanner(System.Boolean)");
+    Binding<void(Obj, int32_t)>("GameCenterPlatform::Internal_ShowSpecificLeaderboardUI(System.String,System.Int32)");
+    Binding<void(Obj, Obj, int32_t, int32_t, int32_t, int32_t)>(
+        "GcLeaderboard::Internal_LoadScores(System.String,System.Int32,System.Int32,System.Int32,System.Int32)");
+    Binding<void(Obj, Obj, int32_t, Obj)>("GcLeaderboard::Internal_LoadScoresWithUsers(System.String,System.Int32,System.String[])");
+    auto* loading = Binding<bool(Obj)>("GcLeaderboard::Loading()");
+    auto* dispose = Binding<void(Obj)>("GcLeaderboard::Dispose()");
+
+    // Without the framework the name is an empty string, not null.
+    Begin(nullptr);
+    ScriptingObjectPtr name = Binding<Obj()>("GameCenterPlatform::Internal_UserName()")();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Text(reinterpret_cast<srt::String*>(name)), "");
+
+    // A leaderboard without a holder: not loading, disposing twice is harmless.
+    SignIn(gkfixture::Standard());
+    ScriptingObjectPtr board = reinterpret_cast<ScriptingObjectPtr>(srt::ObjectNew(srt::ClassOf<Leaderboard>()));
+    EXPECT_FALSE(loading(board));
+    dispose(board);
+    Binding<void(Obj, Obj, int32_t, int32_t, int32_t, int32_t)>("GcLeaderboard::Internal_LoadScores")(
+        board, reinterpret_cast<Obj>(srt::StringNew("board")), 1, 1, 0, 2);
+    EXPECT_TRUE(loading(board));
+    dispose(board);
+    dispose(board);
+    EXPECT_FALSE(loading(board));
+    EXPECT_EQ(GameCenterLeaderboard::FromOwner(board), nullptr);
+    Settle(); // the disposed board's owner still hears of its load
+
+    // The banner switch reaches a newly reported achievement; any non-zero value is true.
+    for (bool banner : {true, false})
+    {
+        Binding<void(bool)>("GameCenterPlatform::Internal_ShowDefaultAchievementBanner")(banner);
+        Binding<void(Obj, double)>("GameCenterPlatform::Internal_ReportProgress")(
+            reinterpret_cast<Obj>(srt::StringNew("second")), banner ? 30.0 : 60.0);
+        Settle();
+        EXPECT_EQ(gk::ReportedAchievements().back().showsCompletionBanner, banner);
+    }
+    // Users by script array.
+    auto* ids = srt::Array<srt::String*>::New(1);
+    (*ids)[0] = srt::StringNew("G:4");
+    Binding<void(Obj)>("GameCenterPlatform::Internal_LoadUsers")(reinterpret_cast<Obj>(ids));
+    const Calls users = Settle();
+    ASSERT_FALSE(users.empty());
+    EXPECT_EQ(users.front(), "ClearUsers 1");
+}
+
 void AllFlows()
 {
     srt::DeclareImage("KavelEngine.dll", kImage, 1);
@@ -572,6 +646,8 @@ void AllFlows()
     manager->AwakeAfterLoad(0);
     SetManagerInContext(ManagerContext::kMonoManager, manager);
     sys::SetSystemLogSink(&CaptureLog);
+    RegisterGameCenterPlatformBindings();
+    RegisterGcLeaderboardBindings();
     WithoutTheFramework();
     AuthenticationWithLogin();
     FriendsAndUsers();
@@ -580,6 +656,7 @@ void AllFlows()
     Scores();
     Leaderboards();
     Views();
+    Bindings();
 }
 } // namespace gctest
 
