@@ -61,6 +61,14 @@ std::atomic<ScriptingDomainPtr> g_GcDomain{nullptr};
 std::atomic<bool> g_GcShowDefaultBanner{false};
 bool g_GcAuthenticationViewShown = false;
 
+// The domain completions attach to: the one recorded with the state, else
+// the current one (an operation may come before the state exists).
+ScriptingDomainPtr GcDomain()
+{
+    ScriptingDomainPtr domain = g_GcDomain.load();
+    return domain != nullptr ? domain : ScriptingGetCurrentDomain();
+}
+
 // The achievement cache is shared with completions, which may run off the
 // main thread: a lock keeps it whole.
 std::mutex g_GcCacheMutex;
@@ -154,7 +162,7 @@ struct GcArg
 void GcCall(ScriptingObjectPtr owner, const char* method, std::initializer_list<GcArg> args, bool checked = false,
             bool convert = false)
 {
-    ScriptingThreadAttachScope attach(g_GcDomain.load());
+    ScriptingThreadAttachScope attach(GcDomain());
     if (!attach.IsAttached())
     {
         sys::SystemLog("Game service: no script thread free for \"%s\"\n", method);
@@ -226,6 +234,8 @@ ScriptingArrayPtr GcRecordArray(ScriptingClassPtr klass, int32_t elementSize, si
 void ProcessUsers(const std::vector<gk::PlayerPtr>& players, bool condition,
                   const std::function<bool(const gk::Player&)>& isFriend)
 {
+    // The records are script objects: made on an attached thread.
+    ScriptingThreadAttachScope attach(GcDomain());
     const int32_t n = static_cast<int32_t>(players.size());
     InvokeGameCenterPlatformCallback(condition ? "ClearFriends" : "ClearUsers", n);
     auto batch = std::make_shared<GcPlayerBatch>(GcPlayerBatch{condition, n});
@@ -240,7 +250,7 @@ void ProcessUsers(const std::vector<gk::PlayerPtr>& players, bool condition,
         InvokeGameCenterPlatformCallback(condition ? "SetFriends" : "SetUser", &data, false, i);
         player.LoadPhotoForSize(0, [batch, i](gk::ImagePtr photo, gk::ErrorPtr) {
             {
-                ScriptingThreadAttachScope attach(g_GcDomain.load());
+                ScriptingThreadAttachScope attach(GcDomain());
                 ScriptingObjectPtr texture = GcPhotoTexture(photo);
                 InvokeGameCenterPlatformCallback(batch->condition ? "SetFriendImage" : "SetUserImage", texture, true,
                                                  i);
@@ -355,7 +365,7 @@ void GcFillScore(GcScoreData& data, const gk::Score& score)
 void GcLoadScores(const std::shared_ptr<gk::Leaderboard>& leaderboard, ScriptingGCHandle ownerHandle)
 {
     leaderboard->LoadScores([leaderboard, ownerHandle](std::vector<gk::ScorePtr> scores, gk::ErrorPtr error) {
-        ScriptingThreadAttachScope attach(g_GcDomain.load());
+        ScriptingThreadAttachScope attach(GcDomain());
         if (!attach.IsAttached())
             return;
         const ScriptingClassTable& table = GetScriptingClassTable();
@@ -552,7 +562,7 @@ void AuthenticationStep(const std::shared_ptr<gk::LocalPlayer>& player, sys::Vie
     if (player && player->IsAuthenticated())
     {
         player->LoadPhotoForSize(0, [](gk::ImagePtr photo, gk::ErrorPtr) {
-            ScriptingThreadAttachScope attach(g_GcDomain.load());
+            ScriptingThreadAttachScope attach(GcDomain());
             if (attach.IsAttached())
             {
                 GameCenterState& state = GetGameCenterState();
@@ -665,6 +675,7 @@ void GameCenterLoadAchievementDescriptions()
                 QueueGameCenterCallbackNoArgument("TriggerAchievementDescriptionCallback");
                 return;
             }
+            ScriptingThreadAttachScope attach(GcDomain());
             const int32_t n = static_cast<int32_t>(list.size());
             InvokeGameCenterPlatformCallback("ClearAchievementDescriptions", n);
             if (n == 0)
@@ -689,7 +700,7 @@ void GameCenterLoadAchievementDescriptions()
                     ++*finished;
                     if (!imageError)
                     {
-                        ScriptingThreadAttachScope attach(g_GcDomain.load());
+                        ScriptingThreadAttachScope attach(GcDomain());
                         ScriptingObjectPtr texture = GcTexture(image.get());
                         InvokeGameCenterPlatformCallback("SetAchievementDescriptionImage", texture, true, i);
                     }
@@ -705,7 +716,7 @@ void GameCenterLoadAchievements()
     if (GcClassHandle(&GcKitClasses::achievement) == nullptr)
         return;
     gk::Achievement::LoadAchievements([](std::vector<gk::AchievementPtr> list, gk::ErrorPtr error) {
-        ScriptingThreadAttachScope attach(g_GcDomain.load());
+        ScriptingThreadAttachScope attach(GcDomain());
         if (!attach.IsAttached())
             return;
         ScriptingClassPtr klass = GetScriptingClassTable().klass_SocialPlatforms_GameCenter_GcAchievementData;

@@ -632,6 +632,30 @@ void Bindings()
     EXPECT_EQ(users.front(), "ClearUsers 1");
 }
 
+// Completions on a worker thread attach it to the runtime for their script
+// calls; the results are the same as on the main queue.
+void OnAWorkerThread()
+{
+    SignIn(gkfixture::Standard());
+    gk::SetCompletionsOnWorkerThread(true);
+    GameCenterLoadFriends();
+    gk::DrainWorker();
+    GameCenterLoadAchievementDescriptions();
+    gk::DrainWorker();
+    GameCenterLoadScores("board");
+    gk::DrainWorker();
+    gk::SetCompletionsOnWorkerThread(false);
+    EXPECT_EQ(Settle(), (Calls{"ClearFriends 2", "SetFriends 0 Bo G:2 1 default", "SetFriends 1 Cy G:3 1 default",
+                               "SetFriendImage 2x2 0", "SetFriendImage default 1", "ClearAchievementDescriptions 3",
+                               "SetAchievementDescription 0 first First First done/First to do 0 10 null",
+                               "SetAchievementDescription 1 second Second Second done/Second to do 0 20 null",
+                               "SetAchievementDescription 2 third Third Third done/Third to do 0 30 null",
+                               "SetAchievementDescriptionImage 4x4 0", "SetAchievementDescriptionImage 2x3 2",
+                               "ScoreLoaderCallbackWrapper [G:4 1:1 4294967297 #1 @1451606400 board]",
+                               "TriggerFriendsCallbackWrapper 1 (frame)",
+                               "TriggerAchievementDescriptionCallback (frame)"}));
+}
+
 void AllFlows()
 {
     srt::DeclareImage("KavelEngine.dll", kImage, 1);
@@ -657,6 +681,7 @@ void AllFlows()
     Leaderboards();
     Views();
     Bindings();
+    OnAWorkerThread();
 }
 } // namespace gctest
 
