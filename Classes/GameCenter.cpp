@@ -545,6 +545,18 @@ void ResetGameCenterForTests()
 // ---- Authentication and the local player ----
 namespace
 {
+// A photo completion may set it off the main thread.
+std::mutex g_GcUserImageMutex;
+
+void GcSetUserImage(ScriptingObjectPtr image)
+{
+    GameCenterState& state = GetGameCenterState();
+    std::lock_guard<std::mutex> lock(g_GcUserImageMutex);
+    if (state.userImage != 0)
+        ScriptingGCHandleFree(state.userImage);
+    state.userImage = image != nullptr ? ScriptingGCHandleNew(image) : 0;
+}
+
 void AuthenticationStep(const std::shared_ptr<gk::LocalPlayer>& player, sys::ViewController* controller)
 {
     if (controller != nullptr)
@@ -564,13 +576,7 @@ void AuthenticationStep(const std::shared_ptr<gk::LocalPlayer>& player, sys::Vie
         player->LoadPhotoForSize(0, [](gk::ImagePtr photo, gk::ErrorPtr) {
             ScriptingThreadAttachScope attach(GcDomain());
             if (attach.IsAttached())
-            {
-                GameCenterState& state = GetGameCenterState();
-                ScriptingObjectPtr texture = GcPhotoTexture(photo);
-                if (state.userImage != 0)
-                    ScriptingGCHandleFree(state.userImage);
-                state.userImage = texture != nullptr ? ScriptingGCHandleNew(texture) : 0;
-            }
+                GcSetUserImage(GcPhotoTexture(photo));
             QueueGameCenterCallback("AuthenticateCallbackWrapper", 1);
         });
         return;
@@ -626,12 +632,14 @@ bool GameCenterIsUnderage()
 ScriptingObjectPtr GameCenterGetUserImage()
 {
     GameCenterState& state = GetGameCenterState();
-    if (GameCenterIsAuthenticated() && state.userImage != 0)
-        return ScriptingGCHandleGetTarget(state.userImage);
+    if (GameCenterIsAuthenticated())
+    {
+        std::lock_guard<std::mutex> lock(g_GcUserImageMutex);
+        if (state.userImage != 0)
+            return ScriptingGCHandleGetTarget(state.userImage);
+    }
     ScriptingObjectPtr image = GcTexture(nullptr);
-    if (state.userImage != 0)
-        ScriptingGCHandleFree(state.userImage);
-    state.userImage = image != nullptr ? ScriptingGCHandleNew(image) : 0;
+    GcSetUserImage(image);
     return image;
 }
 

@@ -594,7 +594,7 @@ void LocalPlayer::SetAuthenticateHandler(AuthenticateHandler handler)
     state.authenticated = state.loginSucceeds && !Fails(state, "authenticate");
     ErrorPtr error = state.authenticated ? nullptr : FailureError("authenticate");
     lock.unlock();
-    Deliver([handler, error] { handler(nullptr, error); });
+    DispatchMainAsync([handler, error] { handler(nullptr, error); });
 }
 
 void LocalPlayer::AuthenticateWithCompletionHandler(std::function<void(ErrorPtr)> completion)
@@ -606,7 +606,7 @@ void LocalPlayer::AuthenticateWithCompletionHandler(std::function<void(ErrorPtr)
     ErrorPtr error = state.authenticated ? nullptr : FailureError("authenticate");
     lock.unlock();
     if (completion)
-        Deliver([completion = std::move(completion), error] { completion(error); });
+        DispatchMainAsync([completion = std::move(completion), error] { completion(error); });
 }
 
 bool FinishLogin(bool success)
@@ -621,7 +621,7 @@ bool FinishLogin(bool success)
     LocalPlayer::AuthenticateHandler handler = state.handler;
     lock.unlock();
     if (handler)
-        Deliver([handler, error] { handler(nullptr, error); });
+        DispatchMainAsync([handler, error] { handler(nullptr, error); });
     return true;
 }
 
@@ -633,7 +633,7 @@ void RerunAuthenticateHandler()
     ErrorPtr error = state.authenticated ? nullptr : FailureError("authenticate");
     lock.unlock();
     if (handler)
-        Deliver([handler, error] { handler(nullptr, error); });
+        DispatchMainAsync([handler, error] { handler(nullptr, error); });
 }
 
 void LocalPlayer::LoadFriendPlayers(std::function<void(std::vector<PlayerPtr>, ErrorPtr)> completion) const

@@ -21,7 +21,8 @@ class PlistValue;
 //
 // Completions of one batch run one after another, in the order their work
 // was started: on the main queue by default, or on one worker thread when
-// `SetCompletionsOnWorkerThread` asks for it. Main-thread users call in from
+// `SetCompletionsOnWorkerThread` asks for it. Sign-in handlers always run on
+// the main queue, as the service runs them. Main-thread users call in from
 // the main thread only, as with the real framework.
 namespace sys::gk
 {

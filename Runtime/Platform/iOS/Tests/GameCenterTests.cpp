@@ -638,6 +638,9 @@ void OnAWorkerThread()
 {
     SignIn(gkfixture::Standard());
     gk::SetCompletionsOnWorkerThread(true);
+    gk::RerunAuthenticateHandler(); // on the main queue; the photo arrives on the worker
+    sys::RunLoop::Main().RunOnce();
+    gk::DrainWorker();
     GameCenterLoadFriends();
     gk::DrainWorker();
     GameCenterLoadAchievementDescriptions();
@@ -652,8 +655,9 @@ void OnAWorkerThread()
                                "SetAchievementDescription 2 third Third Third done/Third to do 0 30 null",
                                "SetAchievementDescriptionImage 4x4 0", "SetAchievementDescriptionImage 2x3 2",
                                "ScoreLoaderCallbackWrapper [G:4 1:1 4294967297 #1 @1451606400 board]",
-                               "TriggerFriendsCallbackWrapper 1 (frame)",
+                               "AuthenticateCallbackWrapper 1 (frame)", "TriggerFriendsCallbackWrapper 1 (frame)",
                                "TriggerAchievementDescriptionCallback (frame)"}));
+    EXPECT_EQ(Image(reinterpret_cast<srt::Object*>(GameCenterGetUserImage())), "8x4");
 }
 
 void AllFlows()
