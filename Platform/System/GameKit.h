@@ -191,6 +191,8 @@ struct ReportedScore
 };
 std::vector<ReportedScore> ReportedScores();
 
+// Made with std::make_shared: a load keeps its leaderboard alive until the
+// completion has run.
 class Leaderboard : public std::enable_shared_from_this<Leaderboard>
 {
 public:
