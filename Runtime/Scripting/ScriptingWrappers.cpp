@@ -425,6 +425,18 @@ bool DetachCurrentThreadFromScripting()
     return false;
 }
 
+ScriptingThreadAttachScope::ScriptingThreadAttachScope(ScriptingDomainPtr domain) : m_OnMainThread(IsMainThread())
+{
+    if (!m_OnMainThread)
+        m_Attached = AttachCurrentThreadToScripting(domain) != nullptr;
+}
+
+ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
+{
+    if (m_Attached)
+        DetachCurrentThreadFromScripting();
+}
+
 void ScriptingThreadLocalSet(void* value)
 {
     pthread_setspecific(g_ScriptingThreadLocal.key, value);

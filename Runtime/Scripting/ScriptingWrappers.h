@@ -66,5 +66,22 @@ ScriptingThreadPtr AttachCurrentThreadToScripting(ScriptingDomainPtr domain);
 bool DetachCurrentThreadFromScripting();
 constexpr int32_t kMaxAttachedScriptingThreads = 4;
 
+// For its lifetime, a thread other than the main thread is attached to the
+// runtime through the table above; the main thread is left as it is.
+class ScriptingThreadAttachScope
+{
+public:
+    explicit ScriptingThreadAttachScope(ScriptingDomainPtr domain);
+    ~ScriptingThreadAttachScope();
+    ScriptingThreadAttachScope(const ScriptingThreadAttachScope&) = delete;
+    ScriptingThreadAttachScope& operator=(const ScriptingThreadAttachScope&) = delete;
+    // False only when the table was full: the thread must not call scripts.
+    bool IsAttached() const { return m_OnMainThread || m_Attached; }
+
+private:
+    bool m_OnMainThread;
+    bool m_Attached = false;
+};
+
 void ScriptingThreadLocalSet(void* value);
 void* ScriptingThreadLocalGet();

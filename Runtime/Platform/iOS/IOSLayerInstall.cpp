@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 
+#include "Classes/GameCenter.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
@@ -15,6 +16,7 @@ void InstallIOSPlatformLayer()
     InstallPlatformEvents();
     InstallTouchInput();
     InstallKeyboardOnScreen();
+    InstallGameCenter();
     GetPlayerSubsystems().clearGUIEventQueue = []
     {
         if (GUIEventManager* queue = GetGUIEventManagerPtr())

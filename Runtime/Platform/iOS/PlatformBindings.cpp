@@ -2,6 +2,7 @@
 // on-screen keyboard. Strings cross as UTF-8, a null string reading as empty.
 #include "Runtime/Platform/iOS/PlatformBindings.h"
 
+#include "Classes/GameCenterBindings.h"
 #include "Classes/KavelAds.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/UI/Keyboard.h"
@@ -156,6 +157,8 @@ void InstallPlatformBindings()
     AddBindingFamily("iOS.ADInterstitialAd", &RegisterADInterstitialAdBindings);
     AddBindingFamily("iOS.LocalNotification", &RegisterLocalNotificationBindings);
     AddBindingFamily("iOS.RemoteNotification", &RegisterRemoteNotificationBindings);
+    AddBindingFamily("SocialPlatforms.GameCenter.GameCenterPlatform", &RegisterGameCenterPlatformBindings);
+    AddBindingFamily("SocialPlatforms.GameCenter.GcLeaderboard", &RegisterGcLeaderboardBindings);
     // Notifications the application receives queue for the scripts.
     KavelShellInterface& shell = GetKavelShellInterface();
     shell.queueLocalNotification = &QueueLocalNotification;

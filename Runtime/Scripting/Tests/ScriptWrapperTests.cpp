@@ -264,11 +264,14 @@ TEST(ScriptThreads, AtMostFourNativeThreadsAttach)
     }
     bool fifthAttached = true;
     bool fifthDetached = true;
+    bool fifthScoped = true;
     std::thread fifth(
         [&]
         {
             fifthAttached = AttachCurrentThreadToScripting(domain) != nullptr;
             fifthDetached = DetachCurrentThreadFromScripting();
+            ScriptingThreadAttachScope scope(domain);
+            fifthScoped = scope.IsAttached();
         });
     fifth.join();
     {
@@ -281,10 +284,44 @@ TEST(ScriptThreads, AtMostFourNativeThreadsAttach)
     EXPECT_EQ(got, std::vector<bool>(kMaxAttachedScriptingThreads, true));
     EXPECT_FALSE(fifthAttached);
     EXPECT_FALSE(fifthDetached);
+    EXPECT_FALSE(fifthScoped);
     // The entries are free again.
     std::thread again([&] { fifthAttached = AttachCurrentThreadToScripting(domain) != nullptr && DetachCurrentThreadFromScripting(); });
     again.join();
     EXPECT_TRUE(fifthAttached);
+}
+
+TEST(ScriptThreads, AnAttachScopeAttachesOtherThreadsForItsLifetime)
+{
+    ASSERT_TRUE(scripting_test::StartRuntime());
+    ScriptingDomainPtr domain = ScriptingGetCurrentDomain();
+    const ScriptingThreadPtr mainThread = ScriptingThreadCurrent();
+    {
+        ScriptingThreadAttachScope scope(domain);
+        EXPECT_TRUE(scope.IsAttached());
+        EXPECT_EQ(ScriptingThreadCurrent(), mainThread);
+    }
+    EXPECT_EQ(ScriptingThreadCurrent(), mainThread);
+    // Inside, nested scopes share one attachment; after the outer one ends
+    // the thread is detached and its table entry is free.
+    std::vector<bool> seen;
+    std::thread worker(
+        [&]
+        {
+            seen.push_back(ScriptingThreadCurrent() != nullptr);
+            {
+                ScriptingThreadAttachScope outer(domain);
+                {
+                    ScriptingThreadAttachScope inner(domain);
+                    seen.push_back(inner.IsAttached() && ScriptingThreadCurrent() != nullptr);
+                }
+                seen.push_back(outer.IsAttached() && ScriptingThreadCurrent() != nullptr);
+            }
+            seen.push_back(ScriptingThreadCurrent() != nullptr);
+            seen.push_back(DetachCurrentThreadFromScripting());
+        });
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true, false, false}));
 }
 
 TEST(ScriptThreads, TheThreadLocalSlotIsPerThread)

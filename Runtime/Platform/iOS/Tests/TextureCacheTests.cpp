@@ -10,6 +10,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 
 #include <cstdlib>
