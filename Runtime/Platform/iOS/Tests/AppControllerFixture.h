@@ -2,11 +2,8 @@
 
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
-#include "Platform/Metal/Metal.h"
 #include "Platform/System/HeadlessDriver.h"
-#include "Platform/System/MetalFramework.h"
 #include "Platform/System/RunLoop.h"
-#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
@@ -61,30 +58,4 @@ protected:
 
     sys::Application* m_App = nullptr;
     KavelAppController* m_Controller = nullptr;
-};
-
-// The same with Metal selected through the shell (system 8.0, a Metal device).
-class MetalAppControllerTest : public AppControllerTest
-{
-protected:
-    void SetUp() override
-    {
-        AppControllerTest::SetUp();
-        m_Version80 = osVersion80Plus;
-        osVersion80Plus = true;
-        Fake().graphicsAPIs = {16};
-        sys::SetMetalDeviceAvailable(true);
-        m_Controller->SelectRenderingAPI();
-        ASSERT_EQ(KavelSelectedRenderingAPI(), kRenderingAPIMetal);
-    }
-    void TearDown() override
-    {
-        sys::SetMetalDeviceAvailable(false);
-        ReleaseDefaultMetalPlatformBinding();
-        osVersion80Plus = m_Version80;
-        AppControllerTest::TearDown();
-    }
-
-    mtl::AutoreleasePool m_Pool;
-    bool m_Version80 = false;
 };

@@ -7,7 +7,7 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Platform/iOS/Tests/AppControllerFixture.h"
+#include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 #include "Runtime/Textures/Texture/WebCamTexture.h"
 
 #include <gtest/gtest.h>
