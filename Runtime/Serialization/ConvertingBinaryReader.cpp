@@ -127,35 +127,104 @@ void CopyWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets, 
             std::memcpy(element + targets[c], stored + sources[c], 4);
     }
 }
-} // namespace
 
-bool ConvertingBinaryReader::CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
-                                          const uint8_t* source, size_t sourceStride, int32_t n)
+// kCopies words that fill the element's bytes from targetOffsets[0] on, the
+// sources in target order: gathered in registers and stored as one piece,
+// rather than as kCopies narrow stores.
+template <uint32_t kCopies>
+void GatherWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets, uint8_t* target, size_t targetStride,
+                    const uint8_t* source, size_t sourceStride, int32_t n)
 {
-    uint32_t targets[ElementRecording::kMaxCopies];
-    uint32_t sources[ElementRecording::kMaxCopies];
-    for (uint32_t c = 0; c < recording.count; ++c)
+    uint32_t sources[kCopies];
+    for (uint32_t c = 0; c < kCopies; ++c)
+        sources[c] = sourceOffsets[c];
+    target += targetOffsets[0];
+    for (int32_t j = 0; j < n; ++j)
     {
-        if (recording.copies[c].size != 4)
-            return false;
-        targets[c] = recording.copies[c].target;
-        sources[c] = recording.copies[c].source;
+        const uint8_t* stored = source + static_cast<size_t>(j) * sourceStride;
+        uint32_t words[kCopies];
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < kCopies; ++c)
+            std::memcpy(&words[c], stored + sources[c], 4);
+        std::memcpy(target + static_cast<size_t>(j) * targetStride, words, sizeof(words));
     }
-    using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
-    static constexpr RowCopy kByCount[] = {nullptr,           nullptr,           &::CopyWordRows<2>,
-                                           &::CopyWordRows<3>, &::CopyWordRows<4>, &::CopyWordRows<5>,
-                                           &::CopyWordRows<6>, &::CopyWordRows<7>, &::CopyWordRows<8>};
-    if (recording.count >= sizeof(kByCount) / sizeof(kByCount[0]) || kByCount[recording.count] == nullptr)
-        return false;
-    kByCount[recording.count](targets, sources, target, targetStride, source, sourceStride, n);
-    return true;
 }
+} // namespace
 
 void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize,
                                             int64_t start, int32_t storedSize, int32_t count)
 {
     if (recording.count == 0)
         return;
+    // Elements of 2 to 8 four-byte copies (most plain structures) row by row;
+    // any other recording column by column, in recorded order, so that a
+    // later copy to the same bytes wins as it would. Chosen once for all
+    // the batches below.
+    using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
+    static constexpr RowCopy kByCount[] = {nullptr,
+                                           nullptr,
+                                           &::CopyWordRows<2>,
+                                           &::CopyWordRows<3>,
+                                           &::CopyWordRows<4>,
+                                           &::CopyWordRows<5>,
+                                           &::CopyWordRows<6>,
+                                           &::CopyWordRows<7>,
+                                           &::CopyWordRows<8>};
+    uint32_t targets[ElementRecording::kMaxCopies];
+    uint32_t sources[ElementRecording::kMaxCopies];
+    RowCopy rows = recording.count < sizeof(kByCount) / sizeof(kByCount[0]) ? kByCount[recording.count] : nullptr;
+    for (uint32_t c = 0; c < recording.count; ++c)
+    {
+        if (recording.copies[c].size != 4)
+            rows = nullptr;
+        targets[c] = recording.copies[c].target;
+        sources[c] = recording.copies[c].source;
+    }
+    // Words that fill one run of the element without gaps or overlaps are
+    // gathered and stored whole.
+    static constexpr RowCopy kGatherByCount[] = {nullptr,
+                                                 nullptr,
+                                                 &::GatherWordRows<2>,
+                                                 &::GatherWordRows<3>,
+                                                 &::GatherWordRows<4>,
+                                                 &::GatherWordRows<5>,
+                                                 &::GatherWordRows<6>,
+                                                 &::GatherWordRows<7>,
+                                                 &::GatherWordRows<8>};
+    if (rows != nullptr)
+    {
+        uint32_t order[ElementRecording::kMaxCopies];
+        for (uint32_t c = 0; c < recording.count; ++c)
+            order[c] = c;
+        std::sort(order, order + recording.count, [&](uint32_t a, uint32_t b) { return targets[a] < targets[b]; });
+        bool run = true;
+        for (uint32_t c = 1; c < recording.count; ++c)
+            run = run && targets[order[c]] == targets[order[0]] + 4 * c;
+        if (run)
+        {
+            const uint32_t first = targets[order[0]];
+            uint32_t sorted[ElementRecording::kMaxCopies];
+            for (uint32_t c = 0; c < recording.count; ++c)
+                sorted[c] = sources[order[c]];
+            for (uint32_t c = 0; c < recording.count; ++c)
+            {
+                sources[c] = sorted[c];
+                targets[c] = first + 4 * c;
+            }
+            rows = kGatherByCount[recording.count];
+        }
+    }
+    auto copy = [&](uint8_t* target, const uint8_t* source, size_t sourceStride, int32_t n)
+    {
+        if (rows != nullptr)
+            return rows(targets, sources, target, elementSize, source, sourceStride, n);
+        for (uint32_t c = 0; c < recording.count; ++c)
+        {
+            const ElementRecording::Copy& field = recording.copies[c];
+            CopyColumn(target + field.target, elementSize, source + field.source, sourceStride, n, field.size);
+        }
+    };
+
     const size_t stride = static_cast<size_t>(storedSize);
     // The middle elements a batch of stored bytes at a time.
     uint8_t batch[4096];
@@ -165,16 +234,7 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
     {
         const int32_t n = std::min(perBatch, count - 1 - i);
         m_Cache.ReadAt(static_cast<size_t>(start) + static_cast<size_t>(i) * stride, batch, static_cast<size_t>(n) * stride);
-        uint8_t* first = elements + static_cast<size_t>(i) * elementSize;
-        if (!CopyWordRows(recording, first, elementSize, batch, stride, n))
-        {
-            // In recorded order: a later copy to the same bytes wins, as it would.
-            for (uint32_t c = 0; c < recording.count; ++c)
-            {
-                const ElementRecording::Copy& copy = recording.copies[c];
-                CopyColumn(first + copy.target, elementSize, batch + copy.source, stride, n, copy.size);
-            }
-        }
+        copy(elements + static_cast<size_t>(i) * elementSize, batch, stride, n);
         i += n;
     }
     // The rest field by field; the last element's reads leave the cursor
@@ -185,8 +245,8 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
         const size_t stored = static_cast<size_t>(start) + static_cast<size_t>(i) * stride;
         for (uint32_t c = 0; c < recording.count; ++c)
         {
-            const ElementRecording::Copy& copy = recording.copies[c];
-            m_Cache.ReadAt(stored + copy.source, element + copy.target, copy.size);
+            const ElementRecording::Copy& field = recording.copies[c];
+            m_Cache.ReadAt(stored + field.source, element + field.target, field.size);
         }
     }
 }

@@ -243,10 +243,6 @@ private:
         if (m_Recording != nullptr)
             m_Recording->usable = false;
     }
-    // n elements of 2 to 8 four-byte copies each (most plain structures), row
-    // by row; false, copying nothing, for any other recording.
-    static bool CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
-                             const uint8_t* source, size_t sourceStride, int32_t n);
     // Elements 1 to count - 1 by the copies recorded for element 0.
     void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
                         int32_t storedSize, int32_t count);
