@@ -308,6 +308,18 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     return position;
 }
 
+void ConvertingBinaryReader::StepPastFixedField(TypeTreeIterator& child, int64_t& position)
+{
+    const TypeTreeNode& node = child.GetNode();
+    if (!node.HasFixedSizeWithoutAlignment())
+        return;
+    const TypeTreeIterator next = child.Next();
+    if (next.IsNull())
+        return;
+    position += node.m_ByteSize;
+    child = next;
+}
+
 bool ConvertingBinaryReader::FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position)
 {
     while (!child.IsNull() && !TypeTreeNamesEqual(child.Name(), name))
@@ -413,7 +425,17 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
 void ConvertingBinaryReader::EndTransfer()
 {
     if (!m_NodeStack.empty())
+    {
+        const TypeTreeIterator closed = m_NodeStack.back().node;
         m_NodeStack.pop_back();
+        // An array's elements are placed by index, not found in order.
+        if (!m_NodeStack.empty() && !closed.IsNull())
+        {
+            NodeEntry& parent = m_NodeStack.back();
+            if (parent.cachedChild == closed && !parent.node.IsNull() && parent.node.GetNode().m_IsArray == 0)
+                StepPastFixedField(parent.cachedChild, parent.cachedPosition);
+        }
+    }
     m_DidReadLastField = true;
 }
 
