@@ -226,8 +226,9 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
     };
 
     const size_t stride = static_cast<size_t>(storedSize);
-    // The middle elements a batch of stored bytes at a time.
-    uint8_t batch[4096];
+    // The middle elements a batch of stored bytes at a time, the batch as
+    // large as stays in the first-level cache beside what it is copied to.
+    uint8_t batch[16384];
     const int32_t perBatch = static_cast<int32_t>(stride <= sizeof(batch) ? sizeof(batch) / std::max<size_t>(stride, 1) : 0);
     int32_t i = 1;
     while (perBatch > 0 && i < count - 1)

@@ -490,7 +490,7 @@ struct NarrowQuad
 template <class Stored> void ExpectCopyableElementsReadAsFieldByField(uint32_t flags)
 {
     // Two elements, and enough to span several batches of stored bytes.
-    for (int32_t count : {2, 1000})
+    for (int32_t count : {2, 2000})
     {
         OneField<std::vector<Stored>> source;
         for (int32_t i = 0; i < count; ++i)
