@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -149,6 +150,22 @@ void GatherWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets
         std::memcpy(target + static_cast<size_t>(j) * targetStride, words, sizeof(words));
     }
 }
+
+using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
+
+template <size_t... kCounts> RowCopy PickWordRows(bool gather, uint32_t count, std::index_sequence<kCounts...>)
+{
+    RowCopy picked = nullptr;
+    ((count == kCounts + 2 ? (picked = gather ? &GatherWordRows<kCounts + 2> : &CopyWordRows<kCounts + 2>) : picked),
+     ...);
+    return picked;
+}
+
+// The row copy of 2 to 8 words, gathered or not; null for any other count.
+RowCopy WordRowsFor(bool gather, uint32_t count)
+{
+    return PickWordRows(gather, count, std::make_index_sequence<7>());
+}
 } // namespace
 
 void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize,
@@ -160,19 +177,9 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
     // any other recording column by column, in recorded order, so that a
     // later copy to the same bytes wins as it would. Chosen once for all
     // the batches below.
-    using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
-    static constexpr RowCopy kByCount[] = {nullptr,
-                                           nullptr,
-                                           &::CopyWordRows<2>,
-                                           &::CopyWordRows<3>,
-                                           &::CopyWordRows<4>,
-                                           &::CopyWordRows<5>,
-                                           &::CopyWordRows<6>,
-                                           &::CopyWordRows<7>,
-                                           &::CopyWordRows<8>};
     uint32_t targets[ElementRecording::kMaxCopies];
     uint32_t sources[ElementRecording::kMaxCopies];
-    RowCopy rows = recording.count < sizeof(kByCount) / sizeof(kByCount[0]) ? kByCount[recording.count] : nullptr;
+    RowCopy rows = WordRowsFor(false, recording.count);
     for (uint32_t c = 0; c < recording.count; ++c)
     {
         if (recording.copies[c].size != 4)
@@ -182,15 +189,6 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
     }
     // Words that fill one run of the element without gaps or overlaps are
     // gathered and stored whole.
-    static constexpr RowCopy kGatherByCount[] = {nullptr,
-                                                 nullptr,
-                                                 &::GatherWordRows<2>,
-                                                 &::GatherWordRows<3>,
-                                                 &::GatherWordRows<4>,
-                                                 &::GatherWordRows<5>,
-                                                 &::GatherWordRows<6>,
-                                                 &::GatherWordRows<7>,
-                                                 &::GatherWordRows<8>};
     if (rows != nullptr)
     {
         uint32_t order[ElementRecording::kMaxCopies];
@@ -211,7 +209,7 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
                 sources[c] = sorted[c];
                 targets[c] = first + 4 * c;
             }
-            rows = kGatherByCount[recording.count];
+            rows = WordRowsFor(true, recording.count);
         }
     }
     auto copy = [&](uint8_t* target, const uint8_t* source, size_t sourceStride, int32_t n)
