@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -127,54 +128,112 @@ void CopyWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets, 
             std::memcpy(element + targets[c], stored + sources[c], 4);
     }
 }
-} // namespace
 
-bool ConvertingBinaryReader::CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
-                                          const uint8_t* source, size_t sourceStride, int32_t n)
+// kCopies words that fill the element's bytes from targetOffsets[0] on, the
+// sources in target order: gathered in registers and stored as one piece,
+// rather than as kCopies narrow stores.
+template <uint32_t kCopies>
+void GatherWordRows(const uint32_t* targetOffsets, const uint32_t* sourceOffsets, uint8_t* target, size_t targetStride,
+                    const uint8_t* source, size_t sourceStride, int32_t n)
 {
-    uint32_t targets[ElementRecording::kMaxCopies];
-    uint32_t sources[ElementRecording::kMaxCopies];
-    for (uint32_t c = 0; c < recording.count; ++c)
+    uint32_t sources[kCopies];
+    for (uint32_t c = 0; c < kCopies; ++c)
+        sources[c] = sourceOffsets[c];
+    target += targetOffsets[0];
+    for (int32_t j = 0; j < n; ++j)
     {
-        if (recording.copies[c].size != 4)
-            return false;
-        targets[c] = recording.copies[c].target;
-        sources[c] = recording.copies[c].source;
+        const uint8_t* stored = source + static_cast<size_t>(j) * sourceStride;
+        uint32_t words[kCopies];
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < kCopies; ++c)
+            std::memcpy(&words[c], stored + sources[c], 4);
+        std::memcpy(target + static_cast<size_t>(j) * targetStride, words, sizeof(words));
     }
-    using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
-    static constexpr RowCopy kByCount[] = {nullptr,           nullptr,           &::CopyWordRows<2>,
-                                           &::CopyWordRows<3>, &::CopyWordRows<4>, &::CopyWordRows<5>,
-                                           &::CopyWordRows<6>, &::CopyWordRows<7>, &::CopyWordRows<8>};
-    if (recording.count >= sizeof(kByCount) / sizeof(kByCount[0]) || kByCount[recording.count] == nullptr)
-        return false;
-    kByCount[recording.count](targets, sources, target, targetStride, source, sourceStride, n);
-    return true;
 }
+
+using RowCopy = void (*)(const uint32_t*, const uint32_t*, uint8_t*, size_t, const uint8_t*, size_t, int32_t);
+
+template <size_t... kCounts> RowCopy PickWordRows(bool gather, uint32_t count, std::index_sequence<kCounts...>)
+{
+    RowCopy picked = nullptr;
+    ((count == kCounts + 2 ? (picked = gather ? &GatherWordRows<kCounts + 2> : &CopyWordRows<kCounts + 2>) : picked),
+     ...);
+    return picked;
+}
+
+// The row copy of 2 to 8 words, gathered or not; null for any other count.
+RowCopy WordRowsFor(bool gather, uint32_t count)
+{
+    return PickWordRows(gather, count, std::make_index_sequence<7>());
+}
+} // namespace
 
 void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize,
                                             int64_t start, int32_t storedSize, int32_t count)
 {
     if (recording.count == 0)
         return;
+    // Elements of 2 to 8 four-byte copies (most plain structures) row by row;
+    // any other recording column by column, in recorded order, so that a
+    // later copy to the same bytes wins as it would. Chosen once for all
+    // the batches below.
+    uint32_t targets[ElementRecording::kMaxCopies];
+    uint32_t sources[ElementRecording::kMaxCopies];
+    RowCopy rows = WordRowsFor(false, recording.count);
+    for (uint32_t c = 0; c < recording.count; ++c)
+    {
+        if (recording.copies[c].size != 4)
+            rows = nullptr;
+        targets[c] = recording.copies[c].target;
+        sources[c] = recording.copies[c].source;
+    }
+    // Words that fill one run of the element without gaps or overlaps are
+    // gathered and stored whole.
+    if (rows != nullptr)
+    {
+        uint32_t order[ElementRecording::kMaxCopies];
+        for (uint32_t c = 0; c < recording.count; ++c)
+            order[c] = c;
+        std::sort(order, order + recording.count, [&](uint32_t a, uint32_t b) { return targets[a] < targets[b]; });
+        bool run = true;
+        for (uint32_t c = 1; c < recording.count; ++c)
+            run = run && targets[order[c]] == targets[order[0]] + 4 * c;
+        if (run)
+        {
+            const uint32_t first = targets[order[0]];
+            uint32_t sorted[ElementRecording::kMaxCopies];
+            for (uint32_t c = 0; c < recording.count; ++c)
+                sorted[c] = sources[order[c]];
+            for (uint32_t c = 0; c < recording.count; ++c)
+            {
+                sources[c] = sorted[c];
+                targets[c] = first + 4 * c;
+            }
+            rows = WordRowsFor(true, recording.count);
+        }
+    }
+    auto copy = [&](uint8_t* target, const uint8_t* source, size_t sourceStride, int32_t n)
+    {
+        if (rows != nullptr)
+            return rows(targets, sources, target, elementSize, source, sourceStride, n);
+        for (uint32_t c = 0; c < recording.count; ++c)
+        {
+            const ElementRecording::Copy& field = recording.copies[c];
+            CopyColumn(target + field.target, elementSize, source + field.source, sourceStride, n, field.size);
+        }
+    };
+
     const size_t stride = static_cast<size_t>(storedSize);
-    // The middle elements a batch of stored bytes at a time.
-    uint8_t batch[4096];
+    // The middle elements a batch of stored bytes at a time, the batch as
+    // large as stays in the first-level cache beside what it is copied to.
+    uint8_t batch[16384];
     const int32_t perBatch = static_cast<int32_t>(stride <= sizeof(batch) ? sizeof(batch) / std::max<size_t>(stride, 1) : 0);
     int32_t i = 1;
     while (perBatch > 0 && i < count - 1)
     {
         const int32_t n = std::min(perBatch, count - 1 - i);
         m_Cache.ReadAt(static_cast<size_t>(start) + static_cast<size_t>(i) * stride, batch, static_cast<size_t>(n) * stride);
-        uint8_t* first = elements + static_cast<size_t>(i) * elementSize;
-        if (!CopyWordRows(recording, first, elementSize, batch, stride, n))
-        {
-            // In recorded order: a later copy to the same bytes wins, as it would.
-            for (uint32_t c = 0; c < recording.count; ++c)
-            {
-                const ElementRecording::Copy& copy = recording.copies[c];
-                CopyColumn(first + copy.target, elementSize, batch + copy.source, stride, n, copy.size);
-            }
-        }
+        copy(elements + static_cast<size_t>(i) * elementSize, batch, stride, n);
         i += n;
     }
     // The rest field by field; the last element's reads leave the cursor
@@ -185,8 +244,8 @@ void ConvertingBinaryReader::ReplayElements(const ElementRecording& recording, u
         const size_t stored = static_cast<size_t>(start) + static_cast<size_t>(i) * stride;
         for (uint32_t c = 0; c < recording.count; ++c)
         {
-            const ElementRecording::Copy& copy = recording.copies[c];
-            m_Cache.ReadAt(stored + copy.source, element + copy.target, copy.size);
+            const ElementRecording::Copy& field = recording.copies[c];
+            m_Cache.ReadAt(stored + field.source, element + field.target, field.size);
         }
     }
 }
@@ -246,6 +305,18 @@ int64_t ConvertingBinaryReader::SkipStoredField(TypeTreeIterator node, int64_t p
     if ((n.m_MetaFlag & kMetaAlignAfter) != 0)
         position = (position + 3) & ~int64_t(3);
     return position;
+}
+
+void ConvertingBinaryReader::StepPastFixedField(TypeTreeIterator& child, int64_t& position)
+{
+    const TypeTreeNode& node = child.GetNode();
+    if (!node.HasFixedSizeWithoutAlignment())
+        return;
+    const TypeTreeIterator next = child.Next();
+    if (next.IsNull())
+        return;
+    position += node.m_ByteSize;
+    child = next;
 }
 
 bool ConvertingBinaryReader::FindFromCachedChild(const char* name, TypeTreeIterator& child, int64_t& position)
@@ -353,7 +424,17 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
 void ConvertingBinaryReader::EndTransfer()
 {
     if (!m_NodeStack.empty())
+    {
+        const TypeTreeIterator closed = m_NodeStack.back().node;
         m_NodeStack.pop_back();
+        // An array's elements are placed by index, not found in order.
+        if (!m_NodeStack.empty() && !closed.IsNull())
+        {
+            NodeEntry& parent = m_NodeStack.back();
+            if (parent.cachedChild == closed && !parent.node.IsNull() && parent.node.GetNode().m_IsArray == 0)
+                StepPastFixedField(parent.cachedChild, parent.cachedPosition);
+        }
+    }
     m_DidReadLastField = true;
 }
 

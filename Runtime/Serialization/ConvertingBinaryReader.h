@@ -138,6 +138,7 @@ public:
             if (ConvertEndianess())
                 SwapEndianBytes(data);
         }
+        StepPastFixedField(parent.cachedChild, parent.cachedPosition);
         m_DidReadLastField = true;
         return true;
     }
@@ -234,6 +235,10 @@ private:
             RecordRead(reinterpret_cast<uintptr_t>(buffer), n, position);
         m_Cache.ReadAt(static_cast<size_t>(position), buffer, n);
     }
+    // Moves a walk from a fixed-size stored field to its next sibling, where
+    // the field read next in stored order is then found at the first look; a
+    // field of variable size, or the last one, stays.
+    static void StepPastFixedField(TypeTreeIterator& child, int64_t& position);
     // The fast search of BeginTransfer: from child (the cached child) at
     // position on to the last sibling; true with child and position at the
     // field of that name.
@@ -243,10 +248,6 @@ private:
         if (m_Recording != nullptr)
             m_Recording->usable = false;
     }
-    // n elements of 2 to 8 four-byte copies each (most plain structures), row
-    // by row; false, copying nothing, for any other recording.
-    static bool CopyWordRows(const ElementRecording& recording, uint8_t* target, size_t targetStride,
-                             const uint8_t* source, size_t sourceStride, int32_t n);
     // Elements 1 to count - 1 by the copies recorded for element 0.
     void ReplayElements(const ElementRecording& recording, uint8_t* elements, size_t elementSize, int64_t start,
                         int32_t storedSize, int32_t count);

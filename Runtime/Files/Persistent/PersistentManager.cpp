@@ -304,6 +304,8 @@ struct PersistentManager::ActivationQueue
     }
     // Back to the starting 32 buckets.
     void Reset() { map.clear(); }
+    // The table grows as inserting that many more entries would grow it.
+    void Reserve(size_t additional) { map.resize(map.size() + additional); }
 };
 
 // --- Construction ------------------------------------------------------------
@@ -1137,6 +1139,11 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
         instanceIDs = ownIDs.data();
     }
 
+    {
+        // Room for the whole list at once rather than doubling along the way.
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        m_ActivationQueue->Reserve(static_cast<size_t>(count));
+    }
     const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     if (reserveRange)
         m_Remapper->ReserveRange(index, localIDs, static_cast<size_t>(count));

@@ -23,10 +23,12 @@ public:
     void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override
     {
         ++locked;
+        ++lockCalls;
         MemoryCacherReadBlocks::LockCacheBlock(block, begin, end);
     }
     void UnlockCacheBlock(int32_t) override { --locked; }
     int locked = 0;
+    int lockCalls = 0;
 };
 
 class Cursor : public SerializationTest
@@ -219,5 +221,39 @@ TEST_F(Cursor, ReadFromCacheCopiesEachBlocksPartInOrder)
     ReadFromCache(memory.Reader(), buffer, 10, 30);
     EXPECT_EQ(Bytes(buffer, buffer + 30), Bytes(bytes.begin() + 10, bytes.begin() + 40));
     ReadFromCache(memory.Reader(), buffer, 47, 0); // nothing
+}
+
+// Memory blocks copy whole 256-byte blocks inline and cut the rest as any
+// reader does; a derived reader that watches its locks sees one per block.
+TEST_F(Cursor, DirectReadOfMemoryBlocksCopiesEachBlocksPartAndZerosPastTheEnd)
+{
+    const Bytes bytes = Sequence(700);
+    struct Case
+    {
+        size_t blockSize, position, size;
+    };
+    const Case cases[] = {{256, 0, 700}, {256, 10, 600}, {256, 256, 256}, {256, 500, 300},
+                          {256, 699, 1}, {16, 5, 690},   {16, 690, 30}};
+    for (const Case& c : cases)
+    {
+        BytesReader memory(bytes, c.blockSize);
+        Bytes expected(c.size, 0);
+        for (size_t i = 0; i < c.size && c.position + i < bytes.size(); ++i)
+            expected[i] = bytes[c.position + i];
+        Bytes read(c.size, 0xEE);
+        memory.Reader().DirectRead(read.data(), c.position, c.size);
+        EXPECT_EQ(read, expected) << c.blockSize << " " << c.position << " " << c.size;
+
+        std::vector<uint8_t*> blocks;
+        for (size_t start = 0; start < bytes.size(); start += c.blockSize)
+            blocks.push_back(const_cast<uint8_t*>(bytes.data()) + start);
+        CountingReader counting(blocks.data(), bytes.size(), c.blockSize);
+        Bytes watched(c.size, 0xEE);
+        counting.DirectRead(watched.data(), c.position, c.size);
+        EXPECT_EQ(watched, expected) << c.blockSize << " " << c.position << " " << c.size;
+        EXPECT_EQ(counting.locked, 0);
+        EXPECT_EQ(static_cast<size_t>(counting.lockCalls),
+                  (c.position + c.size - 1) / c.blockSize - c.position / c.blockSize + 1);
+    }
 }
 } // namespace

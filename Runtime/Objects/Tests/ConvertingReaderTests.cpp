@@ -420,7 +420,7 @@ struct NarrowQuad
 template <class Stored> void ExpectCopyableElementsReadAsFieldByField(uint32_t flags)
 {
     // Two elements, and enough to span several batches of stored bytes.
-    for (int32_t count : {2, 1000})
+    for (int32_t count : {2, 2000})
     {
         OneField<std::vector<Stored>> source;
         for (int32_t i = 0; i < count; ++i)
@@ -460,6 +460,66 @@ TEST_F(ConvertingReader, CopyableElementsStoredOtherwiseReadAsTheirFieldsOneByOn
     ExpectCopyableElementsReadAsFieldByField<OlderQuad>(kTransferSwapEndianness);
     ExpectCopyableElementsReadAsFieldByField<PartialQuad>(0);
     ExpectCopyableElementsReadAsFieldByField<NarrowQuad>(0);
+}
+
+// Fixed-size fields, one of them a structure, transferred in the order the
+// string gives.
+struct OrderedFields
+{
+    static const char* GetTypeString() { return "OrderedFields"; }
+    int32_t a = 0;
+    PartialQuad p;
+    float b = 0;
+    int32_t c = 0;
+    const char* order = "apbc";
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        for (const char* field = order; *field != '\0'; ++field)
+        {
+            if (*field == 'a')
+                transfer.Transfer(a, "a");
+            else if (*field == 'p')
+                transfer.Transfer(p, "p");
+            else if (*field == 'b')
+                transfer.Transfer(b, "b");
+            else
+                transfer.Transfer(c, "c");
+        }
+    }
+};
+
+// The walk goes on after each field read; fields read in another order than
+// stored, or twice, are still found.
+TEST_F(ConvertingReader, FixedSizeFieldsAreFoundInAnyOrderAndAgain)
+{
+    OrderedFields stored;
+    stored.a = 1;
+    stored.p.d = 2.5f;
+    stored.p.a = 3;
+    stored.b = 4.5f;
+    stored.c = 5;
+    for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianness)})
+    {
+        const Bytes bytes = WriteValue(stored, flags);
+        const TypeTree tree = BuildValueTree(stored, flags);
+        for (const char* order : {"apbc", "cbpa", "aapbcc", "pbpa", "bc", "ca"})
+        {
+            OrderedFields read;
+            read.order = order;
+            ReadValueConverting(read, tree, bytes, flags);
+            for (const char* field = order; *field != '\0'; ++field)
+            {
+                if (*field == 'a')
+                    EXPECT_EQ(read.a, 1) << order << " " << flags;
+                else if (*field == 'p')
+                    EXPECT_TRUE(read.p.d == 2.5f && read.p.a == 3) << order << " " << flags;
+                else if (*field == 'b')
+                    EXPECT_EQ(read.b, 4.5f) << order << " " << flags;
+                else
+                    EXPECT_EQ(read.c, 5) << order << " " << flags;
+            }
+        }
+    }
 }
 
 TEST_F(ConvertingReader, AWholeObjectReadsAsThePlainReaderReadsIt)

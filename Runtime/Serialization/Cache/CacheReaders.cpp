@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 void* CacheReaderBase::GetAddressOfMemory()
 {
@@ -21,11 +22,15 @@ void* CacheWriterBase::GetAddressOfMemory()
     return nullptr;
 }
 
-void ReadFromCache(CacheReaderBase& reader, void* destination, size_t position, size_t size)
+namespace
+{
+// Block by block: lock, copy the part inside the range, unlock. Whole blocks
+// of kInlineBlockSize bytes are copied inline rather than by a library call.
+template <size_t kInlineBlockSize = 0, class Lock, class Unlock>
+void CopyBlockRange(size_t blockSize, Lock lock, Unlock unlock, void* destination, size_t position, size_t size)
 {
     if (size == 0)
         return;
-    const size_t blockSize = reader.GetCacheSize();
     const size_t first = position / blockSize;
     const size_t last = (position + size - 1) / blockSize;
     uint8_t* out = static_cast<uint8_t*>(destination);
@@ -33,39 +38,52 @@ void ReadFromCache(CacheReaderBase& reader, void* destination, size_t position, 
     {
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
-        reader.LockCacheBlock(static_cast<int32_t>(i), &begin, &end);
+        lock(static_cast<int32_t>(i), &begin, &end);
         const size_t blockStart = i * blockSize;
         const size_t from = std::max(position, blockStart);
         const size_t wanted = std::min(position + size, blockStart + blockSize);
         const size_t to = std::min(wanted, blockStart + static_cast<size_t>(end - begin));
-        if (to > from)
+        if (kInlineBlockSize != 0 && to - from == kInlineBlockSize && to > from)
+            std::memcpy(out + (from - position), begin + (from - blockStart), kInlineBlockSize);
+        else if (to > from)
             std::memcpy(out + (from - position), begin + (from - blockStart), to - from);
         // Bytes a block does not hold (past the stream, or a failed read) are
         // zeros, never what the destination held before.
         const size_t filled = std::max(from, to);
         if (wanted > filled)
             std::memset(out + (filled - position), 0, wanted - filled);
-        reader.UnlockCacheBlock(static_cast<int32_t>(i));
+        unlock(static_cast<int32_t>(i));
     }
+}
+} // namespace
+
+void ReadFromCache(CacheReaderBase& reader, void* destination, size_t position, size_t size)
+{
+    CopyBlockRange(
+        reader.GetCacheSize(),
+        [&reader](int32_t i, uint8_t** begin, uint8_t** end) { reader.LockCacheBlock(i, begin, end); },
+        [&reader](int32_t i) { reader.UnlockCacheBlock(i); }, destination, position, size);
 }
 
 // --- MemoryCacherReadBlocks -----------------------------------------------------
 
-void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
-{
-    ReadFromCache(*this, destination, position, size);
-}
-
 void MemoryCacherReadBlocks::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
-    const size_t start = static_cast<size_t>(block) * m_BlockSize;
-    if (block < 0 || m_Blocks == nullptr || start >= m_Length)
+    BlockRange(block, begin, end);
+}
+
+void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
+{
+    // A derived reader may watch its locks; this one's locks are look-ups and
+    // its unlocks nothing, so it copies without a call per block.
+    if (typeid(*this) != typeid(MemoryCacherReadBlocks))
     {
-        *begin = *end = nullptr;
+        ReadFromCache(*this, destination, position, size);
         return;
     }
-    *begin = m_Blocks[block];
-    *end = *begin + std::min(m_BlockSize, m_Length - start);
+    CopyBlockRange<BlockMemoryCacheWriter::kBlockSize>(
+        m_BlockSize, [this](int32_t i, uint8_t** begin, uint8_t** end) { BlockRange(i, begin, end); }, [](int32_t) {},
+        destination, position, size);
 }
 
 // --- BlockMemoryCacheWriter -----------------------------------------------------

@@ -21,6 +21,20 @@ public:
     void* GetAddressOfMemory() override { return m_Blocks != nullptr ? m_Blocks[0] : nullptr; }
 
 private:
+    // What a lock gives: the valid bytes of the block, an empty range for one
+    // that does not exist.
+    void BlockRange(int32_t block, uint8_t** begin, uint8_t** end) const
+    {
+        const size_t start = static_cast<size_t>(block) * m_BlockSize;
+        if (block < 0 || m_Blocks == nullptr || start >= m_Length)
+        {
+            *begin = *end = nullptr;
+            return;
+        }
+        *begin = m_Blocks[block];
+        *end = *begin + (m_BlockSize < m_Length - start ? m_BlockSize : m_Length - start);
+    }
+
     uint8_t** m_Blocks;
     size_t m_Length;
     size_t m_BlockSize;
