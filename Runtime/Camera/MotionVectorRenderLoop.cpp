@@ -308,34 +308,36 @@ void RenderMotionVectors(RenderLoopContext& context)
         height = rect.height;
     }
 
-    // 6. No pool or no texture: the pass draws into nothing.
+    // 6.
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     RenderTexture* motion = pool != nullptr ? pool->Get(width, height, ownDepth ? kRTDepth24Stencil : kRTDepthNone,
                                                         kMotionVectorTextureFormat, 0, kRTReadWriteDefault, 0, 1)
                                             : nullptr;
-    if (motion != nullptr)
-        motion->Create();
-    if (context.m_RenderLoop != nullptr)
-        context.m_RenderLoop->SetTemporary(kMotionVectorTextureSlot, motion);
-    else if (motion != nullptr)
+    if (motion != nullptr && context.m_RenderLoop == nullptr)
     {
         // Nothing would give it back at the end of the render.
         pool->Release(motion);
         motion = nullptr;
     }
+    if (motion == nullptr)
+    {
+        // Binding no texture would activate the camera's own target: the
+        // passes would draw over the picture.
+        sharedPassContext->m_Properties.SetTexture(DeferredPropertyName("_CameraMotionVectorsTexture"), nullptr);
+        return;
+    }
+    motion->Create();
+    context.m_RenderLoop->SetTemporary(kMotionVectorTextureSlot, motion);
 
     // 7.
     RenderTargetSetup setup;
-    if (motion != nullptr)
-    {
-        setup.color[0] = motion->GetColorSurface();
-        setup.colorCount = 1;
-        setup.depth = ownDepth ? motion->GetDepthSurface()
-                               : (cameraTarget != nullptr ? cameraTarget->GetDepthSurface()
-                                                          : device->GetBackBufferDepthSurface());
-    }
+    setup.color[0] = motion->GetColorSurface();
+    setup.colorCount = 1;
+    setup.depth =
+        ownDepth ? motion->GetDepthSurface()
+                 : (cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface());
     RenderTexture* textures[1] = {motion};
-    RenderTexture::SetActive(setup, textures, motion != nullptr ? 1 : 0, 0);
+    RenderTexture::SetActive(setup, textures, 1, 0);
 
     // 8.
     material->SetMatrix(DeferredPropertyName("_PreviousVP"), previousVP);

@@ -452,3 +452,22 @@ TEST_F(MotionVectorLoopTest, TheJobSetsPerObjectValues)
     }
 }
 } // namespace
+
+namespace
+{
+// Without a texture from the pool nothing is drawn over the camera's target.
+TEST_F(MotionVectorLoopTest, WithoutATextureNothingIsDrawn)
+{
+    RenderNodeMaterial alwaysSlot = {alwaysMaterial, -1};
+    AddMotionObject(alwaysSlot, always, kMotionVectorsFlag, MovedAlongX(1.0f));
+    RenderTexture* previous = MakeTarget(8, 8, 1);
+    GetSharedPassContext()->m_Properties.SetTexture(MotionTestName("_CameraMotionVectorsTexture"), previous);
+    DestroyTemporaryRenderTexturePool();
+    const Result result = RunMotion();
+    CreateTemporaryRenderTexturePool();
+    EXPECT_FALSE(result.made);
+    EXPECT_TRUE(result.draws.empty());
+    EXPECT_TRUE(result.stencilRefs.empty());
+    EXPECT_EQ(result.published, TextureID());
+}
+} // namespace
