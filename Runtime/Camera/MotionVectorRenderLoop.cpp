@@ -62,7 +62,7 @@ Shader* GetMotionVectorShader()
     return shader->IsSupported() ? shader : nullptr;
 }
 
-const Shadeform::SubShader* GetActiveSubShader(const Shader* shader)
+const Shadeform::SubShader* GetMotionActiveSubShader(const Shader* shader)
 {
     const Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
@@ -77,7 +77,7 @@ const Shadeform::SubShader* GetActiveSubShader(const Shader* shader)
 int32_t FindMotionVectorPass(const Shader* shader, Shadeform::Pass*& pass)
 {
     pass = nullptr;
-    const Shadeform::SubShader* subShader = GetActiveSubShader(shader);
+    const Shadeform::SubShader* subShader = GetMotionActiveSubShader(shader);
     if (subShader == nullptr)
         return -1;
     for (int32_t i = 0; i < subShader->GetPassCount(); ++i)
@@ -92,7 +92,7 @@ int32_t FindMotionVectorPass(const Shader* shader, Shadeform::Pass*& pass)
     return -1;
 }
 
-bool MatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
+bool MotionMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int32_t i = 0; i < 16; ++i)
         if (std::fabs(a.m_Data[i] - b.m_Data[i]) > kStillTolerance)
@@ -100,7 +100,7 @@ bool MatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
     return true;
 }
 
-uint32_t FloatBits(float value)
+uint32_t MotionFloatBits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -127,7 +127,7 @@ void CollectMotionVectorRecords(MotionVectorRenderLoop& loop, Shadeform::Pass* b
         Shadeform::Pass* ownPass = nullptr;
         const int32_t ownPassIndex = FindMotionVectorPass(object.shader, ownPass);
         if ((node.flags & kHasLastPositionDataFlag) == 0 && ownPass == nullptr &&
-            MatricesMatch(node.worldMatrix, node.previousWorldMatrix))
+            MotionMatricesMatch(node.worldMatrix, node.previousWorldMatrix))
             continue;
 
         MotionVectorRecord record;
@@ -187,7 +187,7 @@ bool MotionVectorRecordLess(const MotionVectorRecordOrder& order, const MotionVe
     if (c == 0)
         c = CompareMotionField(oa.queue, ob.queue);
     if (c == 0)
-        c = CompareMotionField(FloatBits(oa.sortDistance) >> 24, FloatBits(ob.sortDistance) >> 24);
+        c = CompareMotionField(MotionFloatBits(oa.sortDistance) >> 24, MotionFloatBits(ob.sortDistance) >> 24);
     if (c == 0)
         c = CompareMotionField(ob.meshSubsetKey, oa.meshSubsetKey);
     if (c == 0)
@@ -269,7 +269,7 @@ void RenderMotionVectors(RenderLoopContext& context)
 
     // 2.
     Shader* shader = GetMotionVectorShader();
-    const Shadeform::SubShader* subShader = GetActiveSubShader(shader);
+    const Shadeform::SubShader* subShader = GetMotionActiveSubShader(shader);
     if (subShader == nullptr || subShader->GetPassCount() < kMotionVectorMinimumPasses)
         return;
     Material* material =

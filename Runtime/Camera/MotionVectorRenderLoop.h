@@ -80,7 +80,7 @@ public:
     RenderLoopContext* renderLoopContext;
     int32_t firstRecord = 0;
     int32_t endRecord = 0;
-    // Kept for the job layout the device expects; not read.
+    // The queue range of the opaque objects; the job does not read it.
     int32_t lowQueue = 0;
     int32_t highQueue = 2501;
 };
