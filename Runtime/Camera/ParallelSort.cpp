@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/MotionVectorRenderLoop.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -351,4 +352,18 @@ JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordO
         }
     };
     return ParallelSortRecords(records, count, DeferredLess{order}, dependency);
+}
+
+JobFence ParallelSort(MotionVectorRecord* records, size_t count, const MotionVectorRecordOrder& order,
+                      const JobFence& dependency)
+{
+    struct MotionLess
+    {
+        MotionVectorRecordOrder order;
+        bool operator()(const MotionVectorRecord& a, const MotionVectorRecord& b) const
+        {
+            return MotionVectorRecordLess(order, a, b);
+        }
+    };
+    return ParallelSortRecords(records, count, MotionLess{order}, dependency);
 }

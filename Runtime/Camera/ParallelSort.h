@@ -10,6 +10,8 @@ class Shader;
 struct ForwardPassRecord;
 struct DeferredRecordOrder;
 struct ForwardRecordOrder;
+struct MotionVectorRecord;
+struct MotionVectorRecordOrder;
 struct RenderObject;
 
 // The fields both pass record kinds start with, in this order.
@@ -64,6 +66,9 @@ JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRec
 
 // The deferred loop's copy of the opaque objects by its draw order.
 JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order,
+                      const JobFence& dependency);
+// The motion-vector loop's records by their draw order.
+JobFence ParallelSort(MotionVectorRecord* records, size_t count, const MotionVectorRecordOrder& order,
                       const JobFence& dependency);
 
 // The job budget of a sort of count records: none below 64, then one more per

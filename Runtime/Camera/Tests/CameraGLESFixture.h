@@ -5,6 +5,7 @@
 // code only; fixtures add their classes in RegisterClasses.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -89,6 +90,16 @@ protected:
         return camera;
     }
 
+    // A display-sized render texture, not yet created.
+    static RenderTexture* MakeDisplayTarget()
+    {
+        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        target->ResetToDefaults();
+        target->SetWidth(kTestDisplaySize);
+        target->SetHeight(kTestDisplaySize);
+        return target;
+    }
+
     // A square-view camera (setup changes it first) renders into a
     // display-sized texture, which is left active for reading.
     void RenderSquareView(void (*setup)(Camera& camera) = nullptr)
@@ -96,10 +107,7 @@ protected:
         Camera* camera = MakeSquareViewCamera();
         if (setup != nullptr)
             setup(*camera);
-        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-        target->ResetToDefaults();
-        target->SetWidth(kTestDisplaySize);
-        target->SetHeight(kTestDisplaySize);
+        RenderTexture* target = MakeDisplayTarget();
         ASSERT_TRUE(target->Create());
         camera->SetTargetTexture(target);
         camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
