@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+class GfxDevice;
+struct GLESSurfaceDescription;
+struct RenderSurface;
 struct RenderSurfaceBase;
 namespace sys
 {
@@ -98,6 +101,35 @@ private:
     sys::EAGLContext* m_Wanted;
 };
 
+// The display record keeps engine surfaces under the shell's opaque type.
+RenderSurface*& SurfaceSlot(RenderSurfaceBase*& slot);
+
+// Surface work belongs to the thread that owns the graphics device; another
+// thread borrows it for the scope (a render thread hands it over and waits).
+class DeviceOwnershipScope
+{
+public:
+    DeviceOwnershipScope();
+    ~DeviceOwnershipScope();
+    DeviceOwnershipScope(const DeviceOwnershipScope&) = delete;
+    DeviceOwnershipScope& operator=(const DeviceOwnershipScope&) = delete;
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
+
+// A GL renderbuffer or texture of a display as an engine colour (depth)
+// surface of the OpenGL ES device; an existing surface is re-described in
+// place. The GL object stays the display's.
+RenderSurface* KavelCreateColorBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description);
+RenderSurface* KavelCreateDepthBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description);
+// A surface without storage, made by the device of the selected API (null
+// under another API); an existing one is reset in place.
+RenderSurface* CreateStoragelessRenderSurface(RenderSurface* existing, bool color,
+                                              const GLESSurfaceDescription& description);
+
 // Prints "OpenGLES error 0x%04X in %s:%i\n" for a pending GL error; work goes on.
 void CheckErrorGLES(const char* file, int line);
 
@@ -108,6 +140,12 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface);
 void ReleaseRenderingTargetGLES(KavelDisplaySurfaceGLES& surface);
 void BuildDepthBufferGLES(KavelDisplaySurfaceGLES& surface);
 void ReleaseDepthBufferGLES(KavelDisplaySurfaceGLES& surface);
+// The engine surfaces cameras render into (the multisampled, else the
+// off-screen, else the system buffers), the system buffers an off-screen
+// image is blitted onto, and the resolved image; on the device's thread, in
+// its context.
+void WrapEngineBuffersGLES(KavelDisplaySurfaceGLES& surface);
+void ReleaseEngineBuffersGLES(KavelDisplaySurfaceGLES& surface);
 // The framebuffer the engine renders into: the multisampled one, else the
 // off-screen one, else the system one.
 uint32_t RenderingFramebufferGLES(const KavelDisplaySurfaceGLES& surface);
@@ -132,7 +170,8 @@ struct SurfaceRebuild
 // rebuilt. hasSystemPart tells whether the on-screen part exists yet.
 SurfaceRebuild UpdateSurfaceParams(KavelDisplaySurfaceBase& surface, const RenderingSurfaceParams& params,
                                    uint32_t systemWidth, uint32_t systemHeight, bool hasSystemPart);
-// UpdateSurfaceParams, then the rebuilds it asks for, in order.
+// UpdateSurfaceParams, then the rebuilds it asks for, in order, the engine
+// surfaces wrapped again when any part was rebuilt.
 SurfaceRebuild RecreateSurfaceGLES(KavelDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    uint32_t systemWidth, uint32_t systemHeight);
 // Releases every part, in the order they were built.

@@ -1,4 +1,5 @@
 #include "Classes/KavelAppController.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelView.h"
@@ -420,6 +421,7 @@ void InstallGLPlatformServices()
         height = shown ? static_cast<int32_t>(surface->targetHeight) : 0;
     };
     services.presentGLFrame = &ContextGLESPresentFrame;
+    services.releasePlatformBlitProgram = &ReleaseDisplayBlitGLES;
     GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
 
     KavelShellInterface& shell = GetKavelShellInterface();
