@@ -3,6 +3,7 @@
 #include "Classes/DisplaySurfaceMTL.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/TextureCache.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
@@ -345,17 +346,31 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
     GLApi& gl = GL().api;
     const bool offscreen = surface.targetWidth != surface.systemWidth ||
                            surface.targetHeight != surface.systemHeight || surface.useTextureCache != 0;
-    // There is no texture cache here: a cached target is a plain texture.
     if (offscreen)
     {
-        GLES_CHK(gl.glGenTextures(1, &surface.targetColorRT));
+        if (surface.useTextureCache != 0)
+            surface.cvTextureCache = CreateTextureCache();
+        if (surface.cvTextureCache != nullptr)
+        {
+            CVPixelBufferRef buffer = nullptr;
+            surface.cvTextureCacheTexture =
+                CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
+            surface.cvPixelBuffer = buffer;
+            if (surface.cvTextureCacheTexture != nullptr)
+                surface.targetColorRT = GetGLTextureFromCVTextureCache(surface.cvTextureCacheTexture);
+        }
+        // Without a cache, or when it yields no texture, a plain texture.
+        const bool cached = surface.targetColorRT != 0;
+        if (!cached)
+            GLES_CHK(gl.glGenTextures(1, &surface.targetColorRT));
         GLES_CHK(gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        GLES_CHK(gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetWidth, surface.targetHeight, 0, GL_RGBA,
-                                 GL_UNSIGNED_BYTE, nullptr));
+        if (!cached)
+            GLES_CHK(gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetWidth, surface.targetHeight, 0, GL_RGBA,
+                                     GL_UNSIGNED_BYTE, nullptr));
         GLES_CHK(gl.glGenFramebuffers(1, &surface.targetFramebuffer));
         GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFramebuffer));
         GLES_CHK(gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.targetColorRT,
@@ -378,10 +393,16 @@ void ReleaseRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
     ScopedContextGLES scope(surface.context.get());
     KeptBindings kept;
     GLApi& gl = GL().api;
-    if (surface.targetColorRT != 0)
+    // A cache's texture goes with the cache texture that holds it.
+    if (surface.targetColorRT != 0 && surface.cvTextureCacheTexture == nullptr)
         GLES_CHK(gl.glDeleteTextures(1, &surface.targetColorRT));
     surface.targetColorRT = 0;
     GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, 0));
+    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
+    {
+        CFRelease(*reference);
+        *reference = nullptr;
+    }
     DeleteFramebuffer(surface.targetFramebuffer);
     DeleteRenderbuffer(surface.msaaColorRenderbuffer);
     DeleteFramebuffer(surface.msaaFramebuffer);

@@ -423,6 +423,8 @@ TEST_F(DisplayManagerTest, TheDeviceRendersIntoTheWrappedBuffersAndAnOffscreenIm
         {"multisampled target", {4, 8, 4, 0, 0, 0}, true, true, {0.0f, 1.0f, 0.0f, 1.0f}},
         {"system size", {0, -1, -1, 0, 0, 0}, false, false, {0.0f, 0.0f, 1.0f, 1.0f}},
         {"system size without depth", {0, -1, -1, 0, 1, 0}, false, false, {1.0f, 1.0f, 1.0f, 1.0f}},
+        // A pixel buffer backs the target even at the screen's size.
+        {"texture cache target", {0, -1, -1, 0, 1, 1}, true, false, {1.0f, 0.0f, 1.0f, 1.0f}},
     };
     RenderSurface* firstDepth = nullptr;
     for (const Case& c : cases)
@@ -453,6 +455,7 @@ TEST_F(DisplayManagerTest, TheDeviceRendersIntoTheWrappedBuffersAndAnOffscreenIm
         EXPECT_EQ(surface.systemColorBuffer != nullptr, c.offscreen);
         EXPECT_EQ(surface.systemDepthBuffer != nullptr, c.offscreen);
         EXPECT_EQ(surface.resolvedColorBuffer != nullptr, c.resolved);
+        EXPECT_EQ(surface.cvTextureCacheTexture != nullptr, c.params.useTextureCache != 0);
         // The device's back buffer is the display's framebuffer, at the rendering size.
         EXPECT_EQ(gles.GetFramebuffers().GetDefaultFramebuffer(), RenderingFramebufferGLES(surface));
         EXPECT_EQ(device->GetBackBufferColorSurface()->width, static_cast<int32_t>(surface.targetWidth));
