@@ -175,6 +175,34 @@ GLESSurfaceDescription Description(uint32_t width, uint32_t height, int32_t samp
 }
 } // namespace
 
+bool NeedsOffscreenTarget(const KavelDisplaySurfaceBase& surface)
+{
+    return surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight ||
+           surface.useTextureCache != 0;
+}
+
+void* CreateCachedRenderTarget(KavelDisplaySurfaceBase& surface)
+{
+    if (surface.useTextureCache != 0)
+        surface.cvTextureCache = CreateTextureCache();
+    if (surface.cvTextureCache == nullptr)
+        return nullptr;
+    CVPixelBufferRef buffer = nullptr;
+    surface.cvTextureCacheTexture =
+        CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
+    surface.cvPixelBuffer = buffer;
+    return surface.cvTextureCacheTexture;
+}
+
+void ReleaseCachedRenderTarget(KavelDisplaySurfaceBase& surface)
+{
+    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
+    {
+        CFRelease(*reference);
+        *reference = nullptr;
+    }
+}
+
 RenderSurface*& SurfaceSlot(RenderSurfaceBase*& slot)
 {
     return reinterpret_cast<RenderSurface*&>(slot);
@@ -344,21 +372,10 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
     ReleaseRenderingTargetGLES(surface);
     KeptBindings kept;
     GLApi& gl = GL().api;
-    const bool offscreen = surface.targetWidth != surface.systemWidth ||
-                           surface.targetHeight != surface.systemHeight || surface.useTextureCache != 0;
-    if (offscreen)
+    if (NeedsOffscreenTarget(surface))
     {
-        if (surface.useTextureCache != 0)
-            surface.cvTextureCache = CreateTextureCache();
-        if (surface.cvTextureCache != nullptr)
-        {
-            CVPixelBufferRef buffer = nullptr;
-            surface.cvTextureCacheTexture =
-                CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
-            surface.cvPixelBuffer = buffer;
-            if (surface.cvTextureCacheTexture != nullptr)
-                surface.targetColorRT = GetGLTextureFromCVTextureCache(surface.cvTextureCacheTexture);
-        }
+        if (void* cached = CreateCachedRenderTarget(surface))
+            surface.targetColorRT = GetGLTextureFromCVTextureCache(cached);
         // Without a cache, or when it yields no texture, a plain texture.
         const bool cached = surface.targetColorRT != 0;
         if (!cached)
@@ -398,11 +415,7 @@ void ReleaseRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
         GLES_CHK(gl.glDeleteTextures(1, &surface.targetColorRT));
     surface.targetColorRT = 0;
     GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, 0));
-    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
-    {
-        CFRelease(*reference);
-        *reference = nullptr;
-    }
+    ReleaseCachedRenderTarget(surface);
     DeleteFramebuffer(surface.targetFramebuffer);
     DeleteRenderbuffer(surface.msaaColorRenderbuffer);
     DeleteFramebuffer(surface.msaaFramebuffer);

@@ -70,6 +70,17 @@ struct RenderingSurfaceParams
     int32_t useTextureCache = 0;
 };
 
+// What both APIs' display surfaces share. An off-screen target is needed
+// when the rendering size differs from the screen's or a pixel buffer must
+// back it.
+bool NeedsOffscreenTarget(const KavelDisplaySurfaceBase& surface);
+// With useTextureCache: the texture cache, a target-sized pixel buffer and
+// its cache texture, kept in the surface; the cache texture, or null when
+// there is none (the caller then makes a plain texture).
+void* CreateCachedRenderTarget(KavelDisplaySurfaceBase& surface);
+// Lets go of the cache texture, pixel buffer and cache.
+void ReleaseCachedRenderTarget(KavelDisplaySurfaceBase& surface);
+
 // The capability flags, set once by InitRenderingGLES: all three under
 // OpenGL ES 3, each from its extension under OpenGL ES 2.
 extern bool supportsDiscard, supportsMSAA, supportsPackedDepthStencil;

@@ -138,20 +138,10 @@ void BuildRenderingTargetMTL(KavelDisplaySurfaceMTL& surface)
 {
     ReleaseRenderingTargetMTL(surface);
     uint32_t format = ColorFormatOf(surface);
-    if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight ||
-        surface.useTextureCache != 0)
+    if (NeedsOffscreenTarget(surface))
     {
-        if (surface.useTextureCache != 0)
-            surface.cvTextureCache = CreateTextureCache();
-        if (surface.cvTextureCache != nullptr)
-        {
-            CVPixelBufferRef buffer = nullptr;
-            surface.cvTextureCacheTexture =
-                CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
-            surface.cvPixelBuffer = buffer;
-            if (surface.cvTextureCacheTexture != nullptr)
-                MTLAssign(&surface.targetColorRT, GetMetalTextureFromCVTextureCache(surface.cvTextureCacheTexture));
-        }
+        if (void* cached = CreateCachedRenderTarget(surface))
+            MTLAssign(&surface.targetColorRT, GetMetalTextureFromCVTextureCache(cached));
         // Without a cache, or when it yields no texture, a plain texture.
         if (surface.targetColorRT == nullptr)
             surface.targetColorRT = MakeTargetTexture(surface, format, 1);
@@ -170,11 +160,7 @@ void ReleaseRenderingTargetMTL(KavelDisplaySurfaceMTL& surface)
 {
     Drop(surface.targetColorRT);
     Drop(surface.targetAAColorRT);
-    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
-    {
-        CFRelease(*reference);
-        *reference = nullptr;
-    }
+    ReleaseCachedRenderTarget(surface);
 }
 
 void BuildDepthBufferMTL(KavelDisplaySurfaceMTL& surface)
