@@ -21,6 +21,7 @@
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+#include "Runtime/Platform/iOS/Tests/DisplayManagerFixture.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
 #include <cstdlib>
@@ -275,54 +276,6 @@ TEST_F(DisplaySurfaceGLESTest, ErrorsAreReportedAndScopesRestoreTheCallersContex
     sys::SetAssertionHandler(nullptr);
 }
 
-// The display manager over the shell: the main display's surface on a
-// context sharing the selected one, its rebuilds and a requested resolution.
-class DisplayManagerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_ScreenState = GetIOSScreenState();
-        Fake() = FakeEngine();
-        Fake().Install();
-        Fake().graphicsAPIs = {11};
-        osVersion70Plus = true;
-        sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
-        CaptureAssertionReports();
-        ASSERT_NE(sys::Application::Create("KavelAppController", {"kavel-player"}), nullptr);
-        GetAppController()->SelectRenderingAPI();
-        ASSERT_EQ(KavelSelectedRenderingAPI(), 3);
-        sys::ConfigurePresentedFrames(1, "");
-        sys::ClearPresentedFrames();
-    }
-
-    void TearDown() override
-    {
-        DisplayManager::Destroy();
-        sys::EAGLContext::ClearCurrent();
-        sys::SetAssertionHandler(nullptr);
-        sys::Application::Destroy();
-        osVersion70Plus = false;
-        renderingInited = false;
-        GetIOSPlatformServices().getRenderingResolution = nullptr;
-        // The rebuilds told the screen manager their sizes.
-        GetIOSScreenState() = m_ScreenState;
-        supportsDiscard = supportsMSAA = supportsPackedDepthStencil = false;
-        sys::ClearPresentedFrames();
-    }
-
-    // A view that outlives the display manager, whose surface holds its layer.
-    KavelView& MakeView(const sys::Rect& frame, double scale)
-    {
-        m_View = std::make_unique<KavelView>(frame, scale);
-        return *m_View;
-    }
-
-    IOSScreenState m_ScreenState;
-    std::unique_ptr<KavelView> m_View;
-};
 
 TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequestedResolutionsAfterPresent)
 {
@@ -396,18 +349,13 @@ TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequeste
 
 TEST_F(DisplayManagerTest, TheDeviceRendersIntoTheWrappedBuffersAndAnOffscreenImageIsBlittedOntoTheScreen)
 {
-    const GLPlatformServices savedServices = GetGLPlatformServices();
-    const KavelShellInterface savedShell = GetKavelShellInterface();
-    const GfxDeviceCreationSlots savedSlots = GetGfxDeviceCreationSlots();
     // The layer's storage and the connection both take the screen's scale.
     KavelView& view = MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, GetScreenScale(sys::MainScreen()));
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     main->createWithWindow(nullptr, &view);
-    InstallGLPlatformServices();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    GfxDevice* device = StartDevice(false);
     ASSERT_NE(device, nullptr);
-    SetGfxDevice(device);
-    InitRenderingGLES();
+    ASSERT_NE(GetGLESDevice(), nullptr);
     GfxDeviceGLES& gles = *GetGLESDevice();
 
     struct Case
@@ -474,13 +422,6 @@ TEST_F(DisplayManagerTest, TheDeviceRendersIntoTheWrappedBuffersAndAnOffscreenIm
                 ASSERT_NEAR(frames[0].rgba[i + channel], c.color[channel] * 255.0f, 1.0f) << i;
     }
     EXPECT_NE(GetDisplayBlitTextureIDGLES(), 0u);
-
-    DisplayManager::Destroy();
-    SetGfxDevice(nullptr);
-    KavelDelete(device, kMemGfxDevice);
-    GetGLPlatformServices() = savedServices;
-    GetKavelShellInterface() = savedShell;
-    GetGfxDeviceCreationSlots() = savedSlots;
 }
 
 TEST_F(DisplayManagerTest, TheMainViewRebuildsOnlyForANewSizeOrChangedSettings)
