@@ -10,8 +10,6 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/metal/DisplayBuffersMetal.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -236,25 +234,6 @@ RenderSurface* KavelCreateDepthBufferGLES(RenderSurface* existing, uint32_t name
     return WrapRenderSurfaceGLES(existing, false, name, format, description);
 }
 
-RenderSurface* CreateStoragelessRenderSurface(RenderSurface* existing, bool color,
-                                              const GLESSurfaceDescription& description)
-{
-    const int32_t api = KavelSelectedRenderingAPI();
-    if (api == kRenderingAPIMetal)
-    {
-        MetalSurfaceDescription metal;
-        metal.width = description.width;
-        metal.height = description.height;
-        metal.depth = description.depth;
-        metal.samples = description.samples;
-        metal.backBuffer = true;
-        return CreateStoragelessRenderSurfaceMTL(existing, color, metal);
-    }
-    if (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3)
-        return CreateStoragelessRenderSurfaceGLES(existing, color, description);
-    return existing;
-}
-
 KavelDisplaySurfaceGLES::KavelDisplaySurfaceGLES() = default;
 KavelDisplaySurfaceGLES::~KavelDisplaySurfaceGLES() = default;
 
@@ -377,15 +356,15 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
         if (void* cached = CreateCachedRenderTarget(surface))
             surface.targetColorRT = GetGLTextureFromCVTextureCache(cached);
         // Without a cache, or when it yields no texture, a plain texture.
-        const bool cached = surface.targetColorRT != 0;
-        if (!cached)
+        const bool fromCache = surface.targetColorRT != 0;
+        if (!fromCache)
             GLES_CHK(gl.glGenTextures(1, &surface.targetColorRT));
         GLES_CHK(gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        if (!cached)
+        if (!fromCache)
             GLES_CHK(gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetWidth, surface.targetHeight, 0, GL_RGBA,
                                      GL_UNSIGNED_BYTE, nullptr));
         GLES_CHK(gl.glGenFramebuffers(1, &surface.targetFramebuffer));
@@ -493,7 +472,7 @@ void WrapEngineBuffersGLES(KavelDisplaySurfaceGLES& surface)
         engineDepth = KavelCreateDepthBufferGLES(engineDepth, surface.depthRenderbuffer, surface.depthFormat,
                                                  renderingDepth);
     else
-        engineDepth = CreateStoragelessRenderSurface(engineDepth, false, renderingDepth);
+        engineDepth = CreateStoragelessRenderSurfaceGLES(engineDepth, false, renderingDepth);
     // The display's framebuffers are this context's: the device may take
     // them only when it renders in it (the main display's context).
     const bool deviceContext = surface.context != nullptr && surface.context.get() == GetCurrentContextGLES();
@@ -505,7 +484,7 @@ void WrapEngineBuffersGLES(KavelDisplaySurfaceGLES& surface)
         const GLESSurfaceDescription system = Description(surface.systemWidth, surface.systemHeight, 1, false);
         systemColor = KavelCreateColorBufferGLES(systemColor, surface.systemColorRenderbuffer, surface.colorFormat,
                                                  system);
-        systemDepth = CreateStoragelessRenderSurface(systemDepth, false, system);
+        systemDepth = CreateStoragelessRenderSurfaceGLES(systemDepth, false, system);
         if (deviceContext)
             SetRenderBuffersFramebufferGLES(systemColor, systemDepth, surface.systemFramebuffer);
     }

@@ -136,11 +136,6 @@ RenderSurface* KavelCreateColorBufferGLES(RenderSurface* existing, uint32_t name
                                           const GLESSurfaceDescription& description);
 RenderSurface* KavelCreateDepthBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
                                           const GLESSurfaceDescription& description);
-// A surface without storage, made by the device of the selected API (null
-// under another API); an existing one is reset in place.
-RenderSurface* CreateStoragelessRenderSurface(RenderSurface* existing, bool color,
-                                              const GLESSurfaceDescription& description);
-
 // Prints "OpenGLES error 0x%04X in %s:%i\n" for a pending GL error; work goes on.
 void CheckErrorGLES(const char* file, int line);
 

@@ -1,5 +1,4 @@
 #include "Classes/KavelAppController.h"
-#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelView.h"
@@ -24,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"

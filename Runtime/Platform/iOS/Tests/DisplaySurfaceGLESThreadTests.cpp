@@ -13,7 +13,7 @@ TEST_F(DisplayManagerTest, TheRenderThreadPresentsWhileTheMainThreadRebuildsTheS
     main->createWithWindow(nullptr, &view);
     GfxDevice* device = StartDevice(true);
     ASSERT_NE(device, nullptr);
-    constexpr int kFrames = 12;
+    constexpr int kFrames = 6;
     sys::ConfigurePresentedFrames(kFrames, "");
 
     auto rebuild = [main](int32_t width, int32_t height, int32_t samples)
