@@ -426,15 +426,24 @@ MTLCommandQueue* KavelGetMainDisplayCommandQueue()
     return surface != nullptr ? surface->commandQueue : nullptr;
 }
 
+namespace
+{
+const KavelDisplaySurfaceBase* MainDisplaySurface()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main != nullptr ? main->surface() : nullptr;
+}
+} // namespace
+
 RenderSurface* KavelMainDisplayColorBuffer()
 {
-    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? AsEngineSurface(surface->engineColorBuffer) : nullptr;
 }
 
 RenderSurface* KavelMainDisplayDepthBuffer()
 {
-    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? AsEngineSurface(surface->engineDepthBuffer) : nullptr;
 }
 
@@ -451,8 +460,7 @@ void KavelEndFrameRendering()
 
 void MakeMainDisplayTheBackBuffer()
 {
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const KavelDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     if (surface == nullptr)
         return;
     KavelSetBackBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);

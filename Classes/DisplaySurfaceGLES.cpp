@@ -150,11 +150,11 @@ void CaptureFromFramebuffer(uint32_t framebuffer)
     GLApi& api = device->GetApi();
     const uint32_t draw = api.GetFramebufferBinding(0);
     const uint32_t read = api.GetFramebufferBinding(1);
-    api.BindFramebuffer(0, framebuffer);
-    api.BindFramebuffer(1, framebuffer);
+    BindFramebufferGLES(0, framebuffer);
+    BindFramebufferGLES(1, framebuffer);
     KavelCaptureScreenshot();
-    api.BindFramebuffer(0, draw);
-    api.BindFramebuffer(1, read);
+    BindFramebufferGLES(0, draw);
+    BindFramebufferGLES(1, read);
 }
 
 bool UsesMultisampling(const KavelDisplaySurfaceBase& surface)
