@@ -55,7 +55,7 @@ std::vector<std::string>& ConsoleLines()
     return lines;
 }
 
-bool CaptureCatalogConsole(ConsoleKind, const char* format, va_list args)
+bool CaptureConsole(ConsoleKind, const char* format, va_list args)
 {
     char text[512];
     std::vsnprintf(text, sizeof(text), format, args);
@@ -177,7 +177,7 @@ TEST_F(AssetCatalogFixture, BeforeVersion9NothingIsFound)
 {
     SetSystemVersion("8.4");
     ConsoleLines().clear();
-    SetConsoleHook(&CaptureCatalogConsole);
+    SetConsoleHook(&CaptureConsole);
     FileSystemEntry entry = Entry("res:/blob");
     EXPECT_FALSE(handler.Open(entry, kFilePermissionRead, 0));
     EXPECT_FALSE(handler.Exists(entry));
