@@ -1,5 +1,5 @@
 #include "Platform/System/Device.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 
@@ -49,19 +49,6 @@ protected:
     sys::DeviceSettings m_SavedDevice;
 };
 
-std::vector<std::string>& ConsoleLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-bool CaptureConsole(ConsoleKind, const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof(text), format, args);
-    ConsoleLines().push_back(text);
-    return false;
-}
 } // namespace
 
 TEST_F(AssetCatalogFixture, NamesOpenTheirAssetReadOnly)
@@ -176,15 +163,13 @@ TEST_F(AssetCatalogFixture, ReadsAndSeeksStayWithinTheAsset)
 TEST_F(AssetCatalogFixture, BeforeVersion9NothingIsFound)
 {
     SetSystemVersion("8.4");
-    ConsoleLines().clear();
-    SetConsoleHook(&CaptureConsole);
+    LogCapture console;
     FileSystemEntry entry = Entry("res:/blob");
     EXPECT_FALSE(handler.Open(entry, kFilePermissionRead, 0));
     EXPECT_FALSE(handler.Exists(entry));
     EXPECT_EQ(handler.GetLength(entry), 0u);
-    SetConsoleHook(nullptr);
-    ASSERT_EQ(ConsoleLines().size(), 3u);
-    EXPECT_EQ(ConsoleLines()[0], "Asset catalog file system is since iOS9 (path: \"blob\")");
+    ASSERT_EQ(console.lines().size(), 3u);
+    EXPECT_EQ(console.lines()[0].text, "Asset catalog file system is since iOS9 (path: \"blob\")");
     // The engine's handler is the one the iOS layer mounts.
     FileSystemHandler* mounted = CreateAssetCatalogFileSystemHandler("res:");
     EXPECT_STREQ(mounted->GetName(), "AssetCatalog");
