@@ -23,7 +23,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
-#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -421,7 +420,6 @@ void InstallGLPlatformServices()
         height = shown ? static_cast<int32_t>(surface->targetHeight) : 0;
     };
     services.presentGLFrame = &ContextGLESPresentFrame;
-    services.releasePlatformBlitProgram = &ReleaseDisplayBlitGLES;
     GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
 
     KavelShellInterface& shell = GetKavelShellInterface();

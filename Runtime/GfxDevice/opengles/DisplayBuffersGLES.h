@@ -50,7 +50,7 @@ void SetBackBuffersGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth);
 // context's final-blit program, the viewport at the origin.
 void BlitToSystemBuffersGLES(RenderSurfaceHandle source, RenderSurfaceHandle systemColor,
                              RenderSurfaceHandle systemDepth);
-// Deletes the final-blit program's GL objects (device destruction).
+// Deletes the final-blit program's GL objects; the device does it as it goes.
 void ReleaseDisplayBlitGLES();
 // The texture id the final blit samples through; 0 before the first blit.
 TextureID GetDisplayBlitTextureIDGLES();

@@ -279,8 +279,6 @@ struct DisplayBlitGLES
 {
     BlitProgramGLES program;
     TextureID texture = 0;
-    // The device the program was made on: another device's is gone.
-    const GfxDeviceGLES* device = nullptr;
 };
 
 DisplayBlitGLES& GetDisplayBlitGLES()
@@ -385,9 +383,6 @@ void BlitToSystemBuffersGLES(RenderSurfaceHandle source, RenderSurfaceHandle sys
     if (name == 0)
         return;
     DisplayBlitGLES& blit = GetDisplayBlitGLES();
-    if (blit.device != device)
-        blit.program = BlitProgramGLES();
-    blit.device = device;
     if (blit.texture == 0)
         blit.texture = AllocateTextureID();
     device->RegisterNativeTexture(blit.texture, name, kTexDim2D);
@@ -411,11 +406,9 @@ void BlitToSystemBuffersGLES(RenderSurfaceHandle source, RenderSurfaceHandle sys
 void ReleaseDisplayBlitGLES()
 {
     DisplayBlitGLES& blit = GetDisplayBlitGLES();
-    GfxDeviceGLES* device = GetGLESDevice();
-    if (device != nullptr && device == blit.device)
+    if (GfxDeviceGLES* device = GetGLESDevice())
         blit.program.Release(device->GetApi());
     blit.program = BlitProgramGLES();
-    blit.device = nullptr;
 }
 
 TextureID GetDisplayBlitTextureIDGLES()
