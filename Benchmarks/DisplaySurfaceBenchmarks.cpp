@@ -1,11 +1,15 @@
-// A display's present with an off-screen target (the image moved onto the
-// screen's buffer, multisampled or not) beside the plain framebuffer blits
-// that move the same pixels, in the same context.
+// A display's present with an off-screen target (the image drawn onto the
+// screen's buffer by the device's final blit, multisampled or not) beside
+// the plain framebuffer blits that move the same pixels, in the same context.
 
 #include "Classes/DisplaySurfaceGLES.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -16,12 +20,26 @@ namespace
 constexpr int32_t kScreen = 512;
 constexpr int32_t kTarget = 384;
 
+// The display's context is the device's, as the main display's is.
+sys::EAGLContext* g_DisplayContext = nullptr;
+
+void InstallDisplayContextServices()
+{
+    GLPlatformServices& services = GetGLPlatformServices();
+    services.createMasterGLContext = [](int32_t) { return g_DisplayContext->MakeCurrent(); };
+    services.makeMainGLContextCurrent = [] { g_DisplayContext->MakeCurrent(); };
+    services.clearCurrentGLContext = [] { sys::EAGLContext::ClearCurrent(); };
+    services.getCurrentGLContextHandle = [] { return reinterpret_cast<uintptr_t>(sys::EAGLContext::GetCurrent()); };
+    services.getSelectedRenderingAPI = [] { return int32_t(3); };
+}
+
 struct Display
 {
     std::unique_ptr<sys::EAGLContext> main;
     sys::EAGLLayer layer;
     KavelDisplaySurfaceGLES surface;
     GLApi gl;
+    GfxDevice* device = nullptr;
     bool ready = false;
 
     explicit Display(int32_t samples)
@@ -37,16 +55,27 @@ struct Display
         surface.layer = &layer;
         surface.context = CreateSharedContextGLES(main.get());
         surface.api = 3;
+        g_DisplayContext = surface.context.get();
+        InstallDisplayContextServices();
+        device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        if (device == nullptr)
+            return;
+        SetGfxDevice(device);
         RenderingSurfaceParams params;
         params.renderWidth = params.renderHeight = kTarget;
         params.sampleCount = samples;
         RecreateSurfaceGLES(surface, params, kScreen, kScreen);
-        surface.context->MakeCurrent();
-        ready = surface.targetFramebuffer != 0;
+        ready = surface.targetFramebuffer != 0 && surface.systemColorBuffer != nullptr &&
+                surface.systemDepthBuffer != nullptr;
     }
     ~Display()
     {
         DestroySurfaceGLES(surface);
+        if (device != nullptr)
+        {
+            SetGfxDevice(nullptr);
+            KavelDelete(device, kMemGfxDevice);
+        }
         surface.context.reset();
         sys::EAGLContext::ClearCurrent();
     }
@@ -63,7 +92,7 @@ void BM_PresentWithOffscreenTarget(benchmark::State& state)
 {
     Display display(0);
     if (!display.ready)
-        return state.SkipWithError("no OpenGL ES 3 context");
+        return state.SkipWithError("no OpenGL ES 3 device");
     for (auto _ : state)
     {
         PreparePresentGLES(display.surface);
@@ -76,7 +105,7 @@ void BM_PlainBlitFramebuffer(benchmark::State& state)
 {
     Display display(0);
     if (!display.ready)
-        return state.SkipWithError("no OpenGL ES 3 context");
+        return state.SkipWithError("no OpenGL ES 3 device");
     for (auto _ : state)
     {
         display.Blit(display.surface.targetFramebuffer, display.surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
@@ -89,7 +118,7 @@ void BM_PresentMultisampledWithOffscreenTarget(benchmark::State& state)
 {
     Display display(4);
     if (!display.ready)
-        return state.SkipWithError("no OpenGL ES 3 context");
+        return state.SkipWithError("no OpenGL ES 3 device");
     for (auto _ : state)
     {
         PreparePresentGLES(display.surface);
@@ -103,7 +132,7 @@ void BM_PlainResolveAndBlitFramebuffer(benchmark::State& state)
 {
     Display display(4);
     if (!display.ready)
-        return state.SkipWithError("no OpenGL ES 3 context");
+        return state.SkipWithError("no OpenGL ES 3 device");
     for (auto _ : state)
     {
         display.Blit(display.surface.msaaFramebuffer, display.surface.targetFramebuffer, kTarget, kTarget,

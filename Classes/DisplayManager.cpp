@@ -10,8 +10,6 @@
 #include "Platform/System/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
-#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
@@ -316,6 +314,9 @@ void DisplayManager::screenDidDisconnect(const sys::Screen* screen)
     for (auto it = m_Displays.begin(); it != m_Displays.end(); ++it)
         if (it->first == screen)
         {
+            // No camera may keep the buffers that go with the connection.
+            if (const KavelDisplaySurfaceBase* surface = it->second->surface())
+                DetachCamerasFromDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
             if (it->second.get() == m_MainDisplay)
                 m_MainDisplay = nullptr;
             m_Displays.erase(it);
@@ -425,15 +426,24 @@ MTLCommandQueue* KavelGetMainDisplayCommandQueue()
     return surface != nullptr ? surface->commandQueue : nullptr;
 }
 
+namespace
+{
+const KavelDisplaySurfaceBase* MainDisplaySurface()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main != nullptr ? main->surface() : nullptr;
+}
+} // namespace
+
 RenderSurface* KavelMainDisplayColorBuffer()
 {
-    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? AsEngineSurface(surface->engineColorBuffer) : nullptr;
 }
 
 RenderSurface* KavelMainDisplayDepthBuffer()
 {
-    const KavelDisplaySurfaceBase* surface = MainDisplaySurfaceMTL();
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? AsEngineSurface(surface->engineDepthBuffer) : nullptr;
 }
 
@@ -450,24 +460,12 @@ void KavelEndFrameRendering()
 
 void MakeMainDisplayTheBackBuffer()
 {
-    if (KavelDisplaySurfaceMTL* metal = MainDisplaySurfaceMTL())
-    {
-        KavelSetBackBuffers(metal->engineColorBuffer, metal->engineDepthBuffer);
-        return;
-    }
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     if (surface == nullptr)
         return;
-    if (GfxDeviceGLES* device = GetGLESDevice())
-    {
-        const bool owner = IsRealGfxDeviceThreadOwner();
-        if (!owner)
-            device->AcquireThreadOwnership();
-        device->GetFramebuffers().SetDefaultFramebuffer(RenderingFramebufferGLES(*surface));
-        device->SetActiveContext(reinterpret_cast<void*>(GLContextRegistry::kMainContext));
-        if (!owner)
-            device->ReleaseThreadOwnership();
-    }
-    SetScreenSize(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
+    KavelSetBackBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+    // Without a graphics device nothing was wrapped; the screen manager
+    // still hears the size.
+    if (surface->engineColorBuffer == nullptr)
+        SetScreenSize(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
 }

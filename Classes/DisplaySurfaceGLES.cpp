@@ -1,12 +1,16 @@
 #include "Classes/DisplaySurfaceGLES.h"
 
+#include "Classes/DisplaySurfaceMTL.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/TextureCache.h"
 #include "Platform/System/Application.h"
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/SystemLog.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -146,18 +150,89 @@ void CaptureFromFramebuffer(uint32_t framebuffer)
     GLApi& api = device->GetApi();
     const uint32_t draw = api.GetFramebufferBinding(0);
     const uint32_t read = api.GetFramebufferBinding(1);
-    api.BindFramebuffer(0, framebuffer);
-    api.BindFramebuffer(1, framebuffer);
+    BindFramebufferGLES(0, framebuffer);
+    BindFramebufferGLES(1, framebuffer);
     KavelCaptureScreenshot();
-    api.BindFramebuffer(0, draw);
-    api.BindFramebuffer(1, read);
+    BindFramebufferGLES(0, draw);
+    BindFramebufferGLES(1, read);
 }
 
 bool UsesMultisampling(const KavelDisplaySurfaceBase& surface)
 {
     return supportsMSAA && surface.sampleCount > 1;
 }
+
+GLESSurfaceDescription Description(uint32_t width, uint32_t height, int32_t samples, bool texture)
+{
+    GLESSurfaceDescription description;
+    description.width = static_cast<int32_t>(width);
+    description.height = static_cast<int32_t>(height);
+    description.samples = samples;
+    description.texture = texture;
+    return description;
+}
 } // namespace
+
+bool NeedsOffscreenTarget(const KavelDisplaySurfaceBase& surface)
+{
+    return surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight ||
+           surface.useTextureCache != 0;
+}
+
+void* CreateCachedRenderTarget(KavelDisplaySurfaceBase& surface)
+{
+    if (surface.useTextureCache != 0)
+        surface.cvTextureCache = CreateTextureCache();
+    if (surface.cvTextureCache == nullptr)
+        return nullptr;
+    CVPixelBufferRef buffer = nullptr;
+    surface.cvTextureCacheTexture =
+        CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
+    surface.cvPixelBuffer = buffer;
+    return surface.cvTextureCacheTexture;
+}
+
+void ReleaseCachedRenderTarget(KavelDisplaySurfaceBase& surface)
+{
+    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
+    {
+        CFRelease(*reference);
+        *reference = nullptr;
+    }
+}
+
+RenderSurface*& SurfaceSlot(RenderSurfaceBase*& slot)
+{
+    return reinterpret_cast<RenderSurface*&>(slot);
+}
+
+DeviceOwnershipScope::DeviceOwnershipScope()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && !IsRealGfxDeviceThreadOwner())
+    {
+        m_Device = device;
+        m_Device->AcquireThreadOwnership();
+    }
+}
+
+DeviceOwnershipScope::~DeviceOwnershipScope()
+{
+    if (m_Device != nullptr)
+        m_Device->ReleaseThreadOwnership();
+}
+
+RenderSurface* KavelCreateColorBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description)
+{
+    return WrapRenderSurfaceGLES(existing, true, name, format, description);
+}
+
+RenderSurface* KavelCreateDepthBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description)
+{
+    return WrapRenderSurfaceGLES(existing, false, name, format, description);
+}
 
 KavelDisplaySurfaceGLES::KavelDisplaySurfaceGLES() = default;
 KavelDisplaySurfaceGLES::~KavelDisplaySurfaceGLES() = default;
@@ -276,19 +351,22 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
     ReleaseRenderingTargetGLES(surface);
     KeptBindings kept;
     GLApi& gl = GL().api;
-    const bool offscreen = surface.targetWidth != surface.systemWidth ||
-                           surface.targetHeight != surface.systemHeight || surface.useTextureCache != 0;
-    // There is no texture cache here: a cached target is a plain texture.
-    if (offscreen)
+    if (NeedsOffscreenTarget(surface))
     {
-        GLES_CHK(gl.glGenTextures(1, &surface.targetColorRT));
+        if (void* cached = CreateCachedRenderTarget(surface))
+            surface.targetColorRT = GetGLTextureFromCVTextureCache(cached);
+        // Without a cache, or when it yields no texture, a plain texture.
+        const bool fromCache = surface.targetColorRT != 0;
+        if (!fromCache)
+            GLES_CHK(gl.glGenTextures(1, &surface.targetColorRT));
         GLES_CHK(gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
         GLES_CHK(gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        GLES_CHK(gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetWidth, surface.targetHeight, 0, GL_RGBA,
-                                 GL_UNSIGNED_BYTE, nullptr));
+        if (!fromCache)
+            GLES_CHK(gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetWidth, surface.targetHeight, 0, GL_RGBA,
+                                     GL_UNSIGNED_BYTE, nullptr));
         GLES_CHK(gl.glGenFramebuffers(1, &surface.targetFramebuffer));
         GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFramebuffer));
         GLES_CHK(gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.targetColorRT,
@@ -311,10 +389,12 @@ void ReleaseRenderingTargetGLES(KavelDisplaySurfaceGLES& surface)
     ScopedContextGLES scope(surface.context.get());
     KeptBindings kept;
     GLApi& gl = GL().api;
-    if (surface.targetColorRT != 0)
+    // A cache's texture goes with the cache texture that holds it.
+    if (surface.targetColorRT != 0 && surface.cvTextureCacheTexture == nullptr)
         GLES_CHK(gl.glDeleteTextures(1, &surface.targetColorRT));
     surface.targetColorRT = 0;
     GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, 0));
+    ReleaseCachedRenderTarget(surface);
     DeleteFramebuffer(surface.targetFramebuffer);
     DeleteRenderbuffer(surface.msaaColorRenderbuffer);
     DeleteFramebuffer(surface.msaaFramebuffer);
@@ -357,61 +437,133 @@ uint32_t RenderingFramebufferGLES(const KavelDisplaySurfaceGLES& surface)
     return surface.targetFramebuffer != 0 ? surface.targetFramebuffer : surface.systemFramebuffer;
 }
 
+void WrapEngineBuffersGLES(KavelDisplaySurfaceGLES& surface)
+{
+    const int32_t samples = UsesMultisampling(surface) ? surface.sampleCount : 1;
+    const uint32_t framebuffer = RenderingFramebufferGLES(surface);
+    const bool offscreen = framebuffer != surface.systemFramebuffer;
+    const bool resolves = surface.msaaFramebuffer != 0 && surface.targetFramebuffer != 0;
+    RenderSurface*& engineColor = SurfaceSlot(surface.engineColorBuffer);
+    RenderSurface*& engineDepth = SurfaceSlot(surface.engineDepthBuffer);
+    RenderSurface*& systemColor = SurfaceSlot(surface.systemColorBuffer);
+    RenderSurface*& systemDepth = SurfaceSlot(surface.systemDepthBuffer);
+    RenderSurface*& resolved = SurfaceSlot(surface.resolvedColorBuffer);
+    // Surfaces no longer wanted go first: their release forgets framebuffers
+    // over their GL objects, which the engine surfaces may now use.
+    if (!offscreen)
+    {
+        DestroyDisplayBufferGLES(systemColor);
+        DestroyDisplayBufferGLES(systemDepth);
+    }
+    if (!resolves)
+        DestroyDisplayBufferGLES(resolved);
+
+    uint32_t color = surface.systemColorRenderbuffer;
+    if (surface.msaaFramebuffer != 0)
+        color = surface.msaaColorRenderbuffer;
+    else if (surface.targetFramebuffer != 0)
+        color = surface.targetColorRT;
+    const bool colorIsTexture = surface.msaaFramebuffer == 0 && surface.targetFramebuffer != 0;
+    engineColor = KavelCreateColorBufferGLES(engineColor, color, surface.colorFormat,
+                                             Description(surface.targetWidth, surface.targetHeight, samples,
+                                                         colorIsTexture));
+    const GLESSurfaceDescription renderingDepth = Description(surface.targetWidth, surface.targetHeight, samples, false);
+    if (surface.depthRenderbuffer != 0)
+        engineDepth = KavelCreateDepthBufferGLES(engineDepth, surface.depthRenderbuffer, surface.depthFormat,
+                                                 renderingDepth);
+    else
+        engineDepth = CreateStoragelessRenderSurfaceGLES(engineDepth, false, renderingDepth);
+    // The display's framebuffers are this context's: the device may take
+    // them only when it renders in it (the main display's context).
+    const bool deviceContext = surface.context != nullptr && surface.context.get() == GetCurrentContextGLES();
+    if (deviceContext)
+        SetRenderBuffersFramebufferGLES(engineColor, engineDepth, framebuffer);
+
+    if (offscreen)
+    {
+        const GLESSurfaceDescription system = Description(surface.systemWidth, surface.systemHeight, 1, false);
+        systemColor = KavelCreateColorBufferGLES(systemColor, surface.systemColorRenderbuffer, surface.colorFormat,
+                                                 system);
+        systemDepth = CreateStoragelessRenderSurfaceGLES(systemDepth, false, system);
+        if (deviceContext)
+            SetRenderBuffersFramebufferGLES(systemColor, systemDepth, surface.systemFramebuffer);
+    }
+    // The resolved image is a plain texture, whatever the sample count.
+    if (resolves)
+        resolved = KavelCreateColorBufferGLES(resolved, surface.targetColorRT, surface.colorFormat,
+                                              Description(surface.targetWidth, surface.targetHeight, 1, true));
+}
+
+void ReleaseEngineBuffersGLES(KavelDisplaySurfaceGLES& surface)
+{
+    for (RenderSurfaceBase** slot : {&surface.engineColorBuffer, &surface.systemColorBuffer, &surface.engineDepthBuffer,
+                                     &surface.systemDepthBuffer, &surface.resolvedColorBuffer})
+        DestroyDisplayBufferGLES(SurfaceSlot(*slot));
+}
+
 void PreparePresentGLES(KavelDisplaySurfaceGLES& surface)
 {
-    ScopedContextGLES scope(surface.context.get());
-    KeptBindings kept;
-    GLApi& gl = GL().api;
     const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     const uint32_t resolveTarget = surface.targetFramebuffer != 0 ? surface.targetFramebuffer : surface.systemFramebuffer;
-    // A scissor the engine left on would clip the resolve and the blit.
-    const GLboolean scissor = gl.glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor)
-        gl.glDisable(GL_SCISSOR_TEST);
-    if (UsesMultisampling(surface) && surface.msaaFramebuffer != 0)
     {
-        GLES_CHK(gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.msaaFramebuffer));
-        GLES_CHK(gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveTarget));
-        Discard(surface, GL_READ_FRAMEBUFFER, 2, depthStencil);
-        if (AboveES2(surface))
-            GLES_CHK(gl.glBlitFramebuffer(0, 0, surface.targetWidth, surface.targetHeight, 0, 0, surface.targetWidth,
-                                          surface.targetHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST));
-        else if (gl.glResolveMultisampleFramebufferAPPLE != nullptr)
-            GLES_CHK(gl.glResolveMultisampleFramebufferAPPLE());
+        ScopedContextGLES scope(surface.context.get());
+        KeptBindings kept;
+        GLApi& gl = GL().api;
+        // A scissor the engine left on would clip the resolve.
+        const GLboolean scissor = gl.glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor)
+            gl.glDisable(GL_SCISSOR_TEST);
+        if (UsesMultisampling(surface) && surface.msaaFramebuffer != 0)
+        {
+            GLES_CHK(gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.msaaFramebuffer));
+            GLES_CHK(gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveTarget));
+            Discard(surface, GL_READ_FRAMEBUFFER, 2, depthStencil);
+            if (AboveES2(surface))
+                GLES_CHK(gl.glBlitFramebuffer(0, 0, surface.targetWidth, surface.targetHeight, 0, 0,
+                                              surface.targetWidth, surface.targetHeight, GL_COLOR_BUFFER_BIT,
+                                              GL_NEAREST));
+            else if (gl.glResolveMultisampleFramebufferAPPLE != nullptr)
+                GLES_CHK(gl.glResolveMultisampleFramebufferAPPLE());
+        }
+        if (scissor)
+            gl.glEnable(GL_SCISSOR_TEST);
+        // The capture belongs to the main thread; a device on a render thread
+        // presents there, and the request then stays pending.
+        if (surface.allowScreenshot != 0 && IsMainThread() && KavelIsScreenshotPending())
+            CaptureFromFramebuffer(resolveTarget);
     }
-    // The capture belongs to the main thread; a device on a render thread
-    // presents there, and the request then stays pending.
-    if (surface.allowScreenshot != 0 && IsMainThread() && KavelIsScreenshotPending())
-        CaptureFromFramebuffer(resolveTarget);
     RenderPluginDelegate* delegate = GetAppRenderDelegate();
     if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
         delegate->onFrameResolved();
+    // The off-screen image is drawn onto the screen's buffer by the device,
+    // in its own context (the main display's).
     if (surface.targetColorRT != 0)
     {
-        // The off-screen image is scaled onto the screen's buffer.
-        GLES_CHK(gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.targetFramebuffer));
-        GLES_CHK(gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface.systemFramebuffer));
-        GLES_CHK(gl.glBlitFramebuffer(0, 0, surface.targetWidth, surface.targetHeight, 0, 0, surface.systemWidth,
-                                      surface.systemHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        if (surface.systemColorBuffer == nullptr || surface.systemDepthBuffer == nullptr)
+            sys::ReportAssertionFailure("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+        else
+            BlitToSystemBuffers(surface.resolvedColorBuffer != nullptr ? surface.resolvedColorBuffer
+                                                                       : surface.engineColorBuffer,
+                                surface.systemColorBuffer, surface.systemDepthBuffer);
     }
-    if (supportsDiscard)
+    if (!supportsDiscard)
+        return;
+    ScopedContextGLES scope(surface.context.get());
+    KeptBindings kept;
+    GLApi& gl = GL().api;
+    if (surface.msaaFramebuffer != 0)
     {
-        if (surface.msaaFramebuffer != 0)
-        {
-            GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.msaaFramebuffer));
-            Discard(surface, GL_FRAMEBUFFER, 3, all);
-        }
-        if (surface.targetFramebuffer != 0)
-        {
-            GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFramebuffer));
-            Discard(surface, GL_FRAMEBUFFER, 3, all);
-        }
-        GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFramebuffer));
-        Discard(surface, GL_FRAMEBUFFER, 2, depthStencil);
+        GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.msaaFramebuffer));
+        Discard(surface, GL_FRAMEBUFFER, 3, all);
     }
-    if (scissor)
-        gl.glEnable(GL_SCISSOR_TEST);
+    if (surface.targetFramebuffer != 0)
+    {
+        GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFramebuffer));
+        Discard(surface, GL_FRAMEBUFFER, 3, all);
+    }
+    GLES_CHK(gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFramebuffer));
+    Discard(surface, GL_FRAMEBUFFER, 2, depthStencil);
 }
 
 void PresentSurfaceGLES(KavelDisplaySurfaceGLES& surface)
@@ -458,6 +610,7 @@ SurfaceRebuild UpdateSurfaceParams(KavelDisplaySurfaceBase& surface, const Rende
 SurfaceRebuild RecreateSurfaceGLES(KavelDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    uint32_t systemWidth, uint32_t systemHeight)
 {
+    DeviceOwnershipScope owner;
     const SurfaceRebuild rebuild =
         UpdateSurfaceParams(surface, params, systemWidth, systemHeight, surface.systemFramebuffer != 0);
     if (rebuild.systemPart)
@@ -466,6 +619,8 @@ SurfaceRebuild RecreateSurfaceGLES(KavelDisplaySurfaceGLES& surface, const Rende
         BuildRenderingTargetGLES(surface);
     if (rebuild.depthBuffer)
         BuildDepthBufferGLES(surface);
+    if (rebuild.engineBuffers)
+        WrapEngineBuffersGLES(surface);
     return rebuild;
 }
 
@@ -473,7 +628,9 @@ void DestroySurfaceGLES(KavelDisplaySurfaceGLES& surface)
 {
     if (surface.context == nullptr)
         return;
+    DeviceOwnershipScope owner;
     ReleaseSystemSurfaceGLES(surface);
     ReleaseRenderingTargetGLES(surface);
     ReleaseDepthBufferGLES(surface);
+    ReleaseEngineBuffersGLES(surface);
 }

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+class GfxDevice;
+struct GLESSurfaceDescription;
+struct RenderSurface;
 struct RenderSurfaceBase;
 namespace sys
 {
@@ -67,6 +70,17 @@ struct RenderingSurfaceParams
     int32_t useTextureCache = 0;
 };
 
+// What both APIs' display surfaces share. An off-screen target is needed
+// when the rendering size differs from the screen's or a pixel buffer must
+// back it.
+bool NeedsOffscreenTarget(const KavelDisplaySurfaceBase& surface);
+// With useTextureCache: the texture cache, a target-sized pixel buffer and
+// its cache texture, kept in the surface; the cache texture, or null when
+// there is none (the caller then makes a plain texture).
+void* CreateCachedRenderTarget(KavelDisplaySurfaceBase& surface);
+// Lets go of the cache texture, pixel buffer and cache.
+void ReleaseCachedRenderTarget(KavelDisplaySurfaceBase& surface);
+
 // The capability flags, set once by InitRenderingGLES: all three under
 // OpenGL ES 3, each from its extension under OpenGL ES 2.
 extern bool supportsDiscard, supportsMSAA, supportsPackedDepthStencil;
@@ -98,6 +112,30 @@ private:
     sys::EAGLContext* m_Wanted;
 };
 
+// The display record keeps engine surfaces under the shell's opaque type.
+RenderSurface*& SurfaceSlot(RenderSurfaceBase*& slot);
+
+// Surface work belongs to the thread that owns the graphics device; another
+// thread borrows it for the scope (a render thread hands it over and waits).
+class DeviceOwnershipScope
+{
+public:
+    DeviceOwnershipScope();
+    ~DeviceOwnershipScope();
+    DeviceOwnershipScope(const DeviceOwnershipScope&) = delete;
+    DeviceOwnershipScope& operator=(const DeviceOwnershipScope&) = delete;
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
+
+// A GL renderbuffer or texture of a display as an engine colour (depth)
+// surface of the OpenGL ES device; an existing surface is re-described in
+// place. The GL object stays the display's.
+RenderSurface* KavelCreateColorBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description);
+RenderSurface* KavelCreateDepthBufferGLES(RenderSurface* existing, uint32_t name, uint32_t format,
+                                          const GLESSurfaceDescription& description);
 // Prints "OpenGLES error 0x%04X in %s:%i\n" for a pending GL error; work goes on.
 void CheckErrorGLES(const char* file, int line);
 
@@ -108,6 +146,12 @@ void BuildRenderingTargetGLES(KavelDisplaySurfaceGLES& surface);
 void ReleaseRenderingTargetGLES(KavelDisplaySurfaceGLES& surface);
 void BuildDepthBufferGLES(KavelDisplaySurfaceGLES& surface);
 void ReleaseDepthBufferGLES(KavelDisplaySurfaceGLES& surface);
+// The engine surfaces cameras render into (the multisampled, else the
+// off-screen, else the system buffers), the system buffers an off-screen
+// image is blitted onto, and the resolved image; on the device's thread, in
+// its context.
+void WrapEngineBuffersGLES(KavelDisplaySurfaceGLES& surface);
+void ReleaseEngineBuffersGLES(KavelDisplaySurfaceGLES& surface);
 // The framebuffer the engine renders into: the multisampled one, else the
 // off-screen one, else the system one.
 uint32_t RenderingFramebufferGLES(const KavelDisplaySurfaceGLES& surface);
@@ -132,7 +176,8 @@ struct SurfaceRebuild
 // rebuilt. hasSystemPart tells whether the on-screen part exists yet.
 SurfaceRebuild UpdateSurfaceParams(KavelDisplaySurfaceBase& surface, const RenderingSurfaceParams& params,
                                    uint32_t systemWidth, uint32_t systemHeight, bool hasSystemPart);
-// UpdateSurfaceParams, then the rebuilds it asks for, in order.
+// UpdateSurfaceParams, then the rebuilds it asks for, in order, the engine
+// surfaces wrapped again when any part was rebuilt.
 SurfaceRebuild RecreateSurfaceGLES(KavelDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    uint32_t systemWidth, uint32_t systemHeight);
 // Releases every part, in the order they were built.

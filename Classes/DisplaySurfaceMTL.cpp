@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/metal/DisplayBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -21,12 +23,6 @@
 
 namespace
 {
-// The display record keeps engine surfaces under the shell's opaque type.
-RenderSurfaceHandle& SurfaceSlot(RenderSurfaceBase*& slot)
-{
-    return reinterpret_cast<RenderSurfaceHandle&>(slot);
-}
-
 // The texture descriptor class of the Metal framework, looked up once.
 const MTLClass* TextureDescriptorClass()
 {
@@ -85,32 +81,6 @@ MetalSurfaceDescription RenderingDescription(const KavelDisplaySurfaceMTL& surfa
     return description;
 }
 
-// Surface work belongs to the thread that owns the device; another thread
-// borrows it for the scope (the render thread hands it over and waits).
-class DeviceOwnershipScope
-{
-public:
-    DeviceOwnershipScope()
-    {
-        GfxDevice* device = GetUncheckedGfxDevice();
-        if (device != nullptr && !IsRealGfxDeviceThreadOwner())
-        {
-            m_Device = device;
-            m_Device->AcquireThreadOwnership();
-        }
-    }
-    ~DeviceOwnershipScope()
-    {
-        if (m_Device != nullptr)
-            m_Device->ReleaseThreadOwnership();
-    }
-    DeviceOwnershipScope(const DeviceOwnershipScope&) = delete;
-    DeviceOwnershipScope& operator=(const DeviceOwnershipScope&) = delete;
-
-private:
-    GfxDevice* m_Device = nullptr;
-};
-
 template <class T> void Drop(T*& object)
 {
     MTLAssign<T>(&object, nullptr);
@@ -168,20 +138,10 @@ void BuildRenderingTargetMTL(KavelDisplaySurfaceMTL& surface)
 {
     ReleaseRenderingTargetMTL(surface);
     uint32_t format = ColorFormatOf(surface);
-    if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight ||
-        surface.useTextureCache != 0)
+    if (NeedsOffscreenTarget(surface))
     {
-        if (surface.useTextureCache != 0)
-            surface.cvTextureCache = CreateTextureCache();
-        if (surface.cvTextureCache != nullptr)
-        {
-            CVPixelBufferRef buffer = nullptr;
-            surface.cvTextureCacheTexture =
-                CreateRenderTargetFromCache(surface.cvTextureCache, surface.targetWidth, surface.targetHeight, &buffer);
-            surface.cvPixelBuffer = buffer;
-            if (surface.cvTextureCacheTexture != nullptr)
-                MTLAssign(&surface.targetColorRT, GetMetalTextureFromCVTextureCache(surface.cvTextureCacheTexture));
-        }
+        if (void* cached = CreateCachedRenderTarget(surface))
+            MTLAssign(&surface.targetColorRT, GetMetalTextureFromCVTextureCache(cached));
         // Without a cache, or when it yields no texture, a plain texture.
         if (surface.targetColorRT == nullptr)
             surface.targetColorRT = MakeTargetTexture(surface, format, 1);
@@ -200,11 +160,7 @@ void ReleaseRenderingTargetMTL(KavelDisplaySurfaceMTL& surface)
 {
     Drop(surface.targetColorRT);
     Drop(surface.targetAAColorRT);
-    for (void** reference : {&surface.cvTextureCacheTexture, &surface.cvPixelBuffer, &surface.cvTextureCache})
-    {
-        CFRelease(*reference);
-        *reference = nullptr;
-    }
+    ReleaseCachedRenderTarget(surface);
 }
 
 void BuildDepthBufferMTL(KavelDisplaySurfaceMTL& surface)
@@ -355,25 +311,42 @@ void DetachCamerasFromDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase
         camera->SetTargetBuffers(nullptr, 1, none, nullptr, nullptr);
 }
 
+namespace
+{
+bool RealDeviceIsMetal()
+{
+    const GfxDevice* device = GetUncheckedRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal;
+}
+} // namespace
+
 void SetRenderTargetsToBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    SetRenderTargetsToBuffersMTL(AsEngineSurface(color), AsEngineSurface(depth));
+    if (RealDeviceIsMetal())
+        SetRenderTargetsToBuffersMTL(AsEngineSurface(color), AsEngineSurface(depth));
+    else
+        SetRenderTargetsToBuffersGLES(AsEngineSurface(color), AsEngineSurface(depth));
 }
 
 void BlitToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
-    BlitToSystemBuffersMTL(AsEngineSurface(source), AsEngineSurface(systemColor), AsEngineSurface(systemDepth));
+    if (RealDeviceIsMetal())
+        BlitToSystemBuffersMTL(AsEngineSurface(source), AsEngineSurface(systemColor), AsEngineSurface(systemDepth));
+    else
+        BlitToSystemBuffersGLES(AsEngineSurface(source), AsEngineSurface(systemColor), AsEngineSurface(systemDepth));
 }
 
 void KavelSetBackBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GfxDevice* device = GetUncheckedRealGfxDevice();
-    if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
+    const bool metal = RealDeviceIsMetal();
+    if (device == nullptr || color == nullptr || depth == nullptr ||
+        (!metal && device != static_cast<GfxDevice*>(GetGLESDevice())))
         return;
     DeviceOwnershipScope owner;
     device->SetBackBufferColorDepthSurface(AsEngineSurface(color), AsEngineSurface(depth));
-    if (const RenderSurface* colorSurface = AsEngineSurface(color))
-        SetScreenSize(colorSurface->width, colorSurface->height);
+    SetScreenSize(AsEngineSurface(color)->width, AsEngineSurface(color)->height);
     SetRenderTargetsToBuffers(color, depth);
-    RefreshMetalBackBuffers(AsEngineSurface(color), AsEngineSurface(depth));
+    if (metal)
+        RefreshMetalBackBuffers(AsEngineSurface(color), AsEngineSurface(depth));
 }

@@ -285,6 +285,28 @@ void FramebufferCacheGLES::RegisterFramebuffer(const RenderTargetSetupGLES& setu
     m_Framebuffers[setup.MakeKey()] = framebuffer;
 }
 
+void FramebufferCacheGLES::RegisterOwnedElsewhere(const RenderTargetSetupGLES& setup, uint32_t framebuffer)
+{
+    // The owner may have made it again under a name GL gave out before.
+    if (IsOwnedElsewhere(framebuffer))
+        std::erase_if(m_Framebuffers, [framebuffer](const auto& entry) { return entry.second == framebuffer; });
+    const FramebufferKeyGLES key = setup.MakeKey();
+    const auto found = m_Framebuffers.find(key);
+    if (found != m_Framebuffers.end() && !IsOwnedElsewhere(found->second))
+    {
+        uint32_t previous = found->second;
+        m_Api.DeleteFramebuffer(previous, m_DefaultFramebuffer);
+    }
+    m_Framebuffers[key] = framebuffer;
+    if (!IsOwnedElsewhere(framebuffer))
+        m_OwnedElsewhere.push_back(framebuffer);
+}
+
+bool FramebufferCacheGLES::IsOwnedElsewhere(uint32_t framebuffer) const
+{
+    return std::find(m_OwnedElsewhere.begin(), m_OwnedElsewhere.end(), framebuffer) != m_OwnedElsewhere.end();
+}
+
 void FramebufferCacheGLES::SetRenderTargets(const RenderTargetSetupGLES& setup)
 {
     DiscardStoredContents();
@@ -600,6 +622,12 @@ template <typename Match> void FramebufferCacheGLES::PurgeMatching(Match match)
             ++it;
             continue;
         }
+        if (IsOwnedElsewhere(it->second))
+        {
+            std::erase(m_OwnedElsewhere, it->second);
+            it = m_Framebuffers.erase(it);
+            continue;
+        }
         previousDeleted = previousDeleted || it->second == previous;
         DeleteFramebufferAttachments(it->second, it->first);
         it = m_Framebuffers.erase(it);
@@ -695,5 +723,6 @@ void FramebufferCacheGLES::PurgeRenderbuffer(uint32_t renderbuffer)
 void FramebufferCacheGLES::Release()
 {
     m_Framebuffers.clear();
+    m_OwnedElsewhere.clear();
     m_BlitProgram = nullptr;
 }

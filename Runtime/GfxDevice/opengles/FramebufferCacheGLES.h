@@ -15,6 +15,9 @@ class BlitProgramGLES;
 struct RenderSurfaceGLES : RenderSurface
 {
     uint8_t stencil = 0; // the surface has a stencil part
+    // The GL objects are the platform layer's (a display's buffers): the
+    // surface's release leaves them alone.
+    uint8_t external = 0;
     uint32_t renderbuffer = 0;
     GLFormat format = kGLFormatNone;
     uint32_t stencilRenderbuffer = 0;
@@ -108,6 +111,10 @@ public:
     uint32_t GetFramebufferForColor(RenderSurfaceGLES* surface);
     uint32_t GetFramebufferForDepth(RenderSurfaceGLES* surface);
     void RegisterFramebuffer(const RenderTargetSetupGLES& setup, uint32_t framebuffer);
+    // A framebuffer its owner made for these surfaces (a display's): used
+    // for them, forgotten but never deleted when they are purged. Any key it
+    // stood for before is forgotten.
+    void RegisterOwnedElsewhere(const RenderTargetSetupGLES& setup, uint32_t framebuffer);
 
     void SetRenderTargets(const RenderTargetSetupGLES& setup);
     // 0 default, 1 pending, 2 active.
@@ -148,6 +155,7 @@ public:
 
 private:
     void ApplyViewportAndScissor();
+    bool IsOwnedElsewhere(uint32_t framebuffer) const;
     void DeleteFramebufferAttachments(uint32_t framebuffer, const FramebufferKeyGLES& key);
     template <typename Match> void PurgeMatching(Match match);
     void Reconcile(bool pendingWasValid);
@@ -165,4 +173,5 @@ private:
     uint32_t m_DefaultFramebuffer = 0;
     RenderSurfaceGLES m_DefaultColor, m_DefaultDepth;
     std::vector<uint32_t> m_PurgeTextures, m_PurgeRenderbuffers;
+    std::vector<uint32_t> m_OwnedElsewhere;
 };

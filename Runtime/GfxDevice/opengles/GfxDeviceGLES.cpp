@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
@@ -61,6 +62,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_ConstantBuffers.Clear();
     ReleaseSkinningPrograms(m_Api);
     ReleaseDynamicVBO();
+    ReleaseDisplayBlitGLES();
     DataBufferPoolGLES::DestroyInstance();
     m_VertexDeclarations.Clear();
     if (GetGLCaps().hasSamplerObjects)

@@ -268,6 +268,11 @@ void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceHandle surface, Text
 
 void GfxDeviceGLES::DestroySurfaceObjects(RenderSurfaceGLES* surface)
 {
+    if (surface->external != 0)
+    {
+        DeleteGLTextureEntry(surface->textureID);
+        return;
+    }
     if (surface->refCount != nullptr && AddRef(surface->refCount, -1) > 0)
     {
         // Other users keep the GL texture; only this id's entry goes.

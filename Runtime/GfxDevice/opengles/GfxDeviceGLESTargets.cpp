@@ -1,6 +1,11 @@
-// The GL device's render targets, render surfaces and texture bookkeeping.
+// The GL device's render targets, render surfaces and texture bookkeeping,
+// and the surfaces over a display's GL objects.
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
@@ -221,4 +226,192 @@ void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, i
     m_Api.CopyTextureImage(from->name, from->dimension, sourceMip, sourceX, sourceY, sourceElement, to->name,
                            to->dimension, destinationMip, destinationX, destinationY, destinationElement, width, height,
                            1, 1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Surfaces over a display's GL objects
+
+namespace
+{
+RenderSurfaceGLES* AsDisplaySurfaceGLES(RenderSurfaceHandle surface)
+{
+    return static_cast<RenderSurfaceGLES*>(surface);
+}
+
+// Framebuffers made over the record's former objects go, in every context,
+// and so do the targets that named it.
+void ForgetDisplaySurfaceGLES(GfxDeviceGLES& device, RenderSurfaceGLES& surface)
+{
+    if (GLContextRegistry* contexts = device.GetContexts())
+        contexts->QueueSurfacePurgeInOthers(&surface);
+    FramebufferCacheGLES& cache = device.GetFramebuffers();
+    cache.QueueSurfacePurge(&surface);
+    cache.ProcessPendingPurges();
+    DeleteGLTextureEntry(surface.textureID);
+}
+
+// The record, new or re-described in place, without GL objects yet. A
+// texture id it had is kept for the next texture it wraps.
+RenderSurfaceGLES& DescribeDisplaySurfaceGLES(GfxDeviceGLES& device, RenderSurfaceHandle& existing, bool color,
+                            const GLESSurfaceDescription& description)
+{
+    if (existing == nullptr)
+        existing = device.AllocRenderSurface(color);
+    else
+        ForgetDisplaySurfaceGLES(device, *AsDisplaySurfaceGLES(existing));
+    RenderSurfaceGLES& surface = *AsDisplaySurfaceGLES(existing);
+    const TextureID texture = surface.textureID;
+    surface = RenderSurfaceGLES{};
+    surface.textureID = texture;
+    surface.width = description.width;
+    surface.height = description.height;
+    surface.depth = std::max(description.depth, 1);
+    surface.samples = std::max(description.samples, 1);
+    surface.dim = kTexDim2D;
+    surface.colorSurface = color ? 1 : 0;
+    surface.external = 1;
+    return surface;
+}
+
+// The final blit is one program for the device; it samples the source
+// through a texture id of its own.
+struct DisplayBlitGLES
+{
+    BlitProgramGLES program;
+    TextureID texture = 0;
+};
+
+DisplayBlitGLES& GetDisplayBlitGLES()
+{
+    static DisplayBlitGLES* blit = new DisplayBlitGLES;
+    return *blit;
+}
+} // namespace
+
+RenderSurfaceHandle WrapRenderSurfaceGLES(RenderSurfaceHandle existing, bool color, uint32_t name,
+                                          uint32_t internalFormat, const GLESSurfaceDescription& description)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr)
+        return existing;
+    RenderSurfaceGLES& surface = DescribeDisplaySurfaceGLES(*device, existing, color, description);
+    surface.format = GetGLFormatFromInternalFormat(internalFormat);
+    surface.stencil = !color && device->GetApi().GetTranslation().IsDepthStencilGLFormat(surface.format) ? 1 : 0;
+    if (description.texture)
+    {
+        if (surface.textureID == 0)
+            surface.textureID = AllocateTextureID();
+        device->RegisterNativeTexture(surface.textureID, name, kTexDim2D);
+    }
+    else
+    {
+        surface.textureID = 0;
+        surface.renderbuffer = name;
+    }
+    if (name == 0)
+        surface.flags |= kSurfaceNoPlatformObject;
+    return existing;
+}
+
+RenderSurfaceHandle CreateStoragelessRenderSurfaceGLES(RenderSurfaceHandle existing, bool color,
+                                                       const GLESSurfaceDescription& description)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr)
+        return existing;
+    RenderSurfaceGLES& surface = DescribeDisplaySurfaceGLES(*device, existing, color, description);
+    surface.textureID = 0;
+    surface.flags = kSurfaceNoPlatformObject;
+    return existing;
+}
+
+void DestroyDisplayBufferGLES(RenderSurfaceHandle& surface)
+{
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceGLES* device = GetGLESDevice())
+        ForgetDisplaySurfaceGLES(*device, *AsDisplaySurfaceGLES(surface));
+    // The device may be gone before the display: the record is plain memory.
+    KAVEL_FREE(kMemGfxDevice, surface);
+    surface = nullptr;
+}
+
+void SetRenderBuffersFramebufferGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr || framebuffer == 0)
+        return;
+    device->GetFramebuffers().RegisterOwnedElsewhere(RenderTargetSetupGLES::Single(AsDisplaySurfaceGLES(color), AsDisplaySurfaceGLES(depth)),
+                                                     framebuffer);
+}
+
+void BindFramebufferGLES(int32_t target, uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = GetGLESDevice())
+        device->GetApi().BindFramebuffer(target, framebuffer);
+}
+
+void SetRenderTargetsToBuffersGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr)
+        return;
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.depth = depth;
+    setup.flags = kRenderTargetForceSet;
+    device->SetRenderTargets(setup);
+}
+
+void SetBackBuffersGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr || color == nullptr || depth == nullptr)
+        return;
+    device->SetBackBufferColorDepthSurface(color, depth);
+    SetRenderTargetsToBuffersGLES(color, depth);
+}
+
+void BlitToSystemBuffersGLES(RenderSurfaceHandle source, RenderSurfaceHandle systemColor,
+                             RenderSurfaceHandle systemDepth)
+{
+    GfxDeviceGLES* device = GetGLESDevice();
+    if (device == nullptr || source == nullptr || systemColor == nullptr)
+        return;
+    const uint32_t name = device->GetTextureName(source->textureID);
+    if (name == 0)
+        return;
+    DisplayBlitGLES& blit = GetDisplayBlitGLES();
+    if (blit.texture == 0)
+        blit.texture = AllocateTextureID();
+    device->RegisterNativeTexture(blit.texture, name, kTexDim2D);
+    SetRenderTargetsToBuffersGLES(systemColor, systemDepth);
+    device->SetViewport(RectInt{0, 0, systemColor->width, systemColor->height});
+    device->DisableScissor();
+    device->GetFramebuffers().PrepareRenderPass();
+    GLApi& api = device->GetApi();
+    if (blit.program.Prepare(*device, api, 0, false))
+    {
+        BlitTargetGLES target{*device, api, device->GetUnitTextures(), *device, device->GetMatrixDirtyBits()};
+        blit.program.DrawFull(target, blit.texture);
+        // The display deletes its texture behind the device's back: the
+        // device must not take the name for still bound.
+        SetUnitTexture(api, device->GetUnitTextures(), 0, kTexDim2D, 0, 4);
+    }
+    // The entry named the source only for the draw.
+    device->UnregisterNativeTexture(blit.texture);
+}
+
+void ReleaseDisplayBlitGLES()
+{
+    DisplayBlitGLES& blit = GetDisplayBlitGLES();
+    if (GfxDeviceGLES* device = GetGLESDevice())
+        blit.program.Release(device->GetApi());
+    blit.program = BlitProgramGLES();
+}
+
+TextureID GetDisplayBlitTextureIDGLES()
+{
+    return GetDisplayBlitGLES().texture;
 }

@@ -5,6 +5,7 @@
 #include "Classes/DisplaySurfaceGLES.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/KavelView.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/Device.h"
@@ -12,10 +13,15 @@
 #include "Platform/System/EAGLLayer.h"
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/PresentedFrames.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+#include "Runtime/Platform/iOS/Tests/DisplayManagerFixture.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
 #include <cstdlib>
@@ -142,6 +148,11 @@ TEST_F(DisplaySurfaceGLESTest, EachLayoutRendersIntoItsFramebufferAndPresentsExa
                                     : (c.target ? m_Surface.targetFramebuffer : m_Surface.systemFramebuffer));
         EXPECT_EQ(Status(rendering), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
+        // An off-screen image reaches the screen through the device's final
+        // blit (the display manager's device test); here only the layouts
+        // rendering onto the screen's buffer are presented.
+        if (c.target)
+            continue;
         ClearRendering(1.0f, 0.5f, 0.0f);
         sys::ClearPresentedFrames();
         sys::EAGLContext* caller = sys::EAGLContext::GetCurrent();
@@ -265,46 +276,6 @@ TEST_F(DisplaySurfaceGLESTest, ErrorsAreReportedAndScopesRestoreTheCallersContex
     sys::SetAssertionHandler(nullptr);
 }
 
-// The display manager over the shell: the main display's surface on a
-// context sharing the selected one, its rebuilds and a requested resolution.
-class DisplayManagerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_ScreenState = GetIOSScreenState();
-        Fake() = FakeEngine();
-        Fake().Install();
-        Fake().graphicsAPIs = {11};
-        osVersion70Plus = true;
-        sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
-        CaptureAssertionReports();
-        ASSERT_NE(sys::Application::Create("KavelAppController", {"kavel-player"}), nullptr);
-        GetAppController()->SelectRenderingAPI();
-        ASSERT_EQ(KavelSelectedRenderingAPI(), 3);
-        sys::ConfigurePresentedFrames(1, "");
-        sys::ClearPresentedFrames();
-    }
-
-    void TearDown() override
-    {
-        DisplayManager::Destroy();
-        sys::EAGLContext::ClearCurrent();
-        sys::SetAssertionHandler(nullptr);
-        sys::Application::Destroy();
-        osVersion70Plus = false;
-        renderingInited = false;
-        GetIOSPlatformServices().getRenderingResolution = nullptr;
-        // The rebuilds told the screen manager their sizes.
-        GetIOSScreenState() = m_ScreenState;
-        supportsDiscard = supportsMSAA = supportsPackedDepthStencil = false;
-        sys::ClearPresentedFrames();
-    }
-
-    IOSScreenState m_ScreenState;
-};
 
 TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequestedResolutionsAfterPresent)
 {
@@ -321,7 +292,7 @@ TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequeste
     EXPECT_EQ(main->surface(), nullptr);
 
     // Bounds round to whole points, halves away from zero, before the scale.
-    KavelView view(sys::Rect{0.0, 0.0, 40.4, 20.5}, 2.0);
+    KavelView& view = MakeView(sys::Rect{0.0, 0.0, 40.4, 20.5}, 2.0);
     main->createWithWindow(nullptr, &view);
     EXPECT_EQ(main->screenWidth(), 80.0);
     EXPECT_EQ(main->screenHeight(), 42.0);
@@ -376,11 +347,88 @@ TEST_F(DisplayManagerTest, TheMainDisplayRendersOnASharedContextAndTakesRequeste
     EXPECT_EQ(AssertionReports()[0], "_surface->api != apiMetal");
 }
 
+TEST_F(DisplayManagerTest, TheDeviceRendersIntoTheWrappedBuffersAndAnOffscreenImageIsBlittedOntoTheScreen)
+{
+    // The layer's storage and the connection both take the screen's scale.
+    KavelView& view = MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, GetScreenScale(sys::MainScreen()));
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    main->createWithWindow(nullptr, &view);
+    GfxDevice* device = StartDevice(false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(GetGLESDevice(), nullptr);
+    GfxDeviceGLES& gles = *GetGLESDevice();
+
+    struct Case
+    {
+        const char* name;
+        RenderingSurfaceParams params;
+        bool offscreen, resolved;
+        float color[4];
+    };
+    // Each layout in turn on the same surface, each frame cleared to its own colour.
+    const Case cases[] = {
+        {"smaller target", {0, 8, 4, 0, 0, 0}, true, false, {1.0f, 0.5f, 0.0f, 1.0f}},
+        {"multisampled target", {4, 8, 4, 0, 0, 0}, true, true, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {"system size", {0, -1, -1, 0, 0, 0}, false, false, {0.0f, 0.0f, 1.0f, 1.0f}},
+        {"system size without depth", {0, -1, -1, 0, 1, 0}, false, false, {1.0f, 1.0f, 1.0f, 1.0f}},
+        // A pixel buffer backs the target even at the screen's size.
+        {"texture cache target", {0, -1, -1, 0, 1, 1}, true, false, {1.0f, 0.0f, 1.0f, 1.0f}},
+    };
+    RenderSurface* firstDepth = nullptr;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        main->recreateSurface(c.params);
+        MakeMainDisplayTheBackBuffer();
+        KavelDisplaySurfaceGLES& surface = *main->surfaceGLES();
+        RenderSurface* color = AsEngineSurface(surface.engineColorBuffer);
+        RenderSurface* depth = AsEngineSurface(surface.engineDepthBuffer);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(color->width, static_cast<int32_t>(surface.targetWidth));
+        // The colour is the texture target's, the multisampled or the screen's renderbuffer.
+        const auto* colorGL = static_cast<RenderSurfaceGLES*>(color);
+        if (surface.msaaFramebuffer != 0)
+            EXPECT_EQ(colorGL->renderbuffer, surface.msaaColorRenderbuffer);
+        else if (c.offscreen)
+            EXPECT_EQ(gles.GetTextureName(color->textureID), surface.targetColorRT);
+        else
+            EXPECT_EQ(colorGL->renderbuffer, surface.systemColorRenderbuffer);
+        // A depth surface is re-described in place, storage-less without depth.
+        if (firstDepth == nullptr)
+            firstDepth = depth;
+        EXPECT_EQ(depth, firstDepth);
+        EXPECT_EQ(static_cast<RenderSurfaceGLES*>(depth)->renderbuffer, surface.depthRenderbuffer);
+        EXPECT_EQ((depth->flags & kSurfaceNoPlatformObject) != 0, surface.depthRenderbuffer == 0);
+        EXPECT_EQ(surface.systemColorBuffer != nullptr, c.offscreen);
+        EXPECT_EQ(surface.systemDepthBuffer != nullptr, c.offscreen);
+        EXPECT_EQ(surface.resolvedColorBuffer != nullptr, c.resolved);
+        EXPECT_EQ(surface.cvTextureCacheTexture != nullptr, c.params.useTextureCache != 0);
+        // The device's back buffer is the display's framebuffer, at the rendering size.
+        EXPECT_EQ(gles.GetFramebuffers().GetDefaultFramebuffer(), RenderingFramebufferGLES(surface));
+        EXPECT_EQ(device->GetBackBufferColorSurface()->width, static_cast<int32_t>(surface.targetWidth));
+        EXPECT_EQ(GetIOSScreenState().screenWidth, static_cast<int32_t>(surface.targetWidth));
+
+        device->BeginFrame();
+        device->Clear(kGfxClearAll, c.color, 1.0f, 0);
+        device->EndFrame();
+        sys::ClearPresentedFrames();
+        DisplayManager::Instance().present();
+        const std::vector<sys::PresentedFrame> frames = sys::PresentedFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_EQ(frames[0].width, static_cast<int32_t>(surface.systemWidth));
+        for (size_t i = 0; i < frames[0].rgba.size(); i += 4)
+            for (size_t channel = 0; channel < 3; ++channel)
+                ASSERT_NEAR(frames[0].rgba[i + channel], c.color[channel] * 255.0f, 1.0f) << i;
+    }
+    EXPECT_NE(GetDisplayBlitTextureIDGLES(), 0u);
+}
+
 TEST_F(DisplayManagerTest, TheMainViewRebuildsOnlyForANewSizeOrChangedSettings)
 {
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     ASSERT_NE(main, nullptr);
-    KavelView view(sys::Rect{0.0, 0.0, 40.0, 20.0}, 2.0);
+    KavelView& view = MakeView(sys::Rect{0.0, 0.0, 40.0, 20.0}, 2.0);
     main->createWithWindow(nullptr, &view);
     ASSERT_TRUE(ContextGLESCreate(3));
     // The engine wants the screen's size, as the screen manager reports it.
@@ -482,7 +530,7 @@ TEST_F(DisplayManagerTest, RenderDelegatesAreAskedOnlyForWhatTheyAnswer)
     GetAppController()->setRenderDelegate(array);
 
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    KavelView view(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
+    KavelView& view = MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
     main->createWithWindow(nullptr, &view);
     ASSERT_TRUE(ContextGLESCreate(3));
     InitRenderingGLES();
@@ -513,7 +561,7 @@ TEST_F(DisplayManagerTest, RenderDelegatesAreAskedOnlyForWhatTheyAnswer)
 
 TEST_F(DisplayManagerTest, ARotationRebuildsTheMainDisplayAtTheTurnedSize)
 {
-    KavelView view(sys::Rect{0.0, 0.0, 40.0, 20.0}, 1.0);
+    KavelView& view = MakeView(sys::Rect{0.0, 0.0, 40.0, 20.0}, 1.0);
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     main->createWithWindow(nullptr, &view);
     ASSERT_TRUE(ContextGLESCreate(3));
@@ -545,7 +593,7 @@ TEST_F(DisplayManagerTest, ARotationRebuildsTheMainDisplayAtTheTurnedSize)
 
 TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
 {
-    KavelView mainView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
+    KavelView& mainView = MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0);
     DisplayManager& manager = DisplayManager::Instance();
     manager.mainDisplay()->createWithWindow(nullptr, &mainView);
     ASSERT_TRUE(ContextGLESCreate(3));
