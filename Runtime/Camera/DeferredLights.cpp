@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <cmath>
 
