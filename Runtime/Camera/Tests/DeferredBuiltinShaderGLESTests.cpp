@@ -5,7 +5,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/BuiltinShaderGLESTest.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -28,84 +28,28 @@ FastPropertyName DeferredGLESName(const char* name)
     return property;
 }
 
-class DeferredBuiltinShaderGLES : public ShaderAssetTest, protected TestDeviceGLESOwner
+class DeferredBuiltinShaderGLES : public BuiltinShaderGLESTest
 {
 protected:
-    static void SetUpTestSuite() { InstallTestDisplay(); }
-    void SetUp() override
-    {
-        CleanupPropertyNameRegistry();
-        InitializePropertyNameRegistry();
-        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
-                               &Texture::CleanupClass);
-        RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
-                               nullptr, &RenderTexture::CleanupClass);
-        ShaderAssetTest::SetUp();
-        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(device.get());
-        SetGfxContextLevel(kGLLevelES30);
-        programBlocks.Select();
-        InstallShaderTextBuilder();
-        CreateSharedPassContext();
-        CreateTemporaryRenderTexturePool();
-        pool = GetTemporaryRenderTexturePool();
-    }
     void TearDown() override
     {
         RenderTexture::SetActive(nullptr);
         for (RenderTexture* texture : taken)
-            pool->Release(texture);
-        DestroyTemporaryRenderTexturePool();
-        DestroySharedPassContext();
-        ShaderAssetTest::TearDown();
-        programBlocks.Restore();
-        SetGfxDevice(nullptr);
-        SetGfxContextLevel(kGLLevelNone);
-        DestroyTestDevice();
-        CleanupPropertyNameRegistry();
-    }
-
-    Shader* LoadBuiltin(const std::string& name)
-    {
-        std::vector<tools::ShaderAsset> shaders;
-        std::string error;
-        EXPECT_TRUE(tools::ReadBuiltinShaders(tools::DataFolderOptions(), shaders, error)) << error;
-        for (const tools::ShaderAsset& asset : shaders)
-            if (asset.name == name)
-            {
-                Shader* shader = ProduceShaderFromAsset(asset);
-                made.push_back(shader);
-                return shader;
-            }
-        return nullptr;
+            GetTemporaryRenderTexturePool()->Release(texture);
+        BuiltinShaderGLESTest::TearDown();
     }
 
     // A 16 x 16 pool texture cleared to the colour (depth 1, stencil 0).
     RenderTexture* Target(const ColorRGBA& color, int32_t depthFormat = kRTDepthNone)
     {
-        RenderTexture* texture = pool->Get(16, 16, depthFormat, 0, 0, kRTReadWriteLinear, 0, 1);
+        RenderTexture* texture =
+            GetTemporaryRenderTexturePool()->Get(16, 16, depthFormat, 0, 0, kRTReadWriteLinear, 0, 1);
         EXPECT_NE(texture, nullptr);
         taken.push_back(texture);
         EXPECT_TRUE(RenderTexture::SetActive(texture));
         const float rgba[4] = {color.r, color.g, color.b, color.a};
         device->Clear(kGfxClearAll, rgba, 1.0f, 0);
         return texture;
-    }
-
-    // Pass `pass` over the whole active target under the unit-square
-    // orthographic projection.
-    void DrawPass(Shader& shader, int32_t pass, const ShaderPropertySheet& sheet)
-    {
-        Matrix4x4f ortho, identity;
-        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-        identity.SetIdentity();
-        device->SetProjectionMatrix(ortho);
-        device->SetViewMatrix(identity);
-        device->SetWorldMatrix(identity);
-        Shadeform::Pass& p = shader.GetRuntimeShader()->GetSubShader(0).GetPass(pass);
-        const ShaderChannelBindings* channels =
-            p.ApplyPass(0, &sheet, *GetSharedPassContext(), shader.GetInstanceID(), 0, nullptr, nullptr);
-        DrawBlitQuad(*device, channels, false, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     }
 
     // Within 2 per channel: 8-bit buffers and the log and power round.
@@ -117,15 +61,13 @@ protected:
                 << std::hex << "pixel (" << x << ", " << y << ") is " << actual << ", expected " << expected;
     }
 
-    GLES3ProgramBlocks programBlocks;
-    TemporaryRenderTexturePool* pool = nullptr;
     std::vector<RenderTexture*> taken;
 };
 } // namespace
 
 TEST_F(DeferredBuiltinShaderGLES, FinalPassDecodesTheLightBufferWhereTheStencilMarksAnObject)
 {
-    Shader* shading = LoadBuiltin("Hidden/Internal-DeferredLights");
+    Shader* shading = LoadBuiltinShader("Hidden/Internal-DeferredLights");
     ASSERT_NE(shading, nullptr);
     ASSERT_TRUE(shading->IsSupported());
     // The LDR light buffer holds 2^-colour: (0.5, 1, 1) is (1, 0, 0).
@@ -140,7 +82,7 @@ TEST_F(DeferredBuiltinShaderGLES, FinalPassDecodesTheLightBufferWhereTheStencilM
     GetSharedPassContext()->m_Properties.SetFloat(DeferredGLESName("_StencilNonBackground"), 0, 128.0f);
     ShaderPropertySheet sheet(kMemShader);
     sheet.SetTexture(DeferredGLESName("_LightBuffer"), lightBuffer);
-    DrawPass(*shading, 1, sheet);
+    DrawPassOverTarget(*shading, 1, sheet);
     for (int32_t y : {0, 15})
     {
         ExpectPixelNear(2, y, 0xFF0000FFu);
