@@ -1,12 +1,14 @@
 // The deferred paths' built-in shaders, as the data tools store them, drawn
 // on Mesa: the final pass turns an LDR light buffer into colours on
-// non-background pixels only.
+// non-background pixels only, and the reflections combine multiplies into an
+// LDR light buffer and adds into an HDR one.
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/BuiltinShaderGLESTest.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -31,6 +33,11 @@ FastPropertyName DeferredGLESName(const char* name)
 class DeferredBuiltinShaderGLES : public BuiltinShaderGLESTest
 {
 protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
+        BuiltinShaderGLESTest::SetUp();
+    }
     void TearDown() override
     {
         RenderTexture::SetActive(nullptr);
@@ -87,5 +94,39 @@ TEST_F(DeferredBuiltinShaderGLES, FinalPassDecodesTheLightBufferWhereTheStencilM
     {
         ExpectPixelNear(2, y, 0xFF0000FFu);
         ExpectPixelNear(13, y, 0x0000FFFFu);
+    }
+}
+
+TEST_F(DeferredBuiltinShaderGLES, ReflectionsMultiplyIntoAnLDRBufferAndAddIntoAnHDRBuffer)
+{
+    Shader* reflections = LoadBuiltinShader("Hidden/Internal-DeferredProbeReflections");
+    ASSERT_NE(reflections, nullptr);
+    ASSERT_TRUE(reflections->IsSupported());
+    Material* material = Material::CreateMaterial(reflections, 0);
+    made.push_back(material);
+    const struct
+    {
+        const char* what;
+        float srcBlend, dstBlend;
+        ColorRGBA lightBuffer;
+        uint32_t expected;
+    } cases[] = {
+        // 2^-reflection times the buffer: (2^-0.5 x 1, 1 x 1, 1 x 0.5, 1 x 1).
+        {"LDR: destination colour, zero", 2, 0, {1.0f, 1.0f, 0.5f, 1.0f}, 0xB4FF80FFu},
+        // Reflection plus the buffer, alpha untouched.
+        {"HDR: one, one", 1, 1, {0.25f, 0.25f, 0.5f, 1.0f}, 0xBF4080FFu},
+    };
+    RenderTexture* reflectionBuffer = Target(ColorRGBA(0.5f, 0.0f, 0.0f, 1.0f));
+    material->SetTexture(DeferredGLESName("_CameraReflectionsTexture"), reflectionBuffer);
+    GetSharedPassContext()->m_Properties.SetFloat(DeferredGLESName("_LightAsQuad"), 0, 1.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Target(c.lightBuffer);
+        material->SetFloat(DeferredGLESName("_SrcBlend"), c.srcBlend);
+        material->SetFloat(DeferredGLESName("_DstBlend"), c.dstBlend);
+        LoadUnitSquareMatrices();
+        DrawBlitQuad(*device, material->SetPass(1, *GetSharedPassContext(), 0), false, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        ExpectPixelNear(8, 8, c.expected);
     }
 }

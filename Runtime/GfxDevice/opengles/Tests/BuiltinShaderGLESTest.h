@@ -73,9 +73,8 @@ protected:
         return nullptr;
     }
 
-    // A pass of the shader as a blit quad over the whole active target,
-    // under the unit-square orthographic projection.
-    void DrawPassOverTarget(Shader& shader, int32_t pass, const ShaderPropertySheet& properties, bool flip = false)
+    // The unit-square orthographic projection that blit quads are drawn in.
+    void LoadUnitSquareMatrices()
     {
         Matrix4x4f ortho, identity;
         ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
@@ -83,6 +82,14 @@ protected:
         device->SetProjectionMatrix(ortho);
         device->SetViewMatrix(identity);
         device->SetWorldMatrix(identity);
+    }
+
+    // A pass of the shader as a blit quad over the whole active target. The
+    // pass takes the state of its key-0 set: state that names properties
+    // needs a material's key.
+    void DrawPassOverTarget(Shader& shader, int32_t pass, const ShaderPropertySheet& properties, bool flip = false)
+    {
+        LoadUnitSquareMatrices();
         Shadeform::Pass& p = shader.GetRuntimeShader()->GetSubShader(0).GetPass(pass);
         const ShaderChannelBindings* channels =
             p.ApplyPass(0, &properties, *GetSharedPassContext(), shader.GetInstanceID(), 0, nullptr, nullptr);
