@@ -197,8 +197,12 @@ protected:
     {
         GraphicsCaps& caps = GetGraphicsCaps();
         saved = {caps.hasDeferredShading, caps.hasRenderTextures, caps.renderTextureFormatSupported[0],
-                 caps.renderTextureFormatSupported[kDeferredFormatARGB2101010]};
+                 caps.renderTextureFormatSupported[kDeferredFormatARGB2101010],
+                 caps.renderTextureFormatSupported[kRTFormatDepth]};
         caps.hasDeferredShading = true;
+        // Depth textures only where a test asks: a GL suite run before may
+        // have left them on.
+        caps.renderTextureFormatSupported[kRTFormatDepth] = false;
         caps.hasRenderTextures = true;
         caps.renderTextureFormatSupported[0] = true;
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
@@ -251,6 +255,7 @@ protected:
         caps.hasRenderTextures = saved.renderTextures;
         caps.renderTextureFormatSupported[0] = saved.argb32;
         caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = saved.tenBit;
+        caps.renderTextureFormatSupported[kRTFormatDepth] = saved.depth;
     }
 
     // An object drawn through the log callbacks, with its material slot.
@@ -363,6 +368,7 @@ protected:
         bool renderTextures;
         bool argb32;
         bool tenBit;
+        bool depth;
     } saved = {};
 };
 
