@@ -1,5 +1,6 @@
 // The built-in resource files: the engine's built-in shaders at the local
-// ids its resource table expects, and the sprites' default material.
+// ids its resource table expects, the sprites' default material and the
+// built-in meshes.
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 #include "Tools/Shaders/MaterialBuilder.h"
@@ -14,7 +15,7 @@ std::string BuiltinShaderSourceFolder()
     return KAVEL_BUILTIN_SHADER_SOURCES;
 }
 
-const BuiltinShaderPlace kBuiltinShaderPlaces[8] = {
+const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-ErrorShader", kDefaultResourcesFile, 17},
     {"Internal-Clear", kDefaultResourcesFile, 68},
     {"Internal-Colored", kDefaultResourcesFile, 69},
@@ -23,6 +24,11 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[8] = {
     {"Internal-GUITexture", kBuiltinExtraFile, 13},
     {"UI-Default", kBuiltinExtraFile, 14},
     {"UI-DefaultETC1", kBuiltinExtraFile, 15},
+    {"Internal-DeferredLights", kDefaultResourcesFile, kDeferredLightsLocalID},
+    {"Internal-DeferredProbeReflections", kDefaultResourcesFile, kDeferredReflectionsLocalID},
+    {"Internal-LegacyDeferredLights", kDefaultResourcesFile, kLegacyDeferredLightsLocalID},
+    {"Internal-StencilWrite", kDefaultResourcesFile, 73},
+    {"Internal-CombineDepthNormals", kDefaultResourcesFile, 74},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)
@@ -62,6 +68,9 @@ std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shade
         if (std::strcmp(place.folder, kSpriteShaderFolder) == 0)
             AddBuiltObject(built, kSpriteMaterialLocalID, SpriteMaterialObject(place.localID));
     }
+    if (file == kDefaultResourcesFile)
+        for (const BuiltinMesh& mesh : BuiltinMeshes())
+            AddBuiltObject(built, mesh.localID, MeshObject(mesh.mesh));
     return built.Build();
 }
 

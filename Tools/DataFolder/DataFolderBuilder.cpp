@@ -50,6 +50,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
     std::vector<ShaderNameEntry> shaderNames;
     int32_t spriteMaterialFile = 0;
     int64_t spriteMaterialID = 0;
+    int32_t defaultResourcesFile = 0;
     if (!builtinShaders.empty())
     {
         const int32_t defaultResources = static_cast<int32_t>(file.externals.size()) + 1;
@@ -66,6 +67,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
             shaderNames.push_back({defaultResources + (extra ? 1 : 0), place.localID, builtinShaders[i].name});
         }
         spriteMaterialFile = defaultResources + 1;
+        defaultResourcesFile = defaultResources;
         spriteMaterialID = kSpriteMaterialLocalID;
     }
     const std::pair<int32_t, BuiltObject> managers[] = {
@@ -74,7 +76,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotTagManager, TagManagerObject()},
         {kDataSlotScriptMapper, ScriptMapperObject(shaderNames)},
         {kDataSlotMonoManager, MonoManagerObject(options)},
-        {kDataSlotGraphicsSettings, GraphicsSettingsObject(spriteMaterialFile, spriteMaterialID)},
+        {kDataSlotGraphicsSettings, GraphicsSettingsObject(spriteMaterialFile, spriteMaterialID, defaultResourcesFile)},
         {kDataSlotTimeManager, TimeManagerObject()},
         {kDataSlotDelayedCallManager, DelayedCallManagerObject()},
         {kDataSlotBuildSettings, BuildSettingsObject(options)},

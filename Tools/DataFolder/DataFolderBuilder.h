@@ -62,8 +62,10 @@ BuiltObject PlayerSettingsObject(const DataFolderOptions& options);
 BuiltObject InputManagerObject();
 BuiltObject TagManagerObject();
 BuiltObject MonoManagerObject(const DataFolderOptions& options);
-// The sprites' default material is referenced as {file id, local id}.
-BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID = 0, int64_t spriteMaterialPathID = 0);
+// The sprites' default material is referenced as {file id, local id}; the
+// deferred paths' shaders lie in file builtinShadersFileID (0: none).
+BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID = 0, int64_t spriteMaterialPathID = 0,
+                                   int32_t builtinShadersFileID = 0);
 BuiltObject TimeManagerObject();
 BuiltObject DelayedCallManagerObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
@@ -244,7 +246,12 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-extern const BuiltinShaderPlace kBuiltinShaderPlaces[8];
+inline constexpr size_t kBuiltinShaderCount = 13;
+extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
+// The deferred paths' shaders, which the graphics settings name.
+inline constexpr int64_t kDeferredLightsLocalID = 70;
+inline constexpr int64_t kDeferredReflectionsLocalID = 71;
+inline constexpr int64_t kLegacyDeferredLightsLocalID = 72;
 // The sprites' shader and its default material, "Sprite Material".
 inline constexpr char kSpriteShaderFolder[] = "Sprites-Default";
 inline constexpr int64_t kSpriteMaterialLocalID = 11;
@@ -253,6 +260,33 @@ BuiltObject SpriteMaterialObject(int64_t shaderLocalID);
 // The built-in shaders in kBuiltinShaderPlaces order, code in compiled
 // entries; none when the options name no source folder.
 bool ReadBuiltinShaders(const DataFolderOptions& options, std::vector<ShaderAsset>& out, std::string& error);
+// Byte runs are stored as one counted run whose node is the array itself:
+// ("TypelessData", name, array) > {"size" int, "data" UInt8}. The field
+// writer describes containers one level deeper, so the "Array" node it made
+// for every field of that name is folded into its parent.
+void FoldTypelessData(TypeNode& root, const std::string& name);
+
+// A mesh of one triangle sub-mesh with 16-bit indices and float positions
+// only, stored raw (no compression) and readable.
+struct MeshSource
+{
+    std::string name;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<uint16_t> indices;
+};
+BuiltObject MeshObject(const MeshSource& mesh);
+// The built-in meshes and their local ids in the default resources file:
+// "icosahedron.fbx" and "icosphere.fbx" enclose the unit sphere,
+// "pyramid.fbx" runs from its apex at the origin along +z to a square base of
+// half-size 1 at z = 1, "Cube.fbx" spans -0.5 to 0.5. Front faces wind
+// clockwise seen from outside.
+struct BuiltinMesh
+{
+    int64_t localID;
+    MeshSource mesh;
+};
+std::vector<BuiltinMesh> BuiltinMeshes();
+
 // One built-in resource file holding the shaders placed in it.
 std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file);
 // Every file of the folder; with the archive option, "data.kavel3d" alone.

@@ -227,12 +227,32 @@ std::vector<std::string> AssemblyNames(const DataFolderOptions& options)
     return names;
 }
 
-BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID, int64_t spriteMaterialPathID)
+BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID, int64_t spriteMaterialPathID,
+                                   int32_t builtinShadersFileID)
 {
+    const struct
+    {
+        const char* name;
+        int64_t shaderID; // 0: none
+    } builtins[] = {
+        {"m_Deferred", kDeferredLightsLocalID},
+        {"m_DeferredReflections", kDeferredReflectionsLocalID},
+        {"m_ScreenSpaceShadows", 0},
+        {"m_LegacyDeferred", kLegacyDeferredLightsLocalID},
+        {"m_DepthNormals", 0},
+        {"m_MotionVectors", 0},
+        {"m_LightHalo", 0},
+        {"m_LensFlare", 0},
+    };
     FieldWriter w(30, "GraphicsSettings", 7);
-    for (const char* name : {"m_Deferred", "m_DeferredReflections", "m_ScreenSpaceShadows", "m_LegacyDeferred",
-                             "m_DepthNormals", "m_MotionVectors", "m_LightHalo", "m_LensFlare"})
-        w.Begin("BuiltinShaderSettings", name).Int("m_Mode", 1).PPtr("m_Shader", "Shader", 0, 0).End();
+    for (const auto& b : builtins)
+    {
+        const bool named = builtinShadersFileID != 0 && b.shaderID != 0;
+        w.Begin("BuiltinShaderSettings", b.name)
+            .Int("m_Mode", 1)
+            .PPtr("m_Shader", "Shader", named ? builtinShadersFileID : 0, named ? b.shaderID : 0)
+            .End();
+    }
     w.PPtrVector("m_AlwaysIncludedShaders", "Shader", {});
     w.PPtrVector("m_PreloadedShaders", "ShaderVariantCollection", {});
     w.PPtr("m_SpritesDefaultMaterial", "Material", spriteMaterialFileID, spriteMaterialPathID);

@@ -15,24 +15,6 @@ constexpr int32_t kSpriteRendererClassID = 212;
 constexpr int32_t kTextureFormatRGBA32 = 4;
 constexpr uint32_t kValueTypeVector = 0x200000;
 
-// Pixel bytes are stored as one counted run whose node is the array itself:
-// ("TypelessData", name, array) > {"size" int, "data" UInt8}. The field
-// writer describes containers one level deeper, so the "Array" node it made
-// is folded into its parent.
-void FoldTypelessData(TypeNode& root, const std::string& name)
-{
-    for (TypeNode& node : root.children)
-    {
-        if (node.name != name || node.children.size() != 1)
-            continue;
-        TypeNode array = std::move(node.children[0]);
-        node.children = std::move(array.children);
-        node.isArray = true;
-        node.metaFlags |= kNodeAlignAfter;
-    }
-    FinishTree(root);
-}
-
 // The field writer has no signed 16-bit value; a zero is the same bytes
 // either way, and the node takes the stored type's name.
 void RetypeField(TypeNode& root, const std::string& name, const std::string& type)
@@ -66,7 +48,29 @@ FieldWriter& Vector4(FieldWriter& w, const char* name, const std::array<float, 4
         .Float("w", v[3])
         .End();
 }
+
+void FoldTypelessNodes(TypeNode& parent, const std::string& name)
+{
+    for (TypeNode& node : parent.children)
+    {
+        if (node.name == name && node.children.size() == 1)
+        {
+            TypeNode array = std::move(node.children[0]);
+            node.children = std::move(array.children);
+            node.isArray = true;
+            node.metaFlags |= kNodeAlignAfter;
+        }
+        else
+            FoldTypelessNodes(node, name);
+    }
+}
 } // namespace
+
+void FoldTypelessData(TypeNode& root, const std::string& name)
+{
+    FoldTypelessNodes(root, name);
+    FinishTree(root);
+}
 
 std::vector<uint8_t> SpriteSceneTexturePixels()
 {

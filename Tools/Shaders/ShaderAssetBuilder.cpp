@@ -469,13 +469,23 @@ private:
         const std::string kind = colon == std::string::npos ? std::string() : t.text.substr(0, colon);
         if (kind != "GLSL" && kind != "MSL")
             return Fail(error, m_File, "unknown placeholder {{" + t.text + "}}");
-        const fs::path codeFile = m_Folder / t.text.substr(colon + 1);
+        // Several files joined by '+' make one code, in order: programs that
+        // share their opening parts keep them in one file.
         std::string code;
-        if (!ReadWholeFile(codeFile, code))
-            return Fail(error, codeFile, "cannot read the file");
-        // The shader language has no escapes: a string ends at the next quote.
-        if (code.find('"') != std::string::npos)
-            return Fail(error, codeFile, "code holds a double quote, which a shader text string cannot carry");
+        fs::path codeFile;
+        for (size_t start = colon + 1; start <= t.text.size();)
+        {
+            const size_t plus = std::min(t.text.find('+', start), t.text.size());
+            codeFile = m_Folder / t.text.substr(start, plus - start);
+            std::string part;
+            if (!ReadWholeFile(codeFile, part))
+                return Fail(error, codeFile, "cannot read the file");
+            // The shader language has no escapes: a string ends at the next quote.
+            if (part.find('"') != std::string::npos)
+                return Fail(error, codeFile, "code holds a double quote, which a shader text string cannot carry");
+            code += part;
+            start = plus + 1;
+        }
         if (code.size() > kMaxCompiledEntrySize)
             return Fail(error, codeFile,
                         "code of " + std::to_string(code.size()) + " bytes is over " +

@@ -80,8 +80,9 @@ struct ShaderAsset
 };
 
 // Reads a shader's folder: its one ".shader" text, whose "{{GLSL:file}}" and
-// "{{MSL:file}}" placeholders name code files in the same folder. False with
-// a message naming the file on failure.
+// "{{MSL:file}}" placeholders name code files relative to the folder; files
+// joined by '+' ("{{GLSL:a.glsl+b.glsl}}") are one code, in that order.
+// False with a message naming the file on failure.
 bool ReadShaderSource(const std::string& folder, ShaderCodeForm form, ShaderAsset& out, std::string& error);
 // Every shader folder inside a source folder, in folder name order; shader
 // names must differ.

@@ -72,6 +72,22 @@ TEST_F(ShaderSourceFolder, InlineFormFillsTheCodeStringsAndLeavesNoBlob)
     EXPECT_NE(shaders[0].script.find("\"vertex float4 vertexMain() { return float4(0.0); }\n\" }"), std::string::npos);
 }
 
+TEST_F(ShaderSourceFolder, JoinedFilesMakeOneCodeInOrder)
+{
+    PutShader("One", "Test/One", "{{GLSL:head.glsl+a.glsl}}", "{{MSL:a.metal+head.glsl}}");
+    Put("One/head.glsl", "#version 100\n");
+    ShaderAsset shader;
+    std::string error;
+    ASSERT_TRUE(ReadShaderSource((root / "One").string(), ShaderCodeForm::kBlob, shader, error)) << error;
+    ASSERT_EQ(shader.entries.size(), 4u);
+    EXPECT_EQ(shader.entries[0].code, "#version 100\n#ifdef VERTEX\nvoid main() {}\n#endif\n");
+    EXPECT_EQ(shader.entries[1].code, "vertex float4 vertexMain() { return float4(0.0); }\n#version 100\n");
+    // A missing part fails the whole code, naming that part.
+    PutShader("Two", "Test/Two", "{{GLSL:a.glsl+gone.glsl}}");
+    EXPECT_FALSE(ReadShaderSource((root / "Two").string(), ShaderCodeForm::kBlob, shader, error));
+    EXPECT_NE(error.find("gone.glsl"), std::string::npos) << error;
+}
+
 TEST_F(ShaderSourceFolder, BlobFormIndexesOneEntryPerVariantWithItsTypeAndItems)
 {
     PutShader("One", "Test/One");

@@ -55,7 +55,20 @@ std::vector<tools::ShaderAsset> BuiltinShaders(tools::ShaderCodeForm form)
 
 int32_t ExpectedPasses(const tools::ShaderAsset& shader)
 {
-    return shader.name == "Hidden/InternalClear" ? 8 : 1;
+    const struct
+    {
+        const char* name;
+        int32_t passes;
+    } kMultiPass[] = {
+        {"Hidden/InternalClear", 8},
+        {"Hidden/Internal-DeferredLights", 2},
+        {"Hidden/Internal-DeferredProbeReflections", 2},
+        {"Hidden/Internal-LegacyDeferredLights", 2},
+    };
+    for (const auto& m : kMultiPass)
+        if (shader.name == m.name)
+            return m.passes;
+    return 1;
 }
 
 StoredBytes StoredData(const std::vector<uint8_t>& data)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/BuiltinShaderGLESTest.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -26,59 +27,7 @@
 
 namespace
 {
-class ClearQuadGLES : public ShaderAssetTest, protected TestDeviceGLESOwner
-{
-protected:
-    static void SetUpTestSuite() { InstallTestDisplay(); }
-    void SetUp() override
-    {
-        CleanupPropertyNameRegistry();
-        InitializePropertyNameRegistry();
-        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
-                               &Texture::CleanupClass);
-        RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
-                               nullptr, &RenderTexture::CleanupClass);
-        ShaderAssetTest::SetUp();
-        ASSERT_TRUE(MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(device.get());
-        SetGfxContextLevel(kGLLevelES30);
-        programBlocks.Select();
-        InstallShaderTextBuilder();
-        CreateSharedPassContext();
-        CreateTemporaryRenderTexturePool();
-    }
-    void TearDown() override
-    {
-        DestroyTemporaryRenderTexturePool();
-        DestroySharedPassContext();
-        ShaderAssetTest::TearDown();
-        programBlocks.Restore();
-        SetGfxDevice(nullptr);
-        SetGfxContextLevel(kGLLevelNone);
-        DestroyTestDevice();
-        CleanupPropertyNameRegistry();
-    }
-
-    // A built-in shader as the data tools store it, loaded on this device.
-    Shader* LoadBuiltinShader(const std::string& name)
-    {
-        std::vector<tools::ShaderAsset> shaders;
-        std::string error;
-        EXPECT_TRUE(tools::ReadBuiltinShaders(tools::DataFolderOptions(), shaders, error)) << error;
-        for (const tools::ShaderAsset& asset : shaders)
-        {
-            if (asset.name != name)
-                continue;
-            Shader* shader = ProduceShaderFromAsset(asset);
-            made.push_back(shader);
-            return shader;
-        }
-        return nullptr;
-    }
-
-    // The active target's pixel (x, y), bottom-up, as 0xRRGGBBAA.
-    GLES3ProgramBlocks programBlocks;
-};
+using ClearQuadGLES = BuiltinShaderGLESTest;
 } // namespace
 
 TEST_F(ClearQuadGLES, TheQuadClearsTheViewportOnly)
@@ -135,20 +84,11 @@ TEST_F(ClearQuadGLES, TheBlitQuadCopiesUprightOrFlipped)
     mainTex.Init("_MainTex");
     ShaderPropertySheet sheet(kMemShader);
     sheet.SetTexture(mainTex, source);
-    Matrix4x4f ortho, identity;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    identity.SetIdentity();
     for (bool flip : {false, true})
     {
         SCOPED_TRACE(flip ? "flipped" : "upright");
         ASSERT_TRUE(RenderTexture::SetActive(destination));
-        device->SetProjectionMatrix(ortho);
-        device->SetViewMatrix(identity);
-        device->SetWorldMatrix(identity);
-        Shadeform::Pass& pass = blit->GetRuntimeShader()->GetSubShader(0).GetPass(0);
-        const ShaderChannelBindings* channels =
-            pass.ApplyPass(0, &sheet, *GetSharedPassContext(), blit->GetInstanceID(), 0, nullptr, nullptr);
-        DrawBlitQuad(*device, channels, flip, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        DrawPassOverTarget(*blit, 0, sheet, flip);
         EXPECT_EQ(ActivePixel(8, 2), flip ? 0x0000FFFFu : 0xFF0000FFu);
         EXPECT_EQ(ActivePixel(8, 13), flip ? 0xFF0000FFu : 0x0000FFFFu);
     }

@@ -60,6 +60,7 @@ TEST_F(BuiltinShaderCompile, EveryGLSLVariantCompilesAndLinks)
             info.Destroy();
             ++compiled;
         }
-    // Two stages of two GLSL variants per pass; the clear shader has 8 passes.
-    EXPECT_EQ(compiled, 4u * (shaders.size() - 1 + 8));
+    // Two stages of two GLSL variants per pass; the clear shader has 8
+    // passes, the three deferred lighting shaders 2 each.
+    EXPECT_EQ(compiled, 4u * (shaders.size() - 4 + 8 + 3 * 2));
 }
