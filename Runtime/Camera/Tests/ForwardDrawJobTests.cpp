@@ -3,6 +3,7 @@
 // scissor changes, and the nodes' callbacks log their draws, all into one
 // sequence.
 
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LightCulling.h"
