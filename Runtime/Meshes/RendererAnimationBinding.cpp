@@ -146,7 +146,9 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* attribute, bo
     }
     if (name.empty())
         return false;
-    // Registered now so that binding can find the name by its hash.
+    // Registered now so that binding can find the name by its hash. Clips
+    // are bound at run time, when the name registry exists, so the id is set
+    // at once and never queued.
     FastPropertyName registered;
     registered.Init(name.c_str());
     outBinding.attribute = (ComputePropertyNameHash(name.c_str()) & kPropertyMask) |

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(BillboardParamsTest, FrameFollowsTheCameraAxes)
 {
-    for (const auto [name, index] : {std::pair{"kavel_BillboardNormal", 116}, {"kavel_BillboardTangent", 117},
+    for (const auto& [name, index] : {std::pair{"kavel_BillboardNormal", 116}, {"kavel_BillboardTangent", 117},
                                      {"kavel_BillboardCameraParams", 118}})
     {
         int32_t found = -1;

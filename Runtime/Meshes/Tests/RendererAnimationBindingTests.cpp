@@ -266,7 +266,7 @@ TEST_F(RendererAnimationBindingTest, ReceiveShadowsFollowsTheValueBeyondASmallDe
     BoundCurve bound;
     bound.targetObject = &renderer;
     EXPECT_EQ(Binding(26).BindValue(renderer, generic, bound), 100001);
-    for (const auto [value, on] : {std::pair{0.0005f, false}, {-1.0f, true}, {0.0f, false}, {0.002f, true},
+    for (const auto& [value, on] : {std::pair{0.0005f, false}, {-1.0f, true}, {0.0f, false}, {0.002f, true},
                                    {-0.0005f, false}})
     {
         Binding(26).SetFloatValue(bound, value);
