@@ -116,6 +116,7 @@ void Renderer::PostInitializeClass()
 void Renderer::CleanupClass()
 {
     InstallRendererMaterialSource(false);
+    CleanupAnimationBindings();
     g_RendererIdentityTransform = nullptr;
 }
 

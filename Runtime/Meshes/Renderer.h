@@ -47,8 +47,10 @@ public:
     static void InitializeClass();
     static void PostInitializeClass();
     static void CleanupClass();
-    // Binds the animatable renderer properties; none exist yet.
-    static void InitializeAnimationBindings() {}
+    // Registers the material, shader-property and receive-shadows animation
+    // bindings with the animation module, when there is one; cleanup frees them.
+    static void InitializeAnimationBindings();
+    static void CleanupAnimationBindings();
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;

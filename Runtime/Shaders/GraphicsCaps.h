@@ -77,6 +77,8 @@ struct GraphicsCaps
     // Feature switches, second block.
     bool hasHalfFloatFiltering = true;
     bool hasFloatFiltering = true;
+    // Filtering of depth render textures (render-texture format 1).
+    bool hasDepthTextureFiltering = true;
     bool notOpenGLES = true;
     bool isOpenGLES = false;
     bool hasQuadPrimitives = false;

@@ -363,6 +363,8 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     caps.hasFloatFiltering = desktop || ext.Any({"GL_OES_texture_float_linear"}) || ext.Any({"GL_ARB_texture_float"});
     caps.notOpenGLES = L == kGLLevelNone || L >= kGLLevelGL21;
     caps.isOpenGLES = InRange(L, kGLLevelES20, kGLLevelES31AEP);
+    // Depth textures are sampled unfiltered on every ES level.
+    caps.hasDepthTextureFiltering = !caps.isOpenGLES;
     caps.has3DTextures = L == kGLLevelES20 ? ext.Any({"GL_OES_texture_3D"}) : true;
     caps.has2DArrayTextures = L != kGLLevelES20 && !gl.isVivante;
     caps.clearHonoursViewport = false;

@@ -32,17 +32,21 @@ int32_t GLTextureSettings::GetEffectiveAniso() const
     return m_Aniso >= g_UserMinAniso ? std::min(m_Aniso, g_UserMaxAniso) : g_UserMinAniso;
 }
 
-void GLTextureSettings::Apply(TextureID texture, TextureDimension dimension, bool hasMipMap, int32_t colorSpace,
-                              int32_t compareMode, bool npot) const
+void GLTextureSettings::Apply(GfxDevice& device, TextureID texture, TextureDimension dimension, bool hasMipMap,
+                              int32_t colorSpace, int32_t compareMode, bool npot) const
 {
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr)
-        return;
     int32_t wrap = m_WrapMode;
     if (npot && GetGraphicsCaps().npotLevel < 2 && dimension == kTexDim2D)
         wrap = kTexWrapClamp;
-    device->SetTextureParams(texture, dimension, m_FilterMode, wrap, GetEffectiveAniso(), hasMipMap, colorSpace,
-                             m_MipBias, compareMode);
+    device.SetTextureParams(texture, dimension, m_FilterMode, wrap, GetEffectiveAniso(), hasMipMap, colorSpace,
+                            m_MipBias, compareMode);
+}
+
+void GLTextureSettings::ApplyTextureSettings(TextureID texture, TextureDimension dimension, bool hasMipMap,
+                                             int32_t colorSpace, int32_t compareMode, bool npot) const
+{
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        Apply(*device, texture, dimension, hasMipMap, colorSpace, compareMode, npot);
 }
 
 void GLTextureSettings::CheckConsistency()
@@ -51,11 +55,20 @@ void GLTextureSettings::CheckConsistency()
     m_WrapMode = std::clamp<int32_t>(m_WrapMode, kTexWrapRepeat, kTexWrapClamp);
 }
 
-void GLTextureSettings::ClearUnsupportedFilter(TextureFormat format)
+void GLTextureSettings::LimitFilterForTextureFormat(TextureFormat format)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if ((IsHalfTextureFormat(format) && !caps.hasHalfFloatFiltering) ||
         (IsFloatTextureFormat(format) && !caps.hasFloatFiltering))
+        m_FilterMode = kTexFilterNearest;
+}
+
+void GLTextureSettings::LimitFilterForRenderTextureFormat(RenderTextureFormat format)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((IsHalfOrDepthRenderTextureFormat(format) && !caps.hasHalfFloatFiltering) ||
+        (IsFloatRenderTextureFormat(format) && !caps.hasFloatFiltering) ||
+        (format == kRTFormatDepth && !caps.hasDepthTextureFiltering))
         m_FilterMode = kTexFilterNearest;
 }
 

@@ -685,21 +685,13 @@ void RenderTexture::ApplySettings()
 {
     if (IsDepthRTFormatId(m_ColorFormat) || m_SecondaryTextureIDUsed || m_VRUsage != 0)
         m_TextureSettings.m_Aniso = 0;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const RenderTextureFormat format = static_cast<RenderTextureFormat>(m_ColorFormat);
-    // Formats the device cannot filter are sampled with point filtering.
-    GfxDevice* device = GetGfxDevice();
-    const bool gles = device != nullptr && (device->GetRenderer() == kGfxRendererOpenGLES20 ||
-                                            device->GetRenderer() == kGfxRendererOpenGLES3x);
-    if ((IsHalfOrDepthRenderTextureFormat(format) && !caps.hasHalfFloatFiltering) ||
-        (IsFloatRenderTextureFormat(format) && !caps.hasFloatFiltering) || (m_ColorFormat == kRTFormatDepth && gles))
-        m_TextureSettings.m_FilterMode = kTexFilterNearest;
+    m_TextureSettings.LimitFilterForRenderTextureFormat(static_cast<RenderTextureFormat>(m_ColorFormat));
     const bool npot = !(IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height));
     const int32_t colorSpace = GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
     const TextureDimension dimension = GetDimension();
-    m_TextureSettings.Apply(m_TexID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
     if (m_SecondaryTextureIDUsed)
-        m_TextureSettings.Apply(m_SecondaryTextureID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
+        m_TextureSettings.ApplyTextureSettings(m_SecondaryTextureID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
 }
 
 void RenderTexture::AwakeAfterLoad(int32_t awakeMode)

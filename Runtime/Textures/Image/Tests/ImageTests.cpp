@@ -538,3 +538,41 @@ TEST(ImageConversionTest, FloatSourcesScaleThenConvert)
     wider.BlitImage(halves, kImageBlitCopy);
     EXPECT_EQ(ImageTestPixels(wider), (ImageTestBytes{0x00, 0x80, 0x00, 0x3C}));
 }
+
+TEST(ImageConversionTest, HighPrecisionBlitsRescaleOnlyForDifferentSizesWithAScalingMode)
+{
+    // Each case: a source, a destination size and format, a mode, and the
+    // destination's bytes afterwards (initially all 0xEE).
+    struct Case
+    {
+        const char* name;
+        Image source;
+        int width, height;
+        TextureFormat format;
+        int mode;
+        ImageTestBytes expected;
+    };
+    const auto floats = [](std::initializer_list<float> v) { return ImageTestFloatBytes(v); };
+    const ImageTestBytes twoHalves = {0x00, 0x38, 0x00, 0xC0}; // 0.5, -2
+    const Case cases[] = {
+        {"equal sizes never rescale: half into float through RGBA float",
+         MakeImageTestImage(2, 1, kTexFormatRHalf, twoHalves), 2, 1, kTexFormatRGFloat, 2,
+         floats({0.5f, 1.0f, -2.0f, 1.0f})},
+        {"mode 0 never rescales: the overlap converts, the rest stays",
+         MakeImageTestImage(2, 1, kTexFormatRFloat, floats({0.5f, -2.0f})), 3, 1, kTexFormatRHalf, 0,
+         {0x00, 0x38, 0x00, 0xC0, 0xEE, 0xEE}},
+        {"32-bit integer into RGBA half converts directly",
+         MakeImageTestImage(1, 1, kTexFormatARGB32, {255, 0, 255, 0}), 1, 1, kTexFormatRGBAHalf, 1,
+         {0x00, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x3C}},
+        {"integer source converts, then scales",
+         MakeImageTestImage(1, 1, kTexFormatRGB24, {255, 0, 0}), 2, 1, kTexFormatRFloat, 1, floats({1.0f, 1.0f})},
+    };
+    for (const Case& c : cases)
+    {
+        Image destination(c.width, c.height, c.format);
+        const ImageTestBytes fill(ImageTestPixels(destination).size(), 0xEE);
+        std::copy(fill.begin(), fill.end(), destination.GetImageData());
+        destination.BlitImage(c.source, c.mode);
+        EXPECT_EQ(ImageTestPixels(destination), c.expected) << c.name;
+    }
+}

@@ -95,7 +95,7 @@ using ProceduralTestTexture = TestClass<186, RecordingTexture, "ProceduralTextur
 struct TextureTestCaps
 {
     int32_t npotLevel, maxTextureSize;
-    bool halfFiltering, floatFiltering;
+    bool halfFiltering, floatFiltering, depthFiltering;
     bool supported[kTextureFormatCount];
 
     void Save(const GraphicsCaps& caps)
@@ -104,6 +104,7 @@ struct TextureTestCaps
         maxTextureSize = caps.maxTextureSize;
         halfFiltering = caps.hasHalfFloatFiltering;
         floatFiltering = caps.hasFloatFiltering;
+        depthFiltering = caps.hasDepthTextureFiltering;
         std::copy(std::begin(caps.textureFormatSupported), std::end(caps.textureFormatSupported), supported);
     }
     void Restore(GraphicsCaps& caps) const
@@ -112,6 +113,7 @@ struct TextureTestCaps
         caps.maxTextureSize = maxTextureSize;
         caps.hasHalfFloatFiltering = halfFiltering;
         caps.hasFloatFiltering = floatFiltering;
+        caps.hasDepthTextureFiltering = depthFiltering;
         std::copy(std::begin(supported), std::end(supported), caps.textureFormatSupported);
     }
 };
@@ -407,8 +409,91 @@ TEST_F(TextureTest, SettingsConsistencyAndUnsupportedFilters)
         GetGraphicsCaps().hasFloatFiltering = c.floatFiltering;
         GLTextureSettings s;
         s.m_FilterMode = 2;
-        s.ClearUnsupportedFilter(c.format);
+        s.LimitFilterForTextureFormat(c.format);
         EXPECT_EQ(s.m_FilterMode, c.expected) << c.format;
+    }
+}
+
+TEST_F(TextureTest, SamplingSettingsRepairAndReachTheDevice)
+{
+    struct Repair
+    {
+        int32_t filter, wrap;
+        int32_t expectedFilter, expectedWrap;
+    };
+    for (const Repair& r : {Repair{5, 3, 2, 1}, Repair{-1, -1, 0, 0}, Repair{1, 1, 1, 1}})
+    {
+        GLTextureSettings settings;
+        settings.m_FilterMode = r.filter;
+        settings.m_WrapMode = r.wrap;
+        settings.m_MipBias = -0.5f;
+        settings.CheckConsistency();
+        EXPECT_EQ(settings.m_FilterMode, r.expectedFilter) << r.filter;
+        EXPECT_EQ(settings.m_WrapMode, r.expectedWrap) << r.wrap;
+        EXPECT_EQ(settings.m_MipBias, -0.5f);
+    }
+
+    struct Case
+    {
+        const char* name;
+        int32_t filter, aniso, maxAniso;
+        TextureDimension dimension;
+        bool npot;
+        int32_t npotLevel;
+        int32_t expectedAniso, expectedWrap;
+    };
+    const Case cases[] = {
+        {"point filtering drops anisotropy", 0, 9, 16, kTexDim2D, false, 2, 1, 0},
+        {"anisotropy clamped to the maximum", 1, 9, 4, kTexDim2D, false, 2, 4, 0},
+        {"npot 2D clamps on level 1", 1, 1, 16, kTexDim2D, true, 1, 1, 1},
+        {"npot 2D repeats on level 2", 1, 1, 16, kTexDim2D, true, 2, 1, 0},
+        {"npot 3D keeps repeat on level 1", 1, 1, 16, kTexDim3D, true, 1, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SetUserAnisoLimits(1, c.maxAniso);
+        GetGraphicsCaps().npotLevel = c.npotLevel;
+        GLTextureSettings settings;
+        settings.m_FilterMode = c.filter;
+        settings.m_Aniso = c.aniso;
+        device.params.clear();
+        settings.Apply(device, 7, c.dimension, true, 1, 3, c.npot);
+        ASSERT_EQ(device.params.size(), 1u) << c.name;
+        EXPECT_EQ(device.params[0].texture, 7) << c.name;
+        EXPECT_EQ(device.params[0].filter, c.filter) << c.name;
+        EXPECT_EQ(device.params[0].aniso, c.expectedAniso) << c.name;
+        EXPECT_EQ(device.params[0].wrap, c.expectedWrap) << c.name;
+        EXPECT_TRUE(device.params[0].mips) << c.name;
+        EXPECT_EQ(device.params[0].colorSpace, 1) << c.name;
+        EXPECT_EQ(device.params[0].compare, 3) << c.name;
+    }
+    SetUserAnisoLimits(1, 16);
+}
+
+TEST_F(TextureTest, RenderTextureFormatsLimitTheFilterTheDeviceCannotDo)
+{
+    struct Case
+    {
+        int32_t format;
+        bool halfFiltering, floatFiltering, depthFiltering;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {2, false, true, true, 0},  {13, false, true, true, 0}, {15, true, true, true, 2},
+        {11, true, false, true, 0}, {14, true, false, true, 0}, {12, true, true, true, 2},
+        {1, true, true, false, 0},  {1, false, true, true, 0},  {1, true, true, true, 2},
+        {3, true, true, false, 2},  {0, false, false, false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasHalfFloatFiltering = c.halfFiltering;
+        GetGraphicsCaps().hasFloatFiltering = c.floatFiltering;
+        GetGraphicsCaps().hasDepthTextureFiltering = c.depthFiltering;
+        GLTextureSettings s;
+        s.m_FilterMode = 2;
+        s.LimitFilterForRenderTextureFormat(static_cast<RenderTextureFormat>(c.format));
+        EXPECT_EQ(s.m_FilterMode, c.expected) << c.format << " " << c.halfFiltering << c.floatFiltering
+                                              << c.depthFiltering;
     }
 }
 
