@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -143,10 +144,15 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
                                                 visible.lists, lodData,
                                                 kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption));
     sharedRendererScene->lights.CopyFrom(activeLights);
+    // Volumes are read only while the scene has light probes; the manager
+    // says so for this frame.
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+    if (volumes != nullptr && volumes->IsSupported())
+        sharedRendererScene->proxyVolumes = volumes->GetRecords();
     return *sharedRendererScene;
 }
 
-SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc) {}
+SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), proxyVolumes(kMemTempJobAlloc) {}
 
 SharedRendererScene::~SharedRendererScene()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Camera/LODParameters.h"
+#include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Geometry/Plane.h"
@@ -211,4 +212,7 @@ struct SharedRendererScene : ThreadSharedObject
     RenderNodeQueue queue;
     ActiveLights lights;
     JobFence fence;
+    // This frame's light-probe proxy volumes as the scene was built: the
+    // draw jobs read them after the volume manager has moved on.
+    dynamic_array<ProxyVolumeData> proxyVolumes;
 };

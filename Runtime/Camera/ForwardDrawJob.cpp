@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ForwardDrawJob.h"
 
 #include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
@@ -372,9 +373,9 @@ void SceneProbeSource::BlendReflectionProbes(const SharedRendererScene&, const R
     out = defaults;
 }
 
-const dynamic_array<ProxyVolumeData>* SceneProbeSource::GetProxyVolumes(const SharedRendererScene&) const
+const dynamic_array<ProxyVolumeData>* SceneProbeSource::GetProxyVolumes(const SharedRendererScene& scene) const
 {
-    return nullptr;
+    return &scene.proxyVolumes;
 }
 
 void SetSceneProbeSource(const SceneProbeSource* source)

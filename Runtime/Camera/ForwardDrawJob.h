@@ -71,8 +71,8 @@ void ApplyLightShadows(ForwardShadowState& state, const ActiveLight& light, cons
 void ClearLightShadows(ForwardShadowState& state);
 
 // What the draw jobs read of the probe data copied into the shared renderer
-// scene. The base has no probes: every object takes the empty block of the
-// lighting scene source, and there are no proxy volumes.
+// scene. The base has no reflection probes: every object takes the empty
+// block of the lighting scene source. Proxy volumes come from the scene's copy.
 class SceneProbeSource
 {
 public:

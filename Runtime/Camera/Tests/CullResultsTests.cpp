@@ -1,9 +1,12 @@
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
+#include "Runtime/Camera/Tests/LightProbeProxyVolumeTestSupport.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -100,5 +103,51 @@ TEST_F(CullResultsTest, TheSharedSceneIsBuiltOnceOnRequestAndReleasedWithTheResu
     EXPECT_EQ(shared.GetRefCount(), 1);
     shared.ReleaseWithLabel(kMemTempJobAlloc);
     EXPECT_EQ(materials.Outstanding(), 0);
+}
+
+using SharedSceneProxyVolumeTest = ProxyVolumeFixture;
+
+TEST_F(SharedSceneProxyVolumeTest, TheSceneKeepsItsOwnCopyOfTheFramesVolumesWhileTheSceneHasLightProbes)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t probes;
+        size_t copied;
+    };
+    const Case cases[] = {{"light probes", 4, 2}, {"no light probes", 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        field.probeCount = c.probes;
+        FakeVolumeHost first;
+        FakeVolumeHost second;
+        second.localToWorld.SetTranslate(Vector3f(5, 0, 0));
+        for (FakeVolumeHost* host : {&first, &second})
+        {
+            host->settings.boundingBoxMode = kProxyVolumeBoundsCustom;
+            host->settings.customBoxSize = Vector3f(2, 2, 2);
+            Manager().AddVolume(*host);
+        }
+        Frame();
+        const dynamic_array<ProxyVolumeData> frame = Manager().GetRecords();
+        ASSERT_EQ(frame.size(), 2u);
+
+        CullResults results;
+        const SharedRendererScene& scene = results.GetOrCreateSharedRendererScene();
+        ASSERT_EQ(scene.proxyVolumes.size(), c.copied);
+        if (c.copied != 0)
+        {
+            EXPECT_EQ(std::memcmp(scene.proxyVolumes.data(), frame.data(), frame.size() * sizeof(ProxyVolumeData)), 0);
+        }
+        EXPECT_EQ(GetSceneProbeSource().GetProxyVolumes(scene), &scene.proxyVolumes);
+
+        // The next frame's list leaves this render's copy alone.
+        Manager().RemoveVolume(first);
+        Manager().RemoveVolume(second);
+        Frame();
+        EXPECT_TRUE(Manager().GetRecords().empty());
+        EXPECT_EQ(scene.proxyVolumes.size(), c.copied);
+    }
 }
 } // namespace
