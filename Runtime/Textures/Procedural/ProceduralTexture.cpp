@@ -205,7 +205,7 @@ void ProceduralTexture::UploadBakedData()
     RegisterTextureID(m_TexID, this);
     m_Parameters.flags |= kProceduralTextureUploaded;
     m_Parameters.state = kProceduralTextureBaked;
-    m_TextureSettings.Apply(m_TexID, kTexDim2D, b.mipLevels != 1, UploadColorSpace(), GetShadowSamplingMode(), false);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, b.mipLevels != 1, UploadColorSpace(), GetShadowSamplingMode(), false);
     m_DataWidth = b.width;
     m_DataHeight = b.height;
     m_DataMipCount = b.mipLevels;
@@ -225,7 +225,7 @@ void ProceduralTexture::UploadPlaceholder()
     RegisterTextureID(m_TexID, this);
     m_Parameters.flags |= kProceduralTextureUploaded;
     m_Parameters.state = kProceduralTexturePlaceholder;
-    m_TextureSettings.Apply(m_TexID, kTexDim2D, false, UploadColorSpace(), GetShadowSamplingMode(), false);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, false, UploadColorSpace(), GetShadowSamplingMode(), false);
 }
 
 void ProceduralTexture::ResetDataDescription()
@@ -269,7 +269,7 @@ void ProceduralTexture::UploadGeneratedData(ProceduralOutputResult& result)
     }
     if (m_Parameters.flags & kProceduralTextureRebindProperties)
         RebindOwnerProperties();
-    m_TextureSettings.Apply(m_TexID, kTexDim2D, result.mipCount != 1, UploadColorSpace(), GetShadowSamplingMode(),
+    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, result.mipCount != 1, UploadColorSpace(), GetShadowSamplingMode(),
                             false);
     m_Parameters.state = kProceduralTextureGenerated;
 }
