@@ -26,12 +26,12 @@ const CapturePreset kCapturePresets[] = {
 
 // One frame every 1 / (the rate's whole part) seconds; no limit (an invalid
 // time) for a rate below 1 or one that is not a number.
-sys::CaptureTime FrameDurationForRate(float fps)
+sys::MediaTime FrameDurationForRate(float fps)
 {
     if (!(fps >= 1.0f))
-        return sys::CaptureTime{1, 0};
+        return sys::MediaTimeInvalid();
     const float limit = static_cast<float>(std::numeric_limits<int32_t>::max());
-    return sys::CaptureTime{1, fps >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(fps)};
+    return sys::MediaTimeMake(1, fps >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(fps));
 }
 } // namespace
 
@@ -83,7 +83,7 @@ bool CameraCaptureController::initCapture(std::shared_ptr<sys::CaptureDevice> de
     m_CaptureSession->addOutput(m_CaptureOutput.get());
     m_CaptureSession->setSessionPreset(pickPresetFromWidth(width, height));
 
-    CameraCaptureSampling::Create(&m_Sampling);
+    m_Sampling.Create();
     m_Width = m_Height = 0;
     return true;
 }
@@ -113,7 +113,7 @@ void CameraCaptureController::stop()
     m_CaptureOutput.reset();
     m_CaptureInput.reset();
     m_CaptureDevice.reset();
-    CameraCaptureSampling::Destroy(&m_Sampling);
+    m_Sampling.Destroy();
 }
 
 std::string CameraCaptureController::pickPresetFromWidth(int32_t width, int32_t) const
@@ -160,14 +160,11 @@ const sys::FrameRateRange* CameraCaptureController::pickFrameRateRange(float fps
 }
 
 void CameraCaptureController::captureOutputDidOutputSampleBuffer(sys::CaptureVideoDataOutput&,
-                                                                 const sys::CaptureSampleBuffer& sample)
+                                                                 const sys::SampleBuffer& sample)
 {
-    CVPixelBufferRef image = sample.imageBuffer();
-    // A frame without pixels has nothing to show.
-    if (image == nullptr || CVPixelBufferGetWidth(image) == 0 || CVPixelBufferGetHeight(image) == 0)
-        return;
-    const uintptr_t texture = CameraCaptureSampling::Sample(&m_Sampling, image, &m_Width, &m_Height);
-    // The cache has reported its failure; no texture stands behind the record.
+    // A frame without pixels is refused and leaves the size alone; one the
+    // cache could not wrap has reported its failure and reaches nothing.
+    const uintptr_t texture = m_Sampling.Sample(&sample, &m_Width, &m_Height);
     if (texture == 0)
         return;
     WebCamTexture::SetNativeFrame(texture, static_cast<WebCamTexture*>(m_UserData));

@@ -5,7 +5,7 @@
 // width and the frame-rate range nearest the requested rate. Main thread;
 // frames arrive on the main queue.
 
-#include "Classes/CameraCaptureSampling.h"
+#include "Classes/VideoSampling.h"
 #include "Platform/System/Capture.h"
 
 #include <cstdint>
@@ -50,13 +50,13 @@ public:
 
 private:
     void captureOutputDidOutputSampleBuffer(sys::CaptureVideoDataOutput& output,
-                                            const sys::CaptureSampleBuffer& sample) override;
+                                            const sys::SampleBuffer& sample) override;
 
     std::shared_ptr<sys::CaptureDevice> m_CaptureDevice;
     std::unique_ptr<sys::CaptureDeviceInput> m_CaptureInput;
     std::unique_ptr<sys::CaptureVideoDataOutput> m_CaptureOutput;
     std::unique_ptr<sys::CaptureSession> m_CaptureSession;
-    CameraCaptureSampling m_Sampling;
+    CMVideoSampling m_Sampling;
     void* m_UserData = nullptr;
     size_t m_Width = 0;
     size_t m_Height = 0;

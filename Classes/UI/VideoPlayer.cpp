@@ -1,11 +1,7 @@
 #include "Classes/UI/VideoPlayer.h"
 
-#include "Classes/DisplaySurfaceGLES.h"
-#include "Classes/TextureCache.h"
 #include "Platform/System/Notifications.h"
 #include "Platform/System/RunLoop.h"
-#include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 
 #include <cstdio>
 
@@ -14,103 +10,8 @@ namespace
 // Set by any route change; the next texture query acts on it.
 bool g_AudioRouteChanged = false;
 
-// The four entry points a frame's texture needs, looked up once.
-struct VideoSamplingGL
-{
-    void (*getIntegerv)(GLenum, GLint*) = nullptr;
-    void (*bindTexture)(GLenum, GLuint) = nullptr;
-    void (*texParameteri)(GLenum, GLenum, GLint) = nullptr;
-    bool complete = false;
-};
-
-const VideoSamplingGL& VideoGL()
-{
-    static const VideoSamplingGL gl = []
-    {
-        VideoSamplingGL table;
-        table.getIntegerv = reinterpret_cast<void (*)(GLenum, GLint*)>(GetGLProcAddress("glGetIntegerv"));
-        table.bindTexture = reinterpret_cast<void (*)(GLenum, GLuint)>(GetGLProcAddress("glBindTexture"));
-        table.texParameteri = reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(GetGLProcAddress("glTexParameteri"));
-        table.complete = table.getIntegerv != nullptr && table.bindTexture != nullptr && table.texParameteri != nullptr;
-        return table;
-    }();
-    return gl;
-}
-
-#define VIDEO_GL_CHK(call)                                                                                             \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        call;                                                                                                          \
-        CheckErrorGLES(__FILE__, __LINE__);                                                                            \
-    } while (false)
-
 constexpr uint32_t kObserveNewAndInitial = sys::KeyValueObservable::kObserveNew | sys::KeyValueObservable::kObserveInitial;
 } // namespace
-
-void CMVideoSampling::Create()
-{
-    *this = CMVideoSampling();
-    cvTextureCache = CreateTextureCache();
-}
-
-void CMVideoSampling::Destroy()
-{
-    if (cvImageBuffer != nullptr)
-        CFRelease(cvImageBuffer);
-    if (cvTextureCacheTexture != nullptr)
-        CFRelease(cvTextureCacheTexture);
-    if (cvTextureCache != nullptr)
-        CFRelease(cvTextureCache);
-    *this = CMVideoSampling();
-}
-
-uintptr_t CMVideoSampling::Sample(const sys::SampleBuffer* sample, size_t* width, size_t* height)
-{
-    CVPixelBufferRef image = sample != nullptr ? sample->ImageBuffer() : nullptr;
-    if (image == nullptr || CVPixelBufferGetWidth(image) == 0 || CVPixelBufferGetHeight(image) == 0)
-        return 0;
-    if (cvImageBuffer != nullptr)
-        CFRelease(cvImageBuffer);
-    cvImageBuffer = const_cast<void*>(CFRetain(image));
-    const size_t w = CVPixelBufferGetWidth(image);
-    const size_t h = CVPixelBufferGetHeight(image);
-    if (width != nullptr)
-        *width = w;
-    if (height != nullptr)
-        *height = h;
-
-    if (cvTextureCacheTexture != nullptr)
-    {
-        CFRelease(cvTextureCacheTexture);
-        cvTextureCacheTexture = nullptr;
-        if (cvTextureCache != nullptr)
-            FlushTextureCache(cvTextureCache);
-    }
-    // Without a cache (its creation failed and was reported) there is no texture.
-    if (cvTextureCache != nullptr)
-        cvTextureCacheTexture = CreateTextureFromCache(cvTextureCache, image, w, h);
-    const uintptr_t texture = cvTextureCacheTexture != nullptr ? GetTextureFromCVTextureCache(cvTextureCacheTexture) : 0;
-
-    const int32_t api = KavelSelectedRenderingAPI();
-    const VideoSamplingGL& gl = VideoGL();
-    if (texture != 0 && gl.complete && (api == kRenderingAPIOpenGLES2 || api == kRenderingAPIOpenGLES3))
-    {
-        GLint previous = 0;
-        VIDEO_GL_CHK(gl.getIntegerv(GL_TEXTURE_BINDING_2D, &previous));
-        VIDEO_GL_CHK(gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture)));
-        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
-        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-        VIDEO_GL_CHK(gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        VIDEO_GL_CHK(gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
-    }
-    return texture;
-}
-
-uintptr_t CMVideoSampling::CurrentTexture() const
-{
-    return cvTextureCacheTexture != nullptr ? GetTextureFromCVTextureCache(cvTextureCacheTexture) : 0;
-}
 
 VideoPlayer::VideoPlayer(VideoPlayerDelegate* delegate_) : delegate(delegate_), _self(std::make_shared<VideoPlayer*>(this))
 {

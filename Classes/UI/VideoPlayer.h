@@ -5,6 +5,7 @@
 // it ends and when it fails. Main thread only.
 
 #include "Classes/UI/MoviePlayback.h"
+#include "Classes/VideoSampling.h"
 #include "Platform/System/Media.h"
 
 #include <cstddef>
@@ -12,25 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Turns decoded frames into native textures through the selected API's
-// texture cache.
-struct CMVideoSampling
-{
-    void* cvTextureCache = nullptr;
-    void* cvTextureCacheTexture = nullptr;
-    void* cvImageBuffer = nullptr;
-
-    // Clears the record and makes the cache.
-    void Create();
-    // Lets go of the image, the cache texture and the cache.
-    void Destroy();
-    // The native texture of the sample's image (0 when none can be made) and
-    // the image's size. A sample without an image is refused: 0, and the
-    // record keeps what it held.
-    uintptr_t Sample(const sys::SampleBuffer* sample, size_t* width, size_t* height);
-    uintptr_t CurrentTexture() const;
-};
 
 // A view that shows a player through its player layer.
 class VideoPlayerView : public sys::View

@@ -53,8 +53,8 @@ FrameRateRange FrameRateRange::FromRates(int32_t minRate, int32_t maxRate)
     FrameRateRange range;
     range.minFrameRate = minRate;
     range.maxFrameRate = maxRate;
-    range.minFrameDuration = CaptureTime{1, maxRate};
-    range.maxFrameDuration = CaptureTime{1, minRate};
+    range.minFrameDuration = MediaTimeMake(1, maxRate);
+    range.maxFrameDuration = MediaTimeMake(1, minRate);
     return range;
 }
 
@@ -94,7 +94,7 @@ void CaptureDevice::SetOffersFrameDurations(bool min, bool max)
     m_OffersMaxFrameDuration = max;
 }
 
-bool CaptureDevice::setActiveVideoMinFrameDuration(CaptureTime duration)
+bool CaptureDevice::setActiveVideoMinFrameDuration(MediaTime duration)
 {
     if (!m_Locked || !m_OffersMinFrameDuration)
         return false;
@@ -102,7 +102,7 @@ bool CaptureDevice::setActiveVideoMinFrameDuration(CaptureTime duration)
     return true;
 }
 
-bool CaptureDevice::setActiveVideoMaxFrameDuration(CaptureTime duration)
+bool CaptureDevice::setActiveVideoMaxFrameDuration(MediaTime duration)
 {
     if (!m_Locked || !m_OffersMaxFrameDuration)
         return false;
@@ -154,14 +154,6 @@ std::unique_ptr<CaptureDeviceInput> CaptureDeviceInput::Create(CaptureDevice* de
     return std::unique_ptr<CaptureDeviceInput>(new CaptureDeviceInput(device));
 }
 
-// ---- CaptureSampleBuffer ----
-
-CaptureSampleBuffer::~CaptureSampleBuffer()
-{
-    if (m_Image != nullptr)
-        CFRelease(m_Image);
-}
-
 // ---- CaptureVideoDataOutput ----
 
 struct CaptureVideoDataOutput::Shared
@@ -186,10 +178,10 @@ void CaptureVideoDataOutput::setSampleBufferDelegate(CaptureVideoDataOutputDeleg
     m_Queue = delegate != nullptr ? queue : nullptr;
 }
 
-void CaptureVideoDataOutput::Send(CVPixelBufferRef image, CaptureTime time)
+void CaptureVideoDataOutput::Send(CVPixelBufferRef image, MediaTime time)
 {
-    auto sample = std::make_shared<CaptureSampleBuffer>(image, time);
-    if (m_Delegate == nullptr || m_Queue == nullptr || (image != nullptr && m_PixelFormat != kCVPixelFormatType_32BGRA))
+    std::shared_ptr<SampleBuffer> sample = SampleBuffer::Create(image, time);
+    if (sample == nullptr || m_Delegate == nullptr || m_Queue == nullptr || m_PixelFormat != kCVPixelFormatType_32BGRA)
         return;
     if (m_DiscardsLateFrames && m_Shared->pending > 0)
     {
@@ -267,15 +259,15 @@ double CaptureSession::FrameInterval() const
 {
     for (const CaptureDeviceInput* input : m_Inputs)
     {
-        const CaptureTime duration = input->device()->activeVideoMinFrameDuration();
-        if (duration.IsValid() && duration.value > 0)
-            return duration.Seconds();
+        const MediaTime duration = input->device()->activeVideoMinFrameDuration();
+        if (MediaTimeIsValid(duration) && duration.value > 0)
+            return MediaTimeGetSeconds(duration);
     }
     for (const CaptureVideoDataOutput* output : m_Outputs)
     {
-        const CaptureTime duration = output->minFrameDuration();
-        if (duration.IsValid() && duration.value > 0)
-            return duration.Seconds();
+        const MediaTime duration = output->minFrameDuration();
+        if (MediaTimeIsValid(duration) && duration.value > 0)
+            return MediaTimeGetSeconds(duration);
     }
     return 1.0 / 30.0;
 }
@@ -307,7 +299,7 @@ void CaptureSession::Tick()
 void CaptureSession::SendFrame(size_t width, size_t height)
 {
     const int64_t index = m_FrameIndex++;
-    const CaptureTime time{static_cast<int64_t>(RunLoop::Main().Now() * kCaptureTimeScale), kCaptureTimeScale};
+    const MediaTime time = MediaTimeMakeWithSeconds(RunLoop::Main().Now(), kCaptureTimeScale);
     for (CaptureVideoDataOutput* output : m_Outputs)
     {
         CVPixelBufferRef image = nullptr;

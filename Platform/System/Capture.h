@@ -6,7 +6,7 @@
 // the configured rate, on a timer of the main run loop, and each output hands
 // them to its delegate through the queue it was given. Main thread only.
 
-#include "Platform/System/CoreVideo.h"
+#include "Platform/System/MediaSample.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,23 +40,12 @@ extern const char* const kCaptureSessionPreset1280x720;
 extern const char* const kCaptureSessionPreset1920x1080;
 extern const char* const kCaptureSessionPresetHigh;
 
-// value / timescale seconds; a timescale of 0 is no time.
-struct CaptureTime
-{
-    int64_t value = 0;
-    int32_t timescale = 0;
-
-    bool IsValid() const { return timescale > 0; }
-    double Seconds() const { return IsValid() ? double(value) / double(timescale) : 0.0; }
-    friend bool operator==(const CaptureTime&, const CaptureTime&) = default;
-};
-
 struct FrameRateRange
 {
     double minFrameRate = 0.0;
     double maxFrameRate = 0.0;
-    CaptureTime minFrameDuration; // 1 / maxFrameRate
-    CaptureTime maxFrameDuration; // 1 / minFrameRate
+    MediaTime minFrameDuration; // 1 / maxFrameRate
+    MediaTime maxFrameDuration; // 1 / minFrameRate
 
     // A range of whole rates, with its durations.
     static FrameRateRange FromRates(int32_t minRate, int32_t maxRate);
@@ -96,10 +85,10 @@ public:
     bool respondsToActiveVideoMaxFrameDuration() const { return m_OffersMaxFrameDuration; }
     void SetOffersFrameDurations(bool min, bool max);
     // Set only while locked and offered; false otherwise.
-    bool setActiveVideoMinFrameDuration(CaptureTime duration);
-    bool setActiveVideoMaxFrameDuration(CaptureTime duration);
-    CaptureTime activeVideoMinFrameDuration() const { return m_ActiveMinFrameDuration; }
-    CaptureTime activeVideoMaxFrameDuration() const { return m_ActiveMaxFrameDuration; }
+    bool setActiveVideoMinFrameDuration(MediaTime duration);
+    bool setActiveVideoMaxFrameDuration(MediaTime duration);
+    MediaTime activeVideoMinFrameDuration() const { return m_ActiveMinFrameDuration; }
+    MediaTime activeVideoMaxFrameDuration() const { return m_ActiveMaxFrameDuration; }
 
     // The presets a session with this device can use (all by default); High
     // is always usable and takes the largest of them.
@@ -117,8 +106,8 @@ private:
     std::optional<CaptureDeviceFormat> m_ActiveFormat;
     std::optional<std::vector<std::string>> m_SupportedPresets;
     std::string m_InputFailure;
-    CaptureTime m_ActiveMinFrameDuration;
-    CaptureTime m_ActiveMaxFrameDuration;
+    MediaTime m_ActiveMinFrameDuration;
+    MediaTime m_ActiveMaxFrameDuration;
     bool m_Locked = false;
     bool m_RefusesLock = false;
     bool m_OffersMinFrameDuration = true;
@@ -137,31 +126,12 @@ private:
     CaptureDevice* m_Device;
 };
 
-// One captured frame: a retained BGRA image (null for a frame without one)
-// and its presentation time. The sample lets go of the image when it goes.
-class CaptureSampleBuffer
-{
-public:
-    CaptureSampleBuffer(CVPixelBufferRef image, CaptureTime time) : m_Image(image), m_Time(time) {}
-    CaptureSampleBuffer(const CaptureSampleBuffer&) = delete;
-    CaptureSampleBuffer& operator=(const CaptureSampleBuffer&) = delete;
-    ~CaptureSampleBuffer();
-
-    CVPixelBufferRef imageBuffer() const { return m_Image; }
-    CaptureTime presentationTime() const { return m_Time; }
-
-private:
-    CVPixelBufferRef m_Image;
-    CaptureTime m_Time;
-};
-
 class CaptureVideoDataOutput;
 
 class CaptureVideoDataOutputDelegate
 {
 public:
-    virtual void captureOutputDidOutputSampleBuffer(CaptureVideoDataOutput& output,
-                                                    const CaptureSampleBuffer& sample) = 0;
+    virtual void captureOutputDidOutputSampleBuffer(CaptureVideoDataOutput& output, const SampleBuffer& sample) = 0;
 
 protected:
     ~CaptureVideoDataOutputDelegate() = default;
@@ -178,8 +148,8 @@ public:
     // A late frame (the previous one not yet handed over) is dropped when set.
     bool alwaysDiscardsLateVideoFrames() const { return m_DiscardsLateFrames; }
     void setAlwaysDiscardsLateVideoFrames(bool discards) { m_DiscardsLateFrames = discards; }
-    CaptureTime minFrameDuration() const { return m_MinFrameDuration; }
-    void setMinFrameDuration(CaptureTime duration) { m_MinFrameDuration = duration; }
+    MediaTime minFrameDuration() const { return m_MinFrameDuration; }
+    void setMinFrameDuration(MediaTime duration) { m_MinFrameDuration = duration; }
     // Only 32-bit BGRA is produced; another format gets no frames.
     uint32_t pixelFormat() const { return m_PixelFormat; }
     void setPixelFormat(uint32_t format) { m_PixelFormat = format; }
@@ -192,14 +162,15 @@ public:
 
 private:
     friend class CaptureSession;
-    // Hands the frame to the delegate's queue; takes over the image.
-    void Send(CVPixelBufferRef image, CaptureTime time);
+    // Hands the frame to the delegate's queue; takes over the image. Without
+    // an image there is no frame to hand over.
+    void Send(CVPixelBufferRef image, MediaTime time);
 
     struct Shared;
     std::shared_ptr<Shared> m_Shared; // outlives the output for frames still queued
     CaptureVideoDataOutputDelegate* m_Delegate = nullptr;
     RunLoop* m_Queue = nullptr;
-    CaptureTime m_MinFrameDuration;
+    MediaTime m_MinFrameDuration;
     uint32_t m_PixelFormat = 0;
     int64_t m_Dropped = 0;
     bool m_DiscardsLateFrames = true;
@@ -235,7 +206,7 @@ public:
     bool isRunning() const { return m_Timer != 0; }
 
     // Makes one frame of the given size now, as the timer does; 0 x 0 makes
-    // a frame without an image.
+    // no image, so nothing reaches the outputs' delegates.
     void SendFrame(size_t width, size_t height);
     // The interval the running timer uses.
     double FrameInterval() const;

@@ -121,7 +121,9 @@ TEST_F(CameraCaptureTest, ThePresetNearestTheWidthWinsAndTiesKeepTheSmaller)
 
 TEST_F(CameraCaptureTest, TheFrameRateComesFromTheNearestRangeOrTheOutput)
 {
-    const sys::CaptureTime none;
+    // every(n) is one frame per 1/n s; none is no time set.
+    const auto every = [](int32_t rate) { return sys::MediaTimeMake(1, rate); };
+    const sys::MediaTime none = sys::MediaTimeInvalid();
     const struct
     {
         const char* what;
@@ -129,25 +131,25 @@ TEST_F(CameraCaptureTest, TheFrameRateComesFromTheNearestRangeOrTheOutput)
         std::vector<std::pair<int32_t, int32_t>> ranges;
         bool refusesLock, offersMax;
         float fps;
-        sys::CaptureTime deviceMin, deviceMax, outputMin;
+        sys::MediaTime deviceMin, deviceMax, outputMin;
         bool logged;
     } cases[] = {
-        {"60 on 2-30 and 2-60", true, {{2, 30}, {2, 60}}, false, true, 60.0f, {1, 60}, {1, 2}, none, false},
+        {"60 on 2-30 and 2-60", true, {{2, 30}, {2, 60}}, false, true, 60.0f, every(60), every(2), none, false},
         {"24: both hold it, the first stays",
          true,
          {{2, 30}, {2, 60}},
          false,
          true,
          24.0f,
-         {1, 30},
-         {1, 2},
+         every(30),
+         every(2),
          none,
          false},
-        {"only the minimum offered", true, {{2, 30}}, false, false, 30.0f, {1, 30}, none, none, false},
-        {"no active format", false, {}, false, true, 15.9f, none, none, {1, 15}, false},
-        {"a format without ranges", true, {}, false, true, 30.0f, none, none, {1, 30}, true},
-        {"a rate below 1 sets no limit", false, {}, false, true, 0.5f, none, none, {1, 0}, false},
-        {"not a number", false, {}, false, true, std::nanf(""), none, none, {1, 0}, false},
+        {"only the minimum offered", true, {{2, 30}}, false, false, 30.0f, every(30), none, none, false},
+        {"no active format", false, {}, false, true, 15.9f, none, none, every(15), false},
+        {"a format without ranges", true, {}, false, true, 30.0f, none, none, every(30), true},
+        {"a rate below 1 sets no limit", false, {}, false, true, 0.5f, none, none, none, false},
+        {"not a number", false, {}, false, true, std::nanf(""), none, none, none, false},
         {"the device refuses the lock", true, {{2, 30}}, true, true, 30.0f, none, none, none, false},
     };
     for (const auto& c : cases)
@@ -161,16 +163,16 @@ TEST_F(CameraCaptureTest, TheFrameRateComesFromTheNearestRangeOrTheOutput)
         device->SetOffersFrameDurations(true, c.offersMax);
         ASSERT_TRUE(m_Capture.initCapture(device, 352, 288, c.fps));
         EXPECT_FALSE(device->IsLockedForConfiguration());
-        EXPECT_EQ(device->activeVideoMinFrameDuration(), c.deviceMin);
-        EXPECT_EQ(device->activeVideoMaxFrameDuration(), c.deviceMax);
-        EXPECT_EQ(m_Capture.captureOutput()->minFrameDuration(), c.outputMin);
+        EXPECT_EQ(sys::MediaTimeCompare(device->activeVideoMinFrameDuration(), c.deviceMin), 0);
+        EXPECT_EQ(sys::MediaTimeCompare(device->activeVideoMaxFrameDuration(), c.deviceMax), 0);
+        EXPECT_EQ(sys::MediaTimeCompare(m_Capture.captureOutput()->minFrameDuration(), c.outputMin), 0);
         EXPECT_TRUE(m_Capture.captureOutput()->alwaysDiscardsLateVideoFrames());
         EXPECT_EQ(CaptureLog(),
                   c.logged ? std::vector<std::string>{"Cannot pick frame rate range"} : std::vector<std::string>{});
         // The session makes frames at the chosen rate (1/30 s without one).
-        const double interval = c.deviceMin.IsValid()   ? c.deviceMin.Seconds()
-                                : c.outputMin.IsValid() ? c.outputMin.Seconds()
-                                                        : 1.0 / 30.0;
+        const double interval = sys::MediaTimeIsValid(c.deviceMin)   ? sys::MediaTimeGetSeconds(c.deviceMin)
+                                : sys::MediaTimeIsValid(c.outputMin) ? sys::MediaTimeGetSeconds(c.outputMin)
+                                                                     : 1.0 / 30.0;
         EXPECT_DOUBLE_EQ(m_Capture.captureSession()->FrameInterval(), interval);
     }
 }
@@ -246,7 +248,7 @@ TEST_F(CameraCaptureTest, FramesReachTheWebCamTextureOnTheMainQueue)
     MTLTexture::getBytes_bytesPerRow_fromRegion_mipmapLevel(texture, texel, 4, MTLRegion{{5, 3, 0}, {1, 1, 1}}, 0);
     EXPECT_EQ((std::vector<uint8_t>(texel, texel + 4)), (std::vector<uint8_t>{0, 3, 5, 255}));
 
-    // A frame without pixels is refused; a late one is dropped; a frame the
+    // A frame without pixels reaches nothing; a late one is dropped; a frame the
     // cache cannot wrap reaches nothing.
     sys::CaptureSession& session = *m_Capture.captureSession();
     session.SendFrame(0, 0);

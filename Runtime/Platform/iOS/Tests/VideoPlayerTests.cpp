@@ -575,6 +575,10 @@ TEST_F(VideoSamplingGLTest, FramesSetFiltersAndWrapAndKeepTheBinding)
     GLint bound = 0;
     getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, static_cast<GLint>(mine));
+    // A sample without an image is refused and the frame stays.
+    EXPECT_EQ(sampling.Sample(nullptr, &width, &height), 0u);
+    EXPECT_EQ(sampling.CurrentTexture(), texture);
+    EXPECT_EQ(width, 4u);
 
     bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
     const struct
