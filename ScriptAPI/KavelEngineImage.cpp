@@ -18,6 +18,7 @@
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
+#include "ScriptAPI/Social/SocialRecords.h"
 #include "ScriptAPI/iOS/IOS.h"
 
 #include <iterator>
@@ -36,6 +37,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
     &RegisterIOSTypes,
+    &RegisterSocialRecordTypes,
     &RegisterTextureTypes,
     &RegisterCameraTypes,
     &RegisterMaterialTypes,
