@@ -18,6 +18,7 @@
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
+#include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Social/SocialRecords.h"
 #include "ScriptAPI/iOS/IOS.h"
 
@@ -38,6 +39,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterTouchScreenKeyboardTypes,
     &RegisterIOSTypes,
     &RegisterSocialRecordTypes,
+    &RegisterSocialPlatformTypes,
     &RegisterTextureTypes,
     &RegisterCameraTypes,
     &RegisterMaterialTypes,

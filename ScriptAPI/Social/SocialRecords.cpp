@@ -28,8 +28,7 @@ void UserProfile::ctor()
     ctor(srt::StringNew(kPlaceholderUserName), srt::StringNew(kPlaceholderUserId), false, UserPresence(3), picture);
 }
 
-void UserProfile::ctor(srt::String* name, srt::String* userId, bool friend_, UserPresence presence,
-                       Texture2D* picture)
+void UserProfile::ctor(srt::String* name, srt::String* userId, bool friend_, UserPresence presence, Texture2D* picture)
 {
     userName = name;
     id = userId;
@@ -46,8 +45,7 @@ void LocalUser::ctor()
     underage = false;
 }
 
-void Achievement::ctor(srt::String* achievementId, double percent, bool isCompleted, bool isHidden,
-                       srt::DateTime date)
+void Achievement::ctor(srt::String* achievementId, double percent, bool isCompleted, bool isHidden, srt::DateTime date)
 {
     id = achievementId;
     percentCompleted = percent;
@@ -124,6 +122,7 @@ void IUserProfile::RegisterClass(srt::ClassBuilder<IUserProfile>& c)
 void ILocalUser::RegisterClass(srt::ClassBuilder<ILocalUser>& c)
 {
     c.implements<IUserProfile>();
+    c.abstract_method<void(KavelEngine::EventAction<bool>*)>("Authenticate");
     c.abstract_method<bool()>("get_authenticated");
 }
 
@@ -200,6 +199,7 @@ void LocalUser::RegisterClass(srt::ClassBuilder<LocalUser>& c)
     c.field<&LocalUser::authenticated>("authenticated", srt::Private);
     c.field<&LocalUser::underage>("underage", srt::Private);
     c.constructor<&LocalUser::ctor>();
+    c.method<&LocalUser::Authenticate>("Authenticate");
     c.method<&LocalUser::get_authenticated>("get_authenticated");
     c.method<&LocalUser::get_underage>("get_underage");
     c.method<&LocalUser::get_friends>("get_friends");

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptAPI/Events/EventAction.h"
 
 #include <cstdint>
 
@@ -44,6 +45,7 @@ struct IUserProfile : srt::Interface
 struct ILocalUser : srt::Interface
 {
     KV_CLASS(ILocalUser);
+    KV_INTERFACE_METHOD(Authenticate, void(KavelEngine::EventAction<bool>*));
     KV_INTERFACE_METHOD(get_authenticated, bool());
 };
 struct IAchievement : srt::Interface
@@ -105,6 +107,8 @@ struct LocalUser : UserProfile
     bool underage;
 
     void ctor();
+    // Through the active platform.
+    void Authenticate(KavelEngine::EventAction<bool>* callback);
     bool get_authenticated() { return authenticated; }
     bool get_underage() { return underage; }
     srt::Array<UserProfile*>* get_friends() { return friends; }
