@@ -191,14 +191,19 @@ void GameCenterPlatform::EnsureLocalUser()
 
 bool GameCenterPlatform::VerifyAuthentication()
 {
-    auto* platform = kvapi::NewObject<GameCenterPlatform>();
-    if (ILocalUser::get_authenticated(platform->get_localUser()))
+    if (ILocalUser::get_authenticated(CurrentLocalUser()))
         return true;
     LogLine(kNotAuthenticatedMessage);
     return false;
 }
 
 srt::Object* GameCenterPlatform::get_localUser()
+{
+    return CurrentLocalUser();
+}
+
+// The platform object holds nothing: the local user is the class's.
+LocalUser* GameCenterPlatform::CurrentLocalUser()
 {
     Statics();
     EnsureLocalUser();
@@ -328,7 +333,7 @@ void GameCenterPlatform::ResetAllAchievements(BoolCallback* callback)
     Internal_ResetAllAchievements();
 }
 
-void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
+void GameCenterPlatform::ShowDefaultAchievementBanner(bool value)
 {
     Internal_ShowDefaultAchievementBanner(value);
 }
@@ -828,7 +833,7 @@ void GameCenterPlatform::RegisterClass(srt::ClassBuilder<GameCenterPlatform>& c)
     c.method<&P::CreateLeaderboard>("CreateLeaderboard");
     c.method<&P::CreateAchievement>("CreateAchievement");
     c.method<&P::ResetAllAchievements>("ResetAllAchievements");
-    c.method<&P::ShowDefaultAchievementCompletionBanner>("ShowDefaultAchievementCompletionBanner");
+    c.method<&P::ShowDefaultAchievementBanner>("ShowDefaultAchievementBanner");
     c.method<static_cast<void (*)(srt::String*, LeaderboardTimeScope)>(&P::ShowLeaderboardUI)>("ShowLeaderboardUI");
     c.method<&P::AuthenticateCallbackWrapper>("AuthenticateCallbackWrapper");
     c.method<&P::PopulateLocalUser>("PopulateLocalUser");

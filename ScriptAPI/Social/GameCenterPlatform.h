@@ -145,7 +145,7 @@ struct GameCenterPlatform : srt::Object
 
     // For the game; no authentication check.
     static void ResetAllAchievements(BoolCallback* callback);
-    static void ShowDefaultAchievementCompletionBanner(bool value);
+    static void ShowDefaultAchievementBanner(bool value);
     static void ShowLeaderboardUI(srt::String* board, LeaderboardTimeScope timeScope);
 
     // Called by the engine by name.
@@ -193,6 +193,7 @@ struct GameCenterPlatform : srt::Object
 
 private:
     static void EnsureLocalUser();
+    static LocalUser* CurrentLocalUser();
     static bool VerifyAuthentication();
     static void AddToArray(srt::Array<UserProfile*>* array, const GcUserProfileData& data, int32_t index);
 };

@@ -276,7 +276,7 @@ TEST_F(GameServicePlatformTest, SignInRunsItsCallbackOnceAndFillsTheLocalUser)
     Clear();
     m_Platform->ReportProgress(srt::StringNew("first-win"), 90.0, OnBool());
     m_Platform->ReportScore(4294967297LL, srt::StringNew("weekly"), OnBool());
-    GameCenterPlatform::ShowDefaultAchievementCompletionBanner(false);
+    GameCenterPlatform::ShowDefaultAchievementBanner(false);
     GameCenterPlatform::ShowLeaderboardUI(srt::StringNew("weekly"), LeaderboardTimeScope(1));
     EXPECT_EQ(g_GsCalls, (std::vector<std::string>{"ReportProgress first-win 90.000000",
                                                    "ReportScore 4294967297 weekly", "Banner off", "ShowBoard 1"}));
