@@ -102,8 +102,8 @@ protected:
     static void SetUpTestSuite()
     {
         using srt::RegisterInternalCall;
-        constexpr const char* p = "KavelEngine.SocialPlatforms.GameCenter.GameCenterPlatform::";
-        const auto name = [p](const char* member) { return std::string(p) + member; };
+        const auto name = [](const char* member)
+        { return std::string("KavelEngine.SocialPlatforms.GameCenter.GameCenterPlatform::") + member; };
         RegisterInternalCall(
             name("Internal_Authenticate").c_str(), +[] { GsCall("Authenticate"); });
         RegisterInternalCall(
