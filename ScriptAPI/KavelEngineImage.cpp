@@ -18,6 +18,8 @@
 #include "ScriptAPI/Rendering/Mesh.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Rendering/Texture.h"
+#include "ScriptAPI/Social/GameCenterPlatform.h"
+#include "ScriptAPI/Social/SocialRecords.h"
 #include "ScriptAPI/iOS/IOS.h"
 
 #include <iterator>
@@ -36,6 +38,8 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterPlatformTypes,
     &RegisterTouchScreenKeyboardTypes,
     &RegisterIOSTypes,
+    &RegisterSocialRecordTypes,
+    &RegisterSocialPlatformTypes,
     &RegisterTextureTypes,
     &RegisterCameraTypes,
     &RegisterMaterialTypes,
