@@ -13,6 +13,22 @@
 
 KAVEL_IMPLEMENT_CLASS(ProceduralMaterial)
 
+void ProceduralMaterial::InitializeClass()
+{
+    TextureReloadHooks hooks = GetTextureReloadHooks();
+    hooks.reloadProceduralMaterials = &RebuildAllProceduralMaterials;
+    SetTextureReloadHooks(hooks);
+}
+
+void ProceduralMaterial::CleanupClass()
+{
+    TextureReloadHooks hooks = GetTextureReloadHooks();
+    if (hooks.reloadProceduralMaterials != &RebuildAllProceduralMaterials)
+        return;
+    hooks.reloadProceduralMaterials = nullptr;
+    SetTextureReloadHooks(hooks);
+}
+
 template <class TransferFunction> void ProceduralMaterial::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -23,6 +23,11 @@ public:
     ProceduralMaterial(MemLabelId label, ObjectCreationMode mode);
     ~ProceduralMaterial() override;
 
+    // Hooks the texture reload sweeps (quality changes, lost GPU textures) to
+    // RebuildAllProceduralMaterials; cleanup unhooks them.
+    static void InitializeClass();
+    static void CleanupClass();
+
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void AwakeAfterLoadThreaded() override {}
