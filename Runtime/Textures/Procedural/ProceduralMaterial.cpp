@@ -196,7 +196,12 @@ void ProceduralMaterial::DropLink()
     m_Data.flags |= kProceduralGenerateAll;
 }
 
-ProceduralMaterial* ProceduralMaterial::Clone()
+Material* ProceduralMaterial::NewInstanceCopy() const
+{
+    return Clone();
+}
+
+ProceduralMaterial* ProceduralMaterial::Clone() const
 {
     auto* clone = static_cast<ProceduralMaterial*>(Object::Produce(kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!clone)

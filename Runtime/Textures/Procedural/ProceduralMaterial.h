@@ -43,7 +43,9 @@ public:
     // Gives up the linked kit handle and the package data (Cleanup, input changes).
     void DropLink();
     // A new material with the same package, inputs and (renamed) textures.
-    ProceduralMaterial* Clone();
+    ProceduralMaterial* Clone() const;
+    // A renderer's own copy starts as a clone.
+    Material* NewInstanceCopy() const override;
     // False, with the message for the caller's invalid-operation error, when
     // the source data was released.
     bool CheckNotFrozen(const char* operation, std::string* message) const;

@@ -317,6 +317,24 @@ TEST_F(ProceduralObjects, TextureReloadSweepsRebuildEveryProceduralMaterial)
     Texture::SetMasterTextureLimit(0, false);
 }
 
+TEST_F(ProceduralObjects, RenderersGetProceduralCopiesOfProceduralMaterials)
+{
+    ProceduralTexture& t = MakeTexture("Stone_Diffuse", 1);
+    ProceduralMaterial& m = MakeMaterial({&t}, kProceduralAnimated);
+    ProceduralTexture& renderer = MakeTexture("renderer", 2);
+    Material* copy = Material::GetInstantiatedMaterial(&m, renderer, true);
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(ProceduralMaterial::kClassID, copy->GetClassID());
+    auto* own = static_cast<ProceduralMaterial*>(copy);
+    EXPECT_STREQ("Stone (Instance)", own->GetName());
+    EXPECT_STREQ("Stone_Diffuse (Clone)", t.GetName());
+    EXPECT_EQ(t.GetInstanceID(), own->GetTextures()[0].GetInstanceID()) << "shared until its first computation";
+    EXPECT_EQ(kProceduralAnimated | kProceduralSharedLinkedData | kProceduralRecreateTextures,
+              own->GetData().flags & ~kProceduralGenerateAll);
+    EXPECT_EQ(package, own->GetData().archiveData);
+    EXPECT_EQ(copy, Material::GetInstantiatedMaterial(copy, renderer, true));
+}
+
 TEST_F(ProceduralObjects, SettingInputsFollowsTheLoadingBehaviour)
 {
     ProceduralTexture& t = MakeTexture("t", 1);
