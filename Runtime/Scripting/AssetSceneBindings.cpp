@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -150,7 +151,10 @@ ResourceSelector ResourceOfScriptClass(ScriptingObjectPtr systemType)
 ScriptingObjectPtr Resources_Load(ScriptingObjectPtr path, ScriptingObjectPtr systemType)
 {
     RaiseIfNull(systemType);
-    return GetOrCreateScriptingWrapper(LoadResource(ScriptingStringToUTF8(path), ResourceOfScriptClass(systemType)));
+    Object* found = LoadResource(ScriptingStringToUTF8(path), ResourceOfScriptClass(systemType));
+    // Procedural materials the load woke are generated before the script sees them.
+    WaitForSubstanceSystemIdle();
+    return GetOrCreateScriptingWrapper(found);
 }
 
 ScriptingObjectPtr Resources_LoadAll(ScriptingObjectPtr path, ScriptingObjectPtr systemType)
@@ -159,6 +163,7 @@ ScriptingObjectPtr Resources_LoadAll(ScriptingObjectPtr path, ScriptingObjectPtr
         RaiseArgumentException("Input path is null.");
     RaiseIfNull(systemType);
     const std::vector<Object*> found = LoadAllResources(ScriptingStringToUTF8(path), ResourceOfScriptClass(systemType));
+    WaitForSubstanceSystemIdle();
     return ObjectArrayOf(found.data(), found.size());
 }
 

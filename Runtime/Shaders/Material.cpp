@@ -173,7 +173,7 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
                    "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                    0, "", __LINE__, kLogModeWarningWithLocation, renderer.GetInstanceID());
 
-    Material* copy = CreateMaterialObject();
+    Material* copy = material->NewInstanceCopy();
     if (copy == nullptr)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());

@@ -57,6 +57,9 @@ public:
     // The material a renderer may change: the material itself when it was made
     // for that renderer, else a copy named "<name> (Instance)" owned by it.
     static Material* GetInstantiatedMaterial(Material* material, const Object& renderer, bool quiet);
+    // The new object such a copy starts from; kinds with data of their own
+    // beyond the properties (procedural materials) copy it here.
+    virtual Material* NewInstanceCopy() const { return CreateMaterialObject(); }
     void CopySettingsFrom(const Material& source);
 
     static Material* GetDefaultMaterial();

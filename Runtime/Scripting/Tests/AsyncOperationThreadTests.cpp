@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/Tests/ObjectBindingTestSupport.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ class AsyncOperationThreadTest : public ObjectBindingTest
 protected:
     void TearDown() override
     {
+        DestroySubstanceSystem();
         DestroyPreloadManager();
         ObjectBindingTest::TearDown();
     }
@@ -69,5 +71,21 @@ TEST_F(AsyncOperationThreadTest, ScriptsPollAnOperationWhileTheLoadingThreadRuns
     EXPECT_EQ(progress(holder), 1.0f);
     scripting_test::CheckedBinding<void(Obj)>("KavelEngine.AsyncOperation::InternalDestroy()")(holder);
     SetPlainHandle(holder, nullptr);
+}
+
+TEST_F(AsyncOperationThreadTest, ResourceLoadsReturnOnceTheSubstanceSystemIsIdle)
+{
+    const char* const members[] = {"KavelEngine.Resources::Load(System.String,System.Type)",
+                                   "KavelEngine.Resources::LoadAll(System.String,System.Type)"};
+    for (const char* member : members)
+    {
+        // A new system is busy until its generation thread takes the first hand-over.
+        CreateSubstanceSystem();
+        ASSERT_TRUE(IsSubstanceSystemBusy());
+        scripting_test::CheckedBinding<Obj(Obj, Obj)>(member)(Str("items"),
+                                                              TypeOf<scripting_test::GameObjectClass>());
+        EXPECT_FALSE(IsSubstanceSystemBusy()) << member;
+        DestroySubstanceSystem();
+    }
 }
 } // namespace objbind_test

@@ -13,6 +13,22 @@
 
 KAVEL_IMPLEMENT_CLASS(ProceduralMaterial)
 
+void ProceduralMaterial::InitializeClass()
+{
+    TextureReloadHooks hooks = GetTextureReloadHooks();
+    hooks.reloadProceduralMaterials = &RebuildAllProceduralMaterials;
+    SetTextureReloadHooks(hooks);
+}
+
+void ProceduralMaterial::CleanupClass()
+{
+    TextureReloadHooks hooks = GetTextureReloadHooks();
+    if (hooks.reloadProceduralMaterials != &RebuildAllProceduralMaterials)
+        return;
+    hooks.reloadProceduralMaterials = nullptr;
+    SetTextureReloadHooks(hooks);
+}
+
 template <class TransferFunction> void ProceduralMaterial::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -180,7 +196,12 @@ void ProceduralMaterial::DropLink()
     m_Data.flags |= kProceduralGenerateAll;
 }
 
-ProceduralMaterial* ProceduralMaterial::Clone()
+Material* ProceduralMaterial::NewInstanceCopy() const
+{
+    return Clone();
+}
+
+ProceduralMaterial* ProceduralMaterial::Clone() const
 {
     auto* clone = static_cast<ProceduralMaterial*>(Object::Produce(kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!clone)

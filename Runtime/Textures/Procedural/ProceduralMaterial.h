@@ -23,6 +23,11 @@ public:
     ProceduralMaterial(MemLabelId label, ObjectCreationMode mode);
     ~ProceduralMaterial() override;
 
+    // Hooks the texture reload sweeps (quality changes, lost GPU textures) to
+    // RebuildAllProceduralMaterials; cleanup unhooks them.
+    static void InitializeClass();
+    static void CleanupClass();
+
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void AwakeAfterLoadThreaded() override {}
@@ -38,7 +43,9 @@ public:
     // Gives up the linked kit handle and the package data (Cleanup, input changes).
     void DropLink();
     // A new material with the same package, inputs and (renamed) textures.
-    ProceduralMaterial* Clone();
+    ProceduralMaterial* Clone() const;
+    // A renderer's own copy starts as a clone.
+    Material* NewInstanceCopy() const override;
     // False, with the message for the caller's invalid-operation error, when
     // the source data was released.
     bool CheckNotFrozen(const char* operation, std::string* message) const;

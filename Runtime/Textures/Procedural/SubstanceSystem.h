@@ -20,6 +20,8 @@
 
 class ProceduralMaterial;
 struct KitContext;
+struct KitImageDesc;
+struct KitOutputResult;
 
 enum SubstanceCommandId : int32_t
 {

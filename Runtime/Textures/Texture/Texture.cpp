@@ -64,6 +64,11 @@ void SetTextureReloadHooks(const TextureReloadHooks& hooks)
     g_ReloadHooks = hooks;
 }
 
+const TextureReloadHooks& GetTextureReloadHooks()
+{
+    return g_ReloadHooks;
+}
+
 KAVEL_IMPLEMENT_ABSTRACT_CLASS(Texture)
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)

@@ -34,6 +34,8 @@ struct TextureReloadHooks
     void (*reloadObjectFromDisk)(Object& object) = nullptr;
 };
 void SetTextureReloadHooks(const TextureReloadHooks& hooks);
+// The installed hooks, so that a module can fill its own slot and keep the others'.
+const TextureReloadHooks& GetTextureReloadHooks();
 
 // True for 1, 2, 4, ...; false for 0 and negative values.
 bool IsPowerOfTwo(int32_t v);

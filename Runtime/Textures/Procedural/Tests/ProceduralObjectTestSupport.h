@@ -61,8 +61,8 @@ protected:
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(ProceduralMaterial::kClassID, &ProceduralMaterial::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        RegisterClassCallbacks(ProceduralMaterial::kClassID, &ProceduralMaterial::RegisterClass,
+                               &ProceduralMaterial::InitializeClass, nullptr, &ProceduralMaterial::CleanupClass);
         RegisterClassCallbacks(ProceduralTexture::kClassID, &ProceduralTexture::RegisterClass, nullptr, nullptr,
                                nullptr);
         Object::RegisterAllClasses();

@@ -4,6 +4,7 @@
 #include "Runtime/Textures/Procedural/Tests/ProceduralObjectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -263,6 +264,75 @@ TEST_F(ProceduralObjects, ClonesShareTexturesUntilTheirFirstComputation)
               flags & ~kProceduralGenerateAll);
     EXPECT_EQ(t.GetInstanceID(), a->GetTextures()[0].GetInstanceID());
     EXPECT_EQ(package, a->GetData().archiveData);
+}
+
+TEST_F(ProceduralObjects, TextureReloadSweepsRebuildEveryProceduralMaterial)
+{
+    // Another module's hook stays in place beside the procedural one.
+    static int spriteRefreshes;
+    spriteRefreshes = 0;
+    TextureReloadHooks hooks = GetTextureReloadHooks();
+    hooks.refreshSprites = [] { ++spriteRefreshes; };
+    SetTextureReloadHooks(hooks);
+
+    auto bakedTexture = [&](const char* name, uint32_t uid)
+    {
+        ProceduralTexture& t = MakeTexture(name, uid);
+        t.GetBakedData().assign(2 * 2 * 4, 7);
+        t.GetBakedParameters() = {2, 2, 1, kTexFormatRGBA32};
+        t.AwakeAfterLoad(0);
+        return &t;
+    };
+    ProceduralTexture* uploaded = bakedTexture("uploaded", 1);
+    ProceduralTexture* kept = bakedTexture("kept", 2);
+    ProceduralTexture* notUploaded = &MakeTexture("none", 3);
+    ProceduralMaterial& generated = MakeMaterial({uploaded});
+    ProceduralMaterial& bakeAndDiscard = MakeMaterial({kept}, 0, kProceduralLoadBakeAndDiscard);
+    ProceduralMaterial& pending = MakeMaterial({notUploaded});
+    for (ProceduralMaterial* m : {&generated, &bakeAndDiscard, &pending})
+        m->GetData().flags = 0;
+    kept->GetBakedData().assign(2 * 2 * 4, 9);
+    const size_t uploadsBefore = device.uploads.size();
+
+    Texture::SetMasterTextureLimit(1, true);
+    EXPECT_EQ(1, spriteRefreshes);
+    EXPECT_EQ(kProceduralRebuilt | kProceduralGenerateAll, generated.GetData().flags);
+    EXPECT_EQ(0, uploaded->GetDataWidth());
+    EXPECT_EQ(62, uploaded->GetDataFormat()) << "no data";
+    EXPECT_NE(device.deleted.end(), std::find(device.deleted.begin(), device.deleted.end(), uploaded->GetTextureID()));
+    EXPECT_EQ(kProceduralRebuilt, bakeAndDiscard.GetData().flags) << "baked data is uploaded again instead";
+    ASSERT_EQ(uploadsBefore + 1, device.uploads.size());
+    EXPECT_EQ(kept->GetTextureID(), device.uploads.back().texture);
+    EXPECT_EQ(kProceduralRebuilt, pending.GetData().flags) << "not every texture was uploaded";
+
+    // A device reload that only uploads rebuilds without the uploaded check.
+    pending.GetData().flags = 0;
+    Texture::ReloadAll(false, true, false);
+    EXPECT_EQ(kProceduralRebuilt | kProceduralGenerateAll, pending.GetData().flags);
+
+    ProceduralMaterial::CleanupClass();
+    EXPECT_EQ(nullptr, GetTextureReloadHooks().reloadProceduralMaterials);
+    EXPECT_NE(nullptr, GetTextureReloadHooks().refreshSprites);
+    SetTextureReloadHooks(TextureReloadHooks());
+    Texture::SetMasterTextureLimit(0, false);
+}
+
+TEST_F(ProceduralObjects, RenderersGetProceduralCopiesOfProceduralMaterials)
+{
+    ProceduralTexture& t = MakeTexture("Stone_Diffuse", 1);
+    ProceduralMaterial& m = MakeMaterial({&t}, kProceduralAnimated);
+    ProceduralTexture& renderer = MakeTexture("renderer", 2);
+    Material* copy = Material::GetInstantiatedMaterial(&m, renderer, true);
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(ProceduralMaterial::kClassID, copy->GetClassID());
+    auto* own = static_cast<ProceduralMaterial*>(copy);
+    EXPECT_STREQ("Stone (Instance)", own->GetName());
+    EXPECT_STREQ("Stone_Diffuse (Clone)", t.GetName());
+    EXPECT_EQ(t.GetInstanceID(), own->GetTextures()[0].GetInstanceID()) << "shared until its first computation";
+    EXPECT_EQ(kProceduralAnimated | kProceduralSharedLinkedData | kProceduralRecreateTextures,
+              own->GetData().flags & ~kProceduralGenerateAll);
+    EXPECT_EQ(package, own->GetData().archiveData);
+    EXPECT_EQ(copy, Material::GetInstantiatedMaterial(copy, renderer, true));
 }
 
 TEST_F(ProceduralObjects, SettingInputsFollowsTheLoadingBehaviour)
