@@ -373,10 +373,21 @@ uint32_t DisplayManagerGetCount()
     return DisplayManager::Instance().displayCount();
 }
 
-sys::EAGLContext* MainDisplayContextGLES()
+KavelDisplaySurfaceBase* MainDisplaySurface()
 {
     const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    return main != nullptr ? main->surface() : nullptr;
+}
+
+KavelDisplaySurfaceGLES* MainDisplaySurfaceGLES()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main != nullptr ? main->surfaceGLES() : nullptr;
+}
+
+sys::EAGLContext* MainDisplayContextGLES()
+{
+    const KavelDisplaySurfaceGLES* surface = MainDisplaySurfaceGLES();
     return surface != nullptr ? surface->context.get() : nullptr;
 }
 
@@ -385,8 +396,7 @@ bool ContextGLESCreate(int32_t)
     g_MainContext = KavelGetSelectedGLESContext();
     if (g_MainContext == nullptr)
         return false;
-    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
-        main->initRendering();
+    KavelInitMainDisplayRendering();
     sys::EAGLContext* context = MainDisplayContextGLES();
     return context != nullptr && context->MakeCurrent();
 }
@@ -425,15 +435,6 @@ MTLCommandQueue* KavelGetMainDisplayCommandQueue()
     const KavelDisplaySurfaceMTL* surface = MainDisplaySurfaceMTL();
     return surface != nullptr ? surface->commandQueue : nullptr;
 }
-
-namespace
-{
-const KavelDisplaySurfaceBase* MainDisplaySurface()
-{
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    return main != nullptr ? main->surface() : nullptr;
-}
-} // namespace
 
 RenderSurface* KavelMainDisplayColorBuffer()
 {

@@ -124,7 +124,10 @@ uint32_t DisplayManagerGetCount();
 // size), then answers the rendering size; 0 x 0 for a screen without a
 // connection.
 void DisplayManagerGetRenderingSize(const sys::Screen* screen, int32_t& width, int32_t& height);
-// The main display's context; null before its surface exists.
+// The main display's surface (of either API, or the OpenGL ES one) and
+// context; null before its surface exists.
+KavelDisplaySurfaceBase* MainDisplaySurface();
+KavelDisplaySurfaceGLES* MainDisplaySurfaceGLES();
 sys::EAGLContext* MainDisplayContextGLES();
 
 // The main display's Metal objects for the Metal device; null before its

@@ -339,8 +339,7 @@ void KavelAppController::RunPlayerFrame()
     }
     // The frame runs in the main display's context, unless a render thread
     // owns the device and with it that context.
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const KavelDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     std::unique_ptr<ScopedContextGLES> context;
     if (surface != nullptr && IsRealGfxDeviceThreadOwner())
         context = std::make_unique<ScopedContextGLES>(*surface);
@@ -405,16 +404,14 @@ void InstallGLPlatformServices()
     // Only the main display's context has the display as its framebuffer.
     services.getDisplayFramebuffer = []
     {
-        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        const KavelDisplaySurfaceGLES* surface = MainDisplaySurfaceGLES();
         return surface != nullptr && GetCurrentContextGLES() == surface->context.get()
                    ? RenderingFramebufferGLES(*surface)
                    : 0u;
     };
     services.getDisplaySize = [](int32_t& width, int32_t& height)
     {
-        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-        const KavelDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+        const KavelDisplaySurfaceGLES* surface = MainDisplaySurfaceGLES();
         const bool shown = surface != nullptr && surface->systemFramebuffer != 0 &&
                            GetCurrentContextGLES() == surface->context.get();
         width = shown ? static_cast<int32_t>(surface->targetWidth) : 0;
@@ -677,14 +674,13 @@ void AppControllerGfxInited()
     if (controller == nullptr)
         return;
     controller->ShouldAttachRenderDelegate();
-    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     if (RenderPluginDelegate* delegate = controller->renderDelegate())
-        delegate->mainDisplayInited(main != nullptr ? main->surface() : nullptr);
+        delegate->mainDisplayInited(MainDisplaySurface());
     // The main display's buffers are built now that the device exists.
     if (KavelView* view = dynamic_cast<KavelView*>(controller->kavelView()))
         view->RecreateGLESSurface();
-    if (main != nullptr && main->surface() != nullptr)
-        main->surface()->allowScreenshot = 1;
+    if (KavelDisplaySurfaceBase* surface = MainDisplaySurface())
+        surface->allowScreenshot = 1;
 }
 
 RenderPluginDelegate* GetAppRenderDelegate()

@@ -69,8 +69,7 @@ void KavelView::OnUpdateSurfaceSize(double width, double height)
 
 void KavelView::RecreateGLESSurfaceIfNeeded()
 {
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const KavelDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    const KavelDisplaySurfaceBase* surface = MainDisplaySurface();
     if (!m_RecreateView && surface != nullptr)
     {
         int32_t width = 0;
