@@ -56,8 +56,6 @@ void* g_MetalDevice = nullptr;
 // The API -kavel-gfx-api asks the selection to try first; none by default.
 int32_t g_FirstRenderingAPI = kRenderingAPINone;
 
-// Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and
-// asks it for a device.
 int32_t FirstRenderingAPIOf(sys::GfxApiChoice choice)
 {
     switch (choice)
@@ -73,6 +71,8 @@ int32_t FirstRenderingAPIOf(sys::GfxApiChoice choice)
     }
 }
 
+// Looks "MTLCreateSystemDefaultDevice" up in the program's own symbols and
+// asks it for a device.
 void* CreateSystemDefaultMetalDevice()
 {
     void* program = dlopen(nullptr, RTLD_LAZY | RTLD_LOCAL);
