@@ -122,33 +122,27 @@ struct CoreVideoGL
     bool complete = false;
 };
 
-template <typename F> void LoadVideoEntry(F& entry, const char* name, bool& complete)
-{
-    entry = reinterpret_cast<F>(sys::LookUpGLEntryPoint(name));
-    complete = complete && entry != nullptr;
-}
-
 const CoreVideoGL& VideoGL()
 {
     static const CoreVideoGL gl = []
     {
         CoreVideoGL table{};
         bool complete = true;
-        LoadVideoEntry(table.genTextures, "glGenTextures", complete);
-        LoadVideoEntry(table.deleteTextures, "glDeleteTextures", complete);
-        LoadVideoEntry(table.bindTexture, "glBindTexture", complete);
-        LoadVideoEntry(table.texImage2D, "glTexImage2D", complete);
-        LoadVideoEntry(table.texSubImage2D, "glTexSubImage2D", complete);
-        LoadVideoEntry(table.texParameteri, "glTexParameteri", complete);
-        LoadVideoEntry(table.getIntegerv, "glGetIntegerv", complete);
-        LoadVideoEntry(table.getStringi, "glGetStringi", complete);
-        LoadVideoEntry(table.pixelStorei, "glPixelStorei", complete);
-        LoadVideoEntry(table.bindBuffer, "glBindBuffer", complete);
-        LoadVideoEntry(table.genFramebuffers, "glGenFramebuffers", complete);
-        LoadVideoEntry(table.deleteFramebuffers, "glDeleteFramebuffers", complete);
-        LoadVideoEntry(table.bindFramebuffer, "glBindFramebuffer", complete);
-        LoadVideoEntry(table.framebufferTexture2D, "glFramebufferTexture2D", complete);
-        LoadVideoEntry(table.readPixels, "glReadPixels", complete);
+        sys::LoadGLEntryPoint(table.genTextures, "glGenTextures", complete);
+        sys::LoadGLEntryPoint(table.deleteTextures, "glDeleteTextures", complete);
+        sys::LoadGLEntryPoint(table.bindTexture, "glBindTexture", complete);
+        sys::LoadGLEntryPoint(table.texImage2D, "glTexImage2D", complete);
+        sys::LoadGLEntryPoint(table.texSubImage2D, "glTexSubImage2D", complete);
+        sys::LoadGLEntryPoint(table.texParameteri, "glTexParameteri", complete);
+        sys::LoadGLEntryPoint(table.getIntegerv, "glGetIntegerv", complete);
+        sys::LoadGLEntryPoint(table.getStringi, "glGetStringi", complete);
+        sys::LoadGLEntryPoint(table.pixelStorei, "glPixelStorei", complete);
+        sys::LoadGLEntryPoint(table.bindBuffer, "glBindBuffer", complete);
+        sys::LoadGLEntryPoint(table.genFramebuffers, "glGenFramebuffers", complete);
+        sys::LoadGLEntryPoint(table.deleteFramebuffers, "glDeleteFramebuffers", complete);
+        sys::LoadGLEntryPoint(table.bindFramebuffer, "glBindFramebuffer", complete);
+        sys::LoadGLEntryPoint(table.framebufferTexture2D, "glFramebufferTexture2D", complete);
+        sys::LoadGLEntryPoint(table.readPixels, "glReadPixels", complete);
         table.complete = complete;
         return table;
     }();

@@ -47,29 +47,23 @@ struct LayerGL
     bool complete = false;
 };
 
-template <typename F> void Load(F& entry, const char* name, bool& complete)
-{
-    entry = reinterpret_cast<F>(LookUpGLEntryPoint(name));
-    complete = complete && entry != nullptr;
-}
-
 const LayerGL& GL()
 {
     static const LayerGL gl = []
     {
         LayerGL table{};
         bool complete = true;
-        Load(table.renderbufferStorage, "glRenderbufferStorage", complete);
-        Load(table.getIntegerv, "glGetIntegerv", complete);
-        Load(table.getRenderbufferParameteriv, "glGetRenderbufferParameteriv", complete);
-        Load(table.genFramebuffers, "glGenFramebuffers", complete);
-        Load(table.deleteFramebuffers, "glDeleteFramebuffers", complete);
-        Load(table.bindFramebuffer, "glBindFramebuffer", complete);
-        Load(table.bindBuffer, "glBindBuffer", complete);
-        Load(table.framebufferRenderbuffer, "glFramebufferRenderbuffer", complete);
-        Load(table.checkFramebufferStatus, "glCheckFramebufferStatus", complete);
-        Load(table.pixelStorei, "glPixelStorei", complete);
-        Load(table.readPixels, "glReadPixels", complete);
+        LoadGLEntryPoint(table.renderbufferStorage, "glRenderbufferStorage", complete);
+        LoadGLEntryPoint(table.getIntegerv, "glGetIntegerv", complete);
+        LoadGLEntryPoint(table.getRenderbufferParameteriv, "glGetRenderbufferParameteriv", complete);
+        LoadGLEntryPoint(table.genFramebuffers, "glGenFramebuffers", complete);
+        LoadGLEntryPoint(table.deleteFramebuffers, "glDeleteFramebuffers", complete);
+        LoadGLEntryPoint(table.bindFramebuffer, "glBindFramebuffer", complete);
+        LoadGLEntryPoint(table.bindBuffer, "glBindBuffer", complete);
+        LoadGLEntryPoint(table.framebufferRenderbuffer, "glFramebufferRenderbuffer", complete);
+        LoadGLEntryPoint(table.checkFramebufferStatus, "glCheckFramebufferStatus", complete);
+        LoadGLEntryPoint(table.pixelStorei, "glPixelStorei", complete);
+        LoadGLEntryPoint(table.readPixels, "glReadPixels", complete);
         table.complete = complete;
         return table;
     }();

@@ -15,6 +15,14 @@ void* GetSurfacelessDisplay();
 // that defines it is listed. Null when absent. Safe from any thread.
 void* LookUpGLEntryPoint(const char* name);
 
+// Fills a table entry with the named entry point; complete turns false when
+// it is absent.
+template <typename F> void LoadGLEntryPoint(F& entry, const char* name, bool& complete)
+{
+    entry = reinterpret_cast<F>(LookUpGLEntryPoint(name));
+    complete = complete && entry != nullptr;
+}
+
 // True when the name ends in one of the vendor suffixes above.
 bool HasGLVendorSuffix(const char* name);
 } // namespace sys

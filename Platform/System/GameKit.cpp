@@ -2,19 +2,17 @@
 
 #include "Platform/System/Bundle.h"
 #include "Platform/System/ImageData.h"
+#include "Platform/System/Motion.h"
 #include "Platform/System/PropertyList.h"
 #include "Platform/System/RunLoop.h"
 #include "Platform/System/SystemLog.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace sys::gk
 {
@@ -87,55 +85,9 @@ State& GetState()
 }
 
 // One serial worker: the completions of a batch keep their order.
-class Worker
+OperationQueue& GetWorker()
 {
-public:
-    void Post(std::function<void()> block)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        if (!m_Thread.joinable())
-            m_Thread = std::thread([this] { Run(); });
-        m_Queue.push_back(std::move(block));
-        m_Wake.notify_all();
-    }
-
-    void Drain()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Idle.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        for (;;)
-        {
-            m_Wake.wait(lock, [this] { return !m_Queue.empty(); });
-            std::function<void()> block = std::move(m_Queue.front());
-            m_Queue.pop_front();
-            m_Busy = true;
-            lock.unlock();
-            block();
-            block = nullptr;
-            lock.lock();
-            m_Busy = false;
-            if (m_Queue.empty())
-                m_Idle.notify_all();
-        }
-    }
-
-    std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    std::condition_variable m_Idle;
-    std::deque<std::function<void()>> m_Queue;
-    bool m_Busy = false;
-    std::thread m_Thread;
-};
-
-Worker& GetWorker()
-{
-    static Worker* worker = new Worker; // its thread runs until the process ends
+    static OperationQueue* worker = new OperationQueue; // its thread runs until the process ends
     return *worker;
 }
 
@@ -144,7 +96,7 @@ std::atomic<bool> g_OnWorker{false};
 void Deliver(std::function<void()> block)
 {
     if (g_OnWorker.load())
-        GetWorker().Post(std::move(block));
+        GetWorker().AddOperation(std::move(block));
     else
         DispatchMainAsync(std::move(block));
 }
@@ -489,7 +441,7 @@ void SetOperationFails(const std::string& operation, bool fails)
 
 void Reset()
 {
-    GetWorker().Drain();
+    GetWorker().WaitUntilAllOperationsAreFinished();
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.installed = true;
@@ -524,7 +476,7 @@ void SetCompletionsOnWorkerThread(bool onWorker)
 
 void DrainWorker()
 {
-    GetWorker().Drain();
+    GetWorker().WaitUntilAllOperationsAreFinished();
 }
 
 // ---- Players ----

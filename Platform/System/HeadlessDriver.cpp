@@ -136,9 +136,12 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         DisconnectScreen();
         break;
     case DriverEventKind::BannerAd:
-        // A copy: a delegate may release a banner while it hears the event.
+        // A copy: a delegate may release a banner while it hears the event,
+        // so each one is looked for again before it hears it.
         for (BannerView* banner : std::vector<BannerView*>(BannerView::Live()))
         {
+            if (std::find(BannerView::Live().begin(), BannerView::Live().end(), banner) == BannerView::Live().end())
+                continue;
             if (event.url == "loaded")
                 banner->RaiseAdLoaded();
             else if (event.url == "failed")
@@ -152,6 +155,8 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::InterstitialAd:
         for (InterstitialAd* ad : std::vector<InterstitialAd*>(InterstitialAd::Live()))
         {
+            if (std::find(InterstitialAd::Live().begin(), InterstitialAd::Live().end(), ad) == InterstitialAd::Live().end())
+                continue;
             if (event.url == "loaded")
                 ad->RaiseLoaded();
             else if (event.url == "unloaded")

@@ -5,9 +5,7 @@
 
 namespace sys
 {
-OperationQueue::OperationQueue() : m_Thread([this] { Run(); })
-{
-}
+OperationQueue::OperationQueue() = default;
 
 OperationQueue::~OperationQueue()
 {
@@ -16,13 +14,16 @@ OperationQueue::~OperationQueue()
         m_Stop = true;
     }
     m_Wake.notify_all();
-    m_Thread.join();
+    if (m_Thread.joinable())
+        m_Thread.join();
 }
 
 void OperationQueue::AddOperation(std::function<void()> operation)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Thread.joinable())
+            m_Thread = std::thread([this] { Run(); });
         m_Operations.push_back(std::move(operation));
     }
     m_Wake.notify_one();

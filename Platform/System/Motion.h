@@ -10,7 +10,8 @@
 
 namespace sys
 {
-// Runs added operations one after another on a thread of its own.
+// Runs added operations one after another on a thread of its own, started
+// with the first operation.
 class OperationQueue
 {
 public:
