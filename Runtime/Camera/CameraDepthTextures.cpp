@@ -55,11 +55,6 @@ struct DepthTextureNames
     FastPropertyName last;
 };
 
-bool IsDeferredRenderingPath(int32_t path)
-{
-    return path == kRenderingPathLegacyDeferred || path == kRenderingPathDeferredShading;
-}
-
 void RunEvent(Camera& camera, int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue)
 {
     CommandBufferEventLists* lists = camera.PeekRenderEvents();

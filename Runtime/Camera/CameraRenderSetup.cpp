@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/Core/Utilities/TimeTicks.h"
@@ -44,11 +45,6 @@ int32_t QualityAntiAliasing()
 {
     const QualitySettings* quality = GetQualitySettingsIfLoaded();
     return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
-}
-
-bool IsDeferredPath(int32_t path)
-{
-    return path == kPathDeferredLighting || path == kPathDeferredShading;
 }
 
 bool IsBackBufferSurface(RenderSurfaceHandle surface)
@@ -102,7 +98,7 @@ int32_t Camera::GetRenderingPath() const
         const PlayerSettings* player = GetPlayerSettingsPtr();
         path = player != nullptr ? player->GetMobileRenderingPath() : kPathForward;
     }
-    if (!IsDeferredPath(path))
+    if (!IsDeferredRenderingPath(path))
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
     if ((path == kPathDeferredLighting && !caps.hasDeferredLighting) ||
@@ -128,13 +124,13 @@ bool Camera::GetUsingHDR() const
     if (format < 0 || format >= kRTFormatCount || !caps.renderTextureFormatSupported[format])
         return false;
     const int32_t path = GetRenderingPath();
-    return (IsDeferredPath(path) || QualityAntiAliasing() == 0) &&
+    return (IsDeferredRenderingPath(path) || QualityAntiAliasing() == 0) &&
            (path != kPathDeferredShading || caps.hdrDeferredShading);
 }
 
 bool Camera::NeedsIntermediateTarget() const
 {
-    if (IsDeferredPath(GetRenderingPath()))
+    if (IsDeferredRenderingPath(GetRenderingPath()))
         return true;
     if (GetGraphicsCaps().hasMultisampledRenderTextures && QualityAntiAliasing() >= 2)
         return false;
@@ -144,7 +140,8 @@ bool Camera::NeedsIntermediateTarget() const
 int32_t Camera::GetIntermediateAntiAliasing() const
 {
     RenderTexture* target = GetTargetTexture();
-    if (target != nullptr && GetGraphicsCaps().hasMultisampledRenderTextures && !IsDeferredPath(GetRenderingPath()))
+    if (target != nullptr && GetGraphicsCaps().hasMultisampledRenderTextures &&
+        !IsDeferredRenderingPath(GetRenderingPath()))
         return target->GetAntiAliasing();
     return 1;
 }

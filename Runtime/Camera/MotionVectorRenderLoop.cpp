@@ -27,7 +27,6 @@
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace
@@ -92,14 +91,6 @@ int32_t FindMotionVectorPass(const Shader* shader, Shadeform::Pass*& pass)
     return -1;
 }
 
-bool MotionMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    for (int32_t i = 0; i < 16; ++i)
-        if (std::fabs(a.m_Data[i] - b.m_Data[i]) > kStillTolerance)
-            return false;
-    return true;
-}
-
 uint32_t MotionFloatBits(float value)
 {
     uint32_t bits;
@@ -127,7 +118,7 @@ void CollectMotionVectorRecords(MotionVectorRenderLoop& loop, Shadeform::Pass* b
         Shadeform::Pass* ownPass = nullptr;
         const int32_t ownPassIndex = FindMotionVectorPass(object.shader, ownPass);
         if ((node.flags & kHasLastPositionDataFlag) == 0 && ownPass == nullptr &&
-            MotionMatricesMatch(node.worldMatrix, node.previousWorldMatrix))
+            CompareApproximately(node.worldMatrix, node.previousWorldMatrix, kStillTolerance))
             continue;
 
         MotionVectorRecord record;

@@ -23,6 +23,11 @@ enum RenderingPath : int32_t
     kRenderingPathDeferredShading = 3,
 };
 
+constexpr bool IsDeferredRenderingPath(int32_t path)
+{
+    return path == kRenderingPathLegacyDeferred || path == kRenderingPathDeferredShading;
+}
+
 // Slots of the built-in render-texture numbers that command buffers use.
 constexpr int32_t kRenderLoopTemporaryCount = 16;
 // Reads the active colour target instead of a stored slot.

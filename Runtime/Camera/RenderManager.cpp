@@ -164,6 +164,15 @@ void CullAndRender(Camera& camera)
         camera.Render(results, *passContext, nullptr, kManagerRenderFlags);
     camera.ClearIntermediateRenderers(0);
 }
+
+// The scene's own intermediate renderers and those a render module keeps.
+void ClearSceneIntermediateRenderers()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->ClearIntermediateRenderers();
+    if (g_RenderModuleHooks.clearSceneIntermediateRenderers != nullptr)
+        g_RenderModuleHooks.clearSceneIntermediateRenderers();
+}
 } // namespace
 
 void SetRenderModuleHooks(const RenderModuleHooks* hooks)
@@ -373,10 +382,7 @@ void RenderManager::ClearCameraIntermediateRenderers()
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
-    if (RendererScene* scene = GetRendererScene())
-        scene->ClearIntermediateRenderers();
-    if (g_RenderModuleHooks.clearSceneIntermediateRenderers != nullptr)
-        g_RenderModuleHooks.clearSceneIntermediateRenderers();
+    ClearSceneIntermediateRenderers();
     ForEachCamera(m_OffscreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
     ForEachCamera(m_OnscreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
 }
@@ -467,13 +473,7 @@ void InstallRenderManagerSlots()
         if (g_RenderManager != nullptr)
             g_RenderManager->RenderCameras(display);
     };
-    subsystems.finishRendererSceneFrame = []
-    {
-        if (RendererScene* scene = GetRendererScene())
-            scene->ClearIntermediateRenderers();
-        if (g_RenderModuleHooks.clearSceneIntermediateRenderers != nullptr)
-            g_RenderModuleHooks.clearSceneIntermediateRenderers();
-    };
+    subsystems.finishRendererSceneFrame = [] { ClearSceneIntermediateRenderers(); };
     subsystems.dropRendererScenePendingWork = []
     {
         if (RendererScene* scene = GetRendererScene())
