@@ -435,10 +435,11 @@ void Texture2D::ApplySettings()
     m_TextureSettings.LimitFilterForTextureFormat(GetTextureFormat());
     const int32_t colorSpace = ActiveColorSpaceOf(m_ColorSpace);
     const TextureDimension dimension = GetDimension();
-    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(), !m_PowerOfTwo);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(),
+                                           !m_PowerOfTwo);
     if (m_HasOriginalSizeCopy)
-        m_TextureSettings.ApplyTextureSettings(m_OriginalSizeTexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(),
-                                !m_PowerOfTwo);
+        m_TextureSettings.ApplyTextureSettings(m_OriginalSizeTexID, dimension, HasMipMap(), colorSpace,
+                                               GetShadowSamplingMode(), !m_PowerOfTwo);
 }
 
 void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second)
