@@ -205,7 +205,8 @@ void ProceduralTexture::UploadBakedData()
     RegisterTextureID(m_TexID, this);
     m_Parameters.flags |= kProceduralTextureUploaded;
     m_Parameters.state = kProceduralTextureBaked;
-    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, b.mipLevels != 1, UploadColorSpace(), GetShadowSamplingMode(), false);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, b.mipLevels != 1, UploadColorSpace(),
+                                           GetShadowSamplingMode(), false);
     m_DataWidth = b.width;
     m_DataHeight = b.height;
     m_DataMipCount = b.mipLevels;
@@ -269,8 +270,8 @@ void ProceduralTexture::UploadGeneratedData(ProceduralOutputResult& result)
     }
     if (m_Parameters.flags & kProceduralTextureRebindProperties)
         RebindOwnerProperties();
-    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, result.mipCount != 1, UploadColorSpace(), GetShadowSamplingMode(),
-                            false);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, kTexDim2D, result.mipCount != 1, UploadColorSpace(),
+                                           GetShadowSamplingMode(), false);
     m_Parameters.state = kProceduralTextureGenerated;
 }
 

@@ -691,7 +691,8 @@ void RenderTexture::ApplySettings()
     const TextureDimension dimension = GetDimension();
     m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
     if (m_SecondaryTextureIDUsed)
-        m_TextureSettings.ApplyTextureSettings(m_SecondaryTextureID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
+        m_TextureSettings.ApplyTextureSettings(m_SecondaryTextureID, dimension, HasMipMap(), colorSpace,
+                                               m_ShadowSamplingMode, npot);
 }
 
 void RenderTexture::AwakeAfterLoad(int32_t awakeMode)

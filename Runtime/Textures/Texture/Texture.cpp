@@ -126,7 +126,8 @@ void Texture::ApplySettings()
 {
     const bool npot = !(IsPowerOfTwo(GetGpuWidth()) && IsPowerOfTwo(GetGpuHeight()));
     const int32_t colorSpace = GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
-    m_TextureSettings.ApplyTextureSettings(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(), npot);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(),
+                                           npot);
 }
 
 void Texture::SetFilterMode(int32_t mode)

@@ -435,10 +435,11 @@ void Texture2D::ApplySettings()
     m_TextureSettings.LimitFilterForTextureFormat(GetTextureFormat());
     const int32_t colorSpace = ActiveColorSpaceOf(m_ColorSpace);
     const TextureDimension dimension = GetDimension();
-    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(), !m_PowerOfTwo);
+    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(),
+                                           !m_PowerOfTwo);
     if (m_HasOriginalSizeCopy)
-        m_TextureSettings.ApplyTextureSettings(m_OriginalSizeTexID, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(),
-                                !m_PowerOfTwo);
+        m_TextureSettings.ApplyTextureSettings(m_OriginalSizeTexID, dimension, HasMipMap(), colorSpace,
+                                               GetShadowSamplingMode(), !m_PowerOfTwo);
 }
 
 void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second)
@@ -514,8 +515,8 @@ void Texture2D::UploadTexture(bool force)
     UploadTexture2DData(m_TexID, main->GetData(), main->GetImagesByteSize(), main->GetWidth(), main->GetHeight(),
                         mipCount, main->GetFormat(), flags, m_UsageMode, colorSpace, masterLimit, *device);
     RegisterTextureID(m_TexID, this);
-    m_TextureSettings.ApplyTextureSettings(m_TexID, GetDimension(), main->GetMipCount() > 1, colorSpace, GetShadowSamplingMode(),
-                            IsGpuSizeNpot(main->GetWidth(), main->GetHeight()));
+    m_TextureSettings.Apply(*device, m_TexID, GetDimension(), main->GetMipCount() > 1, colorSpace,
+                            GetShadowSamplingMode(), IsGpuSizeNpot(main->GetWidth(), main->GetHeight()));
     m_Uploaded = true;
     device->ReleaseSharedTextureData(main);
 
@@ -530,7 +531,7 @@ void Texture2D::UploadTexture(bool force)
                             second->GetHeight(), mipCount, second->GetFormat(), secondFlags, m_UsageMode, colorSpace,
                             masterLimit, *device);
         RegisterTextureID(m_OriginalSizeTexID, this);
-        m_TextureSettings.ApplyTextureSettings(m_OriginalSizeTexID, GetDimension(), second->GetMipCount() > 1, colorSpace,
+        m_TextureSettings.Apply(*device, m_OriginalSizeTexID, GetDimension(), second->GetMipCount() > 1, colorSpace,
                                 GetShadowSamplingMode(), IsGpuSizeNpot(second->GetWidth(), second->GetHeight()));
         device->ReleaseSharedTextureData(second);
     }
