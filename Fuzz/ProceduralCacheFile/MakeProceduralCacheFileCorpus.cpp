@@ -1,6 +1,7 @@
 // Writes the seed corpus of ProceduralCacheFileFuzzer into the folder given
 // on the command line, with the cache's own encoder.
 
+#include "Fuzz/CorpusFiles.h"
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Textures/Procedural/GeneratedDataCache.h"
 
@@ -10,15 +11,6 @@
 
 namespace
 {
-bool WriteSeed(const std::string& folder, const char* name, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 std::vector<uint8_t> Encoded(int width, int height, uint8_t mips, TextureFormat engineFormat, uint8_t kitFormat)
 {
     ProceduralTextureParameters output;
@@ -48,8 +40,8 @@ int main(int argc, char** argv)
     }
     InitializeQuietFuzzRuntime();
     const std::string folder = argv[1];
-    bool ok = WriteSeed(folder, "rgba-chain", Encoded(8, 4, 0, kTexFormatRGBA32, 0));
-    ok &= WriteSeed(folder, "rgba-one-level", Encoded(16, 16, 1, kTexFormatRGBA32, 0));
-    ok &= WriteSeed(folder, "dxt5-chain", Encoded(8, 8, 0, kTexFormatDXT5, 17));
+    bool ok = WriteCorpusFile(folder, "rgba-chain", Encoded(8, 4, 0, kTexFormatRGBA32, 0));
+    ok &= WriteCorpusFile(folder, "rgba-one-level", Encoded(16, 16, 1, kTexFormatRGBA32, 0));
+    ok &= WriteCorpusFile(folder, "dxt5-chain", Encoded(8, 8, 0, kTexFormatDXT5, 17));
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of ProceduralKitPackageFuzzer into the folder given
 // on the command line: packages (byte 0 is 0) and linked data (byte 0 is 1).
 
+#include "Fuzz/CorpusFiles.h"
 #include "Platform/ProceduralKit/PackageWriter.h"
 #include "Platform/ProceduralKit/ProceduralKit.h"
 
@@ -12,11 +13,9 @@ namespace
 {
 bool WriteSeed(const std::string& folder, const char* name, uint8_t kind, const std::vector<uint8_t>& bytes)
 {
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(&kind, 1, 1, f) == 1 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    std::vector<uint8_t> seed{kind};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    return WriteCorpusFile(folder, name, seed);
 }
 
 std::vector<uint8_t> Linked(const std::vector<uint8_t>& package)

@@ -10,6 +10,7 @@
 #include "Platform/System/GLESContext.h"
 #include "Platform/System/Notifications.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/Platform/iOS/Tests/DisplayManagerFixture.h"
 #include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 #include "Tools/Media/VideoContainerBuilder.h"
 
@@ -511,36 +512,18 @@ TEST_F(VideoPlayerTest, ARouteChangeResumesAStoppedTextureVideoOnce)
 // The GL texture of a frame samples linearly and clamps, and the 2D binding
 // the caller had stays.
 // The application under OpenGL ES 3 with the main display's context current.
-class VideoSamplingGLTest : public ::testing::Test
+class VideoSamplingGLTest : public DisplayManagerTest
 {
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        Fake() = FakeEngine();
-        Fake().Install();
-        Fake().graphicsAPIs = {11};
-        osVersion70Plus = true;
-        sys::RegisterDelegateClass("KavelAppController", &KavelAppController::Create);
-        CaptureAssertionReports();
-        ASSERT_NE(sys::Application::Create("KavelAppController", {"kavel-player"}), nullptr);
-        GetAppController()->SelectRenderingAPI();
-        ASSERT_EQ(KavelSelectedRenderingAPI(), kRenderingAPIOpenGLES3);
+        DisplayManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         DisplayManager::Initialize();
-        DisplayManager::Instance().mainDisplay()->createWithWindow(nullptr, &m_View);
+        DisplayManager::Instance().mainDisplay()->createWithWindow(nullptr, &MakeView({0.0, 0.0, 8.0, 8.0}, 1.0));
         ASSERT_TRUE(ContextGLESCreate(3));
     }
-    void TearDown() override
-    {
-        DisplayManager::Destroy();
-        sys::EAGLContext::ClearCurrent();
-        sys::SetAssertionHandler(nullptr);
-        sys::Application::Destroy();
-        osVersion70Plus = false;
-        renderingInited = false;
-    }
-
-    KavelView m_View{sys::Rect{0.0, 0.0, 8.0, 8.0}, 1.0};
 };
 
 TEST_F(VideoSamplingGLTest, FramesSetFiltersAndWrapAndKeepTheBinding)
