@@ -1,5 +1,8 @@
 #include "Runtime/Camera/Tests/DepthReplacementPassTestSupport.h"
 
+#include "Runtime/Camera/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Tests/CommandStreamWriter.h"
+
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -205,5 +208,36 @@ TEST_F(CameraDepthTextureTest, PoolFailureLeavesTheGlobalValue)
     EXPECT_TRUE(draws.empty());
     EXPECT_EQ(published, GlobalTexture(depthName));
     CreateTemporaryRenderTexturePool();
+}
+void DepthTextureEventMarker(int32_t) {}
+
+// Buffers on the four depth-texture events run around their own texture's
+// pass, once it is cleared.
+TEST_F(CameraDepthTextureTest, EventsRunAroundEachTexture)
+{
+    AddNode({opaqueCaster});
+    CommandBufferEventLists& events = camera->GetRenderEvents();
+    for (int32_t event = 0; event < 4; ++event)
+    {
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer("event");
+        CommandStreamWriter(*buffer).PluginEvent(&DepthTextureEventMarker, 100 + event);
+        events.Add(event, buffer);
+        ThreadSharedObject::ReleaseAndDelete(buffer);
+    }
+    camera->SetDepthTextureMode(3);
+    slicing.calls.clear();
+    camera->UpdateDepthTextures(cullResults, *scene);
+    events.Clear();
+
+    std::vector<std::string> order;
+    for (const std::string& call : slicing.calls)
+    {
+        if (call.rfind("IssuePluginEventAndData", 0) == 0)
+            order.push_back(call.substr(call.rfind(' ') + 1));
+        else if (call.rfind("Clear 7 ", 0) == 0)
+            order.push_back("clear");
+    }
+    const std::vector<std::string> expected = {"clear", "100", "101", "clear", "102", "103"};
+    EXPECT_EQ(expected, order);
 }
 } // namespace
