@@ -188,11 +188,9 @@ void BM_BlitCopyGLES(benchmark::State& state)
     if (world == nullptr)
         return;
     ShaderPassContext& passContext = *GetSharedPassContext();
+    // Frames as the player's, so the quad's vertex storage is recycled.
     for (auto _ : state)
-    {
-        ImageFilters::Blit(passContext, world->source, world->destination);
-        world->bench.FinishGL();
-    }
+        world->bench.PlayerFrame([&] { ImageFilters::Blit(passContext, world->source, world->destination); });
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BlitCopyGLES)->UseRealTime();
@@ -261,9 +259,9 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
         api.glEnableVertexAttribArray(GLuint(position));
         api.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
         api.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        world->bench.FinishGL();
     };
     draw();
+    world->bench.FinishGL();
     device.InvalidateState();
     const uint32_t hand = world->CentrePixel();
     if (hand != engine || engine == 0)
@@ -275,8 +273,9 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
         // Cleared first, so the pixel read afterwards is the loop's own.
         world->ClearDestination();
         device.GetFramebuffers().PrepareRenderPass();
+        // The same frame calls as the engine's row.
         for (auto _ : state)
-            draw();
+            world->bench.PlayerFrame(draw);
         state.SetItemsProcessed(state.iterations());
         device.InvalidateState();
         if (world->CentrePixel() != engine)

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -79,6 +80,18 @@ public:
 
     // Waits for the rasteriser, so a frame's time includes its pixels.
     void FinishGL() { gles->GetApi().glFinish(); }
+
+    // One frame as the player runs it: the frame begins, `draw` runs, the
+    // frame ends and the dynamic vertex buffer moves on (so per-frame
+    // buffers are recycled), then the rasteriser finishes.
+    template <class Draw> void PlayerFrame(Draw draw)
+    {
+        gles->BeginFrame();
+        draw();
+        gles->EndFrame();
+        gles->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+        FinishGL();
+    }
 
     static Object* ProduceReset(int32_t classID)
     {

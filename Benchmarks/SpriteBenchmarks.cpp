@@ -356,11 +356,7 @@ public:
     // rasteriser finishes.
     void RenderEngineFrame()
     {
-        bench.gles->BeginFrame();
-        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
-        bench.gles->EndFrame();
-        bench.gles->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
-        bench.FinishGL();
+        bench.PlayerFrame([&] { camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, ""); });
     }
 
     // The target's pixels, RGBA rows from the bottom.
