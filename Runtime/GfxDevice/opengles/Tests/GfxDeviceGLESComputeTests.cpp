@@ -5,6 +5,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRecorder.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureEntriesGLES.h"
@@ -536,4 +537,56 @@ TEST_F(GLESCompute, ResolvingResourcesFillsTheLayoutAndKeepsListsWhenAsked)
     EXPECT_EQ(kept.images[0].unit, 3);
     EXPECT_EQ(kept.images[1].unit, 6);
     device->DestroyComputeProgram(program);
+}
+
+TEST_F(GLESCompute, APixelShaderCountsIntoItsRandomWriteBufferInADrawWithoutVertexInput)
+{
+    // One triangle over the whole display from the vertex ids alone; every
+    // fragment counts itself in the storage buffer.
+    const std::string source = "#version 310 es\n"
+                               "#ifdef VERTEX\n"
+                               "void main() {\n"
+                               "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));\n"
+                               "  gl_Position = vec4(p, 0.0, 1.0);\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "precision highp float;\n"
+                               "layout(std430, binding = 0) buffer Hits { uint hits[]; };\n"
+                               "out vec4 color;\n"
+                               "void main() { atomicAdd(hits[0], 1u); color = vec4(1.0); }\n"
+                               "#endif\n";
+    GpuProgramParameters::NamesList names{kMemDynamicArray};
+    GpuProgramCreateInfo info;
+    info.propertyNames = &names;
+    GpuProgram* program = CreateGlslGpuProgramGLES(4, source.c_str(), source.size(), nullptr, &info);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& layout = *info.parameters;
+    ASSERT_EQ(layout.GetBufferParams().size(), 1u);
+    EXPECT_STREQ(layout.GetBufferParams()[0].name.GetName(), "Hits");
+
+    constexpr ComputeBufferID kHits = 9061;
+    device->CreateComputeBuffer(kHits, 1, 4, 0);
+    dynamic_array<uint8_t> values{kMemDynamicArray};
+    layout.PrepareValues(nullptr, nullptr, values);
+    GpuProgram* stages[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* layouts[kShaderTypeCount] = {nullptr, &layout};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device->SetRasterState(device->CreateRasterState(raster));
+    device->SetShadersThreadable(stages, layouts, buffers);
+    device->SetRandomWriteTargetBuffer(0, kHits);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(ReadWords(kHits, 1), (std::vector<uint32_t>{kTestDisplaySize * kTestDisplaySize}));
+    EXPECT_EQ(device->GetApi().glGetError(), GLenum(GL_NO_ERROR));
+
+    device->ClearRandomWriteTargets();
+    device->DestroyComputeBuffer(kHits);
+    device->DestroyGpuProgram(program);
+    info.Destroy();
 }
