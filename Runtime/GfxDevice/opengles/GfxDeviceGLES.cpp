@@ -59,6 +59,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         services.makeMainGLContextCurrent();
     NotifyPluginsOfDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseImmediateAndDefaultBuffers();
+    ReleaseComputeResources();
     m_ConstantBuffers.Clear();
     ReleaseSkinningPrograms(m_Api);
     ReleaseDynamicVBO();
@@ -438,7 +439,10 @@ void GfxDeviceGLES::BeforeDrawCall()
     UploadBuiltinMatrices();
     m_ConstantBuffers.UploadAndBind();
     if (GetGraphicsCaps().hasComputeShaders)
+    {
+        BindRandomWriteTargets();
         m_Barriers.FlushPending(m_Api);
+    }
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBinding* streams, int32_t streamCount,

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -190,6 +191,47 @@ public:
     RenderStatesGLES& GetRenderStates() { return m_States; }
     uint32_t& GetMatrixDirtyBits() { return m_MatrixDirtyBits; }
 
+    // Compute (GfxDeviceGLESCompute.cpp); does nothing on levels without compute shaders.
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                uint32_t destinationOffset) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_RandomWriteHighest != -1; }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* source, size_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeProgramLayout& layout,
+                                        ComputeConstantBufferInfo* constantBuffers, ComputeResources* resources,
+                                        uint32_t flags) override;
+    void CreateConstantBuffers(int32_t count, const uint32_t* sizes, ComputeBufferID* idsOut) override;
+    void DestroyConstantBuffers(int32_t count, ComputeBufferID* ids) override;
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniformInfo& uniform, size_t byteSize,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int32_t count, ComputeBufferID* constantBuffers, uint32_t dirtyMask,
+                                      uint64_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindPoints) override;
+    void UpdateComputeResources(const ComputeResources& resources) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY,
+                                uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t argumentsOffset) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
+                                  uint32_t argumentsOffset) override;
+    // Binds a compute buffer's storage (unless the binding is kNoStorageBinding) and,
+    // with a counter, moves its count into the shared atomic-counter buffer.
+    void BindComputeBuffer(ComputeBufferID id, int32_t storageBinding, int32_t counterBinding, int32_t counterOffset,
+                           bool stampUse, bool stampWrite);
+    // Binds a texture for shader writes on an image unit.
+    void BindComputeImage(TextureID texture, int32_t unit);
+    const ComputeStateGLES& GetComputeState() const { return m_Compute; }
+    static constexpr int32_t kNoStorageBinding = 0x7FFFFFFF;
+
 protected:
     // The device side of a state reset: texture units unknown, then GL's
     // own reset and the states that match it.
@@ -214,6 +256,13 @@ protected:
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
     int32_t m_RandomWriteHighest = -1;
+    ComputeStateGLES m_Compute;
+    // A slot holds a texture or a buffer; the other kind is cleared.
+    void SetRandomWriteSlot(int32_t index, TextureID texture, ComputeBufferID buffer);
+    // Binds the random-write slots before a draw.
+    void BindRandomWriteTargets();
+    // Returns every compute buffer to the pool; the device is going.
+    void ReleaseComputeResources();
 
     // GLSL programs
 public:

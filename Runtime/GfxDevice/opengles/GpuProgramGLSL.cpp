@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLSLSourceGLES.h"
@@ -56,6 +57,45 @@ int32_t SamplerDimension(GLenum type)
     default:
         return 0;
     }
+}
+
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An atomic counter found among the uniforms, waiting for its storage block.
+struct ReflectedCounter
+{
+    std::string name;
+    int32_t nameId;
+    int32_t binding;
+    int32_t offset;
+};
+
+GLint ResourceBinding(GLApi& api, uint32_t program, GLenum interface, GLint index)
+{
+    const GLenum property = GL_BUFFER_BINDING;
+    GLint binding = -1;
+    api.glGetProgramResourceiv(program, interface, static_cast<GLuint>(index), 1, &property, 1, nullptr, &binding);
+    return binding;
 }
 
 struct VectorType
@@ -248,10 +288,20 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParameters& layout, GpuProg
 }
 
 void ReflectGLSLProgram(GLApi& api, uint32_t program, GpuProgramParameters& layout,
-                        GpuProgramParameters::NamesList* names)
+                        GpuProgramParameters::NamesList* names, ComputeProgramLayout* images)
 {
     const GraphicsCapsGL& gl = GetGLCaps();
+    const bool compute = GetGraphicsCaps().hasComputeShaders;
     char name[kMaxUniformName];
+    std::vector<GLint> atomicBindings;
+    std::vector<ReflectedCounter> counters;
+    if (compute)
+    {
+        GLint buffers = 0;
+        api.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &buffers);
+        for (GLint i = 0; i < buffers; ++i)
+            atomicBindings.push_back(ResourceBinding(api, program, GL_ATOMIC_COUNTER_BUFFER, i));
+    }
     if (gl.hasUniformBuffers)
     {
         GLint blocks = 0;
@@ -287,6 +337,11 @@ void ReflectGLSLProgram(GLApi& api, uint32_t program, GpuProgramParameters& layo
             const GLuint index = static_cast<GLuint>(i);
             api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
             api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (block == -1 && compute)
+            {
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                api.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &block);
+            }
         }
 
         uint8_t matrixFlags = kGpuParamMatrix;
@@ -340,12 +395,63 @@ void ReflectGLSLProgram(GLApi& api, uint32_t program, GpuProgramParameters& layo
                                  names);
             continue;
         }
+        if (compute && type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            if (uniform.size() >= 9 && EndsWith(uniform, "_counter"))
+            {
+                uniform.resize(uniform.size() - 8);
+                FastPropertyName id;
+                id.Init(uniform.c_str());
+                const bool known = block >= 0 && static_cast<size_t>(block) < atomicBindings.size();
+                counters.push_back(
+                    {uniform, id.index, known ? atomicBindings[static_cast<size_t>(block)] : -1, location});
+            }
+            continue;
+        }
+        if (compute && IsImageType(type))
+        {
+            if (images != nullptr)
+            {
+                GLint unit = 0;
+                api.glGetUniformiv(program, location, &unit);
+                FastPropertyName id;
+                id.Init(uniform.c_str());
+                images->images.push_back({id.index, unit});
+            }
+            continue;
+        }
         if (const int32_t dimension = SamplerDimension(type))
         {
             const int32_t unit = static_cast<int32_t>(layout.GetTextureParams().size());
             api.glUniform1i(location, unit);
             layout.AddTextureParam(uniform.c_str(), unit, -1, dimension, names);
         }
+    }
+    if (compute)
+    {
+        GLint blocks = 0;
+        api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof(name),
+                                         &length, name);
+            const GLint binding = ResourceBinding(api, program, GL_SHADER_STORAGE_BLOCK, i);
+            FastPropertyName id;
+            id.Init(name);
+            int32_t counterBinding = -1, counterOffset = 0;
+            for (auto counter = counters.begin(); counter != counters.end(); ++counter)
+                if (counter->nameId == id.index)
+                {
+                    counterBinding = counter->binding;
+                    counterOffset = counter->offset;
+                    counters.erase(counter);
+                    break;
+                }
+            layout.AddBufferParam(name, binding, names, counterBinding, counterOffset);
+        }
+        for (const ReflectedCounter& counter : counters)
+            layout.AddBufferParam(counter.name.c_str(), -1, names, counter.binding, counter.offset);
     }
     layout.Finish();
 }
@@ -464,7 +570,18 @@ void ApplyGLSLProgramParameters(GfxDeviceGLES& device, GlslGpuProgramGLES& progr
         at = ApplySection(context, buffer.params, cacheBase, true, index, at);
         cacheBase += static_cast<int32_t>(buffer.params.size());
     }
-    BindShaderTextures(at, device, kShaderVertex);
+    at = BindShaderTextures(at, device, kShaderVertex);
+    // The buffer section: {parameter index, compute buffer id} pairs up to the end word.
+    const dynamic_array<GpuProgramBufferParam>& buffers = layout.GetBufferParams();
+    for (uint32_t index = ReadWord(at); index != 0xFFFFFFFFu; index = ReadWord(at))
+    {
+        const ComputeBufferID id = ReadWord(at);
+        if (index >= buffers.size())
+            return; // a buffer that does not match the layout: stop rather than read past it
+        const GpuProgramBufferParam& param = buffers[index];
+        if (id != 0)
+            device.BindComputeBuffer(id, param.binding, param.counterBinding, param.counterOffset, false, false);
+    }
 }
 
 GpuProgram* CreateGlslGpuProgramGLES(int32_t, const char* source, size_t sourceLength, GpuProgramParameters*,

@@ -12,6 +12,7 @@
 
 class GfxDeviceGLES;
 class GLApi;
+struct ComputeProgramLayout;
 
 constexpr int32_t kGpuProgramKindGLSL = 6;
 
@@ -46,9 +47,11 @@ private:
 };
 
 // Fills the layout from the linked program's active uniforms and blocks
-// (shared with compute programs) and finishes it.
+// (shared with compute programs) and finishes it. With compute shaders the
+// storage blocks and atomic counters become buffer parameters, and the
+// image uniforms are appended to the images' list when one is given.
 void ReflectGLSLProgram(GLApi& api, uint32_t program, GpuProgramParameters& layout,
-                        GpuProgramParameters::NamesList* names);
+                        GpuProgramParameters::NamesList* names, ComputeProgramLayout* images = nullptr);
 
 // Makes the program current and sends it the values of a prepared buffer;
 // unchanged uniforms outside blocks are not sent again.
