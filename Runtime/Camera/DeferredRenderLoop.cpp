@@ -46,7 +46,6 @@ constexpr int32_t kCameraEventBeforeFinalPass = 8;
 constexpr int32_t kCameraEventAfterFinalPass = 9;
 // Lightmap indices at or above this mean "not lightmapped".
 constexpr uint16_t kDeferredFirstNonLightmapIndex = 0xFFFE;
-constexpr uint32_t kDeferredMirroredTransform = 1u << 2;
 constexpr float kDeferredReceiverMargin = 0.01f;
 constexpr int32_t kDeferredLinearColorSpace = 1;
 

@@ -463,6 +463,56 @@ void RenderPrepassFinal(DeferredRenderLoop& loop, const dynamic_array<RenderObje
     RunDeferredCameraEvent(camera, kPrepassEventAfterFinal, loop.nodeQueue);
 }
 
+RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const dynamic_array<RenderObject>& objects,
+                                   ShaderPassContext& passContext)
+{
+    RenderLoopContext& context = *loop.context;
+    GfxDevice& device = *GetGfxDevice();
+    const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
+
+    // 1.-2.
+    RenderTexture* texture =
+        GetPrepassTexture(-1, -1, kDepthFormat24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
+    if (texture == nullptr)
+        return nullptr;
+    RenderTexture::SetActive(texture);
+    HoldLoopTexture(loop, kBuiltinRenderTextureBasePassDepthSlot, texture);
+    ClearWithFallbackQuad(kGfxClearAll, ColorRGBA(0, 0, 0, 0), 1.0f, 0, &passContext.m_Properties);
+    device.SetViewMatrix(context.m_WorldToCameraMatrix);
+
+    // 3. The shader's own pre-pass sub-shader, whatever the object chose.
+    BatchRenderer batch(queue, false);
+    LODFadeCache lodFadeCache;
+    lodFadeCache.Init(batch);
+    for (const RenderObject& object : objects)
+    {
+        const Shadeform::RuntimeShader* runtime =
+            object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+        const int32_t subShaderIndex = runtime != nullptr ? runtime->m_RenderPathSubShaders[kRenderPathPrepass] : -1;
+        if (subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount())
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        if (node.materials == nullptr || object.materialIndex >= node.materialCount ||
+            node.materials[object.materialIndex].sharedMaterialData == nullptr)
+            continue;
+        lodFadeCache.Update(node.lodFade);
+        SetWorldTransformSign(device, (node.transformType & kDeferredMirroredTransform) != 0);
+        const Shadeform::SubShader& subShader = runtime->GetSubShader(subShaderIndex);
+        for (int32_t p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            const Shadeform::Pass& pass = subShader.GetPass(p);
+            if (pass.m_State.lightMode != kShaderLightModePrepassBase)
+                continue;
+            batch.RenderSingleWithPass(passContext, *node.materials[object.materialIndex].sharedMaterialData,
+                                       *object.shader, const_cast<Shadeform::Pass&>(pass), p, nullptr,
+                                       object.nodeIndex, object.subsetIndex, false);
+        }
+    }
+
+    // 4.
+    return texture;
+}
+
 void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject>& opaque, CullResults& cullResults,
                           DeferredLoopOutput& output)
 {
@@ -525,10 +575,25 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         TextureID depthTexture = cameraTarget != nullptr && cameraTarget->IsSecondaryTextureIDUsed()
                                      ? cameraTarget->GetSecondaryTextureID()
                                      : TextureID();
+        // ES 2.0 cannot read the depth buffer back: the base pass draws its
+        // depth again into a texture of its own.
+        const bool es2 = device.GetRenderer() == kGfxRendererOpenGLES20;
+        if (es2)
+        {
+            if (RenderTexture* baseDepth = RenderBasePassDepth(*loop, opaque, passContext))
+            {
+                depthTexture = baseDepth->GetTextureID();
+                output.depthTarget = baseDepth;
+                output.resolvedDepth = true;
+            }
+        }
         if (DeferredLoopWantsForwardDepth(camera, cullResults))
             RenderForwardObjectsDepth(context, cameraTarget, &output.leftovers, normals);
-        const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : kRTDepth24Stencil;
-        ResolveDeferredDepth(device, *loop, depthFormat, output.depthTarget, depthTexture, output.resolvedDepth);
+        if (!es2)
+        {
+            const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : kRTDepth24Stencil;
+            ResolveDeferredDepth(device, *loop, depthFormat, output.depthTarget, depthTexture, output.resolvedDepth);
+        }
 
         // 9.
         lightBuffer = RenderPrepassLights(*loop, lights, cameraTarget, depthTexture, normals, fade, hdr,

@@ -361,6 +361,8 @@ protected:
         std::vector<uint32_t> leftovers; // node indices
         std::vector<std::string> draws;
         bool depthTargetIsNormals = false;
+        std::string depthTargetName;
+        bool resolvedDepth = false;
         // The light-buffer slot's texture: size, format and name.
         int32_t lightBufferWidth = 0, lightBufferHeight = 0, lightBufferFormat = -1;
         std::string lightBufferName;
@@ -384,6 +386,8 @@ protected:
         result.draws = jobLog;
         result.depthTargetIsNormals = output.depthTarget != nullptr &&
                                       output.depthTarget == renderLoop->GetTemporary(kBuiltinRenderTextureNormalsSpecSlot);
+        result.depthTargetName = output.depthTarget != nullptr ? output.depthTarget->GetName() : "";
+        result.resolvedDepth = output.resolvedDepth;
         int32_t count = 0;
         const void* value = GetSharedPassContext()->m_Properties.FindValue(kShaderPropertyTexture,
                                                                             PrepassTestName("_LightBuffer"), count);
@@ -612,5 +616,45 @@ TEST_F(PrepassLoopTest, WithoutANormalsBufferTheFrameIsDrawnForward)
     EXPECT_FALSE(result.depthTargetIsNormals);
     EXPECT_EQ(
         log.Count("Legacy deferred lighting could not get its normals render texture; the camera is drawn forward"), 1);
+}
+
+// The depth target by device: ES 2.0 draws the base pass again into a depth
+// texture of its own, ES 3 resolves the depth buffer, others keep the
+// normals buffer's binding.
+TEST_F(PrepassLoopTest, DepthTargetByRenderer)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.renderTextureFormatSupported[kRTFormatDepth] = true;
+    RenderNodeMaterial slot = {prepassMaterial, -1};
+    AddPrepassObject(slot, prepass, 1);
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        const char* depthTarget;
+        bool resolved;
+        size_t draws;
+    };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES20, "Deferred BasePassDepth", true, 3},
+        {kGfxRendererOpenGLES3x, "Deferred Depth", true, 2},
+        {kGfxRendererMetal, "Deferred NormalsSpec", false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingGfxDevice device(c.renderer);
+        SetGfxDevice(&device);
+        const Result result = RunPrepass();
+        SetGfxDevice(&recording);
+        EXPECT_EQ(result.depthTargetName, c.depthTarget) << c.renderer;
+        EXPECT_EQ(result.resolvedDepth, c.resolved) << c.renderer;
+        EXPECT_EQ(result.draws.size(), c.draws) << c.renderer;
+        // The base-pass depth is cleared whole, as the normals buffer is.
+        const std::string clearAll = "Clear " + std::to_string(kGfxClearAll) + " ";
+        const auto clears = std::count_if(device.calls.begin(), device.calls.end(), [&](const std::string& call)
+                                          { return call.rfind(clearAll, 0) == 0; });
+        // (Metal may clear with a quad.)
+        if (c.renderer != kGfxRendererMetal)
+            EXPECT_EQ(clears, c.renderer == kGfxRendererOpenGLES20 ? 2 : 1) << c.renderer;
+    }
 }
 } // namespace
