@@ -3,11 +3,14 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Player/ScreenshotRenderer.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
@@ -656,5 +659,25 @@ TEST_F(PrepassLoopTest, DepthTargetByRenderer)
         if (c.renderer != kGfxRendererMetal)
             EXPECT_EQ(clears, c.renderer == kGfxRendererOpenGLES20 ? 2 : 1) << c.renderer;
     }
+}
+
+TEST(PrepassLoopSlot, ThePlayerGetsThePrepassLoopUnlessOneIsInstalled)
+{
+    PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    const PlayerSubsystems saved = subsystems;
+    SetRenderLoopFunctions(nullptr);
+    InstallRenderManagerSlots();
+    EXPECT_EQ(&RunPrepassRenderLoop, GetRenderLoopFunctions().runPrepassRenderLoop);
+
+    RenderLoopFunctions other;
+    other.runPrepassRenderLoop = [](RenderLoopContext&, dynamic_array<RenderObject>&, CullResults&,
+                                    DeferredLoopOutput&) {};
+    SetRenderLoopFunctions(&other);
+    InstallRenderManagerSlots();
+    EXPECT_EQ(other.runPrepassRenderLoop, GetRenderLoopFunctions().runPrepassRenderLoop);
+
+    SetRenderLoopFunctions(nullptr);
+    SetScreenshotRenderer(nullptr);
+    subsystems = saved;
 }
 } // namespace
