@@ -8,12 +8,14 @@
 #include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ParallelSort.h"
 #include "Runtime/Camera/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SHConstants.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -33,7 +35,6 @@
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,8 +53,8 @@ bool PrepassObjectLess(const PrepassObjectOrder& order, const RenderObject& a, c
 
 void SortPrepassObjects(dynamic_array<RenderObject>& objects, const PrepassObjectOrder& order)
 {
-    std::sort(objects.begin(), objects.end(),
-              [&order](const RenderObject& a, const RenderObject& b) { return PrepassObjectLess(order, a, b); });
+    JobFence sorted = ParallelSort(objects.data(), objects.size(), order, JobFence());
+    SyncFence(sorted);
 }
 
 int32_t GetPrepassSubShaderIndex(const RenderObject& object)
@@ -534,7 +535,8 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     loop->sharedScene = &cullResults.GetOrCreateSharedRendererScene();
     loop->sharedScene->AddRef();
     TakeLightmapSnapshot(loop->lightmapSnapshot);
-    SortPrepassObjects(opaque, {context.m_RenderNodeQueue, !caps.hasHiddenSurfaceRemoval});
+    const PrepassObjectOrder order = {context.m_RenderNodeQueue, !caps.hasHiddenSurfaceRemoval};
+    JobFence sorted = ParallelSort(opaque.data(), opaque.size(), order, JobFence());
     float shadowNear = 0.0f;
     float shadowFar = 0.0f;
     if (camera != nullptr && GetQualitySettingsIfLoaded() != nullptr)
@@ -553,6 +555,7 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     BuildLayerStencilBits(loop->layerStencilBits, GetLayersExcludedByLights());
     passContext.m_ApplyStencilState = false;
     const bool hdr = camera != nullptr && camera->GetUsingHDR();
+    SyncFence(sorted);
 
     // 6.
     PrepassReceiverBounds bounds;
