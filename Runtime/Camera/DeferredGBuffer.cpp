@@ -131,14 +131,14 @@ bool DeferredDrawState::Matches(const DeferredDrawState& other) const
            pass == other.pass && stencilRef == other.stencilRef && propertiesHash == other.propertiesHash;
 }
 
-void DeferredDrawState::Begin(BatchRenderer& batch, ShaderPassContext& passContext) const
+void DeferredDrawState::Begin(BatchRenderer& batch, GfxDevice& device, ShaderPassContext& passContext) const
 {
     batch.Flush();
     const uint32_t bits = key.stateBits;
     const bool fading = (bits & ForwardStateKey::kLODFading) != 0;
     const bool negative = (bits & ForwardStateKey::kLODFadeNegative) != 0;
     SetLODFadeKeywords(passContext, !fading ? 0 : (negative ? -1 : 1));
-    SetWorldTransformSign(batch.GetDevice(), (bits & ForwardStateKey::kMirrored) != 0);
+    SetWorldTransformSign(device, (bits & ForwardStateKey::kMirrored) != 0);
 }
 
 void MakeRenderStateKey(ForwardStateKey& key, const RenderNode& node, const RenderObject& record)
@@ -327,7 +327,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
             current.pass = &pass;
             if (!current.Matches(previous))
             {
-                current.Begin(batch, passContext);
+                current.Begin(batch, device, passContext);
                 const LightmapIndices indices = {static_cast<uint16_t>(current.key.lightmapIndices & 0xFFFFu),
                                                  static_cast<uint16_t>(current.key.lightmapIndices >> 16)};
                 ApplyLightmapState(lightmaps, indices, passContext, batch.GetBuiltinValues());

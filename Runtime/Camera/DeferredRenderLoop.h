@@ -196,7 +196,7 @@ struct DeferredDrawState
 
     bool Matches(const DeferredDrawState& other) const;
     // Flushes, then sets the LOD-fade keywords and the world-transform sign.
-    void Begin(BatchRenderer& batch, ShaderPassContext& passContext) const;
+    void Begin(BatchRenderer& batch, GfxDevice& device, ShaderPassContext& passContext) const;
 };
 
 // The G-buffer's state key of a record (no light block).

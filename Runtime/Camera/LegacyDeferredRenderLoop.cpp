@@ -329,7 +329,7 @@ RenderTexture* RenderPrepassBase(DeferredRenderLoop& loop, const dynamic_array<R
             current.pass = &pass;
             if (!current.Matches(previous))
             {
-                current.Begin(batch, passContext);
+                current.Begin(batch, device, passContext);
                 previous = current;
                 ApplyPrepassShaderPass(batch, passContext, current, p, node);
                 device.SetStencilState(stencilState,
@@ -450,7 +450,7 @@ void RenderPrepassFinal(DeferredRenderLoop& loop, const dynamic_array<RenderObje
             current.pass = &pass;
             if (!current.Matches(previous))
             {
-                current.Begin(batch, passContext);
+                current.Begin(batch, device, passContext);
                 previous = current;
                 ApplyLightmapState(lightmaps, StateLightmapIndices(current), passContext, batch.GetBuiltinValues());
                 ApplyPrepassShaderPass(batch, passContext, current, p, node);
