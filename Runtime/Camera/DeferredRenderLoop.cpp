@@ -423,10 +423,9 @@ Vector4f SetupDeferredFadeAndAmbient(const Camera* camera, ShaderPassContext& pa
 bool DeferredLoopWantsForwardDepth(const Camera* camera, const CullResults& cullResults)
 {
     const ActiveLights& active = cullResults.activeLights;
-    const bool mainLightShadowed = active.hasMainLight && active.lights.size() != 0 &&
-                                   active.lights[0].light != nullptr &&
-                                   active.lights[0].light->type == kLightDirectional &&
-                                   active.lights[0].light->shadowType != 0;
+    const bool mainLightShadowed =
+        active.hasMainLight && active.lights.size() != 0 && active.lights[0].light != nullptr &&
+        active.lights[0].light->type == kLightDirectional && active.lights[0].light->shadowType != 0;
     return DeviceSamplesDepthTextures() && camera != nullptr &&
            ((camera->GetDepthTextureMode() & kDeferredDepthMode) != 0 || mainLightShadowed);
 }

@@ -47,8 +47,7 @@ bool PrepassObjectLess(const PrepassObjectOrder& order, const RenderObject& a, c
         return true;
     if (CompareDeferredRecords(shared, b, a))
         return false;
-    return order.queue->GetNode(b.nodeIndex).secondarySortValue <
-           order.queue->GetNode(a.nodeIndex).secondarySortValue;
+    return order.queue->GetNode(b.nodeIndex).secondarySortValue < order.queue->GetNode(a.nodeIndex).secondarySortValue;
 }
 
 void SortPrepassObjects(dynamic_array<RenderObject>& objects, const PrepassObjectOrder& order)
@@ -229,8 +228,7 @@ void FinishPrepassLights(void* user)
     if (stage.lightBuffer == nullptr)
     {
         // No light drew: a small buffer of "no light" stands in.
-        stage.lightBuffer =
-            GetPrepassTexture(kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, "Fake Light Buffer");
+        stage.lightBuffer = GetPrepassTexture(kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, "Fake Light Buffer");
         if (stage.lightBuffer != nullptr)
         {
             RenderTexture::SetActive(stage.lightBuffer);
@@ -281,16 +279,15 @@ RenderTexture* RenderPrepassBase(DeferredRenderLoop& loop, const dynamic_array<R
     BindWithCameraDepth(device, normals, cameraTarget,
                         keepDepth ? kRTActivateColorNotNeeded : kRTActivateColorNotNeeded | kRTActivateDepthNotNeeded);
     HoldLoopTexture(loop, kBuiltinRenderTextureNormalsSpecSlot, normals);
-    ClearWithFallbackQuad(keepDepth ? uint32_t(kGfxClearColor) : uint32_t(kGfxClearAll), ColorRGBA(0, 0, 0, 0), 1.0f,
-                          0, nullptr);
+    ClearWithFallbackQuad(keepDepth ? uint32_t(kGfxClearColor) : uint32_t(kGfxClearAll), ColorRGBA(0, 0, 0, 0), 1.0f, 0,
+                          nullptr);
 
     // 3.
     device.SetViewMatrix(context.m_WorldToCameraMatrix);
     RunDeferredCameraEvent(camera, kPrepassEventBeforeBase, loop.nodeQueue);
 
     // 4.-5d. Objects without pre-pass passes go to the forward loop.
-    SplitPrepassLeftovers(queue, objects, context.m_WorldToCameraMatrix, loop.shadowDistance, *loop.leftovers,
-                          bounds);
+    SplitPrepassLeftovers(queue, objects, context.m_WorldToCameraMatrix, loop.shadowDistance, *loop.leftovers, bounds);
     BatchRenderer batch(queue, false);
     LODFadeCache lodFadeCache;
     ReflectionProbeCache reflectionCache;
@@ -472,8 +469,7 @@ RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const dynamic_array
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
 
     // 1.-2.
-    RenderTexture* texture =
-        GetPrepassTexture(-1, -1, kDepthFormat24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
+    RenderTexture* texture = GetPrepassTexture(-1, -1, kDepthFormat24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
     if (texture == nullptr)
         return nullptr;
     RenderTexture::SetActive(texture);
@@ -505,8 +501,8 @@ RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const dynamic_array
             if (pass.m_State.lightMode != kShaderLightModePrepassBase)
                 continue;
             batch.RenderSingleWithPass(passContext, *node.materials[object.materialIndex].sharedMaterialData,
-                                       *object.shader, const_cast<Shadeform::Pass&>(pass), p, nullptr,
-                                       object.nodeIndex, object.subsetIndex, false);
+                                       *object.shader, const_cast<Shadeform::Pass&>(pass), p, nullptr, object.nodeIndex,
+                                       object.subsetIndex, false);
         }
     }
 
@@ -599,8 +595,8 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         }
 
         // 9.
-        lightBuffer = RenderPrepassLights(*loop, lights, cameraTarget, depthTexture, normals, fade, hdr,
-                                          bounds.forwardReceivers);
+        lightBuffer =
+            RenderPrepassLights(*loop, lights, cameraTarget, depthTexture, normals, fade, hdr, bounds.forwardReceivers);
     }
 
     // 10.-11. Passes apply their own stencil state again.

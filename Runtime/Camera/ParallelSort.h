@@ -69,8 +69,7 @@ JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRec
 JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order,
                       const JobFence& dependency);
 // The light pre-pass loop's opaque objects by its draw order.
-JobFence ParallelSort(RenderObject* records, size_t count, const PrepassObjectOrder& order,
-                      const JobFence& dependency);
+JobFence ParallelSort(RenderObject* records, size_t count, const PrepassObjectOrder& order, const JobFence& dependency);
 // The motion-vector loop's records by their draw order.
 JobFence ParallelSort(MotionVectorRecord* records, size_t count, const MotionVectorRecordOrder& order,
                       const JobFence& dependency);

@@ -2,8 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
-#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
@@ -152,12 +152,12 @@ TEST(PrepassShadowDistanceTest, DepthAndReachAlongTheViewAxis)
     // Distance 10; the view axis row is (0.6, 0, -0.8), so the reach of
     // extents (1, 1, 1) is 1.4.
     const Case cases[] = {
-        {10.0f, Vector3f(0, 0, 0), true},   // at the distance
-        {10.5f, Vector3f(0, 0, 0), false},  // beyond, no extents
-        {11.0f, Vector3f(1, 1, 1), true},   // its bounds reach back inside
-        {11.5f, Vector3f(1, 1, 1), false},  // reach 1.4 is not enough
-        {11.5f, Vector3f(0, 5, 0), false},  // y does not count on this axis
-        {-20.0f, Vector3f(0, 0, 0), true},  // behind the camera
+        {10.0f, Vector3f(0, 0, 0), true},  // at the distance
+        {10.5f, Vector3f(0, 0, 0), false}, // beyond, no extents
+        {11.0f, Vector3f(1, 1, 1), true},  // its bounds reach back inside
+        {11.5f, Vector3f(1, 1, 1), false}, // reach 1.4 is not enough
+        {11.5f, Vector3f(0, 5, 0), false}, // y does not count on this axis
+        {-20.0f, Vector3f(0, 0, 0), true}, // behind the camera
     };
     Matrix4x4f worldToCamera;
     worldToCamera.SetIdentity();
@@ -190,8 +190,7 @@ TEST(PrepassLeftoversTest, ForwardOnlyObjectsInSortedOrder)
         {-1, 40, true, 50.0f, 9.0f}, // beyond the shadow distance
         {0, 10, true, 1.0f, 7.0f},   // drawn by the pre-pass
         {-1, 30, false, 1.0f, 5.0f}, // does not receive
-        {-1, 20, true, 1.0f, 3.0f},
-        {1, 5, false, 1.0f, 1.0f},
+        {-1, 20, true, 1.0f, 3.0f},  {1, 5, false, 1.0f, 1.0f},
     };
     RenderNodeQueue queue(kMemTempAlloc);
     dynamic_array<RenderObject> list(kMemTempAlloc);
@@ -281,9 +280,9 @@ protected:
         { PrepassCameraEvents().push_back(event); };
         SetCameraRenderSetupHooks(&setupHooks);
         // Made on the recording device, which then names its pass states.
-        legacyShader = MakeForwardShader("Hidden/TestLegacyDeferred", "SubShader { " +
-                                                                          MaterialTestPass("Blend DstColor Zero") +
-                                                                          MaterialTestPass("Blend One One") + " }");
+        legacyShader =
+            MakeForwardShader("Hidden/TestLegacyDeferred", "SubShader { " + MaterialTestPass("Blend DstColor Zero") +
+                                                               MaterialTestPass("Blend One One") + " }");
         SetGfxDevice(&device);
         prepass = MakeForwardShader("Test/Prepass", "SubShader { " + MaterialTestPass(LightMode("PrepassBase")) +
                                                         MaterialTestPass(LightMode("PrepassFinal")) + " }");
@@ -364,12 +363,13 @@ protected:
         std::vector<uint32_t> leftovers; // node indices
         std::vector<std::string> draws;
         bool depthTargetIsNormals = false;
+        bool normalsPublished = false; // "_CameraNormalsTexture" is the normals buffer
         std::string depthTargetName;
         bool resolvedDepth = false;
         // The light-buffer slot's texture: size, format and name.
         int32_t lightBufferWidth = 0, lightBufferHeight = 0, lightBufferFormat = -1;
         std::string lightBufferName;
-        bool lightBufferBound = false; // "_LightBuffer" is the slot's texture
+        bool lightBufferBound = false;    // "_LightBuffer" is the slot's texture
         TextureID lightBufferTexture = 0; // "_LightBuffer"'s texture id
     };
 
@@ -387,13 +387,20 @@ protected:
         for (const RenderObject& object : output.leftovers)
             result.leftovers.push_back(object.nodeIndex);
         result.draws = jobLog;
-        result.depthTargetIsNormals = output.depthTarget != nullptr &&
-                                      output.depthTarget == renderLoop->GetTemporary(kBuiltinRenderTextureNormalsSpecSlot);
+        result.depthTargetIsNormals =
+            output.depthTarget != nullptr &&
+            output.depthTarget == renderLoop->GetTemporary(kBuiltinRenderTextureNormalsSpecSlot);
         result.depthTargetName = output.depthTarget != nullptr ? output.depthTarget->GetName() : "";
         result.resolvedDepth = output.resolvedDepth;
         int32_t count = 0;
+        const void* normals = GetSharedPassContext()->m_Properties.FindValue(
+            kShaderPropertyTexture, PrepassTestName("_CameraNormalsTexture"), count);
+        RenderTexture* normalsBuffer = renderLoop->GetTemporary(kBuiltinRenderTextureNormalsSpecSlot);
+        result.normalsPublished =
+            normals != nullptr && normalsBuffer != nullptr &&
+            static_cast<const TexturePropertyValue*>(normals)->texID == normalsBuffer->GetTextureID();
         const void* value = GetSharedPassContext()->m_Properties.FindValue(kShaderPropertyTexture,
-                                                                            PrepassTestName("_LightBuffer"), count);
+                                                                           PrepassTestName("_LightBuffer"), count);
         if (value != nullptr)
             result.lightBufferTexture = static_cast<const TexturePropertyValue*>(value)->texID;
         if (RenderTexture* buffer = renderLoop->GetTemporary(kBuiltinRenderTextureLightBufferSlot))
@@ -489,6 +496,7 @@ TEST_F(PrepassLoopTest, StagesDrawPrepassObjectsAndHandBackTheRest)
     EXPECT_EQ(result.leftovers, (std::vector<uint32_t>{3, 1}));
     EXPECT_EQ(result.draws, (std::vector<std::string>{"draw 2", "draw 0", "draw 2", "draw 0"}));
     EXPECT_TRUE(result.depthTargetIsNormals);
+    EXPECT_TRUE(result.normalsPublished);
     EXPECT_EQ(PrepassCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
     std::vector<int32_t> refs;
     for (const std::string& call : recording.calls)
@@ -653,8 +661,8 @@ TEST_F(PrepassLoopTest, DepthTargetByRenderer)
         EXPECT_EQ(result.draws.size(), c.draws) << c.renderer;
         // The base-pass depth is cleared whole, as the normals buffer is.
         const std::string clearAll = "Clear " + std::to_string(kGfxClearAll) + " ";
-        const auto clears = std::count_if(device.calls.begin(), device.calls.end(), [&](const std::string& call)
-                                          { return call.rfind(clearAll, 0) == 0; });
+        const auto clears = std::count_if(device.calls.begin(), device.calls.end(),
+                                          [&](const std::string& call) { return call.rfind(clearAll, 0) == 0; });
         // (Metal may clear with a quad.)
         if (c.renderer != kGfxRendererMetal)
             EXPECT_EQ(clears, c.renderer == kGfxRendererOpenGLES20 ? 2 : 1) << c.renderer;
