@@ -39,19 +39,6 @@ constexpr uint8_t kStencilCompareAlways = 8;
 constexpr uint8_t kStencilOpKeep = 0;
 constexpr uint8_t kStencilOpReplace = 2;
 
-DeviceStencilState* CreateGBufferStencilState(GfxDevice& device)
-{
-    StencilStateDesc desc;
-    desc.readMask = 0xFF;
-    desc.writeMask = 0xFF & ~kDeferredStencilVolumeMark;
-    desc.SetFrontFace(kStencilCompareAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
-    desc.stencilFuncBack = kStencilCompareAlways;
-    desc.stencilPassOpBack = kStencilOpReplace;
-    desc.stencilFailOpBack = kStencilOpKeep;
-    desc.depthFailOpBack = kStencilOpKeep;
-    return device.CreateStencilState(desc);
-}
-
 // Takes the created targets from the pool; all or none.
 bool GetGBufferTargets(RenderTexture* gbuffer[4], int32_t created)
 {
@@ -101,6 +88,30 @@ void BindGBuffer(RenderTexture* const gbuffer[4], int32_t count, RenderSurfaceHa
     RenderTexture::SetActive(setup, textures, count, flags);
 }
 
+bool GBufferBatchingDisabledFor(const Shader* shader, float lodFade)
+{
+    const Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return false;
+    return runtime->m_BatchingMode == Shadeform::kShaderBatchingDisabled ||
+           (runtime->m_BatchingMode == Shadeform::kShaderBatchingDisabledForLodFading && lodFade != 0.0f);
+}
+
+} // namespace
+
+DeviceStencilState* CreateGBufferStencilState(GfxDevice& device)
+{
+    StencilStateDesc desc;
+    desc.readMask = 0xFF;
+    desc.writeMask = 0xFF & ~kDeferredStencilVolumeMark;
+    desc.SetFrontFace(kStencilCompareAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
+    desc.stencilFuncBack = kStencilCompareAlways;
+    desc.stencilPassOpBack = kStencilOpReplace;
+    desc.stencilFailOpBack = kStencilOpKeep;
+    desc.depthFailOpBack = kStencilOpKeep;
+    return device.CreateStencilState(desc);
+}
+
 void UpdateObjectSH(SHConstantState& state, const LightmapSnapshot& snapshot, const RenderNode& node, bool usesProbes)
 {
     SphericalHarmonicsL2 sh;
@@ -113,32 +124,22 @@ void UpdateObjectSH(SHConstantState& state, const LightmapSnapshot& snapshot, co
     state.Upload(sh);
 }
 
-bool GBufferBatchingDisabledFor(const Shader* shader, float lodFade)
+bool DeferredDrawState::Matches(const DeferredDrawState& other) const
 {
-    const Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr)
-        return false;
-    return runtime->m_BatchingMode == Shadeform::kShaderBatchingDisabled ||
-           (runtime->m_BatchingMode == Shadeform::kShaderBatchingDisabledForLodFading && lodFade != 0.0f);
+    return valid && other.valid && key.materialData == other.key.materialData && key.shader == other.key.shader &&
+           key.stateBits == other.key.stateBits && key.lightmapIndices == other.key.lightmapIndices &&
+           pass == other.pass && stencilRef == other.stencilRef && propertiesHash == other.propertiesHash;
 }
 
-// The values the G-buffer job compares between consecutive draws.
-struct GBufferDrawState
+void DeferredDrawState::Begin(BatchRenderer& batch, GfxDevice& device, ShaderPassContext& passContext) const
 {
-    ForwardStateKey key;
-    const Shadeform::Pass* pass = nullptr;
-    uint32_t stencilRef = 0;
-    uint32_t propertiesHash = 0;
-    bool valid = false;
-
-    bool Matches(const GBufferDrawState& other) const
-    {
-        return valid && other.valid && key.materialData == other.key.materialData && key.shader == other.key.shader &&
-               key.stateBits == other.key.stateBits && key.lightmapIndices == other.key.lightmapIndices &&
-               pass == other.pass && stencilRef == other.stencilRef && propertiesHash == other.propertiesHash;
-    }
-};
-} // namespace
+    batch.Flush();
+    const uint32_t bits = key.stateBits;
+    const bool fading = (bits & ForwardStateKey::kLODFading) != 0;
+    const bool negative = (bits & ForwardStateKey::kLODFadeNegative) != 0;
+    SetLODFadeKeywords(passContext, !fading ? 0 : (negative ? -1 : 1));
+    SetWorldTransformSign(device, (bits & ForwardStateKey::kMirrored) != 0);
+}
 
 void MakeRenderStateKey(ForwardStateKey& key, const RenderNode& node, const RenderObject& record)
 {
@@ -274,7 +275,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
 
     static const LightmapSettingsData kNoLightmaps = {};
     const LightmapSettingsData& lightmaps = loop.lightmapData != nullptr ? *loop.lightmapData : kNoLightmaps;
-    GBufferDrawState previous;
+    DeferredDrawState previous;
 
     // 4.
     for (int32_t i = scratch.firstRecord; i < scratch.endRecord; ++i)
@@ -292,7 +293,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
             continue;
 
         // b. Per-object values.
-        GBufferDrawState current;
+        DeferredDrawState current;
         MakeRenderStateKey(current.key, node, record);
         if (current.key.materialData == nullptr)
             continue;
@@ -326,12 +327,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
             current.pass = &pass;
             if (!current.Matches(previous))
             {
-                batch.Flush();
-                const uint32_t bits = current.key.stateBits;
-                const bool fading = (bits & ForwardStateKey::kLODFading) != 0;
-                const bool negative = (bits & ForwardStateKey::kLODFadeNegative) != 0;
-                SetLODFadeKeywords(passContext, !fading ? 0 : (negative ? -1 : 1));
-                SetWorldTransformSign(device, (bits & ForwardStateKey::kMirrored) != 0);
+                current.Begin(batch, device, passContext);
                 const LightmapIndices indices = {static_cast<uint16_t>(current.key.lightmapIndices & 0xFFFFu),
                                                  static_cast<uint16_t>(current.key.lightmapIndices >> 16)};
                 ApplyLightmapState(lightmaps, indices, passContext, batch.GetBuiltinValues());

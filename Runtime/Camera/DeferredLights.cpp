@@ -192,11 +192,12 @@ bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& ent
     return true;
 }
 
-void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, Material& material,
-                         RenderTexture* lightBuffer, RenderTexture* cameraTarget, const LightStageStates& states,
-                         const Vector4f& shadowFade, bool hdr, bool forwardReceiversPresent,
-                         ShaderPassContext& passContext)
+void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, const DeferredLightStage& stage,
+                         RenderTexture* cameraTarget, const LightStageStates& states, const Vector4f& shadowFade,
+                         bool forwardReceiversPresent, ShaderPassContext& passContext)
 {
+    Material& material = *stage.material;
+    RenderTexture* lightBuffer = stage.lightBuffer;
     const ActiveLight& active = *entry.light;
     if (active.light == nullptr)
         return;
@@ -257,9 +258,12 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, Ma
     // The light records no strength of their own: a shadowed light is fully dark.
     passContext.m_Properties.SetVector(DeferredPropertyName("_LightShadowData"),
                                        Vector4f(shadowed ? 0.0f : 1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
-    material.SetFloat(DeferredPropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDestColor);
-    material.SetFloat(DeferredPropertyName("_DstBlend"), hdr ? kBlendOne : kBlendZero);
-    const ShaderChannelBindings* channels = material.SetPass(0, passContext, 0);
+    if (stage.setBlendFactors)
+    {
+        material.SetFloat(DeferredPropertyName("_SrcBlend"), stage.hdr ? kBlendOne : kBlendDestColor);
+        material.SetFloat(DeferredPropertyName("_DstBlend"), stage.hdr ? kBlendOne : kBlendZero);
+    }
+    const ShaderChannelBindings* channels = material.SetPass(stage.pass, passContext, 0);
     int32_t reference = 0;
     const StencilStateDesc stencil = MakeLightStencilState(lightmapMode, lightMask, marked, reference);
     device.SetStencilState(device.CreateStencilState(stencil), reference);
@@ -409,23 +413,34 @@ bool ComputeWorldToLightMatrix(const LightData& light, float cookieSize, Matrix4
 void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,
                             RenderTexture* const gbuffer[4], const Vector4f& shadowFade, bool forwardReceiversPresent)
 {
-    GfxDevice* devicePointer = GetGfxDevice();
     ShaderPassContext* sharedPassContext = GetSharedPassContext();
-    Material* material = GetDeferredShadingMaterial();
-    if (devicePointer == nullptr || sharedPassContext == nullptr || material == nullptr)
+    DeferredLightStage stage;
+    stage.material = GetDeferredShadingMaterial();
+    if (sharedPassContext == nullptr || stage.material == nullptr)
         return;
-    GfxDevice& device = *devicePointer;
-    ShaderPassContext& passContext = *sharedPassContext;
-    Camera* camera = loop.context->m_Camera;
-    const bool hdr = gbuffer[kLightBufferTarget] == cameraTarget && cameraTarget != nullptr;
+    stage.hdr = gbuffer[kLightBufferTarget] == cameraTarget && cameraTarget != nullptr;
+    stage.lightBuffer = gbuffer[kLightBufferTarget];
 
     // 2.-3.
     LoadLightVolumeMeshes();
     if (gbuffer[2] != nullptr)
     {
-        passContext.m_Properties.SetTexture(DeferredPropertyName("_CameraNormalsTexture"), gbuffer[2]);
-        passContext.m_Properties.SetTexture(DeferredPropertyName("_LastCameraNormalsTexture"), gbuffer[2]);
+        sharedPassContext->m_Properties.SetTexture(DeferredPropertyName("_CameraNormalsTexture"), gbuffer[2]);
+        sharedPassContext->m_Properties.SetTexture(DeferredPropertyName("_LastCameraNormalsTexture"), gbuffer[2]);
     }
+    RenderDeferredLightStage(loop, list, cameraTarget, stage, shadowFade, forwardReceiversPresent);
+}
+
+void RenderDeferredLightStage(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,
+                              DeferredLightStage& stage, const Vector4f& shadowFade, bool forwardReceiversPresent)
+{
+    GfxDevice* devicePointer = GetGfxDevice();
+    ShaderPassContext* sharedPassContext = GetSharedPassContext();
+    if (devicePointer == nullptr || sharedPassContext == nullptr || stage.material == nullptr)
+        return;
+    GfxDevice& device = *devicePointer;
+    ShaderPassContext& passContext = *sharedPassContext;
+    Camera* camera = loop.context->m_Camera;
 
     // 4.-6.
     const bool wireframe = device.GetWireframe();
@@ -439,16 +454,23 @@ void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, R
         RunDeferredCameraEvent(camera, kCameraEventBeforeLighting, loop.nodeQueue);
 
         // 7. The main light last.
+        const auto draw = [&](DeferredLightEntry& entry)
+        {
+            if (stage.lightBuffer == nullptr && stage.makeLightBuffer != nullptr)
+                stage.lightBuffer = stage.makeLightBuffer(stage.user);
+            RenderDeferredLight(loop, entry, stage, cameraTarget, states, shadowFade, forwardReceiversPresent,
+                                passContext);
+        };
         for (DeferredLightEntry& entry : list.entries)
-            RenderDeferredLight(loop, entry, *material, gbuffer[kLightBufferTarget], cameraTarget, states, shadowFade,
-                                hdr, forwardReceiversPresent, passContext);
+            draw(entry);
         if (list.mainLight.light != nullptr)
-            RenderDeferredLight(loop, list.mainLight, *material, gbuffer[kLightBufferTarget], cameraTarget, states,
-                                shadowFade, hdr, forwardReceiversPresent, passContext);
+            draw(list.mainLight);
 
         // 8.-9.
         ClearShadowKeywords(passContext);
         device.SetStencilState(states.disabledStencil, 0);
+        if (stage.finish != nullptr)
+            stage.finish(stage.user);
         RunDeferredCameraEvent(camera, kCameraEventAfterLighting, loop.nodeQueue);
     }
     device.SetWireframe(wireframe);

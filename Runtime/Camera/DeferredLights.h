@@ -71,6 +71,27 @@ StencilStateDesc MakeLightStencilState(int32_t lightmapMode, uint32_t lightMask,
 // area lights, which set none.
 bool ComputeWorldToLightMatrix(const LightData& light, float cookieSize, Matrix4x4f& out);
 
+// How a loop's light stage draws its lights.
+struct DeferredLightStage
+{
+    Material* material = nullptr;
+    int32_t pass = 0;
+    // The material's "_SrcBlend" / "_DstBlend" are set (multiply in LDR, add
+    // in HDR); off where the passes carry their own blending.
+    bool setBlendFactors = true;
+    bool hdr = false;
+    // Null until the first light asks makeLightBuffer for one.
+    RenderTexture* lightBuffer = nullptr;
+    RenderTexture* (*makeLightBuffer)(void* user) = nullptr;
+    // Runs after the lights, before the after-lighting event.
+    void (*finish)(void* user) = nullptr;
+    void* user = nullptr;
+};
+
+// The lights of the list, the main light last, between the lighting camera
+// events; the caller has loaded the volume meshes.
+void RenderDeferredLightStage(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,
+                              DeferredLightStage& stage, const Vector4f& shadowFade, bool forwardReceiversPresent);
 // Adds every light of the list into the light buffer (G-buffer target 3).
 void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,
                             RenderTexture* const gbuffer[4], const Vector4f& shadowFade, bool forwardReceiversPresent);

@@ -46,7 +46,6 @@ constexpr int32_t kCameraEventBeforeFinalPass = 8;
 constexpr int32_t kCameraEventAfterFinalPass = 9;
 // Lightmap indices at or above this mean "not lightmapped".
 constexpr uint16_t kDeferredFirstNonLightmapIndex = 0xFFFE;
-constexpr uint32_t kDeferredMirroredTransform = 1u << 2;
 constexpr float kDeferredReceiverMargin = 0.01f;
 constexpr int32_t kDeferredLinearColorSpace = 1;
 
@@ -406,6 +405,31 @@ Vector4f DeferredLightingSource::SetupShadowFade(const Camera&, ShaderPassContex
     return Vector4f(0, 0, 0, 0);
 }
 
+Vector4f SetupDeferredFadeAndAmbient(const Camera* camera, ShaderPassContext& passContext)
+{
+    const DeferredLightingSource& lighting = GetDeferredLightingSource();
+    const Vector4f fade = camera != nullptr ? lighting.SetupShadowFade(*camera, passContext) : Vector4f(0, 0, 0, 0);
+    Vector4f ambient = lighting.GetAmbientColor();
+    if (GetActiveColorSpace() == kDeferredLinearColorSpace)
+    {
+        ambient.x = GammaToLinearSpace(ambient.x);
+        ambient.y = GammaToLinearSpace(ambient.y);
+        ambient.z = GammaToLinearSpace(ambient.z);
+    }
+    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_Ambient"), ambient, 0);
+    return fade;
+}
+
+bool DeferredLoopWantsForwardDepth(const Camera* camera, const CullResults& cullResults)
+{
+    const ActiveLights& active = cullResults.activeLights;
+    const bool mainLightShadowed =
+        active.hasMainLight && active.lights.size() != 0 && active.lights[0].light != nullptr &&
+        active.lights[0].light->type == kLightDirectional && active.lights[0].light->shadowType != 0;
+    return DeviceSamplesDepthTextures() && camera != nullptr &&
+           ((camera->GetDepthTextureMode() & kDeferredDepthMode) != 0 || mainLightShadowed);
+}
+
 void SetDeferredLightingSource(const DeferredLightingSource* source)
 {
     g_DeferredLighting = source;
@@ -466,16 +490,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
     JobFence splitDone = splitFence;
 
     // 8.-9. Shadow fade and ambient.
-    const DeferredLightingSource& lighting = GetDeferredLightingSource();
-    const Vector4f fade = camera != nullptr ? lighting.SetupShadowFade(*camera, passContext) : Vector4f(0, 0, 0, 0);
-    Vector4f ambient = lighting.GetAmbientColor();
-    if (GetActiveColorSpace() == kDeferredLinearColorSpace)
-    {
-        ambient.x = GammaToLinearSpace(ambient.x);
-        ambient.y = GammaToLinearSpace(ambient.y);
-        ambient.z = GammaToLinearSpace(ambient.z);
-    }
-    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_Ambient"), ambient, 0);
+    const Vector4f fade = SetupDeferredFadeAndAmbient(camera, passContext);
 
     // 10.-11.
     RenderTexture* cameraTarget = camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
@@ -519,13 +534,8 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
 
         // 18. The forward objects' depth, for the depth texture and the
         // screen-space shadows of the main light.
-        const ActiveLights& active = cullResults.activeLights;
-        const bool mainLightShadowed =
-            active.hasMainLight && active.lights.size() != 0 && active.lights[0].light != nullptr &&
-            active.lights[0].light->type == kLightDirectional && active.lights[0].light->shadowType != 0;
         const bool samplesDepth = DeviceSamplesDepthTextures();
-        if (samplesDepth && camera != nullptr &&
-            ((camera->GetDepthTextureMode() & kDeferredDepthMode) != 0 || mainLightShadowed))
+        if (DeferredLoopWantsForwardDepth(camera, cullResults))
         {
             RenderForwardObjectsDepth(context, cameraTarget, &output.leftovers, gbuffer[0]);
             if (hdr)

@@ -5,6 +5,7 @@
 // into four G-buffer targets with a per-pixel stencil code, and composes
 // the light buffer into the camera target.
 
+#include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderObject.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 
+class BatchRenderer;
 class Camera;
 class GfxDevice;
 class Material;
@@ -27,10 +29,10 @@ class RenderTexture;
 class Texture;
 struct CullResults;
 struct DeferredLoopOutput;
-struct ForwardStateKey;
 struct GraphicsCaps;
 struct LightmapSettingsData;
 struct RenderNode;
+struct SHConstantState;
 struct SharedRendererScene;
 
 // Bits of the per-pixel stencil code the deferred passes share.
@@ -176,6 +178,27 @@ int32_t GetDeferredSubShaderIndex(const RenderObject& record);
 // gathers the shadow receivers' bounds. Runs as the split job.
 void SplitDeferredObjects(DeferredRenderLoop& loop, const DeferredRenderLoopScratch& scratch);
 
+// The stencil state of the geometry passes: writes the reference into every
+// bit but the volume mark, on both faces.
+DeviceStencilState* CreateGBufferStencilState(GfxDevice& device);
+// Sends the node's probe lighting, or the scene's ambient probe.
+void UpdateObjectSH(SHConstantState& state, const LightmapSnapshot& snapshot, const RenderNode& node, bool usesProbes);
+
+// The values the geometry passes compare between consecutive draws; a pass
+// is applied again only when one of them differs.
+struct DeferredDrawState
+{
+    ForwardStateKey key;
+    const Shadeform::Pass* pass = nullptr;
+    uint32_t stencilRef = 0;
+    uint32_t propertiesHash = 0;
+    bool valid = false;
+
+    bool Matches(const DeferredDrawState& other) const;
+    // Flushes, then sets the LOD-fade keywords and the world-transform sign.
+    void Begin(BatchRenderer& batch, GfxDevice& device, ShaderPassContext& passContext) const;
+};
+
 // The G-buffer's state key of a record (no light block).
 void MakeRenderStateKey(ForwardStateKey& key, const RenderNode& node, const RenderObject& record);
 
@@ -205,6 +228,10 @@ bool DeviceSamplesDepthTextures();
 // camera's depth, G-buffer 0 standing in as the colour target.
 void RenderForwardObjectsDepth(RenderLoopContext& context, RenderTexture* cameraTarget,
                                const dynamic_array<RenderObject>* leftovers, RenderTexture* gbuffer0);
+// The forward objects' depth goes in ahead of the lighting: the device
+// samples depth textures, and the camera asks for depth or the main light
+// is a directional light with shadows.
+bool DeferredLoopWantsForwardDepth(const Camera* camera, const CullResults& cullResults);
 // "Deferred Depth" resolved from the depth buffer, on GLES 3 and GL core
 // only; the outputs stay as they are elsewhere or without a texture.
 void ResolveDeferredDepth(GfxDevice& device, DeferredRenderLoop& loop, int32_t depthFormat, RenderTexture*& depthTarget,
@@ -284,6 +311,9 @@ public:
     // The reflection probe manager's enabled probes.
     virtual void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& /*out*/) const {}
 };
+// Sets "kavel_ShadowFadeCenterAndType" and "kavel_Ambient" (linear in linear
+// colour space); returns the shadow fade values.
+Vector4f SetupDeferredFadeAndAmbient(const Camera* camera, ShaderPassContext& passContext);
 // The installed source, or the base one.
 void SetDeferredLightingSource(const DeferredLightingSource* source);
 const DeferredLightingSource& GetDeferredLightingSource();

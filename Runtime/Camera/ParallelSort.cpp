@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/MotionVectorRenderLoop.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -352,6 +353,16 @@ JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordO
         }
     };
     return ParallelSortRecords(records, count, DeferredLess{order}, dependency);
+}
+
+JobFence ParallelSort(RenderObject* records, size_t count, const PrepassObjectOrder& order, const JobFence& dependency)
+{
+    struct PrepassLess
+    {
+        PrepassObjectOrder order;
+        bool operator()(const RenderObject& a, const RenderObject& b) const { return PrepassObjectLess(order, a, b); }
+    };
+    return ParallelSortRecords(records, count, PrepassLess{order}, dependency);
 }
 
 JobFence ParallelSort(MotionVectorRecord* records, size_t count, const MotionVectorRecordOrder& order,

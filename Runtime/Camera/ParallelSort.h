@@ -12,6 +12,7 @@ struct DeferredRecordOrder;
 struct ForwardRecordOrder;
 struct MotionVectorRecord;
 struct MotionVectorRecordOrder;
+struct PrepassObjectOrder;
 struct RenderObject;
 
 // The fields both pass record kinds start with, in this order.
@@ -67,6 +68,8 @@ JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRec
 // The deferred loop's copy of the opaque objects by its draw order.
 JobFence ParallelSort(RenderObject* records, size_t count, const DeferredRecordOrder& order,
                       const JobFence& dependency);
+// The light pre-pass loop's opaque objects by its draw order.
+JobFence ParallelSort(RenderObject* records, size_t count, const PrepassObjectOrder& order, const JobFence& dependency);
 // The motion-vector loop's records by their draw order.
 JobFence ParallelSort(MotionVectorRecord* records, size_t count, const MotionVectorRecordOrder& order,
                       const JobFence& dependency);

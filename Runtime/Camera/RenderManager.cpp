@@ -6,6 +6,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -487,6 +488,8 @@ void InstallRenderManagerSlots()
         loops.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
     if (loops.doDeferredShadingLoop == nullptr)
         loops.doDeferredShadingLoop = &DoDeferredShadingLoop;
+    if (loops.runPrepassRenderLoop == nullptr)
+        loops.runPrepassRenderLoop = &RunPrepassRenderLoop;
     if (loops.renderMotionVectors == nullptr)
         loops.renderMotionVectors = &RenderMotionVectors;
     SetRenderLoopFunctions(&loops);
