@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gk = sys::gk;
@@ -411,6 +412,54 @@ void FriendsAndUsers()
     EXPECT_EQ(Settle(), (Calls{"ClearFriends 0", "TriggerFriendsCallbackWrapper 1 (frame)"}));
 }
 
+// Overlapping batches answered out of order: each batch counts its own
+// answered images and triggers once all of them are in, not before.
+void OverlappingBatches()
+{
+    const struct
+    {
+        const char* name;
+        void (*start)();
+        size_t held;
+        std::vector<std::pair<size_t, Calls>> releases; // position among the held loads, then what follows
+    } cases[] = {
+        {"friends and users",
+         [] {
+             GameCenterLoadFriends();
+             GameCenterLoadUsers({"G:4"});
+         },
+         3,
+         {{0, {"SetFriendImage 2x2 0"}},
+          {1, {"SetUserImage 3x1 0", "TriggerUsersCallbackWrapper (frame)"}},
+          {0, {"SetFriendImage default 1", "TriggerFriendsCallbackWrapper 1 (frame)"}}}},
+        {"two description loads",
+         [] {
+             GameCenterLoadAchievementDescriptions();
+             GameCenterLoadAchievementDescriptions();
+         },
+         6,
+         {{0, {"SetAchievementDescriptionImage 4x4 0"}},
+          {2, {"SetAchievementDescriptionImage 4x4 0"}},
+          {2, {}}, // the second one's image fails: it still counts
+          {2, {"SetAchievementDescriptionImage 2x3 2", "TriggerAchievementDescriptionCallback (frame)"}},
+          {0, {}},
+          {0, {"SetAchievementDescriptionImage 2x3 2", "TriggerAchievementDescriptionCallback (frame)"}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SignIn(gkfixture::Standard());
+        gk::SetImageLoadsHeld(true);
+        c.start();
+        Settle();
+        ASSERT_EQ(gk::HeldImageLoadCount(), c.held) << c.name;
+        for (size_t step = 0; step < c.releases.size(); ++step)
+        {
+            ASSERT_TRUE(gk::ReleaseHeldImageLoad(c.releases[step].first));
+            EXPECT_EQ(Settle(), c.releases[step].second) << c.name << ", release " << step;
+        }
+    }
+}
+
 void QueueOrder()
 {
     Begin(nullptr);
@@ -679,6 +728,7 @@ void AllFlows()
     WithoutTheFramework();
     AuthenticationWithLogin();
     FriendsAndUsers();
+    OverlappingBatches();
     QueueOrder();
     Achievements();
     Scores();
@@ -702,3 +752,4 @@ TEST(GameCenterPlatform, FlowsAgainstTheFixture)
 {
     ExpectInFreshProcess(&gctest::AllFlows);
 }
+
