@@ -1,6 +1,7 @@
 #include "Platform/System/DriverOptions.h"
 
 #include "Platform/System/Bundle.h"
+#include "Platform/System/GameKit.h"
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Platform/System/Sandbox.h"
@@ -145,6 +146,8 @@ const OptionSpec kOptions[] = {
     {"-kavel-processors", "N", "the processor count",
      [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 1, o.device.processorCount); }},
     {"-kavel-languages", "a,b,...", "the preferred languages, first first", &ParseLanguages},
+    {"-kavel-game-service", "PATH", "a property-list fixture for the game service (without one it is not there)",
+     [](const char* const* v, DriverOptions& o) { return o.gameServiceFixture = v[0], true; }},
 };
 
 bool IsHelpOption(const char* name)
@@ -215,6 +218,9 @@ bool ApplyDriverOptions(const DriverOptions& options, std::string& error)
         }
     }
     ConfigurePresentedFrames(options.keepFrames, options.pngFolder);
+    // The player runs on without the service: the fixture's fault is logged.
+    if (!options.gameServiceFixture.empty())
+        gk::LoadFixture(options.gameServiceFixture);
     if (options.gfxApi == GfxApiChoice::kMetal)
     {
         Bundle::Main().SetFrameworkAvailable("Metal", true);

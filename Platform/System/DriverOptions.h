@@ -32,6 +32,9 @@ struct DriverOptions
     // -1 for none.
     int screenshotFrame = -1;
     std::string screenshotName;
+    // -kavel-game-service PATH: the game service's property-list fixture;
+    // without one the service is not there.
+    std::string gameServiceFixture;
     GfxApiChoice gfxApi = GfxApiChoice::kDefault;
     bool window = false; // -kavel-driver sdl
     bool help = false;   // -kavel-help, -h or --help
@@ -42,9 +45,10 @@ struct DriverOptions
 // missing or malformed value.
 bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& options, std::string& error);
 // Applies parsed options: device, sandbox root (its folders created), main
-// bundle, the presented frames (the PNG folder created) and, for
-// -kavel-gfx-api metal, a Metal framework and device made available. False,
-// with the message, when a folder cannot be made.
+// bundle, the presented frames (the PNG folder created), the game service's
+// fixture and, for -kavel-gfx-api metal, a Metal framework and device made
+// available. False, with the message, when a folder cannot be made; a fixture
+// that cannot be read is logged and leaves the game service unavailable.
 bool ApplyDriverOptions(const DriverOptions& options, std::string& error);
 // Parses and applies.
 bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error);

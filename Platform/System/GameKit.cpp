@@ -76,6 +76,9 @@ struct State
     std::vector<ReportedScore> reportedScores;
     std::vector<LeaderboardLoad> loads;
     int resets = 0;
+
+    bool holdImageLoads = false;
+    std::vector<std::function<void()>> heldImageLoads;
 };
 
 State& GetState()
@@ -322,7 +325,17 @@ void DeliverImage(const std::string& data, std::function<void(ImagePtr, ErrorPtr
 {
     ImagePtr image = data.empty() ? nullptr : ImageWithData(data);
     ErrorPtr error = image ? nullptr : MakeError(data.empty() ? "No image" : "The image data could not be decoded");
-    Deliver([completion = std::move(completion), image, error] { completion(image, error); });
+    std::function<void()> answer = [completion = std::move(completion), image, error] { completion(image, error); };
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.holdImageLoads)
+        {
+            state.heldImageLoads.push_back(std::move(answer));
+            return;
+        }
+    }
+    Deliver(std::move(answer));
 }
 
 void RecordReport(State& state, const Achievement& achievement)
@@ -465,6 +478,8 @@ void Reset()
     state.reportedScores.clear();
     state.loads.clear();
     state.resets = 0;
+    state.holdImageLoads = false;
+    state.heldImageLoads.clear();
     // A new object: one kept weakly by an earlier user goes away.
     state.localPlayer = std::make_shared<LocalPlayer>();
 }
@@ -837,5 +852,32 @@ void GameCenterViewController::Finish()
 {
     if (gameCenterDelegate != nullptr)
         gameCenterDelegate->GameCenterViewControllerDidFinish(*this);
+}
+// ---- Held image loads ----
+void SetImageLoadsHeld(bool held)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().holdImageLoads = held;
+}
+
+size_t HeldImageLoadCount()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().heldImageLoads.size();
+}
+
+bool ReleaseHeldImageLoad(size_t index)
+{
+    std::function<void()> answer;
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (index >= state.heldImageLoads.size())
+            return false;
+        answer = std::move(state.heldImageLoads[index]);
+        state.heldImageLoads.erase(state.heldImageLoads.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    Deliver(std::move(answer));
+    return true;
 }
 } // namespace sys::gk

@@ -2,6 +2,7 @@
 
 #include "Platform/System/View.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,14 @@ void Reset();
 void SetCompletionsOnWorkerThread(bool onWorker);
 // Waits until every completion queued for the worker so far has run.
 void DrainWorker();
+// Image loads (players' photos, achievement images) answer in the order they
+// were started; held, they wait until released one by one, so that tests can
+// answer them in any order, as the service may when batches overlap.
+void SetImageLoadsHeld(bool held);
+size_t HeldImageLoadCount();
+// Delivers the held load at this position (0: the oldest still held) as any
+// completion is delivered; false when there is none.
+bool ReleaseHeldImageLoad(size_t index);
 
 // ---- Players ----
 class Player

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <initializer_list>
+#include <string>
 
 namespace KavelEngine::SocialPlatforms
 {
@@ -108,6 +110,65 @@ void Leaderboard::ctor()
     title = srt::StringNew(kPlaceholderRecordId);
 }
 
+// ---- String forms ----
+
+namespace
+{
+// Between the fields of the plain string forms.
+constexpr const char* kSeparator = " - ";
+
+// The parts' string forms one after another, as the runtime concatenates an
+// object array: a null part adds nothing.
+srt::String* JoinParts(std::initializer_list<srt::Object*> parts)
+{
+    std::string text;
+    for (srt::Object* part : parts)
+        if (part != nullptr)
+            text += srt::StringToUTF8(srt::ObjectToString(part));
+    return srt::StringNew(text.c_str());
+}
+
+srt::Object* Text(const char* literal)
+{
+    return srt::StringNew(literal);
+}
+} // namespace
+
+srt::String* UserProfile::ToString_impl()
+{
+    return JoinParts({id, Text(kSeparator), userName, Text(kSeparator), srt::Box(isFriend), Text(kSeparator),
+                      srt::Box(state)});
+}
+
+srt::String* Achievement::ToString_impl()
+{
+    return JoinParts({id, Text(kSeparator), srt::Box(percentCompleted), Text(kSeparator), srt::Box(completed),
+                      Text(kSeparator), srt::Box(hidden), Text(kSeparator), srt::Box(lastReportedDate)});
+}
+
+srt::String* AchievementDescription::ToString_impl()
+{
+    return JoinParts({id, Text(kSeparator), title, Text(kSeparator), achievedDescription, Text(kSeparator),
+                      unachievedDescription, Text(kSeparator), srt::Box(points), Text(kSeparator), srt::Box(hidden)});
+}
+
+srt::String* Score::ToString_impl()
+{
+    return JoinParts({Text("Rank: "), srt::Box(rank), Text(", Value: "), srt::Box(value), Text(", Leaderboard: "),
+                      leaderboardID, Text(", User: "), userID, Text(", Date: "), srt::Box(date)});
+}
+
+srt::String* Leaderboard::ToString_impl()
+{
+    const int32_t scoreCount = srt::Checked(scores)->Length();
+    const int32_t filterCount = srt::Checked(userFilter)->Length();
+    return JoinParts({Text("ID: "), id, Text(", Title: "), title, Text(", Loading: "), srt::Box(loading),
+                      Text(", Range from: "), srt::Box(range.from), Text(", Range count: "), srt::Box(range.count),
+                      Text(", Max range: "), srt::Box(maxRange), Text(", Scores: "), srt::Box(scoreCount),
+                      Text(", Player scope: "), srt::Box(playerScope), Text(", Time scope: "), srt::Box(timeScope),
+                      Text(", User filter: "), srt::Box(filterCount)});
+}
+
 // ---- Registration ----
 
 void IUserProfile::RegisterClass(srt::ClassBuilder<IUserProfile>& c)
@@ -190,6 +251,7 @@ void UserProfile::RegisterClass(srt::ClassBuilder<UserProfile>& c)
     c.method<&UserProfile::SetUserName>("SetUserName");
     c.method<&UserProfile::SetUserID>("SetUserID");
     c.method<&UserProfile::SetImage>("SetImage");
+    c.virtual_method<&UserProfile::ToString_impl>("ToString");
 }
 
 void LocalUser::RegisterClass(srt::ClassBuilder<LocalUser>& c)
@@ -227,6 +289,7 @@ void Achievement::RegisterClass(srt::ClassBuilder<Achievement>& c)
     c.method<&Achievement::get_completed>("get_completed");
     c.method<&Achievement::get_hidden>("get_hidden");
     c.method<&Achievement::get_lastReportedDate>("get_lastReportedDate");
+    c.virtual_method<&Achievement::ToString_impl>("ToString");
 }
 
 void AchievementDescription::RegisterClass(srt::ClassBuilder<AchievementDescription>& c)
@@ -249,6 +312,7 @@ void AchievementDescription::RegisterClass(srt::ClassBuilder<AchievementDescript
     c.method<&AchievementDescription::get_hidden>("get_hidden");
     c.method<&AchievementDescription::get_points>("get_points");
     c.method<&AchievementDescription::SetImage>("SetImage");
+    c.virtual_method<&AchievementDescription::ToString_impl>("ToString");
 }
 
 void Score::RegisterClass(srt::ClassBuilder<Score>& c)
@@ -271,6 +335,7 @@ void Score::RegisterClass(srt::ClassBuilder<Score>& c)
     c.method<&Score::get_formattedValue>("get_formattedValue");
     c.method<&Score::get_userID>("get_userID");
     c.method<&Score::get_rank>("get_rank");
+    c.virtual_method<&Score::ToString_impl>("ToString");
 }
 
 void Leaderboard::RegisterClass(srt::ClassBuilder<Leaderboard>& c)
@@ -305,6 +370,7 @@ void Leaderboard::RegisterClass(srt::ClassBuilder<Leaderboard>& c)
     c.method<&Leaderboard::SetMaxRange>("SetMaxRange");
     c.method<&Leaderboard::SetScores>("SetScores");
     c.method<&Leaderboard::SetTitle>("SetTitle");
+    c.virtual_method<&Leaderboard::ToString_impl>("ToString");
 }
 } // namespace KavelEngine::SocialPlatforms
 

@@ -94,6 +94,8 @@ struct UserProfile : srt::Object
     bool get_isFriend() { return isFriend; }
     UserPresence get_state() { return state; }
     Texture2D* get_image() { return image; }
+    // id, name, friend flag and presence between separators.
+    srt::String* ToString_impl();
     void SetUserName(srt::String* name) { userName = name; }
     void SetUserID(srt::String* userId) { id = userId; }
     void SetImage(Texture2D* picture) { image = picture; }
@@ -137,6 +139,7 @@ struct Achievement : srt::Object
     bool get_completed() { return completed; }
     bool get_hidden() { return hidden; }
     srt::DateTime get_lastReportedDate() { return lastReportedDate; }
+    srt::String* ToString_impl();
 };
 
 struct AchievementDescription : srt::Object
@@ -161,6 +164,7 @@ struct AchievementDescription : srt::Object
     bool get_hidden() { return hidden; }
     int32_t get_points() { return points; }
     void SetImage(Texture2D* picture) { image = picture; }
+    srt::String* ToString_impl();
 };
 
 struct Score : srt::Object
@@ -185,6 +189,7 @@ struct Score : srt::Object
     srt::String* get_formattedValue() { return formattedValue; }
     srt::String* get_userID() { return userID; }
     int32_t get_rank() { return rank; }
+    srt::String* ToString_impl();
 };
 
 struct Leaderboard : srt::Object
@@ -221,6 +226,8 @@ struct Leaderboard : srt::Object
     void SetMaxRange(uint32_t v) { maxRange = v; }
     void SetScores(srt::Array<srt::Object*>* list) { scores = list; }
     void SetTitle(srt::String* v) { title = v; }
+    // Raises NullReferenceException when the scores or the user filter are null.
+    srt::String* ToString_impl();
 };
 
 // The current local time as the runtime's date value (kind local).

@@ -2,6 +2,7 @@
 // record holds, and that the interfaces reach the class members.
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Social/SocialRecords.h"
+#include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +111,60 @@ TEST_F(SocialRecordTest, InterfacesReachTheRecordsMembers)
                  {kvapi::NewObject<Leaderboard>(), srt::ClassOf<ILeaderboard>()}};
     for (const auto& c : cases)
         EXPECT_TRUE(srt::ObjectIsInstanceOf(c.record, c.iface));
+}
+
+TEST_F(SocialRecordTest, StringFormsListTheFieldsInOrder)
+{
+    srt::DateTime date{};
+    date.ctor_ticks(srt::DateTime::kUnixEpochTicks);
+    // Dates read as the runtime writes them.
+    const std::string dateText = SocialText(srt::ObjectToString(srt::Box(date)));
+
+    auto* ada = kvapi::NewObject<UserProfile>();
+    ada->ctor(srt::StringNew("Ada"), srt::StringNew("G:1"), true, UserPresence(1), nullptr);
+    auto* nameless = kvapi::NewObject<LocalUser>();
+    nameless->UserProfile::ctor(nullptr, srt::StringNew(kPlaceholderUserId), false, UserPresence(3), nullptr);
+    auto* achievement = kvapi::NewObject<Achievement>();
+    achievement->ctor(srt::StringNew("first-win"), 42.5, true, false, date);
+    auto* description = kvapi::NewObject<AchievementDescription>();
+    description->ctor(srt::StringNew("first"), nullptr, nullptr, srt::StringNew("done"), srt::StringNew("to do"), true,
+                      10);
+    auto* score = kvapi::NewObject<Score>();
+    score->ctor(srt::StringNew("board"), 4294967297LL, srt::StringNew("G:4"), date, srt::StringNew("4G"), 3);
+    auto* board = kvapi::NewObject<Leaderboard>();
+    board->ctor();
+    board->SetScores(kvapi::NewArray<srt::Object*>(2));
+    board->SetMaxRange(4000000000u);
+
+    const struct
+    {
+        srt::Object* record;
+        std::string expected;
+    } cases[] = {
+        {ada, "G:1 - Ada - True - 1"},
+        // A null field adds nothing; a local user reads as a profile.
+        {nameless, std::string(kPlaceholderUserId) + " -  - False - 3"},
+        {achievement, "first-win - 42.5 - True - False - " + dateText},
+        {description, "first -  - done - to do - 10 - True"},
+        {score, "Rank: 3, Value: 4294967297, Leaderboard: board, User: G:4, Date: " + dateText},
+        {board, std::string("ID: ") + kPlaceholderRecordId + ", Title: " + kPlaceholderRecordId +
+                    ", Loading: False, Range from: 1, Range count: 10, Max range: 4000000000, Scores: 2, Player scope: "
+                    "0, Time scope: 2, User filter: 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SocialText(srt::ObjectToString(c.record)), c.expected);
+
+    // A board without scores or user filter cannot say how many it has.
+    for (bool withoutScores : {true, false})
+    {
+        auto* broken = kvapi::NewObject<Leaderboard>();
+        broken->ctor();
+        if (withoutScores)
+            broken->SetScores(nullptr);
+        else
+            broken->userFilter = nullptr;
+        EXPECT_EQ(scriptapi_test::RaisedBy([&] { srt::ObjectToString(broken); }).rfind("System.NullReferenceException", 0),
+                  0u)
+            << withoutScores;
+    }
 }

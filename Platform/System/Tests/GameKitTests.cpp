@@ -1,4 +1,5 @@
 #include "Platform/System/Bundle.h"
+#include "Platform/System/DriverOptions.h"
 #include "Platform/System/GameKit.h"
 #include "Platform/System/ImageData.h"
 #include "Platform/System/RunLoop.h"
@@ -96,6 +97,32 @@ TEST_F(GameKitStandIn, UnusableFixturesLeaveTheFrameworkUnavailable)
     EXPECT_EQ(g_GameKitLog.size(), 6u);
     EXPECT_FALSE(gk::LoadFramework(gk::kFrameworkPath));
     EXPECT_EQ(gk::ClassNamed("GKLocalPlayer"), nullptr);
+}
+
+// The player names its fixture on the command line; one it cannot read is
+// logged and leaves the service away, and the player still starts.
+TEST_F(GameKitStandIn, ThePlayersOptionNamesTheFixture)
+{
+    TempFolder folder;
+    const std::string written = folder.Path() + "/service.plist";
+    ASSERT_TRUE(sys::WritePropertyListFileAtomically(written, gkfixture::Standard()));
+    const struct
+    {
+        std::string path;
+        bool available;
+    } cases[] = {{written, true}, {folder.Path() + "/missing.plist", false}};
+    for (const auto& c : cases)
+    {
+        gk::Reset();
+        g_GameKitLog.clear();
+        const char* argv[] = {"player", "-kavel-game-service", c.path.c_str()};
+        sys::DriverOptions options;
+        std::string error;
+        EXPECT_TRUE(sys::ConfigureFromCommandLine(3, argv, options, error)) << error;
+        EXPECT_EQ(options.gameServiceFixture, c.path);
+        EXPECT_EQ(gk::LoadFramework(gk::kFrameworkPath), c.available) << c.path;
+        EXPECT_EQ(g_GameKitLog.size(), c.available ? 0u : 1u) << c.path;
+    }
 }
 
 TEST_F(GameKitStandIn, ClassesResolveOnlyWhileTheBundleLoads)

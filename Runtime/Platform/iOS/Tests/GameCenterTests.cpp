@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Platform/System/DriverOptions.h"
 #include "Platform/System/GameKit.h"
 #include "Platform/System/ImageData.h"
 #include "Platform/System/ModalViews.h"
@@ -15,13 +16,22 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
+#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Rendering/Texture.h"
+#include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gk = sys::gk;
@@ -411,6 +421,54 @@ void FriendsAndUsers()
     EXPECT_EQ(Settle(), (Calls{"ClearFriends 0", "TriggerFriendsCallbackWrapper 1 (frame)"}));
 }
 
+// Overlapping batches answered out of order: each batch counts its own
+// answered images and triggers once all of them are in, not before.
+void OverlappingBatches()
+{
+    const struct
+    {
+        const char* name;
+        void (*start)();
+        size_t held;
+        std::vector<std::pair<size_t, Calls>> releases; // position among the held loads, then what follows
+    } cases[] = {
+        {"friends and users",
+         [] {
+             GameCenterLoadFriends();
+             GameCenterLoadUsers({"G:4"});
+         },
+         3,
+         {{0, {"SetFriendImage 2x2 0"}},
+          {1, {"SetUserImage 3x1 0", "TriggerUsersCallbackWrapper (frame)"}},
+          {0, {"SetFriendImage default 1", "TriggerFriendsCallbackWrapper 1 (frame)"}}}},
+        {"two description loads",
+         [] {
+             GameCenterLoadAchievementDescriptions();
+             GameCenterLoadAchievementDescriptions();
+         },
+         6,
+         {{0, {"SetAchievementDescriptionImage 4x4 0"}},
+          {2, {"SetAchievementDescriptionImage 4x4 0"}},
+          {2, {}}, // the second one's image fails: it still counts
+          {2, {"SetAchievementDescriptionImage 2x3 2", "TriggerAchievementDescriptionCallback (frame)"}},
+          {0, {}},
+          {0, {"SetAchievementDescriptionImage 2x3 2", "TriggerAchievementDescriptionCallback (frame)"}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SignIn(gkfixture::Standard());
+        gk::SetImageLoadsHeld(true);
+        c.start();
+        Settle();
+        ASSERT_EQ(gk::HeldImageLoadCount(), c.held) << c.name;
+        for (size_t step = 0; step < c.releases.size(); ++step)
+        {
+            ASSERT_TRUE(gk::ReleaseHeldImageLoad(c.releases[step].first));
+            EXPECT_EQ(Settle(), c.releases[step].second) << c.name << ", release " << step;
+        }
+    }
+}
+
 void QueueOrder()
 {
     Begin(nullptr);
@@ -679,6 +737,7 @@ void AllFlows()
     WithoutTheFramework();
     AuthenticationWithLogin();
     FriendsAndUsers();
+    OverlappingBatches();
     QueueOrder();
     Achievements();
     Scores();
@@ -701,4 +760,131 @@ TEST(GameCenterPlatform, RecordSizes)
 TEST(GameCenterPlatform, FlowsAgainstTheFixture)
 {
     ExpectInFreshProcess(&gctest::AllFlows);
+}
+
+namespace gctest
+{
+std::vector<std::string> g_PlayerResults;
+
+// Callback targets of the script side, in a test image.
+struct PlayerHandlers : srt::Object
+{
+    KV_CLASS(PlayerHandlers);
+    static void OnBool(bool value) { g_PlayerResults.push_back(value ? "true" : "false"); }
+    static void OnArray(srt::Object* array)
+    {
+        const auto* items = static_cast<srt::Array<srt::Object*>*>(array);
+        g_PlayerResults.push_back(items == nullptr ? "null" : "array " + std::to_string(items->Length()));
+    }
+};
+} // namespace gctest
+
+void gctest::PlayerHandlers::RegisterClass(srt::ClassBuilder<PlayerHandlers>& c)
+{
+    c.method<&PlayerHandlers::OnBool>("OnBool");
+    c.method<&PlayerHandlers::OnArray>("OnArray");
+}
+
+namespace gctest
+{
+const srt::ImageRegistration kPlayerImage[] = {
+    [](srt::ImageBuilder& image) { image.add<PlayerHandlers>("GameServiceTests", "PlayerHandlers"); },
+};
+const PlayerTestImage kPlayerTestImage{"GameServiceTests.dll", kPlayerImage, std::size(kPlayerImage)};
+
+template <class D> D* Handler(const char* name)
+{
+    return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
+                                            srt::ClassGetMethodByName(srt::ClassOf<PlayerHandlers>(), name, 1)));
+}
+
+// Frames of the player, completions first, until the callbacks have answered.
+void PlayUntil(size_t results)
+{
+    for (int frame = 0; frame < 100 && g_PlayerResults.size() < results; ++frame)
+    {
+        while (sys::RunLoop::Main().RunOnce() > 0)
+        {
+        }
+        PlayerLoop(true);
+    }
+}
+
+// The engine texture behind a script texture: "WxH format F mips M", then
+// whether its first pixel holds a picture (the blank default holds zeros).
+std::string EngineTexture(KavelEngine::Texture2D* wrapper)
+{
+    auto* texture =
+        dynamic_cast<::Texture2D*>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
+    if (texture == nullptr)
+        return "none";
+    std::string text = std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight()) +
+                       " format " + std::to_string(static_cast<int>(texture->GetTextureFormat())) + " mips " +
+                       std::to_string(texture->GetMipmapCount());
+    std::vector<ColorRGBA32> pixels(static_cast<size_t>(texture->GetDataWidth()) * texture->GetDataHeight());
+    if (!pixels.empty() && texture->GetPixels32(0, pixels.data(), static_cast<int>(pixels.size())))
+        text += pixels[0].a != 0 ? " filled" : " blank";
+    return text;
+}
+} // namespace gctest
+
+// The script side on a running player with the engine's bindings, over a
+// fixture the player's option names: textures made by the engine, a sign-in
+// that fills the local user, a progress report and the descriptions with
+// their pictures, each answered through the player loop.
+TEST_F(SandboxFixture, GameServiceOnThePlayerThroughTheScriptSide)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            using namespace gctest;
+            using namespace KavelEngine::SocialPlatforms;
+            const std::string fixture = m_Root + "/service.plist";
+            ASSERT_TRUE(sys::WritePropertyListFileAtomically(fixture, gkfixture::Standard()));
+            const char* argv[] = {"kavel-player", "-kavel-game-service", fixture.c_str()};
+            sys::DriverOptions options;
+            std::string error;
+            ASSERT_TRUE(sys::ConfigureFromCommandLine(3, argv, options, error)) << error;
+            StartPlayerWithScripts(m_Bundle, tools::DataFolderOptions{}, kPlayerTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            InstallGameCenter();
+
+            // Before sign-in the user image is the engine's blank default; a new
+            // profile carries a blank texture of its own.
+            EXPECT_EQ(EngineTexture(GameCenter::GameCenterPlatform::Internal_UserImage()), "76x76 format 5 mips 1 blank");
+            auto* profile = kvapi::NewObject<UserProfile>();
+            profile->ctor();
+            EXPECT_EQ(EngineTexture(profile->get_image()).substr(0, 5), "32x32");
+
+            auto* user = static_cast<LocalUser*>(KavelEngine::SocialFacade::get_localUser());
+            ASSERT_NE(user, nullptr);
+            user->Authenticate(Handler<BoolCallback>("OnBool"));
+            PlayUntil(1);
+            EXPECT_EQ(g_PlayerResults, std::vector<std::string>{"true"});
+            EXPECT_TRUE(user->get_authenticated());
+            EXPECT_EQ(Text(user->get_userName()), "Ada");
+            EXPECT_EQ(Text(user->get_id()), "G:1");
+            EXPECT_TRUE(user->get_underage());
+            // The photo, decoded into a texture of its size.
+            EXPECT_EQ(EngineTexture(user->get_image()), "8x4 format 5 mips 1 filled");
+
+            KavelEngine::SocialFacade::ReportProgress(srt::StringNew("second"), 50.0, Handler<BoolCallback>("OnBool"));
+            PlayUntil(2);
+            EXPECT_EQ(g_PlayerResults.back(), "true");
+            ASSERT_FALSE(gk::ReportedAchievements().empty());
+            EXPECT_EQ(gk::ReportedAchievements().back().identifier, "second");
+            EXPECT_EQ(gk::ReportedAchievements().back().percentComplete, 50.0);
+
+            // The descriptions arrive with their pictures; one does not decode.
+            KavelEngine::SocialFacade::LoadAchievementDescriptions(Handler<ArrayCallback>("OnArray"));
+            PlayUntil(3);
+            EXPECT_EQ(g_PlayerResults.back(), "array 3");
+            ASSERT_NE(GameCenter::GameCenterPlatform::s_adCache, nullptr);
+            ASSERT_EQ(GameCenter::GameCenterPlatform::s_adCache->Length(), 3);
+            EXPECT_EQ(EngineTexture(GameCenter::GameCenterPlatform::s_adCache->data()[0]->get_image()),
+                      "4x4 format 5 mips 1 filled");
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
 }
