@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -188,6 +190,10 @@ TEST_F(ForwardLoopThreadedDevice, NodesFilledOnWorkersWhileOtherMeshesChangeDraw
                                    kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption);
         for (Mesh* mesh : other)
             SetQuad(*mesh, 0.25f + 0.125f * float(frame));
+        // On a loaded machine the main thread could finish every job itself
+        // before a worker is scheduled; give the workers a bounded chance.
+        for (int wait = 0; wait < 2000 && g_FilledOnWorkers.load() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FinishRenderNodeJobs(build);
         results.sharedRendererScene->lights.CopyFrom(results.activeLights);
 
