@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -971,6 +972,11 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         ASSERT_NE(material, nullptr) << c.what;
         // The combine leaves destination colour; without it the probes' source alpha stays.
         EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), c.combined ? 2.0f : 5.0f) << c.what;
+        // The shaders read the values from the device's built-in store.
+        const BuiltinShaderValues& builtins = recording.GetBuiltinValues();
+        const float reach = c.probe ? -1000.0f : -std::numeric_limits<float>::infinity();
+        EXPECT_EQ(builtins.vectors[kBuiltinVectorSpecCube0HDR + 2], Vector4f(reach, reach, reach, 1)) << c.what;
+        EXPECT_EQ(builtins.textures[kBuiltinTextureSpecCube0].textureID, c.probe ? 0u : 77u) << c.what;
     }
     SetDeferredLightingSource(nullptr);
 }
