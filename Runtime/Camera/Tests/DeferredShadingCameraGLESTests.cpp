@@ -7,6 +7,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
+#include "Runtime/Camera/Tests/DeferredVolumeMeshes.h"
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/Camera/Tests/LightCullingTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -128,20 +129,7 @@ protected:
         // The volume meshes at the ids the built-in resource table gives them.
         persistent = std::make_unique<FakePersistentManager>(1 << 24);
         InitializeBuiltinResources();
-        for (const tools::BuiltinMesh& builtin : tools::BuiltinMeshes())
-        {
-            const InstanceID id =
-                GetBuiltinResourceManager().GetResourceInstanceID(Mesh::kClassID, builtin.mesh.name.c_str());
-            ASSERT_NE(id, 0) << builtin.mesh.name;
-            auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, id));
-            std::vector<Vector3f> positions;
-            for (const auto& p : builtin.mesh.positions)
-                positions.emplace_back(p[0], p[1], p[2]);
-            mesh->SetVertices(positions.data(), static_cast<int32_t>(positions.size()));
-            mesh->SetIndices(builtin.mesh.indices.data(), static_cast<int32_t>(builtin.mesh.indices.size()), 0,
-                             kPrimitiveTriangles, Mesh::kIndices16Bit);
-            mesh->CreateMesh();
-        }
+        ASSERT_TRUE(MakeBuiltinVolumeMeshes());
 
         gbufferShader = LoadGLESShaderFiles(
             "DeferredCameraGBuffer",
