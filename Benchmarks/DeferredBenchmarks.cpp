@@ -5,8 +5,13 @@
 // additive pass per light and object), in the same run on the same scene,
 // device and context. A frame clears, draws and waits for the rasteriser;
 // "drawCalls" is the device's count per frame.
+//
+// On a device that draws nothing, without lights, 10,000 objects: the time
+// inside the deferred loop (sort, split, G-buffer records and the rest of
+// its frame) beside the time inside the forward opaque loop.
 
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
+#include "Benchmarks/MeshRendererBenchmarkSupport.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
@@ -35,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,6 +54,10 @@ constexpr int32_t kBenchObjectRows = 25;
 constexpr int32_t kBenchObjects = kBenchObjectColumns * kBenchObjectRows;
 constexpr int32_t kBenchLightSide = 8; // 64 lights
 constexpr int32_t kBenchTargetSide = 256;
+// The loops' CPU rows: 10,000 objects, the 1,000 and 9,000 more behind them.
+constexpr int32_t kBenchExtraColumns = 100;
+constexpr int32_t kBenchExtraRows = 90;
+constexpr int32_t kBenchCPUObjects = kBenchObjects + kBenchExtraColumns * kBenchExtraRows;
 
 // Instance ids for the built-in resource table, as a persistent manager
 // hands them out; nothing is read from a file.
@@ -252,6 +262,25 @@ public:
             renderer.SetMaterial(material, 0);
             objects.push_back(object);
         }
+        // The CPU rows' further objects, behind the first and off until then.
+        for (int32_t i = 0; i < kBenchExtraColumns * kBenchExtraRows; ++i)
+        {
+            GameObject* object = MakeActiveGameObject();
+            for (int32_t classID : {MeshFilter::kClassID, MeshRenderer::kClassID})
+                object->AddComponentInternal(static_cast<Component*>(GLESCameraBench::ProduceReset(classID)));
+            Transform& transform = *object->QueryTransform();
+            transform.SetPosition(Vector3f(-5.0f + 0.1f * (static_cast<float>(i % kBenchExtraColumns) + 0.5f),
+                                           -3.0f + 0.0667f * (static_cast<float>(i / kBenchExtraColumns) + 0.5f),
+                                           0.5f));
+            transform.SetLocalScale(Vector3f(0.08f, 0.06f, 1.0f));
+            static_cast<MeshFilter*>(object->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(square);
+            auto& renderer = *static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID));
+            renderer.SetMaterialCount(1);
+            renderer.SetMaterial(material, 0);
+            renderer.SetEnabled(false);
+            extras.push_back(&renderer);
+            objects.push_back(object);
+        }
         // 8 x 8 point lights just in front of the squares, each reaching a few.
         for (int32_t i = 0; i < kBenchLightSide * kBenchLightSide; ++i)
             registry.Add(kLightPoint,
@@ -324,6 +353,7 @@ public:
     Camera* camera = nullptr;
     RenderTexture* target = nullptr;
     std::vector<GameObject*> objects;
+    std::vector<MeshRenderer*> extras;
 
 private:
     // A unit square facing the camera.
@@ -373,6 +403,83 @@ void BM_Forward64PixelLightsGLES(benchmark::State& state)
     RunPathFrames(state, kRenderingPathForward);
 }
 BENCHMARK(BM_Forward64PixelLightsGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Time spent inside the loop of the camera's path, summed over a render.
+double g_LoopSeconds = 0.0;
+
+void TimedDeferredLoop(RenderLoopContext& context, dynamic_array<RenderObject>& opaque, CullResults& cullResults,
+                       DeferredLoopOutput& output)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DoDeferredShadingLoop(context, opaque, cullResults, output);
+    g_LoopSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The forward opaque call only (the deferred path's leftovers and the
+// transparent calls are not the forward loop's opaque work).
+void TimedForwardLoop(RenderLoopContext& context, dynamic_array<RenderObject>& objects, CullResults& cullResults,
+                      bool opaque, bool leftovers, bool clearCamera)
+{
+    const auto start = std::chrono::steady_clock::now();
+    RunForwardShaderRenderLoop(context, objects, cullResults, opaque, leftovers, clearCamera);
+    if (opaque && !leftovers)
+        g_LoopSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whole camera renders of 10,000 objects on the null device, timed inside
+// the path's loop. The pool is emptied around the rows, so no texture of one
+// device is released on the other.
+void RunNullLoopRenders(benchmark::State& state, int32_t path)
+{
+    DeferredBenchWorld& world = GetDeferredBenchWorld().Get();
+    if (!world.ready)
+    {
+        state.SkipWithError("no GLES 3 context or no shaders");
+        return;
+    }
+    NullBenchDevice null;
+    DestroyTemporaryRenderTexturePool();
+    SetGfxDevice(&null);
+    CreateTemporaryRenderTexturePool();
+    SetLightManager(nullptr);
+    for (MeshRenderer* renderer : world.extras)
+        renderer->SetEnabled(true);
+    const RenderLoopFunctions saved = GetRenderLoopFunctions();
+    RenderLoopFunctions timed = saved;
+    timed.doDeferredShadingLoop = &TimedDeferredLoop;
+    timed.runForwardShaderRenderLoop = &TimedForwardLoop;
+    SetRenderLoopFunctions(&timed);
+    world.camera->SetRenderingPathSetting(path);
+    for (auto _ : state)
+    {
+        g_LoopSeconds = 0.0;
+        world.camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        null.ClearLog();
+        state.SetIterationTime(g_LoopSeconds);
+    }
+    SetRenderLoopFunctions(&saved);
+    for (MeshRenderer* renderer : world.extras)
+        renderer->SetEnabled(false);
+    SetLightManager(&world.registry.manager);
+    DestroyTemporaryRenderTexturePool();
+    SetGfxDevice(world.bench.gles.get());
+    CreateTemporaryRenderTexturePool();
+    state.counters["perObject"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBenchCPUObjects,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_NullDeferredLoop10kObjects(benchmark::State& state)
+{
+    RunNullLoopRenders(state, kRenderingPathDeferredShading);
+}
+BENCHMARK(BM_NullDeferredLoop10kObjects)->UseManualTime();
+
+// Reference: the forward opaque loop over the same objects.
+void BM_NullForwardOpaqueLoop10kObjects(benchmark::State& state)
+{
+    RunNullLoopRenders(state, kRenderingPathForward);
+}
+BENCHMARK(BM_NullForwardOpaqueLoop10kObjects)->UseManualTime();
 } // namespace
 
 int main(int argc, char** argv)
