@@ -213,7 +213,7 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, co
         cookie = GetDeferredLightingSource().GetSpotCookie();
     Matrix4x4f worldToLight;
     if (ComputeWorldToLightMatrix(light, 1.0f, worldToLight))
-        passContext.m_Properties.SetMatrix(DeferredPropertyName("kavel_WorldToLight"), worldToLight, 0);
+        SetDeferredBuiltinMatrix(device, "kavel_WorldToLight", worldToLight);
     material.SetTexture(DeferredPropertyName("_LightTexture0"), cookie);
 
     // 4.-5. Quad or volume, and the light's values.
@@ -253,11 +253,10 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, co
     }
 
     // 11. The light's draw.
-    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"),
-                                       Vector4f(shadowFade.x, shadowFade.y, 0, 0), 0);
+    SetDeferredBuiltinVector(device, "kavel_LightmapFade", Vector4f(shadowFade.x, shadowFade.y, 0, 0));
     // The light records no strength of their own: a shadowed light is fully dark.
-    passContext.m_Properties.SetVector(DeferredPropertyName("_LightShadowData"),
-                                       Vector4f(shadowed ? 0.0f : 1.0f, shadowFade.y, shadowFade.z, shadowFade.w), 0);
+    SetDeferredBuiltinVector(device, "_LightShadowData",
+                             Vector4f(shadowed ? 0.0f : 1.0f, shadowFade.y, shadowFade.z, shadowFade.w));
     if (stage.setBlendFactors)
     {
         material.SetFloat(DeferredPropertyName("_SrcBlend"), stage.hdr ? kBlendOne : kBlendDestColor);

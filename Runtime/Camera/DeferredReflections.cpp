@@ -56,6 +56,17 @@ void SetReflectionValues(ShaderPassContext& passContext, TextureID texture, cons
                          const Vector4f& boxMin, const Vector4f& boxMax, const Vector4f& probePosition,
                          const Vector4f& secondProbePosition)
 {
+    // Written to the device's built-in store, which the shaders read, and to
+    // the sheet that travels with the draw.
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        SetDeferredBuiltinTexture(*device, "kavel_SpecCube0", texture, kTexDimCUBE);
+        SetDeferredBuiltinVector(*device, "kavel_SpecCube0_HDR", hdrDecode);
+        SetDeferredBuiltinVector(*device, "kavel_SpecCube0_BoxMin", boxMin);
+        SetDeferredBuiltinVector(*device, "kavel_SpecCube0_BoxMax", boxMax);
+        SetDeferredBuiltinVector(*device, "kavel_SpecCube0_ProbePosition", probePosition);
+        SetDeferredBuiltinVector(*device, "kavel_SpecCube1_ProbePosition", secondProbePosition);
+    }
     ShaderPropertySheet& properties = passContext.m_Properties;
     properties.SetTextureByID(DeferredPropertyName("kavel_SpecCube0"), texture, kTexDimCUBE);
     properties.SetVector(DeferredPropertyName("kavel_SpecCube0_HDR"), hdrDecode, 0);

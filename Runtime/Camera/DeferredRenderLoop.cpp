@@ -306,6 +306,30 @@ FastPropertyName DeferredPropertyName(const char* name)
     return property;
 }
 
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int32_t index = -1;
+    if (GetBuiltinVectorIndex(name, index))
+        device.GetBuiltinValues().vectors[index] = value;
+}
+
+void SetDeferredBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
+{
+    int32_t index = -1;
+    if (GetBuiltinMatrixIndex(name, index))
+        device.GetBuiltinValues().matrices[index] = value;
+}
+
+void SetDeferredBuiltinTexture(GfxDevice& device, const char* name, TextureID texture, int32_t dimension)
+{
+    int32_t index = -1;
+    if (!GetBuiltinTextureIndex(name, index))
+        return;
+    BuiltinTextureEntry& entry = device.GetBuiltinValues().textures[index];
+    entry.textureID = texture;
+    entry.dimension = dimension;
+}
+
 void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* texture)
 {
     if (loop.context->m_RenderLoop != nullptr)
@@ -416,7 +440,8 @@ Vector4f SetupDeferredFadeAndAmbient(const Camera* camera, ShaderPassContext& pa
         ambient.y = GammaToLinearSpace(ambient.y);
         ambient.z = GammaToLinearSpace(ambient.z);
     }
-    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_Ambient"), ambient, 0);
+    if (GfxDevice* device = GetGfxDevice())
+        SetDeferredBuiltinVector(*device, "kavel_Ambient", ambient);
     return fade;
 }
 
@@ -504,8 +529,8 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
 
     // 13. From here the loop sets every stencil state itself.
     passContext.m_ApplyStencilState = false;
-    const FastPropertyName lightmapFadeName = DeferredPropertyName("kavel_LightmapFade");
-    passContext.m_Properties.SetVector(lightmapFadeName, Vector4f(fade.x, fade.y, 1, 1), 0);
+    if (device != nullptr)
+        SetDeferredBuiltinVector(*device, "kavel_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
 
     // 14.-15. The G-buffer, then the split's results.
     // The HDR light buffer is the camera's target texture; without one the
@@ -572,7 +597,8 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
         }
 
         // 23.
-        passContext.m_Properties.SetVector(lightmapFadeName, fade, 0);
+        if (device != nullptr)
+            SetDeferredBuiltinVector(*device, "kavel_LightmapFade", fade);
         RenderDeferredLighting(*loop, lights, cameraTarget, gbuffer, fade, loop->forwardReceiversPresent != 0);
     }
     else

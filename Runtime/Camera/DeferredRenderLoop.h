@@ -23,6 +23,7 @@
 class BatchRenderer;
 class Camera;
 class GfxDevice;
+struct Matrix4x4f;
 class Material;
 class RenderLoopContext;
 class RenderTexture;
@@ -215,6 +216,14 @@ void RunDeferredCameraEvent(Camera* camera, int32_t event, RenderNodeQueue& queu
 // A shader property name, looked up per use: the name registry may be
 // rebuilt between renders.
 FastPropertyName DeferredPropertyName(const char* name);
+
+// Built-in shader values ("kavel_WorldToLight", "kavel_Ambient" and the
+// other names of the fixed built-in tables) are read from the device's
+// built-in store, never from a property sheet: the deferred passes set them
+// there. Names outside the tables are ignored.
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value);
+void SetDeferredBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value);
+void SetDeferredBuiltinTexture(GfxDevice& device, const char* name, TextureID texture, int32_t dimension);
 
 // Registers a texture made for this camera render in the render loop's
 // built-in slot, or keeps it for the loop to give back without a render loop.

@@ -221,10 +221,9 @@ void FinishPrepassLights(void* user)
 {
     const PrepassLightStage& data = *static_cast<const PrepassLightStage*>(user);
     ShaderPassContext& passContext = *GetSharedPassContext();
-    passContext.m_Properties.SetVector(DeferredPropertyName("kavel_LightmapFade"),
-                                       Vector4f(data.shadowFade.x, data.shadowFade.y, 1, 1), 0);
     DeferredLightStage& stage = *data.stage;
     GfxDevice& device = *GetGfxDevice();
+    SetDeferredBuiltinVector(device, "kavel_LightmapFade", Vector4f(data.shadowFade.x, data.shadowFade.y, 1, 1));
     if (stage.lightBuffer == nullptr)
     {
         // No light drew: a small buffer of "no light" stands in.
@@ -541,8 +540,8 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
 
     // 3.-4.
     const Vector4f fade = SetupDeferredFadeAndAmbient(camera, passContext);
-    const FastPropertyName lightmapFadeName = DeferredPropertyName("kavel_LightmapFade");
-    passContext.m_Properties.SetVector(lightmapFadeName, fade, 0);
+    if (GfxDevice* device = GetGfxDevice())
+        SetDeferredBuiltinVector(*device, "kavel_LightmapFade", fade);
 
     // 5. From here the loop sets every stencil state itself.
     RenderTexture* cameraTarget = camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;

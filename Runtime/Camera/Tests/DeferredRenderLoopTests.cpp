@@ -1,17 +1,21 @@
 #include "Runtime/Camera/DeferredLights.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
+#include "Runtime/Camera/Tests/DeferredVolumeMeshes.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -202,6 +206,7 @@ protected:
         caps.hasRenderTextures = true;
         caps.renderTextureFormatSupported[0] = true;
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
         ForwardShaderRenderLoopTest::SetUp();
         CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
         setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
@@ -491,6 +496,20 @@ TEST_F(DeferredShadingLoopTest, GBufferDrawsCarryTheStencilCode)
     expected.stencilPassOpBack = 2;
     recording.SetStencilState(recording.CreateStencilState(expected), 192);
     EXPECT_EQ(recording.calls.back(), gbufferState);
+}
+
+// 32 records, too few for a sort job, are sorted on the calling thread:
+// materials given in falling order are drawn in rising order.
+TEST_F(DeferredShadingLoopTest, ThirtyTwoRecordsAreDrawnSorted)
+{
+    RenderNodeMaterial slot = {material, -1};
+    std::vector<std::string> expected;
+    for (int32_t i = 0; i < 32; ++i)
+    {
+        AddDeferredObject(slot, deferred).materialID = 32 - i;
+        expected.insert(expected.begin(), "draw " + std::to_string(i));
+    }
+    EXPECT_EQ(RunDeferred().draws, expected);
 }
 
 TEST_F(DeferredShadingLoopTest, WithoutTargetsTheFrameIsDrawnForward)
@@ -971,8 +990,97 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         ASSERT_NE(material, nullptr) << c.what;
         // The combine leaves destination colour; without it the probes' source alpha stays.
         EXPECT_EQ(material->GetFloat(DeferredTestName("_SrcBlend")), c.combined ? 2.0f : 5.0f) << c.what;
+        // The shaders read the values from the device's built-in store.
+        const BuiltinShaderValues& builtins = recording.GetBuiltinValues();
+        const float reach = c.probe ? -1000.0f : -std::numeric_limits<float>::infinity();
+        EXPECT_EQ(builtins.vectors[kBuiltinVectorSpecCube0HDR + 2], Vector4f(reach, reach, reach, 1)) << c.what;
+        EXPECT_EQ(builtins.textures[kBuiltinTextureSpecCube0].textureID, c.probe ? 0u : 77u) << c.what;
     }
     SetDeferredLightingSource(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The built-in volume meshes, as a fresh load of the built-in resources
+// would give them (ids from a persistent store starting at firstID).
+class DeferredBuiltinVolumes
+{
+public:
+    explicit DeferredBuiltinVolumes(InstanceID firstID) : m_Persistent(firstID)
+    {
+        InitializeBuiltinResources();
+        made = MakeBuiltinVolumeMeshes();
+    }
+    ~DeferredBuiltinVolumes() { DestroyBuiltinResources(); }
+    bool made = false;
+
+private:
+    FakePersistentManager m_Persistent;
+};
+
+TEST_F(DeferredShadingLoopTest, VolumeMeshesAreLookedUpAgainAfterTheBuiltinResourcesUnload)
+{
+    InstanceID firstID = 0;
+    {
+        DeferredBuiltinVolumes volumes(1 << 24);
+        ASSERT_TRUE(volumes.made);
+        LoadLightVolumeMeshes();
+        Mesh* first = GetLightVolumeMesh(kLightVolumeIcosphere);
+        ASSERT_NE(first, nullptr);
+        firstID = first->GetInstanceID();
+    }
+    EXPECT_EQ(GetLightVolumeMesh(kLightVolumeIcosphere), nullptr);
+    DeferredBuiltinVolumes reloaded(1 << 25);
+    ASSERT_TRUE(reloaded.made);
+    LoadLightVolumeMeshes();
+    Mesh* again = GetLightVolumeMesh(kLightVolumeIcosphere);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetInstanceID(), firstID);
+}
+
+// A probe around the camera that stops short of the far plane is drawn from
+// inside (front faces culled, depth test greater) without a marking pass; a
+// blend distance below 0.001 is sent as 0.001.
+TEST_F(DeferredShadingLoopTest, ProbeAroundTheNearPlaneIsDrawnFromInsideWithoutMarking)
+{
+    DeferredBuiltinVolumes volumes(1 << 24);
+    ASSERT_TRUE(volumes.made);
+    SetGfxDevice(&device);
+    Shader* reflections = MakeForwardShader("Hidden/TestNearReflections",
+                                            "SubShader { " + MaterialTestPass("") + MaterialTestPass("") + " }");
+    SetGfxDevice(&recording);
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
+        .m_Shader.SetInstanceID(reflections->GetInstanceID());
+    DeferredTestReflections source;
+    DeferredReflectionProbe around;
+    around.boxExtents = Vector3f(0.1f, 0.1f, 0.1f);
+    around.blendDistance = 0.0005f;
+    source.probes.push_back(around);
+    SetDeferredLightingSource(&source);
+    RunDeferred();
+    SetDeferredLightingSource(nullptr);
+    const std::vector<std::string> calls = recording.calls;
+    EXPECT_EQ(recording.GetBuiltinValues().vectors[kBuiltinVectorSpecCube0HDR + 7].w, 0.001f);
+
+    recording.calls.clear();
+    RasterStateDesc cullFront;
+    cullFront.cullMode = kCullFront;
+    recording.SetRasterState(recording.CreateRasterState(cullFront));
+    DepthStateDesc greater;
+    greater.depthWrite = 0;
+    greater.depthFunc = 5;
+    recording.SetDepthState(recording.CreateDepthState(greater));
+    StencilStateDesc marking;
+    marking.writeMask = 0x10;
+    marking.SetFrontFace(8, 0, 0, 5);
+    marking.SetBackFace(8, 0, 0, 5);
+    recording.SetStencilState(recording.CreateStencilState(marking), 0x80);
+    const auto has = [&](const std::string& call)
+    { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+    EXPECT_TRUE(has(recording.calls[0])) << recording.calls[0];
+    EXPECT_TRUE(has(recording.calls[1])) << recording.calls[1];
+    EXPECT_FALSE(has(recording.calls[2])) << recording.calls[2];
 }
 } // namespace
 

@@ -20,7 +20,8 @@ float LightAttenuation(vec3 worldPos, out vec3 toLight)
     float distance2 = dot(offset, offset);
     float reach = distance2 * _LightPos.w;
     toLight = offset * inversesqrt(max(distance2, 1e-12));
-    float attenuation = reach < 1.0 ? texture2D(_LightTextureB0, vec2(reach, 0.5)).r : 0.0;
+    // The table is a one-channel texture, which the device presents as alpha.
+    float attenuation = reach < 1.0 ? texture2D(_LightTextureB0, vec2(reach, 0.5)).a : 0.0;
     if (lastRow != vec4(0.0, 0.0, 0.0, 1.0))
     {
         vec4 cookie = kavel_WorldToLight * vec4(worldPos, 1.0);
