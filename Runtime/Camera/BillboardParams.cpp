@@ -1,9 +1,12 @@
 #include "Runtime/Camera/BillboardParams.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cmath>
 
@@ -77,4 +80,18 @@ void BillboardParamsScope::Set(bool faceCameraPosition, const Matrix4x4f& viewMa
 {
     SetBillboardCameraParams(m_Keywords, m_Builtins, faceCameraPosition, viewMatrix, cameraPosition);
     m_Changed = true;
+}
+
+void InstallBillboardSlots()
+{
+    CameraRenderSetupHooks setup = GetCameraRenderSetupHooks();
+    if (setup.setBillboardValues != nullptr)
+        return;
+    setup.setBillboardValues = [](ShaderPassContext& passContext, GfxDevice& device, bool faceCameraPosition,
+                                  const CameraMatrices& matrices, const Camera&)
+    {
+        SetBillboardCameraParams(passContext.m_Keywords, device.GetBuiltinValues(), faceCameraPosition,
+                                 matrices.worldToCamera, matrices.position);
+    };
+    SetCameraRenderSetupHooks(&setup);
 }

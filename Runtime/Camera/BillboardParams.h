@@ -45,3 +45,7 @@ private:
     bool m_KeywordEnabled;
     bool m_Changed = false;
 };
+
+// Fills the camera set-up slot through which each camera render sets the
+// billboard frame. A slot already filled is kept.
+void InstallBillboardSlots();

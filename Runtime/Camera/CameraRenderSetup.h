@@ -53,7 +53,7 @@ struct CameraRenderSetupHooks
     void (*runCameraEvent)(Camera& camera, int32_t event, RenderNodeQueue& queue) = nullptr;
 
     // ---- Billboards ----
-    void (*setBillboardValues)(const ShaderPassContext& passContext, GfxDevice& device, bool faceCameraPosition,
+    void (*setBillboardValues)(ShaderPassContext& passContext, GfxDevice& device, bool faceCameraPosition,
                                const CameraMatrices& matrices, const Camera& camera) = nullptr;
 };
 // Copies the hooks; null empties every slot.

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Core/Tests/VectorExpect.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -447,6 +448,28 @@ TEST_F(CameraRenderSetupTest, KeywordsFollowHDRAndColorSpace)
     camera.SetupRender(pass, 0);
     EXPECT_FALSE(pass.m_Keywords.IsEnabled(hdr));
     EXPECT_FALSE(pass.m_Keywords.IsEnabled(gamma));
+}
+
+// Through the installed slot each render sets the billboard frame from the
+// camera's position and the quality level's face-camera setting.
+TEST_F(CameraRenderSetupTest, RendersSetTheBillboardFrame)
+{
+    InstallBillboardSlots();
+    SetAntiAliasing(0);
+    ShaderPassContext& pass = PassContext();
+    const int32_t faceCamera = GetOrCreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS");
+    Camera& camera = MakeCamera();
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(-1, -2, -3));
+    camera.SetWorldToCameraMatrix(view);
+    for (bool face : {true, false})
+    {
+        const_cast<QualitySetting&>(quality->GetCurrent()).billboardsFaceCameraPosition = face;
+        camera.SetupRender(pass, 0);
+        EXPECT_EQ(face, pass.m_Keywords.IsEnabled(faceCamera));
+        const Vector4f params = device.GetBuiltinValues().vectors[kBuiltinVectorBillboardCameraParams];
+        ExpectVector4Float(Vector4f(params.x, params.y, params.z, 0), Vector4f(1, 2, 3, 0), "camera position");
+    }
 }
 
 TEST_F(CameraRenderSetupTest, TargetChoiceAndRenderRectangle)

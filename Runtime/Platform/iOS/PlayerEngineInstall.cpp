@@ -3,6 +3,7 @@
 #include "Classes/KavelAppController.h"
 #include "Game/GameImage.h"
 #include "Runtime/Assets/BuildSettings.h"
+#include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -188,6 +189,7 @@ void InstallPlayerEngineInterface()
     InstallRenderManagerSlots();
     InstallImageFilterSlots();
     InstallCommandBufferSlots();
+    InstallBillboardSlots();
     InstallRenderScriptHooks();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
