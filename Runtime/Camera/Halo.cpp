@@ -141,13 +141,28 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& passContext, c
     GfxDevice* device = GetGfxDevice();
     if (camera == nullptr || device == nullptr)
         return;
-    const uint32_t cullingMask = camera->GetCullingMask();
+    const DynamicVBOChunkHandle chunk =
+        WriteGeometry(*device, worldToCamera, camera->GetCullingMask(), GetActiveColorSpace() == 1);
+    if (chunk.vbPtr == nullptr)
+        return;
+
+    const Matrix4x4f savedWorld = device->GetWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    // The whole chunk as one strip.
+    if (const ShaderChannelBindings* channels = material->SetPass(0, passContext, subShader))
+        DrawFlareChunk(*device, chunk, *channels, nullptr);
+    device->SetWorldMatrix(savedWorld);
+}
+
+DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix4x4f& worldToCamera,
+                                                uint32_t cullingMask, bool linear) const
+{
     Matrix4x4f cameraToWorld;
     if (!worldToCamera.InvertGeneral(cameraToWorld))
         cameraToWorld.SetIdentity();
     const Vector3f cameraPosition = cameraToWorld.GetPosition();
-    const bool linear = GetActiveColorSpace() == 1;
-
     const size_t blockCapacity = (m_Halos.size() + kHaloBlock - 1) / kHaloBlock;
     ScratchArray<GeometryJobInstruction, 24> instructions(blockCapacity);
     int32_t jobCount = 0;
@@ -176,21 +191,8 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& passContext, c
         instructions[static_cast<size_t>(jobCount - 1)].vertexCount += kHaloVertexCount;
     }
     if (jobCount == 0)
-        return;
-
-    const DynamicVBOChunkHandle chunk =
-        ScheduleFlareGeometryJobs(*device, &HaloJob, instructions.data(), jobCount, kPrimitiveTriangleStrip);
-    if (chunk.vbPtr == nullptr)
-        return;
-
-    const Matrix4x4f savedWorld = device->GetWorldMatrix();
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device->SetWorldMatrix(identity);
-    // The whole chunk as one strip.
-    if (const ShaderChannelBindings* channels = material->SetPass(0, passContext, subShader))
-        DrawFlareChunk(*device, chunk, *channels, nullptr);
-    device->SetWorldMatrix(savedWorld);
+        return DynamicVBOChunkHandle();
+    return ScheduleFlareGeometryJobs(device, &HaloJob, instructions.data(), jobCount, kPrimitiveTriangleStrip);
 }
 
 // ---- Vertex generator ----

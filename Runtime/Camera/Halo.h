@@ -13,7 +13,9 @@
 #include <vector>
 
 struct CullResults;
+struct DynamicVBOChunkHandle;
 struct FlareVertex;
+class GfxDevice;
 struct Matrix4x4f;
 class ShaderPassContext;
 
@@ -42,6 +44,12 @@ public:
 
     // Draws the halos for the render manager's current camera.
     virtual void Render(CullResults& results, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera);
+
+    // Schedules the vertices of the halos fully in front of the view on the
+    // culling mask's layers; the chunk is ended, with null pointers when no
+    // halo is drawn or no chunk was given.
+    DynamicVBOChunkHandle WriteGeometry(GfxDevice& device, const Matrix4x4f& worldToCamera, uint32_t cullingMask,
+                                        bool linear) const;
 
     const std::vector<Halo>& GetHalos() const { return m_Halos; }
 
