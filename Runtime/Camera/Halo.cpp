@@ -146,10 +146,7 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& passContext, c
     if (chunk.vbPtr == nullptr)
         return;
 
-    const Matrix4x4f savedWorld = device->GetWorldMatrix();
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device->SetWorldMatrix(identity);
+    const Matrix4x4f savedWorld = SetIdentityWorldMatrix(*device);
     // The whole chunk as one strip.
     if (const ShaderChannelBindings* channels = material->SetPass(0, passContext, subShader))
         DrawFlareChunk(*device, chunk, *channels, nullptr);

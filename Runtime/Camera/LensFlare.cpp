@@ -413,10 +413,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     if (chunk.vbPtr == nullptr)
         return;
 
-    const Matrix4x4f savedWorld = device->GetWorldMatrix();
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device->SetWorldMatrix(identity);
+    const Matrix4x4f savedWorld = SetIdentityWorldMatrix(*device);
     ShaderPassContext& passContext = *GetSharedPassContext();
     uint32_t firstQuad = 0;
     for (size_t i = 0; i < drawn.size();)
@@ -464,6 +461,15 @@ void FlareLayer::UnregisterFromManager()
 StaticVertexFormat& GetFlareVertexFormat()
 {
     return g_FlareVertexFormat;
+}
+
+Matrix4x4f SetIdentityWorldMatrix(GfxDevice& device)
+{
+    const Matrix4x4f saved = device.GetWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrix(identity);
+    return saved;
 }
 
 DynamicVBOChunkHandle ScheduleFlareGeometryJobs(GfxDevice& device, GeometryJobFunc function,

@@ -151,6 +151,9 @@ StaticVertexFormat& GetFlareVertexFormat();
 // buffer and ends them; the chunk's pointers are null when none was given.
 DynamicVBOChunkHandle ScheduleFlareGeometryJobs(GfxDevice& device, void (*function)(void*),
                                                 GeometryJobInstruction* jobs, int32_t count, GfxPrimitiveType topology);
+// The quads are written in world space: sets the identity world matrix and
+// returns the one it replaced.
+Matrix4x4f SetIdentityWorldMatrix(GfxDevice& device);
 // Draws a range of the chunk (null: the whole chunk) in the flare vertex format.
 void DrawFlareChunk(GfxDevice& device, const DynamicVBOChunkHandle& chunk, const ShaderChannelBindings& channels,
                     const DynamicVBODrawRange* range);

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Camera/Tests/LensFlareTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -380,5 +381,34 @@ TEST_F(FlareTest, FlareLayerHooksDrawOnlyForItsCamera)
     hooks.renderFlares(*camera, camera->GetWorldToCameraMatrix());
     EXPECT_TRUE(flareDevice.jobCounts.empty());
     SetRenderModuleHooks(nullptr);
+}
+} // namespace
+
+namespace
+{
+class FlareLayerTest : public CameraRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);
+        CameraRenderTest::SetUp();
+    }
+};
+
+TEST_F(FlareLayerTest, TheLayerAddsItsCameraWhileEnabled)
+{
+    GetFlareManager().AddFlare();
+    GameObject* owner = MakeGameObject("Lens", {Camera::kClassID, FlareLayer::kClassID}, false);
+    auto& camera = *static_cast<Camera*>(owner->QueryComponentExactClassID(Camera::kClassID));
+    auto& layer = *static_cast<FlareLayer*>(owner->QueryComponentExactClassID(FlareLayer::kClassID));
+    EXPECT_EQ(GetFlareManager().GetVisibility(camera), nullptr) << "inactive";
+    owner->Activate();
+    ASSERT_NE(GetFlareManager().GetVisibility(camera), nullptr);
+    EXPECT_EQ(GetFlareManager().GetVisibility(camera)->size(), 1u);
+    layer.SetEnabled(false);
+    EXPECT_EQ(GetFlareManager().GetVisibility(camera), nullptr);
+    layer.SetEnabled(true);
+    EXPECT_NE(GetFlareManager().GetVisibility(camera), nullptr);
 }
 } // namespace
