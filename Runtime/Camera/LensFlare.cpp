@@ -147,17 +147,6 @@ FlareQuadBlock* NewQuadBlock(const Matrix4x4f& cameraToWorld, uint32_t firstVert
     return block;
 }
 
-const FastPropertyName& FlareTextureName()
-{
-    static FastPropertyName name = []
-    {
-        FastPropertyName n;
-        n.Init("_FlareTexture");
-        return n;
-    }();
-    return name;
-}
-
 Camera* GetCurrentRenderCamera()
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -330,7 +319,8 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     const int32_t subShader = material->GetShader()->GetActiveSubShaderIndex();
     Camera* camera = GetCurrentRenderCamera();
     GfxDevice* device = GetGfxDevice();
-    if (camera == nullptr || device == nullptr)
+    ShaderPassContext* passContext = GetSharedPassContext();
+    if (camera == nullptr || device == nullptr || passContext == nullptr)
         return;
 
     UpdateOcclusionAndFading(*camera);
@@ -414,7 +404,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         return;
 
     const Matrix4x4f savedWorld = SetIdentityWorldMatrix(*device);
-    ShaderPassContext& passContext = *GetSharedPassContext();
+    const FastPropertyName flareTexture = DeferredPropertyName("_FlareTexture");
     uint32_t firstQuad = 0;
     for (size_t i = 0; i < drawn.size();)
     {
@@ -423,8 +413,8 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         uint32_t quads = 0;
         for (; i < drawn.size() && drawn[i].texture == texture; ++i)
             quads += static_cast<uint32_t>(drawn[i].quads);
-        passContext.m_Properties.SetTexture(FlareTextureName(), texture);
-        const ShaderChannelBindings* channels = material->SetPass(0, passContext, subShader);
+        passContext->m_Properties.SetTexture(flareTexture, texture);
+        const ShaderChannelBindings* channels = material->SetPass(0, *passContext, subShader);
         if (channels != nullptr)
         {
             const DynamicVBODrawRange range{sizeof(FlareVertex), 0, 4u * static_cast<uint32_t>(totalQuads),

@@ -316,6 +316,11 @@ TEST_F(FlareTest, QuadsAreWrittenInBlocksAndDrawnPerTexture)
         EXPECT_EQ(chunk.indices[size_t(i)], expectedIndices[i]);
     const size_t lastQuad = 151;
     EXPECT_EQ(chunk.indices[lastQuad * 6 + 5], lastQuad * 4 + 3);
+    // The last group's texture stays in the global properties.
+    const ShaderPropertySheet& globals = GetSharedPassContext()->m_Properties;
+    const int32_t offset = globals.GetTextureValueOffset(MaterialTestName("_FlareTexture"));
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(globals.GetTextureEntryAt(offset).texID, a.GetTextureID());
     // Drawn with the identity world matrix, the old one back afterwards.
     EXPECT_EQ(flareDevice.GetWorldMatrix().GetPosition(), Vector3f(1, 2, 3));
 }
