@@ -77,6 +77,7 @@ kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_g
   THREADED CullSceneThreadTests.cpp RenderNodeQueueThreadTests.cpp ParallelSortThreadTests.cpp
   RenderManagerThreadTests.cpp ForwardShaderRenderLoopThreadTests.cpp LightCullingThreadTests.cpp
   ForwardLoopThreadedDeviceThreadTests.cpp DepthReplacementPassThreadTests.cpp
-  DeferredLoopThreadedDeviceThreadTests.cpp DeferredVolumeMeshThreadTests.cpp LightProbeProxyVolumeThreadTests.cpp)
+  DeferredLoopThreadedDeviceThreadTests.cpp DeferredVolumeMeshThreadTests.cpp LightProbeProxyVolumeThreadTests.cpp
+  LensFlareThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp)

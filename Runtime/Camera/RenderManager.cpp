@@ -6,7 +6,9 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LegacyDeferredRenderLoop.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -419,6 +421,7 @@ void InitializeRenderManager()
     if (g_RenderManager != nullptr)
         return;
     g_RenderManager = KavelNew<RenderManager>(kMemNewDelete);
+    CreateHaloManager();
     GetGfxDeviceCleanupCallbacks().Register(&ClearAllIntermediateRenderersCallback);
 
     CameraManagerHooks cameras;
@@ -441,6 +444,8 @@ void CleanupRenderManager()
     SetRenderTextureCameraHooks(nullptr);
     SetCameraManagerHooks(nullptr);
     GetGfxDeviceCleanupCallbacks().Unregister(&ClearAllIntermediateRenderersCallback);
+    DestroyHaloManager();
+    CleanupFlareManager();
     KavelDelete(g_RenderManager, kMemNewDelete);
     g_RenderManager = nullptr;
 }
@@ -494,6 +499,7 @@ void InstallRenderManagerSlots()
         loops.renderMotionVectors = &RenderMotionVectors;
     SetRenderLoopFunctions(&loops);
     InstallDepthReplacementPasses();
+    InstallHaloAndFlareHooks();
     RenderModuleHooks hooks = GetRenderModuleHooks();
     if (hooks.updateDepthTextures == nullptr)
         hooks.updateDepthTextures = [](Camera& camera, CullResults& results, int32_t)

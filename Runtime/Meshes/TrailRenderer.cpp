@@ -7,6 +7,7 @@
 #include "Runtime/Core/Geometry/TrailStrip.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -27,29 +28,7 @@ namespace
 {
 constexpr size_t kStackScratchBytes = 2000;
 
-// Scratch of n elements: on the stack when small, else temporary memory.
-template <class T, size_t N> class TrailScratch
-{
-public:
-    explicit TrailScratch(size_t count) : m_Heap(kMemTempAlloc)
-    {
-        static_assert(N * sizeof(T) + 16 <= kStackScratchBytes);
-        if (count <= N)
-            m_Data = m_Stack;
-        else
-        {
-            m_Heap.resize_uninitialized(count);
-            m_Data = m_Heap.data();
-        }
-    }
-    T* data() { return m_Data; }
-    T& operator[](size_t i) { return m_Data[i]; }
-
-private:
-    T m_Stack[N];
-    dynamic_array<T> m_Heap;
-    T* m_Data;
-};
+template <class T, size_t N> using TrailScratch = ScratchArray<T, N>;
 
 // One trail of a strip job: what its strip needs, with one reference to
 // its points block, which the job gives back.

@@ -29,6 +29,8 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-LegacyDeferredLights", kDefaultResourcesFile, kLegacyDeferredLightsLocalID},
     {"Internal-StencilWrite", kDefaultResourcesFile, 73},
     {"Internal-CombineDepthNormals", kDefaultResourcesFile, 74},
+    {"Internal-Halo", kDefaultResourcesFile, kLightHaloLocalID},
+    {"Internal-Flare", kDefaultResourcesFile, kLensFlareLocalID},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)

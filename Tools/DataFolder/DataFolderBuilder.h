@@ -246,12 +246,15 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-inline constexpr size_t kBuiltinShaderCount = 13;
+inline constexpr size_t kBuiltinShaderCount = 15;
 extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
 // The deferred paths' shaders, which the graphics settings name.
 inline constexpr int64_t kDeferredLightsLocalID = 70;
 inline constexpr int64_t kDeferredReflectionsLocalID = 71;
 inline constexpr int64_t kLegacyDeferredLightsLocalID = 72;
+// The light-halo and lens-flare shaders, which the graphics settings name.
+inline constexpr int64_t kLightHaloLocalID = 90;
+inline constexpr int64_t kLensFlareLocalID = 91;
 // The sprites' shader and its default material, "Sprite Material".
 inline constexpr char kSpriteShaderFolder[] = "Sprites-Default";
 inline constexpr int64_t kSpriteMaterialLocalID = 11;

@@ -241,8 +241,8 @@ BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID, int64_t spriteM
         {"m_LegacyDeferred", kLegacyDeferredLightsLocalID},
         {"m_DepthNormals", 0},
         {"m_MotionVectors", 0},
-        {"m_LightHalo", 0},
-        {"m_LensFlare", 0},
+        {"m_LightHalo", kLightHaloLocalID},
+        {"m_LensFlare", kLensFlareLocalID},
     };
     FieldWriter w(30, "GraphicsSettings", 7);
     for (const auto& b : builtins)

@@ -185,7 +185,8 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
                           {23, "MeshRenderer", 25},
                           {33, "MeshFilter", 2},
                           {212, "SpriteRenderer", 25},
-                          {96, "TrailRenderer", 25}};
+                          {96, "TrailRenderer", 25},
+                          {124, "FlareLayer", 8}};
     for (const Case& c : cases)
     {
         EXPECT_STREQ(Object::ClassIDToString(c.classID), c.name);

@@ -1,0 +1,287 @@
+#include "Runtime/Camera/Halo.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Core/Utilities/ScratchArray.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr int32_t kHaloBlock = 64;
+
+HaloManager* g_HaloManager = nullptr;
+InstanceID g_HaloMaterial = 0;
+
+// A geometry job's halos; the job frees it. The output record comes first:
+// the job function receives it as its data.
+struct HaloBlock
+{
+    GeometryJobData output;
+    Vector3f cameraPosition;
+    int32_t count;
+    bool linear;
+    HaloJobItem items[kHaloBlock];
+};
+
+void HaloJob(void* data)
+{
+    auto* block = static_cast<HaloBlock*>(data);
+    if (auto* vertices = static_cast<FlareVertex*>(block->output.vertexData))
+        for (int32_t i = 0; i < block->count; ++i)
+            GenerateHaloVertices(block->items[i], block->cameraPosition, block->linear,
+                                 vertices + kHaloVertexCount * i);
+    FreeWithLabel(block, kMemTempJobAlloc);
+}
+
+std::vector<Halo>::iterator FindHalo(std::vector<Halo>& halos, int32_t handle)
+{
+    return std::find_if(halos.begin(), halos.end(), [handle](const Halo& halo) { return halo.handle == handle; });
+}
+
+bool HasEnabledFlareLayer(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    const auto* layer = static_cast<const FlareLayer*>(gameObject->QueryComponentExactClassID(FlareLayer::kClassID));
+    return layer != nullptr && layer->GetEnabled();
+}
+} // namespace
+
+// ---- Manager ----
+
+HaloManager* GetHaloManager()
+{
+    return g_HaloManager;
+}
+
+void CreateHaloManager()
+{
+    if (g_HaloManager == nullptr)
+        g_HaloManager = KavelNew<HaloManager>(kMemDefault);
+}
+
+void DestroyHaloManager()
+{
+    KavelDelete(g_HaloManager, kMemDefault);
+    g_HaloManager = nullptr;
+}
+
+void InstallHaloAndFlareHooks()
+{
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    if (hooks.renderHalos == nullptr)
+        hooks.renderHalos = [](Camera&, CullResults& results, ShaderPassContext& passContext,
+                               const Matrix4x4f& worldToCamera)
+        {
+            if (HaloManager* manager = GetHaloManager())
+                manager->Render(results, passContext, worldToCamera);
+        };
+    if (hooks.renderFlares == nullptr)
+        hooks.renderFlares = [](Camera& camera, const Matrix4x4f& worldToCamera)
+        {
+            if (HasEnabledFlareLayer(camera))
+                GetFlareManager().RenderFlares(worldToCamera);
+        };
+    SetRenderModuleHooks(&hooks);
+}
+
+int32_t HaloManager::AddHalo()
+{
+    Halo halo;
+    halo.handle = m_Halos.empty() ? 1 : m_Halos.back().handle + 1;
+    m_Halos.push_back(halo);
+    return halo.handle;
+}
+
+void HaloManager::UpdateHalo(int32_t handle, const Vector3f& position, ColorRGBA32 color, uint32_t layers, float size)
+{
+    const auto found = FindHalo(m_Halos, handle);
+    if (found == m_Halos.end())
+        return;
+    found->position = position;
+    found->color = color;
+    found->layers = layers;
+    found->size = size;
+}
+
+void HaloManager::DeleteHalo(int32_t handle)
+{
+    const auto found = FindHalo(m_Halos, handle);
+    if (found != m_Halos.end())
+        m_Halos.erase(found);
+}
+
+void HaloManager::Render(CullResults& results, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera)
+{
+    if (m_Halos.empty() || results.replacementShader != nullptr)
+        return;
+    Material* material = GetBuiltinShaderMaterial(kBuiltinShaderLightHalo, 1, g_HaloMaterial);
+    if (material == nullptr || material->GetShader() == nullptr)
+        return;
+    const int32_t subShader = material->GetShader()->GetActiveSubShaderIndex();
+    RenderManager* renderManager = GetRenderManagerPtr();
+    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
+    GfxDevice* device = GetGfxDevice();
+    if (camera == nullptr || device == nullptr)
+        return;
+    const DynamicVBOChunkHandle chunk =
+        WriteGeometry(*device, worldToCamera, camera->GetCullingMask(), GetActiveColorSpace() == 1);
+    if (chunk.vbPtr == nullptr)
+        return;
+
+    const Matrix4x4f savedWorld = SetIdentityWorldMatrix(*device);
+    // The whole chunk as one strip.
+    if (const ShaderChannelBindings* channels = material->SetPass(0, passContext, subShader))
+        DrawFlareChunk(*device, chunk, *channels, nullptr);
+    device->SetWorldMatrix(savedWorld);
+}
+
+DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix4x4f& worldToCamera,
+                                                uint32_t cullingMask, bool linear) const
+{
+    Matrix4x4f cameraToWorld;
+    if (!worldToCamera.InvertGeneral(cameraToWorld))
+        cameraToWorld.SetIdentity();
+    const Vector3f cameraPosition = cameraToWorld.GetPosition();
+    const size_t blockCapacity = (m_Halos.size() + kHaloBlock - 1) / kHaloBlock;
+    ScratchArray<GeometryJobInstruction, 24> instructions(blockCapacity);
+    int32_t jobCount = 0;
+    HaloBlock* block = nullptr;
+    for (const Halo& halo : m_Halos)
+    {
+        const float z = worldToCamera.MultiplyPoint3(halo.position).z;
+        if (z > -halo.size || (halo.layers & cullingMask) == 0)
+            continue;
+        if (block == nullptr || block->count == kHaloBlock)
+        {
+            void* memory = MallocWithLabel(sizeof(HaloBlock), 16, kMemTempJobAlloc,
+                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            if (memory == nullptr)
+                break;
+            block = new (memory) HaloBlock();
+            block->cameraPosition = cameraPosition;
+            block->count = 0;
+            block->linear = linear;
+            GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount++)];
+            instruction = GeometryJobInstruction();
+            instruction.output = &block->output;
+            instruction.vertexStride = sizeof(FlareVertex);
+        }
+        block->items[block->count++] = HaloJobItem{halo.position, halo.color, halo.size, z};
+        instructions[static_cast<size_t>(jobCount - 1)].vertexCount += kHaloVertexCount;
+    }
+    if (jobCount == 0)
+        return DynamicVBOChunkHandle();
+    return ScheduleFlareGeometryJobs(device, &HaloJob, instructions.data(), jobCount, kPrimitiveTriangleStrip);
+}
+
+// ---- Vertex generator ----
+
+void GenerateHaloVertices(const HaloJobItem& halo, const Vector3f& cameraPosition, bool linear, FlareVertex* out)
+{
+    ColorRGBA32 color = halo.color;
+    if (halo.z > -2.0f * halo.size)
+    {
+        // Fades in over the size in front of the camera: f runs from 1 to 256.
+        const float q = -255.0f * halo.z / halo.size - 255.0f + 0.5f;
+        const uint32_t f = static_cast<uint32_t>(std::clamp(std::floor(q) + 1.0f, 0.0f, 256.0f));
+        color = ColorRGBA32(static_cast<uint8_t>(color.r * f / 256), static_cast<uint8_t>(color.g * f / 256),
+                            static_cast<uint8_t>(color.b * f / 256), static_cast<uint8_t>(color.a * f / 256));
+    }
+    if (linear)
+        color = GammaToLinearColor32(color);
+
+    Vector3f right, up, forward;
+    GetBillboardAxes(halo.position, cameraPosition, right, up, &forward);
+    const float s = halo.size;
+    const Vector3f& p = halo.position;
+    const FlareVertex c{p - forward * (0.333f * s), color, Vector2f(0.5f, 0.5f)};
+    const FlareVertex rim[8] = {
+        {p - right * s, color, Vector2f(0, 0.5f)},         {p - right * s - up * s, color, Vector2f(0, 0)},
+        {p - up * s, color, Vector2f(0.5f, 0)},            {p + right * s - up * s, color, Vector2f(1, 0)},
+        {p + right * s, color, Vector2f(1, 0.5f)},         {p + right * s + up * s, color, Vector2f(1, 1)},
+        {p + up * s, color, Vector2f(0.5f, 1)},            {p - right * s + up * s, color, Vector2f(0, 1)},
+    };
+    // Eight triangles fanned around the centre; the doubled centre at both
+    // ends joins consecutive halos with degenerate triangles.
+    int32_t at = 0;
+    out[at++] = c;
+    for (int32_t i = 0; i <= 8; ++i)
+    {
+        out[at++] = c;
+        out[at++] = rim[i % 8];
+    }
+    out[at++] = c;
+    out[at++] = c;
+}
+
+// ---- Light hooks ----
+
+void SetupLightHalo(LightHaloFlareState& light)
+{
+    HaloManager* manager = GetHaloManager();
+    if (manager == nullptr)
+        return;
+    if (!light.drawHalo || !light.activeAndEnabled)
+    {
+        if (light.haloHandle != 0)
+        {
+            manager->DeleteHalo(light.haloHandle);
+            light.haloHandle = 0;
+        }
+        return;
+    }
+    if (light.haloHandle == 0)
+        light.haloHandle = manager->AddHalo();
+    if (light.haloHandle == 0)
+        return;
+    const float strength = GetFlareLightingSource().GetHaloStrength();
+    const float scale = light.intensity * LinearToGammaSpace(strength);
+    const ColorRGBA& c = light.color;
+    const ColorRGBA32 color = ColorRGBA32::FromColorRGBA(ColorRGBA(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
+    const float size = light.type == 3 ? strength * std::max(light.areaSize.x, light.areaSize.y)
+                                       : strength * light.range;
+    manager->UpdateHalo(light.haloHandle, light.position, color, 1u << (light.layer & 31), size);
+}
+
+void SetupLightFlare(LightHaloFlareState& light)
+{
+    const FlareLightingSource& lighting = GetFlareLightingSource();
+    FlareAssetView asset;
+    if (light.flare == 0 || !lighting.ResolveFlare(light.flare, asset) || !light.activeAndEnabled)
+    {
+        if (light.flareHandle != -1)
+        {
+            if (FlareManager* manager = GetFlareManagerPtr())
+                manager->RemoveFlare(light.flareHandle);
+            light.flareHandle = -1;
+        }
+        return;
+    }
+    FlareManager& manager = GetFlareManager();
+    if (light.flareHandle == -1)
+        light.flareHandle = manager.AddFlare();
+    const bool directional = light.type == 1;
+    const ColorRGBA& c = light.color;
+    const float i = light.intensity;
+    manager.UpdateFlare(light.flareHandle, light.flare, directional ? light.direction : light.position, directional,
+                        ColorRGBA(c.r * i, c.g * i, c.b * i, c.a * i), 1u << (light.layer & 31), 6u,
+                        lighting.GetFlareStrength(), lighting.GetFlareFadeSpeed());
+}
