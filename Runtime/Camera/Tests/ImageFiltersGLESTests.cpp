@@ -1,7 +1,8 @@
 // Blits, image-filter chains and command buffers on the GL device (Mesa),
 // to exact pixels: point-sampled copies upright and from a flipped render
 // texture, a camera whose two filters run one after the other into its
-// target, and a buffer that draws into a temporary and blits it back.
+// target, a buffer that draws into a temporary and blits it back, and a
+// camera rendering each face of a cube.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -108,6 +110,22 @@ void SwapFilter(Object*, Object* source, Object* destination)
                        Vector2f(0, 0));
 }
 
+// A colour of its own for each face of a cube: red 20, 40, ... green F0, D0, ...
+uint32_t CubeFaceColor(int face)
+{
+    return (uint32_t((face + 1) * 0x20) << 24) | (uint32_t(0xF0 - face * 0x20) << 16) | 0x40FFu;
+}
+
+// Draws in place of the render loop: clears the face being rendered (counted in data) to its colour.
+void ClearToCubeFaceColor(Camera&, RenderLoop&, void* data)
+{
+    int& face = *static_cast<int*>(data);
+    const uint32_t rgba = CubeFaceColor(face++);
+    const float color[4] = {float(rgba >> 24) / 255.0f, float((rgba >> 16) & 0xFF) / 255.0f,
+                            float((rgba >> 8) & 0xFF) / 255.0f, 1.0f};
+    GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+}
+
 class ImageFiltersGLES : public CameraGLESTest
 {
 protected:
@@ -115,6 +133,7 @@ protected:
     {
         RegisterMeshRenderingClasses();
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
@@ -346,3 +365,37 @@ TEST_F(ImageFiltersGLES, ADrawMeshCommandDrawsUnderItsMatrixWithItsPropertyBlock
     RenderTexture::SetActive(nullptr);
 }
 } // namespace
+
+TEST_F(ImageFiltersGLES, ACameraRendersEachFaceIntoItsFaceOfACubeRenderTextureAndOfACubemap)
+{
+    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+    auto* cube = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    cube->ResetToDefaults();
+    cube->SetWidth(8);
+    cube->SetHeight(8);
+    cube->SetDimension(kTexDimCUBE);
+    ASSERT_TRUE(cube->Create());
+    int face = 0;
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 63, &ClearToCubeFaceColor, &face));
+    EXPECT_EQ(face, 6);
+    for (int f = 0; f < 6; ++f)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(cube, 0, f));
+        EXPECT_EQ(gles.ActivePixel(4, 4), CubeFaceColor(f)) << f;
+    }
+    RenderTexture::SetActive(nullptr);
+
+    auto* cubemap = Produce<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(8, 8, kTexFormatARGB32, 0, 6, 1, 0));
+    face = 0;
+    ASSERT_TRUE(camera->RenderToCubemap(cubemap, 63, &ClearToCubeFaceColor, &face));
+    for (int f = 0; f < 6; ++f)
+    {
+        ColorRGBA32 texel;
+        ASSERT_TRUE(cubemap->GetPixels32(4, 4, 1, 1, 0, &texel, f));
+        const uint32_t rgba = (uint32_t(texel.r) << 24) | (uint32_t(texel.g) << 16) | (uint32_t(texel.b) << 8) | texel.a;
+        EXPECT_EQ(rgba, CubeFaceColor(f)) << f;
+    }
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+}
