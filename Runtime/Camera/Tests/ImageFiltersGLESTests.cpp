@@ -1,11 +1,12 @@
 // Blits, image-filter chains and command buffers on the GL device (Mesa),
 // to exact pixels: point-sampled copies upright and from a flipped render
 // texture, a camera whose two filters run one after the other into its
-// target, a buffer that draws into a temporary and blits it back, and a
-// camera rendering each face of a cube.
+// target, a buffer that draws into a temporary and blits it back, a
+// camera rendering each face of a cube, and a blend of two cubemaps.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CubemapFilters.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Tests/CommandStreamWriter.h"
@@ -144,17 +145,22 @@ protected:
         InstallImageFilterSlots();
         InstallCommandBufferSlots();
         // "Hidden/BlitCopy" as the data folder holds it, found by name.
+        SetManagerInContext(ManagerContext::kScriptMapper, Object::Produce(ScriptMapper::kClassID));
+        InstallBuiltinShader("BlitCopy", "Hidden/BlitCopy");
+    }
+    // A built-in shader from its source folder, found by its name from now on.
+    void InstallBuiltinShader(const char* folder, const char* name)
+    {
         tools::ShaderAsset asset;
         std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/BlitCopy",
+        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + folder,
                                             tools::ShaderCodeForm::kBlob, asset, error))
             << error;
-        Shader* blitCopy = ProduceShaderFromAsset(asset);
-        ASSERT_TRUE(blitCopy->IsSupported());
-        auto* mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID));
-        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
+        Shader* shader = ProduceShaderFromAsset(asset);
+        ASSERT_TRUE(shader->IsSupported()) << name;
+        ScriptMapper* mapper = GetScriptMapper();
+        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = name;
         mapper->m_Shaders.RebuildNameIndex();
-        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
     }
     void TearDown() override
     {
@@ -398,4 +404,56 @@ TEST_F(ImageFiltersGLES, ACameraRendersEachFaceIntoItsFaceOfACubeRenderTextureAn
         EXPECT_EQ(rgba, CubeFaceColor(f)) << f;
     }
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+TEST_F(ImageFiltersGLES, ABlendOfTwoSolidCubemapsHoldsTheExactMixOnEveryMipAndFaceAndStaysSolidWhenConvolved)
+{
+    InstallBuiltinShader("CubeBlend", "Hidden/CubeBlend");
+    // Colours in bytes.
+    const auto solid = [&](float r, float g, float b)
+    {
+        auto* cubemap = Produce<Cubemap>();
+        EXPECT_TRUE(cubemap->InitTexture(8, 8, kTexFormatARGB32, 0, 6, 1, 0));
+        const std::vector<ColorRGBA> colors(64, ColorRGBA(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
+        for (int face = 0; face < 6; ++face)
+            cubemap->SetPixels(0, 0, 8, 8, 64, colors.data(), 0, face);
+        cubemap->Apply(false, false);
+        return cubemap;
+    };
+    Cubemap* a = solid(0x00, 0x80, 0x40);
+    Cubemap* b = solid(0xFC, 0x00, 0xC0);
+    auto* destination = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    destination->ResetToDefaults();
+    destination->SetWidth(8);
+    destination->SetHeight(8);
+    destination->SetDimension(kTexDimCUBE);
+    destination->SetMipMap(true);
+    ASSERT_TRUE(destination->Create());
+
+    const auto expectEverywhere = [&](RenderTexture* cube, uint32_t rgba, const char* what)
+    {
+        for (int mip = 0; mip < 4; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                ASSERT_TRUE(RenderTexture::SetActive(cube, mip, face));
+                EXPECT_EQ(gles.ActivePixel(0, 0), rgba) << what << " mip " << mip << " face " << face;
+            }
+        RenderTexture::SetActive(nullptr);
+    };
+    ASSERT_TRUE(BlendCubemap(a, b, destination, 0.25f));
+    // Three quarters of a and one of b.
+    expectEverywhere(destination, 0x3F6060FFu, "blend");
+
+    // Blurring, copying back and the gloss levels keep a solid cube solid on every mip.
+    InstallBuiltinShader("CubeCopy", "Hidden/CubeCopy");
+    InstallBuiltinShader("CubeBlur", "Hidden/CubeBlur");
+    RenderTexture* scratch = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    scratch->ResetToDefaults();
+    scratch->SetWidth(8);
+    scratch->SetHeight(8);
+    scratch->SetDimension(kTexDimCUBE);
+    scratch->SetMipMap(true);
+    ASSERT_TRUE(scratch->Create());
+    EXPECT_EQ(ConvolveCubemap(destination, scratch, 0, 63, 1, 3, true), 1);
+    expectEverywhere(destination, 0x3F6060FFu, "convolved");
 }
