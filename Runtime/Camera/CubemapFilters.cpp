@@ -21,8 +21,6 @@ namespace
 {
 constexpr int32_t kFaceCount = 6;
 constexpr int32_t kLastFaceBit = 1 << 5;
-constexpr int32_t kFilterPoint = 0;
-constexpr int32_t kFilterTrilinear = 2;
 // Convolution flag: no copy of the source's level above the first blurred one.
 constexpr int32_t kConvolveSkipFirstCopy = 1;
 
@@ -228,8 +226,8 @@ int32_t ConvolveCubemap(RenderTexture* source, RenderTexture* destination, int32
     if (copy == nullptr || blur == nullptr || device == nullptr)
         return -1;
 
-    source->SetFilterMode(kFilterPoint);
-    destination->SetFilterMode(kFilterPoint);
+    source->SetFilterMode(kTexFilterNearest);
+    destination->SetFilterMode(kTexFilterNearest);
     const bool beganFrame = !device->IsInsideFrame();
     if (beganFrame)
         device->BeginFrame();
@@ -267,7 +265,7 @@ int32_t ConvolveCubemap(RenderTexture* source, RenderTexture* destination, int32
                 if (mip < firstMip || (mip & 1) == 0)
                     pass.Copy(copy, source, float(mip), destination, mip);
             }
-            destination->SetFilterMode(kFilterTrilinear);
+            destination->SetFilterMode(kTexFilterTrilinear);
             mip = 1;
             for (int32_t size = width / 2; size >= 1; size /= 2, ++mip)
                 pass.Copy(copy, destination, GlossSourceLevel(mip, size, width), source, mip);
@@ -289,7 +287,7 @@ int32_t ConvolveCubemap(RenderTexture* source, RenderTexture* destination, int32
         }
         RenderTexture::SetActive(nullptr);
         if (result == 1)
-            source->SetFilterMode(kFilterTrilinear);
+            source->SetFilterMode(kTexFilterTrilinear);
     }
     if (beganFrame)
         device->EndFrame();
