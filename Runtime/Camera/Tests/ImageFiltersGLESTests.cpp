@@ -117,11 +117,20 @@ uint32_t CubeFaceColor(int face)
     return (uint32_t((face + 1) * 0x20) << 24) | (uint32_t(0xF0 - face * 0x20) << 16) | 0x40FFu;
 }
 
-// Draws in place of the render loop: clears the face being rendered (counted in data) to its colour.
-void ClearToCubeFaceColor(Camera&, RenderLoop&, void* data)
+// Draws in place of the render loop, as if the camera stood inside six walls
+// of their own colours: clears to the colour of the wall it looks at (+X, -X,
+// +Y, -Y, +Z, -Z), and counts the faces in data.
+void ClearToCubeFaceColor(Camera& camera, RenderLoop&, void* data)
 {
-    int& face = *static_cast<int*>(data);
-    const uint32_t rgba = CubeFaceColor(face++);
+    ++*static_cast<int*>(data);
+    // The camera looks along minus its z row.
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    const float forward[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
+    int wall = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (forward[axis] != 0.0f)
+            wall = axis * 2 + (forward[axis] < 0.0f ? 1 : 0);
+    const uint32_t rgba = CubeFaceColor(wall);
     const float color[4] = {float(rgba >> 24) / 255.0f, float((rgba >> 16) & 0xFF) / 255.0f,
                             float((rgba >> 8) & 0xFF) / 255.0f, 1.0f};
     GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
