@@ -43,6 +43,7 @@ struct SharedRendererScene;
 struct RenderLoop;
 class Shader;
 class ShaderPassContext;
+class Texture;
 
 // What a cull is asked to do (Camera::CustomCull).
 struct CameraCullingParameters
@@ -219,6 +220,11 @@ public:
     // shader when one is given.
     void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
     void CustomCull(const CameraCullingParameters& parameters, CullResults& results);
+    // Renders the faces of faceMask (bit i: face i, +X -X +Y -Y +Z -Z) from the
+    // camera's position into a readable Cubemap (read back) or a cube render
+    // texture (blitted); every camera setting it changes is put back.
+    bool RenderToCubemap(Texture* texture, int32_t faceMask, CustomRenderFunc function = nullptr,
+                         void* data = nullptr);
     void Render(CullResults& results, ShaderPassContext& passContext, const CameraMatrices* matrices,
                 int32_t renderFlags);
     // Culls and renders now, outside the render manager's walk.

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CameraRenderStateBackup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -72,68 +73,6 @@ void SetCurrentCameraID(InstanceID id)
         manager->SetCurrentCameraID(id);
 }
 
-// The device and global state an explicit render changes, put back after it.
-class CameraRenderStateBackup
-{
-public:
-    void Save(GfxDevice& device, const ShaderPassContext* passContext)
-    {
-        m_Viewport = device.GetViewport();
-        RenderTexture* active = RenderTexture::GetActive();
-        m_ActiveTexture = active != nullptr ? active->GetInstanceID() : 0;
-        m_SRGBWrite = device.GetSRGBWrite();
-        const RenderManager* manager = GetRenderManagerPtr();
-        m_CurrentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
-        m_World = device.GetWorldMatrix();
-        m_View = device.GetViewMatrix();
-        m_Projection = device.GetProjectionMatrix();
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            m_Names[i].Init(i == 0 ? "_CameraDepthTexture" : "_CameraDepthNormalsTexture");
-            int32_t count = 0;
-            const void* value = passContext != nullptr
-                                    ? passContext->m_Properties.FindValue(kShaderPropertyTexture, m_Names[i], count)
-                                    : nullptr;
-            m_HasTexture[i] = value != nullptr;
-            if (value != nullptr)
-                std::memcpy(&m_Textures[i], value, sizeof(TexturePropertyValue));
-        }
-    }
-
-    void Restore(GfxDevice& device, ShaderPassContext* passContext)
-    {
-        SetCurrentCameraID(m_CurrentCamera);
-        if (Camera* camera = PPtr<Camera>(m_CurrentCamera).Dereference(); camera != nullptr && passContext != nullptr)
-            camera->SetupRender(*passContext, camera->GetCameraMatrices(), 0);
-        RenderTexture::SetActive(PPtr<RenderTexture>(m_ActiveTexture).Dereference());
-        device.SetSRGBWrite(m_SRGBWrite);
-        device.SetViewport(m_Viewport);
-        device.SetProjectionMatrix(m_Projection);
-        device.SetViewMatrix(m_View);
-        device.SetWorldMatrix(m_World);
-        SetClippingPlaneShaderProps(device);
-        if (passContext == nullptr)
-            return;
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            if (m_HasTexture[i])
-                passContext->m_Properties.SetTextureEntry(m_Names[i], m_Textures[i]);
-            else if (passContext->m_Properties.HasProperty(m_Names[i]))
-                // Absent before: left with no texture, as no entry can be taken out.
-                passContext->m_Properties.SetTextureByID(m_Names[i], TextureID(), 0);
-        }
-    }
-
-private:
-    RectInt m_Viewport = {};
-    InstanceID m_ActiveTexture = 0;
-    bool m_SRGBWrite = false;
-    InstanceID m_CurrentCamera = 0;
-    Matrix4x4f m_World, m_View, m_Projection;
-    FastPropertyName m_Names[2];
-    TexturePropertyValue m_Textures[2] = {};
-    bool m_HasTexture[2] = {};
-};
 } // namespace
 
 void Camera::SetLayerCullDistances(const float* distances)
@@ -380,7 +319,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, const 
     if (hooks.updateDepthTextures != nullptr)
         hooks.updateDepthTextures(*this, results, renderFlags);
     SetupRender(passContext, cameraMatrices, static_cast<uint32_t>(renderFlags) | kCameraSetupPrepareImageFilters);
-    DoRender(results, scene, renderFlags);
+    DoRender(results, scene, renderFlags, results.customRender, results.customRenderData);
 
     const bool runsExtras = (renderFlags & kRenderFlagExplicitRender) != 0 || GetEnabled();
     if (runsExtras)

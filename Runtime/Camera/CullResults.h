@@ -187,6 +187,9 @@ struct CullResults
     // Replaces the renderers' shaders; the tag id picks its sub-shaders (-1 none).
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
+    // Drawn by the camera's render in place of the render loop when set.
+    void (*customRender)(class Camera& camera, struct RenderLoop& renderLoop, void* data) = nullptr;
+    void* customRenderData = nullptr;
     JobFence lightsFence;
     int32_t shadowCullingValue = -1;
     bool isCulled = false;

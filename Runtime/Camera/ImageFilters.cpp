@@ -144,21 +144,6 @@ void BindBlitSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle depth, Rend
     RenderTexture* const textures[1] = {owner};
     RenderTexture::SetActive(setup, textures, 1, flags);
 }
-
-// The full-screen projection for the lifetime of the object, the device's
-// matrices restored after.
-class FullScreenMatrices
-{
-public:
-    explicit FullScreenMatrices(GfxDevice& device) : m_Adapter(device), m_Saved(m_Adapter)
-    {
-        LoadFullScreenOrthoMatrix(false, m_Adapter, -1.0f, 100.0f);
-    }
-
-private:
-    ShaderWarmUpDeviceAdapter m_Adapter;
-    DeviceMatricesState m_Saved;
-};
 } // namespace
 
 RenderTexture* ImageFilters::GetTemporaryRT(bool withDepth, bool hdr, int32_t antiAliasing, bool halfWidth,

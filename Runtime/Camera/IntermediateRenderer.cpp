@@ -10,6 +10,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 

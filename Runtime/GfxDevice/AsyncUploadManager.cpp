@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
 
 #include <algorithm>
 
@@ -69,4 +70,238 @@ uint32_t AsyncUploadRingCapacity(uint32_t requiredSize, int32_t megabytes)
     while (capacity < wanted)
         capacity <<= 1;
     return uint32_t(std::min<uint64_t>(capacity, 0x80000000u));
+}
+
+struct AsyncUploadRecordPool::Record
+{
+    AtomicNode node; // first: the stacks and queues link records through it
+    Record* nextMade;
+};
+
+AsyncUploadRecordPool::AsyncUploadRecordPool(int count, CreatePayload create, DestroyPayload destroy)
+    : m_Create(create), m_Destroy(destroy)
+{
+    for (int i = 0; i < count; ++i)
+        m_Free.Push(&Make()->node);
+}
+
+AsyncUploadRecordPool::~AsyncUploadRecordPool()
+{
+    for (Record* record = m_All.load(std::memory_order_acquire); record != nullptr;)
+    {
+        Record* next = record->nextMade;
+        if (m_Destroy != nullptr)
+            m_Destroy(record->node.Data(0));
+        KAVEL_FREE(kMemGfxDevice, record);
+        record = next;
+    }
+}
+
+AsyncUploadRecordPool::Record* AsyncUploadRecordPool::Make()
+{
+    Record* record = static_cast<Record*>(KAVEL_MALLOC(kMemGfxDevice, sizeof(Record)));
+    record->node.Link(nullptr);
+    for (int i = 0; i < 3; ++i)
+        record->node.SetData(i, nullptr);
+    if (m_Create != nullptr)
+        record->node.SetData(0, m_Create());
+    // Only ever pushed until the pool goes, so a plain exchange loop is safe.
+    record->nextMade = m_All.load(std::memory_order_relaxed);
+    while (!m_All.compare_exchange_weak(record->nextMade, record, std::memory_order_release,
+                                        std::memory_order_relaxed))
+    {
+    }
+    return record;
+}
+
+AtomicNode* AsyncUploadRecordPool::Take()
+{
+    if (AtomicNode* node = m_Free.Pop())
+        return node;
+    return &Make()->node;
+}
+
+void AsyncUploadRecordPool::Give(AtomicNode* node)
+{
+    m_Free.Push(node);
+}
+
+namespace
+{
+constexpr int kPoolSize = 32;
+
+void* CreateCommand()
+{
+    return KavelNew<AsyncUploadCommand>(kMemGfxDevice);
+}
+
+void DestroyCommand(void* command)
+{
+    KavelDelete(static_cast<AsyncUploadCommand*>(command), kMemGfxDevice);
+}
+} // namespace
+
+AsyncUploadManager::AsyncUploadManager()
+    : m_Commands(kPoolSize, &CreateCommand, &DestroyCommand), m_RequestNodes(kPoolSize, nullptr, nullptr),
+      m_Requests(m_RequestNodes.Take())
+{
+}
+
+AsyncUploadManager::~AsyncUploadManager()
+{
+    // The reader writes into the ring until its reads are over.
+    for (AsyncUploadReadSlot& slot : m_Slots)
+        WaitForAsyncRead(slot.read);
+    ReleaseRing();
+}
+
+AsyncUploadCommand* AsyncUploadManager::AllocateCommand()
+{
+    AtomicNode* node = m_Commands.Take();
+    auto* command = static_cast<AsyncUploadCommand*>(node->Data(0));
+    // A reused record keeps only its completion count, which old fences still compare with.
+    command->filePath.clear();
+    command->sourcePath.clear();
+    command->fileOffset = 0;
+    command->imageDataSize = 0;
+    command->hasSecondImageSet = false;
+    command->secondImageDataSize = 0;
+    command->secondImageDecodedSize = 0;
+    command->poolNode = node;
+    return command;
+}
+
+void AsyncUploadManager::QueueCommand(AsyncUploadCommand* command)
+{
+    AtomicNode* node = m_RequestNodes.Take();
+    node->SetData(0, command);
+    // Counted before it can be seen, so that the idle test never releases the
+    // ring under a command that is about to be issued.
+    m_Requested.fetch_add(1, std::memory_order_acq_rel);
+    m_Requests.Enqueue(node);
+}
+
+uint8_t* AsyncUploadManager::AllocateRingSpace(uint32_t size)
+{
+    return m_Ring != nullptr ? m_Ring->AllocateRingSpace(size) : nullptr;
+}
+
+bool AsyncUploadManager::TryIssueRead(AsyncUploadCommand* command, AsyncUploadReadSlot* slot)
+{
+    if (slot == nullptr)
+    {
+        m_Pending = command;
+        return false;
+    }
+    uint64_t size = command->imageDataSize;
+    if (command->hasSecondImageSet)
+        size += uint64_t(command->secondImageDataSize) + command->secondImageDecodedSize;
+    size = (size + 3) & ~uint64_t(3);
+    // Larger than any ring can be: it stays pending rather than wrapping the count.
+    const uint32_t size32 = uint32_t(std::min<uint64_t>(size, 0x80000000u));
+    if (size32 >= m_BufferSize)
+        m_RequiredSize = std::max(m_RequiredSize, size32);
+    uint8_t* memory = size == size32 ? AllocateRingSpace(size32) : nullptr;
+    if (memory == nullptr)
+    {
+        m_Pending = command;
+        return false;
+    }
+    command->buffer = memory;
+    command->bufferSize = size32;
+
+    slot->command = command;
+    slot->read.path = command->filePath;
+    slot->read.buffer = memory;
+    slot->read.size = command->imageDataSize;
+    slot->read.offset = command->fileOffset;
+    QueueAsyncRead(slot->read);
+
+    m_Issued.fetch_add(1, std::memory_order_acq_rel);
+    if (command->requestNode != nullptr)
+    {
+        m_RequestNodes.Give(command->requestNode);
+        command->requestNode = nullptr;
+    }
+    return true;
+}
+
+AsyncUploadCommand* AsyncUploadManager::PopRequest()
+{
+    AtomicNode* node = m_Requests.Dequeue();
+    if (node == nullptr)
+        return nullptr;
+    auto* command = static_cast<AsyncUploadCommand*>(node->Data(0));
+    command->requestNode = node;
+    return command;
+}
+
+void AsyncUploadManager::IssuePendingReads()
+{
+    // Without a ring the first command only stays pending and raises the
+    // required size: with a buffer setting of 0 nothing else would ever make
+    // a ring for it.
+    AsyncUploadCommand* command = m_Pending != nullptr ? m_Pending : PopRequest();
+    while (command != nullptr)
+    {
+        AsyncUploadReadSlot* slot = &m_Slots[m_NextIssue];
+        if (!TryIssueRead(command, slot->IsFree() ? slot : nullptr))
+            return;
+        m_Pending = nullptr;
+        m_NextIssue = (m_NextIssue + 1) % kReadSlotCount;
+        command = PopRequest();
+    }
+}
+
+void AsyncUploadManager::ReleaseRing()
+{
+    KavelDelete(m_Ring, kMemGfxDevice);
+    m_Ring = nullptr;
+}
+
+void AsyncUploadManager::UpdateBufferSize(int32_t megabytes)
+{
+    uint32_t issued = m_Issued.load(std::memory_order_acquire);
+    if (issued != m_Completed.load(std::memory_order_acquire))
+        return;
+    // Reset only while no loader has queued behind the last issued command.
+    if (m_Requested.compare_exchange_strong(issued, 0, std::memory_order_acq_rel))
+    {
+        ReleaseRing();
+        m_BufferSize = 0;
+        m_RequiredSize = 0;
+        m_Issued.store(0, std::memory_order_release);
+        m_Completed.store(0, std::memory_order_release);
+        return;
+    }
+    const uint64_t setting = uint64_t(std::max(megabytes, 0)) << 20;
+    m_RequiredSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(m_RequiredSize, setting), 0x80000000u));
+    if (m_RequiredSize > m_BufferSize)
+    {
+        ReleaseRing();
+        m_BufferSize = m_RequiredSize;
+        m_PeakSize = std::max(m_PeakSize, m_BufferSize);
+        m_Ring = KavelNew<UploadRingBuffer>(kMemGfxDevice, AsyncUploadRingCapacity(m_BufferSize, 0));
+    }
+}
+
+void AsyncUploadManager::CompleteCommand(AsyncUploadCommand* command)
+{
+    if (m_Ring != nullptr && command->bufferSize != 0)
+        m_Ring->ReleaseRingSpace(command->bufferSize);
+    command->buffer = nullptr;
+    command->bufferSize = 0;
+    command->completion.fetch_add(1, std::memory_order_acq_rel);
+    m_Completed.fetch_add(1, std::memory_order_acq_rel);
+    m_Commands.Give(command->poolNode);
+}
+
+namespace
+{
+RuntimeStatic<AsyncUploadManager> g_AsyncUploadManager(kMemDefault, 16, "GfxDevice", "AsyncUploadManager");
+} // namespace
+
+AsyncUploadManager* GetAsyncUploadManager()
+{
+    return g_AsyncUploadManager.Get();
 }

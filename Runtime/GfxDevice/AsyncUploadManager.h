@@ -1,12 +1,18 @@
 #pragma once
 
-// The staging memory of asynchronous texture uploads: one ring of bytes
-// shared by every read in flight, taken from by the side that issues reads
-// and given back, in the same order, by the side that uploads.
+// Background texture loads: the staging ring shared by every read in flight
+// and the manager that issues the reads into it.
+
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Files/AsyncReadManager.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
+// Taken from in order by the side that issues reads and given back in the
+// same order by the side that uploads.
 class UploadRingBuffer
 {
 public:
@@ -41,3 +47,140 @@ private:
 // The ring capacity for the wanted size: max(megabytes MiB, the largest
 // single request) rounded up to a power of two.
 uint32_t AsyncUploadRingCapacity(uint32_t requiredSize, int32_t megabytes);
+
+// One texture whose data is read from a file into the upload ring.
+struct AsyncUploadCommand
+{
+    std::string filePath;   // the file the data is read from
+    std::string sourcePath; // the asset the texture belongs to
+    uint64_t fileOffset = 0;
+    uint32_t imageDataSize = 0;
+    // A second image set travels in the same staging block (for example a
+    // separate alpha texture): its data and the area it decodes into.
+    bool hasSecondImageSet = false;
+    uint32_t secondImageDataSize = 0;
+    uint32_t secondImageDecodedSize = 0;
+
+    // The staging block in the ring, once a read was issued.
+    uint8_t* buffer = nullptr;
+    uint32_t bufferSize = 0;
+    // Advances when the command is done; waiters compare it with the value
+    // they saw when they queued it.
+    std::atomic<uint32_t> completion{0};
+
+    AtomicNode* poolNode = nullptr;
+    AtomicNode* requestNode = nullptr;
+};
+
+// One asynchronous read of a command's data; free while its status is
+// kAsyncReadNotQueued.
+struct AsyncUploadReadSlot
+{
+    bool IsFree() const { return read.GetStatus() == kAsyncReadNotQueued; }
+    // The upload side frees a slot once it has taken the command on.
+    void Free()
+    {
+        command = nullptr;
+        read.status.store(kAsyncReadNotQueued, std::memory_order_release);
+    }
+
+    AsyncReadCommand read;
+    AsyncUploadCommand* command = nullptr;
+};
+
+// Reusable records: a stack of free ones and a list of every one made, so
+// that records sitting in a queue at shutdown are freed too. Any thread may
+// take and give back.
+class AsyncUploadRecordPool
+{
+public:
+    using CreatePayload = void* (*)();
+    using DestroyPayload = void (*)(void* payload);
+
+    // Makes count records up front; the payload (null without create) rides in
+    // the node's first data word.
+    AsyncUploadRecordPool(int count, CreatePayload create, DestroyPayload destroy);
+    ~AsyncUploadRecordPool();
+    AsyncUploadRecordPool(const AsyncUploadRecordPool&) = delete;
+    AsyncUploadRecordPool& operator=(const AsyncUploadRecordPool&) = delete;
+
+    // A free record, or a new one when none is free.
+    AtomicNode* Take();
+    void Give(AtomicNode* node);
+
+private:
+    struct Record;
+    Record* Make();
+
+    AtomicStack m_Free;
+    std::atomic<Record*> m_All{nullptr};
+    CreatePayload m_Create;
+    DestroyPayload m_Destroy;
+};
+
+// Stages the file data of background texture loads: loaders queue commands
+// from any thread; the main thread issues their reads into the ring in queue
+// order, one of 32 read slots each; the upload side completes them in the
+// same order and gives the bytes back.
+class alignas(16) AsyncUploadManager
+{
+public:
+    static constexpr int kReadSlotCount = 32;
+
+    AsyncUploadManager();
+    ~AsyncUploadManager();
+    AsyncUploadManager(const AsyncUploadManager&) = delete;
+    AsyncUploadManager& operator=(const AsyncUploadManager&) = delete;
+
+    // Loading threads.
+    AsyncUploadCommand* AllocateCommand();
+    void QueueCommand(AsyncUploadCommand* command);
+
+    // Main thread.
+    // Size bytes of the ring, or null (also without a ring).
+    uint8_t* AllocateRingSpace(uint32_t size);
+    // Starts the command's read in the slot; without a slot or ring space the
+    // command is kept as the pending one and false comes back.
+    bool TryIssueRead(AsyncUploadCommand* command, AsyncUploadReadSlot* slot);
+    // Issues the pending command, then queued ones, while slots and space last.
+    void IssuePendingReads();
+    // Runs after each frame's upload step: releases the ring when every request
+    // is done, or makes it large enough for the setting and the largest command
+    // while no read is in flight.
+    void UpdateBufferSize(int32_t megabytes);
+
+    // Upload side: gives the command's bytes back, counts it done, advances its
+    // completion and returns it to the pool. Commands complete in issue order.
+    void CompleteCommand(AsyncUploadCommand* command);
+
+    AsyncUploadReadSlot& GetReadSlot(int index) { return m_Slots[index]; }
+    UploadRingBuffer* GetRing() const { return m_Ring; }
+    AsyncUploadCommand* GetPendingCommand() const { return m_Pending; }
+    uint32_t GetBufferSize() const { return m_BufferSize; }
+    uint32_t GetRequiredSize() const { return m_RequiredSize; }
+    uint32_t GetPeakSize() const { return m_PeakSize; }
+    uint32_t GetIssuedCount() const { return m_Issued.load(std::memory_order_acquire); }
+    uint32_t GetCompletedCount() const { return m_Completed.load(std::memory_order_acquire); }
+    uint32_t GetRequestedCount() const { return m_Requested.load(std::memory_order_acquire); }
+
+private:
+    AsyncUploadCommand* PopRequest();
+    void ReleaseRing();
+
+    std::atomic<uint32_t> m_Issued{0};
+    std::atomic<uint32_t> m_Completed{0};
+    std::atomic<uint32_t> m_Requested{0};
+    uint32_t m_BufferSize = 0;
+    uint32_t m_RequiredSize = 0;
+    uint32_t m_PeakSize = 0;
+    int32_t m_NextIssue = 0;
+    AsyncUploadCommand* m_Pending = nullptr;
+    UploadRingBuffer* m_Ring = nullptr;
+    AsyncUploadRecordPool m_Commands;
+    AsyncUploadRecordPool m_RequestNodes;
+    AtomicQueue m_Requests;
+    AsyncUploadReadSlot m_Slots[kReadSlotCount];
+};
+
+// The process's manager: none before start-up or after shutdown.
+AsyncUploadManager* GetAsyncUploadManager();

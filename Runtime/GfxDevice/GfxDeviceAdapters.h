@@ -67,6 +67,21 @@ private:
     GfxDevice& m_Device;
 };
 
+// The full-screen projection (depth -1..100) for the lifetime of the object,
+// the device's matrices restored after.
+class FullScreenMatrices
+{
+public:
+    explicit FullScreenMatrices(GfxDevice& device) : m_Adapter(device), m_Saved(m_Adapter)
+    {
+        LoadFullScreenOrthoMatrix(false, m_Adapter, -1.0f, 100.0f);
+    }
+
+private:
+    ShaderWarmUpDeviceAdapter m_Adapter;
+    DeviceMatricesState m_Saved;
+};
+
 // Installs an adapter over the device (null removes it); one of each kind
 // lives at a time.
 void InstallShaderWarmUpDeviceAdapter(GfxDevice* device);

@@ -1,10 +1,12 @@
 // Blits, image-filter chains and command buffers on the GL device (Mesa),
 // to exact pixels: point-sampled copies upright and from a flipped render
 // texture, a camera whose two filters run one after the other into its
-// target, and a buffer that draws into a temporary and blits it back.
+// target, a buffer that draws into a temporary and blits it back, a
+// camera rendering each face of a cube, and a blend of two cubemaps.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CubemapFilters.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Tests/CommandStreamWriter.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -108,6 +111,31 @@ void SwapFilter(Object*, Object* source, Object* destination)
                        Vector2f(0, 0));
 }
 
+// A colour of its own for each face of a cube: red 20, 40, ... green F0, D0, ...
+uint32_t CubeFaceColor(int face)
+{
+    return (uint32_t((face + 1) * 0x20) << 24) | (uint32_t(0xF0 - face * 0x20) << 16) | 0x40FFu;
+}
+
+// Draws in place of the render loop, as if the camera stood inside six walls
+// of their own colours: clears to the colour of the wall it looks at (+X, -X,
+// +Y, -Y, +Z, -Z), and counts the faces in data.
+void ClearToCubeFaceColor(Camera& camera, RenderLoop&, void* data)
+{
+    ++*static_cast<int*>(data);
+    // The camera looks along minus its z row.
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    const float forward[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
+    int wall = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (forward[axis] != 0.0f)
+            wall = axis * 2 + (forward[axis] < 0.0f ? 1 : 0);
+    const uint32_t rgba = CubeFaceColor(wall);
+    const float color[4] = {float(rgba >> 24) / 255.0f, float((rgba >> 16) & 0xFF) / 255.0f,
+                            float((rgba >> 8) & 0xFF) / 255.0f, 1.0f};
+    GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+}
+
 class ImageFiltersGLES : public CameraGLESTest
 {
 protected:
@@ -115,6 +143,7 @@ protected:
     {
         RegisterMeshRenderingClasses();
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
@@ -125,17 +154,22 @@ protected:
         InstallImageFilterSlots();
         InstallCommandBufferSlots();
         // "Hidden/BlitCopy" as the data folder holds it, found by name.
+        SetManagerInContext(ManagerContext::kScriptMapper, Object::Produce(ScriptMapper::kClassID));
+        InstallBuiltinShader("BlitCopy", "Hidden/BlitCopy");
+    }
+    // A built-in shader from its source folder, found by its name from now on.
+    void InstallBuiltinShader(const char* folder, const char* name)
+    {
         tools::ShaderAsset asset;
         std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/BlitCopy",
+        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + folder,
                                             tools::ShaderCodeForm::kBlob, asset, error))
             << error;
-        Shader* blitCopy = ProduceShaderFromAsset(asset);
-        ASSERT_TRUE(blitCopy->IsSupported());
-        auto* mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID));
-        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
+        Shader* shader = ProduceShaderFromAsset(asset);
+        ASSERT_TRUE(shader->IsSupported()) << name;
+        ScriptMapper* mapper = GetScriptMapper();
+        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = name;
         mapper->m_Shaders.RebuildNameIndex();
-        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
     }
     void TearDown() override
     {
@@ -346,3 +380,89 @@ TEST_F(ImageFiltersGLES, ADrawMeshCommandDrawsUnderItsMatrixWithItsPropertyBlock
     RenderTexture::SetActive(nullptr);
 }
 } // namespace
+
+TEST_F(ImageFiltersGLES, ACameraRendersEachFaceIntoItsFaceOfACubeRenderTextureAndOfACubemap)
+{
+    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
+    auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+    auto* cube = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    cube->ResetToDefaults();
+    cube->SetWidth(8);
+    cube->SetHeight(8);
+    cube->SetDimension(kTexDimCUBE);
+    ASSERT_TRUE(cube->Create());
+    int face = 0;
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 63, &ClearToCubeFaceColor, &face));
+    EXPECT_EQ(face, 6);
+    for (int f = 0; f < 6; ++f)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(cube, 0, f));
+        EXPECT_EQ(gles.ActivePixel(4, 4), CubeFaceColor(f)) << f;
+    }
+    RenderTexture::SetActive(nullptr);
+
+    auto* cubemap = Produce<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(8, 8, kTexFormatARGB32, 0, 6, 1, 0));
+    face = 0;
+    ASSERT_TRUE(camera->RenderToCubemap(cubemap, 63, &ClearToCubeFaceColor, &face));
+    for (int f = 0; f < 6; ++f)
+    {
+        ColorRGBA32 texel;
+        ASSERT_TRUE(cubemap->GetPixels32(4, 4, 1, 1, 0, &texel, f));
+        const uint32_t rgba = (uint32_t(texel.r) << 24) | (uint32_t(texel.g) << 16) | (uint32_t(texel.b) << 8) | texel.a;
+        EXPECT_EQ(rgba, CubeFaceColor(f)) << f;
+    }
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+TEST_F(ImageFiltersGLES, ABlendOfTwoSolidCubemapsHoldsTheExactMixOnEveryMipAndFaceAndStaysSolidWhenConvolved)
+{
+    InstallBuiltinShader("CubeBlend", "Hidden/CubeBlend");
+    // Colours in bytes.
+    const auto solid = [&](float r, float g, float b)
+    {
+        auto* cubemap = Produce<Cubemap>();
+        EXPECT_TRUE(cubemap->InitTexture(8, 8, kTexFormatARGB32, 0, 6, 1, 0));
+        const std::vector<ColorRGBA> colors(64, ColorRGBA(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
+        for (int face = 0; face < 6; ++face)
+            cubemap->SetPixels(0, 0, 8, 8, 64, colors.data(), 0, face);
+        cubemap->Apply(false, false);
+        return cubemap;
+    };
+    Cubemap* a = solid(0x00, 0x80, 0x40);
+    Cubemap* b = solid(0xFC, 0x00, 0xC0);
+    auto* destination = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    destination->ResetToDefaults();
+    destination->SetWidth(8);
+    destination->SetHeight(8);
+    destination->SetDimension(kTexDimCUBE);
+    destination->SetMipMap(true);
+    ASSERT_TRUE(destination->Create());
+
+    const auto expectEverywhere = [&](RenderTexture* cube, uint32_t rgba, const char* what)
+    {
+        for (int mip = 0; mip < 4; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                ASSERT_TRUE(RenderTexture::SetActive(cube, mip, face));
+                EXPECT_EQ(gles.ActivePixel(0, 0), rgba) << what << " mip " << mip << " face " << face;
+            }
+        RenderTexture::SetActive(nullptr);
+    };
+    ASSERT_TRUE(BlendCubemap(a, b, destination, 0.25f));
+    // Three quarters of a and one of b.
+    expectEverywhere(destination, 0x3F6060FFu, "blend");
+
+    // Blurring, copying back and the gloss levels keep a solid cube solid on every mip.
+    InstallBuiltinShader("CubeCopy", "Hidden/CubeCopy");
+    InstallBuiltinShader("CubeBlur", "Hidden/CubeBlur");
+    RenderTexture* scratch = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    scratch->ResetToDefaults();
+    scratch->SetWidth(8);
+    scratch->SetHeight(8);
+    scratch->SetDimension(kTexDimCUBE);
+    scratch->SetMipMap(true);
+    ASSERT_TRUE(scratch->Create());
+    EXPECT_EQ(ConvolveCubemap(destination, scratch, 0, 63, 1, 3, true), 1);
+    expectEverywhere(destination, 0x3F6060FFu, "convolved");
+}
