@@ -1,6 +1,7 @@
 #include "Runtime/Camera/LegacyDeferredRenderLoop.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
