@@ -20,8 +20,10 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -139,6 +141,15 @@ LightStageStates CreateLightStageStates(GfxDevice& device)
     return states;
 }
 
+void ReleaseScreenSpaceShadows(ShadowedLight& shadow)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (shadow.releaseScreenSpaceMap && shadow.screenSpaceShadowMap != nullptr && pool != nullptr)
+        pool->Release(shadow.screenSpaceShadowMap);
+    shadow.screenSpaceShadowMap = nullptr;
+    shadow.releaseScreenSpaceMap = false;
+}
+
 int32_t QualityShadows()
 {
     const QualitySettings* quality = GetQualitySettingsIfLoaded();
@@ -147,8 +158,9 @@ int32_t QualityShadows()
 
 // Steps 6-7 of a light: its shadow map rendered or taken from the cache.
 // True when the light draws with a shadow map.
-bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& entry, const LightStageStates& states,
-                               bool forwardReceiversPresent, ShaderPassContext& passContext)
+bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& entry, Material& material,
+                               const LightStageStates& states, bool forwardReceiversPresent,
+                               ShaderPassContext& passContext)
 {
     const ForwardLightingSource& lighting = GetForwardLightingSource();
     const LightData& light = *entry.light->light;
@@ -181,14 +193,52 @@ bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& ent
         ClearShadowKeywords(passContext);
         return false;
     }
-    float shadowNear = 0.0f, shadowFar = 0.0f;
-    if (context.m_Camera != nullptr && quality != nullptr)
-        context.m_Camera->GetShadowDistances(shadowNear, shadowFar);
-    lighting.SetShadowProperties(shadow, shadowNear, shadowFar, passContext);
+    if (cached && light.type == kLightPoint)
+    {
+        const Vector3f position = entry.light->worldPosition;
+        SetDeferredBuiltinVector(device, "_LightPositionRange",
+                                 Vector4f(position.x, position.y, position.z, 1.0f / LightRange(light)));
+    }
+    // Lights carry no strength of their own: full strength.
+    SetDeferredBuiltinVector(device, "_LightShadowData", Vector4f(0, 0, 0, 0));
+    if (light.type == kLightSpot)
+        SetDeferredBuiltinMatrix(device, "kavel_WorldToShadow0", shadow.worldToShadow);
+    else if (light.type == kLightDirectional)
+    {
+        lighting.SetupShadowCascades(shadow, projection, passContext);
+        if (!cached)
+        {
+            RenderTexture* screenSpace =
+                lighting.CollectScreenSpaceShadows(context, shadow, projection, passContext,
+                                                   lighting.GetSpotCookieBinding(), lighting.GetAttenuationBinding());
+            if (screenSpace != nullptr)
+            {
+                shadow.shadowMap = lighting.GetTextureBinding(screenSpace);
+                shadow.screenSpaceShadowMap = screenSpace;
+            }
+        }
+    }
     // The forward loop takes the map from the cache; directional maps only
     // where it can use them through cascades.
-    if (!cached && forwardReceiversPresent && !(light.type == kLightDirectional && !UsesCascadedShadowMaps()))
+    const bool store =
+        !cached && forwardReceiversPresent && !(light.type == kLightDirectional && !UsesCascadedShadowMaps());
+    if (store)
         lighting.StoreCachedShadow(context.m_ShadowCache, shadow);
+    // A screen-space texture the cache did not take goes back to the pool
+    // once the light is drawn.
+    shadow.releaseScreenSpaceMap = shadow.screenSpaceShadowMap != nullptr && !store;
+
+    Texture* texture = Texture::FindTextureByID(shadow.shadowMap.textureID);
+    if (texture != nullptr)
+    {
+        const float halfX = 0.5f / static_cast<float>(std::max(texture->GetGpuWidth(), 1));
+        const float halfY = 0.5f / static_cast<float>(std::max(texture->GetGpuHeight(), 1));
+        SetDeferredBuiltinVector(device, "_ShadowOffsets0", Vector4f(-halfX, -halfY, 0, 0));
+        SetDeferredBuiltinVector(device, "_ShadowOffsets1", Vector4f(halfX, -halfY, 0, 0));
+        SetDeferredBuiltinVector(device, "_ShadowOffsets2", Vector4f(-halfX, halfY, 0, 0));
+        SetDeferredBuiltinVector(device, "_ShadowOffsets3", Vector4f(halfX, halfY, 0, 0));
+    }
+    material.SetTexture(DeferredPropertyName("_ShadowMapTexture"), texture);
     return true;
 }
 
@@ -232,7 +282,14 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, co
     material.SetTexture(DeferredPropertyName("_LightTextureB0"), GetAttenuationTexture());
 
     // 6.-7.
-    const bool shadowed = SetupDeferredLightShadows(loop, entry, states, forwardReceiversPresent, passContext);
+    const bool shadowed =
+        SetupDeferredLightShadows(loop, entry, material, states, forwardReceiversPresent, passContext);
+    // 12. Whatever way the light's draw ends.
+    struct ScreenSpaceShadowsRelease
+    {
+        ~ScreenSpaceShadowsRelease() { ReleaseScreenSpaceShadows(shadow); }
+        ShadowedLight& shadow;
+    } releaseScreenSpace{entry.shadow};
 
     // 8.-9.
     BindLightBuffer(device, lightBuffer, cameraTarget);

@@ -114,6 +114,13 @@ public:
         return nullptr;
     }
     virtual TextureBindingInfo GetTextureBinding(RenderTexture* /*texture*/) const { return {}; }
+    // A directional light's world-to-shadow matrices and cascade values, from
+    // the entry's record (cached or just rendered) and its map's size, into
+    // the device's built-in values.
+    virtual void SetupShadowCascades(const ShadowedLight& /*entry*/, int32_t /*shadowProjection*/,
+                                     ShaderPassContext& /*passContext*/) const
+    {
+    }
     // Keeps a map rendered here for the other cameras of the frame.
     virtual void StoreCachedShadow(ShadowMapCache* /*cache*/, const ShadowedLight& /*entry*/) const {}
     // Gives back what the entry holds (casters, its map's reference).

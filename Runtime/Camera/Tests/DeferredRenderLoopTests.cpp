@@ -1138,3 +1138,178 @@ TEST_F(DeferredShadingLoopTest, LightShadowsComeFromTheShadowServices)
     SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
 }
 } // namespace
+
+namespace
+{
+// Shadow maps as real pool textures, so their sizes and ids can be checked;
+// every call that shapes a light's shadow values is logged.
+class DeferredShadowStepsLighting : public ForwardTestLighting
+{
+public:
+    bool FindCachedShadow(ShadowMapCache*, ShadowedLight& entry) const override
+    {
+        if (cached.count(entry.light) == 0)
+            return false;
+        entry.cachedShadow = entry.light;
+        Fill(entry);
+        return true;
+    }
+    bool RenderShadowMap(RenderLoopContext&, ShadowedLight& entry, ShaderPassContext&) const override
+    {
+        events.push_back("render");
+        Fill(entry);
+        return true;
+    }
+    void SetupShadowCascades(const ShadowedLight& entry, int32_t projection, ShaderPassContext&) const override
+    {
+        events.push_back("cascades " + std::to_string(entry.shadowMap.textureID == map->GetTextureID()) + " " +
+                         std::to_string(projection));
+    }
+    RenderTexture* CollectScreenSpaceShadows(RenderLoopContext&, ShadowedLight&, int32_t, ShaderPassContext&,
+                                             const TextureBindingInfo&, const TextureBindingInfo&) const override
+    {
+        events.push_back("collect");
+        return screenSpace;
+    }
+    TextureBindingInfo GetTextureBinding(RenderTexture* texture) const override
+    {
+        TextureBindingInfo binding{};
+        binding.textureID = texture->GetTextureID();
+        return binding;
+    }
+    void StoreCachedShadow(ShadowMapCache*, const ShadowedLight& entry) const override
+    {
+        events.push_back(entry.shadowMap.textureID == map->GetTextureID() ? "store map" : "store screen");
+    }
+    void ReleaseShadowedLight(ShadowedLight&) const override {}
+
+    void Fill(ShadowedLight& entry) const
+    {
+        entry.shadowMap.textureID = map->GetTextureID();
+        entry.worldToShadow.SetTranslate(Vector3f(entry.light->range, 0, 0));
+    }
+
+    RenderTexture* map = nullptr;
+    RenderTexture* screenSpace = nullptr;
+};
+
+// A light's shadow values: the cached point light's position and range, the
+// spot's matrix, the directional light's cascades and screen-space texture,
+// and the offsets and material texture from the map actually bound.
+TEST_F(DeferredShadingLoopTest, ShadowValuesFollowTheLightAndItsMap)
+{
+    auto* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+    ASSERT_NE(quality, nullptr);
+    quality->ResetToDefaults();
+    made.push_back(quality);
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    const int32_t projection = quality->GetCurrent().shadowProjection;
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    DeferredShadowStepsLighting shadows;
+    shadows.map = pool.Get(32, 16, 0, 0, 0, 0, 0, 1);
+    ASSERT_NE(shadows.map, nullptr);
+    ASSERT_EQ(Texture::FindTextureByID(shadows.map->GetTextureID()), shadows.map);
+    SetForwardLightingSource(&shadows);
+    const int32_t tier = GetGraphicsCaps().activeTier.load();
+    bool& useCascades = settings->GetTierSettings(tier).useCascadedShadowMaps;
+    const bool savedCascades = useCascades;
+    useCascades = true;
+    RenderNodeMaterial slot = {alwaysMaterial, -1};
+    const std::string cascades = "cascades 1 " + std::to_string(projection);
+
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool cached;
+        bool forwardReceiver;
+        std::vector<std::string> events;
+        bool positionRange;    // "_LightPositionRange" written
+        bool worldToShadow;    // "kavel_WorldToShadow0" written
+        bool boundScreenSpace; // the screen-space texture, not the map, is bound
+    };
+    const Case cases[] = {
+        {"spot", kLightSpot, false, false, {"render"}, false, true, false},
+        {"point, cached", kLightPoint, true, false, {}, true, false, false},
+        {"point, rendered", kLightPoint, false, false, {"render"}, false, false, false},
+        {"directional, cached", kLightDirectional, true, false, {cascades}, false, false, false},
+        {"directional, rendered", kLightDirectional, false, false, {"render", cascades, "collect"}, false, false, true},
+        {"directional, kept for forward receivers",
+         kLightDirectional,
+         false,
+         true,
+         {"render", cascades, "collect", "store screen"},
+         false,
+         false,
+         true},
+    };
+    const Vector4f unset(-7, -7, -7, -7);
+    Matrix4x4f unsetMatrix;
+    unsetMatrix.SetIdentity();
+    int32_t positionRange = -1, offsets[4] = {-1, -1, -1, -1}, worldToShadow = -1;
+    ASSERT_TRUE(GetBuiltinVectorIndex("_LightPositionRange", positionRange));
+    ASSERT_TRUE(GetBuiltinMatrixIndex("kavel_WorldToShadow0", worldToShadow));
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(GetBuiltinVectorIndex(("_ShadowOffsets" + std::to_string(i)).c_str(), offsets[i]));
+    BuiltinShaderValues& values = recording.GetBuiltinValues();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClearNodes();
+        if (c.forwardReceiver)
+            AddDeferredObject(slot, always, 0.0f);
+        LightData data;
+        data.type = c.type;
+        data.range = 4.0f;
+        data.shadowType = 1;
+        cullResults.activeLights.lights.clear();
+        cullResults.activeLights.lights.push_back(MakeActiveLight(data, 4.0f));
+        cullResults.activeLights.hasMainLight = false;
+        ActiveLight& light = cullResults.activeLights.lights[0];
+        light.worldPosition = Vector3f(1, 2, 3);
+        light.intersectsNear = light.intersectsFar = true; // drawn as a quad, no volume mesh needed
+        shadows.cached.clear();
+        shadows.castable.clear();
+        (c.cached ? shadows.cached : shadows.castable).insert(&light);
+        shadows.screenSpace = pool.Get(8, 4, 0, 0, 0, 0, 0, 1);
+        ASSERT_NE(shadows.screenSpace, nullptr);
+        const uint64_t inUse = pool.GetInUseCount();
+        values.vectors[positionRange] = unset;
+        for (int32_t offset : offsets)
+            values.vectors[offset] = unset;
+        values.matrices[worldToShadow] = unsetMatrix;
+        shadows.events.clear();
+
+        RunDeferred();
+
+        EXPECT_EQ(shadows.events, c.events);
+        EXPECT_EQ(values.vectors[positionRange], c.positionRange ? Vector4f(1, 2, 3, 0.25f) : unset);
+        EXPECT_FLOAT_EQ(values.matrices[worldToShadow].Get(0, 3), c.worldToShadow ? 4.0f : 0.0f);
+        RenderTexture* bound = c.boundScreenSpace ? shadows.screenSpace : shadows.map;
+        const float x = 0.5f / static_cast<float>(bound->GetGpuWidth());
+        const float y = 0.5f / static_cast<float>(bound->GetGpuHeight());
+        EXPECT_EQ(values.vectors[offsets[0]], Vector4f(-x, -y, 0, 0));
+        EXPECT_EQ(values.vectors[offsets[1]], Vector4f(x, -y, 0, 0));
+        EXPECT_EQ(values.vectors[offsets[2]], Vector4f(-x, y, 0, 0));
+        EXPECT_EQ(values.vectors[offsets[3]], Vector4f(x, y, 0, 0));
+        SharedMaterialData* material = GetDeferredShadingMaterial()->AcquireSharedMaterialData();
+        int32_t count = 0;
+        const void* texture =
+            material->properties.FindValue(kShaderPropertyTexture, DeferredTestName("_ShadowMapTexture"), count);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(static_cast<const TexturePropertyValue*>(texture)->texID, bound->GetTextureID());
+        material->ReleaseWithLabel(kMemMaterial);
+        // A screen-space texture goes back to the pool after the light unless
+        // the cache kept it.
+        const bool kept = c.boundScreenSpace && c.forwardReceiver;
+        const bool returned = c.boundScreenSpace && !kept;
+        EXPECT_EQ(pool.GetInUseCount(), inUse - (returned ? 1 : 0));
+        if (!returned)
+            pool.Release(shadows.screenSpace);
+    }
+    pool.Release(shadows.map);
+    useCascades = savedCascades;
+    SetForwardLightingSource(&lighting);
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+}
+} // namespace
