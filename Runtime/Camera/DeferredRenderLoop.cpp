@@ -236,8 +236,8 @@ int32_t GetGBufferFormat(int32_t target, const GraphicsCaps& caps)
 
 DeferredRenderLoop::DeferredRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), records(kMemTempJobAlloc), recordFlags(kMemTempJobAlloc), nodeQueue(kMemTempJobAlloc),
-      unheldTextures(kMemTempJobAlloc), lightmapDecode(0, 0, 0, 0), dynamicLightmapDecode(0, 0, 0, 0),
-      lightmapSnapshot()
+      lightmapDecode(0, 0, 0, 0), dynamicLightmapDecode(0, 0, 0, 0), lightmapSnapshot(),
+      unheldTextures(kMemTempJobAlloc)
 {
     const float inf = std::numeric_limits<float>::infinity();
     receiverMin = Vector3f(inf, inf, inf);

@@ -220,7 +220,6 @@ RenderTexture* MakePrepassLightBuffer(void* user)
 void FinishPrepassLights(void* user)
 {
     const PrepassLightStage& data = *static_cast<const PrepassLightStage*>(user);
-    ShaderPassContext& passContext = *GetSharedPassContext();
     DeferredLightStage& stage = *data.stage;
     GfxDevice& device = *GetGfxDevice();
     SetDeferredBuiltinVector(device, "kavel_LightmapFade", Vector4f(data.shadowFade.x, data.shadowFade.y, 1, 1));
