@@ -125,6 +125,12 @@ void RunComputeScenario(GfxDevice& device)
                                         bindPoints);
     device.CreateComputeBuffer(4, 100, 12, 2);
     device.SetComputeBufferData(4, data.data(), data.size());
+    ComputeResources resources;
+    resources.textures = {{11, kTexDim2D, 0, 2}, {0, kTexDim3D, 1, 0}};
+    resources.inputs = {{4, 1, {2, 16}}};
+    resources.outputs = {{5, 0, 3, {}}, {0, 12, ComputeResources::kImageBindingBit | 2, {}}};
+    device.UpdateComputeResources(resources);
+    device.UpdateComputeResources(ComputeResources());
     device.DispatchComputeProgram(program, 8, 4, 1);
     device.DispatchComputeProgramIndirect(program, 4, 16);
     device.ReleaseComputeProgramData(program);
@@ -191,6 +197,16 @@ void RunBufferScenario(GfxDevice& device)
     for (int i = 0; i < 3; ++i)
         bones[i].SetIdentity(), bones[i].Get(0, 3) = float(i);
     device.UpdateSkinPoseBuffer(pose, bones, 3);
+    GpuSkinningInfo skinning;
+    skinning.source = {vertices, 20, 0};
+    skinning.destination = vertices;
+    skinning.poseBuffer = pose;
+    skinning.vertexCount = 6;
+    skinning.bonesPerVertex = 2;
+    skinning.channelMask = 0x83;
+    device.SkinOnGpu(skinning);
+    skinning.skinStream = indices, skinning.runNow = true;
+    device.SkinOnGpu(skinning);
     device.DeleteGpuSkinPoseBuffer(pose);
     device.DeleteBuffer(indices);
     device.DeleteBuffer(vertices);
@@ -466,6 +482,12 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
                 << mode.what << ", call " << i;
     }
     EXPECT_GT(direct.size(), 70u);
+    for (const char* expected : {"SkinOnGpu buffer1/20 buffer1 1 null 6 2 131 0 ",
+                                 "SkinOnGpu buffer1/20 buffer1 1 buffer0 6 2 131 1 ",
+                                 "UpdateComputeResources t11 2 0 2  t0 3 1 0  i4 1 2 16  o5 0 3 -1 -1  "
+                                 "o0 12 -2147483646 -1 -1 ",
+                                 "UpdateComputeResources"})
+        EXPECT_NE(std::find(direct.begin(), direct.end(), expected), direct.end()) << expected;
     // The value blocks took part: each differs with the values it holds.
     std::vector<std::string> shaders;
     std::copy_if(direct.begin(), direct.end(), std::back_inserter(shaders),
@@ -567,12 +589,17 @@ TEST_F(GfxDeviceClientJobTest, DynamicVBOJobsFillOneChunkThatIsReleasedAndDrawnO
         EXPECT_FALSE(ids.IsValid(id));
         ShaderChannelBindings channels;
         channels.Bind(0, 0);
-        device.GetDynamicVBO().DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+        // The threaded caller holds only the stamp; the jobs wrote into the real chunk.
+        EXPECT_EQ(chunk.vbPtr == nullptr, mode.threaded);
+        const DynamicVBODrawRange range{8, 0, 5, 0, 0};
+        device.GetDynamicVBO().DrawChunk(chunk, channels, 1, nullptr, &range, 1);
         device.EndAllGeometryJobs();
         device.FinishRendering();
         ASSERT_NE(real.dynamicVBO, nullptr);
         EXPECT_EQ(real.dynamicVBO->vertices, expected);
-        EXPECT_EQ(real.dynamicVBO->draws, 1);
+        // The draw names the chunk the jobs were granted.
+        EXPECT_EQ(real.dynamicVBO->grantedIds, std::vector<int32_t>{chunk.id});
+        EXPECT_EQ(real.dynamicVBO->drawnIds, std::vector<int32_t>{chunk.id});
         if (mode.client)
             KavelDelete(m_Client, kMemGfxDevice), m_Client = nullptr;
     }
