@@ -104,7 +104,11 @@ void GeometryJobTable::ScheduleDynamicVBO(GfxDevice& device, GeometryJobFunc fun
         totalIndices += jobs[i].indexCount;
     const uint32_t totalVertices = stride != 0 ? AlignUp(vertexBytes, stride) / stride : 0;
 
+    // A stamp the caller's record already carries is kept: the threaded
+    // client hands its stamp out before the render thread takes the chunk.
     DynamicVBOChunkHandle chunk;
+    if (chunkOut != nullptr)
+        chunk.id = chunkOut->id, chunk.frame = chunkOut->frame;
     if ((totalVertices != 0 || totalIndices != 0) &&
         !device.GetDynamicVBO().GetChunk(stride, totalVertices, totalIndices, topology, &chunk))
         chunk.vbPtr = chunk.ibPtr = nullptr;

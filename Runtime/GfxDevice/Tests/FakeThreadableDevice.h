@@ -36,20 +36,25 @@ public:
         indices.assign(maxIndices, 0);
         handle->vbPtr = vertices.data();
         handle->ibPtr = maxIndices != 0 ? indices.data() : nullptr;
-        handle->id = 1;
+        // A stamp the caller brings is kept, as the engine's buffer does.
+        if (handle->id == -1)
+            handle->id = 1;
+        grantedIds.push_back(handle->id);
         return true;
     }
     void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-    void DrawChunk(const DynamicVBOChunkHandle&, const ShaderChannelBindings&, uint32_t, VertexDeclaration*,
+    void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings&, uint32_t, VertexDeclaration*,
                    const DynamicVBODrawRange*, int32_t) override
     {
         ++draws;
+        drawnIds.push_back(handle.id);
     }
     void NewFrame(uint16_t frame) override { frames.push_back(frame); }
 
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
     int draws = 0;
+    std::vector<int32_t> grantedIds, drawnIds;
     std::vector<uint16_t> frames;
 };
 

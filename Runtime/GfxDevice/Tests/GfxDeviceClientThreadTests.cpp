@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -125,6 +126,12 @@ void RunComputeScenario(GfxDevice& device)
                                         bindPoints);
     device.CreateComputeBuffer(4, 100, 12, 2);
     device.SetComputeBufferData(4, data.data(), data.size());
+    ComputeResources resources;
+    resources.textures = {{11, kTexDim2D, 0, 2}, {0, kTexDim3D, 1, 0}};
+    resources.inputs = {{4, 1, {2, 16}}};
+    resources.outputs = {{5, 0, 3, {}}, {0, 12, ComputeResources::kImageBindingBit | 2, {}}};
+    device.UpdateComputeResources(resources);
+    device.UpdateComputeResources(ComputeResources());
     device.DispatchComputeProgram(program, 8, 4, 1);
     device.DispatchComputeProgramIndirect(program, 4, 16);
     device.ReleaseComputeProgramData(program);
@@ -191,6 +198,16 @@ void RunBufferScenario(GfxDevice& device)
     for (int i = 0; i < 3; ++i)
         bones[i].SetIdentity(), bones[i].Get(0, 3) = float(i);
     device.UpdateSkinPoseBuffer(pose, bones, 3);
+    GpuSkinningInfo skinning;
+    skinning.source = {vertices, 20, 0};
+    skinning.destination = vertices;
+    skinning.poseBuffer = pose;
+    skinning.vertexCount = 6;
+    skinning.bonesPerVertex = 2;
+    skinning.channelMask = 0x83;
+    device.SkinOnGpu(skinning);
+    skinning.skinStream = indices, skinning.runNow = true;
+    device.SkinOnGpu(skinning);
     device.DeleteGpuSkinPoseBuffer(pose);
     device.DeleteBuffer(indices);
     device.DeleteBuffer(vertices);
@@ -466,6 +483,12 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
                 << mode.what << ", call " << i;
     }
     EXPECT_GT(direct.size(), 70u);
+    for (const char* expected : {"SkinOnGpu buffer1/20 buffer1 1 null 6 2 131 0 ",
+                                 "SkinOnGpu buffer1/20 buffer1 1 buffer0 6 2 131 1 ",
+                                 "UpdateComputeResources t11 2 0 2  t0 3 1 0  i4 1 2 16  o5 0 3 -1 -1  "
+                                 "o0 12 -2147483646 -1 -1 ",
+                                 "UpdateComputeResources"})
+        EXPECT_NE(std::find(direct.begin(), direct.end(), expected), direct.end()) << expected;
     // The value blocks took part: each differs with the values it holds.
     std::vector<std::string> shaders;
     std::copy_if(direct.begin(), direct.end(), std::back_inserter(shaders),
@@ -567,12 +590,17 @@ TEST_F(GfxDeviceClientJobTest, DynamicVBOJobsFillOneChunkThatIsReleasedAndDrawnO
         EXPECT_FALSE(ids.IsValid(id));
         ShaderChannelBindings channels;
         channels.Bind(0, 0);
-        device.GetDynamicVBO().DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+        // The threaded caller holds only the stamp; the jobs wrote into the real chunk.
+        EXPECT_EQ(chunk.vbPtr == nullptr, mode.threaded);
+        const DynamicVBODrawRange range{8, 0, 5, 0, 0};
+        device.GetDynamicVBO().DrawChunk(chunk, channels, 1, nullptr, &range, 1);
         device.EndAllGeometryJobs();
         device.FinishRendering();
         ASSERT_NE(real.dynamicVBO, nullptr);
         EXPECT_EQ(real.dynamicVBO->vertices, expected);
-        EXPECT_EQ(real.dynamicVBO->draws, 1);
+        // The draw names the chunk the jobs were granted.
+        EXPECT_EQ(real.dynamicVBO->grantedIds, std::vector<int32_t>{chunk.id});
+        EXPECT_EQ(real.dynamicVBO->drawnIds, std::vector<int32_t>{chunk.id});
         if (mode.client)
             KavelDelete(m_Client, kMemGfxDevice), m_Client = nullptr;
     }
@@ -1099,3 +1127,167 @@ TEST_F(GfxDeviceClientTest, SeededStressOfTheSynchronisingCalls)
     EXPECT_EQ(Real().programRequests.load(), 80);
 }
 } // namespace
+
+namespace
+{
+struct SceneVertex
+{
+    float x, y;
+    uint8_t rgba[4];
+};
+
+// Clears, a scissored clear, a quad drawn from uploaded buffers, and the
+// same quad in a render texture that is read back and left again: the
+// bytes of every readback, in order.
+std::vector<uint8_t> RunFrameScene(GfxDevice& device)
+{
+    std::vector<uint8_t> frames;
+    auto readback = [&](int32_t size)
+    {
+        Image image(size, size, kTexFormatRGBA32);
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, size, size, 0, 0));
+        frames.insert(frames.end(), image.GetImageData(), image.GetImageData() + size * size * 4);
+    };
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, yellow[4] = {1, 1, 0, 1};
+    const SceneVertex quad[4] = {
+        {0, 0, {0, 0, 255, 255}}, {1, 0, {0, 0, 255, 255}}, {1, 1, {0, 0, 255, 255}}, {0, 1, {0, 0, 255, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    device.BeginFrame();
+    device.SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
+    device.Clear(kGfxClearAll, red, 1.0f, 0);
+    device.SetScissorRect(RectInt{0, 0, 16, 48});
+    device.Clear(kGfxClearColor, green, 1.0f, 0);
+    device.DisableScissor();
+    VertexBuffer* vertices = device.CreateVertexBuffer();
+    IndexBuffer* indexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(vertices, 0, 0, sizeof quad, quad, 0);
+    device.UpdateBuffer(indexBuffer, 0, 0, sizeof indices, indices, 0);
+    VertexChannelsDesc layout;
+    layout.channels[0] = {0, 0, 0, 2};
+    layout.channels[2] = {0, 8, 2, 4};
+    ShaderChannelBindings channels;
+    channels.Bind(0, 0);
+    channels.Bind(2, 1);
+    const VertexStreamBinding stream{vertices, sizeof(SceneVertex), 0};
+    DrawRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    auto draw = [&]
+    { device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, device.GetVertexDeclaration(layout), channels); };
+    draw();
+    readback(kTestDisplaySize);
+
+    RenderSurfaceHandle target =
+        device.CreateRenderColorSurface(device.CreateTextureID(), 32, 32, 1, 1, kTexDim2D, 0 /* RGBA8 */, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.Clear(kGfxClearColor, yellow, 1.0f, 0);
+    draw();
+    readback(32);
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(setup);
+    device.SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
+    device.Clear(kGfxClearColor, green, 1.0f, 0);
+    draw();
+    readback(kTestDisplaySize);
+
+    device.DestroyRenderSurface(target);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indexBuffer);
+    device.EndFrame();
+    device.FinishRendering();
+    return frames;
+}
+
+// Draws 2D positions in their vertex colour; linked on the thread that
+// holds the GL context.
+uint32_t UseSceneProgram(GfxDeviceGLES& device)
+{
+    return UseTestProgram(device,
+                          "#version 300 es\nlayout(location = 0) in vec2 position;\n"
+                          "layout(location = 1) in vec4 color;\nout vec4 vertexColor;\n"
+                          "void main() { vertexColor = color; gl_Position = vec4(position, 0.0, 1.0); }\n",
+                          "#version 300 es\nprecision mediump float;\nin vec4 vertexColor;\n"
+                          "out vec4 color;\nvoid main() { color = vertexColor; }\n");
+}
+
+std::set<uint32_t> Colors(const uint8_t* pixels, size_t count)
+{
+    std::set<uint32_t> colors;
+    for (size_t i = 0; i < count; ++i, pixels += 4)
+        colors.insert((uint32_t(pixels[0]) << 24) | (uint32_t(pixels[1]) << 16) | (uint32_t(pixels[2]) << 8) |
+                      pixels[3]);
+    return colors;
+}
+} // namespace
+
+TEST_F(GfxDeviceClientTest, TheGLDeviceReadsBackTheSameFramesInEveryMode)
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the GL rasteriser is not run under the thread checker";
+#endif
+#endif
+    // The rasteriser draws on the calling thread, as in the GL suites.
+    setenv("LP_NUM_THREADS", "0", 0);
+    InstallTestDisplay();
+    LogCapture log;
+    const GraphicsCapsGL savedCaps = GetGLCaps();
+    GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
+    {
+        TestDeviceGLES* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
+        if (!device->Init(kGLLevelES30))
+            return KavelDelete(device, kMemGfxDevice), nullptr;
+        return device;
+    };
+    const ClientMode modes[] = {{"direct", false, false, 0},
+                                {"client without thread", true, false, kGfxCommandRingSize},
+                                {"client with thread", true, true, kGfxCommandRingSize}};
+    std::vector<uint8_t> direct;
+    for (const ClientMode& mode : modes)
+    {
+        SCOPED_TRACE(mode.what);
+        std::vector<uint8_t> frames;
+        if (!mode.client)
+        {
+            GfxDevice* device = GetGfxDeviceCreationSlots().createGLESDevice(kGfxRendererOpenGLES3x);
+            ASSERT_NE(device, nullptr) << "no GLES 3 context on the surfaceless display";
+            uint32_t program = UseSceneProgram(static_cast<GfxDeviceGLES&>(*device));
+            frames = RunFrameScene(*device);
+            static_cast<GfxDeviceGLES*>(device)->GetApi().DeleteProgram(program);
+            KavelDelete(device, kMemGfxDevice);
+            direct = frames;
+        }
+        else
+        {
+            GfxDeviceClient& client = Make(mode.threaded);
+            GfxDeviceGLES& real = static_cast<GfxDeviceGLES&>(*client.GetRealDevice());
+            // The program is linked with the context borrowed from the render thread.
+            client.AcquireThreadOwnership();
+            uint32_t program = UseSceneProgram(real);
+            client.ReleaseThreadOwnership();
+            frames = RunFrameScene(client);
+            client.AcquireThreadOwnership();
+            real.GetApi().DeleteProgram(program);
+            client.ReleaseThreadOwnership();
+            KavelDelete(m_Client, kMemGfxDevice);
+            m_Client = nullptr;
+        }
+        EXPECT_TRUE(frames == direct);
+    }
+    GetGLCaps() = savedCaps;
+    // The frames show the scene: clears, the scissored clear and the quad on
+    // the display, the quad on yellow in the texture, then on green again.
+    const size_t display = size_t(kTestDisplaySize) * kTestDisplaySize;
+    ASSERT_EQ(direct.size(), (2 * display + 32 * 32) * 4);
+    EXPECT_EQ(Colors(direct.data(), display), (std::set<uint32_t>{0xFF0000FF, 0x00FF00FF, 0x0000FFFF}));
+    EXPECT_EQ(Colors(direct.data() + display * 4, 32 * 32), (std::set<uint32_t>{0xFFFF00FF, 0x0000FFFF}));
+    EXPECT_EQ(Colors(direct.data() + (display + 32 * 32) * 4, display), (std::set<uint32_t>{0x00FF00FF, 0x0000FFFF}));
+}

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
@@ -212,6 +213,13 @@ public:
     {
         Add("UpdateSkinPoseBuffer " + std::to_string(reinterpret_cast<uintptr_t>(buffer)) + " " +
             Hash(bones, size_t(count) * 64));
+    }
+    void SkinOnGpu(const GpuSkinningInfo& info) override
+    {
+        Add("SkinOnGpu " + BufferName(info.source.buffer) + "/" + std::to_string(info.source.stride) + " " +
+            BufferName(info.destination) + " " + std::to_string(reinterpret_cast<uintptr_t>(info.poseBuffer)) + " " +
+            BufferName(info.skinStream) + " " +
+            Ints({info.vertexCount, info.bonesPerVertex, int(info.channelMask), int(info.runNow)}));
     }
     void SetBufferName(GfxBuffer* buffer, const char* name) override
     {
@@ -528,6 +536,17 @@ public:
         for (int32_t i = 0; i < count; ++i)
             text += " " + Ints({int(buffers[i]), int(sizes[i]), int(offsets[i]), bindPoints[i]});
         Add(text + Hash(data, size_t(dataSize)));
+    }
+    void UpdateComputeResources(const ComputeResources& resources) override
+    {
+        std::string text = "UpdateComputeResources";
+        for (const ComputeResources::Texture& t : resources.textures)
+            text += " t" + Ints({int(t.texture), t.dimension, t.unit, t.samplerKind});
+        for (const ComputeResources::Buffer& b : resources.inputs)
+            text += " i" + Ints({int(b.buffer), b.binding, b.counter.binding, b.counter.offset});
+        for (const ComputeResources::Output& o : resources.outputs)
+            text += " o" + Ints({int(o.buffer), int(o.texture), int(o.binding), o.counter.binding, o.counter.offset});
+        Add(text);
     }
     void ReleaseComputeProgramData(ComputeProgramHandle program) override
     {

@@ -167,6 +167,13 @@ struct GfxSurfaceModeRecord
 };
 static_assert(sizeof(GfxSurfaceModeRecord) == 16, "the surface mode record is 16 bytes");
 
+// The skinning description travels as it is, its handles the client's.
+static_assert(sizeof(GpuSkinningInfo) == 56 && offsetof(GpuSkinningInfo, destination) == 16 &&
+                  offsetof(GpuSkinningInfo, poseBuffer) == 24 && offsetof(GpuSkinningInfo, skinStream) == 32 &&
+                  offsetof(GpuSkinningInfo, vertexCount) == 40 && offsetof(GpuSkinningInfo, channelMask) == 48 &&
+                  offsetof(GpuSkinningInfo, runNow) == 52,
+              "the skinning record is 56 bytes");
+
 struct GfxGrabRecord
 {
     RenderSurface* color;

@@ -919,6 +919,16 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const 
     writer.WriteData(bones, uint32_t(boneCount) * 64u, false);
 }
 
+void GfxDeviceClient::SkinOnGpu(const GpuSkinningInfo& skinning)
+{
+    if (!m_Threaded)
+        return m_RealDevice->SkinOnGpu(ResolveSkinningHandles(skinning));
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SkinOnGpu);
+    writer.WriteRecord(&skinning, sizeof skinning, 8);
+    writer.Publish();
+}
+
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int32_t count = std::max(0, std::min(setup.colorCount, int32_t(RenderTargetSetup::kMaxColorSurfaces)));

@@ -129,6 +129,7 @@ public:
     GpuSkinPoseBuffer* CreateGpuSkinPoseBuffer() override;
     void DeleteGpuSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int32_t boneCount) override;
+    void SkinOnGpu(const GpuSkinningInfo& skinning) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
@@ -252,11 +253,14 @@ public:
                                       uint64_t dataSize, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int32_t* bindPoints) override;
     void ReleaseComputeProgramData(ComputeProgramHandle program) override;
+    void UpdateComputeResources(const ComputeResources& resources) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY,
                                 uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t argumentsOffset) override;
     void ScheduleGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count,
+                                        GfxPrimitiveType topology, DynamicVBOChunkHandle* chunkOut) override;
     void EndGeometryJob(uint32_t jobId) override;
     void EndAllGeometryJobs() override;
     void BeginDynamicBatching(const ShaderChannelBindings& channels, uint32_t channelMask, uint32_t stride,

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -262,6 +263,42 @@ void GfxDeviceClient::ReleaseComputeProgramData(ComputeProgramHandle program)
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReleaseComputeProgramData);
     writer.WritePtr(program);
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResources& resources)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UpdateComputeResources(resources);
+    // Four counted groups: textures, their sampler kinds, input buffers and
+    // outputs. The uniforms stay with the caller; binding does not use them.
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_UpdateComputeResources);
+    writer.WriteI32(int32_t(resources.textures.size()));
+    for (const ComputeResources::Texture& texture : resources.textures)
+    {
+        writer.WriteI32(int32_t(texture.texture));
+        writer.WriteI32(texture.dimension);
+        writer.WriteI32(texture.unit);
+    }
+    writer.WriteI32(int32_t(resources.textures.size()));
+    for (const ComputeResources::Texture& texture : resources.textures)
+        writer.WriteI32(texture.samplerKind);
+    writer.WriteI32(int32_t(resources.inputs.size()));
+    for (const ComputeResources::Buffer& input : resources.inputs)
+    {
+        writer.WriteI32(int32_t(input.buffer));
+        writer.WriteI32(input.binding);
+        writer.WriteRecord(&input.counter, sizeof input.counter, 4);
+    }
+    writer.WriteI32(int32_t(resources.outputs.size()));
+    for (const ComputeResources::Output& output : resources.outputs)
+    {
+        writer.WriteI32(int32_t(output.buffer));
+        writer.WriteI32(int32_t(output.texture));
+        writer.WriteI32(int32_t(output.binding));
+        writer.WriteI32(0); // spare word of the entry
+        writer.WriteRecord(&output.counter, sizeof output.counter, 4);
+    }
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY,

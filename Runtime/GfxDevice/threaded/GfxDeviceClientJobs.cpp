@@ -1,4 +1,5 @@
 #include "Runtime/Core/Misc/HandleAllocator.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
@@ -9,7 +10,21 @@
 #include <cstring>
 
 // Geometry jobs and dynamic batching through the threaded client. Job ids are
-// the client's own; the real device's table is driven slot by slot with them.
+// the client's own; the real device's table is driven slot by slot with them,
+// dynamic-VBO jobs included, which write straight into the real chunk.
+
+namespace
+{
+void WriteJobs(GfxCommandWriter& writer, GfxCommand command, GeometryJobFunc function,
+               const GeometryJobInstruction* jobs, int32_t count)
+{
+    writer.WriteCommand(command);
+    writer.WritePtr(reinterpret_cast<const void*>(function));
+    writer.WriteI32(count);
+    for (int32_t i = 0; i < count; ++i)
+        writer.WriteRecord(&jobs[i], sizeof(GeometryJobInstruction), 8);
+}
+} // namespace
 
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs,
                                            int32_t count)
@@ -19,36 +34,37 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc function, const Geome
     if (!m_Serialize)
         return ScheduleRealGeometryJobs(*m_RealDevice, function, jobs, count);
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_ScheduleGeometryJobs);
-    writer.WritePtr(reinterpret_cast<const void*>(function));
-    writer.WriteI32(count);
-    for (int32_t i = 0; i < count; ++i)
-        writer.WriteRecord(&jobs[i], sizeof(GeometryJobInstruction), 8);
+    WriteJobs(writer, kGfxCmd_ScheduleGeometryJobs, function, jobs, count);
     writer.Publish();
 }
 
-namespace
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs,
+                                                     int32_t count, GfxPrimitiveType topology,
+                                                     DynamicVBOChunkHandle* chunkOut)
 {
-// Dynamic-VBO jobs run on the client's own table and write into the chunk
-// its dynamic vertex buffer staged (or mapped); that table ends them too.
-bool IsClientDynamicVBOSlot(const GeometryJobTable& table, uint32_t index)
-{
-    if (index >= table.GetSlotCount())
-        return false;
-    const GeometryJobSlot& slot = table.GetSlot(index);
-    return slot.dynamicVBOVertexCount != 0 || slot.dynamicVBOIndexCount != 0;
+    if (count <= 0)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->GetGeometryJobTable().ScheduleDynamicVBO(*m_RealDevice, function, jobs, count, topology,
+                                                                      chunkOut);
+    // The render thread takes the real chunk under this stamp; the caller
+    // draws it by the stamp and never sees its memory.
+    DynamicVBOChunkHandle chunk = AllocateChunkHandle(GetDynamicVBO());
+    if (chunkOut != nullptr)
+        *chunkOut = chunk;
+    GfxCommandWriter writer = Writer();
+    WriteJobs(writer, kGfxCmd_ScheduleDynamicVBOGeometryJobs, function, jobs, count);
+    writer.WriteI32(int32_t(topology));
+    writer.WriteRecord(&chunk, sizeof chunk, 8);
+    writer.Publish();
 }
-} // namespace
 
 void GfxDeviceClient::EndGeometryJob(uint32_t jobId)
 {
-    GeometryJobTable& table = GetGeometryJobTable();
-    HandleAllocator& ids = table.GetJobIds();
+    HandleAllocator& ids = GetGeometryJobTable().GetJobIds();
     if (!ids.IsValid(jobId))
         return;
     const uint32_t index = jobId & HandleAllocator::kIndexMask;
-    if (IsClientDynamicVBOSlot(table, index))
-        return table.EndJob(*this, jobId);
     ids.Free(jobId);
     if (!m_Serialize)
         return m_RealDevice->GetGeometryJobTable().EndSlot(*m_RealDevice, index);
@@ -59,11 +75,7 @@ void GfxDeviceClient::EndGeometryJob(uint32_t jobId)
 
 void GfxDeviceClient::EndAllGeometryJobs()
 {
-    GeometryJobTable& table = GetGeometryJobTable();
-    for (uint32_t index = 0; index < table.GetSlotCount(); ++index)
-        if (IsClientDynamicVBOSlot(table, index))
-            table.EndSlot(*this, index);
-    table.GetJobIds().FreeAll();
+    GetGeometryJobTable().GetJobIds().FreeAll();
     if (!m_Serialize)
         return m_RealDevice->GetGeometryJobTable().EndAll(*m_RealDevice);
     GfxCommandWriter writer = Writer();

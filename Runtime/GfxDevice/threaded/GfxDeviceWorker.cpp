@@ -825,6 +825,14 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         std::vector<char>().swap(m_Scratch);
         return true;
     }
+    case kGfxCmd_SkinOnGpu:
+    {
+        GpuSkinningInfo skinning;
+        if (ReadItem(stream, skinning, 8))
+            device.SkinOnGpu(ResolveSkinningHandles(skinning));
+        stream.ReadReleaseData();
+        return true;
+    }
     case kGfxCmd_AllocRenderSurface:
     {
         GfxClientSurfaceRecord* record = nullptr;

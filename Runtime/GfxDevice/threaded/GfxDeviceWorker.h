@@ -107,8 +107,12 @@ private:
     static bool IdleRunRequests(void* worker);
     // Compute programs, compute buffers and constant buffers; false for other ids.
     bool ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& stream);
+    void ReplayUpdateComputeResources(ThreadedStreamBuffer& stream);
     // Geometry jobs and dynamic batching; false for other ids.
     bool ReplayJobCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // The job function and records of a scheduling command, records into m_Jobs.
+    using JobFunction = void (*)(void*);
+    JobFunction ReadJobs(ThreadedStreamBuffer& stream);
     // A payload's 64-bit size and the streamed block after it, kept in scratch.
     const uint8_t* ReadStreamedBlock(ThreadedStreamBuffer& stream, int64_t& size);
     void Reply() { m_Reply.Signal(); }

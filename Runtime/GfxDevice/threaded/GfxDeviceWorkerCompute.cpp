@@ -2,6 +2,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -63,6 +64,54 @@ struct GatheredCells
     }
 };
 } // namespace
+
+void GfxDeviceWorker::ReplayUpdateComputeResources(ThreadedStreamBuffer& stream)
+{
+    // Entries are copied out one by one: the ring may wrap between two.
+    ComputeResources resources;
+    int32_t count = 0;
+    stream.ReadValueType(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ComputeResources::Texture texture{};
+        stream.ReadValueType(texture.texture);
+        stream.ReadValueType(texture.dimension);
+        stream.ReadValueType(texture.unit);
+        resources.textures.push_back(texture);
+    }
+    stream.ReadValueType(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t sampler = 0;
+        stream.ReadValueType(sampler);
+        if (size_t(i) < resources.textures.size())
+            resources.textures[size_t(i)].samplerKind = sampler;
+    }
+    stream.ReadValueType(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ComputeResources::Buffer input{};
+        stream.ReadValueType(input.buffer);
+        stream.ReadValueType(input.binding);
+        stream.ReadValueType(input.counter.binding);
+        stream.ReadValueType(input.counter.offset);
+        resources.inputs.push_back(input);
+    }
+    stream.ReadValueType(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ComputeResources::Output output{};
+        int32_t spare = 0;
+        stream.ReadValueType(output.buffer);
+        stream.ReadValueType(output.texture);
+        stream.ReadValueType(output.binding);
+        stream.ReadValueType(spare);
+        stream.ReadValueType(output.counter.binding);
+        stream.ReadValueType(output.counter.offset);
+        resources.outputs.push_back(output);
+    }
+    m_Device->UpdateComputeResources(resources);
+}
 
 const uint8_t* GfxDeviceWorker::ReadStreamedBlock(ThreadedStreamBuffer& stream, int64_t& size)
 {
@@ -184,6 +233,9 @@ bool GfxDeviceWorker::ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& str
         stream.ReadValueType(cell);
         if (cell != nullptr)
             device.ReleaseComputeProgramData(RealProgramOf(cell));
+        return true;
+    case kGfxCmd_UpdateComputeResources:
+        ReplayUpdateComputeResources(stream);
         return true;
     case kGfxCmd_DispatchComputeProgram:
         stream.ReadValueType(cell);

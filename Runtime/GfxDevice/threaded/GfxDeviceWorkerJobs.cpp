@@ -10,6 +10,23 @@
 
 // The render thread's side of geometry jobs and dynamic batching.
 
+GfxDeviceWorker::JobFunction GfxDeviceWorker::ReadJobs(ThreadedStreamBuffer& stream)
+{
+    GeometryJobFunc function = nullptr;
+    int32_t count = 0;
+    stream.ReadValueType(function);
+    stream.ReadValueType(count);
+    // Copied out: the ring may wrap between two records.
+    m_Jobs.resize(size_t(count > 0 ? count : 0));
+    for (GeometryJobInstruction& job : m_Jobs)
+    {
+        const void* at = stream.GetReadPointer(sizeof job, 8);
+        if (at != nullptr)
+            std::memcpy(&job, at, sizeof job);
+    }
+    return function;
+}
+
 bool GfxDeviceWorker::ReplayJobCommand(int32_t id, ThreadedStreamBuffer& stream)
 {
     GfxThreadableDevice& device = *m_Device;
@@ -17,19 +34,20 @@ bool GfxDeviceWorker::ReplayJobCommand(int32_t id, ThreadedStreamBuffer& stream)
     {
     case kGfxCmd_ScheduleGeometryJobs:
     {
-        GeometryJobFunc function = nullptr;
-        int32_t count = 0;
-        stream.ReadValueType(function);
-        stream.ReadValueType(count);
-        // Copied out: the ring may wrap between two records.
-        m_Jobs.resize(size_t(count > 0 ? count : 0));
-        for (GeometryJobInstruction& job : m_Jobs)
-        {
-            const void* at = stream.GetReadPointer(sizeof job, 8);
-            if (at != nullptr)
-                std::memcpy(&job, at, sizeof job);
-        }
+        const GeometryJobFunc function = ReadJobs(stream);
         ScheduleRealGeometryJobs(device, function, m_Jobs.data(), int32_t(m_Jobs.size()));
+        return true;
+    }
+    case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
+    {
+        const GeometryJobFunc function = ReadJobs(stream);
+        int32_t topology = 0;
+        stream.ReadValueType(topology);
+        DynamicVBOChunkHandle chunk;
+        if (const void* at = stream.GetReadPointer(sizeof chunk, 8))
+            std::memcpy(&chunk, at, sizeof chunk);
+        device.GetGeometryJobTable().ScheduleDynamicVBO(device, function, m_Jobs.data(), int32_t(m_Jobs.size()),
+                                                        GfxPrimitiveType(topology), &chunk);
         return true;
     }
     case kGfxCmd_EndGeometryJob:

@@ -24,6 +24,16 @@ GfxBuffer* NewThreadedBuffer(GfxBufferKind kind)
     return KavelNew<ThreadedVertexBuffer>(kMemGfxThread);
 }
 
+GpuSkinningInfo ResolveSkinningHandles(const GpuSkinningInfo& skinning)
+{
+    GpuSkinningInfo real = skinning;
+    real.source.buffer = GetRealBuffer(skinning.source.buffer);
+    real.destination = GetRealBuffer(skinning.destination);
+    real.poseBuffer = GetRealPoseBuffer(skinning.poseBuffer);
+    real.skinStream = GetRealBuffer(skinning.skinStream);
+    return real;
+}
+
 ThreadedBuffer* GetThreadedBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)

@@ -61,6 +61,10 @@ inline GpuSkinPoseBuffer* GetRealPoseBuffer(GpuSkinPoseBuffer* handle)
     return handle != nullptr ? GetThreadedPoseBuffer(handle)->realPoseBuffer : nullptr;
 }
 
+// The skinning description with the client's handles replaced by the real ones.
+struct GpuSkinningInfo;
+GpuSkinningInfo ResolveSkinningHandles(const GpuSkinningInfo& skinning);
+
 // Schedules geometry jobs on the real device's own table; the records name
 // client buffers, whose real buffers are mapped.
 void ScheduleRealGeometryJobs(GfxDevice& realDevice, void (*function)(void*), const GeometryJobInstruction* jobs,
