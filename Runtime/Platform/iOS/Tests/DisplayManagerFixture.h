@@ -25,6 +25,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A screen the driver connects, with the window, view and surface that the
+// first size query makes; null when the display manager has no connection.
+inline DisplayConnection* ConnectScreenWithSurface(const sys::Screen& screen)
+{
+    sys::Screen* connected = &sys::ConnectScreen(screen);
+    int32_t width = 0;
+    int32_t height = 0;
+    DisplayManagerGetRenderingSize(connected, width, height);
+    return DisplayManager::Instance().display(connected);
+}
+
 // The display manager over the shell: the main display's surface on a
 // context sharing the selected one, its rebuilds and a requested resolution.
 class DisplayManagerTest : public ::testing::Test

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/Tests/DisplayManagerFixture.h"
 #include "Runtime/Platform/iOS/Tests/MetalAppControllerFixture.h"
 
 #include <gtest/gtest.h>
@@ -245,5 +246,39 @@ TEST_F(MetalDisplayManagerTest, ScreensComeAndGoWhileTheRenderThreadFetchesDrawa
     // Each connected screen showed at least the frame after its connection.
     EXPECT_GE(sys::PresentedFrameCount(), kFrames + connections);
     EXPECT_TRUE(AssertionReports().empty());
+}
+
+// A frame that last drew into another screen: the device's screen read-back
+// binds the main display's buffers again and reads the main display's image.
+TEST_F(MetalDisplayManagerTest, TheScreenReadBackBindsTheMainDisplayFirst)
+{
+    DisplayManager& manager = DisplayManager::Instance();
+    DisplayConnection* connection = ConnectScreenWithSurface(sys::Screen{6.0, 3.0, 1.0});
+    ASSERT_NE(connection, nullptr);
+    const KavelDisplaySurfaceMTL* other = connection->surfaceMTL();
+    ASSERT_NE(other, nullptr);
+    GfxDevice* device = StartDevice(false);
+    ASSERT_NE(device, nullptr);
+    const KavelDisplaySurfaceMTL& main = *manager.mainDisplay()->surfaceMTL();
+    const int32_t mainWidth = static_cast<int32_t>(main.targetWidth);
+    const int32_t mainHeight = static_cast<int32_t>(main.targetHeight);
+
+    const float green[4] = {0, 1, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    device->BeginFrame();
+    device->Clear(kGfxClearAll, green, 1.0f, 0);
+    SetRenderTargetsToBuffers(other->engineColorBuffer, other->engineDepthBuffer);
+    device->Clear(kGfxClearAll, blue, 1.0f, 0);
+    ASSERT_EQ(device->GetActiveRenderColorSurface(0), AsEngineSurface(other->engineColorBuffer));
+
+    std::vector<uint8_t> shot(size_t(mainWidth) * size_t(mainHeight) * 4u, 0);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, mainWidth, mainHeight, shot.data()));
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), KavelMainDisplayColorBuffer());
+    EXPECT_EQ(device->GetActiveRenderDepthSurface(), KavelMainDisplayDepthBuffer());
+    EXPECT_EQ(std::vector<uint8_t>(shot.begin(), shot.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(shot.end() - 4, shot.end()), (std::vector<uint8_t>{0, 255, 0, 255}));
+    device->EndFrame();
+    device->PresentFrameNoArgs();
+    device->FinishRendering();
 }
 } // namespace
