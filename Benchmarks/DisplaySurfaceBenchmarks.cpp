@@ -86,6 +86,24 @@ struct Display
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
         gl.glBlitFramebuffer(0, 0, fromSize, fromSize, 0, 0, toSize, toSize, GL_COLOR_BUFFER_BIT, filter);
     }
+
+    // Each step runs once before the timed loop: the first one compiles its
+    // programs (the device's and the rasteriser's), no part of a frame's cost.
+    void Present()
+    {
+        PreparePresentGLES(surface);
+        gl.glFinish();
+    }
+    void PlainBlit()
+    {
+        Blit(surface.targetFramebuffer, surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
+        gl.glFinish();
+    }
+    void PlainResolveAndBlit()
+    {
+        Blit(surface.msaaFramebuffer, surface.targetFramebuffer, kTarget, kTarget, GL_NEAREST);
+        PlainBlit();
+    }
 };
 
 void BM_PresentWithOffscreenTarget(benchmark::State& state)
@@ -93,11 +111,9 @@ void BM_PresentWithOffscreenTarget(benchmark::State& state)
     Display display(0);
     if (!display.ready)
         return state.SkipWithError("no OpenGL ES 3 device");
+    display.Present();
     for (auto _ : state)
-    {
-        PreparePresentGLES(display.surface);
-        display.gl.glFinish();
-    }
+        display.Present();
 }
 BENCHMARK(BM_PresentWithOffscreenTarget)->Unit(benchmark::kMicrosecond);
 
@@ -106,11 +122,9 @@ void BM_PlainBlitFramebuffer(benchmark::State& state)
     Display display(0);
     if (!display.ready)
         return state.SkipWithError("no OpenGL ES 3 device");
+    display.PlainBlit();
     for (auto _ : state)
-    {
-        display.Blit(display.surface.targetFramebuffer, display.surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
-        display.gl.glFinish();
-    }
+        display.PlainBlit();
 }
 BENCHMARK(BM_PlainBlitFramebuffer)->Unit(benchmark::kMicrosecond);
 
@@ -119,11 +133,9 @@ void BM_PresentMultisampledWithOffscreenTarget(benchmark::State& state)
     Display display(4);
     if (!display.ready)
         return state.SkipWithError("no OpenGL ES 3 device");
+    display.Present();
     for (auto _ : state)
-    {
-        PreparePresentGLES(display.surface);
-        display.gl.glFinish();
-    }
+        display.Present();
 }
 BENCHMARK(BM_PresentMultisampledWithOffscreenTarget)->Unit(benchmark::kMicrosecond);
 
@@ -133,13 +145,9 @@ void BM_PlainResolveAndBlitFramebuffer(benchmark::State& state)
     Display display(4);
     if (!display.ready)
         return state.SkipWithError("no OpenGL ES 3 device");
+    display.PlainResolveAndBlit();
     for (auto _ : state)
-    {
-        display.Blit(display.surface.msaaFramebuffer, display.surface.targetFramebuffer, kTarget, kTarget,
-                     GL_NEAREST);
-        display.Blit(display.surface.targetFramebuffer, display.surface.systemFramebuffer, kTarget, kScreen, GL_LINEAR);
-        display.gl.glFinish();
-    }
+        display.PlainResolveAndBlit();
 }
 BENCHMARK(BM_PlainResolveAndBlitFramebuffer)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -117,6 +117,8 @@ void DisplayConnection::initRendering()
 
 void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
 {
+    // A new surface joins the render thread's frames while it waits.
+    DeviceOwnershipScope owner;
     initRendering();
     const bool metal = m_SurfaceMTL != nullptr;
     if (!metal && (m_Surface == nullptr || m_Surface->context == nullptr))
@@ -207,8 +209,9 @@ void DisplayConnection::present()
 
 DisplayManager::DisplayManager()
 {
+    // Not yet reachable from the render thread.
     for (sys::Screen& screen : sys::Screens())
-        registerScreen(&screen);
+        m_Displays.emplace_back(&screen, std::make_unique<DisplayConnection>(&screen));
     m_MainDisplay = display(&sys::MainScreen());
     // Registered once for the process and never removed: the instance may
     // outlive the notification centre at exit. They reach whichever instance
@@ -250,11 +253,16 @@ DisplayManager& DisplayManager::Instance()
 
 void DisplayManager::Destroy()
 {
+    DeviceOwnershipScope owner;
     ManagerSlot().reset();
 }
 
+// The render thread walks the display list in its frame start, present and
+// frame end; the list changes only while this thread owns the device, so
+// never under a walk.
 void DisplayManager::registerScreen(sys::Screen* screen)
 {
+    DeviceOwnershipScope owner;
     for (auto& entry : m_Displays)
         if (entry.first == screen)
         {
@@ -317,6 +325,7 @@ void DisplayManager::screenDidDisconnect(const sys::Screen* screen)
             // No camera may keep the buffers that go with the connection.
             if (const KavelDisplaySurfaceBase* surface = it->second->surface())
                 DetachCamerasFromDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+            DeviceOwnershipScope owner;
             if (it->second.get() == m_MainDisplay)
                 m_MainDisplay = nullptr;
             m_Displays.erase(it);

@@ -99,7 +99,8 @@ public:
     void registerScreen(sys::Screen* screen);
     void present();
     // Under Metal: every display with a surface fetches (start) or drops
-    // (end) its frame's drawable.
+    // (end) its frame's drawable. These and present may run on the render
+    // thread while the main thread connects and disconnects screens.
     void startFrameRendering();
     void endFrameRendering();
     // The screens with a connection go to the scripts' display list.

@@ -467,6 +467,7 @@ void InstallMetalPlatformServices()
     services.getMainDisplayDepthSurface = &KavelMainDisplayDepthBuffer;
     services.startFrameRendering = [] { DisplayManager::Instance().startFrameRendering(); };
     services.endFrameRendering = &KavelEndFrameRendering;
+    services.setMainDisplayTargets = &SetMainDisplayTargetsMTL;
     services.reportFramePresent = &ReportPresentToShell;
     services.isSystemVersionAtLeast81 = [] { return true; };
     GetGfxDeviceCreationSlots().createMetalDevice = &CreateGfxDeviceMetal;

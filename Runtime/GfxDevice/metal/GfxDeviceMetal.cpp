@@ -862,6 +862,8 @@ bool GfxDeviceMetal::ReadMetalPixels(RenderSurfaceHandle handle, int32_t x, int3
 
 bool GfxDeviceMetal::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
 {
+    if (const auto bindScreen = GetMetalPlatformServices().setMainDisplayTargets)
+        bindScreen();
     EndMetalRenderPass();
     MetalReadPixels read;
     const bool done = rgba32 != nullptr && ReadMetalPixels(m_BackBufferColor, x, y, width, height, read);

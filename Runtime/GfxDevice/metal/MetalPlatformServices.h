@@ -31,6 +31,9 @@ struct MetalPlatformServices
     void (*startFrameRendering)() = nullptr;
     // Every display presents its drawable on the current command buffer.
     void (*endFrameRendering)() = nullptr;
+    // The main display's engine buffers become the render targets, so that
+    // the screen is read back from them.
+    void (*setMainDisplayTargets)() = nullptr;
     // The frame's statistics go to the application delegate.
     void (*reportFramePresent)(const GfxDeviceStats& stats) = nullptr;
     bool (*isSystemVersionAtLeast81)() = nullptr;

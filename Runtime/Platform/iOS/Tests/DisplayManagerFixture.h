@@ -25,12 +25,24 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A screen the driver connects, with the window, view and surface that the
+// first size query makes; null when the display manager has no connection.
+inline DisplayConnection* ConnectScreenWithSurface(const sys::Screen& screen)
+{
+    sys::Screen* connected = &sys::ConnectScreen(screen);
+    int32_t width = 0;
+    int32_t height = 0;
+    DisplayManagerGetRenderingSize(connected, width, height);
+    return DisplayManager::Instance().display(connected);
+}
+
 // The display manager over the shell: the main display's surface on a
 // context sharing the selected one, its rebuilds and a requested resolution.
-class DisplayManagerTest : public ::testing::Test
+// A plain class, so that fixtures of other worlds can stand on it too.
+class GLESDisplayShell
 {
 protected:
-    void SetUp() override
+    void StartShell()
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -48,7 +60,7 @@ protected:
         sys::ClearPresentedFrames();
     }
 
-    void TearDown() override
+    void StopShell()
     {
         EndDevice();
         DisplayManager::Destroy();
@@ -108,4 +120,12 @@ protected:
     GfxDevice* m_Device = nullptr;
     GLPlatformServices m_SavedServices;
     KavelShellInterface m_SavedShell;
+};
+
+// The shell alone.
+class DisplayManagerTest : public ::testing::Test, protected GLESDisplayShell
+{
+protected:
+    void SetUp() override { StartShell(); }
+    void TearDown() override { StopShell(); }
 };

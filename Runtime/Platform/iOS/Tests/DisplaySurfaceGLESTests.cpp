@@ -21,6 +21,7 @@
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+#include "Runtime/Platform/iOS/Tests/DisplayCameraDetach.h"
 #include "Runtime/Platform/iOS/Tests/DisplayManagerFixture.h"
 #include "Runtime/Platform/iOS/Tests/FakeEngine.h"
 
@@ -637,6 +638,42 @@ TEST_F(DisplayManagerTest, AConnectedScreenGetsItsViewAndSurfaceOnFirstUse)
     EXPECT_EQ(manager.display(external), nullptr);
     DisplayManagerGetRenderingSize(external, width, height);
     EXPECT_EQ(width, 0);
+}
+
+// The cameras of a screen's display lose its buffers before the screen's
+// connection and surface go; other cameras keep theirs.
+class GLESDisplayCameraDetachTest : public DisplayCameraDetachTest, protected GLESDisplayShell
+{
+protected:
+    void SetUp() override
+    {
+        DisplayCameraDetachTest::SetUp();
+        StartShell();
+    }
+    void TearDown() override
+    {
+        StopShell();
+        DisplayCameraDetachTest::TearDown();
+    }
+};
+
+TEST_F(GLESDisplayCameraDetachTest, AScreenDisconnectDetachesTheDisplaysCameras)
+{
+    DisplayManager& manager = DisplayManager::Instance();
+    manager.mainDisplay()->createWithWindow(nullptr, &MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0));
+    ASSERT_NE(StartDevice(false), nullptr);
+    DisplayConnection* connection = ConnectScreenWithSurface(sys::Screen{12.0, 6.0, 1.0});
+    ASSERT_NE(connection, nullptr);
+    const sys::Screen* external = connection->screen();
+    const KavelDisplaySurfaceGLES* surface = connection->surfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->engineColorBuffer, nullptr);
+    ASSERT_NE(surface->engineDepthBuffer, nullptr);
+    AimCameras(AsEngineSurface(surface->engineColorBuffer), AsEngineSurface(surface->engineDepthBuffer));
+
+    ASSERT_TRUE(sys::DisconnectScreen());
+    EXPECT_EQ(manager.display(external), nullptr);
+    ExpectDisplayCamerasDetached();
 }
 
 TEST(KavelRenderingView, TheLayerClassFollowsTheRenderingAPI)

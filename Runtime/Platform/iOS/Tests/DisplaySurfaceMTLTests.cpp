@@ -5,7 +5,6 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/System/MetalFramework.h"
 #include "Platform/System/PresentedFrames.h"
-#include "Runtime/Camera/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -13,6 +12,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/AssertionReports.h"
+#include "Runtime/Platform/iOS/Tests/DisplayCameraDetach.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -346,10 +346,6 @@ TEST_F(DisplaySurfaceMTLTest, InitRenderingAssertsUnlessMetalIsSelected)
 }
 // A drawable without texture: the cameras that render into the display's
 // engine buffers lose their target buffers; other cameras keep theirs.
-class DisplayCameraDetachTest : public CameraRenderTest
-{
-};
-
 TEST_F(DisplayCameraDetachTest, ADrawableWithoutTextureDetachesTheDisplaysCameras)
 {
     mtl::AutoreleasePool pool;
@@ -361,29 +357,13 @@ TEST_F(DisplayCameraDetachTest, ADrawableWithoutTextureDetachesTheDisplaysCamera
         surface.api = 4;
         RecreateSurfaceMTL(surface, RenderingSurfaceParams(), 8, 4);
         RenderSurface* displayColor = AsEngineSurface(surface.engineColorBuffer);
-        RenderSurface* displayDepth = AsEngineSurface(surface.engineDepthBuffer);
-        RenderSurface otherColor{}, otherDepth{};
-        RenderSurface* otherColors[1] = {&otherColor};
-        RenderSurface* displayColors[1] = {displayColor};
-        Camera& onColor = MakeCamera("colour");
-        onColor.SetTargetBuffers(nullptr, 1, displayColors, &otherDepth, nullptr);
-        Camera& onDepth = MakeCamera("depth");
-        onDepth.SetTargetBuffers(nullptr, 1, otherColors, displayDepth, nullptr);
-        Camera& elsewhere = MakeCamera("elsewhere");
-        elsewhere.SetTargetBuffers(nullptr, 1, otherColors, &otherDepth, nullptr);
+        AimCameras(displayColor, AsEngineSurface(surface.engineDepthBuffer));
 
         CAMetalLayer::SetDrawablesWithoutTexture(surface.layer, true);
         BeginDisplayFrameMTL(surface);
         EXPECT_NE(surface.drawable, nullptr);
         EXPECT_EQ(surface.drawableTexture, nullptr);
-        for (const Camera* camera : {&onColor, &onDepth})
-        {
-            SCOPED_TRACE(NameOf(camera));
-            EXPECT_EQ(camera->GetTargetColorBuffer(0), nullptr);
-            EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr);
-        }
-        EXPECT_EQ(elsewhere.GetTargetColorBuffer(0), &otherColor);
-        EXPECT_EQ(elsewhere.GetTargetDepthBuffer(), &otherDepth);
+        ExpectDisplayCamerasDetached();
         // The engine buffers were not pointed anywhere.
         EXPECT_EQ(AsMetalSurface(displayColor)->texture, nullptr);
         EndDisplayFrameMTL(surface);
