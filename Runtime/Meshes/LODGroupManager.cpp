@@ -115,16 +115,20 @@ void FadeOutCulledGroup(int32_t levelCount, float step, uint8_t& mask, float& fa
     fade = 0.0f;
 }
 
-// The first level from start whose bound the metric has not reached, or
-// levelCount when it reaches them all (start < levelCount <= 8). All eight
-// bounds are compared at once: a walk costs a branch per level.
-int32_t FindLevel(const LODGroupRecord& record, int32_t start, int32_t levelCount, float metric)
+// Bit i set when the metric reached levelBounds[i], for all eight bounds at
+// once: a walk costs a branch per level.
+uint32_t ReachedBounds(const LODGroupRecord& record, float metric)
 {
     const __m128 m = _mm_set1_ps(metric);
-    const uint32_t reached =
-        static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds)))) |
-        static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds + 4)))) << 4;
-    const uint32_t open = ~reached & ((1u << levelCount) - 1u) & ~((1u << start) - 1u);
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds)))) |
+           static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(m, _mm_loadu_ps(record.levelBounds + 4)))) << 4;
+}
+
+// The first level from start whose bound the metric has not reached, or
+// levelCount when it reaches them all (start < levelCount <= 8).
+int32_t FindLevel(const LODGroupRecord& record, int32_t start, int32_t levelCount, float metric)
+{
+    const uint32_t open = ~ReachedBounds(record, metric) & ((1u << levelCount) - 1u) & ~((1u << start) - 1u);
     return open != 0 ? std::countr_zero(open) : levelCount;
 }
 
@@ -339,22 +343,73 @@ void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters&
     // may alias anything, which would reload them for every group.
     const LODGroupRecord* records = &manager.GetLODGroupRecord(0);
     const uint32_t count = manager.GetLODGroupRecordCount();
-    const auto metricOf = [&](uint32_t g)
+    // Metrics are computed a block at a time, four groups to a vector, apart
+    // from the branchy selection; the sums keep the scalar order, so the
+    // results are the same to the bit.
+    constexpr uint32_t kBlock = 64;
+    // Level counts in (start, 8] take the inline path; none when start >= 8.
+    const uint32_t inlineLevelRange = start < kMaximumLODLevels ? static_cast<uint32_t>(kMaximumLODLevels - start) : 0;
+    const uint32_t startMask = start < kMaximumLODLevels ? ~((1u << start) - 1u) : 0;
+    alignas(16) float metrics[kBlock];
+    const __m128 cx = _mm_set1_ps(camera.x);
+    const __m128 cy = _mm_set1_ps(camera.y);
+    const __m128 cz = _mm_set1_ps(camera.z);
+    const __m128 s2 = _mm_set1_ps(scaleSquared);
+    for (uint32_t first = 1; first < count; first += kBlock)
     {
+        const uint32_t n = std::min(kBlock, count - first);
+        const LODGroupRecord* block = records + first;
         if (orthographic)
-            return scale;
-        const Vector3f d = records[g].referencePoint - camera;
-        return std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
-    };
-    // Each group's metric is computed while the group before it is selected,
-    // so that the square root's latency is off the selection's path.
-    float next = count > 1 ? metricOf(1) : 0.0f;
-    for (uint32_t g = 1; g < count; ++g)
-    {
-        const float metric = next;
-        if (g + 1 < count)
-            next = metricOf(g + 1);
-        SelectLODForGroup(records[g], start, metric, step, activeLODMasks[g], lodFades[g]);
+            std::fill(metrics, metrics + n, scale);
+        else
+        {
+            uint32_t i = 0;
+            // Each load takes x, y, z and the field after them, which stays unused.
+            for (; i + 4 <= n; i += 4)
+            {
+                __m128 r0 = _mm_loadu_ps(&block[i].referencePoint.x);
+                __m128 r1 = _mm_loadu_ps(&block[i + 1].referencePoint.x);
+                __m128 r2 = _mm_loadu_ps(&block[i + 2].referencePoint.x);
+                __m128 r3 = _mm_loadu_ps(&block[i + 3].referencePoint.x);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const __m128 dx = _mm_sub_ps(r0, cx);
+                const __m128 dy = _mm_sub_ps(r1, cy);
+                const __m128 dz = _mm_sub_ps(r2, cz);
+                const __m128 sum =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                _mm_store_ps(metrics + i, _mm_sqrt_ps(_mm_mul_ps(s2, sum)));
+            }
+            for (; i < n; ++i)
+            {
+                const Vector3f d = block[i].referencePoint - camera;
+                metrics[i] = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
+            }
+        }
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const LODGroupRecord& record = block[i];
+            const float metric = metrics[i];
+            // The next block's records, both lines of each, while this one is
+            // selected (a hint: past the end it is dropped).
+            const uintptr_t ahead = reinterpret_cast<uintptr_t>(block + i) + sizeof(LODGroupRecord) * kBlock;
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
+            // The common case inline: a level without fade, picked in range.
+            // Bounds past the level count are compared too; the level check
+            // drops them.
+            if (record.forcedLODMask == 0 &&
+                static_cast<uint32_t>(record.levelCount) - static_cast<uint32_t>(start) - 1u < inlineLevelRange && metric < record.cullBound)
+            {
+                const int32_t level = std::countr_zero(~ReachedBounds(record, metric) & startMask);
+                if (level < record.levelCount && record.fadeSettings[level] == 0)
+                {
+                    activeLODMasks[first + i] = static_cast<uint8_t>(1u << level);
+                    lodFades[first + i] = 0.0f;
+                    continue;
+                }
+            }
+            SelectLODForGroup(record, start, metric, step, activeLODMasks[first + i], lodFades[first + i]);
+        }
     }
 }
 

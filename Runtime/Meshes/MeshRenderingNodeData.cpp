@@ -35,61 +35,6 @@ void MeshRenderingNodeData::Release()
     }
 }
 
-bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingData& rendering,
-                         const SharedMeshData* additionalMesh, const SharedMeshRenderingData* additionalRendering,
-                         uint32_t wantedChannels, bool append, DrawStreams& out)
-{
-    GfxDevice* device = GetGfxDevice();
-    VertexFormat* format = rendering.GetVertexFormat();
-    // A vertex count without channels has no data behind it (stored data
-    // may claim billions) and uploads nothing: it must not size default streams.
-    if (device == nullptr || format == nullptr || mesh.GetVertexCount() == 0 ||
-        mesh.m_VertexData.GetChannelMask() == 0)
-    {
-        out = DrawStreams();
-        return false;
-    }
-    if (!append)
-    {
-        out.indexBuffer = rendering.GetIndexBuffer();
-        out.streamCount = 0;
-    }
-    uint32_t available = mesh.m_VertexData.GetChannelMask();
-    const VertexFormat* second = nullptr;
-    bool fits = AppendMeshStreams(out, rendering);
-    if (fits && additionalMesh != nullptr && additionalRendering != nullptr)
-    {
-        const int32_t before = out.streamCount;
-        fits = AppendMeshStreams(out, *additionalRendering);
-        if (out.streamCount > before)
-        {
-            available |= additionalMesh->m_VertexData.GetChannelMask();
-            second = additionalRendering->GetVertexFormat();
-        }
-    }
-    if (fits && !append)
-        fits = AddDefaultStreams(*device, out, mesh.GetVertexCount(), wantedChannels, available);
-    if (!fits)
-    {
-        out = DrawStreams();
-        return false;
-    }
-    if (!append)
-        out.declaration = format->GetVertexDeclaration(wantedChannels, second);
-    return out.indexBuffer != nullptr || out.streamCount > 0;
-}
-
-bool GetDrawStreams(const MeshRenderingNodeData& node, uint32_t wantedChannels, DrawStreams& out)
-{
-    if (node.meshData == nullptr || node.renderingData == nullptr)
-    {
-        out = DrawStreams();
-        return false;
-    }
-    return AssembleMeshStreams(*node.meshData, *node.renderingData, node.additionalMeshData,
-                               node.additionalRenderingData, wantedChannels, false, out);
-}
-
 bool GetDrawStreamsAndRange(const MeshRenderingNodeData& node, uint32_t wantedChannels, int32_t subMesh,
                             DrawStreams& out, DrawRange& range)
 {

@@ -60,7 +60,15 @@ struct DrawStreams
     VertexDeclaration* declaration = nullptr;
 
     // Appends a stream; false (and nothing changed) when all four are taken.
-    bool AddStream(GfxBuffer* buffer, uint32_t stride);
+    bool AddStream(GfxBuffer* buffer, uint32_t stride)
+    {
+        if (streamCount >= kMaxStreams)
+            return false;
+        streams[streamCount].buffer = buffer;
+        streams[streamCount].stride = stride;
+        ++streamCount;
+        return true;
+    }
 };
 
 // Appends the record's streams in order up to the first without a buffer.

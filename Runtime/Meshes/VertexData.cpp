@@ -163,6 +163,9 @@ void CopySameFormat(uint8_t* d, uint32_t dStride, uint32_t dBytes, const uint8_t
 {
     if (sBytes == dBytes)
     {
+        // Both sides packed (a single-channel stream or a plain array): one block copy.
+        if (sStride == sBytes && dStride == dBytes && count != 0)
+            return static_cast<void>(std::memcpy(d, s, static_cast<size_t>(count) * dBytes));
         switch (dBytes)
         {
         case 4:

@@ -102,6 +102,16 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t wantedChannels, c
                                [](const CachedDeclaration& entry, uint64_t k) { return entry.key < k; });
     if (at != m_Declarations.end() && at->key == key)
         return at->declaration;
+    return CreateVertexDeclaration(wantedChannels, second, key, static_cast<size_t>(at - m_Declarations.begin()));
+}
+
+// Apart from the lookup, which draws run every time, so that the lookup
+// stays a small leaf function.
+[[gnu::noinline]] VertexDeclaration* VertexFormat::CreateVertexDeclaration(uint32_t wantedChannels,
+                                                                           const VertexFormat* second, uint64_t key,
+                                                                           size_t position)
+{
+    const auto at = m_Declarations.begin() + static_cast<std::ptrdiff_t>(position);
     GfxDevice* device = m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
     VertexDeclaration* declaration =
         device != nullptr ? device->GetVertexDeclaration(BuildDeclarationChannels(wantedChannels, second)) : nullptr;

@@ -47,6 +47,10 @@ private:
         VertexDeclaration* declaration;
     };
 
+    // Asks the device and caches the answer at position (the key's place in order).
+    VertexDeclaration* CreateVertexDeclaration(uint32_t wantedChannels, const VertexFormat* second, uint64_t key,
+                                               size_t position);
+
     uint32_t m_Id;
     uint32_t m_AvailableChannels = 0;
     VertexChannelsDesc m_Channels;

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/QualitySettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -256,6 +257,51 @@ TEST_F(LODManagerTest, TheLevelIsTheFirstFromTheStartWhoseBoundIsNotReached)
         Select(PerspectiveAt(c.distance));
         EXPECT_EQ(masks[1], c.mask) << c.name;
         EXPECT_EQ(fades[1], 0.0f) << c.name;
+    }
+}
+
+// Many groups at once: each gets the level and fade it gets alone, to the
+// bit, for both projections.
+TEST(LODGroupManagerTest, ManyGroupsSelectAsEachWouldAlone)
+{
+    constexpr uint32_t kGroups = 150; // blocks of several sizes and a remainder
+    const auto recordAt = [](uint32_t i)
+    {
+        LODGroupRecord record = ThreeLevelRecord(Vector3f(float(i) * 0.29f, float(i % 5), -float(i % 3)));
+        record.fadeSettings[0] = LODFadeWidth(3.0f);
+        record.fadeSettings[1] = i % 2 == 0 ? kLODFadePercentage : 0;
+        record.forcedLODMask = i % 37 == 0 ? 0b100 : 0;
+        return record;
+    };
+    LODGroupManager many;
+    for (uint32_t i = 1; i <= kGroups; ++i)
+        many.AddLODGroupRecord(recordAt(i));
+    LODParameters perspective{};
+    perspective.fieldOfView = 70.0f;
+    perspective.cameraPosition = Vector3f(-1.5f, 0.5f, 0.25f);
+    for (const LODParameters& camera : {perspective, Orthographic(6)})
+    {
+        std::vector<uint8_t> masks(kGroups + 1, 0xFF);
+        std::vector<float> fades(kGroups + 1, -1.0f);
+        ComputeCameraLODGroups(many, camera, masks.data(), fades.data(), 0.0f);
+        std::vector<uint8_t> seen;
+        for (uint32_t i = 1; i <= kGroups; ++i)
+        {
+            LODGroupManager alone;
+            alone.AddLODGroupRecord(recordAt(i));
+            uint8_t mask[2] = {};
+            float fade[2] = {};
+            ComputeCameraLODGroups(alone, camera, mask, fade, 0.0f);
+            EXPECT_EQ(masks[i], mask[1]) << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(fades[i]), std::bit_cast<uint32_t>(fade[1])) << i;
+            seen.push_back(masks[i]);
+        }
+        if (camera.isOrthographic)
+            continue;
+        for (uint8_t mask : {0b000, 0b001, 0b011, 0b010, 0b100})
+        {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), mask), seen.end()) << int(mask);
+        }
     }
 }
 
