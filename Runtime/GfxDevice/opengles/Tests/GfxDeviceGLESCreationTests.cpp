@@ -5,8 +5,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/GfxDevice/opengles/GLContextRegistry.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Player/PlayerServices.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -169,4 +170,43 @@ TEST_F(GLESDeviceCreation, TeardownReturnsToTheMainContextFirstAndReleasesThePla
     UnregisterDeviceEventCallback(onEvent);
     EXPECT_EQ(TeardownEvents(), (std::vector<std::string>{"main context current", "plugins told", "buffers deleted",
                                                           "samplers deleted", "platform blit released"}));
+}
+
+TEST_F(GLESDeviceCreation, ASurfaceReleasedInOneContextLeavesAnotherWhenItBecomesCurrent)
+{
+    GetGLPlatformServices().getSelectedRenderingAPI = [] { return int32_t(kGfxAPIOpenGLES3); };
+    GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES3x, 0);
+    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES& gles = *GetGLESDevice();
+    GLApi& api = gles.GetApi();
+    // A second context handle; on the test display both share one GL context.
+    void* const second = reinterpret_cast<void*>(0x5000);
+    void* const main = reinterpret_cast<void*>(GLContextRegistry::kMainContext);
+    const auto isFramebuffer = reinterpret_cast<decltype(&::glIsFramebuffer)>(GetGLProcAddress("glIsFramebuffer"));
+    ASSERT_NE(isFramebuffer, nullptr);
+
+    RenderSurfaceHandle surface =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetActiveContext(second);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    const uint32_t framebuffer = gles.GetFramebuffers().GetActiveFramebuffer();
+    ASSERT_TRUE(isFramebuffer(framebuffer));
+
+    device->SetActiveContext(main);
+    device->DestroyRenderSurface(surface);
+    EXPECT_TRUE(isFramebuffer(framebuffer)) << "another context's framebuffer waits for its context";
+    device->SetActiveContext(second);
+    EXPECT_FALSE(isFramebuffer(framebuffer));
+    EXPECT_EQ(gles.GetFramebuffers().GetActiveFramebuffer(), gles.GetFramebuffers().GetDefaultFramebuffer());
+
+    device->SetActiveContext(main);
+    LogCapture errors;
+    CheckGLError(api, "purge in another context", __FILE__, __LINE__);
+    EXPECT_TRUE(errors.lines().empty());
+    KavelDelete(device, kMemGfxDevice);
 }
