@@ -368,39 +368,56 @@ TEST_F(MesaGL, DontCareLoadClearsOnTileBasedPathsAndKeepLoadKeeps)
     ASSERT_TRUE(GetGLCaps().powerVRorMaliFramebufferWorkaround);
 
     const uint32_t texture = api.CreateTexture(kTexDim2D, 3, 1, 4, 4, 1);
+    uint32_t depthStencil = 0;
+    api.glGenRenderbuffers(1, &depthStencil);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 4, 4);
     FakeFramebufferDevice device(api);
     device.textures[1] = texture;
     FramebufferCacheGLES cache(api, device);
     const uint32_t fallback = api.CreateFramebuffer();
     cache.SetDefaultFramebuffer(fallback);
     RenderSurfaceGLES surface = MakeTestSurface(1, 4, 4, 3);
+    // Depth and stencil in a renderbuffer (no texture for id 2).
+    RenderSurfaceGLES depth = MakeTestSurface(2, 4, 4, 31, false);
+    depth.renderbuffer = depthStencil;
+    // The device opens depth and stencil writes for its clears; the fake does not.
+    api.glDepthMask(GL_TRUE);
+    api.glStencilMask(0xFF);
 
     struct Case
     {
         uint8_t load;
         uint8_t expected[4];
-    } cases[] = {{kSurfaceLoadKeep, {255, 0, 0, 255}}, {kSurfaceLoadDontCare, {0, 0, 0, 255}}};
+        uint32_t depthStencil; // depth in the top 24 bits, stencil in the low 8
+    } cases[] = {{kSurfaceLoadKeep, {255, 0, 0, 255}, 0x00000005u},
+                 {kSurfaceLoadDontCare, {0, 0, 0, 255}, 0xFFFFFF00u}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.load));
         const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
-        cache.Clear(kGfxClearColor, red, 1.0f, 0);
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, &depth));
+        cache.Clear(kGfxClearAll, red, 0.0f, 5);
         cache.SetRenderTargetsByIndex(0, false);
         cache.PrepareRenderPass();
 
-        surface.loadAction = c.load;
-        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, nullptr));
+        surface.loadAction = depth.loadAction = c.load;
+        cache.SetRenderTargets(RenderTargetSetupGLES::Single(&surface, &depth));
         cache.PrepareRenderPass();
         api.BindFramebuffer(1, cache.GetActiveFramebuffer());
         uint8_t pixel[4] = {};
         api.glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), std::vector<uint8_t>(c.expected, c.expected + 4));
+        uint32_t packed = 0xDEADBEEFu;
+        api.glReadPixels(2, 2, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &packed);
+        EXPECT_EQ(packed, c.depthStencil) << std::hex << packed;
     }
     api.BindFramebuffer(0, 0);
     api.BindFramebuffer(1, 0);
+    cache.ReleaseSurface(&surface, nullptr);
     uint32_t name = texture;
     api.DeleteTexture(name);
+    api.glDeleteRenderbuffers(1, &depthStencil);
     uint32_t framebuffer = fallback;
     api.DeleteFramebuffer(framebuffer, 0);
     LogCapture errors;
