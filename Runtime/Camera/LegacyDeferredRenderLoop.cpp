@@ -153,12 +153,6 @@ void ApplyPrepassShaderPass(BatchRenderer& batch, ShaderPassContext& passContext
                           const_cast<Shadeform::Pass&>(*current.pass), passIndex, node.drawFlags, false, nullptr);
 }
 
-LightmapIndices StateLightmapIndices(const DeferredDrawState& state)
-{
-    return {static_cast<uint16_t>(state.key.lightmapIndices & 0xFFFFu),
-            static_cast<uint16_t>(state.key.lightmapIndices >> 16)};
-}
-
 RenderTexture* GetPrepassTexture(int32_t width, int32_t height, int32_t depthFormat, int32_t format, const char* name)
 {
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
@@ -447,7 +441,7 @@ void RenderPrepassFinal(DeferredRenderLoop& loop, const dynamic_array<RenderObje
             {
                 current.Begin(batch, device, passContext);
                 previous = current;
-                ApplyLightmapState(lightmaps, StateLightmapIndices(current), passContext, batch.GetBuiltinValues());
+                ApplyLightmapState(lightmaps, current.key.GetLightmapIndices(), passContext, batch.GetBuiltinValues());
                 ApplyPrepassShaderPass(batch, passContext, current, p, node);
             }
             batch.Add({object.nodeIndex, object.subsetIndex});
