@@ -90,11 +90,7 @@ bool MainLightIsMixed(const CullResults& cullResults)
 // The G-buffer targets the pool could not give: the frame is drawn forward.
 void HandAllRecordsToForward(DeferredRenderLoop& loop)
 {
-    dynamic_array<RenderObject>& leftovers = *loop.leftovers;
-    leftovers.clear();
-    leftovers.reserve(loop.records.size());
-    for (size_t i = 0; i < loop.records.size(); ++i)
-        leftovers.push_back(loop.records[i]);
+    loop.leftovers->assign(loop.records.begin(), loop.records.end());
 }
 
 void RenderDeferredFinalPass(DeferredRenderLoop& loop, Material& material, RenderTexture* lightBuffer,

@@ -231,15 +231,6 @@ void FinishPrepassLights(void* user)
     if (stage.lightBuffer != nullptr)
         HoldLoopTexture(*data.loop, kBuiltinRenderTextureLightBufferSlot, stage.lightBuffer);
 }
-
-void HandAllObjectsToForward(DeferredRenderLoop& loop, const dynamic_array<RenderObject>& objects)
-{
-    dynamic_array<RenderObject>& leftovers = *loop.leftovers;
-    leftovers.clear();
-    leftovers.reserve(objects.size());
-    for (const RenderObject& object : objects)
-        leftovers.push_back(object);
-}
 } // namespace
 
 Material* GetLegacyDeferredMaterial()
@@ -264,7 +255,7 @@ RenderTexture* RenderPrepassBase(DeferredRenderLoop& loop, const dynamic_array<R
     {
         LogMessageOnce("Legacy deferred lighting could not get its normals render texture; the camera is drawn forward",
                        kLogModeWarningWithLocation);
-        HandAllObjectsToForward(loop, objects);
+        loop.leftovers->assign(objects.begin(), objects.end());
         return nullptr;
     }
     const bool keepDepth = camera != nullptr && camera->GetClearFlags() == Camera::kClearNothing;
