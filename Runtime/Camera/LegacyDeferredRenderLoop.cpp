@@ -124,7 +124,6 @@ constexpr int32_t kPrepassEventBeforeFinal = 8;
 constexpr int32_t kPrepassEventAfterFinal = 9;
 constexpr int32_t kFakeLightBufferSize = 16;
 constexpr float kReceiverMargin = 0.01f;
-constexpr int32_t kDepthFormat24Stencil = 2;
 
 // The pre-pass sub-shader of a drawable object and its state key; null when
 // the object has none or its node no material for it.
@@ -452,7 +451,7 @@ RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const dynamic_array
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
 
     // 1.-2.
-    RenderTexture* texture = GetPrepassTexture(-1, -1, kDepthFormat24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
+    RenderTexture* texture = GetPrepassTexture(-1, -1, kRTDepth24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
     if (texture == nullptr)
         return nullptr;
     RenderTexture::SetActive(texture);
@@ -524,8 +523,7 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
 
     // 3.-4.
     const Vector4f fade = SetupDeferredFadeAndAmbient(camera, passContext);
-    if (GfxDevice* device = GetGfxDevice())
-        SetDeferredBuiltinVector(*device, "kavel_LightmapFade", fade);
+    SetDeferredBuiltinVector(device, "kavel_LightmapFade", fade);
 
     // 5. From here the loop sets every stencil state itself.
     RenderTexture* cameraTarget = camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
