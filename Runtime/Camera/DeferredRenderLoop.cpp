@@ -334,6 +334,14 @@ void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* text
         loop.unheldTextures.push_back(texture);
 }
 
+void ReleaseUnheldLoopTextures(DeferredRenderLoop& loop)
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        for (RenderTexture* texture : loop.unheldTextures)
+            pool->Release(texture);
+    loop.unheldTextures.clear();
+}
+
 int32_t GetDeferredSubShaderIndex(const RenderObject& record)
 {
     if (record.subShaderIndex != -1)
@@ -629,10 +637,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
     }
 
     ReleaseDeferredLightList(lights);
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        for (RenderTexture* texture : loop->unheldTextures)
-            pool->Release(texture);
-    loop->unheldTextures.clear();
+    ReleaseUnheldLoopTextures(*loop);
 
     // 29. Released after the render thread has replayed what uses them.
     if (device != nullptr)

@@ -603,9 +603,6 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     device.SetViewMatrix(context.m_WorldToCameraMatrix);
     device.SetInvertWinding(false);
     ReleaseDeferredLightList(lights);
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        for (RenderTexture* texture : loop->unheldTextures)
-            pool->Release(texture);
-    loop->unheldTextures.clear();
+    ReleaseUnheldLoopTextures(*loop);
     device.ReleaseThreadSharedObject(loop);
 }
