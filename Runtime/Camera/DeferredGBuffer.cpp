@@ -328,9 +328,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDe
             if (!current.Matches(previous))
             {
                 current.Begin(batch, device, passContext);
-                const LightmapIndices indices = {static_cast<uint16_t>(current.key.lightmapIndices & 0xFFFFu),
-                                                 static_cast<uint16_t>(current.key.lightmapIndices >> 16)};
-                ApplyLightmapState(lightmaps, indices, passContext, batch.GetBuiltinValues());
+                ApplyLightmapState(lightmaps, current.key.GetLightmapIndices(), passContext, batch.GetBuiltinValues());
                 batch.ApplyShaderPass(passContext, *current.key.materialData, *current.key.shader,
                                       const_cast<Shadeform::Pass&>(pass), p, node.drawFlags, false, nullptr);
                 device.SetStencilState(scratch.gbufferStencilState,

@@ -90,11 +90,7 @@ bool MainLightIsMixed(const CullResults& cullResults)
 // The G-buffer targets the pool could not give: the frame is drawn forward.
 void HandAllRecordsToForward(DeferredRenderLoop& loop)
 {
-    dynamic_array<RenderObject>& leftovers = *loop.leftovers;
-    leftovers.clear();
-    leftovers.reserve(loop.records.size());
-    for (size_t i = 0; i < loop.records.size(); ++i)
-        leftovers.push_back(loop.records[i]);
+    loop.leftovers->assign(loop.records.begin(), loop.records.end());
 }
 
 void RenderDeferredFinalPass(DeferredRenderLoop& loop, Material& material, RenderTexture* lightBuffer,
@@ -336,6 +332,14 @@ void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* text
         loop.context->m_RenderLoop->SetTemporary(slot, texture);
     else
         loop.unheldTextures.push_back(texture);
+}
+
+void ReleaseUnheldLoopTextures(DeferredRenderLoop& loop)
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        for (RenderTexture* texture : loop.unheldTextures)
+            pool->Release(texture);
+    loop.unheldTextures.clear();
 }
 
 int32_t GetDeferredSubShaderIndex(const RenderObject& record)
@@ -633,10 +637,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, dynamic_array<RenderObjec
     }
 
     ReleaseDeferredLightList(lights);
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        for (RenderTexture* texture : loop->unheldTextures)
-            pool->Release(texture);
-    loop->unheldTextures.clear();
+    ReleaseUnheldLoopTextures(*loop);
 
     // 29. Released after the render thread has replayed what uses them.
     if (device != nullptr)

@@ -228,6 +228,8 @@ void SetDeferredBuiltinTexture(GfxDevice& device, const char* name, TextureID te
 // Registers a texture made for this camera render in the render loop's
 // built-in slot, or keeps it for the loop to give back without a render loop.
 void HoldLoopTexture(DeferredRenderLoop& loop, int32_t slot, RenderTexture* texture);
+// Gives the textures no render-loop slot took back to the pool.
+void ReleaseUnheldLoopTextures(DeferredRenderLoop& loop);
 
 // The depth textures of the deferred loops. The device can sample depth
 // textures: the depth render-texture format is supported.

@@ -202,11 +202,9 @@ void ForwardDrawJobRunner::DrawRecord(const ForwardPassRecord& record)
     if (stateChanged)
     {
         SetupPassLights(lightMode, key);
-        const LightmapIndices indices = {static_cast<uint16_t>(key.lightmapIndices & 0xFFFFu),
-                                         static_cast<uint16_t>(key.lightmapIndices >> 16)};
         static const LightmapSettingsData kNoLightmaps = {};
-        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps, indices, m_PassContext,
-                           m_Batch.GetBuiltinValues());
+        ApplyLightmapState(m_Loop.lightmapData != nullptr ? *m_Loop.lightmapData : kNoLightmaps,
+                           key.GetLightmapIndices(), m_PassContext, m_Batch.GetBuiltinValues());
         m_Batch.ApplyShaderPass(m_PassContext, *key.materialData, *key.shader, const_cast<Shadeform::Pass&>(*key.pass),
                                 record.GetPassIndex(), node.drawFlags, (record.passFlags & kForwardPassMultiple) != 0,
                                 m_Loop.grabState);
@@ -324,6 +322,11 @@ void ForwardDrawJobRunner::DrawTrailingQueueCallbackNodes()
     m_Scratch.extraNodeCursor = cursor;
 }
 } // namespace
+
+LightmapIndices ForwardStateKey::GetLightmapIndices() const
+{
+    return {static_cast<uint16_t>(lightmapIndices & 0xFFFFu), static_cast<uint16_t>(lightmapIndices >> 16)};
+}
 
 bool ForwardStateKeysDiffer(const ForwardStateKey& a, const ForwardStateKey& b)
 {

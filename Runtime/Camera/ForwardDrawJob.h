@@ -16,6 +16,7 @@ class Shader;
 class SharedMaterialData;
 struct ActiveLight;
 struct ForwardLightBlock;
+struct LightmapIndices;
 struct ProxyVolumeData;
 struct ReflectionProbeBlock;
 struct RenderNode;
@@ -49,6 +50,8 @@ struct ForwardStateKey
     uint32_t stateBits = 0;
     uint32_t lightmapIndices = 0; // static in the low 16 bits, dynamic in the high
     const ForwardLightBlock* lightBlock = nullptr;
+
+    LightmapIndices GetLightmapIndices() const;
 };
 
 // Keys without a light block never match; blocks match on their lights and

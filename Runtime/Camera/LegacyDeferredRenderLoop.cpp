@@ -124,7 +124,6 @@ constexpr int32_t kPrepassEventBeforeFinal = 8;
 constexpr int32_t kPrepassEventAfterFinal = 9;
 constexpr int32_t kFakeLightBufferSize = 16;
 constexpr float kReceiverMargin = 0.01f;
-constexpr int32_t kDepthFormat24Stencil = 2;
 
 // The pre-pass sub-shader of a drawable object and its state key; null when
 // the object has none or its node no material for it.
@@ -151,12 +150,6 @@ void ApplyPrepassShaderPass(BatchRenderer& batch, ShaderPassContext& passContext
 {
     batch.ApplyShaderPass(passContext, *current.key.materialData, *current.key.shader,
                           const_cast<Shadeform::Pass&>(*current.pass), passIndex, node.drawFlags, false, nullptr);
-}
-
-LightmapIndices StateLightmapIndices(const DeferredDrawState& state)
-{
-    return {static_cast<uint16_t>(state.key.lightmapIndices & 0xFFFFu),
-            static_cast<uint16_t>(state.key.lightmapIndices >> 16)};
 }
 
 RenderTexture* GetPrepassTexture(int32_t width, int32_t height, int32_t depthFormat, int32_t format, const char* name)
@@ -237,15 +230,6 @@ void FinishPrepassLights(void* user)
     if (stage.lightBuffer != nullptr)
         HoldLoopTexture(*data.loop, kBuiltinRenderTextureLightBufferSlot, stage.lightBuffer);
 }
-
-void HandAllObjectsToForward(DeferredRenderLoop& loop, const dynamic_array<RenderObject>& objects)
-{
-    dynamic_array<RenderObject>& leftovers = *loop.leftovers;
-    leftovers.clear();
-    leftovers.reserve(objects.size());
-    for (const RenderObject& object : objects)
-        leftovers.push_back(object);
-}
 } // namespace
 
 Material* GetLegacyDeferredMaterial()
@@ -270,7 +254,7 @@ RenderTexture* RenderPrepassBase(DeferredRenderLoop& loop, const dynamic_array<R
     {
         LogMessageOnce("Legacy deferred lighting could not get its normals render texture; the camera is drawn forward",
                        kLogModeWarningWithLocation);
-        HandAllObjectsToForward(loop, objects);
+        loop.leftovers->assign(objects.begin(), objects.end());
         return nullptr;
     }
     const bool keepDepth = camera != nullptr && camera->GetClearFlags() == Camera::kClearNothing;
@@ -447,7 +431,7 @@ void RenderPrepassFinal(DeferredRenderLoop& loop, const dynamic_array<RenderObje
             {
                 current.Begin(batch, device, passContext);
                 previous = current;
-                ApplyLightmapState(lightmaps, StateLightmapIndices(current), passContext, batch.GetBuiltinValues());
+                ApplyLightmapState(lightmaps, current.key.GetLightmapIndices(), passContext, batch.GetBuiltinValues());
                 ApplyPrepassShaderPass(batch, passContext, current, p, node);
             }
             batch.Add({object.nodeIndex, object.subsetIndex});
@@ -467,7 +451,7 @@ RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const dynamic_array
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
 
     // 1.-2.
-    RenderTexture* texture = GetPrepassTexture(-1, -1, kDepthFormat24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
+    RenderTexture* texture = GetPrepassTexture(-1, -1, kRTDepth24Stencil, kRTFormatDepth, "Deferred BasePassDepth");
     if (texture == nullptr)
         return nullptr;
     RenderTexture::SetActive(texture);
@@ -539,8 +523,7 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
 
     // 3.-4.
     const Vector4f fade = SetupDeferredFadeAndAmbient(camera, passContext);
-    if (GfxDevice* device = GetGfxDevice())
-        SetDeferredBuiltinVector(*device, "kavel_LightmapFade", fade);
+    SetDeferredBuiltinVector(device, "kavel_LightmapFade", fade);
 
     // 5. From here the loop sets every stencil state itself.
     RenderTexture* cameraTarget = camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
@@ -620,9 +603,6 @@ void RunPrepassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     device.SetViewMatrix(context.m_WorldToCameraMatrix);
     device.SetInvertWinding(false);
     ReleaseDeferredLightList(lights);
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        for (RenderTexture* texture : loop->unheldTextures)
-            pool->Release(texture);
-    loop->unheldTextures.clear();
+    ReleaseUnheldLoopTextures(*loop);
     device.ReleaseThreadSharedObject(loop);
 }

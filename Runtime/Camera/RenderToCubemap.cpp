@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraRenderStateBackup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Vector2.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
@@ -17,8 +19,6 @@
 namespace
 {
 constexpr int32_t kFaceCount = 6;
-constexpr int32_t kTextureFormatRGB24 = 3;
-constexpr int32_t kTextureFormatARGB32 = 5;
 constexpr int32_t kTemporaryDepth = 2;
 constexpr int32_t kColorSpaceSRGB = 1;
 
@@ -62,7 +62,7 @@ bool Camera::RenderToCubemap(Texture* texture, int32_t faceMask, CustomRenderFun
             return false;
         }
         const int32_t textureFormat = cubemap->GetTextureFormat();
-        if (textureFormat != kTextureFormatARGB32 && textureFormat != kTextureFormatRGB24)
+        if (textureFormat != kTexFormatARGB32 && textureFormat != kTexFormatRGB24)
         {
             LogMessage("Unsupported cubemap format - needs to be ARGB32 or RGB24", 0, __FILE__, __LINE__,
                        kLogModeError, GetInstanceID());
@@ -132,8 +132,8 @@ bool Camera::RenderToCubemap(Texture* texture, int32_t faceMask, CustomRenderFun
     m_ImplicitAspect = false;
     MarkProjectionDirty();
     // The faces are drawn forward: the deferred paths need targets of their own.
-    if (GetRenderingPath() > 1)
-        m_RenderingPath = 1;
+    if (IsDeferredRenderingPath(GetRenderingPath()))
+        m_RenderingPath = kRenderingPathForward;
     device->SetBackfaceMode(true);
 
     const Vector3f position = GetTransformPosition();
