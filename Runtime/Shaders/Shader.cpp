@@ -279,12 +279,12 @@ bool Shader::CastsShadowsFor(float value) const
         return false;
     switch (m_RuntimeShader->m_BatchingMode)
     {
-        case Shadeform::kShaderBatchingDisabled:
-            return true;
-        case Shadeform::kShaderBatchingDisabledForLodFading:
-            return value != 0.0f;
-        default:
-            return false;
+    case Shadeform::kShaderBatchingDisabled:
+        return true;
+    case Shadeform::kShaderBatchingDisabledForLodFading:
+        return value != 0.0f;
+    default:
+        return false;
     }
 }
 

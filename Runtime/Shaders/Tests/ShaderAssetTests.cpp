@@ -165,7 +165,7 @@ TEST_F(ShaderAssetTest, CastsShadowsForFollowsTheThreeStateSetting)
         int32_t mode;
         float value;
         bool expected;
-    } cases[] = {{0, 0.0f, false}, {0, 0.5f, false}, {1, 0.0f, true},  {1, -0.3f, true},
+    } cases[] = {{0, 0.0f, false}, {0, 0.5f, false}, {1, 0.0f, true},   {1, -0.3f, true},
                  {2, 0.0f, false}, {2, 0.25f, true}, {2, -0.75f, true}, {3, 1.0f, false}};
     for (const auto& c : cases)
     {
