@@ -273,6 +273,21 @@ const Shadeform::Pass* Shader::GetShadowCasterPassFor(int32_t subShaderIndex, in
     return m_ShadowCasterPass;
 }
 
+bool Shader::CastsShadowsFor(float value) const
+{
+    if (m_RuntimeShader == nullptr)
+        return false;
+    switch (m_RuntimeShader->m_BatchingMode)
+    {
+    case Shadeform::kShaderBatchingDisabled:
+        return true;
+    case Shadeform::kShaderBatchingDisabledForLodFading:
+        return value != 0.0f;
+    default:
+        return false;
+    }
+}
+
 ShaderPropertySheet* Shader::MakeProperties(MemLabelId label) const
 {
     return m_RuntimeShader != nullptr ? m_RuntimeShader->CreatePropertySheetCopy(label) : nullptr;

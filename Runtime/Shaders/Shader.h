@@ -67,6 +67,10 @@ public:
     int32_t GetSubShaderWithTagValue(int32_t tagID, int32_t valueID) const;
     const Shadeform::Pass* GetShadowCasterPassFor(int32_t subShaderIndex, int32_t& passIndex) const;
     const Shadeform::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
+    // The runtime shader's three-state setting (its "DisableBatching" mode):
+    // 1 answers true, 2 whether `value` (an object's LOD fade) is non-zero,
+    // anything else false.
+    bool CastsShadowsFor(float value) const;
     // A new sheet holding the shader's default properties, or null.
     ShaderPropertySheet* MakeProperties(MemLabelId label) const;
     static int32_t GetGlobalMaximumLOD();

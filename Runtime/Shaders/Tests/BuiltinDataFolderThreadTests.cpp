@@ -2,6 +2,7 @@
 // persistent manager (whose file system reads on its own threads): the
 // built-in shaders at their ids and the shader name table across files.
 
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/Tests/EngineReadSupport.h"
 #include "Runtime/Shaders/Material.h"
@@ -90,11 +91,18 @@ TEST_F(BuiltinDataFolderTest, BuiltinShadersAndTheSpriteMaterialSitAtTheirIdsAnd
             Load<GraphicsSettings>(Path("globalgamemanagers"), tools::kDataSlotGraphicsSettings + 1);
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->GetSpritesDefaultMaterial().m_InstanceID, material->GetInstanceID());
+        // The error and clear shaders the engine asks the built-in resources
+        // for by name are the ones the tool wrote at their ids.
+        InitializeBuiltinResources();
+        EXPECT_EQ(Shader::GetErrorShader(), Load<Shader>(tools::kDefaultResourcesExternal, 17));
+        EXPECT_EQ(Shader::GetClearShader(), Load<Shader>(tools::kDefaultResourcesExternal, 68));
+        DestroyBuiltinResources();
         // Nothing at all is logged: every variant comes from its compiled entry.
         for (const LogCapture::Line& l : m_Log.lines())
             ADD_FAILURE() << l.text;
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         DestroyLiveObjects();
+        Shader::ReleaseErrorShader();
         for (const std::string& file : {Path("globalgamemanagers"), std::string(tools::kDefaultResourcesExternal),
                                         std::string(tools::kBuiltinExtraExternal)})
             GetPersistentManager().UnloadStream(file.c_str(), true);

@@ -157,6 +157,31 @@ TEST_F(ShaderAssetTest, ShadowCasterPassIsFoundAcrossSubShaders)
     EXPECT_EQ(shader->GetShadowCasterPassFor(5, index), nullptr);
 }
 
+TEST_F(ShaderAssetTest, CastsShadowsForFollowsTheThreeStateSetting)
+{
+    Shader* shader = MakeShader("Lit");
+    const struct
+    {
+        int32_t mode;
+        float value;
+        bool expected;
+    } cases[] = {{0, 0.0f, false}, {0, 0.5f, false}, {1, 0.0f, true},   {1, -0.3f, true},
+                 {2, 0.0f, false}, {2, 0.25f, true}, {2, -0.75f, true}, {3, 1.0f, false}};
+    for (const auto& c : cases)
+    {
+        shader->GetRuntimeShader()->m_BatchingMode = c.mode;
+        EXPECT_EQ(shader->CastsShadowsFor(c.value), c.expected) << c.mode << " " << c.value;
+    }
+    // A "DisableBatching" tag of the active sub-shader sets it when sub-shaders are chosen.
+    Shadeform::RuntimeShader* runtimeShader = shader->GetRuntimeShader();
+    ShaderTagRegistry* tags = GetShaderTagRegistry();
+    ASSERT_NE(tags, nullptr);
+    runtimeShader->GetSubShader(0).m_Tags[tags->GetID("DisableBatching")] = tags->GetID("LodFading");
+    runtimeShader->ChooseSubShaders();
+    EXPECT_FALSE(shader->CastsShadowsFor(0.0f));
+    EXPECT_TRUE(shader->CastsShadowsFor(0.5f));
+}
+
 TEST_F(ShaderAssetTest, PendingChangesRevertShadersLeftWithoutSubShaders)
 {
     LogCapture log;
