@@ -31,6 +31,7 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-CombineDepthNormals", kDefaultResourcesFile, 74},
     {"Internal-Halo", kDefaultResourcesFile, kLightHaloLocalID},
     {"Internal-Flare", kDefaultResourcesFile, kLensFlareLocalID},
+    {"Internal-MotionVectors", kDefaultResourcesFile, kMotionVectorsLocalID},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)

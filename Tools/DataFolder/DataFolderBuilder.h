@@ -246,7 +246,7 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-inline constexpr size_t kBuiltinShaderCount = 15;
+inline constexpr size_t kBuiltinShaderCount = 16;
 extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
 // The deferred paths' shaders, which the graphics settings name.
 inline constexpr int64_t kDeferredLightsLocalID = 70;
@@ -255,6 +255,8 @@ inline constexpr int64_t kLegacyDeferredLightsLocalID = 72;
 // The light-halo and lens-flare shaders, which the graphics settings name.
 inline constexpr int64_t kLightHaloLocalID = 90;
 inline constexpr int64_t kLensFlareLocalID = 91;
+// The motion-vector shader, which the graphics settings name.
+inline constexpr int64_t kMotionVectorsLocalID = 92;
 // The sprites' shader and its default material, "Sprite Material".
 inline constexpr char kSpriteShaderFolder[] = "Sprites-Default";
 inline constexpr int64_t kSpriteMaterialLocalID = 11;

@@ -240,7 +240,7 @@ BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID, int64_t spriteM
         {"m_ScreenSpaceShadows", 0},
         {"m_LegacyDeferred", kLegacyDeferredLightsLocalID},
         {"m_DepthNormals", 0},
-        {"m_MotionVectors", 0},
+        {"m_MotionVectors", kMotionVectorsLocalID},
         {"m_LightHalo", kLightHaloLocalID},
         {"m_LensFlare", kLensFlareLocalID},
     };

@@ -1,6 +1,7 @@
-// The motion-vector texture of a camera on the GL device (Mesa), read back
-// as floats: zero for a still frame, the screen-space offset of a known
-// camera move everywhere, and of a known object move on the object.
+// The motion-vector texture of a camera on the GL device (Mesa), drawn by
+// the shader the default data names, read back as floats: zero for a still
+// frame, the screen-space offset of a known camera move everywhere, and of a
+// known object move on the object.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -51,15 +55,7 @@ protected:
         RenderLoopFunctions functions = GetRenderLoopFunctions();
         functions.renderMotionVectors = &RenderMotionVectors;
         SetRenderLoopFunctions(&functions);
-        tools::ShaderAsset asset;
-        std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/Internal-MotionVectors",
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* motion = ProduceShaderFromAsset(asset);
-        ASSERT_TRUE(motion->IsSupported());
-        auto* settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
-        settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader.SetInstanceID(motion->GetInstanceID());
+        settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
         SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
     }
     void TearDown() override
@@ -67,6 +63,45 @@ protected:
         SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
         DestroyTemporaryRenderTexturePool();
         CameraGLESTest::TearDown();
+    }
+
+    GraphicsSettings* settings = nullptr;
+
+    // The shader the default data's graphics settings name for motion
+    // vectors, loaded with the programs of the given platform keyword, and
+    // named by the settings here.
+    Shader* UseDefaultDataMotionShader(const char* platformKeyword)
+    {
+        // Eight settings of {mode, shader file, shader path id}; motion vectors are the sixth.
+        constexpr int32_t kDefaultResources = 3;
+        const std::vector<uint8_t> stored = tools::GraphicsSettingsObject(0, 0, kDefaultResources).data;
+        int32_t entry[2];
+        int64_t pathID = 0;
+        std::memcpy(entry, stored.data() + 5 * 16, sizeof entry);
+        std::memcpy(&pathID, stored.data() + 5 * 16 + 8, sizeof pathID);
+        EXPECT_EQ(entry[0], 1);
+        EXPECT_EQ(entry[1], kDefaultResources);
+        const tools::BuiltinShaderPlace* place = nullptr;
+        for (const tools::BuiltinShaderPlace& p : tools::kBuiltinShaderPlaces)
+            if (p.localID == pathID && std::string(p.file) == tools::kDefaultResourcesFile)
+                place = &p;
+        if (place == nullptr)
+        {
+            ADD_FAILURE() << "no built-in shader at " << pathID;
+            return nullptr;
+        }
+        tools::ShaderAsset asset;
+        std::string error;
+        EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + place->folder,
+                                            tools::ShaderCodeForm::kBlob, asset, error))
+            << error;
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const char* saved = caps.shaderPlatformKeywords[0];
+        caps.shaderPlatformKeywords[0] = platformKeyword;
+        Shader* motion = ProduceShaderFromAsset(asset);
+        caps.shaderPlatformKeywords[0] = saved;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader.SetInstanceID(motion->GetInstanceID());
+        return motion;
     }
 
     // A quad over the lower left quarter of the view, drawn in grey.
@@ -141,6 +176,26 @@ protected:
     }
 };
 
+// Both the GLES 3 and the GLES 2 programs of the shader build on Mesa's
+// GLES 3 context.
+TEST_F(MotionVectorsGLES, TheDefaultDataNamesASupportedShaderWithTheLoopsThreePasses)
+{
+    for (const char* keyword : {"gles3 ", "gles "})
+    {
+        SCOPED_TRACE(keyword);
+        Shader* motion = UseDefaultDataMotionShader(keyword);
+        ASSERT_NE(motion, nullptr);
+        ASSERT_TRUE(motion->IsSupported());
+        EXPECT_EQ(IsMotionVectorsSupported(), GetGraphicsCaps().renderTextureFormatSupported[13]);
+        const Shadeform::SubShader& sub = motion->GetRuntimeShader()->GetSubShader(motion->GetActiveSubShaderIndex());
+        ASSERT_EQ(sub.GetPassCount(), 3);
+        // The object pass first; the two camera passes take no light mode.
+        EXPECT_EQ(sub.GetPass(0).m_State.lightMode, kShaderLightModeMotionVectors);
+        for (int32_t pass : {1, 2})
+            EXPECT_NE(sub.GetPass(pass).m_State.lightMode, kShaderLightModeMotionVectors) << pass;
+    }
+}
+
 // The view spans two units across 64 pixels: half a unit is a quarter of
 // the screen. Pixel (8, 8) lies on the quad, (48, 48) on the background.
 TEST_F(MotionVectorsGLES, TheTextureHoldsTheScreenSpaceOffsetOfEachMove)
@@ -166,6 +221,8 @@ TEST_F(MotionVectorsGLES, TheTextureHoldsTheScreenSpaceOffsetOfEachMove)
     ASSERT_TRUE(target->Create());
     camera->SetTargetTexture(target);
     Transform& eye = TransformOf(camera->GetGameObjectPtr());
+    // The GLES 2 and 3 programs share their code.
+    ASSERT_NE(UseDefaultDataMotionShader("gles3 "), nullptr);
     for (const Case& c : cases)
     {
         eye.SetPosition(Vector3f(0, 0, -5));

@@ -64,6 +64,7 @@ int32_t ExpectedPasses(const tools::ShaderAsset& shader)
         {"Hidden/Internal-DeferredLights", 2},
         {"Hidden/Internal-DeferredProbeReflections", 2},
         {"Hidden/Internal-LegacyDeferredLights", 2},
+        {"Hidden/Internal-MotionVectors", 3},
     };
     for (const auto& m : kMultiPass)
         if (shader.name == m.name)
