@@ -543,9 +543,11 @@ uint32_t GfxDeviceGLES::GetTextureName(TextureID texture)
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    for (RenderSurfaceHandle surface : {m_BackBufferColor, m_BackBufferDepth})
-        if (surface != nullptr)
-            surface->loadAction = kSurfaceLoadDontCare;
+    // The display's don't-care loads go on the default target's records,
+    // which the frame's first pass on the display consumes. The back-buffer
+    // records handed to callers are copies of them: marked too, they would
+    // keep the don't-care past that pass and drop what the frame drew there
+    // at the first switch back from a texture.
     GetFramebuffers().SetRenderTargetsByIndex(0, true);
 }
 

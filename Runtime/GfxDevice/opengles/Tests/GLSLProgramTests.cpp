@@ -51,30 +51,6 @@ const char* const kProgram100 = "#version 100\n"
                                 "void main() { gl_FragColor = _Color; }\n"
                                 "#endif\n";
 
-void PutWord(std::vector<uint8_t>& out, uint32_t word)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    std::memcpy(out.data() + at, &word, 4);
-}
-
-// A prepared buffer holding one vector value for parameter 0.
-std::vector<uint8_t> VectorValues(const float (&value)[4])
-{
-    std::vector<uint8_t> out;
-    PutWord(out, 0);
-    for (float f : value)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        PutWord(out, bits);
-    }
-    PutWord(out, 0xFFFF);     // end of the global section
-    PutWord(out, 0);          // no textures
-    PutWord(out, 0xFFFFFFFF); // end
-    return out;
-}
-
 class GLSLProgram : public testing::Test, protected TestDeviceGLESOwner
 {
 protected:
@@ -186,7 +162,7 @@ TEST_F(GLSLProgram, BothGLSLVersionsDrawAQuadWithTheirColour)
         EXPECT_EQ(infos.back().channelBindings->channelForInput[0], 0);
 
         const float(&colour)[4] = *reinterpret_cast<const float(*)[4]>(c.colour);
-        const std::vector<uint8_t> values = VectorValues(colour);
+        const std::vector<uint8_t> values = PreparedVectorValues(colour);
         ClearBlack();
         Bind(program, layout, values.data());
         EXPECT_TRUE(device->IsShaderActive(kShaderVertex));
@@ -210,7 +186,7 @@ TEST_F(GLSLProgram, TheModelViewProjectionMatrixIsSentBeforeEachDraw)
     EXPECT_EQ(mvp.rowVectors, 1);
 
     const float green[4] = {0, 1, 0, 1};
-    const std::vector<uint8_t> values = VectorValues(green);
+    const std::vector<uint8_t> values = PreparedVectorValues(green);
     Matrix4x4f half;
     half.SetIdentity();
     half.Get(0, 0) = 0.5f;
@@ -237,7 +213,7 @@ TEST_F(GLSLProgram, UnchangedValuesAreNotSentAgain)
     const GpuProgramParameters& layout = *infos.back().parameters;
     const float green[4] = {0, 1, 0, 1};
     const float blue[4] = {0, 0, 1, 1};
-    const std::vector<uint8_t> greenValues = VectorValues(green), blueValues = VectorValues(blue);
+    const std::vector<uint8_t> greenValues = PreparedVectorValues(green), blueValues = PreparedVectorValues(blue);
     Bind(program, layout, greenValues.data());
 
     // Behind the cache's back the uniform turns red; the same green is not resent.
@@ -451,7 +427,7 @@ TEST_F(GLSLProgram, BlockValuesAndThreeByThreeMatricesReachTheShader)
         ASSERT_TRUE(program->IsSupported());
         std::vector<uint8_t> values;
         for (uint32_t word : c.words)
-            PutWord(values, word);
+            PutPreparedWord(values, word);
         ClearBlack();
         Bind(program, *infos.back().parameters, values.data());
         DrawQuad(*infos.back().channelBindings);
@@ -479,7 +455,7 @@ TEST_F(GLSLProgram, DestroyingTheCurrentProgramClearsIt)
     GpuProgram* program = Create(5, kProgram100);
     ASSERT_NE(program, nullptr);
     const float green[4] = {0, 1, 0, 1};
-    const std::vector<uint8_t> values = VectorValues(green);
+    const std::vector<uint8_t> values = PreparedVectorValues(green);
     Bind(program, *infos.back().parameters, values.data());
     ASSERT_EQ(device->GetCurrentProgram(), program);
     programs.clear();

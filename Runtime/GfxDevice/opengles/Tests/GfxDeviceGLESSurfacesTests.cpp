@@ -304,3 +304,28 @@ TEST_F(GLESSurfaces, DepthStorageComparesForShadowMapsAndSplitsStencilWithoutPac
     GetGraphicsCaps().hasDepthCubemaps = savedDepthCubemaps;
 }
 } // namespace
+
+TEST_F(GLESSurfaces, TheBackBufferKeepsWhatTheFrameDrewAcrossAPassIntoATexture)
+{
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    RenderSurfaceGLES* target = MakeColor(kRTFormatRGBA8);
+    for (bool viaRecords : {false, true})
+    {
+        SCOPED_TRACE(viaRecords ? "display named by its records" : "display from the frame start");
+        device->BeginFrame();
+        RenderTargetSetup setup;
+        setup.color[0] = device->GetBackBufferColorSurface();
+        setup.depth = device->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        if (viaRecords)
+            device->SetRenderTargets(setup);
+        device->SetViewport(RectInt{0, 0, kTestDisplaySize, kTestDisplaySize});
+        device->Clear(kGfxClearAll, green, 1.0f, 0);
+        RenderInto(target, kColor);
+        device->SetRenderTargets(setup);
+        EXPECT_EQ(ActivePixel(kTestDisplaySize - 1, 0), 0x00FF00FFu);
+        EXPECT_EQ(ReadDisplayPixel(*device, 0, kTestDisplaySize - 1), 0x00FF00FFu);
+        EXPECT_EQ(SurfacePixel(target, 1, 1), 0xFF8000FFu);
+        device->EndFrame();
+    }
+}

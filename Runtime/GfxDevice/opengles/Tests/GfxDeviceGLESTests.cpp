@@ -427,6 +427,22 @@ TEST_F(GLESDevice, DeletingATextureUnbindsItFromEveryUnitAndUnknownIdsDoNothing)
         EXPECT_EQ(device->GetUnitTextures().names[unit], 0u) << unit;
     }
     EXPECT_EQ(device->GetNativeTexture(kTexture), nullptr);
+
+    // Unregistering forgets the id but leaves the GL texture to its owner.
+    const uint32_t owned = MakeNativeTexture(api, 4);
+    device->RegisterNativeTexture(kTexture, owned, kTexDim2D);
+    device->UnregisterNativeTexture(kTexture);
+    EXPECT_EQ(device->GetNativeTexture(kTexture), nullptr);
+    EXPECT_EQ(FindGLTextureEntry(kTexture), nullptr);
+    // Still a texture with storage: a complete framebuffer attachment.
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, owned, 0);
+    EXPECT_EQ(api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, api.GetFramebufferBinding(1));
+    api.glDeleteFramebuffers(1, &framebuffer);
+    api.glDeleteTextures(1, &owned);
 }
 
 TEST_F(GLESDevice, LabelsNameTheGLObjectsBehindTexturesSurfacesAndBuffers)
@@ -487,14 +503,14 @@ TextureID MakeEntry(GLApi& api, TextureID id, int32_t dimension, GLFormat format
 }
 
 // The red value of a texel of one slice.
-int32_t ReadSliceRed(GLApi& api, uint32_t texture, int32_t slice)
+int32_t ReadSliceRed(GLApi& api, uint32_t texture, int32_t slice, int32_t x = 1, int32_t y = 1)
 {
     GLuint framebuffer = 0;
     api.glGenFramebuffers(1, &framebuffer);
     api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, slice);
     uint8_t rgba[4] = {};
-    api.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    api.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     api.glBindFramebuffer(GL_READ_FRAMEBUFFER, api.GetFramebufferBinding(1));
     api.glDeleteFramebuffers(1, &framebuffer);
     return rgba[0];
@@ -543,6 +559,44 @@ TEST_F(GLESDevice, AWholeArrayCopyTakesEverySliceIntoArraysAndVolumes)
                             GL_UNSIGNED_BYTE, zeros.data());
         device->CopyTexture(source, destination);
         EXPECT_EQ(ReadSliceRed(api, FindGLTextureEntry(destination)->name, 3), 180) << dimension;
+        device->DeleteTexture(destination);
+    }
+    device->DeleteTexture(source);
+}
+
+TEST_F(GLESDevice, ElementAndRegionCopiesTakeOneSliceOrOneRectangle)
+{
+    GLApi& api = device->GetApi();
+    const TextureID source = MakeEntry(api, 7301, kTexDim2DArray, 3, 4);
+    const std::vector<uint8_t> zeros(4 * 4 * 4 * 4, 0);
+    struct Texel
+    {
+        int32_t slice, x, y, red;
+    };
+    struct Case
+    {
+        bool region;
+        std::vector<Texel> expected;
+    };
+    const Case cases[] = {
+        // Slice 2 into slice 1; the other slices stay empty.
+        {false, {{1, 1, 1, 120}, {1, 3, 3, 120}, {0, 1, 1, 0}, {2, 1, 1, 0}}},
+        // The 2 x 2 corner of slice 3 to (2, 2) of slice 0; the rest stays empty.
+        {true, {{0, 2, 2, 180}, {0, 3, 3, 180}, {0, 1, 1, 0}, {0, 3, 1, 0}, {3, 3, 3, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.region ? "region" : "element");
+        const TextureID destination = MakeEntry(api, 7302, kTexDim2DArray, 3, 4);
+        api.BindTextureOnUnit(0, FindGLTextureEntry(destination)->name, kTexDim2DArray);
+        api.glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+        if (c.region)
+            device->CopyTextureRegion(source, 3, 0, 0, 0, 0, 2, 2, destination, 0, 0, 0, 2, 2);
+        else
+            device->CopyTextureElement(source, 2, 0, 0, destination, 1, 0, 0);
+        for (const Texel& t : c.expected)
+            EXPECT_EQ(ReadSliceRed(api, FindGLTextureEntry(destination)->name, t.slice, t.x, t.y), t.red)
+                << t.slice << " " << t.x << "," << t.y;
         device->DeleteTexture(destination);
     }
     device->DeleteTexture(source);

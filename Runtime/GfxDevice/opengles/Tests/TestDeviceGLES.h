@@ -9,8 +9,10 @@
 #include "Runtime/Textures/Image/Image.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 class TestDeviceGLES final : public GfxDeviceGLES
 {
@@ -101,4 +103,29 @@ inline uint32_t UseTestProgram(GfxDeviceGLES& device, const char* vertexSource, 
     }
     SetDeviceProgram(api, device.GetMatrixDirtyBits(), program, false, 0);
     return program;
+}
+
+// Appends a 32-bit word to prepared parameter values.
+inline void PutPreparedWord(std::vector<uint8_t>& out, uint32_t word)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    std::memcpy(out.data() + at, &word, 4);
+}
+
+// Prepared values holding one vector for parameter `index` and no textures.
+inline std::vector<uint8_t> PreparedVectorValues(const float (&value)[4], uint32_t index = 0)
+{
+    std::vector<uint8_t> out;
+    PutPreparedWord(out, index);
+    for (float f : value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        PutPreparedWord(out, bits);
+    }
+    PutPreparedWord(out, 0xFFFF);     // end of the global section
+    PutPreparedWord(out, 0);          // no textures
+    PutPreparedWord(out, 0xFFFFFFFF); // end
+    return out;
 }
