@@ -31,6 +31,9 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-CombineDepthNormals", kDefaultResourcesFile, 74},
     {"Internal-Halo", kDefaultResourcesFile, kLightHaloLocalID},
     {"Internal-Flare", kDefaultResourcesFile, kLensFlareLocalID},
+    {"CubeBlend", kDefaultResourcesFile, 95},
+    {"CubeCopy", kDefaultResourcesFile, 96},
+    {"CubeBlur", kDefaultResourcesFile, 97},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)
