@@ -175,7 +175,8 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
                                            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
             if (memory == nullptr)
                 break;
-            block = new (memory) HaloBlock();
+            // Not value-initialised: the items are written before the job reads them.
+            block = new (memory) HaloBlock;
             block->cameraPosition = cameraPosition;
             block->count = 0;
             block->linear = linear;
@@ -185,10 +186,13 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
             instruction.vertexStride = sizeof(FlareVertex);
         }
         block->items[block->count++] = HaloJobItem{halo.position, halo.color, halo.size, z};
-        instructions[static_cast<size_t>(jobCount - 1)].vertexCount += kHaloVertexCount;
     }
     if (jobCount == 0)
         return DynamicVBOChunkHandle();
+    // Every block but the last is full.
+    for (int32_t i = 0; i < jobCount; ++i)
+        instructions[static_cast<size_t>(i)].vertexCount = kHaloVertexCount * kHaloBlock;
+    instructions[static_cast<size_t>(jobCount - 1)].vertexCount = kHaloVertexCount * block->count;
     return ScheduleFlareGeometryJobs(device, &HaloJob, instructions.data(), jobCount, kPrimitiveTriangleStrip);
 }
 

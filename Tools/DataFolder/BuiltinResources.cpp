@@ -32,6 +32,9 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-Halo", kDefaultResourcesFile, kLightHaloLocalID},
     {"Internal-Flare", kDefaultResourcesFile, kLensFlareLocalID},
     {"Internal-MotionVectors", kDefaultResourcesFile, kMotionVectorsLocalID},
+    {"CubeBlend", kDefaultResourcesFile, 95},
+    {"CubeCopy", kDefaultResourcesFile, 96},
+    {"CubeBlur", kDefaultResourcesFile, 97},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)

@@ -246,7 +246,7 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-inline constexpr size_t kBuiltinShaderCount = 16;
+inline constexpr size_t kBuiltinShaderCount = 19;
 extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
 // The deferred paths' shaders, which the graphics settings name.
 inline constexpr int64_t kDeferredLightsLocalID = 70;

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CubemapFilters.h"
 #include "Runtime/Camera/Tests/RecordingBlitFixture.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -282,5 +284,29 @@ TEST_F(CubemapFilterTest, ConvolutionStepsDrawTheirMipsOnlyAndReportTheLastFace)
         EXPECT_EQ(cube.draws, expected);
         EXPECT_EQ(source->GetSettings().m_FilterMode, c.result == 1 ? 2 : 0);
     }
+}
+
+// The player's data names every built-in shader by its declared name; the
+// filters' shaders must be among them for a player to blend or convolve.
+TEST_F(CubemapFilterTest, TheFiltersFindTheirShadersAmongTheBuiltinShaders)
+{
+    auto* mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID));
+    made.push_back(mapper);
+    std::vector<tools::ShaderAsset> shaders;
+    std::string error;
+    ASSERT_TRUE(tools::ReadBuiltinShaders(tools::DataFolderOptions(), shaders, error)) << error;
+    for (const tools::ShaderAsset& asset : shaders)
+    {
+        Shader* shader = ProduceShaderFromAsset(asset);
+        made.push_back(shader);
+        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = asset.name;
+    }
+    mapper->m_Shaders.RebuildNameIndex();
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+
+    MakeCubes(2, false);
+    EXPECT_TRUE(BlendCubemap(source, source, destination, 0.5f));
+    EXPECT_EQ(ConvolveCubemap(source, destination, 0, 63, 1, 1, true), 1);
+    EXPECT_FALSE(cube.draws.empty());
 }
 } // namespace

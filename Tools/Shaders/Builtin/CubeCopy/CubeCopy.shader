@@ -13,10 +13,31 @@ SubShader {
             SubProgram "gles3 " {
                 {{GLSL:../../Code/cube-face-gles3.glsl+../../Code/cube-copy-gles3.glsl}}
             }
+            SubProgram "gles " {
+                {{GLSL:../../Code/cube-face-gles.glsl+../../Code/cube-copy-gles.glsl}}
+            }
+            SubProgram "metal " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                ConstBuffer "Globals" 64
+                Matrix 0 [glstate_matrix_mvp]
+                BindCB "Globals" 0
+                {{MSL:../../Code/cube-face-vertex.metal}}
+            }
         }
         Program "fp" {
             SubProgram "gles3 " {
                 {{GLSL:../../Code/cube-face-gles3.glsl+../../Code/cube-copy-gles3.glsl}}
+            }
+            SubProgram "gles " {
+                {{GLSL:../../Code/cube-face-gles.glsl+../../Code/cube-copy-gles.glsl}}
+            }
+            SubProgram "metal " {
+                ConstBuffer "Globals" 4
+                Float 0 [_Level]
+                BindCB "Globals" 0
+                SetTexture 0 [_MainTex] Cube 0
+                {{MSL:../../Code/cube-copy-fragment.metal}}
             }
         }
     }
