@@ -8,7 +8,10 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
+#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -56,4 +59,27 @@ protected:
     int32_t savedNpot = 0, savedMaxSize = 0;
     bool savedCompressedPot = false;
     std::vector<Object*> made;
+};
+
+// Texture2DFixture with the cube, array and volume classes registered too,
+// and the device's volume and array support put back afterwards.
+template <class Device> class TextureClassesFixture : public Texture2DFixture<Device>
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
+        Texture2DFixture<Device>::SetUp();
+        saved3D = GetGraphicsCaps().has3DTextures;
+        savedArrays = GetGraphicsCaps().has2DArrayTextures;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().has3DTextures = saved3D;
+        GetGraphicsCaps().has2DArrayTextures = savedArrays;
+        Texture2DFixture<Device>::TearDown();
+    }
+    bool saved3D = false, savedArrays = false;
 };
