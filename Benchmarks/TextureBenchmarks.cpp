@@ -137,9 +137,15 @@ void LoadIntoTexture(benchmark::State& state, const Bytes& bytes)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize * kImageSize * 4);
 }
 
-void BM_LoadPngIntoTexture(benchmark::State& state) { LoadIntoTexture(state, g_World.Get().png); }
+void BM_LoadPngIntoTexture(benchmark::State& state)
+{
+    LoadIntoTexture(state, g_World.Get().png);
+}
 
-void BM_LoadJpegIntoTexture(benchmark::State& state) { LoadIntoTexture(state, g_World.Get().jpeg); }
+void BM_LoadJpegIntoTexture(benchmark::State& state)
+{
+    LoadIntoTexture(state, g_World.Get().jpeg);
+}
 
 struct PngSource
 {
@@ -205,8 +211,8 @@ void BM_LibjpegReadScanlines(benchmark::State& state)
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height)
         {
-            JSAMPROW row = pixels.data() + static_cast<size_t>(info.output_height - 1 - info.output_scanline) *
-                                               kImageSize * 3;
+            JSAMPROW row =
+                pixels.data() + static_cast<size_t>(info.output_height - 1 - info.output_scanline) * kImageSize * 3;
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);

@@ -94,8 +94,8 @@ TEST_F(Texture2DGLES, PixelsUploadDrawAndReadBackUnchanged)
         std::vector<ColorRGBA32> expected = colours;
         if (c.flip)
             for (int32_t y = 0; y < c.height; ++y)
-                std::copy(colours.begin() + (c.height - 1 - y) * c.width,
-                          colours.begin() + (c.height - y) * c.width, expected.begin() + y * c.width);
+                std::copy(colours.begin() + (c.height - 1 - y) * c.width, colours.begin() + (c.height - y) * c.width,
+                          expected.begin() + y * c.width);
         EXPECT_EQ(Pixels(*copy), expected);
     }
 }

@@ -12,8 +12,8 @@
 
 // Rows top first, components (1 grey or 3 RGB) bytes a pixel; a rowBytes of 0
 // repeats the first row on every line.
-inline std::vector<uint8_t> WriteJpegFile(const uint8_t* pixels, size_t rowBytes, int width, int height,
-                                          int components, int quality, bool progressive)
+inline std::vector<uint8_t> WriteJpegFile(const uint8_t* pixels, size_t rowBytes, int width, int height, int components,
+                                          int quality, bool progressive)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;

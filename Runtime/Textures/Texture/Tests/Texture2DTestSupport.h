@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -83,3 +84,10 @@ protected:
     }
     bool saved3D = false, savedArrays = false;
 };
+
+// An object's bytes as the data tools wrote them, for the readers.
+inline StoredBytes StoredBuiltObject(const std::vector<uint8_t>& data)
+{
+    return StoredBytes([&](BinaryStreamWriter& writer)
+                       { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
+}

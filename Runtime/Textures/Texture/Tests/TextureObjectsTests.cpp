@@ -70,34 +70,58 @@ TEST_F(TextureObjectsTest, BuiltTexturesReadAndWriteBackTheSameBytes)
         tools::SamplerSource sampler;
     };
     const Case cases[] = {
-        {"Texture2D, 3 levels", Texture2D::kClassID,
-         [](bool bigEndian) {
+        {"Texture2D, 3 levels",
+         Texture2D::kClassID,
+         [](bool bigEndian)
+         {
              tools::Texture2DSource t = Stored2D(64 + 16 + 4, 3, 1);
              t.bigEndian = bigEndian;
              return tools::Texture2DFileObject(t);
          },
-         84, 1, 3, 1, {0, 2, 0.5f, 1}},
-        {"Cubemap", Cubemap::kClassID,
-         [](bool bigEndian) {
+         84,
+         1,
+         3,
+         1,
+         {0, 2, 0.5f, 1}},
+        {"Cubemap",
+         Cubemap::kClassID,
+         [](bool bigEndian)
+         {
              tools::Texture2DSource t = Stored2D(64, 1, 6);
              t.bigEndian = bigEndian;
              return tools::CubemapObject(t, std::vector<std::pair<int32_t, int64_t>>(6, {0, 0}));
          },
-         6 * 64, 6, 1, 1, {0, 2, 0.5f, 1}},
-        {"Texture2DArray", Texture2DArray::kClassID,
-         [](bool bigEndian) {
+         6 * 64,
+         6,
+         1,
+         1,
+         {0, 2, 0.5f, 1}},
+        {"Texture2DArray",
+         Texture2DArray::kClassID,
+         [](bool bigEndian)
+         {
              tools::LayeredTextureSource t = StoredLayers(3);
              t.bigEndian = bigEndian;
              return tools::Texture2DArrayObject(t);
          },
-         3 * 64, 3, 1, 0, {1, 1, -0.25f, 1}},
-        {"Texture3D", Texture3D::kClassID,
-         [](bool bigEndian) {
+         3 * 64,
+         3,
+         1,
+         0,
+         {1, 1, -0.25f, 1}},
+        {"Texture3D",
+         Texture3D::kClassID,
+         [](bool bigEndian)
+         {
              tools::LayeredTextureSource t = StoredLayers(4);
              t.bigEndian = bigEndian;
              return tools::Texture3DObject(t);
          },
-         4 * 64, 4, 1, -1, {1, 1, -0.25f, 1}},
+         4 * 64,
+         4,
+         1,
+         -1,
+         {1, 1, -0.25f, 1}},
     };
     for (const Case& c : cases)
     {
@@ -106,8 +130,7 @@ TEST_F(TextureObjectsTest, BuiltTexturesReadAndWriteBackTheSameBytes)
             SCOPED_TRACE(testing::Message() << c.name << (bigEndian ? ", swapped" : ", plain"));
             const uint32_t flags = bigEndian ? uint32_t(kTransferSwapEndianness) : 0u;
             const std::vector<uint8_t> data = c.build(bigEndian).data;
-            const StoredBytes stored([&](BinaryStreamWriter& writer)
-                                     { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
+            const StoredBytes stored = StoredBuiltObject(data);
             Object* object = Object::Produce(c.classID);
             made.push_back(object);
             LogCapture log;
