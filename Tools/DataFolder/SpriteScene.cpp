@@ -1,5 +1,6 @@
 // The first scene's picture: a texture, a sprite on it and a camera.
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/DataFolder/TextureObjects.h"
 
 #include <utility>
 
@@ -8,7 +9,6 @@ namespace tools
 
 namespace
 {
-constexpr int32_t kTexture2DClassID = 28;
 constexpr int32_t kSpriteClassID = 213;
 constexpr int32_t kCameraClassID = 20;
 constexpr int32_t kSpriteRendererClassID = 212;
@@ -87,34 +87,17 @@ std::vector<uint8_t> SpriteSceneTexturePixels()
 
 BuiltObject Texture2DObject(const TextureSource& t)
 {
-    const int32_t imageSize = static_cast<int32_t>(t.rgba.size());
-    FieldWriter w(kTexture2DClassID, "Texture2D", 2);
-    w.String("m_Name", t.name);
-    w.Int("m_Width", t.width, 0x10);
-    w.Int("m_Height", t.height, 0x10);
-    w.Int("m_CompleteImageSize", imageSize, 0x10);
-    w.Int("m_TextureFormat", kTextureFormatRGBA32, 0x1);
-    w.Int("m_MipCount", 1, 0x10);
-    w.Bool("m_IsReadable", t.readable);
-    w.Bool("m_ReadAllowed", true, 0x10);
-    w.Align();
-    w.Int("m_ImageCount", 1, 0x10);
-    w.Int("m_TextureDimension", 2, 0x1);
-    w.Begin("GLTextureSettings", "m_TextureSettings")
-        .Int("m_FilterMode", t.filterMode)
-        .Int("m_Aniso", 1)
-        .Float("m_MipBias", 0)
-        .Int("m_WrapMode", t.wrapMode)
-        .End();
-    w.Int("m_LightmapFormat", 0);
-    w.Int("m_ColorSpace", 1);
-    w.Vector(
-        "image data", t.rgba, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); }, "TypelessData", 0x1);
-    w.Align();
-    w.Begin("StreamingInfo", "m_StreamData").UInt("offset", 0).UInt("size", 0).String("path", "").End();
-    BuiltObject object = w.Finish();
-    FoldTypelessData(object.tree, "image data");
-    return object;
+    Texture2DSource texture;
+    texture.name = t.name;
+    texture.width = t.width;
+    texture.height = t.height;
+    texture.imageSize = static_cast<int32_t>(t.rgba.size());
+    texture.format = kTextureFormatRGBA32;
+    texture.readable = t.readable;
+    texture.sampler.filterMode = t.filterMode;
+    texture.sampler.wrapMode = t.wrapMode;
+    texture.bytes = t.rgba;
+    return Texture2DFileObject(texture);
 }
 
 BuiltObject SpriteObject(const SpriteSource& s)

@@ -17,18 +17,13 @@
 
 namespace
 {
-class BuiltinTexturesTest : public Texture2DFixture<FakeThreadableDevice>
+class BuiltinTexturesTest : public TextureClassesFixture<FakeThreadableDevice>
 {
 protected:
     void SetUp() override
     {
-        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
-        Texture2DFixture::SetUp();
+        TextureClassesFixture::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
-        saved3D = caps.has3DTextures;
-        savedArrays = caps.has2DArrayTextures;
         savedSlices = caps.maxTextureArraySlices;
         saved16 = caps.textureFormatSupported[9];
     }
@@ -36,11 +31,9 @@ protected:
     {
         BuiltinTextures::DestroyAll();
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.has3DTextures = saved3D;
-        caps.has2DArrayTextures = savedArrays;
         caps.maxTextureArraySlices = savedSlices;
         caps.textureFormatSupported[9] = saved16;
-        Texture2DFixture::TearDown();
+        TextureClassesFixture::TearDown();
     }
     // Volumes and arrays come and go together.
     void Initialize(bool volumes, bool sixteenBit)
@@ -77,7 +70,7 @@ protected:
         return GetGfxDevice()->GetBuiltinValues().textures[name.GetBuiltinIndex()];
     }
 
-    bool saved3D = false, saved16 = false, savedArrays = false;
+    bool saved16 = false;
     int32_t savedSlices = 0;
 };
 

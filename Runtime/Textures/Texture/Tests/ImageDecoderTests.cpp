@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/ImageDecoder.h"
+#include "Runtime/Textures/Texture/Tests/JpegFileWriter.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 
@@ -71,36 +72,12 @@ Bytes WritePng(const PngPicture& picture)
 // A JPEG of one colour (the first component only when grey).
 Bytes WriteJpeg(int width, int height, const uint8_t rgb[3], bool progressive, bool grey = false)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(width) * info.input_components);
+    const int components = grey ? 1 : 3;
+    Bytes row(static_cast<size_t>(width) * components);
     for (int x = 0; x < width; ++x)
-        for (int c = 0; c < info.input_components; ++c)
-            row[x * info.input_components + c] = rgb[c];
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+        for (int c = 0; c < components; ++c)
+            row[x * components + c] = rgb[c];
+    return WriteJpegFile(row.data(), 0, width, height, components, 95, progressive);
 }
 
 PngPicture RgbPng(int width, int height, bool interlaced)

@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 #include "Runtime/Textures/Texture/Texture2DArray.h"
+#include "Tools/DataFolder/TextureObjects.h"
 
 #include <algorithm>
 #include <functional>
@@ -65,33 +66,19 @@ protected:
     int32_t savedSlices = 0;
 };
 
-// The fields in stored order, with a byte count and bytes of its own.
+// A stored array whose data size and byte count are both count.
 StoredBytes StoreArrayFields(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mips, int32_t count)
 {
-    return StoredBytes(
-        [=](BinaryStreamWriter& writer)
-        {
-            std::string name = "stored";
-            int32_t w = width, h = height, d = depth, f = format, m = mips, colorSpace = 1;
-            uint32_t dataSize = static_cast<uint32_t>(count);
-            GLTextureSettings settings;
-            bool readable = true;
-            std::vector<uint8_t> bytes(static_cast<size_t>(count), 7);
-            int32_t byteCount = count;
-            writer.Transfer(name, "m_Name");
-            writer.Transfer(w, "m_Width");
-            writer.Transfer(h, "m_Height");
-            writer.Transfer(d, "m_Depth");
-            writer.Transfer(f, "m_Format");
-            writer.Transfer(m, "m_MipCount");
-            writer.Transfer(dataSize, "m_DataSize");
-            writer.Transfer(settings, "m_TextureSettings");
-            writer.Transfer(colorSpace, "m_ColorSpace");
-            writer.Transfer(readable, "m_IsReadable");
-            writer.Align();
-            writer.TransferTypeless(&byteCount, "image data");
-            writer.TransferTypelessData(byteCount, bytes.data());
-        });
+    tools::LayeredTextureSource t;
+    t.name = "stored";
+    t.width = width;
+    t.height = height;
+    t.depth = depth;
+    t.format = format;
+    t.mipCount = mips;
+    t.dataSize = static_cast<uint32_t>(count);
+    t.bytes.assign(static_cast<size_t>(count), 7);
+    return StoredBuiltObject(tools::Texture2DArrayObject(t).data);
 }
 } // namespace
 

@@ -7,8 +7,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
+#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -57,3 +61,33 @@ protected:
     bool savedCompressedPot = false;
     std::vector<Object*> made;
 };
+
+// Texture2DFixture with the cube, array and volume classes registered too,
+// and the device's volume and array support put back afterwards.
+template <class Device> class TextureClassesFixture : public Texture2DFixture<Device>
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
+        Texture2DFixture<Device>::SetUp();
+        saved3D = GetGraphicsCaps().has3DTextures;
+        savedArrays = GetGraphicsCaps().has2DArrayTextures;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().has3DTextures = saved3D;
+        GetGraphicsCaps().has2DArrayTextures = savedArrays;
+        Texture2DFixture<Device>::TearDown();
+    }
+    bool saved3D = false, savedArrays = false;
+};
+
+// An object's bytes as the data tools wrote them, for the readers.
+inline StoredBytes StoredBuiltObject(const std::vector<uint8_t>& data)
+{
+    return StoredBytes([&](BinaryStreamWriter& writer)
+                       { writer.TransferTypelessData(static_cast<int32_t>(data.size()), data.data()); });
+}

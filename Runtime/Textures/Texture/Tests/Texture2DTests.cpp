@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
+#include "Tools/DataFolder/TextureObjects.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -329,45 +330,23 @@ TEST_F(Texture2DTest, ExtractImageScalesFromTheNearestLevel)
 
 namespace
 {
-// The stored fields of a texture, written in the file layout.
-struct StoredTexture
-{
-    int32_t width = 4, height = 4, imageSize = 64, format = kTexFormatRGBA32, mipCount = 1;
-    bool readable = true;
-    int32_t imageCount = 1, dimension = 2;
-    int32_t byteCount = 64;
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 7);
-};
+using Stored = tools::Texture2DSource;
 
-StoredBytes WriteStoredTexture(const StoredTexture& t, uint32_t flags = 0)
+// A 4 x 4 RGBA32 texture of one level, every byte 7.
+Stored StoredTexture()
 {
-    return StoredBytes(
-        [&](BinaryStreamWriter& w) {
-            StoredTexture v = t;
-            std::string name = "stored";
-            bool readAllowed = true;
-            GLTextureSettings settings;
-            int32_t usage = 0, colorSpace = 1;
-            StreamingInfo stream;
-            w.Transfer(name, "m_Name");
-            w.Transfer(v.width, "m_Width");
-            w.Transfer(v.height, "m_Height");
-            w.Transfer(v.imageSize, "m_CompleteImageSize");
-            w.Transfer(v.format, "m_TextureFormat");
-            w.Transfer(v.mipCount, "m_MipCount");
-            w.Transfer(v.readable, "m_IsReadable");
-            w.Transfer(readAllowed, "m_ReadAllowed");
-            w.Align();
-            w.Transfer(v.imageCount, "m_ImageCount");
-            w.Transfer(v.dimension, "m_TextureDimension");
-            w.Transfer(settings, "m_TextureSettings");
-            w.Transfer(usage, "m_LightmapFormat");
-            w.Transfer(colorSpace, "m_ColorSpace");
-            w.TransferTypeless(&v.byteCount, "image data");
-            w.TransferTypelessData(static_cast<int32_t>(v.bytes.size()), v.bytes.data());
-            w.Transfer(stream, "m_StreamData");
-        },
-        flags);
+    Stored t;
+    t.name = "stored";
+    t.width = t.height = 4;
+    t.imageSize = 64;
+    t.format = kTexFormatRGBA32;
+    t.bytes.assign(64, 7);
+    return t;
+}
+
+StoredBytes WriteStoredTexture(const Stored& t)
+{
+    return StoredBuiltObject(tools::Texture2DFileObject(t).data);
 }
 } // namespace
 
@@ -446,34 +425,34 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
     struct Case
     {
         const char* name;
-        void (*edit)(StoredTexture&);
+        void (*edit)(Stored&);
         bool accepted;
     };
     const Case cases[] = {
-        {"as written", [](StoredTexture&) {}, true},
-        {"streamed or unreadable: no bytes", [](StoredTexture& t) { t.byteCount = 0; t.bytes.clear(); }, true},
-        {"saved without data", [](StoredTexture& t) { t.width = t.height = t.byteCount = t.imageSize = 0; t.bytes.clear(); }, true},
-        {"mips of the device size", [](StoredTexture& t) { t.width = 3; t.height = 3; t.imageSize = 36 + 4 + 4;
-                                        t.mipCount = 3; t.byteCount = 44; t.bytes.assign(44, 1); }, true},
-        {"count larger than the images", [](StoredTexture& t) { t.byteCount = 128; t.bytes.assign(128, 1); }, false},
-        {"count smaller than the images", [](StoredTexture& t) { t.byteCount = 32; t.bytes.assign(32, 1); }, false},
-        {"image size short of its chain", [](StoredTexture& t) { t.mipCount = 3; }, false},
-        {"zero width with bytes", [](StoredTexture& t) { t.width = 0; }, false},
-        {"too wide", [](StoredTexture& t) { t.width = 16385; }, false},
-        {"invalid format", [](StoredTexture& t) { t.format = 25; }, false},
-        {"no mips", [](StoredTexture& t) { t.mipCount = 0; }, false},
-        {"too many mips", [](StoredTexture& t) { t.mipCount = 4; }, false},
-        {"no images", [](StoredTexture& t) { t.imageCount = 0; }, false},
-        {"more images than a cube", [](StoredTexture& t) { t.imageCount = 7; t.byteCount = 0; t.bytes.clear(); }, false},
-        {"image size beyond any chain", [](StoredTexture& t) { t.imageSize = 4096; t.byteCount = 0; t.bytes.clear(); }, false},
-        {"huge images, nothing stored", [](StoredTexture& t) { t.imageSize = 0x40000000; t.imageCount = 6;
-                                           t.byteCount = 0; t.bytes.clear(); }, false},
+        {"as written", [](Stored&) {}, true},
+        {"streamed or unreadable: no bytes", [](Stored& t) { t.bytes.clear(); }, true},
+        {"saved without data", [](Stored& t) { t.width = t.height = t.imageSize = 0; t.bytes.clear(); }, true},
+        {"mips of the device size", [](Stored& t) { t.width = 3; t.height = 3; t.imageSize = 36 + 4 + 4;
+                                        t.mipCount = 3; t.bytes.assign(44, 1); }, true},
+        {"count larger than the images", [](Stored& t) { t.bytes.assign(128, 1); }, false},
+        {"count smaller than the images", [](Stored& t) { t.bytes.assign(32, 1); }, false},
+        {"image size short of its chain", [](Stored& t) { t.mipCount = 3; }, false},
+        {"zero width with bytes", [](Stored& t) { t.width = 0; }, false},
+        {"too wide", [](Stored& t) { t.width = 16385; }, false},
+        {"invalid format", [](Stored& t) { t.format = 25; }, false},
+        {"no mips", [](Stored& t) { t.mipCount = 0; }, false},
+        {"too many mips", [](Stored& t) { t.mipCount = 4; }, false},
+        {"no images", [](Stored& t) { t.imageCount = 0; }, false},
+        {"more images than a cube", [](Stored& t) { t.imageCount = 7; t.bytes.clear(); }, false},
+        {"image size beyond any chain", [](Stored& t) { t.imageSize = 4096; t.bytes.clear(); }, false},
+        {"huge images, nothing stored", [](Stored& t) { t.imageSize = 0x40000000; t.imageCount = 6;
+                                           t.bytes.clear(); }, false},
     };
     GetGraphicsCaps().npotLevel = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        StoredTexture t;
+        Stored t = StoredTexture();
         c.edit(t);
         const StoredBytes stored = WriteStoredTexture(t);
         Texture2D& texture = Make();
@@ -484,15 +463,15 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
         EXPECT_EQ(texture.GetTextureData() != nullptr, c.accepted);
         EXPECT_EQ(log.Contains("has invalid image data"), !c.accepted);
         EXPECT_EQ(texture.GetStreamData().path, "");
-        if (c.accepted && t.byteCount != 0)
-            EXPECT_EQ(texture.GetTextureData()->GetData()[0], 1 + (t.byteCount == 64 ? 6 : 0));
+        if (c.accepted && !t.bytes.empty())
+            EXPECT_EQ(texture.GetTextureData()->GetData()[0], 1 + (t.bytes.size() == 64 ? 6 : 0));
         texture.AwakeAfterLoad(0);
     }
 }
 
 TEST_F(Texture2DTest, DimensionOneUploadsAsTwo)
 {
-    StoredTexture t;
+    Stored t = StoredTexture();
     t.dimension = 1;
     Texture2D& texture = Make();
     ReadObject(texture, WriteStoredTexture(t));
@@ -507,9 +486,8 @@ TEST_F(Texture2DTest, DimensionOneUploadsAsTwo)
 TEST_F(Texture2DTest, LoadedSizesWithoutStoredPixelsAreNeverRead)
 {
     // Unreadable, no bytes and no stream: the block describes pixels it lacks.
-    StoredTexture t;
+    Stored t = StoredTexture();
     t.readable = false;
-    t.byteCount = 0;
     t.bytes.clear();
     Texture2D& texture = Make();
     ReadObject(texture, WriteStoredTexture(t));

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
+#include "Tools/DataFolder/TextureObjects.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -141,30 +142,15 @@ TEST_F(Texture3DTest, ReaderKeepsNoBlockShortOfTheVolumeChain)
     EXPECT_EQ(copy.GetPixelData()[0], 0xCD);
 
     // The same bytes claiming a larger volume.
-    const StoredBytes wider(
-        [&](BinaryStreamWriter& writer) {
-            std::string name;
-            int32_t width = 8, height = 4, depth = 2, format = kTexFormatAlpha8, mips = 3;
-            uint32_t dataSize = 32 + 4 + 1;
-            GLTextureSettings settings;
-            bool readable = true;
-            std::vector<uint8_t> bytes(dataSize, 1);
-            int32_t count = static_cast<int32_t>(dataSize);
-            writer.Transfer(name, "m_Name");
-            writer.Transfer(width, "m_Width");
-            writer.Transfer(height, "m_Height");
-            writer.Transfer(depth, "m_Depth");
-            writer.Transfer(format, "m_Format");
-            writer.Transfer(mips, "m_MipCount");
-            writer.Align();
-            writer.Transfer(dataSize, "m_DataSize");
-            writer.Transfer(settings, "m_TextureSettings");
-            writer.Transfer(readable, "m_IsReadable");
-            writer.Align();
-            writer.TransferTypeless(&count, "image data");
-            writer.TransferTypelessData(count, bytes.data());
-        },
-        0);
+    tools::LayeredTextureSource wide;
+    wide.width = 8;
+    wide.height = 4;
+    wide.depth = 2;
+    wide.format = kTexFormatAlpha8;
+    wide.mipCount = 3;
+    wide.dataSize = 32 + 4 + 1;
+    wide.bytes.assign(wide.dataSize, 1);
+    const StoredBytes wider = StoredBuiltObject(tools::Texture3DObject(wide).data);
     Texture3D& bad = MakeVolume();
     LogCapture log;
     EXPECT_EQ(ReadObject(bad, wider), wider.Size());
