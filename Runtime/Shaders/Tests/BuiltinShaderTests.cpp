@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
@@ -51,25 +52,6 @@ std::vector<tools::ShaderAsset> BuiltinShaders(tools::ShaderCodeForm form)
         shaders.push_back(shader);
     }
     return shaders;
-}
-
-int32_t ExpectedPasses(const tools::ShaderAsset& shader)
-{
-    const struct
-    {
-        const char* name;
-        int32_t passes;
-    } kMultiPass[] = {
-        {"Hidden/InternalClear", 8},
-        {"Hidden/Internal-DeferredLights", 2},
-        {"Hidden/Internal-DeferredProbeReflections", 2},
-        {"Hidden/Internal-LegacyDeferredLights", 2},
-        {"Hidden/Internal-MotionVectors", 3},
-    };
-    for (const auto& m : kMultiPass)
-        if (shader.name == m.name)
-            return m.passes;
-    return 1;
 }
 
 StoredBytes StoredData(const std::vector<uint8_t>& data)

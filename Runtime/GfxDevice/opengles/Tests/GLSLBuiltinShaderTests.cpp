@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,11 @@ TEST_F(BuiltinShaderCompile, EveryGLSLVariantCompilesAndLinks)
     std::vector<tools::ShaderAsset> shaders;
     std::string error;
     ASSERT_TRUE(tools::ReadBuiltinShaders(tools::DataFolderOptions(), shaders, error)) << error;
-    size_t compiled = 0;
+    size_t compiled = 0, expected = 0;
     for (const tools::ShaderAsset& shader : shaders)
+    {
+        // Two stages of two GLSL variants per pass.
+        expected += 4u * size_t(ExpectedPasses(shader));
         for (size_t i = 0; i < shader.entries.size(); ++i)
         {
             const tools::CompiledEntry& entry = shader.entries[i];
@@ -60,7 +64,6 @@ TEST_F(BuiltinShaderCompile, EveryGLSLVariantCompilesAndLinks)
             info.Destroy();
             ++compiled;
         }
-    // Two stages of two GLSL variants per pass; the clear shader has 8
-    // passes, the three deferred lighting shaders 2 each.
-    EXPECT_EQ(compiled, 4u * (shaders.size() - 4 + 8 + 3 * 2));
+    }
+    EXPECT_EQ(compiled, expected);
 }
