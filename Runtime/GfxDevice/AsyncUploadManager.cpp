@@ -433,3 +433,10 @@ AsyncUploadManager* GetAsyncUploadManager()
 {
     return g_AsyncUploadManager.Get();
 }
+
+AsyncUploadFence GetAsyncUploadFence(const Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(Texture::kClassID))
+        return {};
+    return static_cast<const Texture*>(object)->GetPendingAsyncUpload();
+}

@@ -230,3 +230,7 @@ private:
 
 // The process's manager: none before start-up or after shutdown.
 AsyncUploadManager* GetAsyncUploadManager();
+
+class Object;
+// The texture's pending upload; none for other objects or without one.
+AsyncUploadFence GetAsyncUploadFence(const Object* object);
