@@ -375,4 +375,54 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueFromTheirThreadsWhileTheMainThreadIss
     EXPECT_EQ(m_Manager.GetRequestedCount(), 0u);
     EXPECT_TRUE(m_Log.lines().empty());
 }
+TEST_F(AsyncUploadManagerTest, LoadersQueueTexturesWhileTheDeviceStepUploadsThemAndEveryFenceIsReleased)
+{
+    constexpr int kLoaders = 4;
+    constexpr int kPerLoader = 20;
+    std::vector<std::vector<GfxDevice::AsyncUploadFence>> fences(kLoaders);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < kLoaders; ++t)
+        loaders.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kPerLoader; ++i)
+                {
+                    GfxDevice::AsyncUploadFence fence;
+                    AsyncUploadCommand* command = m_Manager.AllocateCommand();
+                    // Every fifth read fails; its fence must be released all the same.
+                    command->filePath = i % 5 == 4 ? std::string(m_Folder / "absent.bin") : m_File;
+                    command->fileOffset = uint64_t(t * 1000 + i * 64);
+                    command->target.texture = TextureID(t * 100 + i + 1);
+                    command->target.width = 4;
+                    command->target.height = 4;
+                    command->target.format = 4;
+                    command->imageDataSize = 64;
+                    command->target.descriptor = 1u | (2u << 14);
+                    fence = m_Manager.QueueCommand(command);
+                    fences[t].push_back(fence);
+                }
+                finished.fetch_add(1);
+            });
+    for (;;)
+    {
+        const bool allQueued = finished.load() == kLoaders;
+        m_Manager.Process(m_Device, 1000, 0);
+        if (allQueued && m_Manager.GetRequestedCount() == 0)
+            break;
+        m_Manager.WaitForCurrentRead();
+        std::this_thread::yield();
+    }
+    for (std::thread& loader : loaders)
+        loader.join();
+    for (const auto& list : fences)
+        for (const GfxDevice::AsyncUploadFence& fence : list)
+            EXPECT_TRUE(AsyncUploadManager::IsUploadDone(fence));
+    int uploads = 0;
+    for (const std::string& call : TextureCalls())
+        uploads += call.rfind("UploadTexture2D", 0) == 0;
+    EXPECT_EQ(uploads, kLoaders * kPerLoader * 4 / 5);
+    EXPECT_EQ(m_Log.Count("async texture load: failed to load"), kLoaders * kPerLoader / 5);
+    EXPECT_EQ(m_Manager.GetRing(), nullptr);
+}
 } // namespace
