@@ -1,7 +1,11 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Platform/PlatformInfo.h"
+#include "Runtime/Textures/Texture/GLTextureSettings.h"
+#include "Runtime/Textures/Texture/Texture.h"
 
 #include <algorithm>
 
@@ -107,8 +111,7 @@ AsyncUploadRecordPool::Record* AsyncUploadRecordPool::Make()
         record->node.SetData(0, m_Create());
     // Only ever pushed until the pool goes, so a plain exchange loop is safe.
     record->nextMade = m_All.load(std::memory_order_relaxed);
-    while (!m_All.compare_exchange_weak(record->nextMade, record, std::memory_order_release,
-                                        std::memory_order_relaxed))
+    while (!m_All.compare_exchange_weak(record->nextMade, record, std::memory_order_release, std::memory_order_relaxed))
     {
     }
     return record;
@@ -143,7 +146,7 @@ void DestroyCommand(void* command)
 
 AsyncUploadManager::AsyncUploadManager()
     : m_Commands(kPoolSize, &CreateCommand, &DestroyCommand), m_RequestNodes(kPoolSize, nullptr, nullptr),
-      m_Requests(m_RequestNodes.Take())
+      m_Requests(m_RequestNodes.Take()), m_ReadyNodes(kPoolSize, nullptr, nullptr), m_Ready(m_ReadyNodes.Take())
 {
 }
 
@@ -167,18 +170,29 @@ AsyncUploadCommand* AsyncUploadManager::AllocateCommand()
     command->hasSecondImageSet = false;
     command->secondImageDataSize = 0;
     command->secondImageDecodedSize = 0;
+    command->target = {};
+    command->nextInRing = nullptr;
+    command->done = false;
     command->poolNode = node;
     return command;
 }
 
-void AsyncUploadManager::QueueCommand(AsyncUploadCommand* command)
+GfxDevice::AsyncUploadFence AsyncUploadManager::QueueCommand(AsyncUploadCommand* command)
 {
+    const GfxDevice::AsyncUploadFence fence{command, command->completion.load(std::memory_order_acquire)};
     AtomicNode* node = m_RequestNodes.Take();
     node->SetData(0, command);
     // Counted before it can be seen, so that the idle test never releases the
     // ring under a command that is about to be issued.
     m_Requested.fetch_add(1, std::memory_order_acq_rel);
     m_Requests.Enqueue(node);
+    return fence;
+}
+
+bool AsyncUploadManager::IsUploadDone(const GfxDevice::AsyncUploadFence& fence)
+{
+    const auto* command = static_cast<const AsyncUploadCommand*>(fence.command);
+    return command == nullptr || command->completion.load(std::memory_order_acquire) != uint32_t(fence.completion);
 }
 
 uint8_t* AsyncUploadManager::AllocateRingSpace(uint32_t size)
@@ -209,6 +223,10 @@ bool AsyncUploadManager::TryIssueRead(AsyncUploadCommand* command, AsyncUploadRe
     }
     command->buffer = memory;
     command->bufferSize = size32;
+    command->done = false;
+    command->nextInRing = nullptr;
+    (m_RingTail != nullptr ? m_RingTail->nextInRing : m_RingHead) = command;
+    m_RingTail = command;
 
     slot->command = command;
     slot->read.path = command->filePath;
@@ -287,13 +305,123 @@ void AsyncUploadManager::UpdateBufferSize(int32_t megabytes)
 
 void AsyncUploadManager::CompleteCommand(AsyncUploadCommand* command)
 {
-    if (m_Ring != nullptr && command->bufferSize != 0)
-        m_Ring->ReleaseRingSpace(command->bufferSize);
-    command->buffer = nullptr;
-    command->bufferSize = 0;
+    command->done = true;
     command->completion.fetch_add(1, std::memory_order_acq_rel);
+    // Once counted, the idle test may release the ring: the bytes go back first.
+    while (m_RingHead != nullptr && m_RingHead->done)
+    {
+        AsyncUploadCommand* oldest = m_RingHead;
+        m_RingHead = oldest->nextInRing;
+        if (m_RingHead == nullptr)
+            m_RingTail = nullptr;
+        if (m_Ring != nullptr && oldest->bufferSize != 0)
+            m_Ring->ReleaseRingSpace(oldest->bufferSize);
+        oldest->buffer = nullptr;
+        oldest->bufferSize = 0;
+        oldest->nextInRing = nullptr;
+        m_Commands.Give(oldest->poolNode);
+    }
     m_Completed.fetch_add(1, std::memory_order_acq_rel);
-    m_Commands.Give(command->poolNode);
+}
+
+void AsyncUploadManager::PollReadSlots()
+{
+    for (int i = 0; i < kReadSlotCount; ++i)
+    {
+        AsyncUploadReadSlot& slot = m_Slots[m_NextComplete];
+        AsyncUploadCommand* command = slot.command;
+        const AsyncReadStatus status = slot.read.GetStatus();
+        if (command == nullptr || (status != kAsyncReadDone && status != kAsyncReadFailed))
+            return;
+        slot.Free();
+        if (status == kAsyncReadDone)
+        {
+            AtomicNode* node = m_ReadyNodes.Take();
+            node->SetData(0, command);
+            m_Ready.Enqueue(node);
+        }
+        else
+        {
+            ConsoleLogPrintf("async texture load: failed to load %s from %s\n", command->filePath.c_str(),
+                             command->sourcePath.c_str());
+            CompleteCommand(command);
+        }
+        m_NextComplete = (m_NextComplete + 1) % kReadSlotCount;
+    }
+}
+
+void AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadCommand& command)
+{
+    const AsyncUploadCommand::Target& t = command.target;
+    const uint32_t d = t.descriptor;
+    const int32_t mipCount = int32_t(AsyncUploadField(d, 0, 8));
+    const int32_t kind = int32_t(AsyncUploadField(d, 14, 4));
+    const int32_t uploadMode = int32_t(AsyncUploadField(d, 18, 4));
+    const int32_t colorSpace = int32_t(AsyncUploadField(d, 27, 2));
+    const bool hasMipMaps = AsyncUploadField(d, 31, 1) != 0;
+    if (AsyncUploadField(d, 29, 1) != 0)
+    {
+        // The converted images are not made on this path; uploading the raw
+        // data under their format would give a corrupt texture.
+        LogMessage("AsyncResourceUpload failed.", 0, "", __LINE__, kLogModeError);
+        return;
+    }
+
+    GLTextureSettings settings;
+    settings.m_FilterMode = int32_t(AsyncUploadField(d, 22, 3));
+    settings.m_Aniso = int32_t(AsyncUploadField(d, 8, 6));
+    settings.m_MipBias = t.mipBias;
+    settings.m_WrapMode = int32_t(AsyncUploadField(d, 25, 2));
+    settings.LimitFilterForTextureFormat(TextureFormat(t.format));
+
+    const uint8_t* data = command.buffer;
+    if (kind == kTexDim2D)
+    {
+        const bool npot = !IsPowerOfTwo(t.width) || !IsPowerOfTwo(t.height);
+        const int32_t limit = Texture::GetMasterTextureLimit();
+        TextureID targets[2] = {t.texture, t.secondTexture};
+        const int count = AsyncUploadField(d, 30, 1) != 0 ? 2 : 1;
+        for (int i = 0; i < count; ++i)
+        {
+            UploadTexture2DData(targets[i], data, command.imageDataSize, t.width, t.height, mipCount,
+                                TextureFormat(t.format), t.uploadFlags, uploadMode, colorSpace, limit, device);
+            settings.Apply(device, targets[i], kTexDim2D, hasMipMaps, colorSpace, kShadowSamplingKeep, npot);
+        }
+    }
+    else if (kind == kTexDimCUBE)
+    {
+        device.UploadTextureCube(t.texture, data, command.imageDataSize, t.bytesPerFace, t.width, t.format, mipCount,
+                                 t.uploadFlags, colorSpace);
+        settings.Apply(device, t.texture, kTexDimCUBE, hasMipMaps, colorSpace, kShadowSamplingKeep, false);
+    }
+    else
+        return;
+    if (!command.filePath.empty())
+        device.SetTextureName(t.texture, command.filePath.c_str());
+}
+
+void AsyncUploadManager::Process(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB)
+{
+    const double start = GetTimeSinceStartup();
+    PollReadSlots();
+    const double slice = timeSliceMs / 1000.0;
+    while (GetTimeSinceStartup() - start < slice)
+    {
+        AtomicNode* node = m_Ready.Dequeue();
+        if (node == nullptr)
+            break;
+        auto* command = static_cast<AsyncUploadCommand*>(node->Data(0));
+        m_ReadyNodes.Give(node);
+        Upload(device, *command);
+        CompleteCommand(command);
+    }
+    UpdateBufferSize(bufferSizeMB);
+    IssuePendingReads();
+}
+
+void AsyncUploadManager::WaitForCurrentRead()
+{
+    WaitForAsyncRead(m_Slots[m_NextComplete].read);
 }
 
 namespace
@@ -304,4 +432,11 @@ RuntimeStatic<AsyncUploadManager> g_AsyncUploadManager(kMemDefault, 16, "GfxDevi
 AsyncUploadManager* GetAsyncUploadManager()
 {
     return g_AsyncUploadManager.Get();
+}
+
+AsyncUploadFence GetAsyncUploadFence(const Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(Texture::kClassID))
+        return {};
+    return static_cast<const Texture*>(object)->GetPendingAsyncUpload();
 }

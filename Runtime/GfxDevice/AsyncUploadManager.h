@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,25 @@ struct AsyncUploadCommand
     uint32_t secondImageDataSize = 0;
     uint32_t secondImageDecodedSize = 0;
 
+    // What the upload makes of the data.
+    struct Target
+    {
+        TextureID texture = 0;
+        TextureID secondTexture = 0; // used when the descriptor says so
+        uint32_t bytesPerFace = 0;
+        int32_t faceCount = 1; // 6 for a cube map
+        int32_t width = 0;
+        int32_t height = 0;
+        uint32_t uploadFlags = 0;
+        float mipBias = 0.0f;
+        int32_t format = 0;
+        // Bits 0-7 mip count, 8-13 anisotropy, 14-17 kind (2 = 2D, 4 = cube map),
+        // 18-21 upload mode, 22-24 filter mode, 25-26 wrap mode, 27-28 colour
+        // space, 29 data needs processing, 30 has a second texture, 31 has mip maps.
+        uint32_t descriptor = 0;
+    };
+    Target target;
+
     // The staging block in the ring, once a read was issued.
     uint8_t* buffer = nullptr;
     uint32_t bufferSize = 0;
@@ -70,7 +90,16 @@ struct AsyncUploadCommand
 
     AtomicNode* poolNode = nullptr;
     AtomicNode* requestNode = nullptr;
+    // Ring bytes are given back in issue order: a command done before an
+    // older one keeps its bytes (and its record) until that one is done.
+    AsyncUploadCommand* nextInRing = nullptr;
+    bool done = false;
 };
+
+inline uint32_t AsyncUploadField(uint32_t descriptor, int first, int bits)
+{
+    return (descriptor >> first) & ((1u << bits) - 1u);
+}
 
 // One asynchronous read of a command's data; free while its status is
 // kAsyncReadNotQueued.
@@ -134,7 +163,16 @@ public:
 
     // Loading threads.
     AsyncUploadCommand* AllocateCommand();
-    void QueueCommand(AsyncUploadCommand* command);
+    // The fence is done once the command's completion count moved on.
+    GfxDevice::AsyncUploadFence QueueCommand(AsyncUploadCommand* command);
+    static bool IsUploadDone(const GfxDevice::AsyncUploadFence& fence);
+
+    // Device thread, once a frame: finished reads go to the upload queue
+    // (failed ones complete at once), uploads run while the time slice lasts,
+    // the ring is resized and new reads are issued.
+    void Process(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB);
+    // Waits for the read in the oldest slot still to be polled.
+    void WaitForCurrentRead();
 
     // Main thread.
     // Size bytes of the ring, or null (also without a ring).
@@ -149,8 +187,9 @@ public:
     // while no read is in flight.
     void UpdateBufferSize(int32_t megabytes);
 
-    // Upload side: gives the command's bytes back, counts it done, advances its
-    // completion and returns it to the pool. Commands complete in issue order.
+    // Upload side: counts the command done and advances its completion; its
+    // bytes go back to the ring, and the record to the pool, once every older
+    // command is done too.
     void CompleteCommand(AsyncUploadCommand* command);
 
     AsyncUploadReadSlot& GetReadSlot(int index) { return m_Slots[index]; }
@@ -166,6 +205,8 @@ public:
 private:
     AsyncUploadCommand* PopRequest();
     void ReleaseRing();
+    void PollReadSlots();
+    void Upload(GfxDevice& device, AsyncUploadCommand& command);
 
     std::atomic<uint32_t> m_Issued{0};
     std::atomic<uint32_t> m_Completed{0};
@@ -174,13 +215,22 @@ private:
     uint32_t m_RequiredSize = 0;
     uint32_t m_PeakSize = 0;
     int32_t m_NextIssue = 0;
+    int32_t m_NextComplete = 0;
     AsyncUploadCommand* m_Pending = nullptr;
+    AsyncUploadCommand* m_RingHead = nullptr;
+    AsyncUploadCommand* m_RingTail = nullptr;
     UploadRingBuffer* m_Ring = nullptr;
     AsyncUploadRecordPool m_Commands;
     AsyncUploadRecordPool m_RequestNodes;
     AtomicQueue m_Requests;
+    AsyncUploadRecordPool m_ReadyNodes;
+    AtomicQueue m_Ready;
     AsyncUploadReadSlot m_Slots[kReadSlotCount];
 };
 
 // The process's manager: none before start-up or after shutdown.
 AsyncUploadManager* GetAsyncUploadManager();
+
+class Object;
+// The texture's pending upload; none for other objects or without one.
+AsyncUploadFence GetAsyncUploadFence(const Object* object);

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -872,9 +873,23 @@ int32_t GfxDevice::SetActiveDisplay(int32_t)
 }
 
 // The asynchronous upload manager drives these.
-void GfxDevice::AsyncResourceUpload(int32_t, int32_t) {}
+void GfxDevice::AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB)
+{
+    if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        manager->Process(*this, timeSliceMs, bufferSizeMB);
+}
 
-void GfxDevice::SyncAsyncResourceUpload(int32_t, const AsyncUploadFence&, int32_t) {}
+void GfxDevice::SyncAsyncResourceUpload(int32_t, const AsyncUploadFence& fence, int32_t bufferSizeMB)
+{
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (manager == nullptr)
+        return;
+    while (!AsyncUploadManager::IsUploadDone(fence))
+    {
+        manager->Process(*this, 2, bufferSizeMB);
+        manager->WaitForCurrentRead();
+    }
+}
 
 bool GfxDevice::NeedsPendingJobFenceWait()
 {

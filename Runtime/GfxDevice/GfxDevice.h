@@ -384,11 +384,7 @@ public:
     virtual uint64_t QueryZeroValue();
     virtual int32_t SetActiveDisplay(int32_t display);
     virtual void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB);
-    struct AsyncUploadFence
-    {
-        const void* command = nullptr;
-        uint64_t completion = 0;
-    };
+    using AsyncUploadFence = ::AsyncUploadFence;
     virtual void SyncAsyncResourceUpload(int32_t unused, const AsyncUploadFence& fence, int32_t bufferSizeMB);
     virtual bool NeedsPendingJobFenceWait();
     virtual void CopyStateFrom(const GfxDevice& other);

@@ -401,3 +401,11 @@ static_assert(sizeof(DrawRange) == 32 && offsetof(DrawRange, instanceCount) == 2
 static_assert(sizeof(ShaderChannelBindings) == 36 && offsetof(ShaderChannelBindings, channelForInput) == 8);
 static_assert(sizeof(GfxTextureBinding) == 12 && offsetof(GfxTextureBinding, textureID) == 8);
 static_assert(sizeof(VertexChannelsDesc) == 32);
+
+// What a loader keeps to wait on a queued texture upload: the command and its
+// completion count when queued. Done once the count has moved on.
+struct AsyncUploadFence
+{
+    const void* command = nullptr;
+    uint64_t completion = 0;
+};

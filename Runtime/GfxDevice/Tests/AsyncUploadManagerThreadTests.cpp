@@ -1,5 +1,7 @@
+#include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 #include "Runtime/Files/Tests/AsyncReadTestSupport.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,51 @@ protected:
         }
     }
 
+    // A texture of width x height RGBA32 pixels per face, one mip level, read
+    // from the test file at offset.
+    AsyncUploadCommand* QueueTexture(AsyncUploadManager& manager, int kind, TextureID texture, int width, int height,
+                                     uint64_t offset, uint32_t extraBits = 0,
+                                     GfxDevice::AsyncUploadFence* fence = nullptr)
+    {
+        AsyncUploadCommand* command = manager.AllocateCommand();
+        command->filePath = m_File;
+        command->sourcePath = "Assets/wall";
+        command->fileOffset = offset;
+        command->target.texture = texture;
+        command->target.width = width;
+        command->target.height = height;
+        command->target.format = 4;
+        command->target.faceCount = kind == 4 ? 6 : 1;
+        command->target.bytesPerFace = uint32_t(width * height * 4);
+        command->imageDataSize = command->target.bytesPerFace * uint32_t(command->target.faceCount);
+        command->target.uploadFlags = 2;
+        // One mip level, anisotropy 1, bilinear, clamp, colour space 1.
+        command->target.descriptor =
+            1u | (1u << 8) | uint32_t(kind) << 14 | (1u << 22) | (1u << 25) | (1u << 27) | extraBits;
+        const GfxDevice::AsyncUploadFence queued = manager.QueueCommand(command);
+        if (fence != nullptr)
+            *fence = queued;
+        return command;
+    }
+
+    // The file bytes as the recording device prints uploaded data.
+    std::string FileBytes(uint64_t offset, size_t size) const
+    {
+        const std::string bytes = Pattern(kUploadSeed, offset + size).substr(offset);
+        return RecordingGfxDevice::Hash(bytes.data(), size);
+    }
+
+    // The texture calls the device received, in order.
+    std::vector<std::string> TextureCalls()
+    {
+        std::vector<std::string> result;
+        for (const std::string& call : m_Device.calls)
+            if (call.rfind("Upload", 0) == 0 || call.rfind("SetTexture", 0) == 0)
+                result.push_back(call);
+        m_Device.calls.clear();
+        return result;
+    }
+
     void WaitForReads()
     {
         for (int i = 0; i < AsyncUploadManager::kReadSlotCount; ++i)
@@ -60,7 +107,87 @@ protected:
     std::string m_File = MakeFile("data.bin", kUploadSeed, kMiB);
     AsyncUploadManager m_Manager;
     int m_NextToComplete = 0;
+    RecordingGfxDevice m_Device;
 };
+
+TEST_F(AsyncUploadManagerTest, ProcessReadsThenUploadsWithinTheSliceAndFreesTheRingAtTheFirstIdleStep)
+{
+    GfxDevice::AsyncUploadFence flat, cube;
+    QueueTexture(m_Manager, 2, 7, 4, 2, 8, 6u << 18, &flat); // upload mode 6 is handed over as it is
+    QueueTexture(m_Manager, 4, 9, 2, 2, 40, 1u << 31, &cube);
+
+    m_Manager.Process(m_Device, 0, 1); // sizes the ring and issues both reads
+    ASSERT_NE(m_Manager.GetRing(), nullptr);
+    EXPECT_EQ(m_Manager.GetIssuedCount(), 2u);
+    WaitForReads();
+    m_Manager.Process(m_Device, 0, 1); // a slice of 0 polls the slots but uploads nothing
+    EXPECT_TRUE(TextureCalls().empty());
+    EXPECT_FALSE(AsyncUploadManager::IsUploadDone(flat));
+    EXPECT_TRUE(m_Manager.GetReadSlot(0).IsFree());
+    EXPECT_TRUE(m_Manager.GetReadSlot(1).IsFree());
+
+    m_Manager.Process(m_Device, 1000, 1);
+    const std::vector<std::string> expected = {
+        "UploadTexture2D 7 2 4 2 4 1 2 6 1 " + FileBytes(8, 32),
+        "SetTextureParams 7 2 1 1 1 0 1 0.000000 2",
+        "SetTextureName 7 " + m_File,
+        "UploadTextureCube 9 16 2 4 1 2 1 " + FileBytes(40, 96),
+        "SetTextureParams 9 4 1 1 1 1 1 0.000000 2",
+        "SetTextureName 9 " + m_File,
+    };
+    EXPECT_EQ(TextureCalls(), expected);
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(flat));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(cube));
+    EXPECT_EQ(m_Manager.GetRing(), nullptr);
+    EXPECT_EQ(m_Manager.GetRequestedCount(), 0u);
+    EXPECT_TRUE(m_Log.lines().empty());
+}
+
+TEST_F(AsyncUploadManagerTest, FailedReadsAndUnconvertedDataCompleteWithoutUploadAndBytesGoBackInIssueOrder)
+{
+    GfxDevice::AsyncUploadFence good, missing, unconverted;
+    QueueTexture(m_Manager, 2, 3, 4, 4, 0, 0, &good);
+    AsyncUploadCommand* lost = QueueTexture(m_Manager, 2, 4, 4, 4, 0, 0, &missing);
+    lost->filePath = m_Folder / "absent.bin";
+    m_Manager.Process(m_Device, 0, 1);
+    WaitForReads();
+
+    m_Manager.Process(m_Device, 0, 1);
+    EXPECT_FALSE(AsyncUploadManager::IsUploadDone(good));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(missing));
+    EXPECT_TRUE(
+        m_Log.Contains("async texture load: failed to load " + lost->filePath + " from Assets/wall\n", kConsoleLog));
+    // The older command still uploads from its bytes: none went back yet.
+    ASSERT_NE(m_Manager.GetRing(), nullptr);
+    EXPECT_EQ(m_Manager.GetRing()->GetReadPosition(), 0u);
+
+    QueueTexture(m_Manager, 2, 5, 4, 4, 0, 1u << 29, &unconverted); // data that needs converting
+    m_Manager.Process(m_Device, 0, 1);
+    WaitForReads();
+    m_Manager.Process(m_Device, 1000, 1);
+    EXPECT_EQ(TextureCalls().front(), "UploadTexture2D 3 2 4 4 4 1 2 0 1 " + FileBytes(0, 64));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(good));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(unconverted));
+    EXPECT_EQ(m_Log.Count("AsyncResourceUpload failed."), 1);
+    EXPECT_EQ(m_Manager.GetRing(), nullptr);
+}
+
+TEST_F(AsyncUploadManagerTest, TheDeviceStepsRunTheProcessManagerAndASyncWaitReturnsOnceTheCommandIsDone)
+{
+    RuntimeStaticsScope statics;
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    ASSERT_NE(manager, nullptr);
+    GfxDevice::AsyncUploadFence fence;
+    QueueTexture(*manager, 2, 11, 2, 2, 4, 0, &fence);
+    m_Device.GfxDevice::AsyncResourceUpload(0, 1);
+    EXPECT_EQ(manager->GetIssuedCount(), 1u);
+    m_Device.GfxDevice::SyncAsyncResourceUpload(0, fence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(fence));
+    EXPECT_EQ(TextureCalls().front(), "UploadTexture2D 11 2 2 2 4 1 2 0 1 " + FileBytes(4, 16));
+    m_Device.GfxDevice::SyncAsyncResourceUpload(0, fence, 1); // done: returns at once
+    m_Device.GfxDevice::AsyncResourceUpload(0, 1);
+    EXPECT_EQ(manager->GetRing(), nullptr);
+}
 
 TEST_F(AsyncUploadManagerTest, RingFollowsTheSettingGrowsForALargeCommandOnlyWhileIdleAndGoesWhenAllIsDone)
 {
@@ -224,12 +351,14 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueFromTheirThreadsWhileTheMainThreadIss
     constexpr int kPerLoader = 40;
     std::vector<std::thread> loaders;
     for (int t = 0; t < kLoaders; ++t)
-        loaders.emplace_back([&, t] {
-            for (int i = 0; i < kPerLoader; ++i)
+        loaders.emplace_back(
+            [&, t]
             {
-                Queue(uint32_t(4096 + 1000 * t + 13 * i), uint64_t(t * 100000 + i * 7));
-            }
-        });
+                for (int i = 0; i < kPerLoader; ++i)
+                {
+                    Queue(uint32_t(4096 + 1000 * t + 13 * i), uint64_t(t * 100000 + i * 7));
+                }
+            });
     int completed = 0;
     while (completed < kLoaders * kPerLoader)
     {
@@ -245,5 +374,55 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueFromTheirThreadsWhileTheMainThreadIss
     EXPECT_EQ(m_Manager.GetRing(), nullptr);
     EXPECT_EQ(m_Manager.GetRequestedCount(), 0u);
     EXPECT_TRUE(m_Log.lines().empty());
+}
+TEST_F(AsyncUploadManagerTest, LoadersQueueTexturesWhileTheDeviceStepUploadsThemAndEveryFenceIsReleased)
+{
+    constexpr int kLoaders = 4;
+    constexpr int kPerLoader = 20;
+    std::vector<std::vector<GfxDevice::AsyncUploadFence>> fences(kLoaders);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < kLoaders; ++t)
+        loaders.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kPerLoader; ++i)
+                {
+                    GfxDevice::AsyncUploadFence fence;
+                    AsyncUploadCommand* command = m_Manager.AllocateCommand();
+                    // Every fifth read fails; its fence must be released all the same.
+                    command->filePath = i % 5 == 4 ? std::string(m_Folder / "absent.bin") : m_File;
+                    command->fileOffset = uint64_t(t * 1000 + i * 64);
+                    command->target.texture = TextureID(t * 100 + i + 1);
+                    command->target.width = 4;
+                    command->target.height = 4;
+                    command->target.format = 4;
+                    command->imageDataSize = 64;
+                    command->target.descriptor = 1u | (2u << 14);
+                    fence = m_Manager.QueueCommand(command);
+                    fences[t].push_back(fence);
+                }
+                finished.fetch_add(1);
+            });
+    for (;;)
+    {
+        const bool allQueued = finished.load() == kLoaders;
+        m_Manager.Process(m_Device, 1000, 0);
+        if (allQueued && m_Manager.GetRequestedCount() == 0)
+            break;
+        m_Manager.WaitForCurrentRead();
+        std::this_thread::yield();
+    }
+    for (std::thread& loader : loaders)
+        loader.join();
+    for (const auto& list : fences)
+        for (const GfxDevice::AsyncUploadFence& fence : list)
+            EXPECT_TRUE(AsyncUploadManager::IsUploadDone(fence));
+    int uploads = 0;
+    for (const std::string& call : TextureCalls())
+        uploads += call.rfind("UploadTexture2D", 0) == 0;
+    EXPECT_EQ(uploads, kLoaders * kPerLoader * 4 / 5);
+    EXPECT_EQ(m_Log.Count("async texture load: failed to load"), kLoaders * kPerLoader / 5);
+    EXPECT_EQ(m_Manager.GetRing(), nullptr);
 }
 } // namespace

@@ -75,6 +75,8 @@ public:
     virtual TextureDimension GetDimension() const = 0;
     virtual void UnloadFromGpu(bool force) = 0;
     virtual void UploadToGpu() = 0;
+    // The upload still running for this texture's data, or none.
+    virtual AsyncUploadFence GetPendingAsyncUpload() const { return {}; }
     // Copies one image of the CPU data into the destination; false without
     // CPU data.
     virtual bool ExtractImage(ImageReference& destination, int blitMode, bool matchMip, int imageIndex) const = 0;
