@@ -79,8 +79,6 @@ void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t
     DestroyComputeBuffer(id);
     ComputeBufferGLES& buffer = m_Compute.buffers[id];
     buffer.data = Pool().GetBuffer(static_cast<int32_t>(size), kUsageCompute, true);
-    buffer.count = count;
-    buffer.stride = stride;
     buffer.flags = static_cast<int32_t>(flags);
     if ((flags & (kComputeBufferAppend | kComputeBufferCounter)) != 0)
         buffer.counter = Pool().GetBuffer(4, kUsageCompute, true);
@@ -202,7 +200,6 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t storageBinding
     if (slot >= kAtomicCounterSlotCount || counterBinding >= kGLMaxAtomicCounterBindings)
         return;
     buffer.counterBinding = counterBinding;
-    buffer.counterOffset = counterOffset;
     if (m_Compute.atomicBuffer == nullptr)
         m_Compute.atomicBuffer = Pool().GetBuffer(kAtomicBufferSize, kUsageAtomicCounters, true);
     DataBufferGLES& shared = *m_Compute.atomicBuffer;
