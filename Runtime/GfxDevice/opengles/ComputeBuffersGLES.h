@@ -25,13 +25,10 @@ constexpr int32_t kAtomicCounterSlotCount = 256;
 struct ComputeBufferGLES
 {
     DataBufferGLES* data = nullptr;
-    uint64_t count = 0;
-    uint64_t stride = 0;
     int32_t flags = 0;
     uint64_t writeStamp = 0;
     DataBufferGLES* counter = nullptr; // append and counter buffers only
     int32_t counterBinding = -1;       // of the last bind with a counter
-    int32_t counterOffset = 0;
     int32_t atomicSlot = -1; // the slot of the shared buffer it last took
     uint64_t counterWriteStamp = 0;
 };

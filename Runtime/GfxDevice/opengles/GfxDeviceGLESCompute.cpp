@@ -53,6 +53,12 @@ bool FitsGLSize(uint64_t size)
     return size <= static_cast<uint64_t>(INT32_MAX);
 }
 
+// A buffer's slot record may be stale: another buffer can have taken the slot since.
+bool HoldsAtomicSlot(const ComputeStateGLES& state, const ComputeBufferGLES& buffer, ComputeBufferID id)
+{
+    return buffer.atomicSlot >= 0 && state.atomicSlots[buffer.atomicSlot] == id;
+}
+
 void LogComputeWarning(const char* message)
 {
     LogMessage(message, 0, __FILE__, __LINE__, kLogModeWarningWithLocation);
@@ -73,8 +79,6 @@ void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t
     DestroyComputeBuffer(id);
     ComputeBufferGLES& buffer = m_Compute.buffers[id];
     buffer.data = Pool().GetBuffer(static_cast<int32_t>(size), kUsageCompute, true);
-    buffer.count = count;
-    buffer.stride = stride;
     buffer.flags = static_cast<int32_t>(flags);
     if ((flags & (kComputeBufferAppend | kComputeBufferCounter)) != 0)
         buffer.counter = Pool().GetBuffer(4, kUsageCompute, true);
@@ -88,7 +92,7 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
     ComputeBufferGLES& buffer = found->second;
     Pool().ReleaseBuffer(buffer.data);
     Pool().ReleaseBuffer(buffer.counter);
-    if (buffer.atomicSlot >= 0 && m_Compute.atomicSlots[buffer.atomicSlot] == id)
+    if (HoldsAtomicSlot(m_Compute, buffer, id))
         m_Compute.atomicSlots[buffer.atomicSlot] = 0;
     for (int32_t slot = 0; slot <= m_RandomWriteHighest; ++slot)
         if (m_Compute.randomWriteBuffers[slot] == id)
@@ -141,7 +145,7 @@ void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t va
         return;
     ComputeBufferGLES& buffer = found->second;
     buffer.counter->Upload(0, 4, &value);
-    if (buffer.atomicSlot >= 0 && m_Compute.atomicSlots[buffer.atomicSlot] == id)
+    if (HoldsAtomicSlot(m_Compute, buffer, id))
         m_Compute.atomicBuffer->Upload(buffer.atomicSlot * 4, 4, &value);
 }
 
@@ -162,7 +166,7 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
     m_Barriers.RequireBarrier(m_Api, counted.counterWriteStamp, kGLBarrierAtomicCounter);
     m_Barriers.RequireBarrier(m_Api, target.writeStamp, kGLBarrierBufferUpdate);
     const int32_t offset = static_cast<int32_t>(destinationOffset);
-    if (counted.atomicSlot >= 0 && m_Compute.atomicSlots[counted.atomicSlot] == source)
+    if (HoldsAtomicSlot(m_Compute, counted, source))
         target.data->CopyFrom(*m_Compute.atomicBuffer, counted.atomicSlot * 4, offset, 4);
     else
         target.data->CopyFrom(*counted.counter, 0, offset, 4);
@@ -196,7 +200,6 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t storageBinding
     if (slot >= kAtomicCounterSlotCount || counterBinding >= kGLMaxAtomicCounterBindings)
         return;
     buffer.counterBinding = counterBinding;
-    buffer.counterOffset = counterOffset;
     if (m_Compute.atomicBuffer == nullptr)
         m_Compute.atomicBuffer = Pool().GetBuffer(kAtomicBufferSize, kUsageAtomicCounters, true);
     DataBufferGLES& shared = *m_Compute.atomicBuffer;
@@ -215,7 +218,7 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t storageBinding
         }
         m_Compute.atomicSlots[slot] = 0;
     }
-    const bool ownsOldSlot = buffer.atomicSlot >= 0 && m_Compute.atomicSlots[buffer.atomicSlot] == id;
+    const bool ownsOldSlot = HoldsAtomicSlot(m_Compute, buffer, id);
     if (owner != id)
     {
         m_Barriers.RequireBarrier(m_Api, buffer.counterWriteStamp, kGLBarrierAtomicCounter);

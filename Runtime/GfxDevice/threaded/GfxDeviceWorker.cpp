@@ -721,6 +721,10 @@ bool GfxDeviceWorker::ReadItems(ThreadedStreamBuffer& stream, std::vector<T>& it
     return true;
 }
 
+// The geometry-job commands, replayed in their own file, read their jobs through it.
+template bool GfxDeviceWorker::ReadItems(ThreadedStreamBuffer&, std::vector<GeometryJobInstruction>&, int32_t,
+                                         uint32_t);
+
 bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& stream)
 {
     GfxDevice& device = *m_Device;

@@ -17,13 +17,7 @@ GfxDeviceWorker::JobFunction GfxDeviceWorker::ReadJobs(ThreadedStreamBuffer& str
     stream.ReadValueType(function);
     stream.ReadValueType(count);
     // Copied out: the ring may wrap between two records.
-    m_Jobs.resize(size_t(count > 0 ? count : 0));
-    for (GeometryJobInstruction& job : m_Jobs)
-    {
-        const void* at = stream.GetReadPointer(sizeof job, 8);
-        if (at != nullptr)
-            std::memcpy(&job, at, sizeof job);
-    }
+    ReadItems(stream, m_Jobs, count > 0 ? count : 0, 8);
     return function;
 }
 
