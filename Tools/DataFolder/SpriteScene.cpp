@@ -12,7 +12,6 @@ namespace
 constexpr int32_t kSpriteClassID = 213;
 constexpr int32_t kCameraClassID = 20;
 constexpr int32_t kSpriteRendererClassID = 212;
-constexpr int32_t kTextureFormatRGBA32 = 4;
 constexpr uint32_t kValueTypeVector = 0x200000;
 
 // The field writer has no signed 16-bit value; a zero is the same bytes
@@ -92,7 +91,6 @@ BuiltObject Texture2DObject(const TextureSource& t)
     texture.width = t.width;
     texture.height = t.height;
     texture.imageSize = static_cast<int32_t>(t.rgba.size());
-    texture.format = kTextureFormatRGBA32;
     texture.readable = t.readable;
     texture.sampler.filterMode = t.filterMode;
     texture.sampler.wrapMode = t.wrapMode;

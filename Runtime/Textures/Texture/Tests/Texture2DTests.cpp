@@ -464,7 +464,9 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
         EXPECT_EQ(log.Contains("has invalid image data"), !c.accepted);
         EXPECT_EQ(texture.GetStreamData().path, "");
         if (c.accepted && !t.bytes.empty())
+        {
             EXPECT_EQ(texture.GetTextureData()->GetData()[0], 1 + (t.bytes.size() == 64 ? 6 : 0));
+        }
         texture.AwakeAfterLoad(0);
     }
 }

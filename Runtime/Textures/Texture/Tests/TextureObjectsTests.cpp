@@ -144,7 +144,9 @@ TEST_F(TextureObjectsTest, BuiltTexturesReadAndWriteBackTheSameBytes)
             EXPECT_EQ(texture.GetMipmapCount(), c.mipCount);
             EXPECT_EQ(texture.GetUsageMode(), 0);
             if (c.colorSpace >= 0)
+            {
                 EXPECT_EQ(texture.GetStoredColorSpace(), c.colorSpace);
+            }
             const GLTextureSettings& settings = texture.GetSettings();
             EXPECT_EQ(settings.m_FilterMode, c.sampler.filterMode);
             EXPECT_EQ(settings.m_Aniso, c.sampler.aniso);
