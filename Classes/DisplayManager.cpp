@@ -479,3 +479,9 @@ void MakeMainDisplayTheBackBuffer()
     if (surface->engineColorBuffer == nullptr)
         SetScreenSize(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
 }
+
+void SetMainDisplayTargetsMTL()
+{
+    if (const KavelDisplaySurfaceBase* surface = MainDisplaySurface())
+        SetRenderTargetsToBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+}

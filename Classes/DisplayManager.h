@@ -154,3 +154,6 @@ void ContextGLESPresentFrame();
 // one the main display renders into, and the screen manager gets its size.
 // The device's thread ownership is taken for the call when another thread has it.
 void MakeMainDisplayTheBackBuffer();
+// The main display's engine buffers become the device's render targets;
+// the Metal device asks for it before it reads the screen back.
+void SetMainDisplayTargetsMTL();

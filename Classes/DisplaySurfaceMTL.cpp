@@ -1,6 +1,5 @@
 #include "Classes/DisplaySurfaceMTL.h"
 
-#include "Classes/DisplayManager.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/TextureCache.h"
@@ -327,12 +326,6 @@ void SetRenderTargetsToBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
         SetRenderTargetsToBuffersMTL(AsEngineSurface(color), AsEngineSurface(depth));
     else
         SetRenderTargetsToBuffersGLES(AsEngineSurface(color), AsEngineSurface(depth));
-}
-
-void SetMainDisplayTargetsMTL()
-{
-    if (const KavelDisplaySurfaceBase* surface = MainDisplaySurface())
-        SetRenderTargetsToBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
 }
 
 void BlitToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)

@@ -68,10 +68,6 @@ void DestroySurfaceMTL(KavelDisplaySurfaceMTL& surface);
 // The engine surfaces as the display record keeps them.
 RenderSurface* AsEngineSurface(RenderSurfaceBase* surface);
 
-// The main display's engine buffers become the device's render targets;
-// the Metal device asks for it before it reads the screen back.
-void SetMainDisplayTargetsMTL();
-
 // Cameras rendering into either surface lose their target buffers and
 // render into the default target again.
 void DetachCamerasFromDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
