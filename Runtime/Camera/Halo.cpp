@@ -5,6 +5,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -260,7 +261,7 @@ void SetupLightHalo(LightHaloFlareState& light)
     const float scale = light.intensity * LinearToGammaSpace(strength);
     const ColorRGBA& c = light.color;
     const ColorRGBA32 color = ColorRGBA32::FromColorRGBA(ColorRGBA(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
-    const float size = light.type == 3 ? strength * std::max(light.areaSize.x, light.areaSize.y)
+    const float size = light.type == kLightArea ? strength * std::max(light.areaSize.x, light.areaSize.y)
                                        : strength * light.range;
     manager->UpdateHalo(light.haloHandle, light.position, color, 1u << (light.layer & 31), size);
 }
@@ -282,7 +283,7 @@ void SetupLightFlare(LightHaloFlareState& light)
     FlareManager& manager = GetFlareManager();
     if (light.flareHandle == -1)
         light.flareHandle = manager.AddFlare();
-    const bool directional = light.type == 1;
+    const bool directional = light.type == kLightDirectional;
     const ColorRGBA& c = light.color;
     const float i = light.intensity;
     manager.UpdateFlare(light.flareHandle, light.flare, directional ? light.direction : light.position, directional,
