@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -172,12 +171,10 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
             continue;
         if (block == nullptr || block->count == kHaloBlock)
         {
-            void* memory = MallocWithLabel(sizeof(HaloBlock), 16, kMemTempJobAlloc,
-                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-            if (memory == nullptr)
+            HaloBlock* next = NewFlareJobBlock<HaloBlock>();
+            if (next == nullptr)
                 break;
-            // Not value-initialised: the items are written before the job reads them.
-            block = new (memory) HaloBlock;
+            block = next;
             block->cameraPosition = cameraPosition;
             block->count = 0;
             block->linear = linear;
