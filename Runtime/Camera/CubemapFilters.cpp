@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CubemapFilters.h"
 
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -32,24 +33,17 @@ const Vector3f kFaceCorners[kFaceCount][4] = {
 };
 const float kQuadCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 
-FastPropertyName PropertyName(const char* text)
-{
-    FastPropertyName name;
-    name.Init(text);
-    return name;
-}
-
 // Looked up per call: the name table may be rebuilt between calls.
 struct FilterNames
 {
-    FastPropertyName texA = PropertyName("_TexA");
-    FastPropertyName texB = PropertyName("_TexB");
-    FastPropertyName value = PropertyName("_value");
-    FastPropertyName mainTex = PropertyName("_MainTex");
-    FastPropertyName level = PropertyName("_Level");
-    FastPropertyName texel = PropertyName("_Texel");
-    FastPropertyName scale = PropertyName("_Scale");
-    FastPropertyName radius = PropertyName("_Radius");
+    FastPropertyName texA = DeferredPropertyName("_TexA");
+    FastPropertyName texB = DeferredPropertyName("_TexB");
+    FastPropertyName value = DeferredPropertyName("_value");
+    FastPropertyName mainTex = DeferredPropertyName("_MainTex");
+    FastPropertyName level = DeferredPropertyName("_Level");
+    FastPropertyName texel = DeferredPropertyName("_Texel");
+    FastPropertyName scale = DeferredPropertyName("_Scale");
+    FastPropertyName radius = DeferredPropertyName("_Radius");
 };
 
 

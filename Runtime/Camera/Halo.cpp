@@ -5,6 +5,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -171,12 +171,10 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
             continue;
         if (block == nullptr || block->count == kHaloBlock)
         {
-            void* memory = MallocWithLabel(sizeof(HaloBlock), 16, kMemTempJobAlloc,
-                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-            if (memory == nullptr)
+            HaloBlock* next = NewFlareJobBlock<HaloBlock>();
+            if (next == nullptr)
                 break;
-            // Not value-initialised: the items are written before the job reads them.
-            block = new (memory) HaloBlock;
+            block = next;
             block->cameraPosition = cameraPosition;
             block->count = 0;
             block->linear = linear;
@@ -260,7 +258,7 @@ void SetupLightHalo(LightHaloFlareState& light)
     const float scale = light.intensity * LinearToGammaSpace(strength);
     const ColorRGBA& c = light.color;
     const ColorRGBA32 color = ColorRGBA32::FromColorRGBA(ColorRGBA(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
-    const float size = light.type == 3 ? strength * std::max(light.areaSize.x, light.areaSize.y)
+    const float size = light.type == kLightArea ? strength * std::max(light.areaSize.x, light.areaSize.y)
                                        : strength * light.range;
     manager->UpdateHalo(light.haloHandle, light.position, color, 1u << (light.layer & 31), size);
 }
@@ -282,7 +280,7 @@ void SetupLightFlare(LightHaloFlareState& light)
     FlareManager& manager = GetFlareManager();
     if (light.flareHandle == -1)
         light.flareHandle = manager.AddFlare();
-    const bool directional = light.type == 1;
+    const bool directional = light.type == kLightDirectional;
     const ColorRGBA& c = light.color;
     const float i = light.intensity;
     manager.UpdateFlare(light.flareHandle, light.flare, directional ? light.direction : light.position, directional,

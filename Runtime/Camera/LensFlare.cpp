@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 KAVEL_IMPLEMENT_CLASS(FlareLayer)
 
@@ -135,11 +134,9 @@ void FlareQuadJob(void* data)
 
 FlareQuadBlock* NewQuadBlock(const Matrix4x4f& cameraToWorld, uint32_t firstVertex, bool linear)
 {
-    void* memory = MallocWithLabel(sizeof(FlareQuadBlock), 16, kMemTempJobAlloc,
-                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (memory == nullptr)
+    auto* block = NewFlareJobBlock<FlareQuadBlock>();
+    if (block == nullptr)
         return nullptr;
-    auto* block = new (memory) FlareQuadBlock();
     block->cameraToWorld = cameraToWorld;
     block->firstVertex = firstVertex;
     block->count = 0;

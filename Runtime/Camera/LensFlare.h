@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Serialization/InstanceID.h"
 
@@ -147,6 +148,16 @@ struct FlareVertex
 };
 static_assert(sizeof(FlareVertex) == 24);
 StaticVertexFormat& GetFlareVertexFormat();
+// A geometry job's block in job-temporary memory, which the job frees; null
+// when out of memory. Not value-initialised: the items are written before the
+// job reads them.
+template <class Block>
+Block* NewFlareJobBlock()
+{
+    void* memory = MallocWithLabel(sizeof(Block), 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory,
+                                   __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) Block : nullptr;
+}
 // Runs the jobs under one fresh job id into one chunk of the dynamic vertex
 // buffer and ends them; the chunk's pointers are null when none was given.
 DynamicVBOChunkHandle ScheduleFlareGeometryJobs(GfxDevice& device, void (*function)(void*),

@@ -28,8 +28,6 @@ namespace
 {
 constexpr size_t kStackScratchBytes = 2000;
 
-template <class T, size_t N> using TrailScratch = ScratchArray<T, N>;
-
 // One trail of a strip job: what its strip needs, with one reference to
 // its points block, which the job gives back.
 struct TrailGeometryJobData
@@ -228,7 +226,7 @@ void TrailRenderer::RecordPoint(const Vector3f& position, float now)
     if (ring.count == length)
     {
         // No free slot: grow, with the live points put in order from 0.
-        TrailScratch<TrailPoint, (kStackScratchBytes - 16) / sizeof(TrailPoint)> live(ring.count);
+        ScratchArray<TrailPoint, (kStackScratchBytes - 16) / sizeof(TrailPoint)> live(ring.count);
         uint32_t at = ring.tail;
         for (uint32_t i = 0; i < ring.count; ++i)
         {
@@ -327,7 +325,7 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     DynamicVBO& vbo = device.GetDynamicVBO();
 
     // The trails that need a strip for this view.
-    TrailScratch<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> built(static_cast<size_t>(count));
+    ScratchArray<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> built(static_cast<size_t>(count));
     int32_t builtCount = 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -347,7 +345,7 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     if (!worldToCamera.InvertAffine(cameraToWorld))
         cameraToWorld.SetIdentity();
     const int32_t groupCount = TrailGroupCount(builtCount);
-    TrailScratch<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
+    ScratchArray<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
         static_cast<size_t>(groupCount));
     int32_t jobCount = 0;
     uint32_t vertexOffset = 0;
@@ -432,7 +430,7 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
 void BuildVisibleTrailGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)
 {
     // Only trails are listed under their type.
-    TrailScratch<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> trails(
+    ScratchArray<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> trails(
         static_cast<size_t>(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i)
         trails[static_cast<size_t>(i)] = static_cast<TrailRenderer*>(static_cast<Renderer*>(renderers[i]));
