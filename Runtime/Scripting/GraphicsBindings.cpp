@@ -30,10 +30,6 @@ void LogGraphicsError(const char* message)
     LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
 }
 
-template <class T> T* OptionalArg(ScriptingObjectPtr wrapper)
-{
-    return static_cast<T*>(GetEngineObjectOfClassOrNull(wrapper, T::kClassID));
-}
 
 // Blits need the shared pass context, which lives while graphics run.
 ShaderPassContext& PassContext()

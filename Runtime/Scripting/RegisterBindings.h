@@ -51,6 +51,11 @@ Object* GetEngineObjectOfClassOrRaise(ScriptingObjectPtr wrapper, int32_t classI
 Object* GetEngineObjectOrNull(ScriptingObjectPtr wrapper);
 // The same for an optional argument of the class: an object of another class is null too.
 Object* GetEngineObjectOfClassOrNull(ScriptingObjectPtr wrapper, int32_t classID);
+// The engine object of an optional argument of class T, or null.
+template <class T> T* OptionalArg(ScriptingObjectPtr wrapper)
+{
+    return static_cast<T*>(GetEngineObjectOfClassOrNull(wrapper, T::kClassID));
+}
 
 // Messages of a missing native handle of a plain-handle class.
 extern const char* const kPlainHandleMissing; // most classes

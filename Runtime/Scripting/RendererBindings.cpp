@@ -26,10 +26,6 @@ template <class T> T& RendererReceiver(ScriptingObjectPtr self)
     return static_cast<T&>(*GetEngineObjectOfClassOrRaise(self, T::kClassID));
 }
 
-template <class T> T* OptionalArg(ScriptingObjectPtr wrapper)
-{
-    return static_cast<T*>(GetEngineObjectOfClassOrNull(wrapper, T::kClassID));
-}
 
 // ---- KavelEngine.Renderer ----
 

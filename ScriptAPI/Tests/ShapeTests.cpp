@@ -12,7 +12,6 @@ using KavelEngine::Bounds;
 using KavelEngine::Color;
 using KavelEngine::Color32;
 using KavelEngine::LayerMask;
-using KavelEngine::Ray;
 using KavelEngine::Rect;
 using KavelEngine::Vector2;
 using KavelEngine::Vector3;
@@ -223,11 +222,11 @@ TEST(BoundsTest, ApproximateOperatorsAgainstExactEquals)
 
 TEST(RayTest, DirectionIsNormalisedOnConstruction)
 {
-    Ray ray{};
+    KavelEngine::Ray ray{};
     ray.ctor(Vector3{1.0f, 2.0f, 3.0f}, Vector3{0.0f, 0.0f, 5.0f});
     ShapeTestExpectVector(ray.get_direction(), 0.0f, 0.0f, 1.0f);
     ShapeTestExpectVector(ray.GetPoint(2.0f), 1.0f, 2.0f, 5.0f);
-    Ray still{};
+    KavelEngine::Ray still{};
     still.ctor(Vector3{1.0f, 2.0f, 3.0f}, Vector3{});
     ShapeTestExpectVector(still.get_direction(), 0.0f, 0.0f, 0.0f);
     for (float distance : {0.0f, 10.0f, -3.0f})
@@ -259,7 +258,7 @@ TEST(ShapeTextTest, ToStringOfTheSmallValueTypes)
         {(Color32{255, 128, 0, 7}).ToString(), "RGBA(255, 128, 0, 7)"},
         {(Rect{1.0f, 2.0f, 3.0f, 4.0f}).ToString(), "(x:1, y:2, width:3, height:4)"},
         {(Bounds{{1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}}).ToString(), "Center: (1, 2, 3), Extents: (0.5, 0.5, 0.5)"},
-        {(Ray{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}).ToString(), "Origin: (0, 0, 0), Dir: (0, 1, 0)"},
+        {(KavelEngine::Ray{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}).ToString(), "Origin: (0, 0, 0), Dir: (0, 1, 0)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(srt::StringToUTF8(c.text), c.expected);

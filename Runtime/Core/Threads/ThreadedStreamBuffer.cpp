@@ -31,7 +31,7 @@ void LogStreamError(int line, const std::string& text)
 }
 
 // Waits are timed with the monotonic clock, in nanoseconds.
-uint64_t MonotonicNanoseconds()
+uint64_t SteadyClockNanoseconds()
 {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -41,7 +41,7 @@ uint64_t MonotonicNanoseconds()
 double WaitSeconds(uint64_t startNanoseconds)
 {
     // The total is kept through single precision, as the time is only a statistic.
-    return static_cast<float>(static_cast<double>(MonotonicNanoseconds() - startNanoseconds) * 1e-9);
+    return static_cast<float>(static_cast<double>(SteadyClockNanoseconds() - startNanoseconds) * 1e-9);
 }
 } // namespace
 
@@ -387,7 +387,7 @@ void ThreadedStreamBuffer::BlockWriter(uint32_t readerTotalSeen, uint32_t comple
     SendWriteSignal();
     if (m_WriterWaitHook != nullptr)
         m_WriterWaitHook(m_WriterWaitHookData, true);
-    const uint64_t started = MonotonicNanoseconds();
+    const uint64_t started = SteadyClockNanoseconds();
     m_WriterSemaphore->WaitForSignal();
     m_WriterWaitSeconds += WaitSeconds(started);
     if (m_WriterWaitHook != nullptr)
@@ -403,7 +403,7 @@ void ThreadedStreamBuffer::BlockReader(uint32_t writerTotalSeen)
     SendReadSignal();
     if (m_ReaderWaitHook != nullptr)
         m_ReaderWaitHook(m_ReaderWaitHookData, true);
-    const uint64_t started = MonotonicNanoseconds();
+    const uint64_t started = SteadyClockNanoseconds();
     m_ReaderSemaphore->WaitForSignal();
     m_ReaderWaitSeconds += WaitSeconds(started);
     if (m_ReaderWaitHook != nullptr)

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr int32_t kLabelTexture = 8, kLabelRenderbuffer = 9, kLabelFramebuffer = 10;
 
 bool IsPlaceholder(const RenderSurfaceGLES* surface)
 {
@@ -176,7 +175,7 @@ uint32_t FramebufferCacheGLES::GetFramebuffer(const RenderTargetSetupGLES& setup
         const uint32_t texture = m_Device.GetTextureName(surface->textureID);
         if (texture != 0 && surface->format != kGLFormatNone)
         {
-            labelled.emplace_back(kLabelTexture, texture);
+            labelled.emplace_back(kGLLabelTexture, texture);
             if (surface->dim == kTexDim3D || surface->dim == kTexDim2DArray)
             {
                 if (setup.depthSlice == -1 && m_Api.glFramebufferTexture != nullptr)
@@ -198,7 +197,7 @@ uint32_t FramebufferCacheGLES::GetFramebuffer(const RenderTargetSetupGLES& setup
         }
         else
         {
-            labelled.emplace_back(kLabelRenderbuffer, surface->renderbuffer);
+            labelled.emplace_back(kGLLabelRenderbuffer, surface->renderbuffer);
             m_Api.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, surface->renderbuffer);
         }
     }
@@ -210,7 +209,7 @@ uint32_t FramebufferCacheGLES::GetFramebuffer(const RenderTargetSetupGLES& setup
         const uint32_t texture = m_Device.GetTextureName(depth->textureID);
         if (texture != 0)
         {
-            labelled.emplace_back(kLabelTexture, texture);
+            labelled.emplace_back(kGLLabelTexture, texture);
             m_Api.glFramebufferTexture2D(target, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
             if (stencil && caps.hasDepthCubemaps)
             {
@@ -225,7 +224,7 @@ uint32_t FramebufferCacheGLES::GetFramebuffer(const RenderTargetSetupGLES& setup
         }
         else
         {
-            labelled.emplace_back(kLabelRenderbuffer, depth->renderbuffer);
+            labelled.emplace_back(kGLLabelRenderbuffer, depth->renderbuffer);
             m_Api.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
             const uint32_t stencilName =
                 !stencil ? 0 : (depth->stencilRenderbuffer != 0 ? depth->stencilRenderbuffer : depth->renderbuffer);
@@ -262,7 +261,7 @@ uint32_t FramebufferCacheGLES::GetFramebuffer(const RenderTargetSetupGLES& setup
                 same = std::strncmp(first, label, sizeof(label)) == 0;
         }
         if (same && first[0] != '\0')
-            m_Api.SetObjectLabel(kLabelFramebuffer, framebuffer, -1, first);
+            m_Api.SetObjectLabel(kGLLabelFramebuffer, framebuffer, -1, first);
     }
 
     m_Api.BindFramebuffer(0, previous);

@@ -42,6 +42,13 @@ constexpr int kGLMaxTransformFeedbackBindings = 4;
 constexpr int kGLMaxStorageBufferBindings = 24;
 constexpr int kGLMaxAtomicCounterBindings = 8;
 constexpr uint32_t kGLUnknownName = 0xFFFFFFFFu;
+// A name GL made (neither 0 nor the unknown name).
+inline bool IsGLObjectName(uint32_t name)
+{
+    return name != 0 && name != kGLUnknownName;
+}
+// Object kinds of debug labels.
+constexpr int32_t kGLLabelBuffer = 0, kGLLabelTexture = 8, kGLLabelRenderbuffer = 9, kGLLabelFramebuffer = 10;
 
 using GLProcLookup = void* (*)(const char* name);
 
@@ -186,6 +193,7 @@ public:
     void Clear(uint32_t mask, const float color[4], bool alphaOnly, int32_t stencil, float depth);
     void Submit(int32_t kind);
     int32_t GetInteger(uint32_t name) const;
+    // Kinds: kGLLabelBuffer, kGLLabelTexture, kGLLabelRenderbuffer, kGLLabelFramebuffer.
     void SetObjectLabel(int32_t kind, uint32_t name, int32_t length, const char* text);
     void GetObjectLabel(int32_t kind, uint32_t name, int32_t bufferSize, int32_t* length, char* text);
     void InsertDebugMessage(const char* text);

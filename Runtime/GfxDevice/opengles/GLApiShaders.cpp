@@ -6,10 +6,6 @@
 
 namespace
 {
-bool IsObjectName(uint32_t name)
-{
-    return name != 0 && name != kGLUnknownName;
-}
 } // namespace
 
 uint32_t GLApi::CreateShader(int32_t stage, const char* source)
@@ -59,7 +55,7 @@ bool GLApi::CheckShader(uint32_t& shader)
 
 void GLApi::DeleteShader(uint32_t& shader)
 {
-    if (IsObjectName(shader))
+    if (IsGLObjectName(shader))
         glDeleteShader(shader);
     shader = kGLUnknownName;
 }
@@ -117,7 +113,7 @@ bool GLApi::CheckProgram(uint32_t& program)
 
 void GLApi::DeleteProgram(uint32_t& program)
 {
-    if (!IsObjectName(program))
+    if (!IsGLObjectName(program))
         return;
     if (m_CurrentProgram == program)
     {

@@ -16,9 +16,6 @@
 
 namespace
 {
-constexpr int32_t kLabelBuffer = 0;
-constexpr int32_t kLabelTexture = 8;
-constexpr int32_t kLabelRenderbuffer = 9;
 
 void Label(GLApi& api, int32_t kind, uint32_t name, const char* text)
 {
@@ -171,7 +168,7 @@ void* GfxDeviceGLES::GetNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
-    Label(m_Api, kLabelTexture, GetTextureName(texture), name);
+    Label(m_Api, kGLLabelTexture, GetTextureName(texture), name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
@@ -179,14 +176,14 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char
     if (surface == nullptr || (surface->flags & kSurfaceNoPlatformObject) != 0)
         return;
     if (surface->textureID != 0)
-        Label(m_Api, kLabelTexture, GetTextureName(surface->textureID), name);
+        Label(m_Api, kGLLabelTexture, GetTextureName(surface->textureID), name);
     else
-        Label(m_Api, kLabelRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->renderbuffer, name);
+        Label(m_Api, kGLLabelRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->renderbuffer, name);
 }
 
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    Label(m_Api, kLabelBuffer, GetGLBufferName(buffer), name);
+    Label(m_Api, kGLLabelBuffer, GetGLBufferName(buffer), name);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)

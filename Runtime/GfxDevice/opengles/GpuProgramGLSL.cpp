@@ -17,10 +17,6 @@ namespace
 constexpr size_t kStackBytes = 1999;
 constexpr size_t kMaxUniformName = 1024;
 
-bool IsObjectName(uint32_t name)
-{
-    return name != 0 && name != kGLUnknownName;
-}
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -237,7 +233,7 @@ bool GlslGpuProgramGLES::Create(const std::string& source, ShaderChannelBindings
         m_StageShaders[kShaderDomain] = api.CreateShader(2, texts.domain.c_str());
 
     for (ShaderType stage : {kShaderVertex, kShaderFragment, kShaderGeometry, kShaderHull, kShaderDomain})
-        if (IsObjectName(m_StageShaders[stage]) && !api.CheckShader(m_StageShaders[stage]))
+        if (IsGLObjectName(m_StageShaders[stage]) && !api.CheckShader(m_StageShaders[stage]))
             return false;
 
     m_Program = api.CreateGraphicsProgram(m_StageShaders[kShaderVertex], m_StageShaders[kShaderHull],
@@ -253,9 +249,9 @@ bool GlslGpuProgramGLES::Create(const std::string& source, ShaderChannelBindings
     }
 
     m_StagePresent[kShaderVertex] = m_StagePresent[kShaderFragment] = true;
-    m_StagePresent[kShaderGeometry] = IsObjectName(m_StageShaders[kShaderGeometry]);
-    m_StagePresent[kShaderHull] = IsObjectName(m_StageShaders[kShaderHull]);
-    m_StagePresent[kShaderDomain] = IsObjectName(m_StageShaders[kShaderDomain]);
+    m_StagePresent[kShaderGeometry] = IsGLObjectName(m_StageShaders[kShaderGeometry]);
+    m_StagePresent[kShaderHull] = IsGLObjectName(m_StageShaders[kShaderHull]);
+    m_StagePresent[kShaderDomain] = IsGLObjectName(m_StageShaders[kShaderDomain]);
     if (m_StagePresent[kShaderHull])
         api.glGetProgramiv(m_Program, GL_PATCH_VERTICES, &m_PatchVertexCount);
     if (m_StagePresent[kShaderGeometry])
