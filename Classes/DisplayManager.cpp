@@ -262,13 +262,21 @@ void DisplayManager::Destroy()
 // never under a walk.
 void DisplayManager::registerScreen(sys::Screen* screen)
 {
-    DeviceOwnershipScope owner;
     for (auto& entry : m_Displays)
         if (entry.first == screen)
         {
+            // A screen connecting again gets a fresh connection: no camera may
+            // keep the old one's buffers, and the main display follows it.
+            if (const KavelDisplaySurfaceBase* surface = entry.second->surface())
+                DetachCamerasFromDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+            DeviceOwnershipScope owner;
+            const bool main = entry.second.get() == m_MainDisplay;
             entry.second = std::make_unique<DisplayConnection>(screen);
+            if (main)
+                m_MainDisplay = entry.second.get();
             return;
         }
+    DeviceOwnershipScope owner;
     m_Displays.emplace_back(screen, std::make_unique<DisplayConnection>(screen));
 }
 

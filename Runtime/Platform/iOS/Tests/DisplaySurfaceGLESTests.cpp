@@ -676,6 +676,31 @@ TEST_F(GLESDisplayCameraDetachTest, AScreenDisconnectDetachesTheDisplaysCameras)
     ExpectDisplayCamerasDetached();
 }
 
+// A screen that connects again while registered gets a fresh connection: the
+// old one's cameras are detached first, and the main display never dangles.
+TEST_F(GLESDisplayCameraDetachTest, AScreenConnectingAgainDetachesTheOldConnectionsCameras)
+{
+    DisplayManager& manager = DisplayManager::Instance();
+    manager.mainDisplay()->createWithWindow(nullptr, &MakeView(sys::Rect{0.0, 0.0, 16.0, 8.0}, 1.0));
+    ASSERT_NE(StartDevice(false), nullptr);
+    DisplayConnection* connection = ConnectScreenWithSurface(sys::Screen{12.0, 6.0, 1.0});
+    ASSERT_NE(connection, nullptr);
+    sys::Screen* external = connection->screen();
+    const KavelDisplaySurfaceGLES* surface = connection->surfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    AimCameras(AsEngineSurface(surface->engineColorBuffer), AsEngineSurface(surface->engineDepthBuffer));
+
+    const uint32_t count = manager.displayCount();
+    manager.screenDidConnect(external);
+    EXPECT_EQ(manager.displayCount(), count);
+    EXPECT_NE(manager.display(external), nullptr);
+    ExpectDisplayCamerasDetached();
+
+    sys::Screen* mainScreen = manager.mainDisplay()->screen();
+    manager.screenDidConnect(mainScreen);
+    EXPECT_EQ(manager.mainDisplay(), manager.display(mainScreen));
+}
+
 TEST(KavelRenderingView, TheLayerClassFollowsTheRenderingAPI)
 {
     // Nothing has set it in this process before: the shell sets it at launch only.
