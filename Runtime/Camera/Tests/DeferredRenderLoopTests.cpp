@@ -962,6 +962,10 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
     DeferredTestReflections source;
     SetDeferredLightingSource(&source);
     DeferredReflectionProbe deep;
+    // The vectors have no default value.
+    deep.boxCenter = Vector3f(0, 0, 0);
+    deep.position = Vector3f(0, 0, 0);
+    deep.hdrDecode = Vector4f(1, 1, 0, 0);
     deep.boxExtents = Vector3f(1000, 1000, 1000);
     deep.blendDistance = 0.0f;
     struct Case

@@ -537,8 +537,17 @@ void SerializedFileReader::ReadObject(int64_t localID, int32_t loadingMode, bool
     SerializedType& type = GetTypeRecord(info->typeID);
 
     // Compared once per type, on its first object: equal trees allow the
-    // plain readers from then on.
-    if (m_HasTypeTrees && info->classID == info->typeID && type.comparisonState == -1)
+    // plain readers from then on. Script types are never compared, since
+    // their layout follows the script: before the type index their key is
+    // not their class id, and with it they are the script behaviour types.
+    // From the type index on the key is a table index, so the object's class
+    // is compared with its type's instead (comparing key and class id would
+    // leave every type of such a file uncompared, read by the converting
+    // reader). Either way a class renamed at load is not compared.
+    const bool comparable = m_Version >= kFileVersionHasTypeIndex
+                                ? info->classID == type.classID && type.classID != kMonoBehaviourClassID
+                                : info->classID == info->typeID;
+    if (m_HasTypeTrees && comparable && type.comparisonState == -1)
     {
         TypeTree generated(kMemTypeTree);
         GenerateTypeTree(object, generated, m_Options | kTransferTypeTreeForComparison);

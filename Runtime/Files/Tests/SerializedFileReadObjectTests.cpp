@@ -196,14 +196,57 @@ TEST_F(SerializedObjectReadTest, DifferentTreesReadConverting)
     EXPECT_TRUE(m_Log.lines().empty());
 }
 
-// Version 17 keys types by table index, so its types are only compared when
-// the index equals the class id; the others read through the stored tree.
-TEST_F(SerializedObjectReadTest, Version17TypesWithoutComparisonReadConverting)
+// Version 17 keys types by table index: its types are compared by the class
+// of their objects, so equal trees read plain there too, whatever index the
+// type has; script behaviour types are never compared.
+TEST_F(SerializedObjectReadTest, Version17TypesAreComparedByClass)
 {
-    ASSERT_EQ(Open(File(17, false, true, CurrentTree(), CurrentData(false))), 0);
-    StoredThing& o = Fresh();
-    EXPECT_TRUE(Read(o));
-    ExpectCurrentValues(o);
+    TypeNode different = CurrentTree();
+    different.children[0].version = 2;
+    const struct
+    {
+        const char* what;
+        TypeNode tree;
+        int leadingTypes; // types listed before the object's, so its index is not 0
+        bool converted;
+        int32_t state;
+    } cases[] = {
+        {"equal tree", CurrentTree(), 0, false, 0},
+        {"equal tree at index 2", CurrentTree(), 2, false, 0},
+        {"different tree", different, 0, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SerializedFileBuilder b;
+        b.version = 17;
+        for (int i = 0; i < c.leadingTypes; ++i)
+        {
+            TypeNode other = tools::Leaf("Other", "Base", 4);
+            tools::FinishTree(other);
+            b.AddType(1000 + i, other);
+        }
+        b.AddObject(1, b.AddType(StoredThing::kClassID, c.tree), CurrentData(false));
+        ASSERT_EQ(Open(b), 0);
+        StoredThing& o = Fresh();
+        EXPECT_EQ(Read(o), c.converted);
+        ExpectCurrentValues(o);
+        EXPECT_EQ(reader().GetTypeRecord(c.leadingTypes).comparisonState, c.state);
+    }
+
+    // A script behaviour's layout follows its script: read through its tree.
+    SerializedFileBuilder b;
+    b.version = 17;
+    TypeNode behaviourTree = tools::Leaf("MonoBehaviour", "Base", -1);
+    behaviourTree.Add(tools::Leaf("int", "m_Value", 4));
+    tools::FinishTree(behaviourTree);
+    b.AddObject(1, b.AddType(TestMonoBehaviour::kClassID, behaviourTree), Bytes(4, 0));
+    ASSERT_EQ(Open(b), 0);
+    Object* behaviour = Object::Produce(TestMonoBehaviour::kClassID, 2, kMemBaseObject, kCreateObjectFromNonMainThread);
+    m_Objects.push_back(behaviour);
+    bool converted = false;
+    reader().ReadObject(1, 1, true, nullptr, &converted, *behaviour);
+    EXPECT_TRUE(converted);
     EXPECT_EQ(reader().GetTypeRecord(0).comparisonState, -1);
 }
 
