@@ -289,7 +289,8 @@ TEST_F(TextureObjectsTest, VersionOneFilesReadTheirMipFlagAsAChain)
             // Written again, the texture takes the current layout and its count.
             Object* copy = Object::Produce(c.classID);
             made.push_back(copy);
-            EXPECT_EQ(ReadObject(*copy, StoreObject(*object)), StoreObject(*object).Size());
+            const StoredBytes written = StoreObject(*object);
+            EXPECT_EQ(ReadObject(*copy, written), written.Size());
             EXPECT_EQ(static_cast<Texture*>(copy)->GetMipmapCount(), c.mipCount);
         }
     }
