@@ -511,3 +511,47 @@ TEST_F(Texture2DTest, LoadedSizesWithoutStoredPixelsAreNeverRead)
     EXPECT_EQ(copy.GetDataWidth(), 4);
     EXPECT_FALSE(copy.HasPixelData());
 }
+
+// Pixel memory for an image stored without bytes: a readable texture gets a
+// zero-filled block of the stated size to write into, an unreadable one none,
+// unless the reader belongs to a built-in resource file, which keeps it.
+TEST_F(Texture2DTest, ImageWithoutBytesGetsPixelMemoryWhenReadableOrBuiltin)
+{
+    struct Case
+    {
+        bool readable;
+        uint32_t flags;
+        bool pixels;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {false, kTransferBuiltinResourceFile, true},
+        {true, 0, true},
+        {true, kTransferBuiltinResourceFile, true},
+        {false, kTransferBuiltinResourceFile | kTransferSwapEndianness, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "readable " << c.readable << ", flags " << std::hex << c.flags);
+        Stored t = StoredTexture();
+        t.readable = c.readable;
+        t.bytes.clear();
+        t.bigEndian = (c.flags & kTransferSwapEndianness) != 0;
+        Texture2D& texture = Make();
+        LogCapture log;
+        const StoredBytes stored = WriteStoredTexture(t);
+        EXPECT_EQ(ReadObject(texture, stored, c.flags), stored.Size());
+        EXPECT_TRUE(log.lines().empty());
+        ASSERT_NE(texture.GetTextureData(), nullptr);
+        EXPECT_EQ(texture.HasPixelData(), c.pixels);
+        if (!c.pixels)
+            continue;
+        const SharedTextureData& block = *texture.GetTextureData();
+        ASSERT_EQ(block.GetImagesByteSize(), 64u);
+        EXPECT_EQ(std::vector<uint8_t>(block.GetData(), block.GetData() + 64), std::vector<uint8_t>(64, 0));
+        // The block is the texture's own: it uploads as loaded.
+        texture.AwakeAfterLoad(0);
+        EXPECT_EQ(device.uploads.size(), 1u);
+        device.uploads.clear();
+    }
+}

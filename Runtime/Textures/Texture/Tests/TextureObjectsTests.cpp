@@ -3,6 +3,7 @@
 // pixels, and writes back to the same bytes.
 
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Files/Tests/SerializedFileTestSupport.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Textures/Texture/Texture2DArray.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 #include "Tools/DataFolder/TextureObjects.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,6 +55,26 @@ tools::LayeredTextureSource StoredLayers(int32_t depth)
     t.sampler = {1, 1, -0.25f, 1};
     t.bytes = CountingBytes(t.dataSize);
     return t;
+}
+
+// Stores the object in a serialized file with its type tree, as the tools
+// write it, and reads it back through the engine's file reader: a stored tree
+// unlike the class's own goes through the converting reader.
+bool ReadThroughFile(const tools::BuiltObject& built, bool bigEndian, Object& object)
+{
+    tools::SerializedFileBuilder file;
+    file.bigEndian = bigEndian;
+    file.typeTrees = true;
+    tools::AddBuiltObject(file, 1, built);
+    SerializedFileBytes bytes(file.Build());
+    SerializedFileReader* reader = KavelNew<SerializedFileReader>(kMemSerialization);
+    EXPECT_EQ(reader->InitializeRead(bytes.NewCache(), 0, SIZE_MAX, 0), 0);
+    const TypeTree* stored = nullptr;
+    bool converted = false;
+    reader->ReadObject(1, 1, false, &stored, &converted, object);
+    EXPECT_NE(stored, nullptr);
+    reader->Release();
+    return converted;
 }
 } // namespace
 
@@ -169,6 +191,107 @@ TEST_F(TextureObjectsTest, BuiltTexturesReadAndWriteBackTheSameBytes)
             ASSERT_NE(pixels, nullptr);
             EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + c.pixelBytes), CountingBytes(c.pixelBytes));
             EXPECT_EQ(StoreObject(*object, flags).Bytes(), data);
+        }
+    }
+}
+
+// Version 1 stored "has mips" where version 2 stores the count: the reader
+// gives a mipmapped image the full chain of its device size (of its sides for
+// a volume) and one level otherwise, in either byte order.
+TEST_F(TextureObjectsTest, VersionOneFilesReadTheirMipFlagAsAChain)
+{
+    GetGraphicsCaps().has3DTextures = true;
+    GetGraphicsCaps().npotLevel = 0;
+    struct Case
+    {
+        const char* name;
+        int32_t classID;
+        int32_t width, height, depth, format;
+        bool mipMap;
+        size_t bytes;
+        int32_t mipCount;
+    };
+    const Case cases[] = {
+        {"Texture2D with mips", Texture2D::kClassID, 8, 4, 1, kTexFormatRGBA32, true, 4 * (32 + 8 + 2 + 1), 4},
+        {"Texture2D without", Texture2D::kClassID, 8, 4, 1, kTexFormatRGBA32, false, 4 * 32, 1},
+        // 6 x 6 is not a power of two: the chain of the 8 x 8 device size
+        // (4 levels), over the 6 x 6 data chain of 3 levels.
+        {"Texture2D of another device size", Texture2D::kClassID, 6, 6, 1, kTexFormatAlpha8, true, 36 + 9 + 1 + 1, 4},
+        {"Texture3D with mips", Texture3D::kClassID, 32, 16, 8, kTexFormatAlpha8, true, 4096 + 512 + 64 + 8 + 2 + 1,
+         6},
+        {"Texture3D without", Texture3D::kClassID, 32, 16, 8, kTexFormatAlpha8, false, 4096, 1},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (bigEndian ? ", big-endian" : ", little-endian"));
+            tools::BuiltObject built;
+            if (c.classID == Texture2D::kClassID)
+            {
+                tools::Texture2DSource t;
+                t.name = "old";
+                t.width = c.width;
+                t.height = c.height;
+                t.format = c.format;
+                t.imageSize = static_cast<int32_t>(c.bytes);
+                t.mipCount = c.mipMap ? 2 : 1;
+                t.bytes = CountingBytes(c.bytes);
+                t.version = 1;
+                t.bigEndian = bigEndian;
+                built = tools::Texture2DFileObject(t);
+            }
+            else
+            {
+                tools::LayeredTextureSource t;
+                t.name = "old";
+                t.width = c.width;
+                t.height = c.height;
+                t.depth = c.depth;
+                t.format = c.format;
+                t.mipCount = c.mipMap ? 2 : 1;
+                t.dataSize = static_cast<uint32_t>(c.bytes);
+                t.bytes = CountingBytes(c.bytes);
+                t.version = 1;
+                t.bigEndian = bigEndian;
+                built = tools::Texture3DObject(t);
+            }
+            Object* object = Object::Produce(c.classID);
+            made.push_back(object);
+            LogCapture log;
+            EXPECT_TRUE(ReadThroughFile(built, bigEndian, *object));
+            EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+
+            Texture& texture = *static_cast<Texture*>(object);
+            EXPECT_STREQ(texture.GetName(), "old");
+            EXPECT_EQ(texture.GetDataWidth(), c.width);
+            EXPECT_EQ(texture.GetDataHeight(), c.height);
+            EXPECT_EQ(texture.GetMipmapCount(), c.mipCount);
+            const uint8_t* pixels = nullptr;
+            if (c.classID == Texture2D::kClassID)
+            {
+                const SharedTextureData* block = static_cast<Texture2D&>(texture).GetTextureData();
+                ASSERT_NE(block, nullptr);
+                ASSERT_EQ(block->GetImagesByteSize(), c.bytes);
+                EXPECT_EQ(block->GetMipCount(), c.mipCount);
+                pixels = block->GetData();
+            }
+            else
+            {
+                const Texture3D& volume = static_cast<Texture3D&>(texture);
+                EXPECT_EQ(volume.GetDepth(), c.depth);
+                ASSERT_EQ(volume.GetDataSize(), static_cast<int32_t>(c.bytes));
+                pixels = volume.GetPixelData();
+            }
+            ASSERT_NE(pixels, nullptr);
+            // One-byte and four-byte-pixel formats keep their bytes in either order.
+            EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + c.bytes), CountingBytes(c.bytes));
+            // Written again, the texture takes the current layout and its count.
+            Object* copy = Object::Produce(c.classID);
+            made.push_back(copy);
+            const StoredBytes written = StoreObject(*object);
+            EXPECT_EQ(ReadObject(*copy, written), written.Size());
+            EXPECT_EQ(static_cast<Texture*>(copy)->GetMipmapCount(), c.mipCount);
         }
     }
 }
