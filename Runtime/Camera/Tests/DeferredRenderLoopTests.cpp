@@ -1,4 +1,7 @@
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredLights.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
+#include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/DeferredVolumeMeshes.h"
@@ -10,8 +13,12 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
+#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Textures/Texture/Texture2DArray.h"
+#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,6 +214,10 @@ protected:
         caps.renderTextureFormatSupported[0] = true;
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        // The built-in textures a test makes.
+        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
         ForwardShaderRenderLoopTest::SetUp();
         CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
         setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
@@ -895,7 +906,7 @@ namespace
 {
 TEST(DeferredReflectionsTest, ProbeOrderBufferFormatAndProbeTexture)
 {
-    DeferredReflectionProbe small, large, important;
+    DeferredReflectionProbe small{}, large{}, important{};
     small.boxExtents = Vector3f(1, 1, 1);
     large.boxExtents = Vector3f(2, 1, 1);
     important.boxExtents = Vector3f(0.5f, 0.5f, 0.5f);
@@ -961,7 +972,7 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
     SetGfxDevice(&recording);
     DeferredTestReflections source;
     SetDeferredLightingSource(&source);
-    DeferredReflectionProbe deep;
+    DeferredReflectionProbe deep{};
     deep.boxExtents = Vector3f(1000, 1000, 1000);
     deep.blendDistance = 0.0f;
     struct Case
@@ -997,6 +1008,95 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         EXPECT_EQ(builtins.textures[kBuiltinTextureSpecCube0].textureID, c.probe ? 0u : 77u) << c.what;
     }
     SetDeferredLightingSource(nullptr);
+}
+
+// Every object has a probe of its own (cubemap 500 + its x position).
+class DeferredTestObjectProbes : public SceneProbeSource
+{
+public:
+    void BlendReflectionProbes(const SharedRendererScene&, const RenderNode& node, const ReflectionProbeBlock& defaults,
+                               ReflectionProbeBlock& out) const override
+    {
+        out = defaults;
+        out.probes[0].texture = 500 + static_cast<TextureID>(node.worldAABB.m_Center.x);
+        out.probes[0].hdrDecode = Vector4f(1, 1, 0, 0);
+    }
+};
+
+// Counts the per-object property sends that carry a probe cubemap.
+class DeferredProbeSendCounter : public RecordingGfxDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        FastPropertyName cube;
+        cube.index = FastPropertyName::kBuiltinTexture | kBuiltinTextureSpecCube0;
+        probeSends += sheet.GetTextureValueOffset(cube) >= 0 ? 1 : 0;
+        RecordingGfxDevice::SetShaderPropertiesCopied(sheet);
+    }
+    int32_t probeSends = 0;
+};
+
+// What the device holds in both probe slots when an object draws.
+void LogDrawnProbes(const RenderNodeQueue&, uint32_t node, const void*, int32_t)
+{
+    const BuiltinShaderValues& values = GetGfxDevice()->GetBuiltinValues();
+    g_ForwardJobLog->push_back(
+        "draw " + std::to_string(node) + " cubes " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube0].textureID) + " " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube1].textureID) + " decode " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR].x) + " " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR + 4].x));
+}
+
+// With reflections on, the G-buffer job puts the black cube with neutral
+// decode values into both probe slots once, and every object draws with
+// it whatever its own probes; with them off each object sends its own.
+TEST_F(DeferredShadingLoopTest, WithReflectionsTheGBufferSeesTheBlackCubeOnce)
+{
+    BuiltinTextures::Initialize();
+    const TextureID black = GetBlackCubeTextureID();
+    ASSERT_NE(black, TextureID());
+    SetGfxDevice(&device);
+    Shader* reflections = MakeForwardShader("Hidden/TestCubeReflections",
+                                            "SubShader { " + MaterialTestPass("") + MaterialTestPass("") + " }");
+    DeferredProbeSendCounter counter;
+    SetGfxDevice(&counter);
+    DeferredTestObjectProbes probes;
+    SetSceneProbeSource(&probes);
+    RenderNodeMaterial slot = {material, -1};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        AddDeferredObject(slot, deferred, float(i));
+        RenderNode& node = scene->queue.GetNode(static_cast<uint32_t>(i));
+        node.worldAABB.m_Center.x = float(i);
+        node.flags |= 1u << kReflectionProbeUsageShift;
+        node.drawCallback = &LogDrawnProbes;
+    }
+    const std::string blackCubes = " cubes " + std::to_string(black) + " " + std::to_string(black) + " decode " +
+                                   std::to_string(0.0f) + " " + std::to_string(0.0f);
+    for (bool on : {true, false})
+    {
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
+            .m_Shader.SetInstanceID(on ? reflections->GetInstanceID() : 0);
+        counter.probeSends = 0;
+        const Result result = RunDeferred();
+        ASSERT_EQ(result.draws.size(), 3u) << on;
+        for (const std::string& draw : result.draws)
+        {
+            const uint32_t node = static_cast<uint32_t>(std::stoul(draw.substr(5)));
+            if (on)
+                EXPECT_EQ(draw, "draw " + std::to_string(node) + blackCubes);
+            else
+                EXPECT_EQ(draw.substr(0, draw.find(" decode")),
+                          "draw " + std::to_string(node) + " cubes " + std::to_string(500 + node) + " 0")
+                    << draw;
+        }
+        EXPECT_EQ(counter.probeSends, on ? 1 : 3) << on;
+    }
+    SetSceneProbeSource(nullptr);
+    SetGfxDevice(&recording);
+    BuiltinTextures::DestroyAll();
 }
 } // namespace
 
@@ -1053,7 +1153,7 @@ TEST_F(DeferredShadingLoopTest, ProbeAroundTheNearPlaneIsDrawnFromInsideWithoutM
     settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
         .m_Shader.SetInstanceID(reflections->GetInstanceID());
     DeferredTestReflections source;
-    DeferredReflectionProbe around;
+    DeferredReflectionProbe around{};
     around.boxExtents = Vector3f(0.1f, 0.1f, 0.1f);
     around.blendDistance = 0.0005f;
     source.probes.push_back(around);

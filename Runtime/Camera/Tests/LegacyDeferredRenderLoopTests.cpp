@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -668,6 +670,67 @@ TEST_F(PrepassLoopTest, DepthTargetByRenderer)
         if (c.renderer != kGfxRendererMetal)
             EXPECT_EQ(clears, c.renderer == kGfxRendererOpenGLES20 ? 2 : 1) << c.renderer;
     }
+}
+
+// The receiver bounds each light's shadow entry starts from, as the shadow
+// services see them.
+class PrepassReceiverBoundsLighting : public ForwardTestLighting
+{
+public:
+    bool FindCachedShadow(ShadowMapCache* cache, ShadowedLight& entry) const override
+    {
+        bounds.push_back({entry.receiverMin, entry.receiverMax});
+        return ForwardTestLighting::FindCachedShadow(cache, entry);
+    }
+    mutable std::vector<std::pair<Vector3f, Vector3f>> bounds;
+};
+
+// The light list takes the bounds of the shadow receivers, of both the
+// pre-pass objects and the forward-only ones, grown by 0.01 on every side;
+// without receivers they stay at +infinity .. -infinity.
+TEST_F(PrepassLoopTest, LightListTakesTheReceiverBoundsWithAMargin)
+{
+    PrepassReceiverBoundsLighting capture;
+    SetForwardLightingSource(&capture);
+    AddMainLight();
+    RenderNodeMaterial prepassSlot = {prepassMaterial, -1};
+    RenderNodeMaterial alwaysSlot = {alwaysMaterial, -1};
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        bool prepassReceives, forwardReceives;
+        Vector3f min, max;
+    };
+    // The pre-pass object spans (0.5, 1.5, 2.5) .. (1.5, 2.5, 3.5), the
+    // forward-only one (-3, -1, -1) .. (-1, 1, 1).
+    const Case cases[] = {
+        {"no receivers", false, false, Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)},
+        {"pre-pass receiver", true, false, Vector3f(0.49f, 1.49f, 2.49f), Vector3f(1.51f, 2.51f, 3.51f)},
+        {"forward-only receiver", false, true, Vector3f(-3.01f, -1.01f, -1.01f), Vector3f(-0.99f, 1.01f, 1.01f)},
+        {"both", true, true, Vector3f(-3.01f, -1.01f, -1.01f), Vector3f(1.51f, 2.51f, 3.51f)},
+    };
+    for (const Case& c : cases)
+    {
+        ClearNodes();
+        AddPrepassObject(prepassSlot, prepass, 1);
+        AddPrepassObject(alwaysSlot, always, 2);
+        RenderNode& prepassNode = scene->queue.GetNode(0);
+        prepassNode.worldAABB = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));
+        prepassNode.flags = c.prepassReceives ? kReceiveShadowsFlag : 0u;
+        RenderNode& forwardNode = scene->queue.GetNode(1);
+        forwardNode.worldAABB = AABB(Vector3f(-2, 0, 0), Vector3f(1, 1, 1));
+        forwardNode.flags = c.forwardReceives ? kReceiveShadowsFlag : 0u;
+        capture.bounds.clear();
+        RunPrepass();
+        ASSERT_EQ(capture.bounds.size(), 1u) << c.what;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_FLOAT_EQ(capture.bounds[0].first[axis], c.min[axis]) << c.what << " axis " << axis;
+            EXPECT_FLOAT_EQ(capture.bounds[0].second[axis], c.max[axis]) << c.what << " axis " << axis;
+        }
+    }
+    SetForwardLightingSource(&lighting);
 }
 
 TEST(PrepassLoopSlot, ThePlayerGetsThePrepassLoopUnlessOneIsInstalled)
