@@ -1,11 +1,11 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredLights.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
-#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
+#include "Runtime/Camera/Tests/DeferredLoopTestSupport.h"
 #include "Runtime/Camera/Tests/DeferredVolumeMeshes.h"
-#include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -14,11 +14,8 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
-#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
-#include "Runtime/Textures/Texture/Texture2DArray.h"
-#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,12 +28,6 @@ FastPropertyName DeferredTestName(const char* name)
     FastPropertyName property;
     property.Init(name);
     return property;
-}
-
-std::vector<int32_t>& DeferredCameraEvents()
-{
-    static std::vector<int32_t> events;
-    return events;
 }
 
 // The order is decided by the first field that differs; each row makes one
@@ -197,32 +188,15 @@ TEST(DeferredStencilTest, GBufferCodeOfAnObject)
 
 // The loop on the recording device, with a deferred shading shader of two
 // passes in the graphics settings and G-buffer targets from the pool.
-class DeferredShadingLoopTest : public ForwardShaderRenderLoopTest
+class DeferredShadingLoopTest : public DeferredLoopTest
 {
 protected:
     void SetUp() override
     {
-        GraphicsCaps& caps = GetGraphicsCaps();
-        saved = {caps.hasDeferredShading, caps.hasRenderTextures, caps.renderTextureFormatSupported[0],
-                 caps.renderTextureFormatSupported[kDeferredFormatARGB2101010],
-                 caps.renderTextureFormatSupported[kRTFormatDepth]};
-        caps.hasDeferredShading = true;
-        // Depth textures only where a test asks: a GL suite run before may
-        // have left them on.
-        caps.renderTextureFormatSupported[kRTFormatDepth] = false;
-        caps.hasRenderTextures = true;
-        caps.renderTextureFormatSupported[0] = true;
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
-        // The built-in textures a test makes.
-        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
-        ForwardShaderRenderLoopTest::SetUp();
-        CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
-        setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
-        { DeferredCameraEvents().push_back(event); };
-        SetCameraRenderSetupHooks(&setupHooks);
+        DeferredLoopTest::SetUp();
+        GetGraphicsCaps().hasDeferredShading = true;
         // Programs are made by the shader tests' device, as the fixture's are.
         SetGfxDevice(&device);
         deferredShading = MakeForwardShader("Hidden/TestDeferredShading",
@@ -231,56 +205,26 @@ protected:
         twoPasses = MakeForwardShader("Test/TwoDeferred", "SubShader { " + MaterialTestPass(LightMode("Deferred")) +
                                                               MaterialTestPass(LightMode("Deferred")) + " }");
         SetGfxDevice(&recording);
-        settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
-        made.push_back(settings);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
         settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading)
             .m_Shader.SetInstanceID(deferredShading->GetInstanceID());
-        CreateTemporaryRenderTexturePool();
-        RenderTextureCameraHooks hooks;
-        hooks.getCurrentCameraRect = [](Rectf& rect, bool& applies)
-        {
-            rect = Rectf(0, 0, 64, 32);
-            applies = false;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&hooks);
         cullResults.renderingPath = kRenderingPathDeferredShading;
         material = MakeMaterial(deferred)->AcquireSharedMaterialData();
         twoPassMaterial = MakeMaterial(twoPasses)->AcquireSharedMaterialData();
-        alwaysMaterial = MakeMaterial(always)->AcquireSharedMaterialData();
     }
     void TearDown() override
     {
         ClearNodes();
-        for (SharedMaterialData* data : {material, twoPassMaterial, alwaysMaterial})
+        for (SharedMaterialData* data : {material, twoPassMaterial})
             data->ReleaseWithLabel(kMemMaterial);
-        cullResults.activeLights.lights.clear();
-        cullResults.activeLights.hasMainLight = false;
-        DestroyTemporaryRenderTexturePool();
-        SetRenderTextureCameraHooks(nullptr);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
-        SetCameraRenderSetupHooks(nullptr);
-        ForwardShaderRenderLoopTest::TearDown();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasDeferredShading = saved.deferredShading;
-        caps.hasRenderTextures = saved.renderTextures;
-        caps.renderTextureFormatSupported[0] = saved.argb32;
-        caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = saved.tenBit;
-        caps.renderTextureFormatSupported[kRTFormatDepth] = saved.depth;
+        DeferredLoopTest::TearDown();
     }
 
     // An object drawn through the log callbacks, with its material slot.
     RenderObject& AddDeferredObject(RenderNodeMaterial& slot, Shader* shader, float cameraDepth = 0.0f)
     {
-        RenderObject& object = AddObject(shader);
+        RenderObject& object = AddLoggedObject(slot, shader);
         object.cameraDepth = cameraDepth;
         object.materialID = static_cast<int32_t>(objects.size());
-        RenderNode& node = scene->queue.GetNode(object.nodeIndex);
-        node.materialCount = 1;
-        node.materials = &slot;
-        node.drawCallback = &LogForwardDraw;
-        node.batchDrawCallback = &LogForwardBatch;
         return object;
     }
 
@@ -296,7 +240,7 @@ protected:
     {
         jobLog.clear();
         recording.calls.clear();
-        DeferredCameraEvents().clear();
+        CameraEvents().clear();
         RenderLoop* renderLoop = CreateRenderLoop();
         RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, renderLoop);
         context->m_WorldToCameraMatrix.SetIdentity();
@@ -316,28 +260,6 @@ protected:
         ReleaseRenderLoopTemporaries(*renderLoop);
         DeleteRenderLoop(renderLoop);
         return result;
-    }
-
-    // The references of the G-buffer stencil state, in call order.
-    std::vector<int32_t> GBufferStencilRefs() const
-    {
-        std::vector<int32_t> refs;
-        for (const std::string& call : recording.calls)
-        {
-            int32_t ref = 0;
-            char state[32] = {};
-            if (std::sscanf(call.c_str(), "SetStencilState %31s %d", state, &ref) == 2 && ref != 0)
-                refs.push_back(ref);
-        }
-        return refs;
-    }
-
-    int32_t CountCalls(const std::string& prefix) const
-    {
-        int32_t count = 0;
-        for (const std::string& call : recording.calls)
-            count += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
     }
 
     // An on-screen light of every layer with a shadow-map slot, over the
@@ -370,18 +292,8 @@ protected:
     Shader* deferredShading = nullptr;
     Shader* deferred = nullptr;
     Shader* twoPasses = nullptr;
-    GraphicsSettings* settings = nullptr;
     SharedMaterialData* material = nullptr;
     SharedMaterialData* twoPassMaterial = nullptr;
-    SharedMaterialData* alwaysMaterial = nullptr;
-    struct
-    {
-        bool deferredShading;
-        bool renderTextures;
-        bool argb32;
-        bool tenBit;
-        bool depth;
-    } saved = {};
 };
 
 TEST_F(DeferredShadingLoopTest, WithoutTheShadingMaterialNothingIsDrawn)
@@ -494,7 +406,7 @@ TEST_F(DeferredShadingLoopTest, GBufferDrawsCarryTheStencilCode)
     const Result result = RunDeferred();
     // The lightmapped object sorts first.
     EXPECT_EQ(result.draws, (std::vector<std::string>{"draw 1", "draw 0", "draw 2", "draw 2"}));
-    EXPECT_EQ(GBufferStencilRefs(), (std::vector<int32_t>{0x80, 0xC0, 0xE0, 0xE0}));
+    EXPECT_EQ(StencilRefs(), (std::vector<int32_t>{0x80, 0xC0, 0xE0, 0xE0}));
 
     std::string gbufferState;
     for (const std::string& call : recording.calls)
@@ -563,13 +475,13 @@ TEST_F(DeferredShadingLoopTest, HDRAccumulatesIntoTheCameraTarget)
     EXPECT_EQ(CountCalls("SetRenderTargets 3 "), 1);
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 0); // no final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     camera->SetCurrentTargetTexture(nullptr);
     RunDeferred();
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 1); // the final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     GetTemporaryRenderTexturePool()->Release(target);
     caps.hdrDeferredShading = savedHDR[0];
