@@ -1,8 +1,11 @@
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredLights.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/ForwardDrawJob.h"
+#include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
+#include "Runtime/Camera/Tests/DeferredLoopTestSupport.h"
 #include "Runtime/Camera/Tests/DeferredVolumeMeshes.h"
-#include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
@@ -24,12 +28,6 @@ FastPropertyName DeferredTestName(const char* name)
     FastPropertyName property;
     property.Init(name);
     return property;
-}
-
-std::vector<int32_t>& DeferredCameraEvents()
-{
-    static std::vector<int32_t> events;
-    return events;
 }
 
 // The order is decided by the first field that differs; each row makes one
@@ -190,28 +188,15 @@ TEST(DeferredStencilTest, GBufferCodeOfAnObject)
 
 // The loop on the recording device, with a deferred shading shader of two
 // passes in the graphics settings and G-buffer targets from the pool.
-class DeferredShadingLoopTest : public ForwardShaderRenderLoopTest
+class DeferredShadingLoopTest : public DeferredLoopTest
 {
 protected:
     void SetUp() override
     {
-        GraphicsCaps& caps = GetGraphicsCaps();
-        saved = {caps.hasDeferredShading, caps.hasRenderTextures, caps.renderTextureFormatSupported[0],
-                 caps.renderTextureFormatSupported[kDeferredFormatARGB2101010],
-                 caps.renderTextureFormatSupported[kRTFormatDepth]};
-        caps.hasDeferredShading = true;
-        // Depth textures only where a test asks: a GL suite run before may
-        // have left them on.
-        caps.renderTextureFormatSupported[kRTFormatDepth] = false;
-        caps.hasRenderTextures = true;
-        caps.renderTextureFormatSupported[0] = true;
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
-        ForwardShaderRenderLoopTest::SetUp();
-        CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
-        setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
-        { DeferredCameraEvents().push_back(event); };
-        SetCameraRenderSetupHooks(&setupHooks);
+        DeferredLoopTest::SetUp();
+        GetGraphicsCaps().hasDeferredShading = true;
         // Programs are made by the shader tests' device, as the fixture's are.
         SetGfxDevice(&device);
         deferredShading = MakeForwardShader("Hidden/TestDeferredShading",
@@ -220,56 +205,26 @@ protected:
         twoPasses = MakeForwardShader("Test/TwoDeferred", "SubShader { " + MaterialTestPass(LightMode("Deferred")) +
                                                               MaterialTestPass(LightMode("Deferred")) + " }");
         SetGfxDevice(&recording);
-        settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
-        made.push_back(settings);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
         settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading)
             .m_Shader.SetInstanceID(deferredShading->GetInstanceID());
-        CreateTemporaryRenderTexturePool();
-        RenderTextureCameraHooks hooks;
-        hooks.getCurrentCameraRect = [](Rectf& rect, bool& applies)
-        {
-            rect = Rectf(0, 0, 64, 32);
-            applies = false;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&hooks);
         cullResults.renderingPath = kRenderingPathDeferredShading;
         material = MakeMaterial(deferred)->AcquireSharedMaterialData();
         twoPassMaterial = MakeMaterial(twoPasses)->AcquireSharedMaterialData();
-        alwaysMaterial = MakeMaterial(always)->AcquireSharedMaterialData();
     }
     void TearDown() override
     {
         ClearNodes();
-        for (SharedMaterialData* data : {material, twoPassMaterial, alwaysMaterial})
+        for (SharedMaterialData* data : {material, twoPassMaterial})
             data->ReleaseWithLabel(kMemMaterial);
-        cullResults.activeLights.lights.clear();
-        cullResults.activeLights.hasMainLight = false;
-        DestroyTemporaryRenderTexturePool();
-        SetRenderTextureCameraHooks(nullptr);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
-        SetCameraRenderSetupHooks(nullptr);
-        ForwardShaderRenderLoopTest::TearDown();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasDeferredShading = saved.deferredShading;
-        caps.hasRenderTextures = saved.renderTextures;
-        caps.renderTextureFormatSupported[0] = saved.argb32;
-        caps.renderTextureFormatSupported[kDeferredFormatARGB2101010] = saved.tenBit;
-        caps.renderTextureFormatSupported[kRTFormatDepth] = saved.depth;
+        DeferredLoopTest::TearDown();
     }
 
     // An object drawn through the log callbacks, with its material slot.
     RenderObject& AddDeferredObject(RenderNodeMaterial& slot, Shader* shader, float cameraDepth = 0.0f)
     {
-        RenderObject& object = AddObject(shader);
+        RenderObject& object = AddLoggedObject(slot, shader);
         object.cameraDepth = cameraDepth;
         object.materialID = static_cast<int32_t>(objects.size());
-        RenderNode& node = scene->queue.GetNode(object.nodeIndex);
-        node.materialCount = 1;
-        node.materials = &slot;
-        node.drawCallback = &LogForwardDraw;
-        node.batchDrawCallback = &LogForwardBatch;
         return object;
     }
 
@@ -285,7 +240,7 @@ protected:
     {
         jobLog.clear();
         recording.calls.clear();
-        DeferredCameraEvents().clear();
+        CameraEvents().clear();
         RenderLoop* renderLoop = CreateRenderLoop();
         RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, renderLoop);
         context->m_WorldToCameraMatrix.SetIdentity();
@@ -305,28 +260,6 @@ protected:
         ReleaseRenderLoopTemporaries(*renderLoop);
         DeleteRenderLoop(renderLoop);
         return result;
-    }
-
-    // The references of the G-buffer stencil state, in call order.
-    std::vector<int32_t> GBufferStencilRefs() const
-    {
-        std::vector<int32_t> refs;
-        for (const std::string& call : recording.calls)
-        {
-            int32_t ref = 0;
-            char state[32] = {};
-            if (std::sscanf(call.c_str(), "SetStencilState %31s %d", state, &ref) == 2 && ref != 0)
-                refs.push_back(ref);
-        }
-        return refs;
-    }
-
-    int32_t CountCalls(const std::string& prefix) const
-    {
-        int32_t count = 0;
-        for (const std::string& call : recording.calls)
-            count += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
     }
 
     // An on-screen light of every layer with a shadow-map slot, over the
@@ -359,18 +292,8 @@ protected:
     Shader* deferredShading = nullptr;
     Shader* deferred = nullptr;
     Shader* twoPasses = nullptr;
-    GraphicsSettings* settings = nullptr;
     SharedMaterialData* material = nullptr;
     SharedMaterialData* twoPassMaterial = nullptr;
-    SharedMaterialData* alwaysMaterial = nullptr;
-    struct
-    {
-        bool deferredShading;
-        bool renderTextures;
-        bool argb32;
-        bool tenBit;
-        bool depth;
-    } saved = {};
 };
 
 TEST_F(DeferredShadingLoopTest, WithoutTheShadingMaterialNothingIsDrawn)
@@ -483,7 +406,7 @@ TEST_F(DeferredShadingLoopTest, GBufferDrawsCarryTheStencilCode)
     const Result result = RunDeferred();
     // The lightmapped object sorts first.
     EXPECT_EQ(result.draws, (std::vector<std::string>{"draw 1", "draw 0", "draw 2", "draw 2"}));
-    EXPECT_EQ(GBufferStencilRefs(), (std::vector<int32_t>{0x80, 0xC0, 0xE0, 0xE0}));
+    EXPECT_EQ(StencilRefs(), (std::vector<int32_t>{0x80, 0xC0, 0xE0, 0xE0}));
 
     std::string gbufferState;
     for (const std::string& call : recording.calls)
@@ -552,13 +475,13 @@ TEST_F(DeferredShadingLoopTest, HDRAccumulatesIntoTheCameraTarget)
     EXPECT_EQ(CountCalls("SetRenderTargets 3 "), 1);
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 0); // no final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     camera->SetCurrentTargetTexture(nullptr);
     RunDeferred();
     EXPECT_EQ(CountCalls("SetRenderTargets 4 "), 1);
     EXPECT_EQ(CountCalls("AddSetPassCall"), 1); // the final pass
-    EXPECT_EQ(DeferredCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
 
     GetTemporaryRenderTexturePool()->Release(target);
     caps.hdrDeferredShading = savedHDR[0];
@@ -895,7 +818,7 @@ namespace
 {
 TEST(DeferredReflectionsTest, ProbeOrderBufferFormatAndProbeTexture)
 {
-    DeferredReflectionProbe small, large, important;
+    DeferredReflectionProbe small{}, large{}, important{};
     small.boxExtents = Vector3f(1, 1, 1);
     large.boxExtents = Vector3f(2, 1, 1);
     important.boxExtents = Vector3f(0.5f, 0.5f, 0.5f);
@@ -961,11 +884,7 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
     SetGfxDevice(&recording);
     DeferredTestReflections source;
     SetDeferredLightingSource(&source);
-    DeferredReflectionProbe deep;
-    // The vectors have no default value.
-    deep.boxCenter = Vector3f(0, 0, 0);
-    deep.position = Vector3f(0, 0, 0);
-    deep.hdrDecode = Vector4f(1, 1, 0, 0);
+    DeferredReflectionProbe deep{};
     deep.boxExtents = Vector3f(1000, 1000, 1000);
     deep.blendDistance = 0.0f;
     struct Case
@@ -1001,6 +920,95 @@ TEST_F(DeferredShadingLoopTest, ReflectionsFillTheBufferAndAddIntoTheLightBuffer
         EXPECT_EQ(builtins.textures[kBuiltinTextureSpecCube0].textureID, c.probe ? 0u : 77u) << c.what;
     }
     SetDeferredLightingSource(nullptr);
+}
+
+// Every object has a probe of its own (cubemap 500 + its x position).
+class DeferredTestObjectProbes : public SceneProbeSource
+{
+public:
+    void BlendReflectionProbes(const SharedRendererScene&, const RenderNode& node, const ReflectionProbeBlock& defaults,
+                               ReflectionProbeBlock& out) const override
+    {
+        out = defaults;
+        out.probes[0].texture = 500 + static_cast<TextureID>(node.worldAABB.m_Center.x);
+        out.probes[0].hdrDecode = Vector4f(1, 1, 0, 0);
+    }
+};
+
+// Counts the per-object property sends that carry a probe cubemap.
+class DeferredProbeSendCounter : public RecordingGfxDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        FastPropertyName cube;
+        cube.index = FastPropertyName::kBuiltinTexture | kBuiltinTextureSpecCube0;
+        probeSends += sheet.GetTextureValueOffset(cube) >= 0 ? 1 : 0;
+        RecordingGfxDevice::SetShaderPropertiesCopied(sheet);
+    }
+    int32_t probeSends = 0;
+};
+
+// What the device holds in both probe slots when an object draws.
+void LogDrawnProbes(const RenderNodeQueue&, uint32_t node, const void*, int32_t)
+{
+    const BuiltinShaderValues& values = GetGfxDevice()->GetBuiltinValues();
+    g_ForwardJobLog->push_back(
+        "draw " + std::to_string(node) + " cubes " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube0].textureID) + " " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube1].textureID) + " decode " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR].x) + " " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR + 4].x));
+}
+
+// With reflections on, the G-buffer job puts the black cube with neutral
+// decode values into both probe slots once, and every object draws with
+// it whatever its own probes; with them off each object sends its own.
+TEST_F(DeferredShadingLoopTest, WithReflectionsTheGBufferSeesTheBlackCubeOnce)
+{
+    BuiltinTextures::Initialize();
+    const TextureID black = GetBlackCubeTextureID();
+    ASSERT_NE(black, TextureID());
+    SetGfxDevice(&device);
+    Shader* reflections = MakeForwardShader("Hidden/TestCubeReflections",
+                                            "SubShader { " + MaterialTestPass("") + MaterialTestPass("") + " }");
+    DeferredProbeSendCounter counter;
+    SetGfxDevice(&counter);
+    DeferredTestObjectProbes probes;
+    SetSceneProbeSource(&probes);
+    RenderNodeMaterial slot = {material, -1};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        AddDeferredObject(slot, deferred, float(i));
+        RenderNode& node = scene->queue.GetNode(static_cast<uint32_t>(i));
+        node.worldAABB.m_Center.x = float(i);
+        node.flags |= 1u << kReflectionProbeUsageShift;
+        node.drawCallback = &LogDrawnProbes;
+    }
+    const std::string blackCubes = " cubes " + std::to_string(black) + " " + std::to_string(black) + " decode " +
+                                   std::to_string(0.0f) + " " + std::to_string(0.0f);
+    for (bool on : {true, false})
+    {
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
+            .m_Shader.SetInstanceID(on ? reflections->GetInstanceID() : 0);
+        counter.probeSends = 0;
+        const Result result = RunDeferred();
+        ASSERT_EQ(result.draws.size(), 3u) << on;
+        for (const std::string& draw : result.draws)
+        {
+            const uint32_t node = static_cast<uint32_t>(std::stoul(draw.substr(5)));
+            if (on)
+                EXPECT_EQ(draw, "draw " + std::to_string(node) + blackCubes);
+            else
+                EXPECT_EQ(draw.substr(0, draw.find(" decode")),
+                          "draw " + std::to_string(node) + " cubes " + std::to_string(500 + node) + " 0")
+                    << draw;
+        }
+        EXPECT_EQ(counter.probeSends, on ? 1 : 3) << on;
+    }
+    SetSceneProbeSource(nullptr);
+    SetGfxDevice(&recording);
+    BuiltinTextures::DestroyAll();
 }
 } // namespace
 
@@ -1057,7 +1065,7 @@ TEST_F(DeferredShadingLoopTest, ProbeAroundTheNearPlaneIsDrawnFromInsideWithoutM
     settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections)
         .m_Shader.SetInstanceID(reflections->GetInstanceID());
     DeferredTestReflections source;
-    DeferredReflectionProbe around;
+    DeferredReflectionProbe around{};
     around.boxExtents = Vector3f(0.1f, 0.1f, 0.1f);
     around.blendDistance = 0.0005f;
     source.probes.push_back(around);

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
-#include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
+#include "Runtime/Camera/Tests/DeferredLoopTestSupport.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerSubsystems.h"
@@ -15,15 +15,14 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/TexturePropertyValue.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
-#include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
-#include "Runtime/Textures/Texture/Texture2DArray.h"
-#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -244,12 +243,6 @@ TEST(PrepassLeftoversTest, ForwardOnlyObjectsInSortedOrder)
 
 namespace
 {
-std::vector<int32_t>& PrepassCameraEvents()
-{
-    static std::vector<int32_t> events;
-    return events;
-}
-
 FastPropertyName PrepassTestName(const char* name)
 {
     FastPropertyName property;
@@ -259,27 +252,13 @@ FastPropertyName PrepassTestName(const char* name)
 
 // The loop on the recording device, with a legacy deferred shader of two
 // passes (0 multiplies, 1 adds) in the graphics settings.
-class PrepassLoopTest : public ForwardShaderRenderLoopTest
+class PrepassLoopTest : public DeferredLoopTest
 {
 protected:
     void SetUp() override
     {
-        GraphicsCaps& caps = GetGraphicsCaps();
-        saved = {caps.hasDeferredLighting, caps.hasRenderTextures, caps.renderTextureFormatSupported[0],
-                 caps.renderTextureFormatSupported[kRTFormatDepth]};
-        caps.hasDeferredLighting = true;
-        caps.hasRenderTextures = true;
-        caps.renderTextureFormatSupported[0] = true;
-        caps.renderTextureFormatSupported[kRTFormatDepth] = false;
-        // The built-in textures some tests make.
-        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
-        ForwardShaderRenderLoopTest::SetUp();
-        CameraRenderSetupHooks setupHooks = GetCameraRenderSetupHooks();
-        setupHooks.runCameraEvent = [](Camera&, int32_t event, RenderNodeQueue&)
-        { PrepassCameraEvents().push_back(event); };
-        SetCameraRenderSetupHooks(&setupHooks);
+        DeferredLoopTest::SetUp();
+        GetGraphicsCaps().hasDeferredLighting = true;
         // Made on the recording device, which then names its pass states.
         legacyShader =
             MakeForwardShader("Hidden/TestLegacyDeferred", "SubShader { " + MaterialTestPass("Blend DstColor Zero") +
@@ -288,42 +267,17 @@ protected:
         prepass = MakeForwardShader("Test/Prepass", "SubShader { " + MaterialTestPass(LightMode("PrepassBase")) +
                                                         MaterialTestPass(LightMode("PrepassFinal")) + " }");
         SetGfxDevice(&recording);
-        settings = static_cast<GraphicsSettings*>(Object::Produce(GraphicsSettings::kClassID));
-        made.push_back(settings);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
         SetLegacyShader(legacyShader);
-        CreateTemporaryRenderTexturePool();
-        RenderTextureCameraHooks hooks;
-        hooks.getCurrentCameraRect = [](Rectf& rect, bool& applies)
-        {
-            rect = Rectf(0, 0, 64, 32);
-            applies = false;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&hooks);
         cullResults.renderingPath = kRenderingPathLegacyDeferred;
         camera->SetRenderingPathSetting(kRenderingPathLegacyDeferred);
         prepassMaterial = MakeMaterial(prepass)->AcquireSharedMaterialData();
-        alwaysMaterial = MakeMaterial(always)->AcquireSharedMaterialData();
     }
     void TearDown() override
     {
         BuiltinTextures::DestroyAll();
         ClearNodes();
-        for (SharedMaterialData* data : {prepassMaterial, alwaysMaterial})
-            data->ReleaseWithLabel(kMemMaterial);
-        cullResults.activeLights.lights.clear();
-        cullResults.activeLights.hasMainLight = false;
-        DestroyTemporaryRenderTexturePool();
-        SetRenderTextureCameraHooks(nullptr);
-        SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
-        SetCameraRenderSetupHooks(nullptr);
-        ForwardShaderRenderLoopTest::TearDown();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasDeferredLighting = saved.deferredLighting;
-        caps.hasRenderTextures = saved.renderTextures;
-        caps.renderTextureFormatSupported[0] = saved.argb32;
-        caps.renderTextureFormatSupported[kRTFormatDepth] = saved.depth;
+        prepassMaterial->ReleaseWithLabel(kMemMaterial);
+        DeferredLoopTest::TearDown();
     }
 
     void SetLegacyShader(Shader* shader)
@@ -334,13 +288,8 @@ protected:
 
     RenderObject& AddPrepassObject(RenderNodeMaterial& slot, Shader* shader, int32_t materialID)
     {
-        RenderObject& object = AddObject(shader);
+        RenderObject& object = AddLoggedObject(slot, shader);
         object.materialID = materialID;
-        RenderNode& node = scene->queue.GetNode(object.nodeIndex);
-        node.materialCount = 1;
-        node.materials = &slot;
-        node.drawCallback = &LogForwardDraw;
-        node.batchDrawCallback = &LogForwardBatch;
         return object;
     }
 
@@ -378,7 +327,7 @@ protected:
     {
         jobLog.clear();
         recording.calls.clear();
-        PrepassCameraEvents().clear();
+        CameraEvents().clear();
         RenderLoop* renderLoop = CreateRenderLoop();
         RenderLoopContext* context = CreateRenderLoopContext(camera, *scene, scene->queue, renderLoop);
         context->m_WorldToCameraMatrix.SetIdentity();
@@ -417,13 +366,6 @@ protected:
         return result;
     }
 
-    int32_t CountCalls(const std::string& prefix) const
-    {
-        int32_t count = 0;
-        for (const std::string& call : recording.calls)
-            count += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
-    }
     bool HasCall(const std::string& call) const
     {
         return std::find(recording.calls.begin(), recording.calls.end(), call) != recording.calls.end();
@@ -466,17 +408,8 @@ protected:
 
     Shader* legacyShader = nullptr;
     Shader* prepass = nullptr;
-    GraphicsSettings* settings = nullptr;
     SharedMaterialData* prepassMaterial = nullptr;
-    SharedMaterialData* alwaysMaterial = nullptr;
     LightData mainLight;
-    struct
-    {
-        bool deferredLighting;
-        bool renderTextures;
-        bool argb32;
-        bool depth;
-    } saved = {};
 };
 
 // Base and final passes draw the pre-pass objects in sorted order; the
@@ -498,18 +431,10 @@ TEST_F(PrepassLoopTest, StagesDrawPrepassObjectsAndHandBackTheRest)
     EXPECT_EQ(result.draws, (std::vector<std::string>{"draw 2", "draw 0", "draw 2", "draw 0"}));
     EXPECT_TRUE(result.depthTargetIsNormals);
     EXPECT_TRUE(result.normalsPublished);
-    EXPECT_EQ(PrepassCameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
-    std::vector<int32_t> refs;
-    for (const std::string& call : recording.calls)
-    {
-        int32_t ref = 0;
-        char state[32] = {};
-        if (std::sscanf(call.c_str(), "SetStencilState %31s %d", state, &ref) == 2 && ref != 0)
-            refs.push_back(ref);
-    }
+    EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
     // Shadow distance 0: both are beyond it only when their bounds do not
     // reach back; the test nodes sit at depth 0.
-    EXPECT_EQ(refs, (std::vector<int32_t>{0x80, 0xC0}));
+    EXPECT_EQ(StencilRefs(), (std::vector<int32_t>{0x80, 0xC0}));
 }
 
 // Without lights a 16 x 16 buffer of "no light" stands in: white for LDR,
@@ -553,7 +478,7 @@ TEST_F(PrepassLoopTest, LightBufferWithoutLights)
             EXPECT_EQ(result.lightBufferFormat, -1) << c.hdr;
             EXPECT_EQ(result.lightBufferTexture, (c.hdr ? GetBlackTexture() : GetWhiteTexture())->GetTextureID())
                 << c.hdr;
-            EXPECT_EQ(PrepassCameraEvents(), (std::vector<int32_t>{4, 5, 8, 9})) << c.hdr;
+            EXPECT_EQ(CameraEvents(), (std::vector<int32_t>{4, 5, 8, 9})) << c.hdr;
         }
         // The final pass still draws.
         EXPECT_EQ(result.draws, (std::vector<std::string>{"draw 0", "draw 0"})) << c.hdr;
@@ -668,6 +593,67 @@ TEST_F(PrepassLoopTest, DepthTargetByRenderer)
         if (c.renderer != kGfxRendererMetal)
             EXPECT_EQ(clears, c.renderer == kGfxRendererOpenGLES20 ? 2 : 1) << c.renderer;
     }
+}
+
+// The receiver bounds each light's shadow entry starts from, as the shadow
+// services see them.
+class PrepassReceiverBoundsLighting : public ForwardTestLighting
+{
+public:
+    bool FindCachedShadow(ShadowMapCache* cache, ShadowedLight& entry) const override
+    {
+        bounds.push_back({entry.receiverMin, entry.receiverMax});
+        return ForwardTestLighting::FindCachedShadow(cache, entry);
+    }
+    mutable std::vector<std::pair<Vector3f, Vector3f>> bounds;
+};
+
+// The light list takes the bounds of the shadow receivers, of both the
+// pre-pass objects and the forward-only ones, grown by 0.01 on every side;
+// without receivers they stay at +infinity .. -infinity.
+TEST_F(PrepassLoopTest, LightListTakesTheReceiverBoundsWithAMargin)
+{
+    PrepassReceiverBoundsLighting capture;
+    SetForwardLightingSource(&capture);
+    AddMainLight();
+    RenderNodeMaterial prepassSlot = {prepassMaterial, -1};
+    RenderNodeMaterial alwaysSlot = {alwaysMaterial, -1};
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        bool prepassReceives, forwardReceives;
+        Vector3f min, max;
+    };
+    // The pre-pass object spans (0.5, 1.5, 2.5) .. (1.5, 2.5, 3.5), the
+    // forward-only one (-3, -1, -1) .. (-1, 1, 1).
+    const Case cases[] = {
+        {"no receivers", false, false, Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)},
+        {"pre-pass receiver", true, false, Vector3f(0.49f, 1.49f, 2.49f), Vector3f(1.51f, 2.51f, 3.51f)},
+        {"forward-only receiver", false, true, Vector3f(-3.01f, -1.01f, -1.01f), Vector3f(-0.99f, 1.01f, 1.01f)},
+        {"both", true, true, Vector3f(-3.01f, -1.01f, -1.01f), Vector3f(1.51f, 2.51f, 3.51f)},
+    };
+    for (const Case& c : cases)
+    {
+        ClearNodes();
+        AddPrepassObject(prepassSlot, prepass, 1);
+        AddPrepassObject(alwaysSlot, always, 2);
+        RenderNode& prepassNode = scene->queue.GetNode(0);
+        prepassNode.worldAABB = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));
+        prepassNode.flags = c.prepassReceives ? kReceiveShadowsFlag : 0u;
+        RenderNode& forwardNode = scene->queue.GetNode(1);
+        forwardNode.worldAABB = AABB(Vector3f(-2, 0, 0), Vector3f(1, 1, 1));
+        forwardNode.flags = c.forwardReceives ? kReceiveShadowsFlag : 0u;
+        capture.bounds.clear();
+        RunPrepass();
+        ASSERT_EQ(capture.bounds.size(), 1u) << c.what;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_FLOAT_EQ(capture.bounds[0].first[axis], c.min[axis]) << c.what << " axis " << axis;
+            EXPECT_FLOAT_EQ(capture.bounds[0].second[axis], c.max[axis]) << c.what << " axis " << axis;
+        }
+    }
+    SetForwardLightingSource(&lighting);
 }
 
 TEST(PrepassLoopSlot, ThePlayerGetsThePrepassLoopUnlessOneIsInstalled)
