@@ -1,9 +1,9 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
-#include "Runtime/Core/Platform/PlatformInfo.h"
 
 #include <utility>
 
@@ -31,7 +31,7 @@ bool BackgroundJobQueue::Initialize()
     Mutex::AutoLock lock(m_Mutex);
     if (m_Initialized.load(std::memory_order_relaxed))
         return false;
-    m_JobQueue = KavelNew<JobQueue>(kMemJobScheduler, GetProcessorCount(), kBackgroundWorkerTempAllocatorSize, -1,
+    m_JobQueue = KavelNew<JobQueue>(kMemJobScheduler, GetJobProcessorCount(), kBackgroundWorkerTempAllocatorSize, -1,
                                     kBackgroundQueueFlags, "Background Workers", "BackgroundWorker");
     // Lowest priority: never compete with the main thread, the render thread
     // or the frame's job workers.

@@ -8,7 +8,7 @@
 class JobQueue;
 
 // The engine's pool of low-priority workers, the job queue "Background
-// Workers" with one "BackgroundWorker" thread per processor, for long work
+// Workers" with one "BackgroundWorker" thread per usable processor, for long work
 // that must not delay the frame's own jobs. It also keeps the callbacks that
 // other threads hand in for the main thread, which the player loop runs once
 // per frame.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sched.h>
+
 namespace
 {
 constexpr int32_t kMaxEngineWorkers = 128;
@@ -30,11 +32,21 @@ uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor)
 }
 } // namespace
 
+int32_t GetJobProcessorCount()
+{
+    const int32_t system = GetProcessorCount();
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof(usable), &usable) != 0)
+        return system;
+    return std::clamp(static_cast<int32_t>(CPU_COUNT(&usable)), 1, system);
+}
+
 void CreateJobSystem()
 {
     if (g_JobQueue.load(std::memory_order_acquire) != nullptr)
         return;
-    const int32_t workers = std::clamp(GetProcessorCount() - 1, 0, kMaxEngineWorkers);
+    const int32_t workers = std::clamp(GetJobProcessorCount() - 1, 0, kMaxEngineWorkers);
     g_JobQueue.store(KavelNew<JobQueue>(kMemThread, workers, kEngineWorkerTempAllocatorSize, -1, 0, "Kavel Job System",
                                         "Worker Thread"),
                      std::memory_order_release);

@@ -4,8 +4,13 @@
 
 #include <cstdint>
 
+// Processors the calling thread may run on (its CPU affinity), at most the
+// system's processor count and at least 1. Asked anew on every call: a process
+// pinned to a few cores must not get one worker per core of the machine.
+int32_t GetJobProcessorCount();
+
 // The engine-wide job queue "Kavel Job System": one "Worker Thread" per
-// processor but one (at most 128), none on a one-processor device, where jobs
+// usable processor but one (at most 128), none with one processor, where jobs
 // run on the threads that wait for them. Created at engine graphics start-up
 // and destroyed at engine shutdown, both on the main thread; fences of the
 // engine queue must not be used after its destruction.

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
 #include "Runtime/Core/Tests/JobTestSupport.h"
@@ -54,7 +55,7 @@ TEST_F(BackgroundWorkerTest, PoolHasOneLowPriorityWorkerPerProcessor)
     ASSERT_NE(queue, nullptr);
     EXPECT_STREQ(queue->GetQueueName(), "Background Workers");
     EXPECT_EQ(queue->GetFlags(), 2);
-    ASSERT_EQ(queue->GetWorkerCount(), GetProcessorCount());
+    ASSERT_EQ(queue->GetWorkerCount(), GetJobProcessorCount());
     for (int i = 0; i < queue->GetWorkerCount(); ++i)
     {
         EXPECT_STREQ(queue->GetWorker(i).GetName(), "BackgroundWorker");

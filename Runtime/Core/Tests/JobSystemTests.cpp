@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -453,7 +455,7 @@ TEST_F(EngineJobSystemTest, EngineQueueHasOneWorkerPerProcessorButOne)
 {
     JobQueue* queue = GetJobQueue();
     ASSERT_NE(queue, nullptr);
-    const int expected = std::min(GetProcessorCount() - 1, 128);
+    const int expected = std::min(GetJobProcessorCount() - 1, 128);
     EXPECT_EQ(GetJobWorkerCount(), expected);
     EXPECT_STREQ(queue->GetQueueName(), "Kavel Job System");
     for (int i = 0; i < queue->GetWorkerCount(); ++i)
@@ -468,6 +470,46 @@ TEST_F(EngineJobSystemTest, EngineQueueHasOneWorkerPerProcessorButOne)
     DestroyJobSystem();
     EXPECT_EQ(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobWorkerCount(), 0);
+}
+
+// A process pinned to a few cores gets workers for those cores, not for every
+// core of the machine: one core means no workers and jobs on the waiting thread.
+TEST_F(EngineJobSystemTest, WorkerCountFollowsTheProcessorsTheProcessMayUse)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    for (const int cores : {1, 2})
+    {
+        if (static_cast<int>(allowed.size()) < cores)
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int i = 0; i < cores; ++i)
+            CPU_SET(allowed[i], &pinned);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(pinned), &pinned), 0);
+        DestroyJobSystem();
+        CreateJobSystem();
+        EXPECT_EQ(GetJobProcessorCount(), cores);
+        EXPECT_EQ(GetJobWorkerCount(), cores - 1) << cores << " cores";
+        const std::thread::id caller = std::this_thread::get_id();
+        std::thread::id ranOn;
+        JobFence fence;
+        ScheduleJob(fence, [](void* out) { *static_cast<std::thread::id*>(out) = std::this_thread::get_id(); }, &ranOn,
+                    kJobKickDeferred);
+        SyncFence(fence);
+        if (cores == 1)
+            EXPECT_EQ(ranOn, caller);
+        else
+            EXPECT_NE(ranOn, std::thread::id());
+        DestroyJobSystem();
+        ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+        CreateJobSystem();
+    }
+    EXPECT_EQ(GetJobProcessorCount(), std::min(static_cast<int>(allowed.size()), GetProcessorCount()));
 }
 
 TEST_F(EngineJobSystemTest, FreeFunctionsScheduleOnTheEngineQueue)
