@@ -272,10 +272,8 @@ uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8
 }
 
 // Writes params [first, last) of one kind. hints: two per parameter (first
-// sheet, fallback), indexed like params, or null. Plain: no patch lists and
-// not override-only, the per-draw case, where a single-valued user property
-// found in the first sheet where its hint points is copied straight away.
-template <class T, ShaderPropertyType Type, bool Plain>
+// sheet, fallback), indexed like params, or null.
+template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
                        const SectionContext& context, int32_t* hints)
 {
@@ -284,47 +282,94 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     const SheetRange properties(context.properties, Type);
     const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
+        out = WriteValueParam<T, Type>(params[index], index, out, context, properties, fallback,
+                                       hints != nullptr ? hints + 2 * index : nullptr);
+    return out;
+}
+
+// One parameter the plain path could not copy straight away.
+template <class T, ShaderPropertyType Type>
+__attribute__((noinline)) uint8_t* WriteValueParamLookedUp(const GpuProgramValueParam* params, int32_t index,
+                                                           uint8_t* out, const SectionContext& context,
+                                                           int32_t* hints)
+{
+    return WriteValueRun<T, Type>(params, index, index + 1, out, context, hints);
+}
+
+// The first sheet as the plain path reads it.
+struct FirstSheet
+{
+    const int32_t* starts;
+    const FastPropertyName* names;
+    const uint32_t* descs;
+    const uint8_t* values;
+};
+
+// The per-draw case (no patch lists, not override-only): a single-valued
+// user property found in the first sheet where its hint points is copied
+// straight away; everything else takes the lookups.
+template <class T, ShaderPropertyType Type>
+uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
+                       const SectionContext& context, int32_t* hints, const FirstSheet& sheet)
+{
+    const int32_t start = sheet.starts[Type];
+    const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
+    const FastPropertyName* names = sheet.names + start;
+    const uint32_t* descs = sheet.descs + start;
+    for (int32_t index = first; index < last; ++index)
     {
         const GpuProgramValueParam& param = params[index];
-        if (Plain && hints != nullptr)
+        const int32_t guess = std::atomic_ref<int32_t>(hints[2 * index]).load(std::memory_order_relaxed);
+        if (param.arraySize <= 1 && param.name.IsUserProperty() && static_cast<uint32_t>(guess) < size &&
+            names[guess] == param.name)
         {
-            const int32_t guess = std::atomic_ref<int32_t>(hints[2 * index]).load(std::memory_order_relaxed);
-            if (param.arraySize <= 1 && param.name.IsUserProperty() &&
-                static_cast<uint32_t>(guess) < static_cast<uint32_t>(properties.size) &&
-                properties.names[guess] == param.name)
-            {
-                WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
-                std::memcpy(out, properties.values + (properties.descs[guess] & kShaderPropOffsetMask), sizeof(T));
-                out += sizeof(T);
-                continue;
-            }
+            WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
+            std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+            out += sizeof(T);
+            continue;
         }
-        out = WriteValueParam<T, Type>(param, index, out, context, properties, fallback,
-                                       hints != nullptr ? hints + 2 * index : nullptr);
+        out = WriteValueParamLookedUp<T, Type>(params, index, out, context, hints);
     }
     return out;
 }
 
-template <bool Plain>
 uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
                       const SectionContext& context, int32_t* hints)
 {
     const int32_t vectorsEnd = counts.floats + counts.vectors;
-    out = WriteValueRun<float, kShaderPropertyFloat, Plain>(params.data(), 0, counts.floats, out, context, hints);
-    out = WriteValueRun<Vector4f, kShaderPropertyVector, Plain>(params.data(), counts.floats, vectorsEnd, out,
-                                                                context, hints);
-    out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix, Plain>(params.data(), vectorsEnd,
-                                                                  vectorsEnd + counts.matrices, out, context, hints);
+    const int32_t end = vectorsEnd + counts.matrices;
+    const GpuProgramValueParam* data = params.data();
+    if (hints != nullptr && context.patches == nullptr && !context.overrideOnly)
+    {
+        static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
+        const ShaderPropertySheet* first = context.properties;
+        const FirstSheet sheet = first != nullptr ? FirstSheet{first->GetTypeStarts(), first->GetNames(),
+                                                               first->GetDescs(), first->GetValueBuffer()}
+                                                  : FirstSheet{kNoProperties, nullptr, nullptr, nullptr};
+        out = WritePlainRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, sheet);
+        out = WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints,
+                                                             sheet);
+        out = WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, sheet);
+    }
+    else
+    {
+        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints);
+        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints);
+        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints);
+    }
     WriteWord(out, kSectionEnd);
     return out;
 }
 
-uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
-                         const SectionContext& context, int32_t* hints)
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
+                                uint8_t* out, const SectionContext& context, int32_t* hints)
 {
-    if (context.patches == nullptr && !context.overrideOnly)
-        return WriteSection<true>(params, counts, out, context, hints);
-    return WriteSection<false>(params, counts, out, context, hints);
+    if (counts.floats + counts.vectors + counts.matrices == 0)
+    {
+        WriteWord(out, kSectionEnd);
+        return out;
+    }
+    return WriteSection(params, counts, out, context, hints);
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -411,7 +456,8 @@ uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionCont
         out = WriteTextures(layout.GetTextureParams(), out, context);
     else
         WriteWord(out, 0);
-    out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    if (!layout.GetBufferParams().empty())
+        out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
     WriteWord(out, kBufferEnd);
     return out;
 }
