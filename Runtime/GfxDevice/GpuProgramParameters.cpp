@@ -433,20 +433,15 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
 uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
                            bool* needsPatching, int32_t* hints, int32_t hintCount)
 {
-    int32_t hintBase = 0;
-    auto sectionHints = [&](const ValueCounts& counts) -> int32_t*
-    {
-        const int32_t count = counts.floats + counts.vectors + counts.matrices;
-        int32_t* section = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
-        hintBase += count;
-        return section;
-    };
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, sectionHints(global));
+    int32_t hintBase = global.floats + global.vectors + global.matrices;
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hintBase <= hintCount ? hints : nullptr);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
         const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
-        int32_t* bufferHints = sectionHints(counts);
+        const int32_t count = counts.floats + counts.vectors + counts.matrices;
+        int32_t* bufferHints = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
+        hintBase += count;
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else

@@ -373,20 +373,18 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
 
     GpuProgram* programs[kPassStageCount] = {};
     const GpuProgramParameters* layouts[kPassStageCount] = {};
+    size_t size = 0;
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (chosen[stage] != nullptr)
         {
             programs[stage] = chosen[stage]->GetGpuProgram();
             layouts[stage] = &chosen[stage]->GetParameters();
+            size += static_cast<size_t>(layouts[stage]->GetPreparedSize());
         }
     const ShaderPropertySheet* globals = &context.m_Properties;
     // Only the real devices, all threadable, prepare values on the calling thread.
     if (device.PreparesProgramParameters())
     {
-        size_t size = 0;
-        for (const GpuProgramParameters* layout : layouts)
-            if (layout != nullptr)
-                size += static_cast<size_t>(layout->GetPreparedSize());
         // Most passes' values fit on the stack; this runs for every draw.
         if (size > kLocalValueBytes)
         {
