@@ -29,7 +29,7 @@ kavel_add_test_suite(ShadersTests ${CMAKE_CURRENT_SOURCE_DIR}/Shaders LIBS kavel
 kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS kavel_graphics
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
-           DynamicVBOThreadTests.cpp AsyncUploadManagerThreadTests.cpp)
+           DynamicVBOThreadTests.cpp AsyncUploadManagerThreadTests.cpp GpuProgramParametersThreadTests.cpp)
 
 kavel_add_test_suite(MetalDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/metal LIBS kavel_graphics
   THREADED MetalDeviceThreadTests.cpp)

@@ -128,27 +128,36 @@ struct SectionContext
 {
     const ShaderPropertySheet* properties;
     const ShaderPropertySheet* fallback;
-    const BuiltinShaderValues& builtins;
     bool overrideOnly; // only values the first sheet defines
     uint8_t* start;    // of the destination, for patch offsets
     int64_t patchBase;
     DisplayListPatchLists* patches;
+    // Fetched on first need: user properties, nearly all parameters, never
+    // read the built-in store.
+    mutable const BuiltinShaderValues* builtins = nullptr;
+
+    const BuiltinShaderValues& Builtins() const
+    {
+        if (builtins == nullptr)
+            builtins = &CurrentBuiltinValues();
+        return *builtins;
+    }
 };
 
 template <class T> ResolvedShaderProperty<T> ResolveValue(FastPropertyName name, const SectionContext& context);
 template <> ResolvedShaderProperty<float> ResolveValue<float>(FastPropertyName name, const SectionContext& context)
 {
-    return ResolveFloatProperty(name, context.properties, context.fallback, context.builtins);
+    return ResolveFloatProperty(name, context.properties, context.fallback, context.Builtins());
 }
 template <>
 ResolvedShaderProperty<Vector4f> ResolveValue<Vector4f>(FastPropertyName name, const SectionContext& context)
 {
-    return ResolveVectorProperty(name, context.properties, context.fallback, context.builtins);
+    return ResolveVectorProperty(name, context.properties, context.fallback, context.Builtins());
 }
 template <>
 ResolvedShaderProperty<Matrix4x4f> ResolveValue<Matrix4x4f>(FastPropertyName name, const SectionContext& context)
 {
-    return ResolveMatrixProperty(name, context.properties, context.fallback, context.builtins);
+    return ResolveMatrixProperty(name, context.properties, context.fallback, context.Builtins());
 }
 
 // The properties of one kind in a sheet, read once per run of parameters.
@@ -170,17 +179,35 @@ struct SheetRange
         size = sheet->GetTypeStarts()[type + 1] - first;
     }
 
-    // The property's values and element count, or null.
-    const void* Find(FastPropertyName name, int32_t& count) const
+    // The property's values and its descriptor, or null. hint (may be null)
+    // is where the name was found last: tried first, renewed on a miss.
+    // Sheets of one shader's materials list their properties alike, so the
+    // hint nearly always holds; it is only ever a place to look first, so
+    // threads that race on it cannot get a wrong answer.
+    const void* Find(FastPropertyName name, uint32_t& desc, int32_t* hint) const
     {
-        for (int32_t i = 0; i < size; ++i)
+        int32_t at = -1;
+        if (hint != nullptr)
         {
-            if (names[i] != name)
-                continue;
-            count = ShaderPropertySheet::GetDescElementCount(descs[i]);
-            return values + (descs[i] & kShaderPropOffsetMask);
+            const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
+            if (static_cast<uint32_t>(guess) < static_cast<uint32_t>(size) && names[guess] == name)
+                at = guess;
         }
-        return nullptr;
+        if (at < 0)
+        {
+            for (int32_t i = 0; i < size; ++i)
+                if (names[i] == name)
+                {
+                    at = i;
+                    break;
+                }
+            if (at < 0)
+                return nullptr;
+            if (hint != nullptr)
+                std::atomic_ref<int32_t>(*hint).store(at, std::memory_order_relaxed);
+        }
+        desc = descs[at];
+        return values + (desc & kShaderPropOffsetMask);
     }
 };
 
@@ -196,77 +223,153 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
     context.patches->valueCounts[Type] += elements;
 }
 
-// Writes params [first, last) of one kind: header, the elements the
-// property has, zeros for the rest.
+// Writes one parameter of a run of its kind: header, the elements the
+// property has, zeros for the rest. hint: the parameter's two hints (first
+// sheet, fallback), or null.
+template <class T, ShaderPropertyType Type>
+uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out,
+                         const SectionContext& context, const SheetRange& properties, const SheetRange& fallback,
+                         int32_t* hint)
+{
+    // Parameters nearly always name user properties, looked up in the two
+    // sheets here; built-in and unset names take the general resolution.
+    // Without a property the values are zeros and need no pointer.
+    const void* value;
+    int32_t count = 1;
+    ShaderPropertySource source = kPropertyFromFirstSheet;
+    if (param.name.IsUserProperty())
+    {
+        uint32_t desc = 0;
+        value = properties.Find(param.name, desc, hint);
+        if (value == nullptr)
+        {
+            source = kPropertyFromSecondSheet;
+            value = fallback.Find(param.name, desc, hint != nullptr ? hint + 1 : nullptr);
+            if (value == nullptr)
+                source = kPropertyDefault;
+        }
+        count = ShaderPropertySheet::GetDescElementCount(desc);
+    }
+    else
+    {
+        const ResolvedShaderProperty<T> resolved = ResolveValue<T>(param.name, context);
+        source = resolved.source;
+        value = IsFromProperty(source) ? resolved.value : nullptr;
+        count = resolved.count;
+    }
+    if (context.overrideOnly && source != kPropertyFromFirstSheet)
+        return out;
+    const int32_t elements = ElementsOf(param);
+    WriteWord(out, static_cast<uint32_t>(elements) << 16 | static_cast<uint32_t>(index));
+    if (value != nullptr && context.patches != nullptr)
+        AddValuePatch<Type>(param.name, source, elements, out, context);
+    const int32_t available = value == nullptr ? 0 : count < 1 ? 1 : count < elements ? count : elements;
+    const size_t copied = sizeof(T) * static_cast<size_t>(available);
+    if (copied != 0)
+        std::memcpy(out, value, copied);
+    std::memset(out + copied, 0, sizeof(T) * static_cast<size_t>(elements) - copied);
+    return out + sizeof(T) * static_cast<size_t>(elements);
+}
+
+// Writes params [first, last) of one kind. hints: two per parameter (first
+// sheet, fallback), indexed like params, or null.
 template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
-                       const SectionContext& context)
+                       const SectionContext& context, int32_t* hints)
 {
     if (first == last)
         return out;
     const SheetRange properties(context.properties, Type);
     const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
+        out = WriteValueParam<T, Type>(params[index], index, out, context, properties, fallback,
+                                       hints != nullptr ? hints + 2 * index : nullptr);
+    return out;
+}
+
+// One parameter the plain path could not copy straight away.
+template <class T, ShaderPropertyType Type>
+__attribute__((noinline)) uint8_t* WriteValueParamLookedUp(const GpuProgramValueParam* params, int32_t index,
+                                                           uint8_t* out, const SectionContext& context,
+                                                           int32_t* hints)
+{
+    return WriteValueRun<T, Type>(params, index, index + 1, out, context, hints);
+}
+
+// The first sheet as the plain path reads it.
+struct FirstSheet
+{
+    const int32_t* starts;
+    const FastPropertyName* names;
+    const uint32_t* descs;
+    const uint8_t* values;
+};
+
+// The per-draw case (no patch lists, not override-only): a single-valued
+// user property found in the first sheet where its hint points is copied
+// straight away; everything else takes the lookups.
+template <class T, ShaderPropertyType Type>
+uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
+                       const SectionContext& context, int32_t* hints, const FirstSheet& sheet)
+{
+    const int32_t start = sheet.starts[Type];
+    const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
+    const FastPropertyName* names = sheet.names + start;
+    const uint32_t* descs = sheet.descs + start;
+    for (int32_t index = first; index < last; ++index)
     {
         const GpuProgramValueParam& param = params[index];
-        // Parameters nearly always name user properties, looked up in the two
-        // sheets here; built-in and unset names take the general resolution.
-        // Without a property the values are zeros and need no pointer.
-        const void* value;
-        int32_t count = 1;
-        ShaderPropertySource source;
-        if (param.name.IsUserProperty())
+        const int32_t guess = std::atomic_ref<int32_t>(hints[2 * index]).load(std::memory_order_relaxed);
+        if (param.arraySize <= 1 && param.name.IsUserProperty() && static_cast<uint32_t>(guess) < size &&
+            names[guess] == param.name)
         {
-            source = kPropertyFromFirstSheet;
-            value = properties.Find(param.name, count);
-            if (value == nullptr)
-            {
-                source = kPropertyFromSecondSheet;
-                value = fallback.Find(param.name, count);
-                if (value == nullptr)
-                    source = kPropertyDefault;
-            }
-        }
-        else
-        {
-            const ResolvedShaderProperty<T> resolved = ResolveValue<T>(param.name, context);
-            source = resolved.source;
-            value = IsFromProperty(source) ? resolved.value : nullptr;
-            count = resolved.count;
-        }
-        if (context.overrideOnly && source != kPropertyFromFirstSheet)
-            continue;
-        const int32_t elements = ElementsOf(param);
-        WriteWord(out, static_cast<uint32_t>(elements) << 16 | static_cast<uint32_t>(index));
-        if (value != nullptr && context.patches != nullptr)
-            AddValuePatch<Type>(param.name, source, elements, out, context);
-        if (value != nullptr && elements == 1)
-        {
-            // Most parameters are single values: a copy of known size.
-            std::memcpy(out, value, sizeof(T));
+            WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
+            std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
             out += sizeof(T);
             continue;
         }
-        const int32_t available = value == nullptr ? 0 : count < 1 ? 1 : count < elements ? count : elements;
-        const size_t copied = sizeof(T) * static_cast<size_t>(available);
-        if (copied != 0)
-            std::memcpy(out, value, copied);
-        std::memset(out + copied, 0, sizeof(T) * static_cast<size_t>(elements) - copied);
-        out += sizeof(T) * static_cast<size_t>(elements);
+        out = WriteValueParamLookedUp<T, Type>(params, index, out, context, hints);
     }
     return out;
 }
 
 uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
-                      const SectionContext& context)
+                      const SectionContext& context, int32_t* hints)
 {
     const int32_t vectorsEnd = counts.floats + counts.vectors;
-    out = WriteValueRun<float, kShaderPropertyFloat>(params.data(), 0, counts.floats, out, context);
-    out = WriteValueRun<Vector4f, kShaderPropertyVector>(params.data(), counts.floats, vectorsEnd, out, context);
-    out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params.data(), vectorsEnd, vectorsEnd + counts.matrices, out,
-                                                           context);
+    const int32_t end = vectorsEnd + counts.matrices;
+    const GpuProgramValueParam* data = params.data();
+    if (hints != nullptr && context.patches == nullptr && !context.overrideOnly)
+    {
+        static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
+        const ShaderPropertySheet* first = context.properties;
+        const FirstSheet sheet = first != nullptr ? FirstSheet{first->GetTypeStarts(), first->GetNames(),
+                                                               first->GetDescs(), first->GetValueBuffer()}
+                                                  : FirstSheet{kNoProperties, nullptr, nullptr, nullptr};
+        out = WritePlainRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, sheet);
+        out = WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints,
+                                                             sheet);
+        out = WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, sheet);
+    }
+    else
+    {
+        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints);
+        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints);
+        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints);
+    }
     WriteWord(out, kSectionEnd);
     return out;
+}
+
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
+                                uint8_t* out, const SectionContext& context, int32_t* hints)
+{
+    if (counts.floats + counts.vectors + counts.matrices == 0)
+    {
+        WriteWord(out, kSectionEnd);
+        return out;
+    }
+    return WriteSection(params, counts, out, context, hints);
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -279,7 +382,7 @@ uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, ui
     for (const GpuProgramTextureParam& param : textures)
     {
         const ResolvedShaderTexture texture = ResolveTextureProperty(param.name, param.dimension, context.properties,
-                                                                     context.fallback, context.builtins, defaults);
+                                                                     context.fallback, context.Builtins(), defaults);
         if (context.overrideOnly && texture.source != kPropertyFromFirstSheet)
             continue;
         if (context.patches != nullptr && IsFromProperty(texture.source))
@@ -307,7 +410,7 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     {
         const FastPropertyName name = buffers[index].name;
         const ResolvedShaderProperty<ComputeBufferID> buffer =
-            ResolveBufferProperty(name, context.properties, context.fallback, context.builtins);
+            ResolveBufferProperty(name, context.properties, context.fallback, context.Builtins());
         if (context.overrideOnly && buffer.source != kPropertyFromFirstSheet)
             continue;
         WriteWord(out, static_cast<uint32_t>(index));
@@ -325,21 +428,31 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
+// hints: two per value parameter of every section, in section order, as
+// many as hintCount (the parameters counted at the last Finish).
 uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                           bool* needsPatching)
+                           bool* needsPatching, int32_t* hints, int32_t hintCount)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSection(layout.GetValueParams(), global, out, context);
+    int32_t hintBase = global.floats + global.vectors + global.matrices;
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hintBase <= hintCount ? hints : nullptr);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
+        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
+        const int32_t count = counts.floats + counts.vectors + counts.matrices;
+        int32_t* bufferHints = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
+        hintBase += count;
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else
-            out =
-                WriteSection(buffer.params, {buffer.floatCount, buffer.vectorCount, buffer.matrixCount}, out, context);
+            out = WriteSectionFor(buffer.params, counts, out, context, bufferHints);
     }
-    out = WriteTextures(layout.GetTextureParams(), out, context);
-    out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    if (!layout.GetTextureParams().empty())
+        out = WriteTextures(layout.GetTextureParams(), out, context);
+    else
+        WriteWord(out, 0);
+    if (!layout.GetBufferParams().empty())
+        out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
     WriteWord(out, kBufferEnd);
     return out;
 }
@@ -467,6 +580,7 @@ void GpuProgramParameters::Finish()
     m_FloatCount = global.floats;
     m_VectorCount = global.vectors;
     m_MatrixCount = global.matrices;
+    int32_t hinted = global.floats + global.vectors + global.matrices;
     for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
     {
         GpuParams::SortValueParams(buffer.params);
@@ -474,7 +588,10 @@ void GpuProgramParameters::Finish()
         buffer.floatCount = counts.floats;
         buffer.vectorCount = counts.vectors;
         buffer.matrixCount = counts.matrices;
+        hinted += counts.floats + counts.vectors + counts.matrices;
     }
+    m_LookupHints.clear();
+    m_LookupHints.resize_initialized(2 * static_cast<size_t>(hinted), -1);
     UpdatePreparedSize();
 }
 
@@ -495,9 +612,9 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
-    const GpuParams::SectionContext context{properties, fallback, GpuParams::CurrentBuiltinValues(), false, destination,
-                                            patchBase,  patches};
-    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching);
+    const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
+    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data(),
+                                        static_cast<int32_t>(m_LookupHints.size() / 2));
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -516,9 +633,9 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
 {
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
-    const GpuParams::SectionContext context{
-        &properties, nullptr, GpuParams::CurrentBuiltinValues(), true, destination.data() + start, 0, nullptr};
-    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr);
+    const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
+                                                m_LookupHints.data(), static_cast<int32_t>(m_LookupHints.size() / 2));
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

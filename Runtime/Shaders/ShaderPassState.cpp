@@ -278,6 +278,20 @@ const Pass* FindErrorPass(ShaderAssetHost* host)
     const SubShader& subShader = error->GetSubShader(active);
     return subShader.HasPasses() ? &subShader.GetPass(0) : nullptr;
 }
+// Prepares each stage's values one after another into memory large enough
+// for all and hands programs, layouts and values to the device.
+void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
+                          const ShaderPropertySheet* properties, const ShaderPropertySheet* globals, uint8_t* at)
+{
+    const uint8_t* buffers[kPassStageCount] = {};
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+        if (layouts[stage] != nullptr)
+        {
+            buffers[stage] = at;
+            at = layouts[stage]->PrepareValues(properties, globals, at);
+        }
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, layouts, buffers);
+}
 } // namespace
 
 void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
@@ -359,34 +373,30 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
 
     GpuProgram* programs[kPassStageCount] = {};
     const GpuProgramParameters* layouts[kPassStageCount] = {};
+    size_t size = 0;
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (chosen[stage] != nullptr)
         {
             programs[stage] = chosen[stage]->GetGpuProgram();
             layouts[stage] = &chosen[stage]->GetParameters();
+            size += static_cast<size_t>(layouts[stage]->GetPreparedSize());
         }
     const ShaderPropertySheet* globals = &context.m_Properties;
     // Only the real devices, all threadable, prepare values on the calling thread.
     if (device.PreparesProgramParameters())
     {
-        size_t size = 0;
-        for (const GpuProgramParameters* layout : layouts)
-            if (layout != nullptr)
-                size += static_cast<size_t>(layout->GetPreparedSize());
         // Most passes' values fit on the stack; this runs for every draw.
-        alignas(16) uint8_t local[kLocalValueBytes];
-        dynamic_array<uint8_t> heap(kMemTempAlloc);
-        if (size > sizeof local)
+        if (size > kLocalValueBytes)
+        {
+            dynamic_array<uint8_t> heap(kMemTempAlloc);
             heap.resize_uninitialized(size);
-        const uint8_t* buffers[kPassStageCount] = {};
-        uint8_t* at = size > sizeof local ? heap.data() : local;
-        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-            if (layouts[stage] != nullptr)
-            {
-                buffers[stage] = at;
-                at = layouts[stage]->PrepareValues(properties, globals, at);
-            }
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, layouts, buffers);
+            PrepareAndSetShaders(device, programs, layouts, properties, globals, heap.data());
+        }
+        else
+        {
+            alignas(16) uint8_t local[kLocalValueBytes];
+            PrepareAndSetShaders(device, programs, layouts, properties, globals, local);
+        }
     }
     else
     {

@@ -78,12 +78,27 @@ uint64_t NewCacheGeneration()
 // an entry of this thread's memo with the program's current generation is
 // what the cache would answer, found without the lock's two atomic operations
 // on every draw.
+// Plain words only: a trivially constructible entry needs no per-access
+// initialisation check of the thread-local table.
 struct VariantMemoEntry
 {
     const Program* program;
     uint64_t generation;
-    ShaderKeywordSet keys;
+    uint64_t keys[2];
     SubProgram* variant;
+
+    bool Holds(const Program* owner, const ShaderKeywordSet& requested) const
+    {
+        return program == owner && keys[0] == requested.words[0] && keys[1] == requested.words[1];
+    }
+    void Set(const Program* owner, uint64_t cacheGeneration, const ShaderKeywordSet& requested, SubProgram* answer)
+    {
+        program = owner;
+        generation = cacheGeneration;
+        keys[0] = requested.words[0];
+        keys[1] = requested.words[1];
+        variant = answer;
+    }
 };
 constexpr size_t kVariantMemoSize = 64;
 thread_local VariantMemoEntry t_VariantMemo[kVariantMemoSize];
@@ -246,7 +261,7 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
         return nullptr;
 
     VariantMemoEntry& memo = VariantMemoSlot(this, requested);
-    if (memo.program == this && memo.keys == requested &&
+    if (memo.Holds(this, requested) &&
         memo.generation == m_CacheGeneration.load(std::memory_order_relaxed))
     {
         if (memo.variant != nullptr)
@@ -264,7 +279,7 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     m_Lock.ReadUnlock();
     if (isCached)
     {
-        memo = {this, generation, requested, variant};
+        memo.Set(this, generation, requested, variant);
         if (variant != nullptr)
             matched = variant->GetKeywords();
         return variant;
@@ -288,7 +303,7 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     m_Lock.WriteLock();
     m_Cache->map.resize(m_Cache->map.size() + 1);
     m_Cache->map[requested] = variant;
-    memo = {this, m_CacheGeneration.load(std::memory_order_relaxed), requested, variant};
+    memo.Set(this, m_CacheGeneration.load(std::memory_order_relaxed), requested, variant);
     m_Lock.WriteUnlock();
     return variant;
 }

@@ -551,3 +551,77 @@ TEST_F(GpuProgramParametersTest, BindShaderTexturesReadsTheTextureSection)
     EXPECT_EQ(BindShaderTextures(empty, recorder, kShaderVertex), empty + 4);
     EXPECT_EQ(recorder.setTexturesCalls, 1);
 }
+
+namespace
+{
+// A layout with floats, a float array, a vector and a matrix.
+void AddMixedParams(GpuProgramParameters& layout)
+{
+    layout.AddVectorParam("_A", 0, 0, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_B", 1, 0, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_Arr", 2, 2, kGpuParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_C", 3, 0, kGpuParamFloat, 4, -1, nullptr);
+    layout.AddMatrixParam("_M", 4, 0, kGpuParamFloat, 4, 4, -1, nullptr);
+    layout.Finish();
+}
+
+// Which sheet sets each property, in the order set: 'm' material, 'g' global.
+struct SheetCase
+{
+    const char* what;
+    const char* order; // property letters, each followed by its sheet
+};
+} // namespace
+
+// A layout remembers where it found each property; sheets that list their
+// properties elsewhere, lack them or hold other names there must still get
+// exactly what a layout preparing them for the first time writes.
+TEST_F(GpuProgramParametersTest, ReusedLayoutWritesWhatAFreshLayoutWrites)
+{
+    const SheetCase cases[] = {
+        {"all in the material, in layout order", "AmBmRmCmMm"},
+        {"the material in reverse order", "MmCmRmBmAm"},
+        {"some only in the global sheet", "BgAmMgCm"},
+        {"other names where the others were", "XmYmZmAgWmCg"},
+        {"nothing set", ""},
+        {"all in the global sheet", "AgBgRgCgMg"},
+        {"all in the material again", "AmBmRmCmMm"},
+    };
+    GpuProgramParameters reused;
+    AddMixedParams(reused);
+    for (const SheetCase& sheetCase : cases)
+    {
+        SCOPED_TRACE(sheetCase.what);
+        material.Clear(false);
+        global.Clear(false);
+        float next = 1.0f;
+        for (const char* at = sheetCase.order; at[0] != 0; at += 2)
+        {
+            ShaderPropertySheet& sheet = at[1] == 'm' ? material : global;
+            const char name[3] = {'_', at[0], 0};
+            switch (at[0])
+            {
+            case 'C':
+                sheet.SetVector(PropName(name), Vector4f(next, next + 1, next + 2, next + 3), 0);
+                break;
+            case 'M':
+                sheet.SetMatrix(PropName(name), Sequence(next), 0);
+                break;
+            case 'R':
+            {
+                const float values[2] = {next, next + 1};
+                sheet.SetArrayProperty(PropName("_Arr"), kShaderPropertyFloat, values, 4, 2);
+                break;
+            }
+            default:
+                sheet.SetFloat(PropName(name), 0, next);
+            }
+            next += 10.0f;
+        }
+        GpuProgramParameters fresh;
+        AddMixedParams(fresh);
+        const std::vector<uint32_t> expected = Prepare(fresh);
+        EXPECT_EQ(Prepare(reused), expected);
+        EXPECT_EQ(Prepare(reused), expected);
+    }
+}
