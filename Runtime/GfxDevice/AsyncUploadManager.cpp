@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Texture/GLTextureSettings.h"
 #include "Runtime/Textures/Texture/Texture.h"
@@ -185,14 +186,9 @@ uint32_t BlockBytes(int32_t format)
     }
 }
 
-int32_t BlockPixels(int32_t format)
-{
-    return format >= 48 && format <= 59 ? GetCompressedImageBlockSize(TextureFormat(format)) : 4;
-}
-
 uint32_t BlockLevelSize(int32_t width, int32_t height, int32_t format)
 {
-    const int32_t b = BlockPixels(format);
+    const int32_t b = GetCompressedImageBlockSize(TextureFormat(format));
     return uint32_t((width + b - 1) / b) * uint32_t((height + b - 1) / b) * BlockBytes(format);
 }
 
@@ -201,20 +197,6 @@ uint32_t ImageLevelSize(int32_t width, int32_t height, int32_t format)
     return CalculateImageSize(width, height, TextureFormat(format));
 }
 
-// The copied area's last pixel of each row runs on to the row's end, and the
-// last copied row on to the top of the level.
-void RepeatEdges(const ImageReference& image, int32_t copiedWidth, int32_t copiedHeight)
-{
-    const int32_t pixel = GetBytesFromTextureFormat(image.GetFormat());
-    for (int32_t y = 0; y < copiedHeight; ++y)
-    {
-        uint8_t* row = image.GetRowPtr(y);
-        for (int32_t x = copiedWidth; x < image.GetWidth(); ++x)
-            std::memcpy(row + x * pixel, row + (copiedWidth - 1) * pixel, size_t(pixel));
-    }
-    for (int32_t y = copiedHeight; y < image.GetHeight(); ++y)
-        std::memcpy(image.GetRowPtr(y), image.GetRowPtr(copiedHeight - 1), size_t(image.GetWidth()) * pixel);
-}
 } // namespace
 
 bool ProcessAsyncUploadData(AsyncUploadCommand& command)
@@ -313,16 +295,9 @@ bool ProcessAsyncUploadData(AsyncUploadCommand& command)
             uint8_t* target = alternate.data + size_t(face) * alternate.bytesPerFace + at;
             if (compressed)
             {
-                const int32_t b = BlockPixels(t.format);
-                const uint32_t bytes = BlockBytes(t.format);
-                const int32_t sourceColumns = (sw + b - 1) / b, sourceRows = (sh + b - 1) / b;
-                const int32_t columns = (w + b - 1) / b, rows = (h + b - 1) / b;
-                if (source + size_t(sourceColumns) * sourceRows * bytes > readEnd)
+                if (source + BlockLevelSize(sw, sh, t.format) > readEnd)
                     return false;
-                std::memset(target, 0, size_t(columns) * rows * bytes);
-                for (int32_t row = 0; row < std::min(rows, sourceRows); ++row)
-                    std::memcpy(target + size_t(row) * columns * bytes, source + size_t(row) * sourceColumns * bytes,
-                                size_t(std::min(columns, sourceColumns)) * bytes);
+                CopyCompressedImageBlocks(TextureFormat(t.format), source, sw, sh, target, w, h, true);
                 continue;
             }
             if (source + ImageLevelSize(sw, sh, t.format) > readEnd)
@@ -332,7 +307,7 @@ bool ProcessAsyncUploadData(AsyncUploadCommand& command)
                                 const_cast<uint8_t*>(source));
             ImageReference to(w, h, int(GetRowBytesFromWidthAndFormat(w, format)), format, target);
             to.BlitImage(from, kImageBlitCopy);
-            RepeatEdges(to, std::min(w, sw), std::min(h, sh));
+            ExtendImageEdges(to, std::min(w, sw), std::min(h, sh));
         }
     return true;
 }
