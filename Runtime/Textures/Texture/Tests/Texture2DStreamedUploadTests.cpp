@@ -20,16 +20,16 @@ public:
     struct Upload
     {
         TextureID texture;
-        int32_t width, height, format, mipCount;
+        int32_t width;
         uint32_t flags;
         std::vector<uint8_t> bytes;
     };
     std::vector<Upload> uploads;
 
     void UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t size, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t, int32_t) override
+                         int32_t, int32_t, int32_t, uint32_t flags, int32_t, int32_t) override
     {
-        uploads.push_back({texture, width, height, format, mipCount, flags, std::vector<uint8_t>(data, data + size)});
+        uploads.push_back({texture, width, flags, std::vector<uint8_t>(data, data + size)});
     }
 };
 
