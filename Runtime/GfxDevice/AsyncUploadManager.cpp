@@ -330,7 +330,12 @@ AsyncUploadManager::~AsyncUploadManager()
 {
     // The reader writes into the ring until its reads are over.
     for (AsyncUploadReadSlot& slot : m_Slots)
+    {
         WaitForAsyncRead(slot.read);
+        // So do processing jobs still converting its data.
+        if (slot.command != nullptr && GetJobQueue() != nullptr)
+            SyncFence(slot.command->processFence);
+    }
     ReleaseRing();
 }
 
@@ -567,7 +572,8 @@ void AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadCommand& command)
     const bool hasMipMaps = AsyncUploadField(d, 31, 1) != 0;
     const bool processed = (d & kAsyncUploadNeedsProcessing) != 0;
     SyncFence(command.processFence);
-    if (processed && command.processingFailed)
+    // Only the 2D upload takes the processed images.
+    if (processed && command.processingFailed && kind == kTexDim2D)
     {
         LogMessage("AsyncResourceUpload failed.", 0, "", __LINE__, kLogModeError);
         return;

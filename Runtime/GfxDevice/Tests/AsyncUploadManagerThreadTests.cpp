@@ -213,6 +213,12 @@ TEST_F(AsyncUploadManagerTest, ProcessedDataUploadsItsImagesAndTheRingHoldsThemB
         m_Manager.Process(m_Device, 0, 1);
         EXPECT_EQ(m_Manager.GetRing(), nullptr);
     }
+    // A cube map uploads its read data: the processed images are for 2D textures.
+    QueueTexture(m_Manager, 4, 9, 2, 2, 40, kAsyncUploadNeedsProcessing);
+    m_Manager.Process(m_Device, 0, 1);
+    WaitForReads();
+    m_Manager.Process(m_Device, 1000, 1);
+    EXPECT_EQ(TextureCalls().front(), "UploadTextureCube 9 16 2 4 1 2 1 " + FileBytes(40, 96));
     EXPECT_TRUE(m_Log.lines().empty());
 }
 
