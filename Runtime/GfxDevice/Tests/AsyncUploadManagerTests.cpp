@@ -1,4 +1,8 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Texture.h"
@@ -8,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(UploadRingBuffer, CapacityIsTheWantedSizeRoundedUpToAPowerOfTwo)
@@ -275,4 +280,46 @@ TEST(AsyncUploadProcessing, ImagesThatDoNotFitTheirSpaceOrCannotBeMadeFailWithou
         p.SetImage(p.command.mainImage, p.main, kTexFormatRGBA32, 4, 4, 64);
         EXPECT_FALSE(ProcessAsyncUploadData(p.command));
     }
+}
+
+namespace
+{
+// Records the budgeted upload steps it is asked for.
+class UploadStepDevice : public FakeThreadableDevice
+{
+public:
+    void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB) override
+    {
+        steps.emplace_back(timeSliceMs, bufferSizeMB);
+    }
+    std::vector<std::pair<int32_t, int32_t>> steps;
+};
+} // namespace
+
+TEST(AsyncUploadManagerFrame, UpdateFrameHandsTheCurrentLevelsSliceAndBufferSizeToTheDevice)
+{
+    RuntimeForTest runtime;
+    RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterAllClasses();
+    UploadStepDevice device;
+    SetGfxDevice(&device);
+    AsyncUploadManager manager;
+    manager.UpdateFrame(); // no quality settings loaded: no step
+    EXPECT_TRUE(device.steps.empty());
+
+    auto* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+    ASSERT_NE(quality, nullptr);
+    quality->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    // The level's fields have no setters; the test writes the loaded values.
+    auto& level = const_cast<QualitySetting&>(quality->GetCurrent());
+    level.asyncUploadTimeSlice = 7;
+    level.asyncUploadBufferSize = 9;
+    manager.UpdateFrame();
+    EXPECT_EQ(device.steps, (std::vector<std::pair<int32_t, int32_t>>{{7, 9}}));
+
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    SetGfxDevice(nullptr);
+    DestroySingleObject(quality);
+    Object::CleanupAllClasses();
 }
