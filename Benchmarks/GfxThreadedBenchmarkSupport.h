@@ -3,6 +3,7 @@
 // A threaded client over a real device that draws nothing, for benchmarks
 // of the client's main-thread cost.
 
+#include "Benchmarks/CpuChunkVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -30,6 +31,8 @@ public:
         benchmark::DoNotOptimize(data);
     }
     void FinishRendering() override {}
+    // Reuses its memory: the test fake zero-fills every chunk and keeps every stamp.
+    DynamicVBO* CreateDynamicVBO() override { return new CpuChunkVBO(); }
 };
 
 // The client with its render thread over a null device, made and removed

@@ -1,13 +1,20 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Platform/PlatformInfo.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageOperations.h"
+#include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Texture/GLTextureSettings.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
 #include <algorithm>
+#include <cstring>
 
 UploadRingBuffer::UploadRingBuffer(uint32_t capacity)
     : m_Memory(static_cast<uint8_t*>(KAVEL_MALLOC_ALIGNED(kMemGfxDevice, capacity, 16))), m_Capacity(capacity)
@@ -142,7 +149,176 @@ void DestroyCommand(void* command)
 {
     KavelDelete(static_cast<AsyncUploadCommand*>(command), kMemGfxDevice);
 }
+
+void ProcessCommandJob(void* command)
+{
+    auto* c = static_cast<AsyncUploadCommand*>(command);
+    c->processingFailed = !ProcessAsyncUploadData(*c);
+}
+
+int32_t FloorLog2(int32_t value)
+{
+    int32_t result = 0;
+    while (value > 1)
+        value >>= 1, ++result;
+    return result;
+}
+
+int32_t LevelSize(int32_t size, int32_t level)
+{
+    return std::max(size >> level, 1);
+}
+
+// The alternate copy of these keeps the data in its blocks.
+bool IsBlockCopiedFormat(int32_t format)
+{
+    return (format >= 10 && format <= 12) || (format >= 28 && format <= 36) || (format >= 41 && format <= 59);
+}
+
+uint32_t BlockBytes(int32_t format)
+{
+    switch (format)
+    {
+    case 10: case 34: case 35: case 41: case 42: case 45: case 46:
+        return 8;
+    default:
+        return 16;
+    }
+}
+
+uint32_t BlockLevelSize(int32_t width, int32_t height, int32_t format)
+{
+    const int32_t b = GetCompressedImageBlockSize(TextureFormat(format));
+    return uint32_t((width + b - 1) / b) * uint32_t((height + b - 1) / b) * BlockBytes(format);
+}
+
+uint32_t ImageLevelSize(int32_t width, int32_t height, int32_t format)
+{
+    return CalculateImageSize(width, height, TextureFormat(format));
+}
+
 } // namespace
+
+bool ProcessAsyncUploadData(AsyncUploadCommand& command)
+{
+    const AsyncUploadCommand::Target& t = command.target;
+    const int32_t mipCount = std::max(int32_t(AsyncUploadField(t.descriptor, 0, 8)), 1);
+    const bool singleImage = int32_t(AsyncUploadField(t.descriptor, 18, 4)) == kAsyncUploadModeSingleImage;
+    const TextureFormat sourceFormat = TextureFormat(t.format);
+    const bool compressed = IsBlockCopiedFormat(t.format);
+    const uint8_t* read = command.buffer;
+    const uint8_t* readEnd = read + command.imageDataSize;
+    AsyncUploadCommand::ProcessedImage& main = command.mainImage;
+    AsyncUploadCommand::ProcessedImage& alternate = command.alternateImage;
+    if (read == nullptr || alternate.data == nullptr || (!singleImage && main.data == nullptr))
+        return false;
+    if (!singleImage && !IsAddressableImageFormat(TextureFormat(main.format)))
+        return false;
+    if (!compressed && (!IsAddressableImageFormat(sourceFormat) || !IsAddressableImageFormat(TextureFormat(alternate.format))))
+        return false;
+
+    const auto sourceLevelFor = [&](int32_t width, int32_t height)
+    {
+        const int32_t level = std::max({FloorLog2(t.width) - FloorLog2(width), FloorLog2(t.height) - FloorLog2(height), 0});
+        return std::min(level, mipCount - 1);
+    };
+    const auto levelOffset = [](int32_t width, int32_t height, int32_t level, int32_t format, bool blocks)
+    {
+        uint32_t offset = 0;
+        for (int32_t l = 0; l < level; ++l)
+            offset += blocks ? BlockLevelSize(LevelSize(width, l), LevelSize(height, l), format)
+                             : ImageLevelSize(LevelSize(width, l), LevelSize(height, l), format);
+        return offset;
+    };
+
+    // The decoded source level of a compressed format, reused level to level.
+    struct Decoded
+    {
+        ~Decoded() { KAVEL_FREE(kMemTempJobAlloc, data); }
+        uint8_t* Reserve(size_t bytes)
+        {
+            if (bytes > size)
+            {
+                KAVEL_FREE(kMemTempJobAlloc, data);
+                data = static_cast<uint8_t*>(KAVEL_MALLOC(kMemTempJobAlloc, bytes));
+                size = bytes;
+            }
+            return data;
+        }
+        uint8_t* data = nullptr;
+        size_t size = 0;
+    } decoded;
+    const int32_t faces = std::max(t.faceCount, 1);
+    for (int32_t face = 0; face < faces; ++face)
+        for (int32_t level = 0; level < mipCount; ++level)
+        {
+            if (!singleImage)
+            {
+                const int32_t w = LevelSize(main.width, level), h = LevelSize(main.height, level);
+                const int32_t s = sourceLevelFor(w, h);
+                const int32_t sw = LevelSize(t.width, s), sh = LevelSize(t.height, s);
+                const uint8_t* source = read + size_t(face) * t.bytesPerFace + levelOffset(t.width, t.height, s, t.format, false);
+                const uint32_t sourceSize = ImageLevelSize(sw, sh, t.format);
+                if (source + sourceSize > readEnd)
+                    return false;
+                ImageReference from(sw, sh, int(GetRowBytesFromWidthAndFormat(sw, sourceFormat)), sourceFormat,
+                                    const_cast<uint8_t*>(source));
+                if (IsCompressedTextureFormat(sourceFormat))
+                {
+                    const int32_t pitch = (sw + 3) & ~3, rows = (sh + 3) & ~3;
+                    uint8_t* pixels = decoded.Reserve(size_t(pitch) * rows * 4);
+                    if (!DecompressNativeTextureFormat(sourceFormat, sw, sh, source, sourceSize, pitch, rows, pixels))
+                        return false;
+                    from = ImageReference(sw, sh, pitch * 4, kTexFormatRGBA32, pixels);
+                }
+                const TextureFormat format = TextureFormat(main.format);
+                const uint32_t at = levelOffset(main.width, main.height, level, main.format, false);
+                if (uint64_t(at) + ImageLevelSize(w, h, main.format) > main.bytesPerFace)
+                    return false;
+                ImageReference to(w, h, int(GetRowBytesFromWidthAndFormat(w, format)), format,
+                                  main.data + size_t(face) * main.bytesPerFace + at);
+                to.BlitImage(from, kImageBlitBilinear);
+            }
+
+            const int32_t w = LevelSize(alternate.width, level), h = LevelSize(alternate.height, level);
+            const int32_t s = sourceLevelFor(w, h);
+            const int32_t sw = LevelSize(t.width, s), sh = LevelSize(t.height, s);
+            // The source levels lie as the texture module sizes them.
+            const uint8_t* source =
+                read + size_t(face) * t.bytesPerFace + levelOffset(t.width, t.height, s, t.format, false);
+            const int32_t targetFormat = compressed ? t.format : alternate.format;
+            const uint32_t at = levelOffset(alternate.width, alternate.height, level, targetFormat, compressed);
+            const uint32_t levelBytes =
+                compressed ? BlockLevelSize(w, h, targetFormat) : ImageLevelSize(w, h, targetFormat);
+            if (uint64_t(at) + levelBytes > alternate.bytesPerFace)
+                return false;
+            uint8_t* target = alternate.data + size_t(face) * alternate.bytesPerFace + at;
+            if (compressed)
+            {
+                if (source + BlockLevelSize(sw, sh, t.format) > readEnd)
+                    return false;
+                CopyCompressedImageBlocks(TextureFormat(t.format), source, sw, sh, target, w, h, true);
+                continue;
+            }
+            if (source + ImageLevelSize(sw, sh, t.format) > readEnd)
+                return false;
+            const TextureFormat format = TextureFormat(alternate.format);
+            ImageReference from(sw, sh, int(GetRowBytesFromWidthAndFormat(sw, sourceFormat)), sourceFormat,
+                                const_cast<uint8_t*>(source));
+            ImageReference to(w, h, int(GetRowBytesFromWidthAndFormat(w, format)), format, target);
+            to.BlitImage(from, kImageBlitCopy);
+            ExtendImageEdges(to, std::min(w, sw), std::min(h, sh));
+        }
+    return true;
+}
+
+void RunJobOrInline(JobFence& fence, JobFunc function, void* userData)
+{
+    if (GetJobWorkerCount() == 0)
+        function(userData);
+    else
+        ScheduleJob(fence, function, userData, kJobKickImmediate);
+}
 
 AsyncUploadManager::AsyncUploadManager()
     : m_Commands(kPoolSize, &CreateCommand, &DestroyCommand), m_RequestNodes(kPoolSize, nullptr, nullptr),
@@ -154,7 +330,12 @@ AsyncUploadManager::~AsyncUploadManager()
 {
     // The reader writes into the ring until its reads are over.
     for (AsyncUploadReadSlot& slot : m_Slots)
+    {
         WaitForAsyncRead(slot.read);
+        // So do processing jobs still converting its data.
+        if (slot.command != nullptr && GetJobQueue() != nullptr)
+            SyncFence(slot.command->processFence);
+    }
     ReleaseRing();
 }
 
@@ -171,6 +352,11 @@ AsyncUploadCommand* AsyncUploadManager::AllocateCommand()
     command->secondImageDataSize = 0;
     command->secondImageDecodedSize = 0;
     command->target = {};
+    command->mainImage = {};
+    command->alternateImage = {};
+    command->processFence.Clear();
+    command->processingStarted = false;
+    command->processingFailed = false;
     command->nextInRing = nullptr;
     command->done = false;
     command->poolNode = node;
@@ -207,10 +393,22 @@ bool AsyncUploadManager::TryIssueRead(AsyncUploadCommand* command, AsyncUploadRe
         m_Pending = command;
         return false;
     }
+    const auto align4 = [](uint64_t n) { return (n + 3) & ~uint64_t(3); };
     uint64_t size = command->imageDataSize;
     if (command->hasSecondImageSet)
         size += uint64_t(command->secondImageDataSize) + command->secondImageDecodedSize;
-    size = (size + 3) & ~uint64_t(3);
+    size = align4(size);
+    // The processed images follow the read data in the same block.
+    const bool processed = (command->target.descriptor & kAsyncUploadNeedsProcessing) != 0;
+    const bool singleImage =
+        int32_t(AsyncUploadField(command->target.descriptor, 18, 4)) == kAsyncUploadModeSingleImage;
+    const uint64_t faces = uint64_t(std::max(command->target.faceCount, 1));
+    const uint64_t mainOffset = size;
+    if (processed && !singleImage)
+        size += align4(uint64_t(command->mainImage.bytesPerFace) * faces);
+    const uint64_t alternateOffset = size;
+    if (processed)
+        size += align4(uint64_t(command->alternateImage.bytesPerFace) * faces);
     // Larger than any ring can be: it stays pending rather than wrapping the count.
     const uint32_t size32 = uint32_t(std::min<uint64_t>(size, 0x80000000u));
     if (size32 >= m_BufferSize)
@@ -223,6 +421,8 @@ bool AsyncUploadManager::TryIssueRead(AsyncUploadCommand* command, AsyncUploadRe
     }
     command->buffer = memory;
     command->bufferSize = size32;
+    command->mainImage.data = processed && !singleImage ? memory + mainOffset : nullptr;
+    command->alternateImage.data = processed ? memory + alternateOffset : nullptr;
     command->done = false;
     command->nextInRing = nullptr;
     (m_RingTail != nullptr ? m_RingTail->nextInRing : m_RingHead) = command;
@@ -333,6 +533,16 @@ void AsyncUploadManager::PollReadSlots()
         const AsyncReadStatus status = slot.read.GetStatus();
         if (command == nullptr || (status != kAsyncReadDone && status != kAsyncReadFailed))
             return;
+        if (status == kAsyncReadDone && (command->target.descriptor & kAsyncUploadNeedsProcessing) != 0)
+        {
+            if (!command->processingStarted)
+            {
+                command->processingStarted = true;
+                RunJobOrInline(command->processFence, &ProcessCommandJob, command);
+            }
+            if (!IsFenceDone(command->processFence))
+                return;
+        }
         slot.Free();
         if (status == kAsyncReadDone)
         {
@@ -342,6 +552,7 @@ void AsyncUploadManager::PollReadSlots()
         }
         else
         {
+            SyncFence(command->processFence);
             ConsoleLogPrintf("async texture load: failed to load %s from %s\n", command->filePath.c_str(),
                              command->sourcePath.c_str());
             CompleteCommand(command);
@@ -359,10 +570,11 @@ void AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadCommand& command)
     const int32_t uploadMode = int32_t(AsyncUploadField(d, 18, 4));
     const int32_t colorSpace = int32_t(AsyncUploadField(d, 27, 2));
     const bool hasMipMaps = AsyncUploadField(d, 31, 1) != 0;
-    if (AsyncUploadField(d, 29, 1) != 0)
+    const bool processed = (d & kAsyncUploadNeedsProcessing) != 0;
+    SyncFence(command.processFence);
+    // Only the 2D upload takes the processed images.
+    if (processed && command.processingFailed && kind == kTexDim2D)
     {
-        // The converted images are not made on this path; uploading the raw
-        // data under their format would give a corrupt texture.
         LogMessage("AsyncResourceUpload failed.", 0, "", __LINE__, kLogModeError);
         return;
     }
@@ -375,7 +587,25 @@ void AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadCommand& command)
     settings.LimitFilterForTextureFormat(TextureFormat(t.format));
 
     const uint8_t* data = command.buffer;
-    if (kind == kTexDim2D)
+    if (kind == kTexDim2D && processed)
+    {
+        const int32_t limit = Texture::GetMasterTextureLimit();
+        const auto upload = [&](TextureID texture, const AsyncUploadCommand::ProcessedImage& image)
+        {
+            UploadTexture2DData(texture, image.data, image.bytesPerFace, image.width, image.height, mipCount,
+                                TextureFormat(image.format), t.uploadFlags, uploadMode, colorSpace, limit, device);
+            settings.Apply(device, texture, kTexDim2D, hasMipMaps, colorSpace, kShadowSamplingKeep, false);
+        };
+        if (uploadMode == kAsyncUploadModeSingleImage)
+            upload(t.texture, command.alternateImage);
+        else
+        {
+            upload(t.texture, command.mainImage);
+            if (AsyncUploadField(d, 30, 1) != 0)
+                upload(t.secondTexture, command.alternateImage);
+        }
+    }
+    else if (kind == kTexDim2D)
     {
         const bool npot = !IsPowerOfTwo(t.width) || !IsPowerOfTwo(t.height);
         const int32_t limit = Texture::GetMasterTextureLimit();
@@ -417,6 +647,15 @@ void AsyncUploadManager::Process(GfxDevice& device, int32_t timeSliceMs, int32_t
     }
     UpdateBufferSize(bufferSizeMB);
     IssuePendingReads();
+}
+
+void AsyncUploadManager::UpdateFrame()
+{
+    GfxDevice* device = GetGfxDevice();
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    if (device != nullptr && quality != nullptr)
+        device->AsyncResourceUpload(quality->GetCurrent().asyncUploadTimeSlice,
+                                    quality->GetCurrent().asyncUploadBufferSize);
 }
 
 void AsyncUploadManager::WaitForCurrentRead()

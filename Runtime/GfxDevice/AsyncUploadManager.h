@@ -3,6 +3,7 @@
 // Background texture loads: the staging ring shared by every read in flight
 // and the manager that issues the reads into it.
 
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -81,6 +82,23 @@ struct AsyncUploadCommand
     };
     Target target;
 
+    // The converted images of data that needs processing; the loader sets
+    // their sizes and formats, the ring holds their pixels behind the read data.
+    struct ProcessedImage
+    {
+        uint8_t* data = nullptr;
+        uint32_t bytesPerFace = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t format = 0;
+    };
+    ProcessedImage mainImage;
+    ProcessedImage alternateImage;
+    JobFence processFence;
+    bool processingStarted = false;
+    // Set by the processing when an image could not be made; the upload is skipped.
+    bool processingFailed = false;
+
     // The staging block in the ring, once a read was issued.
     uint8_t* buffer = nullptr;
     uint32_t bufferSize = 0;
@@ -100,6 +118,16 @@ inline uint32_t AsyncUploadField(uint32_t descriptor, int first, int bits)
 {
     return (descriptor >> first) & ((1u << bits) - 1u);
 }
+
+constexpr uint32_t kAsyncUploadNeedsProcessing = 1u << 29;
+constexpr int32_t kAsyncUploadModeSingleImage = 6;
+
+// Fills the command's processed images from its read data, every face and
+// level below the mip count; false when an image could not be made.
+bool ProcessAsyncUploadData(AsyncUploadCommand& command);
+
+// Schedules the job, or runs it at once when the job system has no workers.
+void RunJobOrInline(JobFence& fence, JobFunc function, void* userData);
 
 // One asynchronous read of a command's data; free while its status is
 // kAsyncReadNotQueued.
@@ -171,6 +199,9 @@ public:
     // (failed ones complete at once), uploads run while the time slice lasts,
     // the ring is resized and new reads are issued.
     void Process(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB);
+    // The frame's step on the main device with the current quality level's
+    // upload time slice and buffer size; nothing without either.
+    void UpdateFrame();
     // Waits for the read in the oldest slot still to be polled.
     void WaitForCurrentRead();
 

@@ -1,10 +1,18 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(UploadRingBuffer, CapacityIsTheWantedSizeRoundedUpToAPowerOfTwo)
@@ -105,5 +113,213 @@ TEST(AsyncUploadFence, OnlyATextureIsAskedForItsPendingUpload)
 
     DestroySingleObject(texture);
     DestroySingleObject(other);
+    Object::CleanupAllClasses();
+}
+
+namespace
+{
+// A command whose read data and processed images live in plain buffers.
+struct ProcessedCommand
+{
+    ProcessedCommand(int32_t format, int32_t width, int32_t height, int32_t mipCount, uint32_t dataSize,
+                     int32_t uploadMode = 0)
+    {
+        command.target.format = format;
+        command.target.width = width;
+        command.target.height = height;
+        command.target.bytesPerFace = dataSize;
+        command.target.descriptor = uint32_t(mipCount) | uint32_t(uploadMode) << 18 | kAsyncUploadNeedsProcessing;
+        command.imageDataSize = dataSize;
+        read.resize(dataSize);
+        command.buffer = read.data();
+    }
+    void SetImage(AsyncUploadCommand::ProcessedImage& image, std::vector<uint8_t>& pixels, int32_t format,
+                  int32_t width, int32_t height, uint32_t bytes)
+    {
+        pixels.assign(bytes, 0xEE); // not zero: a fill that is left out shows
+        image = {pixels.data(), bytes, width, height, format};
+    }
+
+    AsyncUploadCommand command;
+    std::vector<uint8_t> read, main, alternate;
+};
+
+uint32_t Pixel(const std::vector<uint8_t>& bytes, size_t index)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + index * 4, 4);
+    return value;
+}
+} // namespace
+
+TEST(AsyncUploadProcessing, EachMainLevelComesFromTheSourceLevelOfMatchingSizeWithinTheMipCount)
+{
+    const struct
+    {
+        int32_t sourceWidth, sourceHeight, mipCount, imageWidth, imageHeight;
+        std::vector<int32_t> sourceLevels; // per image level
+    } cases[] = {
+        {8, 8, 4, 4, 4, {1, 2, 3, 3}},
+        {8, 4, 4, 8, 8, {0, 1, 2, 3}},
+        {16, 16, 2, 2, 2, {1, 1}}, // the source has only two levels
+        {4, 4, 1, 8, 8, {0}},      // a larger image still starts at level 0
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " to " +
+                     std::to_string(c.imageWidth));
+        // Every source level is one colour, so any scaling keeps it.
+        std::vector<uint32_t> offsets;
+        uint32_t size = 0;
+        for (int32_t l = 0; l < c.mipCount; ++l)
+            offsets.push_back(size), size += CalculateImageSize(std::max(c.sourceWidth >> l, 1),
+                                                                 std::max(c.sourceHeight >> l, 1), kTexFormatRGBA32);
+        ProcessedCommand p(kTexFormatRGBA32, c.sourceWidth, c.sourceHeight, c.mipCount, size);
+        for (int32_t l = 0; l < c.mipCount; ++l)
+            std::fill(p.read.begin() + offsets[size_t(l)],
+                      l + 1 < c.mipCount ? p.read.begin() + offsets[size_t(l) + 1] : p.read.end(), uint8_t(10 + l));
+        const uint32_t imageBytes = CalculateImageMipMapSize(c.imageWidth, c.imageHeight, kTexFormatRGBA32, c.mipCount);
+        p.SetImage(p.command.mainImage, p.main, kTexFormatRGBA32, c.imageWidth, c.imageHeight, imageBytes);
+        p.SetImage(p.command.alternateImage, p.alternate, kTexFormatRGBA32, c.imageWidth, c.imageHeight, imageBytes);
+        ASSERT_TRUE(ProcessAsyncUploadData(p.command));
+        size_t at = 0;
+        for (size_t l = 0; l < c.sourceLevels.size(); ++l)
+        {
+            const size_t pixels = size_t(std::max(c.imageWidth >> l, 1)) * size_t(std::max(c.imageHeight >> l, 1));
+            for (size_t i = 0; i < pixels; ++i)
+                ASSERT_EQ(p.main[(at + i) * 4], 10 + c.sourceLevels[l]) << "level " << l << " pixel " << i;
+            at += pixels;
+        }
+    }
+}
+
+TEST(AsyncUploadProcessing, TheUncompressedAlternateRepeatsTheLastPixelOfEachRowAndThenTheLastRow)
+{
+    const struct
+    {
+        int32_t sourceWidth, sourceHeight, imageWidth, imageHeight;
+        std::vector<uint32_t> expected; // source pixel index per image pixel, row 0 first
+    } cases[] = {
+        {2, 2, 4, 3, {0, 1, 1, 1, 2, 3, 3, 3, 2, 3, 3, 3}},
+        {3, 1, 2, 2, {0, 1, 0, 1}}, // a larger source gives its top-left corner
+        {1, 2, 2, 2, {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight));
+        const uint32_t sourceBytes = uint32_t(c.sourceWidth * c.sourceHeight * 4);
+        ProcessedCommand p(kTexFormatRGBA32, c.sourceWidth, c.sourceHeight, 1, sourceBytes, 6);
+        for (uint32_t i = 0; i < sourceBytes / 4; ++i)
+        {
+            const uint32_t value = 0x01020300u + i;
+            std::memcpy(p.read.data() + i * 4, &value, 4);
+        }
+        p.SetImage(p.command.alternateImage, p.alternate, kTexFormatRGBA32, c.imageWidth, c.imageHeight,
+                   uint32_t(c.imageWidth * c.imageHeight * 4));
+        ASSERT_TRUE(ProcessAsyncUploadData(p.command)); // mode 6: no main image is needed
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(Pixel(p.alternate, i), 0x01020300u + c.expected[i]) << i;
+    }
+}
+
+TEST(AsyncUploadProcessing, TheCompressedAlternateCopiesTheBlocksIntoTheTopLeftAndZeroFillsTheRest)
+{
+    const struct
+    {
+        int32_t format, sourceWidth, sourceHeight, imageWidth, imageHeight;
+        uint32_t blockBytes;
+        int32_t blockPixels;
+    } cases[] = {
+        {kTexFormatDXT1, 8, 4, 16, 8, 8, 4},  {kTexFormatDXT5, 4, 4, 8, 8, 16, 4},
+        {kTexFormatETC_RGB4, 8, 8, 8, 4, 8, 4}, {kTexFormatEAC_RG, 4, 8, 8, 8, 16, 4},
+        {kTexFormatASTC_RGB_4x4 + 5, 24, 12, 48, 24, 16, 12}, // 12 x 12 blocks
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        const int32_t sourceColumns = c.sourceWidth / c.blockPixels, sourceRows = c.sourceHeight / c.blockPixels;
+        const int32_t columns = c.imageWidth / c.blockPixels, rows = c.imageHeight / c.blockPixels;
+        const uint32_t sourceBytes = uint32_t(sourceColumns * sourceRows) * c.blockBytes;
+        ProcessedCommand p(c.format, c.sourceWidth, c.sourceHeight, 1, sourceBytes, 6);
+        for (uint32_t i = 0; i < sourceBytes; ++i)
+            p.read[i] = uint8_t(i / c.blockBytes + 1); // each block its own value
+        const uint32_t imageBytes = uint32_t(columns * rows) * c.blockBytes;
+        p.SetImage(p.command.alternateImage, p.alternate, c.format, c.imageWidth, c.imageHeight, imageBytes);
+        ASSERT_TRUE(ProcessAsyncUploadData(p.command));
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column)
+            {
+                const bool copied = row < sourceRows && column < sourceColumns;
+                const uint8_t value = copied ? uint8_t(row * sourceColumns + column + 1) : 0;
+                const size_t at = size_t(row * columns + column) * c.blockBytes;
+                for (uint32_t b = 0; b < c.blockBytes; ++b)
+                    ASSERT_EQ(p.alternate[at + b], value) << "block " << column << "," << row;
+            }
+    }
+}
+
+TEST(AsyncUploadProcessing, ImagesThatDoNotFitTheirSpaceOrCannotBeMadeFailWithoutWritingPastThem)
+{
+    const struct
+    {
+        const char* what;
+        int32_t format;
+        int32_t uploadMode;
+        uint32_t alternateBytes;
+        uint32_t readBytes;
+    } cases[] = {
+        {"alternate too small", kTexFormatRGBA32, 6, 63, 64},
+        {"read data too short", kTexFormatRGBA32, 6, 64, 63},
+        {"main from a format without a decoder", kTexFormatDXT1, 0, 64, 8},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProcessedCommand p(c.format, 4, 4, 1, c.readBytes, c.uploadMode);
+        p.SetImage(p.command.alternateImage, p.alternate, kTexFormatRGBA32, 4, 4, c.alternateBytes);
+        p.SetImage(p.command.mainImage, p.main, kTexFormatRGBA32, 4, 4, 64);
+        EXPECT_FALSE(ProcessAsyncUploadData(p.command));
+    }
+}
+
+namespace
+{
+// Records the budgeted upload steps it is asked for.
+class UploadStepDevice : public FakeThreadableDevice
+{
+public:
+    void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB) override
+    {
+        steps.emplace_back(timeSliceMs, bufferSizeMB);
+    }
+    std::vector<std::pair<int32_t, int32_t>> steps;
+};
+} // namespace
+
+TEST(AsyncUploadManagerFrame, UpdateFrameHandsTheCurrentLevelsSliceAndBufferSizeToTheDevice)
+{
+    RuntimeForTest runtime;
+    RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterAllClasses();
+    UploadStepDevice device;
+    SetGfxDevice(&device);
+    AsyncUploadManager manager;
+    manager.UpdateFrame(); // no quality settings loaded: no step
+    EXPECT_TRUE(device.steps.empty());
+
+    auto* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+    ASSERT_NE(quality, nullptr);
+    quality->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    // The level's fields have no setters; the test writes the loaded values.
+    auto& level = const_cast<QualitySetting&>(quality->GetCurrent());
+    level.asyncUploadTimeSlice = 7;
+    level.asyncUploadBufferSize = 9;
+    manager.UpdateFrame();
+    EXPECT_EQ(device.steps, (std::vector<std::pair<int32_t, int32_t>>{{7, 9}}));
+
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    SetGfxDevice(nullptr);
+    DestroySingleObject(quality);
     Object::CleanupAllClasses();
 }

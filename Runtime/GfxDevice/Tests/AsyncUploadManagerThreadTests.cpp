@@ -1,3 +1,4 @@
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 #include "Runtime/Files/Tests/AsyncReadTestSupport.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -161,7 +162,8 @@ TEST_F(AsyncUploadManagerTest, FailedReadsAndUnconvertedDataCompleteWithoutUploa
     ASSERT_NE(m_Manager.GetRing(), nullptr);
     EXPECT_EQ(m_Manager.GetRing()->GetReadPosition(), 0u);
 
-    QueueTexture(m_Manager, 2, 5, 4, 4, 0, 1u << 29, &unconverted); // data that needs converting
+    // Data that needs processing but has no room for its images.
+    QueueTexture(m_Manager, 2, 5, 4, 4, 0, kAsyncUploadNeedsProcessing, &unconverted);
     m_Manager.Process(m_Device, 0, 1);
     WaitForReads();
     m_Manager.Process(m_Device, 1000, 1);
@@ -170,6 +172,54 @@ TEST_F(AsyncUploadManagerTest, FailedReadsAndUnconvertedDataCompleteWithoutUploa
     EXPECT_TRUE(AsyncUploadManager::IsUploadDone(unconverted));
     EXPECT_EQ(m_Log.Count("AsyncResourceUpload failed."), 1);
     EXPECT_EQ(m_Manager.GetRing(), nullptr);
+}
+
+TEST_F(AsyncUploadManagerTest, ProcessedDataUploadsItsImagesAndTheRingHoldsThemBehindTheReadData)
+{
+    const struct
+    {
+        uint32_t extraBits;
+        uint32_t staging;
+        std::vector<std::string> uploads; // without the data hash
+    } cases[] = {
+        // The main image to the texture, the alternate to the second one.
+        {1u << 30, 16 + 16 + 64, {"UploadTexture2D 7 2 2 2 4 1 2 0 1", "UploadTexture2D 8 2 4 4 4 1 2 0 1"}},
+        {0, 16 + 16 + 64, {"UploadTexture2D 7 2 2 2 4 1 2 0 1"}},
+        // Upload mode 6: only the alternate image, to the texture.
+        {6u << 18, 16 + 64, {"UploadTexture2D 7 2 4 4 4 1 2 6 1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extraBits);
+        AsyncUploadCommand* command =
+            QueueTexture(m_Manager, 2, 7, 2, 2, 12, kAsyncUploadNeedsProcessing | c.extraBits);
+        command->target.secondTexture = 8;
+        command->mainImage = {nullptr, 16, 2, 2, 4};
+        command->alternateImage = {nullptr, 64, 4, 4, 4};
+        m_Manager.Process(m_Device, 0, 1);
+        EXPECT_EQ(command->bufferSize, c.staging);
+        WaitForReads();
+        m_Manager.Process(m_Device, 1000, 1);
+        std::vector<std::string> uploads;
+        for (const std::string& call : TextureCalls())
+            if (call.rfind("UploadTexture2D", 0) == 0)
+            {
+                // A main image of the source's size and format is the read data itself.
+                if (call.rfind("UploadTexture2D 7 2 2 2", 0) == 0)
+                    EXPECT_EQ(call.substr(call.rfind(' ') + 1), FileBytes(12, 16));
+                uploads.push_back(call.substr(0, call.rfind(' ')));
+            }
+        EXPECT_EQ(uploads, c.uploads);
+        m_Manager.Process(m_Device, 0, 1);
+        EXPECT_EQ(m_Manager.GetRing(), nullptr);
+    }
+    // A cube map uploads its read data: the processed images are for 2D textures.
+    QueueTexture(m_Manager, 4, 9, 2, 2, 40, kAsyncUploadNeedsProcessing);
+    m_Manager.Process(m_Device, 0, 1);
+    WaitForReads();
+    m_Manager.Process(m_Device, 1000, 1);
+    EXPECT_EQ(TextureCalls().front(), "UploadTextureCube 9 16 2 4 1 2 1 " + FileBytes(40, 96));
+    EXPECT_TRUE(m_Log.lines().empty());
 }
 
 TEST_F(AsyncUploadManagerTest, TheDeviceStepsRunTheProcessManagerAndASyncWaitReturnsOnceTheCommandIsDone)
@@ -379,6 +429,7 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueTexturesWhileTheDeviceStepUploadsThem
 {
     constexpr int kLoaders = 4;
     constexpr int kPerLoader = 20;
+    CreateJobSystem();
     std::vector<std::vector<GfxDevice::AsyncUploadFence>> fences(kLoaders);
     std::atomic<int> finished{0};
     std::vector<std::thread> loaders;
@@ -399,6 +450,12 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueTexturesWhileTheDeviceStepUploadsThem
                     command->target.format = 4;
                     command->imageDataSize = 64;
                     command->target.descriptor = 1u | (2u << 14);
+                    if (i % 5 == 1) // converted on the job workers
+                    {
+                        command->target.descriptor |= kAsyncUploadNeedsProcessing;
+                        command->mainImage = {nullptr, 64, 4, 4, 4};
+                        command->alternateImage = {nullptr, 64, 4, 4, 4};
+                    }
                     fence = m_Manager.QueueCommand(command);
                     fences[t].push_back(fence);
                 }
@@ -424,5 +481,7 @@ TEST_F(AsyncUploadManagerTest, LoadersQueueTexturesWhileTheDeviceStepUploadsThem
     EXPECT_EQ(uploads, kLoaders * kPerLoader * 4 / 5);
     EXPECT_EQ(m_Log.Count("async texture load: failed to load"), kLoaders * kPerLoader / 5);
     EXPECT_EQ(m_Manager.GetRing(), nullptr);
+    EXPECT_EQ(m_Log.Count("AsyncResourceUpload failed."), 0);
+    DestroyJobSystem();
 }
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -318,8 +321,98 @@ void Texture2D::AwakeAfterLoad(int32_t awakeMode)
     Super::AwakeAfterLoad(awakeMode);
     if ((awakeMode & kAwakeSkipUpload) != 0)
         return;
+    if (!m_StreamData.path.empty())
+    {
+        // The data comes from the stream: wait for the upload queued at load.
+        RegisterTextureID(m_TexID, this);
+        if (m_TexData != nullptr && m_UsageMode != kTexUsagePadded &&
+            (m_TexData->GetWidth() != m_GpuWidth || m_TexData->GetHeight() != m_GpuHeight))
+            RegisterTextureID(m_OriginalSizeTexID, this);
+        if (GfxDevice* device = GetGfxDevice())
+        {
+            const QualitySettings* quality = GetQualitySettingsIfLoaded();
+            const int32_t bufferSize =
+                quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : QualitySetting().asyncUploadBufferSize;
+            device->SyncAsyncResourceUpload(0, m_AsyncUpload, bufferSize);
+        }
+        ReleaseTextureData();
+        return;
+    }
     if (HasPixelData())
         UploadTexture(false);
+}
+
+void Texture2D::AwakeAfterLoadThreaded()
+{
+    Super::AwakeAfterLoadThreaded();
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (m_StreamData.path.empty() || manager == nullptr || m_TexData == nullptr)
+        return;
+    AsyncUploadCommand& command = *manager->AllocateCommand();
+    AsyncUploadCommand::Target& t = command.target;
+    t.uploadFlags = m_Uploaded ? 1u : 3u;
+    if ((m_CreationOptions & kTexture2DDeviceFlag) != 0 && GetClassID() == Texture2D::kClassID)
+        t.uploadFlags |= 4u;
+    t.format = m_TexData->GetFormat();
+    FileSystem* files = GetFileSystem();
+    command.filePath = files != nullptr ? files->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    command.sourcePath = GetName();
+    command.fileOffset = m_StreamData.offset;
+    command.imageDataSize = m_StreamData.size;
+    t.width = m_DataWidth;
+    t.height = m_DataHeight;
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDim2D;
+    const GLTextureSettings& settings = m_TextureSettings;
+    t.descriptor = uint32_t(m_TexData->GetMipCount() & 0xFF) | uint32_t(m_UsageMode & 0xF) << 18 |
+                   uint32_t(ActiveColorSpaceOf(m_ColorSpace) & 0x3) << 27 | uint32_t(m_TextureDimension & 0xF) << 14 |
+                   (HasMipMap() ? 1u << 31 : 0u) | uint32_t(settings.m_FilterMode & 0x7) << 22 |
+                   uint32_t(settings.m_Aniso & 0x3F) << 8;
+    t.mipBias = settings.m_MipBias;
+    t.texture = m_TexID;
+    FillAsyncUploadRequest(command);
+    m_Uploaded = true;
+    m_AsyncUpload = manager->QueueCommand(&command);
+}
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadCommand& command)
+{
+    AsyncUploadCommand::Target& t = command.target;
+    const SharedTextureData& data = *m_TexData;
+    const TextureFormat format = data.GetFormat();
+    t.bytesPerFace = uint32_t(data.GetImageSize());
+    t.faceCount = std::max(data.GetImageCount(), 1);
+    t.width = m_DataWidth;
+    t.height = m_DataHeight;
+    t.descriptor = (t.descriptor & ~(3u << 25)) | uint32_t(m_TextureSettings.m_WrapMode & 0x3) << 25;
+
+    const int32_t block = GetTextureFormatBlockSize(format);
+    const bool mipmapped = HasMipMap();
+    const bool padded = m_UsageMode == kTexUsagePadded;
+    if (m_DataWidth % block == 0 && m_DataHeight % block == 0 && (m_PowerOfTwo || CanUseNonPowerOfTwo()))
+        SetTexelSize(1.0f / static_cast<float>(m_DataWidth), 1.0f / static_cast<float>(m_DataHeight));
+    else
+    {
+        t.descriptor |= kAsyncUploadNeedsProcessing;
+        const int32_t width = GetTextureSizeForDevice(m_DataWidth, mipmapped, format);
+        const int32_t height = GetTextureSizeForDevice(m_DataHeight, mipmapped, format);
+        const auto size = [&](TextureFormat f)
+        { return mipmapped ? CalculateImageSizeWithMips(width, height, f) : CalculateImageSize(width, height, f); };
+        const TextureFormat scaled = IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+        command.mainImage = {nullptr, size(scaled), width, height, scaled};
+        command.alternateImage = {nullptr, size(format), width, height, format};
+        if (padded)
+            SetGpuSize(width, height);
+    }
+    const int32_t mipCount = mipmapped ? FullMipChain(m_GpuWidth, m_GpuHeight) : 1;
+    t.descriptor = (t.descriptor & ~0xFFu) | uint32_t(mipCount & 0xFF);
+    if (!padded && (m_DataWidth != m_GpuWidth || m_DataHeight != m_GpuHeight))
+    {
+        t.descriptor |= 1u << 30;
+        m_HasOriginalSizeCopy = true;
+        t.secondTexture = m_OriginalSizeTexID;
+        SetGpuSize(m_GpuWidth, m_GpuHeight);
+    }
 }
 
 bool Texture2D::HasPixelData() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class SharedTextureData;
+struct AsyncUploadCommand;
 struct ColorRGBA;
 struct ColorRGBA32;
 
@@ -40,6 +41,9 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
+    // With stream data: queues its asynchronous upload (the loading thread).
+    void AwakeAfterLoadThreaded() override;
+    AsyncUploadFence GetPendingAsyncUpload() const override { return m_AsyncUpload; }
     int64_t GetMemorySize() const override { return static_cast<int64_t>(sizeof(Texture2D)); }
 
     void ApplySettings() override;
@@ -125,6 +129,9 @@ protected:
     // when the device takes the data size as it is.
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& second);
     void SetGpuSize(int32_t width, int32_t height);
+    // The conversion plan of an asynchronous upload, as PrepareUploadData
+    // would convert the data.
+    virtual void FillAsyncUploadRequest(AsyncUploadCommand& command);
     // Logs and gives false for a level or image the CPU data lacks.
     bool CheckLevelAndImage(int level, int image, const char* operation) const;
     // The rectangle reads: float colours, or Color32 when asColor32.
@@ -151,4 +158,5 @@ protected:
     TextureID m_OriginalSizeTexID = 0;
     SharedTextureData* m_TexData = nullptr;
     StreamingInfo m_StreamData;
+    AsyncUploadFence m_AsyncUpload;
 };
