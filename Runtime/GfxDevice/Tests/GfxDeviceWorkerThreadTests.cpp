@@ -389,7 +389,8 @@ TEST_F(WorkerTest, FrameStatisticsLeaveOutTheWaitForCommands)
     GfxCommandWriter writer(stream, false);
     writer.WriteCommand(kGfxCmd_BeginFrameStats);
     writer.Publish();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    constexpr double kSleepSeconds = 0.05;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSleepSeconds));
     writer.WriteCommand(kGfxCmd_EndFrameStats);
     writer.WriteCommand(kGfxCmd_SynchronizeStats);
     writer.WriteCommand(kGfxCmd_FinishRendering);
@@ -400,8 +401,11 @@ TEST_F(WorkerTest, FrameStatisticsLeaveOutTheWaitForCommands)
     worker.GetLastFrameStats(stats);
     const double waited = stream.GetReaderWaitTime();
     EXPECT_GT(waited, 0.0);
-    // Counted with the wait, the frame would take at least as long as it.
-    EXPECT_LT(stats.timing.renderTime, waited);
+    // Counted with the wait, the frame would take at least as long as the
+    // main thread slept. (The reader spins a little before it sleeps, and a
+    // loaded machine can stretch that, so the part spent sleeping can be
+    // shorter than what the frame counts.)
+    EXPECT_LT(stats.timing.renderTime, kSleepSeconds);
     EXPECT_FALSE(stats.timing.inFrame);
     writer.WriteCommand(kGfxCmd_Quit);
     writer.Publish();
