@@ -176,11 +176,6 @@ bool IsGfxDevice()
     return g_GfxDevice.load(std::memory_order_acquire) != nullptr;
 }
 
-GfxDevice* GetUncheckedGfxDevice()
-{
-    return g_GfxDevice.load(std::memory_order_acquire);
-}
-
 void SetGfxDevice(GfxDevice* device)
 {
     g_GfxDevice.store(device, std::memory_order_release);

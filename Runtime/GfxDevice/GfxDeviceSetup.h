@@ -103,7 +103,10 @@ inline GfxDevice* GetGfxDevice()
     return g_GfxDevice.load(std::memory_order_acquire);
 }
 // The same pointer, for code that may run on other threads.
-GfxDevice* GetUncheckedGfxDevice();
+inline GfxDevice* GetUncheckedGfxDevice()
+{
+    return g_GfxDevice.load(std::memory_order_acquire);
+}
 // Also installs (or with null removes) the device for the shader warm-up and
 // the screenshot capture.
 void SetGfxDevice(GfxDevice* device);
