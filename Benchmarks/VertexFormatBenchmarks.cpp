@@ -44,11 +44,13 @@ void BM_DrawStreamsCachedDeclaration(benchmark::State& state)
     MeshRenderingNodeData node;
     node.meshData = &payload;
     node.renderingData = &mesh;
+    // One record reused by every draw in both loops: zeroing a fresh record
+    // would be elided in the reference (its writes are visible) but not here.
+    DrawStreams streams;
     uint32_t draw = 0;
     for (auto _ : state)
     {
         const uint32_t wanted = kWantedMasks[draw++ & 3] | kColor;
-        DrawStreams streams;
         GetDrawStreams(node, wanted, streams);
         benchmark::DoNotOptimize(streams);
     }
@@ -63,11 +65,12 @@ void BM_DrawStreamsReferenceHashMap(benchmark::State& state)
         declarations[(uint64_t(1) << 32) | mask | kColor] = reinterpret_cast<VertexDeclaration*>(uintptr_t(mask));
     VertexStreamBinding source[4] = {{reinterpret_cast<GfxBuffer*>(16), 32, 0},
                                      {reinterpret_cast<GfxBuffer*>(32), 8, 0}};
+    DrawStreams streams;
     uint32_t draw = 0;
     for (auto _ : state)
     {
         const uint32_t wanted = kWantedMasks[draw++ & 3] | kColor;
-        DrawStreams streams;
+        streams.indexBuffer = nullptr;
         std::memcpy(streams.streams, source, sizeof(source));
         streams.streamCount = 2;
         streams.declaration = declarations.find((uint64_t(1) << 32) | wanted)->second;

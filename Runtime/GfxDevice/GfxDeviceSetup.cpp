@@ -17,11 +17,12 @@
 #include <atomic>
 #include <vector>
 
-namespace
-{
 // Written on the main thread before a render thread starts; read from any
 // thread without locks.
 std::atomic<GfxDevice*> g_GfxDevice{nullptr};
+
+namespace
+{
 std::atomic<GfxDevice*> g_RealGfxDevice{nullptr};
 std::atomic<ThreadId> g_RealGfxDeviceOwner{};
 
@@ -173,16 +174,6 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, uint32_t)
 bool IsGfxDevice()
 {
     return g_GfxDevice.load(std::memory_order_acquire) != nullptr;
-}
-
-GfxDevice* GetGfxDevice()
-{
-    return g_GfxDevice.load(std::memory_order_acquire);
-}
-
-GfxDevice* GetUncheckedGfxDevice()
-{
-    return g_GfxDevice.load(std::memory_order_acquire);
 }
 
 void SetGfxDevice(GfxDevice* device)

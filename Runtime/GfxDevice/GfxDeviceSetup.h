@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <sparsehash/dense_hash_map>
 
@@ -94,10 +95,18 @@ GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer renderer, uint32_t flags);
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flags);
 
 bool IsGfxDevice();
-// The main thread's device.
-GfxDevice* GetGfxDevice();
+// Set by SetGfxDevice only.
+extern std::atomic<GfxDevice*> g_GfxDevice;
+// The main thread's device; inline, as draws ask for it per mesh.
+inline GfxDevice* GetGfxDevice()
+{
+    return g_GfxDevice.load(std::memory_order_acquire);
+}
 // The same pointer, for code that may run on other threads.
-GfxDevice* GetUncheckedGfxDevice();
+inline GfxDevice* GetUncheckedGfxDevice()
+{
+    return g_GfxDevice.load(std::memory_order_acquire);
+}
 // Also installs (or with null removes) the device for the shader warm-up and
 // the screenshot capture.
 void SetGfxDevice(GfxDevice* device);

@@ -322,8 +322,11 @@ void RemoveCameraLODData(LODGroupManager& manager, const Camera* camera)
         }
 }
 
-void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters& parameters, uint8_t* activeLODMasks,
-                            float* lodFades, float deltaTime)
+// Cache-line aligned: the loops below then sit at the same offsets from a
+// line whatever code the linker places before them, which otherwise moves
+// the time per group by about a tenth.
+[[gnu::aligned(64)]] void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters& parameters,
+                                                 uint8_t* activeLODMasks, float* lodFades, float deltaTime)
 {
     const float bias = manager.GetLODBias();
     const float scale = parameters.isOrthographic
