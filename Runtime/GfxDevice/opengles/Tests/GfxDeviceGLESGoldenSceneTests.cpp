@@ -179,8 +179,8 @@ protected:
         Draw(texture, vertices, indices);
     }
 
-    // Two overlapping pattern quads, the second tinted yellow and half
-    // transparent, blended over what the target holds.
+    // Two overlapping pattern quads, the second tinted yellow and partly
+    // transparent, alpha-blended over what the target holds.
     void DrawBlendedPattern(TextureID pattern)
     {
         UseBlend(true);
