@@ -115,6 +115,16 @@ void RGBAImage::Set(int32_t x, int32_t y, std::array<uint8_t, 4> rgba)
     std::memcpy(&pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4], rgba.data(), 4);
 }
 
+RGBAImage FromBottomUpRows(const uint8_t* rows, int32_t width, int32_t height, size_t rowBytes)
+{
+    RGBAImage image(width, height);
+    const size_t packed = static_cast<size_t>(width) * 4;
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(image.pixels.data() + packed * static_cast<size_t>(y),
+                    rows + rowBytes * static_cast<size_t>(height - 1 - y), packed);
+    return image;
+}
+
 testing::AssertionResult ImagesEqual(const RGBAImage& actual, const RGBAImage& expected)
 {
     return Compare(actual, expected, 0, 0.0, "expected");

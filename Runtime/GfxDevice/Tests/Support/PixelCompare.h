@@ -6,6 +6,7 @@
 // folder and names both in its message.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -27,6 +28,9 @@ struct RGBAImage
 };
 
 using RGBA = std::array<uint8_t, 4>;
+
+// An image from 8-bit RGBA rows that run bottom up, as GL reads them.
+RGBAImage FromBottomUpRows(const uint8_t* rows, int32_t width, int32_t height, size_t rowBytes);
 
 // Every pixel equal.
 testing::AssertionResult ImagesEqual(const RGBAImage& actual, const RGBAImage& expected);

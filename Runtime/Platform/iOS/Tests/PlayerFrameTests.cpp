@@ -1,7 +1,9 @@
 // The player's first frames on the default data: what the data tool writes
 // for the picture loads as written, every frame is presented, and the frame
 // at a fixed count matches the golden image, read back in this process and
-// written by the player process's -kavel-screenshot option.
+// written by the player process's -kavel-screenshot option; the process's
+// -kavel-png-folder option writes every frame.
+#include "Platform/System/Device.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/Camera/Camera.h"
@@ -22,7 +24,9 @@
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -58,13 +62,10 @@ template <class T> T* FindNamed(int32_t classID, const char* name)
 // compared by their colour alone.
 gfxtest::RGBAImage OpaqueTopDown(const ImageReference& bottomUp)
 {
-    gfxtest::RGBAImage image(bottomUp.GetWidth(), bottomUp.GetHeight());
-    for (int y = 0; y < image.height; ++y)
-    {
-        const uint8_t* row = bottomUp.GetRowPtr(image.height - 1 - y);
-        for (int x = 0; x < image.width; ++x)
-            image.Set(x, y, {row[x * 4], row[x * 4 + 1], row[x * 4 + 2], 255});
-    }
+    gfxtest::RGBAImage image = gfxtest::FromBottomUpRows(bottomUp.GetImageData(), bottomUp.GetWidth(),
+                                                         bottomUp.GetHeight(), size_t(bottomUp.GetRowBytes()));
+    for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
+        image.pixels[alpha] = 255;
     return image;
 }
 
@@ -77,6 +78,28 @@ protected:
         std::string error;
         ASSERT_TRUE(tools::WriteDataFolder(m_Data, DefaultPlayerData(), error)) << error;
     }
+
+    // Runs the player process on the data with the given options after its
+    // bundle and sandbox, and expects it to exit with 0.
+    void RunPlayerProcess(const std::vector<const char*>& options)
+    {
+        const std::string log = m_Root + "/player.log";
+        const std::string sandbox = ProcessSandbox();
+        std::vector<const char*> arguments = {KAVEL_PLAYER_PROGRAM, "-kavel-bundle", m_Bundle.c_str(), "-kavel-sandbox",
+                                              sandbox.c_str()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(nullptr);
+        std::string error;
+        const pid_t pid =
+            StartPlayerProcess(arguments, log, {"LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"}, error);
+        ASSERT_NE(pid, -1) << error;
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ", log in " << log;
+    }
+
+    // The sandbox the player process gets.
+    std::string ProcessSandbox() const { return m_Root + "/process-sandbox"; }
 
     std::string m_Data;
 };
@@ -192,21 +215,39 @@ TEST_F(PlayerFrameTest, TheFrameReadBackInProcessMatchesTheGolden)
 TEST_F(PlayerFrameTest, TheScreenshotOptionWritesTheGoldenFrame)
 {
     WriteData();
-    const std::string sandbox = m_Root + "/process-sandbox";
-    const std::string log = m_Root + "/player.log";
     const std::string frames = std::to_string(kGoldenFrame + 2);
     const std::string shot = std::to_string(kGoldenFrame);
-    std::string error;
-    const pid_t pid = StartPlayerProcess({KAVEL_PLAYER_PROGRAM, "-kavel-bundle", m_Bundle.c_str(), "-kavel-sandbox",
-                                          sandbox.c_str(), "-kavel-frames", frames.c_str(), kScreenArguments[0],
-                                          kScreenArguments[1], "-kavel-screenshot", shot.c_str(), "frame.png", nullptr},
-                                         log, {"LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"}, error);
-    ASSERT_NE(pid, -1) << error;
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ", log in " << log;
+    ASSERT_NO_FATAL_FAILURE(RunPlayerProcess({"-kavel-frames", frames.c_str(), kScreenArguments[0], kScreenArguments[1],
+                                              "-kavel-screenshot", shot.c_str(), "frame.png"}));
 
+    std::string error;
     gfxtest::RGBAImage written;
-    ASSERT_TRUE(gfxtest::ReadPngImage(sandbox + "/Documents/frame.png", written, error)) << error;
+    ASSERT_TRUE(gfxtest::ReadPngImage(ProcessSandbox() + "/Documents/frame.png", written, error)) << error;
     EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_PLAYER_GOLDEN_FOLDER, written, kGoldenName));
+}
+
+// On the default screen, -kavel-png-folder writes every presented frame, each
+// of the screen's size, and -kavel-frames stops after the third.
+TEST_F(PlayerFrameTest, ThePngFolderOptionWritesEveryFrameAtTheScreenSize)
+{
+    WriteData();
+    const std::string folder = m_Root + "/frames";
+    ASSERT_NO_FATAL_FAILURE(RunPlayerProcess({"-kavel-frames", "3", "-kavel-png-folder", folder.c_str()}));
+
+    const sys::DeviceSettings screen;
+    std::vector<std::string> written;
+    std::error_code failure;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, failure))
+        written.push_back(entry.path().filename().string());
+    ASSERT_FALSE(failure) << failure.message();
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+    for (const std::string& name : written)
+    {
+        gfxtest::RGBAImage frame;
+        std::string error;
+        ASSERT_TRUE(gfxtest::ReadPngImage(folder + "/" + name, frame, error)) << error;
+        EXPECT_EQ(frame.width, screen.screenWidth) << name;
+        EXPECT_EQ(frame.height, screen.screenHeight) << name;
+    }
 }
