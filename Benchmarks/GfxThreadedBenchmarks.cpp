@@ -13,15 +13,25 @@
 
 namespace
 {
-constexpr int kDraws = 256;
+// A batch of draws is about a quarter of a megabyte of commands: far below the
+// ring's size, and long enough that pausing the timer costs little beside it.
+constexpr int kDraws = 1024;
 constexpr size_t kUpdateBytes = 5u << 20;
 
+// The main thread's cost: each batch is timed while the render thread replays
+// it alongside, and the render thread then catches up outside the timing, so
+// the row shows what recording costs rather than how fast the null device is
+// replayed. The direct device goes through the same steps.
 void RecordDraws(benchmark::State& state, GfxDevice& device)
 {
     DrawCommands draws(device);
     for (auto _ : state)
+    {
         draws.Issue(kDraws);
-    device.FinishRendering();
+        state.PauseTiming();
+        device.FinishRendering();
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
@@ -38,6 +48,19 @@ void BM_DrawOnDirectNullDevice(benchmark::State& state)
     RecordDraws(state, device);
 }
 BENCHMARK(BM_DrawOnDirectNullDevice);
+
+// Reported only: draws recorded without a pause, so once the ring is full the
+// main thread goes at the render thread's replay speed.
+void BM_DrawThroughputThreadedClient(benchmark::State& state)
+{
+    ThreadedClient client;
+    DrawCommands draws(client.Device());
+    for (auto _ : state)
+        draws.Issue(kDraws);
+    client.Device().FinishRendering();
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(BM_DrawThroughputThreadedClient);
 
 void BM_BufferUpdateStreamedToRenderThread(benchmark::State& state)
 {

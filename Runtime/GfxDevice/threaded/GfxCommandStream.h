@@ -53,7 +53,17 @@ public:
     bool WriteB8(bool value) { return WriteI32(value ? 1 : 0); }
     bool WriteI64(int64_t value) { return m_Stream->WriteValueType(value); }
     bool WritePtr(const void* value) { return m_Stream->WriteValueType(value); }
-    bool WriteMat(const float* matrix) { return WriteRecord(matrix, 64, 4); }
+    bool WriteMat(const float* matrix) { return WriteFixed<64>(matrix, 4); }
+    // A record whose size is known here, so the copy is a few moves, not a call.
+    template <uint32_t Size> bool WriteFixed(const void* record, uint32_t alignment)
+    {
+        static_assert(Size > 0, "records have bytes");
+        void* at = Reserve(Size, alignment);
+        if (at == nullptr)
+            return false;
+        std::memcpy(at, record, Size);
+        return true;
+    }
     // Inline so that a record of known size is copied without a call.
     bool WriteRecord(const void* record, uint32_t size, uint32_t alignment)
     {

@@ -61,7 +61,7 @@ void PrepareBlock(const GpuProgramParameters& layout, const ShaderPropertySheet*
 
 template <class T> void WriteRecord(GfxCommandWriter& writer, const T& record, uint32_t alignment = 4)
 {
-    writer.WriteRecord(&record, sizeof(T), alignment);
+    writer.WriteFixed<sizeof(T)>(&record, alignment);
 }
 
 // A command whose payload is one record.
