@@ -245,11 +245,10 @@ void PresentSurfaceMTL(KavelDisplaySurfaceMTL& surface)
 {
     if (surface.drawable == nullptr)
         return;
-    GfxDevice* device = GetUncheckedRealGfxDevice();
-    if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
+    if (device == nullptr)
         return;
-    MTLCommandBuffer::presentDrawable(static_cast<GfxDeviceMetal*>(device)->MetalCurrentCommandBuffer(),
-                                      surface.drawable);
+    MTLCommandBuffer::presentDrawable(device->MetalCurrentCommandBuffer(), surface.drawable);
 }
 
 void EndDisplayFrameMTL(KavelDisplaySurfaceMTL& surface)

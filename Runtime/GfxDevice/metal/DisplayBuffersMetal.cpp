@@ -12,13 +12,6 @@
 
 namespace
 {
-GfxDeviceMetal* RealMetalDevice()
-{
-    GfxDevice* device = GetUncheckedRealGfxDevice();
-    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(device)
-                                                                           : nullptr;
-}
-
 RenderSurfaceMetal& Describe(RenderSurfaceHandle& existing, bool color, uint32_t flags,
                              const MetalSurfaceDescription& description)
 {
@@ -97,7 +90,7 @@ void DestroyDisplayBufferMTL(RenderSurfaceHandle& surface)
 
 void SetRenderTargetsToBuffersMTL(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
-    GfxDeviceMetal* device = RealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     if (device == nullptr)
         return;
     RenderSurfaceHandle colors[1] = {color};
@@ -107,7 +100,7 @@ void SetRenderTargetsToBuffersMTL(RenderSurfaceHandle color, RenderSurfaceHandle
 void BlitToSystemBuffersMTL(RenderSurfaceHandle source, RenderSurfaceHandle systemColor,
                             RenderSurfaceHandle systemDepth)
 {
-    GfxDeviceMetal* device = RealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     if (device == nullptr || source == nullptr || systemColor == nullptr)
         return;
     const RenderSurfaceMetal* from = AsMetalSurface(source);
@@ -134,7 +127,7 @@ void BlitToSystemBuffersMTL(RenderSurfaceHandle source, RenderSurfaceHandle syst
 
 void RefreshMetalBackBuffers(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
-    GfxDeviceMetal* device = RealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     if (device == nullptr)
         return;
     device->RefreshMetalFrameState(color, depth);

@@ -163,6 +163,13 @@ void MetalCommandState::EndEncoder()
 
 // ---- creation -------------------------------------------------------------------------
 
+GfxDeviceMetal* GetRealGfxDeviceMetal()
+{
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(device)
+                                                                           : nullptr;
+}
+
 GfxDevice* CreateGfxDeviceMetal()
 {
     const MetalPlatformServices& services = GetMetalPlatformServices();

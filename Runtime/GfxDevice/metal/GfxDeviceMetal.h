@@ -342,6 +342,8 @@ private:
 
 // The device factory for renderer 16: null when the platform has no Metal device.
 GfxDevice* CreateGfxDeviceMetal();
+// The real device (behind any threaded client) when it is the Metal device, else null.
+GfxDeviceMetal* GetRealGfxDeviceMetal();
 
 // The frame counter (incremented once per presented frame) and the number of
 // the last frame whose command buffer completed.

@@ -136,8 +136,8 @@ void StartFrameRendering()
 void EndFrameRendering()
 {
     DefaultMetalDisplay& display = Display();
-    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(GetUncheckedRealGfxDevice());
-    if (display.drawable != nullptr && device != nullptr && device->GetRenderer() == kGfxRendererMetal)
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
+    if (display.drawable != nullptr && device != nullptr)
         MTLCommandBuffer::presentDrawable(device->MetalCurrentCommandBuffer(), display.drawable);
     MTLAssign<CAMetalDrawable>(&display.drawable, nullptr);
     MTLAssign<MTLTexture>(&display.color.texture, nullptr);

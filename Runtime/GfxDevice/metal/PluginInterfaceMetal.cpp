@@ -8,14 +8,6 @@
 
 namespace
 {
-// The real device when it is the Metal one: behind a threaded client too.
-GfxDeviceMetal* PluginRealMetalDevice()
-{
-    GfxDevice* device = GetUncheckedRealGfxDevice();
-    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(device)
-                                                                          : nullptr;
-}
-
 // Plug-ins do not own what they are given.
 template <class T> T* RetainedAutoreleased(T* object)
 {
@@ -33,25 +25,25 @@ sys::FrameworkBundle* PluginMetalBundle()
 
 MTLDevice* PluginMetalDevice()
 {
-    GfxDeviceMetal* device = PluginRealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     return RetainedAutoreleased(device != nullptr ? device->GetMetalDevice() : nullptr);
 }
 
 MTLCommandBuffer* PluginCommandBuffer()
 {
-    GfxDeviceMetal* device = PluginRealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     return RetainedAutoreleased(device != nullptr ? device->MetalCurrentCommandBuffer() : nullptr);
 }
 
 MTLRenderCommandEncoder* PluginCommandEncoder()
 {
-    GfxDeviceMetal* device = PluginRealMetalDevice();
+    GfxDeviceMetal* device = GetRealGfxDeviceMetal();
     return RetainedAutoreleased(device != nullptr ? device->MetalCurrentRenderEncoder() : nullptr);
 }
 
 void PluginEndEncoding()
 {
-    if (GfxDeviceMetal* device = PluginRealMetalDevice())
+    if (GfxDeviceMetal* device = GetRealGfxDeviceMetal())
         device->EndMetalRenderPass();
 }
 
