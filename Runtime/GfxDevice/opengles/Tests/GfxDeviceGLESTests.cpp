@@ -300,10 +300,8 @@ TEST_F(GLESDevice, DynamicVBOChunksDrawTrianglesAndEmulatedQuads)
 
         std::vector<uint8_t> rows(4 * kTestDisplaySize * kTestDisplaySize);
         ASSERT_TRUE(device->CaptureScreenshot(0, 0, kTestDisplaySize, kTestDisplaySize, rows.data()));
-        gfxtest::RGBAImage actual(kTestDisplaySize, kTestDisplaySize);
-        for (int32_t y = 0; y < kTestDisplaySize; ++y) // GL's rows run bottom up
-            std::memcpy(&actual.pixels[size_t(4 * kTestDisplaySize * (kTestDisplaySize - 1 - y))],
-                        &rows[size_t(4 * kTestDisplaySize * y)], size_t(4 * kTestDisplaySize));
+        const gfxtest::RGBAImage actual =
+            gfxtest::FromBottomUpRows(rows.data(), kTestDisplaySize, kTestDisplaySize, 4 * kTestDisplaySize);
         EXPECT_TRUE(gfxtest::ImagesEqual(actual, expected)) << "frame " << frame;
     }
     GetGraphicsCaps().hasQuadPrimitives = deviceQuads;
