@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Tests/CommandStreamWriter.h"
+#include "Runtime/Camera/Tests/FixedCameraRect.h"
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -40,14 +41,7 @@ protected:
         SetManagerInContext(ManagerContext::kQualitySettings, quality);
         CreateTemporaryRenderTexturePool();
         // The pool sizes camera-relative requests by the current camera.
-        RenderTextureCameraHooks hooks;
-        hooks.getCurrentCameraRect = [](Rectf& rect, bool& applies)
-        {
-            rect = Rectf(0, 0, 64, 32);
-            applies = false;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&hooks);
+        SetFixedCameraRect(Rectf(0, 0, 64, 32), false);
         softParticles = GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
         depthName.Init("_CameraDepthTexture");
         normalsName.Init("_CameraDepthNormalsTexture");

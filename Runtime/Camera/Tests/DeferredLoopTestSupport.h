@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/Tests/ForwardLoopTestSupport.h"
+#include "Runtime/Camera/Tests/FixedCameraRect.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -58,14 +59,7 @@ protected:
         made.push_back(settings);
         SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
         CreateTemporaryRenderTexturePool();
-        RenderTextureCameraHooks hooks;
-        hooks.getCurrentCameraRect = [](Rectf& rect, bool& applies)
-        {
-            rect = Rectf(0, 0, 64, 32);
-            applies = false;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&hooks);
+        SetFixedCameraRect(Rectf(0, 0, 64, 32), false);
         alwaysMaterial = MakeMaterial(always)->AcquireSharedMaterialData();
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 // 32 x 16, and "Hidden/BlitCopy" on request. Test code only.
 
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Tests/FixedCameraRect.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -93,14 +94,7 @@ protected:
         CreateSharedPassContext();
         CreateTemporaryRenderTexturePool();
         // Full-size temporaries are 32 x 16.
-        RenderTextureCameraHooks cameraHooks;
-        cameraHooks.getCurrentCameraRect = [](Rectf& rect, bool& backBuffer)
-        {
-            rect = Rectf(0, 0, 32, 16);
-            backBuffer = true;
-            return true;
-        };
-        SetRenderTextureCameraHooks(&cameraHooks);
+        SetFixedCameraRect(Rectf(0, 0, 32, 16), true);
     }
     void TearDown() override
     {

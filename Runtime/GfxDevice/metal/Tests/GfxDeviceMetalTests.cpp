@@ -117,12 +117,7 @@ TEST_F(MetalDeviceTest, ClearValuesAndThePoisonPatternReachTheDrawable)
 
 TEST_F(MetalDeviceTest, SettingTheSameTargetsAgainKeepsThePassAndIgnoresTheNewLoadActions)
 {
-    RenderSurfaceMetal* color = MakeSurface(true);
-    RenderSurfaceMetal* depth = MakeSurface(false);
-    device->BeginFrame();
-    device->SetRenderTargets(Targets(color, depth));
-    const float red[4] = {1, 0, 0, 1};
-    device->Clear(kGfxClearColor, red, 1, 0);
+    const auto [color, depth] = BeginFrameClearedToRed();
     MTLRenderCommandEncoder* encoder = device->MetalCurrentRenderEncoder();
     ASSERT_NE(encoder, nullptr);
     const int32_t changes = device->GetFrameStats().draw.renderTargetChanges;

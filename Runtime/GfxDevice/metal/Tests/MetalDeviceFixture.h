@@ -102,6 +102,23 @@ protected:
         return setup;
     }
 
+    struct SurfacePair
+    {
+        RenderSurfaceMetal* color;
+        RenderSurfaceMetal* depth;
+    };
+    // A frame begun on a new colour and depth surface pair, cleared to red
+    // (which opens the pass).
+    SurfacePair BeginFrameClearedToRed()
+    {
+        const SurfacePair pair{MakeSurface(true), MakeSurface(false)};
+        device->BeginFrame();
+        device->SetRenderTargets(Targets(pair.color, pair.depth));
+        device->Clear(kGfxClearColor, kRed, 1, 0);
+        return pair;
+    }
+    static constexpr float kRed[4] = {1, 0, 0, 1};
+
     mtl::AutoreleasePool pool;
     LogCapture log; // keeps the device's start-up lines off the output
     MTLDevice* mtlDevice = nullptr;

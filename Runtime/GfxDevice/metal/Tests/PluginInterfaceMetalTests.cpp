@@ -61,12 +61,7 @@ TEST_F(MetalPluginInterfaceTest, TheIdentifierFindsTheNineEntriesInOrder)
 
 TEST_F(MetalPluginInterfaceTest, AfterEndEncodingTheEncoderIsNullUntilTheNextClearAndTheBackBufferIsTheTarget)
 {
-    RenderSurfaceMetal* color = MakeSurface(true);
-    RenderSurfaceMetal* depth = MakeSurface(false);
-    device->BeginFrame();
-    device->SetRenderTargets(Targets(color, depth));
-    const float red[4] = {1, 0, 0, 1};
-    device->Clear(kGfxClearColor, red, 1, 0);
+    RenderSurfaceMetal* color = BeginFrameClearedToRed().color;
     ASSERT_NE(table->commandEncoder(), nullptr);
     EXPECT_EQ(table->commandEncoder(), device->MetalCurrentRenderEncoder());
 
@@ -78,7 +73,7 @@ TEST_F(MetalPluginInterfaceTest, AfterEndEncodingTheEncoderIsNullUntilTheNextCle
     table->endEncoding(); // no pass open: nothing happens
     EXPECT_EQ(table->commandEncoder(), nullptr);
 
-    device->Clear(kGfxClearColor, red, 1, 0);
+    device->Clear(kGfxClearColor, kRed, 1, 0);
     EXPECT_NE(table->commandEncoder(), nullptr);
     device->PresentFrameNoArgs();
     EXPECT_EQ(Bytes(color->texture, 4), (std::vector<uint8_t>{255, 0, 0, 255}));
