@@ -649,13 +649,11 @@ void AsyncUploadManager::Process(GfxDevice& device, int32_t timeSliceMs, int32_t
     IssuePendingReads();
 }
 
-void AsyncUploadManager::UpdateFrame()
+void AsyncUploadManager::UpdateFrame(GfxDevice& device)
 {
-    GfxDevice* device = GetGfxDevice();
-    const QualitySettings* quality = GetQualitySettingsIfLoaded();
-    if (device != nullptr && quality != nullptr)
-        device->AsyncResourceUpload(quality->GetCurrent().asyncUploadTimeSlice,
-                                    quality->GetCurrent().asyncUploadBufferSize);
+    if (const QualitySettings* quality = GetQualitySettingsIfLoaded())
+        device.AsyncResourceUpload(quality->GetCurrent().asyncUploadTimeSlice,
+                                   quality->GetCurrent().asyncUploadBufferSize);
 }
 
 void AsyncUploadManager::WaitForCurrentRead()

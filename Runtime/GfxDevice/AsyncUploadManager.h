@@ -199,9 +199,9 @@ public:
     // (failed ones complete at once), uploads run while the time slice lasts,
     // the ring is resized and new reads are issued.
     void Process(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB);
-    // The frame's step on the main device with the current quality level's
-    // upload time slice and buffer size; nothing without either.
-    void UpdateFrame();
+    // The frame's step on the device with the current quality level's upload
+    // time slice and buffer size; nothing before quality settings are loaded.
+    static void UpdateFrame(GfxDevice& device);
     // Waits for the read in the oldest slot still to be polled.
     void WaitForCurrentRead();
 

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 
 #include "Runtime/Camera/ScreenSpace.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -84,9 +85,9 @@ void PlayerGfxDeviceAdapter::WaitForPendingFences()
     m_Device.WaitForPendingJobFences();
 }
 
-void PlayerGfxDeviceAdapter::SetAsyncUploadSettings(int32_t timeSliceMs, int32_t bufferSizeMB)
+void PlayerGfxDeviceAdapter::UpdateAsyncUploads()
 {
-    m_Device.AsyncResourceUpload(timeSliceMs, bufferSizeMB);
+    AsyncUploadManager::UpdateFrame(m_Device);
 }
 
 int32_t PlayerGfxDeviceAdapter::GetRendererType() const

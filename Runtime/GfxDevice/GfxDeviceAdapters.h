@@ -28,7 +28,7 @@ public:
     void FinishRendering() override;
     bool HandlesPendingFences() const override;
     void WaitForPendingFences() override;
-    void SetAsyncUploadSettings(int32_t timeSliceMs, int32_t bufferSizeMB) override;
+    void UpdateAsyncUploads() override;
     int32_t GetRendererType() const override;
     void FinishSubmittedWork() override;
     void DynamicVertexBufferFrameEnd(uint32_t frame) override;

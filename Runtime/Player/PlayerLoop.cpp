@@ -12,7 +12,6 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerSubsystems.h"
@@ -121,9 +120,7 @@ void PlayerLoop(bool performRendering)
 
     // Asynchronous uploads, frame-start hooks.
     if (device != nullptr)
-        if (const QualitySettings* quality = GetQualitySettingsIfLoaded())
-            device->SetAsyncUploadSettings(quality->GetCurrent().asyncUploadTimeSlice,
-                                           quality->GetCurrent().asyncUploadBufferSize);
+        device->UpdateAsyncUploads();
     const PlayerLoopHookSlot frameStartHooks[] = {kLoopHookFrameStartSpare1,   kLoopHookFrameStartSpare0,
                                                   kLoopHookFrameStartSpare2,   kLoopHookCloudServicesUpdate,
                                                   kLoopHookFrameStartSpare4,   kLoopHookWebRequestsCleanup};

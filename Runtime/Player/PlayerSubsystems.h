@@ -30,7 +30,8 @@ public:
     virtual void FinishRendering() = 0;
     virtual bool HandlesPendingFences() const = 0;
     virtual void WaitForPendingFences() = 0;
-    virtual void SetAsyncUploadSettings(int32_t timeSliceMs, int32_t bufferSizeMB) = 0;
+    // The frame's asynchronous upload step, with the current quality level's settings.
+    virtual void UpdateAsyncUploads() = 0;
     // 16 for Metal.
     virtual int32_t GetRendererType() const = 0;
     // Lets submitted work complete (before engine cleanup).

@@ -302,9 +302,7 @@ TEST(AsyncUploadManagerFrame, UpdateFrameHandsTheCurrentLevelsSliceAndBufferSize
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterAllClasses();
     UploadStepDevice device;
-    SetGfxDevice(&device);
-    AsyncUploadManager manager;
-    manager.UpdateFrame(); // no quality settings loaded: no step
+    AsyncUploadManager::UpdateFrame(device); // no quality settings loaded: no step
     EXPECT_TRUE(device.steps.empty());
 
     auto* quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
@@ -315,11 +313,10 @@ TEST(AsyncUploadManagerFrame, UpdateFrameHandsTheCurrentLevelsSliceAndBufferSize
     auto& level = const_cast<QualitySetting&>(quality->GetCurrent());
     level.asyncUploadTimeSlice = 7;
     level.asyncUploadBufferSize = 9;
-    manager.UpdateFrame();
+    AsyncUploadManager::UpdateFrame(device);
     EXPECT_EQ(device.steps, (std::vector<std::pair<int32_t, int32_t>>{{7, 9}}));
 
     SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
-    SetGfxDevice(nullptr);
     DestroySingleObject(quality);
     Object::CleanupAllClasses();
 }

@@ -98,7 +98,7 @@ public:
     void FinishRendering() override { RecordPlayerEvent("finishRendering"); }
     bool HandlesPendingFences() const override { return false; }
     void WaitForPendingFences() override { RecordPlayerEvent("fences"); }
-    void SetAsyncUploadSettings(int32_t, int32_t) override {}
+    void UpdateAsyncUploads() override {}
     int32_t GetRendererType() const override { return rendererType; }
     void FinishSubmittedWork() override { RecordPlayerEvent("finishWork"); }
     void DynamicVertexBufferFrameEnd(uint32_t) override {}
