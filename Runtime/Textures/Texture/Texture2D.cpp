@@ -359,8 +359,6 @@ void Texture2D::AwakeAfterLoadThreaded()
     command.sourcePath = GetName();
     command.fileOffset = m_StreamData.offset;
     command.imageDataSize = m_StreamData.size;
-    t.width = m_DataWidth;
-    t.height = m_DataHeight;
     if (m_TextureDimension == 1)
         m_TextureDimension = kTexDim2D;
     const GLTextureSettings& settings = m_TextureSettings;
