@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture/Texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 UploadRingBuffer::UploadRingBuffer(uint32_t capacity)
@@ -158,10 +159,7 @@ void ProcessCommandJob(void* command)
 
 int32_t FloorLog2(int32_t value)
 {
-    int32_t result = 0;
-    while (value > 1)
-        value >>= 1, ++result;
-    return result;
+    return value > 1 ? int32_t(std::bit_width(uint32_t(value))) - 1 : 0;
 }
 
 int32_t LevelSize(int32_t size, int32_t level)
