@@ -88,7 +88,7 @@ enum BuiltinPerObjectMatrix
     kPerObjectMatrixInvTransposeMV = 5,
 };
 
-class Matrix4x4f;
+struct Matrix4x4f;
 struct BuiltinMatrixParamIndices;
 
 // Hands each per-object matrix a program's table asks for to send. The
