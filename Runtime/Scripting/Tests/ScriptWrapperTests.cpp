@@ -241,7 +241,9 @@ TEST(ScriptThreads, AtMostFourNativeThreadsAttach)
     std::condition_variable changed;
     int attached = 0;
     bool release = false;
-    std::vector<bool> got(kMaxAttachedScriptingThreads, false);
+    // One byte per thread: the bits of a std::vector<bool> share words, so
+    // threads setting their own entries would race.
+    std::vector<char> got(kMaxAttachedScriptingThreads, 0);
     std::vector<std::thread> holders;
     for (int i = 0; i < kMaxAttachedScriptingThreads; ++i)
         holders.emplace_back(
@@ -281,7 +283,7 @@ TEST(ScriptThreads, AtMostFourNativeThreadsAttach)
     changed.notify_all();
     for (std::thread& holder : holders)
         holder.join();
-    EXPECT_EQ(got, std::vector<bool>(kMaxAttachedScriptingThreads, true));
+    EXPECT_EQ(got, std::vector<char>(kMaxAttachedScriptingThreads, 1));
     EXPECT_FALSE(fifthAttached);
     EXPECT_FALSE(fifthDetached);
     EXPECT_FALSE(fifthScoped);
