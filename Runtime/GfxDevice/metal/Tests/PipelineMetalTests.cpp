@@ -243,14 +243,25 @@ TEST_F(MetalDrawTest, DepthStencilStatesAreLabelledAndLeaveOutFacesWithoutACompa
     EXPECT_EQ(state->back.readMask, 0x0Fu);
     EXPECT_EQ(records[0].stencilReference, 5u);
 
-    // Below 8.1 an inverted projection swaps the faces.
-    GetMetalPlatformServices().isSystemVersionAtLeast81 = [] { return false; };
-    device->SetInvertProjection(true);
-    records = Draw();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(MTLObject::label(records[0].depthStencil), "DepthState_#1");
-    EXPECT_TRUE(records[0].depthStencil->front.present);
-    EXPECT_FALSE(records[0].depthStencil->back.present);
+    // Only below 8.1 does an inverted projection swap the faces. Each case
+    // takes its own depth state, so that it makes a new depth-stencil state.
+    const struct
+    {
+        bool version81, invertProjection, front, back;
+    } faces[] = {{true, true, false, true}, {false, false, false, true}, {false, true, true, false}};
+    for (size_t i = 0; i < std::size(faces); ++i)
+    {
+        const bool version81 = faces[i].version81;
+        GetMetalPlatformServices().isSystemVersionAtLeast81 = version81 ? +[] { return true; } : +[] { return false; };
+        depthDesc.depthFunc = static_cast<uint8_t>(5 + i);
+        device->SetDepthState(device->CreateDepthState(depthDesc));
+        device->SetInvertProjection(faces[i].invertProjection);
+        records = Draw();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(MTLObject::label(records[0].depthStencil), "DepthState_#" + std::to_string(i + 1));
+        EXPECT_EQ(records[0].depthStencil->front.present, faces[i].front) << i;
+        EXPECT_EQ(records[0].depthStencil->back.present, faces[i].back) << i;
+    }
 }
 
 TEST_F(MetalDrawTest, RangesDrawTheirTopologyRebindOnANewBaseVertexAndCount)
@@ -268,20 +279,33 @@ TEST_F(MetalDrawTest, RangesDrawTheirTopologyRebindOnANewBaseVertexAndCount)
     EXPECT_EQ(records[1].indexBufferOffset, 4u);
     EXPECT_EQ(records[2].primitiveType, 1u);
     EXPECT_EQ(records[0].indexBuffer, GetCurrentMetalBuffer(indices));
-    auto vertexOffset = [](const MTLDrawRecord& record)
+    auto stream0 = [](const MTLDrawRecord& record)
     {
         for (const MTLDrawRecord::BufferBinding& binding : record.buffers)
             if (binding.stage == 1 && binding.index == 1)
-                return binding.offset;
-        return size_t(-1);
+                return std::pair(binding.buffer, binding.offset);
+        return std::pair(static_cast<const MTLBuffer*>(nullptr), size_t(-1));
     };
-    EXPECT_EQ(vertexOffset(records[0]), 0u);
-    EXPECT_EQ(vertexOffset(records[2]), 24u) << "base vertex 2 at stride 12";
+    const MTLBuffer* vertexBuffer = GetCurrentMetalBuffer(vertices);
+    EXPECT_EQ(stream0(records[0]), std::pair(vertexBuffer, size_t(0)));
+    EXPECT_EQ(stream0(records[2]), std::pair(vertexBuffer, size_t(24))) << "base vertex 2 at stride 12";
     const GfxDeviceStats::DrawCounters& stats = device->GetFrameStats().draw;
     EXPECT_EQ(stats.drawCalls, 3);
     EXPECT_EQ(stats.triangles, 4 + 2 + 2);
     EXPECT_EQ(stats.vertices, 8 + 6 + 4);
     device->DeleteBuffer(indices);
+
+    // What the device set last is not set again, even on a later call: a
+    // buffer put on the encoder behind its back stays until the offset moves.
+    MTLBuffer* foreign = MTLDevice::newBufferWithLength_options(mtlDevice, 64, 0);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(device->MetalCurrentRenderEncoder(), foreign, 0, 1);
+    const std::vector<MTLDrawRecord> later =
+        Draw({DrawRange{0, 0, 0, 2, 0, 3}, DrawRange{0, 0, 0, 2, 3, 3}, DrawRange{0, 0, 0, 0, 0, 3}});
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_EQ(stream0(later[0]), std::pair(static_cast<const MTLBuffer*>(foreign), size_t(0)));
+    EXPECT_EQ(stream0(later[1]), std::pair(static_cast<const MTLBuffer*>(foreign), size_t(0)));
+    EXPECT_EQ(stream0(later[2]), std::pair(vertexBuffer, size_t(0)));
+    MTLObject::release(foreign);
 
     MTLDevice::ClearDrawRecords(mtlDevice);
     VertexStreamBinding stream;
@@ -311,6 +335,14 @@ TEST_F(MetalDrawTest, BoundTexturesReachTheDrawAndAreBoundAgainAfterAnInvalidate
     EXPECT_EQ(boundAt(records[0], 4), nullptr) << "an unknown id binds nothing";
     ASSERT_FALSE(records[0].samplers.empty());
 
+    // A failed binding is not stored: the same binding works once the id has a texture.
+    device->UploadTexture2D(bindings[1].textureID, kTexDim2D, pixels, sizeof(pixels), 1, 1, 4, 1, 0, 0, 0);
+    device->SetTextures(kShaderFragment, 2, bindings);
+    records = Draw();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(boundAt(records[0], 4), device->GetNativeTexture(bindings[1].textureID));
+    device->DeleteTexture(bindings[1].textureID);
+
     // A new pass starts without bindings; the stored ids are bound again.
     device->InvalidateState();
     const float black[4] = {};
@@ -327,6 +359,11 @@ TEST_F(MetalDrawTest, ADepthClearInsideThePassDrawsTheClearQuadAndPutsTheStateBa
     additive.srcBlend = 1;
     additive.dstBlend = 1;
     device->SetBlendState(device->CreateBlendState(additive));
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    const TextureID texture = AllocateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, pixels, sizeof(pixels), 1, 1, 4, 1, 0, 0, 0);
+    const GfxTextureBinding binding{0, 0, texture};
+    device->SetTextures(kShaderFragment, 1, &binding);
     const MTLRenderPipelineState* before = DrawnPipeline();
     ASSERT_NE(before, nullptr);
 
@@ -346,11 +383,16 @@ TEST_F(MetalDrawTest, ADepthClearInsideThePassDrawsTheClearQuadAndPutsTheStateBa
     ASSERT_NE(resources.vertexProgram, nullptr);
     EXPECT_EQ(*resources.vertexProgram->GetName(), "Hidden/InternalClearMetal");
 
-    // The earlier programs and states draw again, with every state set anew.
+    // The earlier programs and states draw again, with every state set anew:
+    // even a texture taken off the encoder behind the device's back.
+    MTLRenderCommandEncoder::setFragmentTexture_atIndex(device->MetalCurrentRenderEncoder(), nullptr, 0);
     const std::vector<MTLDrawRecord> after = Draw();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].pipeline, before);
     EXPECT_TRUE(after[0].pipeline->colorAttachments[0].blendingEnabled);
+    ASSERT_FALSE(after[0].textures.empty());
+    EXPECT_EQ(after[0].textures[0].object, device->GetNativeTexture(texture));
+    device->DeleteTexture(texture);
     EXPECT_EQ(std::string(kMetalClearSource).size() + 1, 1025u);
     EXPECT_EQ(std::string(kMetalFinalBlitSource).size() + 1, 658u);
 }

@@ -124,10 +124,20 @@ TEST_F(MetalTextureTest, UploadsThatDoNotFitTheirDataOrTextureAreLeftOutWithOneE
     device->UploadTextureSubData2D(id, patch, sizeof(patch), 0, 2, 1, 2, 1, 4, 0);
     const uint8_t* level0 = MTLTexture::StorageOf(TextureOf(id), 0, 0);
     EXPECT_EQ(std::vector<uint8_t>(level0 + 16 + 8, level0 + 16 + 16), std::vector<uint8_t>(patch, patch + 8));
-    device->UploadTextureSubData2D(AllocateTextureID(), patch, sizeof(patch), 0, 0, 0, 2, 1, 4, 0);
-    device->SetTextureParams(AllocateTextureID(), kTexDim2D, 1, 1, 1, false, 0, 0, 0);
-    device->SetTextureName(AllocateTextureID(), "unknown");
+    const TextureID unknown = AllocateTextureID();
+    device->UploadTextureSubData2D(unknown, patch, sizeof(patch), 0, 0, 0, 2, 1, 4, 0);
+    device->SetTextureParams(unknown, kTexDim2D, 1, 1, 1, false, 0, 0, 0);
+    device->SetTextureName(unknown, "unknown");
+    EXPECT_EQ(FindMetalTextureEntry(unknown), nullptr) << "no entry for an unknown id";
     EXPECT_EQ(mtl::ValidationErrorCount(), validationErrors) << mtl::LastValidationError();
+
+    // A texture that cannot be made (a format without a pixel format) takes
+    // the id's entry with it.
+    const TextureID failing = NewId();
+    device->RegisterNativeTexture(failing, 0, kTexDim2D);
+    ASSERT_NE(FindMetalTextureEntry(failing), nullptr);
+    device->UploadTexture2D(failing, kTexDim2D, pixels.data(), pixels.size(), 4, 4, 21, 1, 0, 0, 0);
+    EXPECT_EQ(FindMetalTextureEntry(failing), nullptr);
 }
 
 TEST_F(MetalTextureTest, TexturesWithTheSameParametersShareOneSampler)
@@ -186,7 +196,9 @@ TEST_F(MetalTextureTest, RenderSurfacesGetTheirTexturesUnderTheirIds)
         EXPECT_EQ(MTLTexture::textureType(surface.texture), c.type) << c.samples;
         EXPECT_EQ(MTLTexture::pixelFormat(surface.secondTexture), c.secondFormat) << c.samples;
         if (surface.secondTexture != nullptr && c.color)
+        {
             EXPECT_EQ(MTLTexture::sampleCount(surface.secondTexture), 1u);
+        }
         EXPECT_EQ(device->GetNativeTexture(surface.textureID), surface.texture);
 
         if (c.color && c.samples > 1)
@@ -231,24 +243,35 @@ TEST_F(MetalTextureTest, ReadbacksScreenshotsAndGrabsReturnThePixels)
     const float black[4] = {};
     device->SetRenderTargets(Targets(source, nullptr));
     device->Clear(0, black, 1.0f, 0);
+    const uint64_t committed = MTLDevice::CommittedCount(mtlDevice);
     device->GrabIntoRenderTexture(sameFormat, nullptr, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(MTLDevice::CommittedCount(mtlDevice), committed) << "a copy on the GPU waits for nothing";
     GfxDeviceMetal::MetalReadPixels grabbed;
     ASSERT_TRUE(device->ReadMetalPixels(sameFormat, 0, 0, kWidth, kHeight, grabbed));
     EXPECT_EQ(grabbed.format, 4);
     EXPECT_EQ(grabbed.pixels, Bytes(source->texture, kWidth * kHeight * 4));
     device->Clear(0, black, 1.0f, 0);
+    const uint64_t beforeConversion = MTLDevice::CommittedCount(mtlDevice);
     device->GrabIntoRenderTexture(halfFormat, nullptr, 0, 0, kWidth, kHeight);
+    EXPECT_GT(MTLDevice::CommittedCount(mtlDevice), beforeConversion) << "a conversion reads on the CPU";
     uint16_t half = 0;
     std::memcpy(&half, MTLTexture::StorageOf(halfFormat->texture, 0, 0), 2);
     EXPECT_NE(half, 0);
 
-    // The screenshot reads the back buffer (BGRA) into RGBA.
+    // The screenshot reads the back buffer (BGRA) into RGBA, flipped.
     const float red[4] = {1, 0, 0, 1};
     device->SetRenderTargets(Targets(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
     device->Clear(kGfxClearColor, red, 1.0f, 0);
     std::vector<uint8_t> shot(kWidth * kHeight * 4);
     ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, shot.data()));
     EXPECT_EQ(std::vector<uint8_t>(shot.begin(), shot.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    MTLTexture* back = AsMetalSurface(device->GetBackBufferColorSurface())->texture;
+    uint8_t* backRows = MTLTexture::StorageOf(back, 0, 0);
+    for (int32_t row = 0; row < kHeight; ++row)
+        std::fill(backRows + row * kWidth * 4, backRows + (row + 1) * kWidth * 4, uint8_t(10 * (row + 1)));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 1, kWidth, 2, shot.data()));
+    EXPECT_EQ(shot[0], 30) << "rows 2 and 1 from the top";
+    EXPECT_EQ(shot[kWidth * 4], 20);
 }
 
 TEST_F(MetalTextureTest, PlatformSurfacesClampTheirSamplesAndStorageLessOnesAreDummies)
