@@ -14,6 +14,27 @@
 
 #include <gtest/gtest.h>
 
+inline RenderTargetSetup Targets(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.depth = depth;
+    return setup;
+}
+
+// A program of the vertex or fragment stage; the stand-in takes the function
+// from the text's declaration.
+inline GpuProgram* CreateTestMetalProgram(GfxDevice& device, ShaderType stage)
+{
+    static const char kVertex[] = "vertex float4 xlatMtlMain(uint id [[vertex_id]]) { return float4(0); }\n";
+    static const char kFragment[] = "fragment half4 xlatMtlMain() { return half4(1); }\n";
+    return stage == kShaderVertex
+               ? device.CreateGpuProgram(kGpuProgramTypeMetalVertex, kVertex, sizeof(kVertex) - 1, nullptr, nullptr)
+               : device.CreateGpuProgram(kGpuProgramTypeMetalFragment, kFragment, sizeof(kFragment) - 1, nullptr,
+                                         nullptr);
+}
+
 class MetalDeviceTest : public ::testing::Test
 {
 protected:
@@ -91,15 +112,6 @@ protected:
         CompleteAll();
         const uint8_t* storage = MTLTexture::StorageOf(texture, 0, 0);
         return std::vector<uint8_t>(storage, storage + count);
-    }
-
-    static RenderTargetSetup Targets(RenderSurfaceHandle color, RenderSurfaceHandle depth)
-    {
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = color != nullptr ? 1 : 0;
-        setup.depth = depth;
-        return setup;
     }
 
     struct SurfacePair

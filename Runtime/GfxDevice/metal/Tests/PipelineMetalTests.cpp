@@ -5,9 +5,6 @@
 
 namespace
 {
-const char kVertexSource[] = "vertex float4 xlatMtlMain(uint id [[vertex_id]]) { return float4(0); }\n";
-const char kFragmentSource[] = "fragment half4 xlatMtlMain() { return half4(1); }\n";
-
 class MetalDrawTest : public MetalDeviceTest
 {
 protected:
@@ -16,8 +13,8 @@ protected:
         MetalDeviceTest::SetUp();
         device->BeginFrame();
         device->SetRenderTargets(Targets(MakeSurface(true), MakeSurface(false)));
-        vertex = device->CreateGpuProgram(23, kVertexSource, sizeof(kVertexSource) - 1, nullptr, nullptr);
-        fragment = device->CreateGpuProgram(24, kFragmentSource, sizeof(kFragmentSource) - 1, nullptr, nullptr);
+        vertex = CreateTestMetalProgram(*device, kShaderVertex);
+        fragment = CreateTestMetalProgram(*device, kShaderFragment);
         BindPrograms(vertex, fragment);
         VertexChannelsDesc channels;
         channels.channels[0] = {0, 0, 0, 3};
@@ -440,7 +437,7 @@ TEST_F(MetalDrawTest, PipelinesOfADestroyedProgramAreNotFoundByItsSuccessor)
     const void* oldAddress = fragment;
     device->DestroyGpuProgram(fragment);
     // The allocator mostly hands the same address to the next program.
-    fragment = device->CreateGpuProgram(24, kFragmentSource, sizeof(kFragmentSource) - 1, nullptr, nullptr);
+    fragment = CreateTestMetalProgram(*device, kShaderFragment);
     BindPrograms(vertex, fragment);
     const std::vector<MTLDrawRecord> records = Draw();
     ASSERT_EQ(records.size(), 1u);
