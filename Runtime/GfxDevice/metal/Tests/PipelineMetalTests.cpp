@@ -405,6 +405,7 @@ TEST_F(MetalDrawTest, TheFinalBlitRebuildsItsPipelineOnlyForAnotherPixelFormat)
     ASSERT_NE(pipeline, nullptr);
     EXPECT_EQ(MTLObject::label(pipeline), "Final Blit");
     EXPECT_EQ(pipeline->vertexFunctionName, "vprog");
+    EXPECT_EQ(pipeline->fragmentFunctionName, "fshader");
     EXPECT_EQ(pipeline->layouts[0].stride, 16u);
     ASSERT_TRUE(PrepareMetalFinalBlit(blit, *device, same));
     EXPECT_EQ(blit.pipeline, pipeline);
