@@ -301,3 +301,27 @@ TEST_F(MetalTextureTest, PlatformSurfacesClampTheirSamplesAndStorageLessOnesAreD
     EXPECT_EQ(dummy->colorSurface, 0);
     delete AsMetalSurface(dummy);
 }
+
+// The platform layer's textures: a holder's id is kept, an empty holder gets
+// a new id only with a texture, and registering again replaces the texture.
+TEST_F(MetalTextureTest, PlatformTexturesAreRegisteredUnderHeldOrNewIds)
+{
+    MTLTexture* first = MakeSurface(true)->texture;
+    MTLTexture* second = MakeSurface(true)->texture;
+    TextureID holder = 0;
+    EXPECT_EQ(AcquireMetalTextureId(&holder, nullptr), 0u);
+    EXPECT_EQ(holder, 0u);
+    const TextureID id = AcquireMetalTextureId(&holder, first);
+    ids.push_back(id);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(holder, id);
+    EXPECT_EQ(device->GetNativeTexture(id), first);
+    EXPECT_EQ(AcquireMetalTextureId(&holder, second), id);
+    EXPECT_EQ(device->GetNativeTexture(id), second);
+
+    const TextureID native = NewId();
+    RegisterMetalTexture(native, first, true);
+    ASSERT_NE(FindMetalTextureEntry(native), nullptr);
+    EXPECT_EQ(FindMetalTextureEntry(native)->samplerKey[kMetalSamplerFlags], 2);
+    EXPECT_EQ(FindMetalTextureEntry(id)->samplerKey[kMetalSamplerFlags], 0);
+}
