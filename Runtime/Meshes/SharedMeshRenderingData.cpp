@@ -45,13 +45,18 @@ inline bool AppendStreams(DrawStreams& streams, const SharedMeshRenderingData& r
     return true;
 }
 
-inline bool AddDefaults(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
-                        uint32_t availableChannels)
+int32_t DefaultStreamMinVertices(uint32_t vertexCount)
 {
-    const uint32_t missing = wantedChannels & ~availableChannels & GetGraphicsCaps().autoVertexChannels & 0xFFu;
+    return static_cast<int32_t>(std::min<uint32_t>(vertexCount, std::numeric_limits<int32_t>::max()));
+}
+
+// Records in defaultSlots (when given) the default buffer of each appended stream.
+inline bool AddDefaults(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
+                        uint32_t availableChannels, uint32_t defaultableChannels, int8_t* defaultSlots = nullptr)
+{
+    const uint32_t missing = wantedChannels & ~availableChannels & defaultableChannels & 0xFFu;
     bool added[2] = {false, false};
-    const int32_t minVertices =
-        static_cast<int32_t>(std::min<uint32_t>(vertexCount, std::numeric_limits<int32_t>::max()));
+    const int32_t minVertices = DefaultStreamMinVertices(vertexCount);
     for (uint32_t bits = missing; bits != 0; bits &= bits - 1)
     {
         const int channel = std::countr_zero(bits);
@@ -64,6 +69,8 @@ inline bool AddDefaults(GfxDevice& device, DrawStreams& streams, uint32_t vertex
             return false;
         }
         VertexBuffer* buffer = device.GetDefaultVertexBuffer(slot, minVertices);
+        if (defaultSlots != nullptr)
+            defaultSlots[added[0] || added[1] ? 1 : 0] = static_cast<int8_t>(slot);
         streams.AddStream(buffer, GfxDevice::kDefaultVertexStride);
         added[slot] = true;
     }
@@ -75,6 +82,7 @@ IndexBuffer* SharedMeshRenderingData::CreateIndexBuffer()
 {
     GfxDevice* device = GetGfxDevice();
     m_IndexBuffer = device != nullptr ? device->CreateIndexBuffer() : nullptr;
+    ForgetAssembledStreams();
     return m_IndexBuffer;
 }
 
@@ -83,18 +91,21 @@ void SharedMeshRenderingData::DeleteIndexBuffer()
     GfxBuffer* buffer = m_IndexBuffer;
     DeleteOnDevice(buffer);
     m_IndexBuffer = nullptr;
+    ForgetAssembledStreams();
 }
 
 void SharedMeshRenderingData::SetVertexStream(int stream, GfxBuffer* buffer, uint32_t stride)
 {
     m_Streams[stream].buffer = buffer;
     m_Streams[stream].stride = stride;
+    ForgetAssembledStreams();
 }
 
 void SharedMeshRenderingData::DeleteVertexBuffer(int stream)
 {
     DeleteOnDevice(m_Streams[stream].buffer);
     m_Streams[stream].stride = 0;
+    ForgetAssembledStreams();
 }
 
 void SharedMeshRenderingData::CopyBufferHandles(const SharedMeshRenderingData& source)
@@ -102,6 +113,29 @@ void SharedMeshRenderingData::CopyBufferHandles(const SharedMeshRenderingData& s
     m_IndexBuffer = source.m_IndexBuffer;
     std::copy(source.m_Streams, source.m_Streams + kStreamCount, m_Streams);
     m_VertexFormat = source.m_VertexFormat;
+    ForgetAssembledStreams();
+}
+
+void SharedMeshRenderingData::KeepAssembledStreams(const AssembledStreamsKey& key, const AssembledStreams& value) const
+{
+    for (AssembledEntry& entry : m_Assembled)
+    {
+        if (entry.claimed.load(std::memory_order_relaxed) || entry.claimed.exchange(true, std::memory_order_acquire))
+            continue;
+        entry.availableAndDefaultable = key.availableAndDefaultable;
+        entry.value = value;
+        entry.key.store(key.wantedAndVertexCount, std::memory_order_release);
+        return;
+    }
+}
+
+void SharedMeshRenderingData::ForgetAssembledStreams()
+{
+    for (AssembledEntry& entry : m_Assembled)
+    {
+        entry.key.store(0, std::memory_order_relaxed);
+        entry.claimed.store(false, std::memory_order_relaxed);
+    }
 }
 
 void SharedMeshRenderingData::ReleaseBuffers()
@@ -110,6 +144,7 @@ void SharedMeshRenderingData::ReleaseBuffers()
     for (int stream = 0; stream < kStreamCount; ++stream)
         DeleteVertexBuffer(stream);
     m_VertexFormat = nullptr;
+    ForgetAssembledStreams();
 }
 
 bool AppendMeshStreams(DrawStreams& streams, const SharedMeshRenderingData& rendering)
@@ -120,7 +155,8 @@ bool AppendMeshStreams(DrawStreams& streams, const SharedMeshRenderingData& rend
 bool AddDefaultStreams(GfxDevice& device, DrawStreams& streams, uint32_t vertexCount, uint32_t wantedChannels,
                        uint32_t availableChannels)
 {
-    return AddDefaults(device, streams, vertexCount, wantedChannels, availableChannels);
+    return AddDefaults(device, streams, vertexCount, wantedChannels, availableChannels,
+                       GetGraphicsCaps().autoVertexChannels);
 }
 
 bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const DrawRange& range, uint32_t wantedChannels,
@@ -131,11 +167,21 @@ bool AddDefaultStreamsForRange(GfxDevice& device, DrawStreams& streams, const Dr
     return AddDefaultStreams(device, streams, vertexCount, wantedChannels, availableChannels);
 }
 
-// Here, beside the stream helpers it calls, so that a draw's assembly runs
-// without calls between them.
-bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingData& rendering,
+namespace
+{
+enum class Assembly
+{
+    kRefused, // out emptied: nothing uploaded, or too many streams
+    kNothingToDraw,
+    kDrawable,
+};
+
+// The assembly itself; assembled (when given) receives the result and where
+// the default buffers went when the assembly is not refused.
+inline Assembly Assemble(const SharedMeshData& mesh, const SharedMeshRenderingData& rendering,
                          const SharedMeshData* additionalMesh, const SharedMeshRenderingData* additionalRendering,
-                         uint32_t wantedChannels, bool append, DrawStreams& out)
+                         uint32_t wantedChannels, uint32_t defaultableChannels, bool append, DrawStreams& out,
+                         SharedMeshRenderingData::AssembledStreams* assembled)
 {
     GfxDevice* device = GetGfxDevice();
     VertexFormat* format = rendering.GetVertexFormat();
@@ -145,7 +191,7 @@ bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingDa
         mesh.m_VertexData.GetChannelMask() == 0)
     {
         out = DrawStreams();
-        return false;
+        return Assembly::kRefused;
     }
     if (!append)
     {
@@ -165,16 +211,37 @@ bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingDa
             second = additionalRendering->GetVertexFormat();
         }
     }
+    const int32_t firstDefault = out.streamCount;
+    int8_t defaultSlots[2] = {-1, -1};
     if (fits && !append)
-        fits = AddDefaults(*device, out, mesh.GetVertexCount(), wantedChannels, available);
+        fits = AddDefaults(*device, out, mesh.GetVertexCount(), wantedChannels, available, defaultableChannels,
+                           defaultSlots);
     if (!fits)
     {
         out = DrawStreams();
-        return false;
+        return Assembly::kRefused;
     }
     if (!append)
         out.declaration = format->GetVertexDeclaration(wantedChannels, second);
-    return out.indexBuffer != nullptr || out.streamCount > 0;
+    const bool drawable = out.indexBuffer != nullptr || out.streamCount > 0;
+    if (assembled != nullptr)
+    {
+        assembled->streams = out;
+        assembled->firstDefaultStream = static_cast<int8_t>(firstDefault);
+        assembled->defaultSlots[0] = defaultSlots[0];
+        assembled->defaultSlots[1] = defaultSlots[1];
+        assembled->drawable = drawable;
+    }
+    return drawable ? Assembly::kDrawable : Assembly::kNothingToDraw;
+}
+} // namespace
+
+bool AssembleMeshStreams(const SharedMeshData& mesh, const SharedMeshRenderingData& rendering,
+                         const SharedMeshData* additionalMesh, const SharedMeshRenderingData* additionalRendering,
+                         uint32_t wantedChannels, bool append, DrawStreams& out)
+{
+    return Assemble(mesh, rendering, additionalMesh, additionalRendering, wantedChannels,
+                    GetGraphicsCaps().autoVertexChannels, append, out, nullptr) == Assembly::kDrawable;
 }
 
 bool GetDrawStreams(const MeshRenderingNodeData& node, uint32_t wantedChannels, DrawStreams& out)
@@ -184,6 +251,35 @@ bool GetDrawStreams(const MeshRenderingNodeData& node, uint32_t wantedChannels, 
         out = DrawStreams();
         return false;
     }
-    return AssembleMeshStreams(*node.meshData, *node.renderingData, node.additionalMeshData,
-                               node.additionalRenderingData, wantedChannels, false, out);
+    const SharedMeshData& mesh = *node.meshData;
+    const SharedMeshRenderingData& rendering = *node.renderingData;
+    const uint32_t defaultable = GetGraphicsCaps().autoVertexChannels;
+    if (node.additionalMeshData != nullptr && node.additionalRenderingData != nullptr)
+        return Assemble(mesh, rendering, node.additionalMeshData, node.additionalRenderingData, wantedChannels,
+                        defaultable, false, out, nullptr) == Assembly::kDrawable;
+
+    // Everything the assembly reads besides the record itself; the
+    // declaration for a format and wanted mask never changes once made.
+    SharedMeshRenderingData::AssembledStreamsKey key;
+    key.wantedAndVertexCount = wantedChannels | uint64_t(mesh.GetVertexCount()) << 32;
+    key.availableAndDefaultable = mesh.m_VertexData.GetChannelMask() | uint64_t(defaultable) << 32;
+    GfxDevice* device = GetGfxDevice();
+    if (const SharedMeshRenderingData::AssembledStreams* kept = rendering.FindAssembledStreams(key);
+        kept != nullptr && device != nullptr)
+    {
+        out = kept->streams;
+        // The device may have replaced or must grow its default buffers.
+        const int32_t minVertices = DefaultStreamMinVertices(mesh.GetVertexCount());
+        for (int i = 0; i < 2 && kept->defaultSlots[i] >= 0; ++i)
+            out.streams[kept->firstDefaultStream + i].buffer =
+                device->GetDefaultVertexBuffer(kept->defaultSlots[i], minVertices);
+        return kept->drawable;
+    }
+    // A refusal is not kept: its error is logged by the assembly.
+    SharedMeshRenderingData::AssembledStreams assembled{};
+    const Assembly result =
+        Assemble(mesh, rendering, nullptr, nullptr, wantedChannels, defaultable, false, out, &assembled);
+    if (result != Assembly::kRefused)
+        rendering.KeepAssembledStreams(key, assembled);
+    return result == Assembly::kDrawable;
 }

@@ -312,6 +312,62 @@ TEST_F(MeshDrawStreamsTest, NodesHoldTheirRecordsUntilReleased)
     }
 }
 
+// A draw repeated with the same record and mask copies what the first one
+// assembled: it must equal a fresh assembly, also after the mesh record was
+// resized without upload or changed in place, or with another device's
+// default buffers, and with more masks than the record keeps.
+TEST_F(MeshDrawStreamsTest, RepeatedDrawsEqualAFreshAssembly)
+{
+    Mesh& mesh = MakeMesh(3, kV | kN | kT0, kSingleStreamChannelMasks);
+    const uint32_t masks[] = {kV, kV | kC, kV | kN | kT0 | kC, kV | kTan, kV | kN | kTan | kC, kV | kT0 | kT1, 0xFF};
+    const struct
+    {
+        const char* name;
+        void (*change)(Mesh& mesh, GfxDevice& otherDevice);
+    } rounds[] = {
+        {"first upload", [](Mesh&, GfxDevice&) {}},
+        {"resized, not uploaded",
+         [](Mesh& mesh, GfxDevice&) { mesh.ResizeVertices(9, kV | kC, 0, Formats().f, kSingleStreamChannelMasks); }},
+        {"same channels in two streams, uploaded in place",
+         [](Mesh& mesh, GfxDevice&)
+         {
+             mesh.ResizeVertices(4, kV | kN | kT0, 0, Formats().f, kSingleStreamChannelMasks);
+             mesh.ResizeVertices(3, kV | kN | kT0, 0, Formats().f, kTwoStreamChannelMasks);
+             mesh.SetChannelsDirty(kV | kN | kT0, true);
+             mesh.CreateMesh();
+         }},
+        {"another device", [](Mesh&, GfxDevice& otherDevice) { SetGfxDevice(&otherDevice); }},
+    };
+    DrawStreamsDevice otherDevice;
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.name);
+        round.change(mesh, otherDevice);
+        MeshRenderingNodeData node;
+        node.Fill(mesh, nullptr, 7);
+        for (uint32_t wanted : masks)
+        {
+            SCOPED_TRACE(wanted);
+            DrawStreams fresh;
+            const bool freshDraws =
+                AssembleMeshStreams(*node.meshData, *node.renderingData, nullptr, nullptr, wanted, false, fresh);
+            for (int draw = 0; draw < 2; ++draw)
+            {
+                DrawStreams streams;
+                EXPECT_EQ(GetDrawStreams(node, wanted, streams), freshDraws);
+                EXPECT_EQ(streams.indexBuffer, fresh.indexBuffer);
+                ASSERT_EQ(streams.streamCount, fresh.streamCount);
+                for (int s = 0; s < fresh.streamCount; ++s)
+                    EXPECT_EQ(std::memcmp(&streams.streams[s], &fresh.streams[s], sizeof(VertexStreamBinding)), 0)
+                        << s;
+                EXPECT_EQ(streams.declaration, fresh.declaration);
+            }
+        }
+        node.Release(); // the next change then edits the mesh's record in place
+    }
+    SetGfxDevice(&m_Device);
+}
+
 TEST_F(MeshDrawStreamsTest, MeshBuffersUploadFirstAndAppendOnlyStreams)
 {
     Mesh& colors = MakeMesh(3, kC, kSingleStreamChannelMasks);

@@ -73,7 +73,8 @@ TEST_F(MeshThreadTest, AnAcquiredPayloadIsNeverChangedWhileTheMeshIsEdited)
 }
 // Render nodes filled on workers keep the records they took while the main
 // thread edits the mesh and uploads it again: the edits and uploads go to
-// records of the mesh's own, and the nodes still draw what they took.
+// records of the mesh's own, and the nodes still draw what they took, the
+// workers' draws sharing what the record keeps of earlier assemblies.
 TEST_F(MeshThreadTest, NodesFilledOnWorkersKeepTheirRecordsWhileTheMeshIsUploadedAgain)
 {
     RecordingGfxDevice device;
@@ -90,6 +91,17 @@ TEST_F(MeshThreadTest, NodesFilledOnWorkersKeepTheirRecordsWhileTheMeshIsUploade
     mesh.SetChannelsDirty(meshes_test::kV, true);
     mesh.CreateMesh();
     const GfxBuffer* const firstStream = mesh.GetSharedMeshRenderingData().GetVertexStream(0).buffer;
+    // Assembled here first, so that the workers find the declarations made.
+    const uint32_t masks[] = {meshes_test::kV, meshes_test::kV | meshes_test::kN, meshes_test::kV | meshes_test::kC};
+    DrawStreams expected[3];
+    for (int m = 0; m < 3; ++m)
+        AssembleMeshStreams(mesh.GetSharedMeshData(), mesh.GetSharedMeshRenderingData(), nullptr, nullptr, masks[m],
+                            false, expected[m]);
+    const auto same = [](const DrawStreams& a, const DrawStreams& b)
+    {
+        return a.indexBuffer == b.indexBuffer && a.streamCount == b.streamCount && a.declaration == b.declaration &&
+               std::memcmp(a.streams, b.streams, sizeof(VertexStreamBinding) * size_t(a.streamCount)) == 0;
+    };
 
     constexpr int kWorkers = 4;
     MeshRenderingNodeData nodes[kWorkers];
@@ -111,6 +123,9 @@ TEST_F(MeshThreadTest, NodesFilledOnWorkersKeepTheirRecordsWhileTheMeshIsUploade
                     if (node.meshData->GetVertexCount() != 4 || FirstX(*node.meshData) != 0.0f ||
                         node.meshData->m_SubMeshes[0].indexCount != 3 || stream.buffer != firstStream ||
                         stream.stride != 12 || node.renderingData->GetVertexStream(1).buffer != nullptr)
+                        wrong.fetch_add(1);
+                    DrawStreams drawn;
+                    if (!GetDrawStreams(node, masks[reads % 3], drawn) || !same(drawn, expected[reads % 3]))
                         wrong.fetch_add(1);
                     ++reads;
                 } while (editing.load() || reads < 100);
