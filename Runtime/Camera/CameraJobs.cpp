@@ -1,6 +1,17 @@
 #include "Runtime/Camera/CameraJobs.h"
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Threads/SpinWaitPause.h"
+
+#include <chrono>
+
+namespace
+{
+// About what waking a sleeping main thread costs on the platforms we run on;
+// spinning longer than that would cost more than it saves.
+constexpr std::chrono::microseconds kCameraFenceSpinTime(100);
+} // namespace
 
 void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
                               const JobFence& dependency)
@@ -14,4 +25,28 @@ void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* us
         return;
     }
     ScheduleJobForEachDepends(fence, function, userData, count, combine, dependency, kJobKickImmediate);
+}
+
+void SyncCameraFence(JobFence& fence)
+{
+    JobQueue* queue = GetJobQueue();
+    if (queue != nullptr && queue->GetWorkerCount() > 0)
+    {
+        std::chrono::steady_clock::time_point idleSince{};
+        while (!IsFenceDone(fence))
+        {
+            if (queue->ExecuteMainThreadJob() || queue->ExecuteOneJob())
+            {
+                idleSince = {};
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (idleSince == std::chrono::steady_clock::time_point{})
+                idleSince = now;
+            else if (now - idleSince > kCameraFenceSpinTime)
+                break;
+            SpinWaitPause();
+        }
+    }
+    SyncFence(fence);
 }

@@ -374,7 +374,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                              JobFence());
     if (parameters.cullLights)
         CullLights(camera, parameters, results);
-    SyncFence(results.sceneFence);
+    SyncCameraFence(results.sceneFence);
     KavelDelete(cull, kMemTempJobAlloc);
 
     // The split reads the renderers' flag words, which the became-visible
@@ -397,7 +397,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                 KavelNew<dynamic_array<uint32_t>>(kMemTempJobAlloc, kMemTempJobAlloc)};
     }
     ScheduleCameraJobForEach(results.splitFence, SplitRangeJob, split, split->rangeCount, SplitCombine, JobFence());
-    SyncFence(results.splitFence);
+    SyncCameraFence(results.splitFence);
     for (int32_t r = 0; r < split->rangeCount; ++r)
         KavelDelete(split->ranges[r].positions, kMemTempJobAlloc);
     KavelDelete(split, kMemTempJobAlloc);
