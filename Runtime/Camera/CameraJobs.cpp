@@ -8,8 +8,8 @@
 
 namespace
 {
-// About what waking a sleeping main thread costs on the platforms we run on;
-// spinning longer than that would cost more than it saves.
+// A few times what waking the sleeping main thread costs; a longer wait is
+// cheaper asleep.
 constexpr std::chrono::microseconds kCameraFenceSpinTime(100);
 } // namespace
 
@@ -32,6 +32,7 @@ void SyncCameraFence(JobFence& fence)
     JobQueue* queue = GetJobQueue();
     if (queue != nullptr && queue->GetWorkerCount() > 0)
     {
+        // Since when nothing was left to help with; the epoch while helping.
         std::chrono::steady_clock::time_point idleSince{};
         while (!IsFenceDone(fence))
         {
