@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Threads/SpinWaitPause.h"
+#include "Runtime/Core/Threads/ThreadId.h"
 
 #include <chrono>
 
@@ -30,7 +31,8 @@ void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* us
 void SyncCameraFence(JobFence& fence)
 {
     JobQueue* queue = GetJobQueue();
-    if (queue != nullptr && queue->GetWorkerCount() > 0)
+    // Only the main thread sleeps in SyncFence, and only it runs main-thread jobs.
+    if (queue != nullptr && queue->GetWorkerCount() > 0 && IsMainThread())
     {
         // Since when nothing was left to help with; the epoch while helping.
         std::chrono::steady_clock::time_point idleSince{};

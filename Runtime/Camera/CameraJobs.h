@@ -11,6 +11,6 @@ void ScheduleCameraJobForEach(JobFence& fence, JobForEachFunc function, void* us
 
 // SyncFence for the short job groups of one camera render. Once nothing is
 // left to help with, SyncFence puts the main thread to sleep, and waking it
-// takes about as long as the last jobs of such a group still run: help, and
-// spin a bounded while, before that.
+// takes about as long as the last jobs of such a group still run: on the main
+// thread, help and spin a bounded while before that.
 void SyncCameraFence(JobFence& fence);
