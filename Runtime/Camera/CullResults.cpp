@@ -140,9 +140,7 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
     if (sharedRendererScene != nullptr)
         return *sharedRendererScene;
     sharedRendererScene = KavelNew<SharedRendererScene>(kMemTempJobAlloc);
-    FinishRenderNodeJobs(ScheduleRenderNodeJobs(sharedRendererScene->queue, sceneCullParameters.renderers,
-                                                visible.lists, lodData,
-                                                kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption));
+    BuildRenderNodes(*this, kRenderNodeAddExtraNodes | kRenderNodeTypeHookOption, sharedRendererScene->queue);
     sharedRendererScene->lights.CopyFrom(activeLights);
     // Volumes are read only while the scene has light probes; the manager
     // says so for this frame.

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 #include "Runtime/Camera/CameraJobs.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/LODGroupManager.h"
@@ -294,7 +295,7 @@ bool FinishRenderNodeJobs(RenderNodeBuild* build)
 {
     if (build == nullptr)
         return false;
-    SyncFence(build->fence);
+    SyncCameraFence(build->fence);
     RenderNodeQueue& queue = *build->info.queue;
     uint32_t write = queue.GetJobNodeCount();
     for (int32_t i = 0; i < build->jobCount; ++i)
@@ -323,4 +324,10 @@ bool FinishRenderNodeJobs(RenderNodeBuild* build)
     const bool changed = write + extra != build->startJobNodeCount;
     DestroyRenderNodeBuild(build);
     return changed;
+}
+
+bool BuildRenderNodes(const CullResults& results, uint32_t options, RenderNodeQueue& queue)
+{
+    return FinishRenderNodeJobs(ScheduleRenderNodeJobs(queue, results.sceneCullParameters.renderers,
+                                                       results.visible.lists, results.lodData, options));
 }

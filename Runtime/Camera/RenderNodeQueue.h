@@ -110,6 +110,10 @@ RenderNodeBuild* ScheduleRenderNodeJobs(RenderNodeQueue& queue, const SceneNodeA
 // Waits for the jobs, fills the deferred renderers and extra nodes on the
 // main thread and frees the build. True when the node count changed.
 bool FinishRenderNodeJobs(RenderNodeBuild* build);
+// Both steps over a camera's culling output: its scene-node arrays, visible
+// lists and LOD data.
+struct CullResults;
+bool BuildRenderNodes(const CullResults& results, uint32_t options, RenderNodeQueue& queue);
 
 // Makes the filled nodes of consecutive ranges dense from the first range's
 // start: each gap is filled by moving nodes one at a time from the end of the

@@ -116,14 +116,21 @@ struct SplitJob
     const SceneCullingVisibleSets* visible;
     CullResults* results;
     bool typeHasCallbacks[kRendererTypeCallbackCount];
+    bool anyTypeHasCallbacks;
     int32_t rangeCount;
     SplitRange ranges[kVisibleListCount * kMaxJobRanges];
 };
 
+// Reading a renderer's type touches the renderer object, a cache miss per
+// visible node: done only when some type has callbacks.
 bool WantedBySplit(const SplitJob& job, const SceneNode& node)
 {
+    if (node.wantsWillRenderObject != 0)
+        return true;
+    if (!job.anyTypeHasCallbacks)
+        return false;
     const uint32_t type = node.renderer->GetRendererType();
-    return node.wantsWillRenderObject != 0 || (type < kRendererTypeCallbackCount && job.typeHasCallbacks[type]);
+    return type < kRendererTypeCallbackCount && job.typeHasCallbacks[type];
 }
 
 void SplitRangeJob(void* userData, unsigned index)
@@ -150,6 +157,8 @@ void SplitCombine(void* userData)
             const SceneNode& node = nodes[list.indices[position]];
             if (node.wantsWillRenderObject)
                 job.results->willRenderRenderers.push_back(node.renderer);
+            if (!job.anyTypeHasCallbacks)
+                continue;
             const uint32_t type = node.renderer->GetRendererType();
             if (type < kRendererTypeCallbackCount && job.typeHasCallbacks[type])
                 job.results->visibleRenderersByType[type].push_back(node.renderer);
@@ -374,7 +383,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                              JobFence());
     if (parameters.cullLights)
         CullLights(camera, parameters, results);
-    SyncFence(results.sceneFence);
+    SyncCameraFence(results.sceneFence);
     KavelDelete(cull, kMemTempJobAlloc);
 
     // The split reads the renderers' flag words, which the became-visible
@@ -385,8 +394,12 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
     split->results = &results;
     split->rangeCount = 0;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    split->anyTypeHasCallbacks = false;
     for (int32_t type = 0; type < kRendererTypeCallbackCount; ++type)
+    {
         split->typeHasCallbacks[type] = !callbacks.rendererTypeCallbacks[type].IsEmpty();
+        split->anyTypeHasCallbacks |= split->typeHasCallbacks[type];
+    }
     for (int32_t list = 0; list < kVisibleListCount; ++list)
     {
         JobRange ranges[kMaxJobRanges];
@@ -397,7 +410,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                 KavelNew<dynamic_array<uint32_t>>(kMemTempJobAlloc, kMemTempJobAlloc)};
     }
     ScheduleCameraJobForEach(results.splitFence, SplitRangeJob, split, split->rangeCount, SplitCombine, JobFence());
-    SyncFence(results.splitFence);
+    SyncCameraFence(results.splitFence);
     for (int32_t r = 0; r < split->rangeCount; ++r)
         KavelDelete(split->ranges[r].positions, kMemTempJobAlloc);
     KavelDelete(split, kMemTempJobAlloc);

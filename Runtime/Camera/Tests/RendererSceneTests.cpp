@@ -315,6 +315,11 @@ TEST_F(RendererSceneTest, CullingTellsListenersTypeCallbacksAndWillRenderObjects
     callbacks.cullingOutputReady.Unregister(&ListenToCulling);
     callbacks.rendererTypeCallbacks[kRendererMesh].Unregister(&SeeMeshes);
     callbacks.rendererTypeCallbacks[kRendererSprite].Unregister(&SeeSprites);
+
+    // Without type callbacks the will-render message is still sent.
+    EXPECT_EQ(Cull().size(), 3u);
+    EXPECT_EQ(wants.willRender, 2);
+    EXPECT_EQ(g_Callbacks.typeCalls[kRendererMesh], 2);
 }
 
 TEST_F(RendererSceneTest, StorePreviousMatricesCopiesEveryWorldMatrix)
