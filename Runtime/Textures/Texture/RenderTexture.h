@@ -135,7 +135,7 @@ public:
     bool GetSampledDepth() const { return m_SampledDepth; }
     bool GetFlipRendering() const { return m_FlipRendering; }
     // The temporary pool's entry for this texture while the pool holds it,
-    // else null (Part 17.121); the texture tells the pool when it goes away.
+    // else null; the texture tells the pool when it goes away.
     TemporaryRenderTextureEntry* GetTemporaryPoolEntry() const { return m_TemporaryPoolEntry; }
     void SetTemporaryPoolEntry(TemporaryRenderTextureEntry* entry) { m_TemporaryPoolEntry = entry; }
     TextureID GetSecondaryTextureID() const { return m_SecondaryTextureID; }

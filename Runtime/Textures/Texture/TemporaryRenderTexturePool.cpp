@@ -196,7 +196,7 @@ struct TemporaryRenderTexturePool::State
         --freeCount;
         return next;
     }
-    // A new texture for the request, entered as handed out (Get's step 8).
+    // A new texture for the request, entered as handed out.
     [[gnu::noinline]] RenderTexture* CreateTexture(const TempRTDescriptor& wanted, uint32_t flags,
                                                    int32_t createdCount);
 
