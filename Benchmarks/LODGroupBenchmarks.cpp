@@ -1,6 +1,7 @@
 // LOD level selection for one camera over 10,000 groups beside plain loops
-// that only measure each group's scaled distance to the camera: over the same
-// group records (the memory selection has to read) and over a packed array of
+// that only measure each group's scaled distance to the camera: over the
+// group records as they were added (92 bytes each; selection itself reads the
+// manager's per-field copy of what it needs) and over a packed array of
 // positions (the least any loop reads).
 
 #include "Runtime/Meshes/LODGroupManager.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #include <limits>
 #include <numbers>
@@ -201,10 +202,17 @@ uint32_t LODFadeWidth(float width)
     return std::bit_cast<uint32_t>(width);
 }
 
+LODGroupManager::SelectionStreams::SelectionStreams(MemLabelId label)
+    : x(label), y(label), z(label), cullBound(label), plainLevels(label)
+{
+    for (dynamic_array<float>& bounds : levelBounds)
+        bounds.set_memory_label(label);
+}
+
 LODGroupManager::LODGroupManager()
     : m_ManagerIndex(static_cast<int32_t>(g_LODManagerHandles->handles.AllocateIndex()) - 1),
-      m_GroupRecords(kMemRenderer), m_LODBias(1.0f), m_MaximumLODLevel(0), m_CrossFadeAnimationDuration(0.5f),
-      m_CameraData(kMemRenderer), m_Clock(&GetTimeSinceStartup)
+      m_GroupRecords(kMemRenderer), m_Streams(kMemRenderer), m_LODBias(1.0f), m_MaximumLODLevel(0),
+      m_CrossFadeAnimationDuration(0.5f), m_CameraData(kMemRenderer), m_Clock(&GetTimeSinceStartup)
 {
     m_GroupRecords.push_back(LODGroupRecord{});
 }
@@ -225,7 +233,44 @@ uint16_t LODGroupManager::AddLODGroupRecord(const LODGroupRecord& record)
         return 0;
     }
     m_GroupRecords.push_back(record);
+    const size_t slot = m_Streams.plainLevels.size();
+    for (dynamic_array<float>* stream : {&m_Streams.x, &m_Streams.y, &m_Streams.z, &m_Streams.cullBound})
+        stream->resize_uninitialized(slot + 1, true);
+    for (dynamic_array<float>& bounds : m_Streams.levelBounds)
+        bounds.resize_uninitialized(slot + 1, true);
+    m_Streams.plainLevels.resize_uninitialized(slot + 1, true);
+    WriteSelectionStreams(slot, record);
     return static_cast<uint16_t>(m_GroupRecords.size() - 1);
+}
+
+void LODGroupManager::SetLODGroupRecord(uint16_t index, const LODGroupRecord& record)
+{
+    if (index == 0 || index >= m_GroupRecords.size())
+        return;
+    m_GroupRecords[index] = record;
+    WriteSelectionStreams(index - 1u, record);
+}
+
+void LODGroupManager::WriteSelectionStreams(size_t slot, const LODGroupRecord& record)
+{
+    m_Streams.x[slot] = record.referencePoint.x;
+    m_Streams.y[slot] = record.referencePoint.y;
+    m_Streams.z[slot] = record.referencePoint.z;
+    m_Streams.cullBound[slot] = record.cullBound;
+    for (int32_t i = 0; i < kMaximumLODLevels; ++i)
+        m_Streams.levelBounds[i][slot] = record.levelBounds[i];
+    uint32_t plain = 0;
+    if (record.forcedLODMask == 0)
+    {
+        // A record claiming more than 8 levels has 8.
+        const int32_t levelCount = std::min(record.levelCount, kMaximumLODLevels);
+        for (int32_t i = 0; i < levelCount; ++i)
+            if (record.fadeSettings[i] == 0)
+                plain |= 1u << i;
+    }
+    m_Streams.plainLevels[slot] = static_cast<uint8_t>(plain);
+    // Never lowered: comparing more levels than any group needs changes nothing.
+    m_Streams.levelLimit = std::max(m_Streams.levelLimit, static_cast<int32_t>(std::bit_width(plain)));
 }
 
 const CameraLODData* LODGroupManager::FindCameraLODData(const Camera* camera) const
@@ -322,11 +367,135 @@ void RemoveCameraLODData(LODGroupManager& manager, const Camera* camera)
         }
 }
 
-// Cache-line aligned: the loops below then sit at the same offsets from a
-// line whatever code the linker places before them, which otherwise moves
-// the time per group by about a tenth.
-[[gnu::aligned(64)]] void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters& parameters,
-                                                 uint8_t* activeLODMasks, float* lodFades, float deltaTime)
+namespace
+{
+// What the block pass reads, gathered once per computation. Slot i (record
+// i + 1) of each stream; bounds[n] is the stream of level start + n.
+struct LODBlockPass
+{
+    const float* x;
+    const float* y;
+    const float* z;
+    const float* cullBound;
+    const uint8_t* plainLevels;
+    const float* bounds[kMaximumLODLevels];
+    __m128i levelBits[kMaximumLODLevels]; // 1 << (start + n) in each lane
+    __m128 cameraX, cameraY, cameraZ, scaleSquared, orthographicMetric;
+    bool orthographic;
+    const LODGroupRecord* records; // record i + 1 for slot i
+    uint8_t* masks;                // slot i at masks[i]
+    float* fades;
+    int32_t start;
+    float step;
+};
+
+// The groups of a block that the distance did not settle, by the full
+// rules; the settled ones (lanes) get their level bit and fade 0.
+[[gnu::noinline]] void SettleBlockByRules(const LODBlockPass& pass, uint32_t first, int lanes, int32_t maskWord,
+                                          __m128 metric)
+{
+    alignas(16) float metrics[4];
+    _mm_store_ps(metrics, metric);
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        const uint32_t slot = first + k;
+        if ((lanes >> k & 1) != 0)
+        {
+            pass.masks[slot] = static_cast<uint8_t>(static_cast<uint32_t>(maskWord) >> (8 * k));
+            pass.fades[slot] = 0.0f;
+        }
+        else
+            SelectLODForGroup(pass.records[slot], pass.start, metrics[k], pass.step, pass.masks[slot],
+                              pass.fades[slot]);
+    }
+}
+
+// Four groups at a time over the first groups - groups % 4 slots, comparing
+// Levels levels from the start; returns the slots done. The metric is the
+// scalar one to the bit (the same operations in the same order); the level
+// is the first from the start whose bound the metric has not reached
+// (!(metric >= bound), as the full rules compare). A group whose level is
+// one of its plain levels and that is short of its cull bound gets that
+// level and fade 0 here, exactly what SelectLODForGroup gives it; every other
+// group goes through SelectLODForGroup with the same metric and its previous
+// state. Cache-line aligned, so the loop sits at the same offsets from a line
+// whatever code the linker places before it (which otherwise moves the time
+// per group by about a tenth).
+template <int32_t Levels> [[gnu::aligned(64)]] uint32_t SelectInBlocks(const LODBlockPass& pass, uint32_t groups)
+{
+    // Everything the loop reads is in locals: the stores through the byte
+    // array may alias anything, which would reload it for every block.
+    const float* const xs = pass.x;
+    const float* const ys = pass.y;
+    const float* const zs = pass.z;
+    const float* const culls = pass.cullBound;
+    const uint8_t* const plains = pass.plainLevels;
+    uint8_t* const masks = pass.masks;
+    float* const fades = pass.fades;
+    const float* bounds[Levels > 0 ? Levels : 1];
+    __m128i levelBits[Levels > 0 ? Levels : 1];
+    for (int32_t n = 0; n < Levels; ++n)
+    {
+        bounds[n] = pass.bounds[n];
+        levelBits[n] = pass.levelBits[n];
+    }
+    const __m128 cameraX = pass.cameraX;
+    const __m128 cameraY = pass.cameraY;
+    const __m128 cameraZ = pass.cameraZ;
+    const __m128 scaleSquared = pass.scaleSquared;
+    const __m128 orthographicMetric = pass.orthographicMetric;
+    const bool orthographic = pass.orthographic;
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t i = 0;
+    for (; i + 4 <= groups; i += 4)
+    {
+        __m128 metric = orthographicMetric;
+        if (!orthographic)
+        {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), cameraX);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), cameraY);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), cameraZ);
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            metric = _mm_sqrt_ps(_mm_mul_ps(scaleSquared, sum));
+        }
+        // bit: 1 << the first level not reached, 0 when all compared are.
+        __m128i bit = zero;
+        __m128i settled = zero;
+#pragma GCC unroll 8
+        for (int32_t n = 0; n < Levels; ++n)
+        {
+            const __m128i open = _mm_castps_si128(_mm_cmpnge_ps(metric, _mm_loadu_ps(bounds[n] + i)));
+            bit = _mm_or_si128(bit, _mm_and_si128(_mm_andnot_si128(settled, open), levelBits[n]));
+            settled = _mm_or_si128(settled, open);
+        }
+        int32_t plainWord;
+        std::memcpy(&plainWord, plains + i, sizeof(plainWord));
+        const __m128i plain = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(plainWord), zero), zero);
+        const __m128 inRange = _mm_cmplt_ps(metric, _mm_loadu_ps(culls + i));
+        const __m128i unplain = _mm_cmpeq_epi32(_mm_and_si128(bit, plain), zero);
+        const int lanes = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(unplain), inRange));
+        // Bits are at most 0x80: both packs keep them.
+        const int32_t maskWord = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bit, zero), zero));
+        if (lanes != 0xF)
+        {
+            SettleBlockByRules(pass, i, lanes, maskWord, metric);
+            continue;
+        }
+        std::memcpy(masks + i, &maskWord, sizeof(maskWord));
+        _mm_storeu_ps(fades + i, _mm_setzero_ps());
+    }
+    return i;
+}
+
+using SelectInBlocksFunction = uint32_t (*)(const LODBlockPass&, uint32_t);
+constexpr SelectInBlocksFunction kSelectInBlocks[kMaximumLODLevels + 1] = {
+    &SelectInBlocks<0>, &SelectInBlocks<1>, &SelectInBlocks<2>, &SelectInBlocks<3>, &SelectInBlocks<4>,
+    &SelectInBlocks<5>, &SelectInBlocks<6>, &SelectInBlocks<7>, &SelectInBlocks<8>,
+};
+} // namespace
+
+void ComputeCameraLODGroups(const LODGroupManager& manager, const LODParameters& parameters, uint8_t* activeLODMasks,
+                            float* lodFades, float deltaTime)
 {
     const float bias = manager.GetLODBias();
     const float scale = parameters.isOrthographic
@@ -338,81 +507,48 @@ void RemoveCameraLODData(LODGroupManager& manager, const Camera* camera)
     const float step = deltaTime / manager.GetCrossFadeAnimationDuration();
     const int32_t start = std::max(manager.GetMaximumLODLevel(), 0);
     const Vector3f camera = parameters.cameraPosition;
-    const bool orthographic = parameters.isOrthographic;
 
     activeLODMasks[0] = 0;
     lodFades[0] = 0.0f;
-    // Everything the loop reads is in locals: stores through the byte array
-    // may alias anything, which would reload them for every group.
-    const LODGroupRecord* records = &manager.GetLODGroupRecord(0);
-    const uint32_t count = manager.GetLODGroupRecordCount();
-    // Metrics are computed a block at a time, four groups to a vector, apart
-    // from the branchy selection; the sums keep the scalar order, so the
-    // results are the same to the bit.
-    constexpr uint32_t kBlock = 64;
-    // Level counts in (start, 8] take the inline path; none when start >= 8.
-    const uint32_t inlineLevelRange = start < kMaximumLODLevels ? static_cast<uint32_t>(kMaximumLODLevels - start) : 0;
-    const uint32_t startMask = start < kMaximumLODLevels ? ~((1u << start) - 1u) : 0;
-    alignas(16) float metrics[kBlock];
-    const __m128 cx = _mm_set1_ps(camera.x);
-    const __m128 cy = _mm_set1_ps(camera.y);
-    const __m128 cz = _mm_set1_ps(camera.z);
-    const __m128 s2 = _mm_set1_ps(scaleSquared);
-    for (uint32_t first = 1; first < count; first += kBlock)
+    const LODGroupManager::SelectionStreams& streams = manager.m_Streams;
+    const uint32_t groups = manager.GetLODGroupRecordCount() - 1;
+
+    LODBlockPass pass;
+    pass.x = streams.x.data();
+    pass.y = streams.y.data();
+    pass.z = streams.z.data();
+    pass.cullBound = streams.cullBound.data();
+    pass.plainLevels = streams.plainLevels.data();
+    // Levels from the start below the limit are compared; with none, no
+    // group is settled by distance alone and every one takes the full rules.
+    const int32_t levels = std::max(std::min(streams.levelLimit, kMaximumLODLevels) - start, 0);
+    for (int32_t n = 0; n < levels; ++n)
     {
-        const uint32_t n = std::min(kBlock, count - first);
-        const LODGroupRecord* block = records + first;
-        if (orthographic)
-            std::fill(metrics, metrics + n, scale);
-        else
+        pass.bounds[n] = streams.levelBounds[start + n].data();
+        pass.levelBits[n] = _mm_set1_epi32(1 << (start + n));
+    }
+    pass.cameraX = _mm_set1_ps(camera.x);
+    pass.cameraY = _mm_set1_ps(camera.y);
+    pass.cameraZ = _mm_set1_ps(camera.z);
+    pass.scaleSquared = _mm_set1_ps(scaleSquared);
+    pass.orthographicMetric = _mm_set1_ps(scale);
+    pass.orthographic = parameters.isOrthographic;
+    pass.records = &manager.GetLODGroupRecord(0) + 1;
+    pass.masks = activeLODMasks + 1;
+    pass.fades = lodFades + 1;
+    pass.start = start;
+    pass.step = step;
+
+    // The last groups % 4 one at a time.
+    for (uint32_t i = kSelectInBlocks[levels](pass, groups); i < groups; ++i)
+    {
+        float metric = scale;
+        if (!parameters.isOrthographic)
         {
-            uint32_t i = 0;
-            // Each load takes x, y, z and the field after them, which stays unused.
-            for (; i + 4 <= n; i += 4)
-            {
-                __m128 r0 = _mm_loadu_ps(&block[i].referencePoint.x);
-                __m128 r1 = _mm_loadu_ps(&block[i + 1].referencePoint.x);
-                __m128 r2 = _mm_loadu_ps(&block[i + 2].referencePoint.x);
-                __m128 r3 = _mm_loadu_ps(&block[i + 3].referencePoint.x);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                const __m128 dx = _mm_sub_ps(r0, cx);
-                const __m128 dy = _mm_sub_ps(r1, cy);
-                const __m128 dz = _mm_sub_ps(r2, cz);
-                const __m128 sum =
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-                _mm_store_ps(metrics + i, _mm_sqrt_ps(_mm_mul_ps(s2, sum)));
-            }
-            for (; i < n; ++i)
-            {
-                const Vector3f d = block[i].referencePoint - camera;
-                metrics[i] = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
-            }
+            const Vector3f d = pass.records[i].referencePoint - camera;
+            metric = std::sqrt(scaleSquared * (d.x * d.x + d.y * d.y + d.z * d.z));
         }
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const LODGroupRecord& record = block[i];
-            const float metric = metrics[i];
-            // The next block's records, both lines of each, while this one is
-            // selected (a hint: past the end it is dropped).
-            const uintptr_t ahead = reinterpret_cast<uintptr_t>(block + i) + sizeof(LODGroupRecord) * kBlock;
-            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
-            // The common case inline: a level without fade, picked in range.
-            // Bounds past the level count are compared too; the level check
-            // drops them.
-            if (record.forcedLODMask == 0 &&
-                static_cast<uint32_t>(record.levelCount) - static_cast<uint32_t>(start) - 1u < inlineLevelRange && metric < record.cullBound)
-            {
-                const int32_t level = std::countr_zero(~ReachedBounds(record, metric) & startMask);
-                if (level < record.levelCount && record.fadeSettings[level] == 0)
-                {
-                    activeLODMasks[first + i] = static_cast<uint8_t>(1u << level);
-                    lodFades[first + i] = 0.0f;
-                    continue;
-                }
-            }
-            SelectLODForGroup(record, start, metric, step, activeLODMasks[first + i], lodFades[first + i]);
-        }
+        SelectLODForGroup(pass.records[i], start, metric, step, pass.masks[i], pass.fades[i]);
     }
 }
 

@@ -78,7 +78,11 @@ public:
     // The new record's index; 0, logged, when the 16-bit index space is full.
     // Cameras' data grows to the new count at their next computation.
     uint16_t AddLODGroupRecord(const LODGroupRecord& record);
-    LODGroupRecord& GetLODGroupRecord(uint16_t index) { return m_GroupRecords[index]; }
+    // Replaces a record (from the next computation on); the reserved record
+    // 0 and indices past the last are left alone. Records change only
+    // through here and AddLODGroupRecord, which keep the selection's copy of
+    // the fields it reads for every group in step.
+    void SetLODGroupRecord(uint16_t index, const LODGroupRecord& record);
     const LODGroupRecord& GetLODGroupRecord(uint16_t index) const { return m_GroupRecords[index]; }
     uint32_t GetLODGroupRecordCount() const { return static_cast<uint32_t>(m_GroupRecords.size()); }
 
@@ -95,11 +99,31 @@ private:
     friend CameraLODResult ComputeCameraLODs(LODGroupManager&, const LODParameters&, const Camera*, float);
     friend void RemoveStaleCameraLODData(LODGroupManager&);
     friend void RemoveCameraLODData(LODGroupManager&, const Camera*);
+    friend void ComputeCameraLODGroups(const LODGroupManager&, const LODParameters&, uint8_t*, float*, float);
 
     void RemoveCameraLODDataAt(size_t index);
+    void WriteSelectionStreams(size_t slot, const LODGroupRecord& record);
+
+    // What selection reads of every group, one array per field, slot i for
+    // record i + 1: the distance and level pass goes four groups at a time
+    // over whole vectors and touches only the level bounds it compares. The
+    // records stay whole for the groups that need more (fades, forced masks,
+    // culling).
+    struct SelectionStreams
+    {
+        explicit SelectionStreams(MemLabelId label);
+        dynamic_array<float> x, y, z, cullBound;
+        dynamic_array<float> levelBounds[kMaximumLODLevels];
+        // Bit i: level i of the group is settled by the distance alone (a
+        // level within the count, no fade setting, no forced mask).
+        dynamic_array<uint8_t> plainLevels;
+        // The levels compared: past the highest plain level of any group.
+        int32_t levelLimit = 0;
+    };
 
     int32_t m_ManagerIndex;
     dynamic_array<LODGroupRecord> m_GroupRecords;
+    SelectionStreams m_Streams;
     float m_LODBias;
     int32_t m_MaximumLODLevel;
     float m_CrossFadeAnimationDuration;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,31 @@ struct LODManagerTest : ::testing::Test
     }
 
     // Runs selection for the one group record at index 1, keeping the state
-    // between calls as a camera's data would.
+    // between calls as a camera's data would. A lone group is selected one
+    // at a time; the same record in every slot of two blocks of four, from
+    // the same previous state, goes four at a time, and each copy must end
+    // exactly where the lone one did.
     void Select(const LODParameters& parameters, float deltaTime = 0.0f)
     {
+        const uint8_t previousMask = masks[1];
+        const float previousFade = fades[1];
         ComputeCameraLODGroups(manager, parameters, masks, fades, deltaTime);
+        if (manager.GetLODGroupRecordCount() != 2)
+            return;
+        constexpr uint32_t kCopies = 8;
+        LODGroupManager wide;
+        wide.SetLODBias(manager.GetLODBias());
+        wide.SetMaximumLODLevel(manager.GetMaximumLODLevel());
+        for (uint32_t i = 0; i < kCopies; ++i)
+            wide.AddLODGroupRecord(manager.GetLODGroupRecord(1));
+        std::vector<uint8_t> wideMasks(kCopies + 1, previousMask);
+        std::vector<float> wideFades(kCopies + 1, previousFade);
+        ComputeCameraLODGroups(wide, parameters, wideMasks.data(), wideFades.data(), deltaTime);
+        for (uint32_t i = 1; i <= kCopies; ++i)
+        {
+            EXPECT_EQ(wideMasks[i], masks[1]) << "copy " << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(wideFades[i]), std::bit_cast<uint32_t>(fades[1])) << "copy " << i;
+        }
     }
 
     LODGroupManager manager;
@@ -213,7 +235,9 @@ TEST_F(LODManagerTest, LevelsFollowTheMetricTheBiasAndTheMaximumLevel)
     {
         manager.SetLODBias(c.bias);
         manager.SetMaximumLODLevel(c.maximumLevel);
-        manager.GetLODGroupRecord(1).forcedLODMask = c.forcedMask;
+        LODGroupRecord record = manager.GetLODGroupRecord(1);
+        record.forcedLODMask = c.forcedMask;
+        manager.SetLODGroupRecord(1, record);
         fades[1] = 0.7f;
         Select(c.camera);
         EXPECT_EQ(masks[0], 0) << c.name;
@@ -252,7 +276,7 @@ TEST_F(LODManagerTest, TheLevelIsTheFirstFromTheStartWhoseBoundIsNotReached)
         if (manager.GetLODGroupRecordCount() < 2)
             manager.AddLODGroupRecord(record);
         else
-            manager.GetLODGroupRecord(1) = record;
+            manager.SetLODGroupRecord(1, record);
         manager.SetMaximumLODLevel(c.maximumLevel);
         Select(PerspectiveAt(c.distance));
         EXPECT_EQ(masks[1], c.mask) << c.name;
@@ -305,6 +329,107 @@ TEST(LODGroupManagerTest, ManyGroupsSelectAsEachWouldAlone)
     }
 }
 
+// Groups of every kind (level counts 0 to 9, unordered, infinite and NaN
+// bounds, every fade setting, forced masks, NaN positions, any previous
+// state) in blocks of four select exactly as each does alone, for every
+// start level, both projections and with and without time passing.
+TEST(LODGroupManagerTest, GroupsOfEveryKindSelectInBlocksAsEachWouldAlone)
+{
+    uint32_t seed = 12345u;
+    const auto next = [&seed](uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const uint32_t fadeChoices[] = {0,
+                                    0,
+                                    0,
+                                    LODFadeWidth(3.0f),
+                                    LODFadeWidth(40.0f),
+                                    LODFadeWidth(-1.0f),
+                                    kLODFadePercentage,
+                                    kLODFadeAnimated,
+                                    kLODFadeAnimatedBothWays,
+                                    0x80000002u};
+    const uint8_t maskChoices[] = {0, 0b1, 0b10, 0b11, 0b100, 0b110, 0b1000, 0b1100, 0b10000000, 0xFF};
+    constexpr uint32_t kGroups = 403; // blocks of four and a remainder of three
+    std::vector<LODGroupRecord> records(kGroups + 1);
+    std::vector<uint8_t> previousMasks(kGroups + 1);
+    std::vector<float> previousFades(kGroups + 1);
+    LODGroupManager many;
+    for (uint32_t g = 1; g <= kGroups; ++g)
+    {
+        LODGroupRecord& record = records[g];
+        record = LODGroupRecord{};
+        record.referencePoint = Vector3f(float(next(60)) - 30.0f, float(next(20)) - 10.0f, float(next(10)));
+        if (next(50) == 0)
+            record.referencePoint.y = nan;
+        record.levelCount = int32_t(next(10));
+        // Now and then exactly an orthographic metric below: at the bound is culled.
+        const float cullChoices[] = {infinity, 12.0f, 60.0f};
+        record.cullBound = next(4) == 0 ? cullChoices[next(3)] : float(20 + next(140));
+        record.lowerBound = float(next(10));
+        float bound = 0.0f;
+        for (int32_t i = 0; i < kMaximumLODLevels; ++i)
+        {
+            bound += float(next(30));
+            record.levelBounds[i] = next(10) == 0 ? float(next(120)) : bound; // now and then out of order
+        }
+        if (next(6) == 0)
+            record.levelBounds[next(4)] = nan;
+        if (next(20) == 0)
+            record.levelBounds[next(8)] = infinity;
+        for (uint32_t& fade : record.fadeSettings)
+            fade = fadeChoices[next(sizeof(fadeChoices) / sizeof(fadeChoices[0]))];
+        record.forcedLODMask = next(25) == 0 ? int32_t(1u << next(8)) : 0;
+        previousMasks[g] = maskChoices[next(sizeof(maskChoices) / sizeof(maskChoices[0]))];
+        previousFades[g] = float(next(5)) * 0.25f;
+        many.AddLODGroupRecord(record);
+    }
+    // A record replaced after adding is selected by its new fields.
+    LODGroupRecord replaced = records[7];
+    replaced.levelCount = 3;
+    replaced.fadeSettings[0] = replaced.fadeSettings[1] = replaced.fadeSettings[2] = 0;
+    replaced.forcedLODMask = 0;
+    replaced.cullBound = infinity;
+    records[7] = replaced;
+    many.SetLODGroupRecord(7, replaced);
+
+    LODParameters perspective{};
+    perspective.fieldOfView = 60.0f;
+    perspective.cameraPosition = Vector3f(0.5f, -0.25f, -3.0f);
+    uint32_t compared = 0;
+    for (const LODParameters& camera : {perspective, Orthographic(6), Orthographic(30)})
+        for (int32_t maximumLevel : {0, 1, 2, 5, 7, 8, 9})
+            for (float deltaTime : {0.0f, 0.1f})
+            {
+                many.SetMaximumLODLevel(maximumLevel);
+                std::vector<uint8_t> masks(previousMasks);
+                std::vector<float> fades(previousFades);
+                masks[0] = 0xFF;
+                fades[0] = -1.0f;
+                ComputeCameraLODGroups(many, camera, masks.data(), fades.data(), deltaTime);
+                EXPECT_EQ(masks[0], 0);
+                EXPECT_EQ(fades[0], 0.0f);
+                for (uint32_t g = 1; g <= kGroups; ++g)
+                {
+                    LODGroupManager alone;
+                    alone.SetMaximumLODLevel(maximumLevel);
+                    alone.AddLODGroupRecord(records[g]);
+                    uint8_t mask[2] = {0, previousMasks[g]};
+                    float fade[2] = {0.0f, previousFades[g]};
+                    ComputeCameraLODGroups(alone, camera, mask, fade, deltaTime);
+                    ASSERT_EQ(masks[g], mask[1]) << g << " start " << maximumLevel << " dt " << deltaTime;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(fades[g]), std::bit_cast<uint32_t>(fade[1]))
+                        << g << " start " << maximumLevel << " dt " << deltaTime;
+                    ++compared;
+                }
+            }
+    EXPECT_EQ(compared, 3u * 7u * 2u * kGroups);
+}
+
 TEST_F(LODManagerTest, WidthAndPercentageFades)
 {
     struct Case
@@ -329,10 +454,11 @@ TEST_F(LODManagerTest, WidthAndPercentageFades)
     manager.AddLODGroupRecord(ThreeLevelRecord());
     for (const Case& c : cases)
     {
-        LODGroupRecord& record = manager.GetLODGroupRecord(1);
+        LODGroupRecord record = manager.GetLODGroupRecord(1);
         record.fadeSettings[0] = c.fade0;
         record.fadeSettings[1] = c.fade1;
         record.lowerBound = c.lowerBound;
+        manager.SetLODGroupRecord(1, record);
         Select(PerspectiveAt(c.distance));
         EXPECT_EQ(masks[1], c.mask) << c.name;
         EXPECT_FLOAT_EQ(fades[1], c.fade) << c.name;
@@ -385,8 +511,9 @@ TEST_F(LODManagerTest, AnimatedCrossFadesStepWithTime)
     manager.AddLODGroupRecord(ThreeLevelRecord());
     for (const Case& c : cases)
     {
-        LODGroupRecord& record = manager.GetLODGroupRecord(1);
+        LODGroupRecord record = manager.GetLODGroupRecord(1);
         std::fill(record.fadeSettings, record.fadeSettings + kMaximumLODLevels, c.setting);
+        manager.SetLODGroupRecord(1, record);
         masks[1] = 0;
         fades[1] = 0.0f;
         for (size_t i = 0; i < c.steps.size(); ++i)

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <algorithm>
 #include <sparsehash/dense_hash_map>
@@ -171,6 +172,8 @@ RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Textur
 
 RenderTexture::~RenderTexture()
 {
+    if (m_TemporaryPoolEntry != nullptr)
+        ForgetTemporaryRenderTexture(*this);
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->FreeTextureID(m_SecondaryTextureID);
 }
@@ -188,6 +191,9 @@ void RenderTexture::CleanupClass()
 
 void RenderTexture::CleanupBeforeDestroy()
 {
+    // First, as the id map already dropped it: the pool never hands it out again.
+    if (m_TemporaryPoolEntry != nullptr)
+        ForgetTemporaryRenderTexture(*this);
     Release();
     DropCameraTargets(this, nullptr);
     Unlink();
@@ -689,10 +695,13 @@ void RenderTexture::ApplySettings()
     const bool npot = !(IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height));
     const int32_t colorSpace = GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
     const TextureDimension dimension = GetDimension();
-    m_TextureSettings.ApplyTextureSettings(m_TexID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    m_TextureSettings.Apply(*device, m_TexID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode, npot);
     if (m_SecondaryTextureIDUsed)
-        m_TextureSettings.ApplyTextureSettings(m_SecondaryTextureID, dimension, HasMipMap(), colorSpace,
-                                               m_ShadowSamplingMode, npot);
+        m_TextureSettings.Apply(*device, m_SecondaryTextureID, dimension, HasMipMap(), colorSpace, m_ShadowSamplingMode,
+                                npot);
 }
 
 void RenderTexture::AwakeAfterLoad(int32_t awakeMode)

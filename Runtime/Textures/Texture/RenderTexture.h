@@ -8,6 +8,7 @@
 struct Rectf;
 class RenderTexture;
 class ShaderPropertySheet;
+struct TemporaryRenderTextureEntry;
 
 // SetActive flags.
 enum RenderTextureActivateFlags : uint32_t
@@ -46,8 +47,9 @@ void SetRenderTextureCameraHooks(const RenderTextureCameraHooks* hooks);
 bool GetCurrentCameraPixelSize(int32_t& width, int32_t& height);
 
 // A texture the GPU draws into. Its pixels live only in device surfaces,
-// created lazily from the description and released on demand.
-class RenderTexture : public Texture
+// created lazily from the description and released on demand. Final: calls
+// through a RenderTexture (the pool's, the texture's own) need no dispatch.
+class RenderTexture final : public Texture
 {
     KAVEL_DECLARE_OBJECT_CLASS(RenderTexture, Texture, 84)
     KAVEL_DECLARE_SERIALIZE(RenderTexture)
@@ -132,6 +134,10 @@ public:
     void SetEnableRandomWrite(bool enable) { m_EnableRandomWrite = enable; }
     bool GetSampledDepth() const { return m_SampledDepth; }
     bool GetFlipRendering() const { return m_FlipRendering; }
+    // The temporary pool's entry for this texture while the pool holds it,
+    // else null; the texture tells the pool when it goes away.
+    TemporaryRenderTextureEntry* GetTemporaryPoolEntry() const { return m_TemporaryPoolEntry; }
+    void SetTemporaryPoolEntry(TemporaryRenderTextureEntry* entry) { m_TemporaryPoolEntry = entry; }
     TextureID GetSecondaryTextureID() const { return m_SecondaryTextureID; }
     bool IsSecondaryTextureIDUsed() const { return m_SecondaryTextureIDUsed; }
     RenderSurfaceHandle GetColorSurface() const { return m_ColorSurface; }
@@ -168,6 +174,7 @@ private:
     RenderSurfaceHandle m_ResolvedColorSurface = nullptr;
     RenderSurfaceHandle m_DepthSurface = nullptr;
     int32_t m_GpuMemorySize = 0;
+    TemporaryRenderTextureEntry* m_TemporaryPoolEntry = nullptr;
     RenderTexture* m_ListPrev = nullptr;
     RenderTexture* m_ListNext = nullptr;
     bool m_InList = false;

@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -100,39 +101,58 @@ template <class T> struct NodePoolAllocator
     }
 };
 
-struct TempRTDescriptor
-{
-    int32_t depthFormat;
-    int32_t colorFormat;
-    int32_t dimension;
-    bool sRGB;
-    int32_t vrUsage;
-    int32_t antiAliasing;
-    bool sampledDepth;
-    int32_t width;
-    int32_t height;
+} // namespace
 
-    // The sides first: they tell most requests apart.
-    bool operator==(const TempRTDescriptor& o) const
+// A pooled texture, handed out or free. Free entries are also linked in
+// release order, so that taking and returning a texture moves no node and
+// allocates nothing. The texture points back at its entry, which makes
+// Release and the liveness check of reuse direct: a texture being destroyed
+// clears texture here before it can be found again.
+struct TemporaryRenderTextureEntry
+{
+    // What a request asks for, every field compared. Whole words with no
+    // padding, so that a comparison is a few wide loads and no branches.
+    struct Descriptor
     {
-        return width == o.width && height == o.height && depthFormat == o.depthFormat &&
-               colorFormat == o.colorFormat && dimension == o.dimension && sRGB == o.sRGB && vrUsage == o.vrUsage &&
-               antiAliasing == o.antiAliasing && sampledDepth == o.sampledDepth;
-    }
-};
+        int32_t width;
+        int32_t height;
+        int32_t depthFormat;
+        int32_t colorFormat;
+        int32_t dimension;
+        int32_t sRGB; // 0 or 1
+        int32_t vrUsage;
+        int32_t antiAliasing;
+        int32_t sampledDepth; // 0 or 1
 
-// A pooled texture. Free entries are also linked in release order, so that
-// taking and returning a texture moves no node and allocates nothing.
-struct TempRTEntry;
-using TempRTNode = std::pair<const InstanceID, TempRTEntry>;
-struct TempRTEntry
-{
-    TempRTDescriptor descriptor;
+        bool operator==(const Descriptor& o) const
+        {
+            uint64_t a[4], b[4];
+            uint32_t aLast, bLast;
+            std::memcpy(a, this, sizeof(a));
+            std::memcpy(b, &o, sizeof(b));
+            std::memcpy(&aLast, reinterpret_cast<const char*>(this) + sizeof(a), sizeof(aLast));
+            std::memcpy(&bLast, reinterpret_cast<const char*>(&o) + sizeof(b), sizeof(bLast));
+            return (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) | (aLast ^ bLast)) == 0;
+        }
+    };
+    static_assert(sizeof(Descriptor) == 4 * sizeof(uint64_t) + sizeof(uint32_t), "no padding between the fields");
+
+    Descriptor descriptor;
+    InstanceID id = 0;
     int32_t lastUsedFrame = 0;
     bool free = false;
-    TempRTNode* previousFree = nullptr;
-    TempRTNode* nextFree = nullptr;
+    // Null once the texture is destroyed.
+    RenderTexture* texture = nullptr;
+    const void* owner = nullptr; // the pool's state
+    TemporaryRenderTextureEntry* previousFree = nullptr;
+    TemporaryRenderTextureEntry* nextFree = nullptr;
 };
+
+namespace
+{
+using TempRTEntry = TemporaryRenderTextureEntry;
+using TempRTDescriptor = TemporaryRenderTextureEntry::Descriptor;
+using TempRTNode = std::pair<const InstanceID, TempRTEntry>;
 
 // A camera-relative side: -n is a part of the camera's, anything else the camera's.
 int32_t CameraRelativeSide(int32_t requested, int32_t cameraSide)
@@ -150,38 +170,62 @@ struct TemporaryRenderTexturePool::State
     std::map<InstanceID, TempRTEntry, std::less<InstanceID>, NodePoolAllocator<TempRTNode>> entries{
         NodePoolAllocator<TempRTNode>(&pools)};
     // The free entries, oldest release first.
-    TempRTNode* firstFree = nullptr;
-    TempRTNode* lastFree = nullptr;
+    TempRTEntry* firstFree = nullptr;
+    TempRTEntry* lastFree = nullptr;
     uint64_t freeCount = 0;
 
-    void PushFree(TempRTNode& node, int32_t frame)
+    void PushFree(TempRTEntry& entry, int32_t frame)
     {
-        node.second.free = true;
-        node.second.lastUsedFrame = frame;
-        node.second.previousFree = lastFree;
-        node.second.nextFree = nullptr;
-        (lastFree != nullptr ? lastFree->second.nextFree : firstFree) = &node;
-        lastFree = &node;
+        entry.free = true;
+        entry.lastUsedFrame = frame;
+        entry.previousFree = lastFree;
+        entry.nextFree = nullptr;
+        (lastFree != nullptr ? lastFree->nextFree : firstFree) = &entry;
+        lastFree = &entry;
         ++freeCount;
     }
     // Unlinks a free entry and returns the one after it.
-    TempRTNode* UnlinkFree(TempRTNode& node)
+    TempRTEntry* UnlinkFree(TempRTEntry& entry)
     {
-        TempRTNode* previous = node.second.previousFree;
-        TempRTNode* next = node.second.nextFree;
-        (previous != nullptr ? previous->second.nextFree : firstFree) = next;
-        (next != nullptr ? next->second.previousFree : lastFree) = previous;
-        node.second.free = false;
-        node.second.previousFree = node.second.nextFree = nullptr;
+        TempRTEntry* previous = entry.previousFree;
+        TempRTEntry* next = entry.nextFree;
+        (previous != nullptr ? previous->nextFree : firstFree) = next;
+        (next != nullptr ? next->previousFree : lastFree) = previous;
+        entry.free = false;
+        entry.previousFree = entry.nextFree = nullptr;
         --freeCount;
         return next;
     }
+    // A new texture for the request, entered as handed out.
+    [[gnu::noinline]] RenderTexture* CreateTexture(const TempRTDescriptor& wanted, uint32_t flags,
+                                                   int32_t createdCount);
+
+    // The entry's texture, if it still exists, no longer points back: it is
+    // about to be destroyed or to outlive the pool.
+    static RenderTexture* Detach(TempRTEntry& entry)
+    {
+        RenderTexture* texture = entry.texture;
+        if (texture != nullptr)
+            texture->SetTemporaryPoolEntry(nullptr);
+        entry.texture = nullptr;
+        return texture;
+    }
 };
+
+void ForgetTemporaryRenderTexture(RenderTexture& texture)
+{
+    if (TempRTEntry* entry = texture.GetTemporaryPoolEntry())
+        entry->texture = nullptr;
+    texture.SetTemporaryPoolEntry(nullptr);
+}
 
 TemporaryRenderTexturePool::TemporaryRenderTexturePool() : m_State(KavelNew<State>(kMemRenderer)) {}
 
 TemporaryRenderTexturePool::~TemporaryRenderTexturePool()
 {
+    // Textures still alive (DestroyAll did not run) stay, outside any pool.
+    for (TempRTNode& node : m_State->entries)
+        State::Detach(node.second);
     KavelDelete(m_State, kMemRenderer);
 }
 
@@ -216,19 +260,23 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
     if (cube && (width != height || !IsPowerOfTwo(width)))
         return nullptr;
 
-    const TempRTDescriptor wanted{depthFormat, format,       cube ? kTexDimCUBE : kTexDim2D,     sRGB,
-                                  vrUsage,     antiAliasing, (flags & kTempRTSampledDepth) != 0, width,
-                                  height};
+    const TempRTDescriptor wanted{.width = width,
+                                  .height = height,
+                                  .depthFormat = depthFormat,
+                                  .colorFormat = format,
+                                  .dimension = cube ? kTexDimCUBE : kTexDim2D,
+                                  .sRGB = sRGB,
+                                  .vrUsage = vrUsage,
+                                  .antiAliasing = antiAliasing,
+                                  .sampledDepth = (flags & kTempRTSampledDepth) != 0};
 
-    for (TempRTNode* node = m_State->firstFree; node != nullptr; node = node->second.nextFree)
+    for (TempRTEntry* entry = m_State->firstFree; entry != nullptr; entry = entry->nextFree)
     {
-        // The descriptor first: it is cheaper than the id lookup.
-        if (!(node->second.descriptor == wanted))
+        // A destroyed texture has cleared its entry's pointer.
+        RenderTexture* texture = entry->texture;
+        if (texture == nullptr || !(entry->descriptor == wanted))
             continue;
-        RenderTexture* texture = FindLiveRenderTexture(node->first);
-        if (texture == nullptr)
-            continue;
-        m_State->UnlinkFree(*node);
+        m_State->UnlinkFree(*entry);
         GLTextureSettings& settings = texture->GetSettings();
         settings = GLTextureSettings();
         settings.m_WrapMode = kTexWrapClamp;
@@ -240,29 +288,40 @@ RenderTexture* TemporaryRenderTexturePool::Get(int32_t width, int32_t height, in
         return texture;
     }
 
-    ++m_CreatedCount;
+    return m_State->CreateTexture(wanted, flags, ++m_CreatedCount);
+}
+
+RenderTexture* TemporaryRenderTexturePool::State::CreateTexture(const TempRTDescriptor& wanted, uint32_t flags,
+                                                                int32_t createdCount)
+{
     auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject));
     if (texture == nullptr)
         return nullptr;
     texture->ResetToDefaults();
     texture->SetHideFlags(kTempHideAndDontSave);
-    texture->SetName(FormatString("TempBuffer %d %ix%i", m_CreatedCount, width, height).c_str());
-    texture->SetWidth(width);
-    texture->SetHeight(height);
-    texture->SetColorFormat(format);
-    texture->SetDepthFormat(depthFormat);
+    texture->SetName(FormatString("TempBuffer %d %ix%i", createdCount, wanted.width, wanted.height).c_str());
+    texture->SetWidth(wanted.width);
+    texture->SetHeight(wanted.height);
+    texture->SetColorFormat(wanted.colorFormat);
+    texture->SetDepthFormat(wanted.depthFormat);
     texture->SetDimension(wanted.dimension);
-    texture->SetSRGB(sRGB);
-    texture->SetVRUsage(vrUsage);
-    texture->SetAntiAliasing(antiAliasing);
-    texture->SetSampledDepth(wanted.sampledDepth);
+    texture->SetSRGB(wanted.sRGB != 0);
+    texture->SetVRUsage(wanted.vrUsage);
+    texture->SetAntiAliasing(wanted.antiAliasing);
+    texture->SetSampledDepth(wanted.sampledDepth != 0);
     texture->AwakeAfterLoad(kTempAwakeFromCode);
     if ((flags & kTempRTDeferredCreation) == 0)
         texture->Create();
-    const auto placed = m_State->entries.try_emplace(texture->GetInstanceID()).first;
-    if (placed->second.free) // a destroyed free texture's id, taken again
-        m_State->UnlinkFree(*placed);
-    placed->second.descriptor = wanted;
+    const InstanceID id = texture->GetInstanceID();
+    TempRTEntry& entry = entries.try_emplace(id).first->second;
+    if (entry.free) // a destroyed free texture's id, taken again
+        UnlinkFree(entry);
+    Detach(entry);
+    entry.descriptor = wanted;
+    entry.id = id;
+    entry.owner = this;
+    entry.texture = texture;
+    texture->SetTemporaryPoolEntry(&entry);
     return texture;
 }
 
@@ -270,43 +329,44 @@ void TemporaryRenderTexturePool::Release(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    const InstanceID id = texture->GetInstanceID();
-    const auto found = m_State->entries.find(id);
-    if (found == m_State->entries.end() || found->second.free)
+    // The texture's entry is the in-use map's entry of its id.
+    TempRTEntry* entry = texture->GetTemporaryPoolEntry();
+    if (entry == nullptr || entry->owner != m_State || entry->free)
     {
         LogMessage("Attempting to release RenderTexture that were not gotten as a temp buffer", 0, __FILE__, __LINE__,
-                   kLogModeError, id);
+                   kLogModeError, texture->GetInstanceID());
         return;
     }
-    m_State->PushFree(*found, m_FrameCounter);
+    m_State->PushFree(*entry, m_FrameCounter);
 }
 
 void TemporaryRenderTexturePool::GarbageCollect(int32_t maxAge)
 {
     ++m_FrameCounter;
-    for (TempRTNode* node = m_State->firstFree; node != nullptr;)
+    for (TempRTEntry* entry = m_State->firstFree; entry != nullptr;)
     {
-        const int32_t age = m_FrameCounter - node->second.lastUsedFrame;
+        const int32_t age = m_FrameCounter - entry->lastUsedFrame;
         if (age <= maxAge && age >= 0)
         {
-            node = node->second.nextFree;
+            entry = entry->nextFree;
             continue;
         }
-        const InstanceID id = node->first;
-        node = m_State->UnlinkFree(*node);
-        m_State->entries.erase(id);
-        DestroySingleObject(FindLiveRenderTexture(id));
+        TempRTEntry& old = *entry;
+        entry = m_State->UnlinkFree(old);
+        RenderTexture* texture = State::Detach(old);
+        m_State->entries.erase(old.id);
+        DestroySingleObject(texture);
     }
 }
 
 void TemporaryRenderTexturePool::DestroyAll()
 {
     // Handed-out textures first, then the free ones in release order.
-    for (const TempRTNode& node : m_State->entries)
+    for (TempRTNode& node : m_State->entries)
         if (!node.second.free)
-            DestroySingleObject(FindLiveRenderTexture(node.first));
-    for (const TempRTNode* node = m_State->firstFree; node != nullptr; node = node->second.nextFree)
-        DestroySingleObject(FindLiveRenderTexture(node->first));
+            DestroySingleObject(State::Detach(node.second));
+    for (TempRTEntry* entry = m_State->firstFree; entry != nullptr; entry = entry->nextFree)
+        DestroySingleObject(State::Detach(*entry));
     m_State->firstFree = m_State->lastFree = nullptr;
     m_State->freeCount = 0;
     m_State->entries.clear();

@@ -58,6 +58,11 @@ private:
     int32_t m_FrameCounter = 0;
 };
 
+// Called by a pooled texture as it is destroyed: its entry no longer names a
+// live texture, so it is never handed out again (a free entry goes at its
+// next collection; a handed-out one stays until DestroyAll).
+void ForgetTemporaryRenderTexture(RenderTexture& texture);
+
 // The process's pool: null before start-up and after shutdown.
 TemporaryRenderTexturePool* GetTemporaryRenderTexturePool();
 void CreateTemporaryRenderTexturePool();

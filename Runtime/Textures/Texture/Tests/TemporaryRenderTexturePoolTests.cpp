@@ -131,6 +131,55 @@ TEST_F(TemporaryPoolTest, FreeTexturesKeepTheirAgesWhenOthersAreTakenOrCollected
     EXPECT_EQ(pool->GetFreeCount() + pool->GetInUseCount(), 0u);
 }
 
+TEST_F(TemporaryPoolTest, AHandedOutTextureDestroyedElsewhereStaysAnEntryUntilDestroyAll)
+{
+    RenderTexture* texture = Get(64, 64);
+    const InstanceID id = texture->GetInstanceID();
+    DestroySingleObject(texture);
+    EXPECT_EQ(pool->GetInUseCount(), 1u);
+    RenderTexture* fresh = Get(64, 64);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->GetInstanceID(), id);
+    for (int i = 0; i < 20; ++i)
+        pool->GarbageCollect(15);
+    EXPECT_EQ(pool->GetInUseCount(), 2u);
+    EXPECT_EQ(pool->GetFreeCount(), 0u);
+    const InstanceID freshID = fresh->GetInstanceID();
+    pool->DestroyAll();
+    EXPECT_FALSE(Alive(freshID));
+    EXPECT_EQ(pool->GetFreeCount() + pool->GetInUseCount(), 0u);
+}
+
+TEST_F(TemporaryPoolTest, TexturesOfAnotherPoolAreNotTakenBackHere)
+{
+    LogCapture log;
+    RenderTexture* kept = nullptr;
+    InstanceID keptID = 0;
+    {
+        TemporaryRenderTexturePool other;
+        RenderTexture* texture = other.Get(64, 64, kRTDepth24Stencil, 0, 0, kRTReadWriteDefault, 0, 1);
+        ASSERT_NE(texture, nullptr);
+        pool->Release(texture);
+        EXPECT_EQ(log.Count("Attempting to release RenderTexture that were not gotten as a temp buffer"), 1);
+        EXPECT_EQ(pool->GetFreeCount(), 0u);
+        other.Release(texture);
+        EXPECT_EQ(other.GetFreeCount(), 1u);
+        // Nor is the other's free texture handed out here.
+        EXPECT_NE(Get(64, 64), texture);
+        other.DestroyAll();
+        // A pool that goes without DestroyAll leaves its textures, in no pool.
+        kept = other.Get(32, 32, kRTDepth24Stencil, 0, 0, kRTReadWriteDefault, 0, 1);
+        ASSERT_NE(kept, nullptr);
+        keptID = kept->GetInstanceID();
+    }
+    ASSERT_TRUE(Alive(keptID));
+    EXPECT_EQ(kept->GetTemporaryPoolEntry(), nullptr);
+    pool->Release(kept);
+    EXPECT_EQ(log.Count("Attempting to release RenderTexture that were not gotten as a temp buffer"), 2);
+    DestroySingleObject(kept);
+    EXPECT_FALSE(Alive(keptID));
+}
+
 TEST_F(TemporaryPoolTest, CameraRelativeSizes)
 {
     struct Case
