@@ -174,6 +174,12 @@ struct MTLRenderCommandEncoder::State
     {
         Ref<MTLBuffer> buffer;
         size_t offset = 0;
+        // Binding the bound buffer again moves only its offset.
+        void Bind(const MTLBuffer* object, size_t at)
+        {
+            buffer.reset(const_cast<MTLBuffer*>(object));
+            offset = at;
+        }
     };
     Buffer buffers[2][kBindingSlots];
     Ref<MTLTexture> textures[2][kBindingSlots];
@@ -343,7 +349,7 @@ void MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(MTLRenderCommandEnc
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexBuffer"))
-        state->buffers[0][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
+        state->buffers[0][index].Bind(buffer, offset);
 }
 
 void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer,
@@ -351,7 +357,7 @@ void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandE
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentBuffer"))
-        state->buffers[1][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
+        state->buffers[1][index].Bind(buffer, offset);
 }
 
 void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -359,7 +365,7 @@ void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* 
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexTexture"))
-        state->textures[0][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
+        state->textures[0][index].reset(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -367,7 +373,7 @@ void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentTexture"))
-        state->textures[1][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
+        state->textures[1][index].reset(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -375,7 +381,7 @@ void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEnco
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexSamplerState"))
-        state->samplers[0][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
+        state->samplers[0][index].reset(const_cast<MTLSamplerState*>(sampler));
 }
 
 void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -383,7 +389,7 @@ void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEn
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentSamplerState"))
-        state->samplers[1][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
+        state->samplers[1][index].reset(const_cast<MTLSamplerState*>(sampler));
 }
 
 namespace
