@@ -257,14 +257,20 @@ MTLRenderCommandEncoder::~MTLRenderCommandEncoder()
 
 namespace
 {
+// Out of the setters' way: they run for every binding.
+[[gnu::cold, gnu::noinline]] void ReportValidationErrorOf(const char* what, const char* message)
+{
+    ReportValidationError(std::string(what) + message);
+}
+
 // Setters act only on an encoder that is still encoding.
-MTLRenderCommandEncoder::State* Encoding(MTLRenderCommandEncoder* encoder, MTLRenderCommandEncoder::State* state)
+inline MTLRenderCommandEncoder::State* Encoding(MTLRenderCommandEncoder* encoder, MTLRenderCommandEncoder::State* state)
 {
     if (encoder == nullptr)
         return nullptr;
     if (state->ended)
     {
-        ReportValidationError("render command encoder used after endEncoding");
+        ReportValidationErrorOf("render command encoder used after endEncoding", "");
         return nullptr;
     }
     return state;
@@ -335,11 +341,11 @@ void MTLRenderCommandEncoder::setScissorRect(MTLRenderCommandEncoder* self, MTLS
 
 namespace
 {
-bool CheckSlot(size_t index, const char* what)
+inline bool CheckSlot(size_t index, const char* what)
 {
     if (index < kBindingSlots)
         return true;
-    ReportValidationError(std::string(what) + ": index out of range");
+    ReportValidationErrorOf(what, ": index out of range");
     return false;
 }
 } // namespace

@@ -189,10 +189,16 @@ const FloatToHalfConverter& HalfConverter()
     return converter;
 }
 
-uint32_t ReadWord(const uint8_t*& at)
+uint32_t ReadWordAt(const uint8_t* at)
 {
     uint32_t word;
     std::memcpy(&word, at, 4);
+    return word;
+}
+
+uint32_t ReadWord(const uint8_t*& at)
+{
+    const uint32_t word = ReadWordAt(at);
     at += 4;
     return word;
 }
@@ -404,16 +410,13 @@ const uint8_t* WriteSectionByPlan(const MetalValuePlan& plan, const dynamic_arra
     for (const MetalValueStep& step : plan.steps)
     {
         const uint8_t* data = section + step.dataOffset;
-        uint32_t header;
-        std::memcpy(&header, data - 4, 4);
+        const uint32_t header = ReadWordAt(data - 4);
         if (header != step.header)
             return nullptr;
         WriteEntry(step.write, params[header & 0xFFFFu], EntryCount(header), data, destination, step.location,
                    step.bytes);
     }
-    uint32_t end;
-    std::memcpy(&end, section + plan.endOffset, 4);
-    return (end & 0xFFFFu) == 0xFFFFu ? section + plan.endOffset + 4 : nullptr;
+    return (ReadWordAt(section + plan.endOffset) & 0xFFFFu) == 0xFFFFu ? section + plan.endOffset + 4 : nullptr;
 }
 
 int32_t FirstConstantBufferSize(const GpuProgramParameters& parameters)
@@ -443,8 +446,10 @@ void GfxDeviceMetal::WriteMetalProgramValues(int32_t stage, const GpuProgramPara
                                              const uint8_t* values, MetalValuePlan* plan)
 {
     // Metal programs keep every parameter in their first constant buffer:
-    // the values outside constant buffers are skipped.
-    const uint8_t* at = WriteSection(parameters.GetValueParams(), values, nullptr, 0);
+    // the values outside constant buffers are skipped (there are seldom any).
+    const uint8_t* at = (ReadWordAt(values) & 0xFFFFu) == 0xFFFFu
+                            ? values + 4
+                            : WriteSection(parameters.GetValueParams(), values, nullptr, 0);
     const auto& constantBuffers = parameters.GetConstantBuffers();
     for (size_t i = 0; i < constantBuffers.size() && at != nullptr; ++i)
     {
