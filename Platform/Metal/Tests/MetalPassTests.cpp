@@ -258,6 +258,42 @@ TEST_F(MetalTest, DrawsRecordTheStateAndBindingsTheyWereEncodedWith)
     EXPECT_NE(draws[1].buffers[0].bytesHash, first.buffers[0].bytesHash) << "constants hashed at draw time";
 }
 
+TEST_F(MetalTest, ABufferBoundAgainIsHeldOnceAndDrawnAtItsNewOffset)
+{
+    MTLTexture* target = MakeTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    MTLBuffer* first = Own(MTLDevice::newBufferWithLength_options(device, 1024, 0));
+    MTLBuffer* second = Own(MTLDevice::newBufferWithLength_options(device, 1024, 0));
+    MTLLibrary* library = Own(MTLDevice::newLibraryWithSource_options_error(
+        device, "vertex float4 v(uint i [[vertex_id]]) { return 0; }", nullptr, nullptr));
+    MTLRenderPipelineDescriptor* pd = Own(new MTLRenderPipelineDescriptor());
+    MTLRenderPipelineDescriptor::setVertexFunction(pd, Own(MTLLibrary::newFunctionWithName(library, "v")));
+    MTLRenderPipelineState* pipeline = Own(MTLDevice::newRenderPipelineStateWithDescriptor_error(device, pd, nullptr));
+
+    MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
+    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
+                                                       target);
+    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
+    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 0, 0);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 256, 0);
+    EXPECT_EQ(MTLObject::retainCount(first), 2u) << "held once while bound";
+    MTLRenderCommandEncoder::drawPrimitives_vertexStart_vertexCount(encoder, 3, 0, 3);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, second, 512, 0);
+    EXPECT_EQ(MTLObject::retainCount(first), 1u);
+    EXPECT_EQ(MTLObject::retainCount(second), 2u);
+    MTLRenderCommandEncoder::drawPrimitives_vertexStart_vertexCount(encoder, 3, 0, 3);
+    MTLRenderCommandEncoder::endEncoding(encoder);
+    MTLCommandBuffer::commit(buffer);
+
+    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(device);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].buffers[0].buffer, first);
+    EXPECT_EQ(draws[0].buffers[0].offset, 256u);
+    EXPECT_EQ(draws[1].buffers[0].buffer, second);
+    EXPECT_EQ(draws[1].buffers[0].offset, 512u);
+}
+
 TEST_F(MetalTest, BlitsCopyBetweenEqualFormatsAndBuildMipmapsWithABoxFilter)
 {
     MTLTexture* source = MakeTexture(MTLPixelFormatRGBA8Unorm, 2, 2, MTLTextureType2D, 2);
