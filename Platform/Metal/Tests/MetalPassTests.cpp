@@ -44,6 +44,20 @@ MTLCommandBuffer* RunColorPass(MTLCommandQueue* queue, const PassAttachmentSpec&
     return buffer;
 }
 
+// A render encoder drawing into target with pipeline, on a new command
+// buffer of queue (both autoreleased).
+MTLRenderCommandEncoder* BeginDraws(MTLCommandQueue* queue, MTLTexture* target, const MTLRenderPipelineState* pipeline,
+                                    MTLCommandBuffer*& buffer)
+{
+    buffer = MTLCommandQueue::commandBuffer(queue);
+    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
+                                                       target);
+    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
+    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    return encoder;
+}
+
 std::vector<uint8_t> Repeat(std::vector<uint8_t> pixel, size_t count)
 {
     std::vector<uint8_t> all;
@@ -204,12 +218,8 @@ TEST_F(MetalTest, DrawsRecordTheStateAndBindingsTheyWereEncodedWith)
     MTLRenderPipelineState* pipeline = Own(MTLDevice::newRenderPipelineStateWithDescriptor_error(device, pd, nullptr));
     MTLSamplerState* sampler = Own(MTLDevice::newSamplerStateWithDescriptor(device, Own(new MTLSamplerDescriptor())));
 
-    MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
-    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
-    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
-                                                       target);
-    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
-    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    MTLCommandBuffer* buffer = nullptr;
+    MTLRenderCommandEncoder* encoder = BeginDraws(queue, target, pipeline, buffer);
     MTLRenderCommandEncoder::setCullMode(encoder, 2);
     MTLRenderCommandEncoder::setDepthBias_slopeScale_clamp(encoder, 1.5f, 2, 0);
     MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, constants, 256, 0);
@@ -269,12 +279,8 @@ TEST_F(MetalTest, ABufferBoundAgainIsHeldOnceAndDrawnAtItsNewOffset)
     MTLRenderPipelineDescriptor::setVertexFunction(pd, Own(MTLLibrary::newFunctionWithName(library, "v")));
     MTLRenderPipelineState* pipeline = Own(MTLDevice::newRenderPipelineStateWithDescriptor_error(device, pd, nullptr));
 
-    MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
-    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
-    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
-                                                       target);
-    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
-    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    MTLCommandBuffer* buffer = nullptr;
+    MTLRenderCommandEncoder* encoder = BeginDraws(queue, target, pipeline, buffer);
     MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 0, 0);
     MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 256, 0);
     EXPECT_EQ(MTLObject::retainCount(first), 2u) << "held once while bound";
