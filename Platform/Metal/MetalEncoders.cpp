@@ -174,6 +174,12 @@ struct MTLRenderCommandEncoder::State
     {
         Ref<MTLBuffer> buffer;
         size_t offset = 0;
+        // Binding the bound buffer again moves only its offset.
+        void Bind(const MTLBuffer* object, size_t at)
+        {
+            buffer.reset(const_cast<MTLBuffer*>(object));
+            offset = at;
+        }
     };
     Buffer buffers[2][kBindingSlots];
     Ref<MTLTexture> textures[2][kBindingSlots];
@@ -251,14 +257,20 @@ MTLRenderCommandEncoder::~MTLRenderCommandEncoder()
 
 namespace
 {
+// Out of the setters' way: they run for every binding.
+[[gnu::cold, gnu::noinline]] void ReportValidationErrorOf(const char* what, const char* message)
+{
+    ReportValidationError(std::string(what) + message);
+}
+
 // Setters act only on an encoder that is still encoding.
-MTLRenderCommandEncoder::State* Encoding(MTLRenderCommandEncoder* encoder, MTLRenderCommandEncoder::State* state)
+inline MTLRenderCommandEncoder::State* Encoding(MTLRenderCommandEncoder* encoder, MTLRenderCommandEncoder::State* state)
 {
     if (encoder == nullptr)
         return nullptr;
     if (state->ended)
     {
-        ReportValidationError("render command encoder used after endEncoding");
+        ReportValidationErrorOf("render command encoder used after endEncoding", "");
         return nullptr;
     }
     return state;
@@ -329,11 +341,11 @@ void MTLRenderCommandEncoder::setScissorRect(MTLRenderCommandEncoder* self, MTLS
 
 namespace
 {
-bool CheckSlot(size_t index, const char* what)
+inline bool CheckSlot(size_t index, const char* what)
 {
     if (index < kBindingSlots)
         return true;
-    ReportValidationError(std::string(what) + ": index out of range");
+    ReportValidationErrorOf(what, ": index out of range");
     return false;
 }
 } // namespace
@@ -343,7 +355,7 @@ void MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(MTLRenderCommandEnc
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexBuffer"))
-        state->buffers[0][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
+        state->buffers[0][index].Bind(buffer, offset);
 }
 
 void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandEncoder* self, const MTLBuffer* buffer,
@@ -351,7 +363,7 @@ void MTLRenderCommandEncoder::setFragmentBuffer_offset_atIndex(MTLRenderCommandE
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentBuffer"))
-        state->buffers[1][index] = {Ref<MTLBuffer>(const_cast<MTLBuffer*>(buffer)), offset};
+        state->buffers[1][index].Bind(buffer, offset);
 }
 
 void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -359,7 +371,7 @@ void MTLRenderCommandEncoder::setVertexTexture_atIndex(MTLRenderCommandEncoder* 
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexTexture"))
-        state->textures[0][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
+        state->textures[0][index].reset(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder* self, const MTLTexture* texture,
@@ -367,7 +379,7 @@ void MTLRenderCommandEncoder::setFragmentTexture_atIndex(MTLRenderCommandEncoder
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentTexture"))
-        state->textures[1][index] = Ref<MTLTexture>(const_cast<MTLTexture*>(texture));
+        state->textures[1][index].reset(const_cast<MTLTexture*>(texture));
 }
 
 void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -375,7 +387,7 @@ void MTLRenderCommandEncoder::setVertexSamplerState_atIndex(MTLRenderCommandEnco
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setVertexSamplerState"))
-        state->samplers[0][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
+        state->samplers[0][index].reset(const_cast<MTLSamplerState*>(sampler));
 }
 
 void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEncoder* self,
@@ -383,7 +395,7 @@ void MTLRenderCommandEncoder::setFragmentSamplerState_atIndex(MTLRenderCommandEn
 {
     KAVEL_MTL_ENCODING(self)
     if (CheckSlot(index, "setFragmentSamplerState"))
-        state->samplers[1][index] = Ref<MTLSamplerState>(const_cast<MTLSamplerState*>(sampler));
+        state->samplers[1][index].reset(const_cast<MTLSamplerState*>(sampler));
 }
 
 namespace

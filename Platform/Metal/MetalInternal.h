@@ -75,6 +75,12 @@ public:
     }
     ~Ref() { MTLObject::release(m_Object); }
     T* get() const { return m_Object; }
+    // Holds object instead; the same object again changes no count.
+    void reset(T* object)
+    {
+        if (object != m_Object)
+            MTLAssign(&m_Object, object);
+    }
 
 private:
     T* m_Object = nullptr;

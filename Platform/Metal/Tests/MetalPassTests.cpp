@@ -44,6 +44,20 @@ MTLCommandBuffer* RunColorPass(MTLCommandQueue* queue, const PassAttachmentSpec&
     return buffer;
 }
 
+// A render encoder drawing into target with pipeline, on a new command
+// buffer of queue (both autoreleased).
+MTLRenderCommandEncoder* BeginDraws(MTLCommandQueue* queue, MTLTexture* target, const MTLRenderPipelineState* pipeline,
+                                    MTLCommandBuffer*& buffer)
+{
+    buffer = MTLCommandQueue::commandBuffer(queue);
+    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
+                                                       target);
+    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
+    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    return encoder;
+}
+
 std::vector<uint8_t> Repeat(std::vector<uint8_t> pixel, size_t count)
 {
     std::vector<uint8_t> all;
@@ -204,12 +218,8 @@ TEST_F(MetalTest, DrawsRecordTheStateAndBindingsTheyWereEncodedWith)
     MTLRenderPipelineState* pipeline = Own(MTLDevice::newRenderPipelineStateWithDescriptor_error(device, pd, nullptr));
     MTLSamplerState* sampler = Own(MTLDevice::newSamplerStateWithDescriptor(device, Own(new MTLSamplerDescriptor())));
 
-    MTLCommandBuffer* buffer = MTLCommandQueue::commandBuffer(queue);
-    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
-    MTLRenderPassColorAttachmentDescriptor::setTexture(MTLRenderPassDescriptor::colorAttachments_objectAtIndex(pass, 0),
-                                                       target);
-    MTLRenderCommandEncoder* encoder = MTLCommandBuffer::renderCommandEncoderWithDescriptor(buffer, pass);
-    MTLRenderCommandEncoder::setRenderPipelineState(encoder, pipeline);
+    MTLCommandBuffer* buffer = nullptr;
+    MTLRenderCommandEncoder* encoder = BeginDraws(queue, target, pipeline, buffer);
     MTLRenderCommandEncoder::setCullMode(encoder, 2);
     MTLRenderCommandEncoder::setDepthBias_slopeScale_clamp(encoder, 1.5f, 2, 0);
     MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, constants, 256, 0);
@@ -256,6 +266,38 @@ TEST_F(MetalTest, DrawsRecordTheStateAndBindingsTheyWereEncodedWith)
     EXPECT_EQ(draws[1].vertexStart, 2u);
     EXPECT_EQ(draws[1].vertexCount, 5u);
     EXPECT_NE(draws[1].buffers[0].bytesHash, first.buffers[0].bytesHash) << "constants hashed at draw time";
+}
+
+TEST_F(MetalTest, ABufferBoundAgainIsHeldOnceAndDrawnAtItsNewOffset)
+{
+    MTLTexture* target = MakeTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    MTLBuffer* first = Own(MTLDevice::newBufferWithLength_options(device, 1024, 0));
+    MTLBuffer* second = Own(MTLDevice::newBufferWithLength_options(device, 1024, 0));
+    MTLLibrary* library = Own(MTLDevice::newLibraryWithSource_options_error(
+        device, "vertex float4 v(uint i [[vertex_id]]) { return 0; }", nullptr, nullptr));
+    MTLRenderPipelineDescriptor* pd = Own(new MTLRenderPipelineDescriptor());
+    MTLRenderPipelineDescriptor::setVertexFunction(pd, Own(MTLLibrary::newFunctionWithName(library, "v")));
+    MTLRenderPipelineState* pipeline = Own(MTLDevice::newRenderPipelineStateWithDescriptor_error(device, pd, nullptr));
+
+    MTLCommandBuffer* buffer = nullptr;
+    MTLRenderCommandEncoder* encoder = BeginDraws(queue, target, pipeline, buffer);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 0, 0);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, first, 256, 0);
+    EXPECT_EQ(MTLObject::retainCount(first), 2u) << "held once while bound";
+    MTLRenderCommandEncoder::drawPrimitives_vertexStart_vertexCount(encoder, 3, 0, 3);
+    MTLRenderCommandEncoder::setVertexBuffer_offset_atIndex(encoder, second, 512, 0);
+    EXPECT_EQ(MTLObject::retainCount(first), 1u);
+    EXPECT_EQ(MTLObject::retainCount(second), 2u);
+    MTLRenderCommandEncoder::drawPrimitives_vertexStart_vertexCount(encoder, 3, 0, 3);
+    MTLRenderCommandEncoder::endEncoding(encoder);
+    MTLCommandBuffer::commit(buffer);
+
+    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(device);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].buffers[0].buffer, first);
+    EXPECT_EQ(draws[0].buffers[0].offset, 256u);
+    EXPECT_EQ(draws[1].buffers[0].buffer, second);
+    EXPECT_EQ(draws[1].buffers[0].offset, 512u);
 }
 
 TEST_F(MetalTest, BlitsCopyBetweenEqualFormatsAndBuildMipmapsWithABoxFilter)

@@ -247,8 +247,10 @@ public:
 
 private:
     void RefreshCommandBuffer();
-    // Writes a stage's value stream into the current constant block.
-    void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values);
+    // Writes a stage's value stream into the current constant block; with
+    // the program's plan, by the plan while the stream follows it.
+    void WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters, const uint8_t* values,
+                                 MetalValuePlan* plan = nullptr);
     void ApplyRenderTargets(const RenderTargetSetup& setup);
     enum MetalUploadKind
     {

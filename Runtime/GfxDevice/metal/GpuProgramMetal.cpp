@@ -189,10 +189,16 @@ const FloatToHalfConverter& HalfConverter()
     return converter;
 }
 
-uint32_t ReadWord(const uint8_t*& at)
+uint32_t ReadWordAt(const uint8_t* at)
 {
     uint32_t word;
     std::memcpy(&word, at, 4);
+    return word;
+}
+
+uint32_t ReadWord(const uint8_t*& at)
+{
+    const uint32_t word = ReadWordAt(at);
     at += 4;
     return word;
 }
@@ -256,76 +262,161 @@ void WriteConverted(uint8_t* destination, int32_t baseType, float value)
     }
 }
 
-// Floats as the stream holds them; the usual sizes (a float, a vector, a
-// matrix) as fixed-size copies, which compile to a few moves.
-void CopyStreamFloats(uint8_t* out, const float* data, size_t bytes)
+// Counts of one stream entry of a parameter.
+struct EntryShape
 {
+    size_t perElement;       // values written per element
+    size_t streamPerElement; // floats the stream holds per element
+};
+
+EntryShape ShapeOf(const GpuProgramValueParam& param)
+{
+    if ((param.flags & kGpuParamMatrix) != 0)
+        return {16, 16};
+    if (param.columns == 1)
+        return {1, 1};
+    return {param.columns == 2 ? 2u : 4u, 4};
+}
+
+// What an entry of count elements writes, and how many bytes.
+MetalValueWrite WriteOf(const GpuProgramValueParam& param, size_t count, int32_t blockSize, size_t& bytes)
+{
+    const EntryShape shape = ShapeOf(param);
+    bytes = count * shape.perElement * ElementBytes(param.baseType);
+    // Values that would end beyond the stage's constant buffer are left out.
+    if (param.location < 0 || static_cast<size_t>(param.location) + bytes > static_cast<size_t>(blockSize))
+        return MetalValueWrite::kNone;
+    if (param.baseType != kGpuParamFloat || shape.perElement != shape.streamPerElement)
+        return MetalValueWrite::kConvert;
+    // The usual sizes as fixed-size copies, which compile to a few moves.
     switch (bytes)
     {
     case 4:
-        std::memcpy(out, data, 4);
-        break;
+        return MetalValueWrite::kCopy4;
     case 16:
-        std::memcpy(out, data, 16);
-        break;
+        return MetalValueWrite::kCopy16;
     case 64:
-        std::memcpy(out, data, 64);
-        break;
+        return MetalValueWrite::kCopy64;
     default:
-        std::memcpy(out, data, bytes);
+        return MetalValueWrite::kCopy;
+    }
+}
+
+void WriteConvertedEntry(const GpuProgramValueParam& param, size_t count, const uint8_t* at, uint8_t* out)
+{
+    const EntryShape shape = ShapeOf(param);
+    const float* data = reinterpret_cast<const float*>(at);
+    if (param.baseType == kGpuParamFloat)
+    {
+        for (size_t element = 0; element < count; ++element)
+            std::memcpy(out + element * shape.perElement * 4, data + element * shape.streamPerElement,
+                        shape.perElement * 4);
+        return;
+    }
+    const size_t elementBytes = ElementBytes(param.baseType);
+    for (size_t element = 0; element < count; ++element)
+        for (size_t i = 0; i < shape.perElement; ++i)
+            WriteConverted(out + (element * shape.perElement + i) * elementBytes, param.baseType,
+                           data[element * shape.streamPerElement + i]);
+}
+
+// Writes one entry's values (count elements at data) at destination + location.
+inline void WriteEntry(MetalValueWrite write, const GpuProgramValueParam& param, size_t count, const uint8_t* data,
+                       uint8_t* destination, int32_t location, size_t bytes)
+{
+    switch (write)
+    {
+    case MetalValueWrite::kNone:
+        break;
+    case MetalValueWrite::kCopy4:
+        std::memcpy(destination + location, data, 4);
+        break;
+    case MetalValueWrite::kCopy16:
+        std::memcpy(destination + location, data, 16);
+        break;
+    case MetalValueWrite::kCopy64:
+        std::memcpy(destination + location, data, 64);
+        break;
+    case MetalValueWrite::kCopy:
+        std::memcpy(destination + location, data, bytes);
+        break;
+    case MetalValueWrite::kConvert:
+        WriteConvertedEntry(param, count, data, destination + location);
         break;
     }
 }
 
+size_t EntryCount(uint32_t header)
+{
+    return std::max<uint32_t>(1, header >> 16);
+}
+
 // Walks one section of a value stream; with a destination, writes each
 // entry's values at destination + its offset when they end inside
-// blockSize bytes. Returns the position after the section, or null for an
-// entry the layout does not have.
-const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const uint8_t* at, uint8_t* destination,
-                            int32_t blockSize)
+// blockSize bytes, and with a plan learns the section's entries into it.
+// Returns the position after the section, or null for an entry the layout
+// does not have.
+const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const uint8_t* section,
+                            uint8_t* destination, int32_t blockSize, MetalValuePlan* plan = nullptr)
 {
+    if (plan != nullptr)
+    {
+        plan->usable = false;
+        plan->steps.clear();
+    }
+    const uint8_t* at = section;
     for (;;)
     {
         const uint32_t header = ReadWord(at);
         const uint32_t index = header & 0xFFFFu;
         if (index == 0xFFFFu)
+        {
+            if (plan != nullptr)
+            {
+                plan->params = params;
+                plan->blockSize = blockSize;
+                plan->endOffset = static_cast<uint32_t>(at - 4 - section);
+                plan->usable = true;
+            }
             return at;
+        }
         if (index >= params.size())
             return nullptr;
         const GpuProgramValueParam& param = params[index];
-        const size_t count = std::max<uint32_t>(1, header >> 16);
-        const float* data = reinterpret_cast<const float*>(at);
-        // Values written per element, and floats the stream holds per element.
-        size_t perElement, streamPerElement;
-        if ((param.flags & kGpuParamMatrix) != 0)
-            perElement = streamPerElement = 16;
-        else if (param.columns == 1)
-            perElement = streamPerElement = 1;
-        else
-        {
-            perElement = param.columns == 2 ? 2 : 4;
-            streamPerElement = 4;
-        }
-        at += count * streamPerElement * 4;
-        if (destination == nullptr)
-            continue;
-        const size_t elementBytes = ElementBytes(param.baseType);
-        const size_t bytes = count * perElement * elementBytes;
-        // Values that would end beyond the stage's constant buffer are left out.
-        if (param.location < 0 || static_cast<size_t>(param.location) + bytes > static_cast<size_t>(blockSize))
-            continue;
-        uint8_t* out = destination + param.location;
-        if (param.baseType == kGpuParamFloat && perElement == streamPerElement)
-            CopyStreamFloats(out, data, bytes);
-        else if (param.baseType == kGpuParamFloat)
-            for (size_t element = 0; element < count; ++element)
-                std::memcpy(out + element * perElement * 4, data + element * streamPerElement, perElement * 4);
-        else
-            for (size_t element = 0; element < count; ++element)
-                for (size_t i = 0; i < perElement; ++i)
-                    WriteConverted(out + (element * perElement + i) * elementBytes, param.baseType,
-                                   data[element * streamPerElement + i]);
+        const size_t count = EntryCount(header);
+        const uint8_t* data = at;
+        at += count * ShapeOf(param).streamPerElement * 4;
+        size_t bytes;
+        const MetalValueWrite write = WriteOf(param, count, blockSize, bytes);
+        if (plan != nullptr)
+            plan->steps.push_back(
+                {header, static_cast<uint32_t>(data - section), param.location, static_cast<uint32_t>(bytes), write});
+        if (destination != nullptr)
+            WriteEntry(write, param, count, data, destination, param.location, bytes);
     }
+}
+
+// Writes a section as its plan says when the layout is the one the plan was
+// learnt with; each entry's header is checked before its values are used,
+// so what is written is what WriteSection writes. Null, with some entries
+// perhaps written, when the stream or the layout do not match the plan.
+const uint8_t* WriteSectionByPlan(const MetalValuePlan& plan, const dynamic_array<GpuProgramValueParam>& params,
+                                  const uint8_t* section, uint8_t* destination, int32_t blockSize)
+{
+    if (!plan.usable || plan.blockSize != blockSize || plan.params.size() != params.size() ||
+        (!params.empty() &&
+         std::memcmp(plan.params.data(), params.data(), params.size() * sizeof(GpuProgramValueParam)) != 0))
+        return nullptr;
+    for (const MetalValueStep& step : plan.steps)
+    {
+        const uint8_t* data = section + step.dataOffset;
+        const uint32_t header = ReadWordAt(data - 4);
+        if (header != step.header)
+            return nullptr;
+        WriteEntry(step.write, params[header & 0xFFFFu], EntryCount(header), data, destination, step.location,
+                   step.bytes);
+    }
+    return (ReadWordAt(section + plan.endOffset) & 0xFFFFu) == 0xFFFFu ? section + plan.endOffset + 4 : nullptr;
 }
 
 int32_t FirstConstantBufferSize(const GpuProgramParameters& parameters)
@@ -352,17 +443,26 @@ bool FitsTheRing(GpuProgram* program, const GpuProgramParameters& parameters)
 } // namespace
 
 void GfxDeviceMetal::WriteMetalProgramValues(int32_t stage, const GpuProgramParameters& parameters,
-                                             const uint8_t* values)
+                                             const uint8_t* values, MetalValuePlan* plan)
 {
     // Metal programs keep every parameter in their first constant buffer:
-    // the values outside constant buffers are skipped.
-    const uint8_t* at = WriteSection(parameters.GetValueParams(), values, nullptr, 0);
+    // the values outside constant buffers are skipped (there are seldom any).
+    const uint8_t* at = (ReadWordAt(values) & 0xFFFFu) == 0xFFFFu
+                            ? values + 4
+                            : WriteSection(parameters.GetValueParams(), values, nullptr, 0);
     const auto& constantBuffers = parameters.GetConstantBuffers();
     for (size_t i = 0; i < constantBuffers.size() && at != nullptr; ++i)
     {
         const bool writes = i == 0 && FirstConstantBufferSize(parameters) <= MetalConstantBufferRing::kBufferSize;
         uint8_t* destination = writes ? m_Ring.contents + m_Ring.blockStart + m_Ring.stageOffsets[stage] : nullptr;
-        at = WriteSection(constantBuffers[i].params, at, destination, constantBuffers[i].size);
+        const GpuProgramConstantBuffer& buffer = constantBuffers[i];
+        const uint8_t* planned = destination != nullptr && plan != nullptr
+                                     ? WriteSectionByPlan(*plan, buffer.params, at, destination, buffer.size)
+                                     : nullptr;
+        // A stream that does not follow the plan is walked, and teaches the plan anew.
+        at = planned != nullptr
+                 ? planned
+                 : WriteSection(buffer.params, at, destination, buffer.size, destination != nullptr ? plan : nullptr);
     }
     if (at != nullptr)
         BindShaderTextures(at, *this, static_cast<ShaderType>(stage));
@@ -392,7 +492,10 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const programs[kShaderType
         ring.TakeBuffer(m_Device);
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
         if (programs[stage] != nullptr && parameters[stage] != nullptr && parameterBuffers[stage] != nullptr)
-            WriteMetalProgramValues(stage, *parameters[stage], parameterBuffers[stage]);
+            WriteMetalProgramValues(stage, *parameters[stage], parameterBuffers[stage],
+                                    programs[stage]->GetBackEndKind() == 2
+                                        ? &static_cast<GpuProgramMetal*>(programs[stage])->ValuePlan()
+                                        : nullptr);
 }
 
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)

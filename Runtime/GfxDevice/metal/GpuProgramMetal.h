@@ -5,6 +5,7 @@
 // draw.
 
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,41 @@ class MTLBuffer;
 class MTLDevice;
 class MTLFunction;
 class MTLLibrary;
+
+// What a value-stream entry of a constant buffer writes.
+enum class MetalValueWrite : uint8_t
+{
+    kNone,    // it would end beyond the constant buffer
+    kCopy4,   // floats as the stream holds them: one float,
+    kCopy16,  // one vector,
+    kCopy64,  // one matrix,
+    kCopy,    // or any other number of floats
+    kConvert, // converted to the parameter's type, or fewer values per element
+};
+
+// One entry of a constant buffer's section.
+struct MetalValueStep
+{
+    uint32_t header;     // count << 16 | parameter index
+    uint32_t dataOffset; // of its values, from the section's start
+    int32_t location;
+    uint32_t bytes; // written
+    MetalValueWrite write;
+};
+
+// Where the entries of a program's first constant buffer lie in its value
+// streams and what each writes, learnt from a stream: the streams of one
+// layout have the same entries, so the next stream's entries are looked for
+// at these offsets rather than found one after the other.
+struct MetalValuePlan
+{
+    dynamic_array<MetalValueStep> steps{kMemDynamicArray};
+    // The constant buffer's parameters and size the plan was learnt with.
+    dynamic_array<GpuProgramValueParam> params{kMemDynamicArray};
+    int32_t blockSize = 0;
+    uint32_t endOffset = 0; // of the section's end word
+    bool usable = false;
+};
 
 class GpuProgramMetal final : public GpuProgram
 {
@@ -31,8 +67,11 @@ public:
     // True the first time only: a constant buffer too large for the ring is
     // reported once per program.
     bool FirstOversizeReport();
+    // Learnt and used by the device that binds the program.
+    MetalValuePlan& ValuePlan() { return m_ValuePlan; }
 
 private:
+    MetalValuePlan m_ValuePlan;
     std::string m_Name;
     bool m_HasName = false;
     bool m_OversizeReported = false;

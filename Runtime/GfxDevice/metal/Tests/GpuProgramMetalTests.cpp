@@ -203,6 +203,50 @@ TEST_F(MetalProgramTest, ValuesAreWrittenAtTheirOffsetsConvertedToTheirType)
     EXPECT_EQ(past, 0.0f) << "values that would end beyond the constant buffer are left out";
 }
 
+TEST_F(MetalProgramTest, AProgramBoundAgainWritesWhatANewProgramWrites)
+{
+    // Two layouts whose streams have the same entries: the same parameters
+    // at other offsets and of other types.
+    GpuProgramParameters first, second;
+    for (GpuProgramParameters* layout : {&first, &second})
+    {
+        const bool other = layout == &second;
+        const int32_t cb = layout->AddConstantBuffer(NameOf("Globals"), 256, 0);
+        layout->AddVectorParam("_F", other ? 100 : 0, 0, other ? kGpuParamInt : kGpuParamFloat, 1, cb, nullptr);
+        layout->AddVectorParam("_V", other ? 0 : 16, 0, kGpuParamFloat, other ? 2 : 4, cb, nullptr);
+        layout->AddVectorParam("_H", other ? 104 : 32, 0, other ? kGpuParamFloat : kGpuParamHalf, 1, cb, nullptr);
+        layout->AddMatrixParam("_M", other ? 128 : 64, 0, kGpuParamFloat, 4, 4, cb, nullptr);
+        layout->Finish();
+    }
+    struct Case
+    {
+        const GpuProgramParameters* layout;
+        float value;
+        bool withMatrix;
+    };
+    const Case cases[] = {
+        {&first, 1, true},  {&first, 2, true}, // new values
+        {&first, 3, false}, {&first, 4, true}, // one entry fewer, then all again
+        {&second, 5, true}, {&first, 6, true}, // another layout, then the first again
+    };
+    const std::vector<float> matrix(16, 3.0f);
+    GpuProgram* reused = Program(23);
+    for (const Case& c : cases)
+    {
+        ValueStream values;
+        values.Entry(IndexOf(*c.layout, "_F"), 1, {c.value + 0.5f})
+            .Entry(IndexOf(*c.layout, "_V"), 1, {c.value, 2, 3, 4})
+            .Entry(IndexOf(*c.layout, "_H"), 1, {c.value});
+        if (c.withMatrix)
+            values.Entry(IndexOf(*c.layout, "_M"), 1, matrix);
+        const uint8_t* bytes = values.Finish();
+        Bind(reused, c.layout, bytes);
+        const std::vector<uint8_t> written(StageBytes(kShaderVertex), StageBytes(kShaderVertex) + 256);
+        Bind(Program(23), c.layout, bytes);
+        EXPECT_EQ(std::memcmp(written.data(), StageBytes(kShaderVertex), 256), 0) << "value " << c.value;
+    }
+}
+
 TEST_F(MetalProgramTest, BlocksAreReservedPerStageAndBoundBeforeEachDraw)
 {
     GpuProgram* vertex = Program(23);
