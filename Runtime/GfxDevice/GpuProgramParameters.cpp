@@ -454,7 +454,7 @@ void FindPlacesOfRun(const GpuProgramValueParam* params, int32_t first, int32_t 
 // is the index of the section's first parameter among those counted at the
 // last Finish (the index of its hints and places), or -1 when the section
 // has parameters counted after that.
-template <class Visit> void ForEachSection(const GpuProgramParameters& layout, int32_t counted, Visit visit)
+template <class Visit> [[gnu::always_inline]] inline void ForEachSection(const GpuProgramParameters& layout, int32_t counted, Visit visit)
 {
     int32_t base = 0;
     auto section = [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, bool skip)
@@ -578,30 +578,29 @@ void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& cont
     sequence.store(seen + 2, std::memory_order_release);
 }
 
-// The value sections. hints: two per parameter counted at the last Finish
-// (counted of them), in section order.
-uint8_t* WriteValueSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+// The value sections, every parameter looked up. hints: two per parameter
+// counted at the last Finish (counted of them), in section order.
+[[gnu::always_inline]] inline uint8_t* WriteLookedUpSections(const GpuProgramParameters& layout,
+                                                             const SectionContext& context, uint8_t* out,
+                                                             int32_t* hints, int32_t counted)
+{
+    ForEachSection(layout, counted,
+                   [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first,
+                       bool skip)
+                   {
+                       if (skip)
+                           WriteWord(out, kSectionEnd);
+                       else
+                           out = WriteSectionFor(params, counts, out, context, first >= 0 ? hints + 2 * first : nullptr);
+                   });
+    return out;
+}
+
+// The value sections of the per-draw case (no patch lists, not override-only),
+// from the places remembered for the sheets.
+uint8_t* WritePlacedValueSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
                             int32_t* hints, int32_t counted, const LayoutPlaces& layoutPlaces)
 {
-    auto lookUp = [&](uint8_t* at)
-    {
-        ForEachSection(layout, counted,
-                       [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
-                           int32_t first, bool skip)
-                       {
-                           if (skip)
-                               WriteWord(at, kSectionEnd);
-                           else
-                               at = WriteSectionFor(params, counts, at, context,
-                                                    first >= 0 ? hints + 2 * first : nullptr);
-                       });
-        return at;
-    };
-    // Places serve the per-draw case only: patch lists and override values
-    // need to know where each value came from.
-    if (layoutPlaces.keys == nullptr || context.patches != nullptr || context.overrideOnly)
-        return lookUp(out);
-
     const uint64_t firstStamp = context.properties != nullptr ? context.properties->GetNameStamp() : 0;
     const uint64_t fallbackStamp = context.fallback != nullptr ? context.fallback->GetNameStamp() : 0;
     const size_t slot = static_cast<size_t>((firstStamp + fallbackStamp) % kPlaceSlots);
@@ -631,15 +630,22 @@ uint8_t* WriteValueSections(const GpuProgramParameters& layout, const SectionCon
             return at;
         // The slot was rewritten meanwhile: the places read may be another pair's.
     }
-    uint8_t* end = lookUp(out);
+    uint8_t* end = WriteLookedUpSections(layout, context, out, hints, counted);
     RecordPlaces(layout, context, hints, counted, key, places, firstStamp, fallbackStamp);
     return end;
 }
 
-uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                           bool* needsPatching, int32_t* hints, int32_t counted, const LayoutPlaces& places)
+[[gnu::always_inline]] inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
+                                                         const SectionContext& context, uint8_t* out,
+                                                         bool* needsPatching, int32_t* hints, int32_t counted,
+                                                         const LayoutPlaces& places)
 {
-    out = WriteValueSections(layout, context, out, hints, counted, places);
+    // Places serve the per-draw case only: patch lists and override values
+    // need to know where each value came from.
+    if (places.keys != nullptr && context.patches == nullptr && !context.overrideOnly)
+        out = WritePlacedValueSections(layout, context, out, hints, counted, places);
+    else
+        out = WriteLookedUpSections(layout, context, out, hints, counted);
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
     else
@@ -814,7 +820,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
     const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
     return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data(),
                                         static_cast<int32_t>(m_LookupHints.size() / 2),
-                                        {m_PlaceKeys.empty() ? nullptr : m_PlaceKeys.data(), m_Places.data()});
+                                        {m_Places.empty() ? nullptr : m_PlaceKeys.data(), m_Places.data()});
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,

@@ -292,11 +292,52 @@ void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const 
         }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, layouts, buffers);
 }
+
+// The stage variants a pass bound for a keyword set, per thread: bound again
+// for the same keywords while every stage program's cache generation holds,
+// the pass binds the same variants without asking each program. Only binds
+// that needed no retry and no fallback are kept. Plain words only, so the
+// thread-local table needs no initialisation check.
+struct PassBindMemo
+{
+    const PassState* state;
+    uint64_t keys[2];
+    uint64_t generations[kPassStageCount]; // 0: no program at the stage
+    SubProgram* chosen[kPassStageCount];
+
+    bool Holds(const PassState* owner, const ShaderKeywordSet& requested,
+               const uint64_t (&current)[kPassStageCount]) const
+    {
+        uint64_t differs = (keys[0] ^ requested.words[0]) | (keys[1] ^ requested.words[1]);
+        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+            differs |= generations[stage] ^ current[stage];
+        return state == owner && differs == 0;
+    }
+};
+constexpr size_t kPassBindMemoSize = 32; // the top five bits of the slot hash
+thread_local PassBindMemo t_PassBindMemo[kPassBindMemoSize];
+
+PassBindMemo& PassBindMemoSlot(const PassState* state, const ShaderKeywordSet& keys)
+{
+    const uint64_t mixed = ((reinterpret_cast<uintptr_t>(state) >> 4) ^ keys.words[0] ^ keys.words[1]) *
+                           0x9E3779B97F4A7C15ull;
+    return t_PassBindMemo[mixed >> 59];
+}
 } // namespace
 
 void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
 {
     const ShaderKeywordSet requested = context.m_Keywords;
+    // Read before the lookups: a cache reset meanwhile leaves the memo stale.
+    uint64_t generations[kPassStageCount];
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+        generations[stage] = m_Programs[stage] != nullptr ? m_Programs[stage]->GetCacheGeneration() : 0;
+    PassBindMemo& memo = PassBindMemoSlot(this, requested);
+    if (!m_HasUnusableStage && memo.Holds(this, requested, generations))
+    {
+        std::copy(memo.chosen, memo.chosen + kPassStageCount, out);
+        return;
+    }
     ShaderKeywordSet matched;
     int32_t restarts = 0;
     bool gaveUp = false;
@@ -346,7 +387,17 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
                                    fragment->GetGpuProgram() != nullptr &&
                                    fragment->GetGpuProgram()->GetBackEndKind() == kGlslProgramKind;
     if (!m_HasUnusableStage && !gaveUp && !glslWithoutVertex)
+    {
+        if (restarts == 0)
+        {
+            memo.state = this;
+            memo.keys[0] = requested.words[0];
+            memo.keys[1] = requested.words[1];
+            std::copy(generations, generations + kPassStageCount, memo.generations);
+            std::copy(out, out + kPassStageCount, memo.chosen);
+        }
         return;
+    }
 
     ShaderAssetHost* host = GetShaderAssetHost();
     const Pass* errorPass = FindErrorPass(host);
