@@ -335,9 +335,26 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
     PassBindMemo& memo = PassBindMemoSlot(this, requested);
     if (!m_HasUnusableStage && memo.Holds(this, requested, generations))
     {
-        std::copy(memo.chosen, memo.chosen + kPassStageCount, out);
+        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+            out[stage] = memo.chosen[stage];
         return;
     }
+    if (!ChoosePassPrograms(shader, out, context))
+        return;
+    memo.state = this;
+    memo.keys[0] = requested.words[0];
+    memo.keys[1] = requested.words[1];
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+    {
+        memo.generations[stage] = generations[stage];
+        memo.chosen[stage] = out[stage];
+    }
+}
+
+bool PassState::ChoosePassPrograms(InstanceID shader, SubProgram* out[kPassStageCount],
+                                   const ShaderPassContext& context)
+{
+    const ShaderKeywordSet requested = context.m_Keywords;
     ShaderKeywordSet matched;
     int32_t restarts = 0;
     bool gaveUp = false;
@@ -387,17 +404,7 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
                                    fragment->GetGpuProgram() != nullptr &&
                                    fragment->GetGpuProgram()->GetBackEndKind() == kGlslProgramKind;
     if (!m_HasUnusableStage && !gaveUp && !glslWithoutVertex)
-    {
-        if (restarts == 0)
-        {
-            memo.state = this;
-            memo.keys[0] = requested.words[0];
-            memo.keys[1] = requested.words[1];
-            std::copy(generations, generations + kPassStageCount, memo.generations);
-            std::copy(out, out + kPassStageCount, memo.chosen);
-        }
-        return;
-    }
+        return restarts == 0;
 
     ShaderAssetHost* host = GetShaderAssetHost();
     const Pass* errorPass = FindErrorPass(host);
@@ -410,6 +417,7 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
     }
     if (host != nullptr)
         host->NoteShaderFellBack(shader, restarts > 0);
+    return false;
 }
 
 const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int32_t stateKey,
