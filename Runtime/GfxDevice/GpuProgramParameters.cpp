@@ -411,18 +411,16 @@ uint8_t* WritePlacedRun(const GpuProgramValueParam* params, int32_t first, int32
     return out;
 }
 
-uint8_t* WritePlacedSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
-                            uint8_t* out, const SectionContext& context, int32_t* hints, uint32_t* places,
-                            const PlacedSheets& sheets)
+uint8_t* WritePlacedSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
+                            const SectionContext& context, int32_t* hints, uint32_t* places, const PlacedSheets& sheets)
 {
     const int32_t vectorsEnd = counts.floats + counts.vectors;
     const int32_t end = vectorsEnd + counts.matrices;
     const GpuProgramValueParam* data = params.data();
     out = WritePlacedRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, places, sheets);
-    out = WritePlacedRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints,
-                                                          places, sheets);
-    out = WritePlacedRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, places,
-                                                            sheets);
+    out = WritePlacedRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints, places,
+                                                          sheets);
+    out = WritePlacedRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, places, sheets);
     WriteWord(out, kSectionEnd);
     return out;
 }
@@ -454,7 +452,8 @@ void FindPlacesOfRun(const GpuProgramValueParam* params, int32_t first, int32_t 
 // is the index of the section's first parameter among those counted at the
 // last Finish (the index of its hints and places), or -1 when the section
 // has parameters counted after that.
-template <class Visit> [[gnu::always_inline]] inline void ForEachSection(const GpuProgramParameters& layout, int32_t counted, Visit visit)
+template <class Visit>
+[[gnu::always_inline]] inline void ForEachSection(const GpuProgramParameters& layout, int32_t counted, Visit visit)
 {
     int32_t base = 0;
     auto section = [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, bool skip)
@@ -463,8 +462,7 @@ template <class Visit> [[gnu::always_inline]] inline void ForEachSection(const G
         visit(params, counts, base + count <= counted ? base : -1, skip);
         base += count;
     };
-    section(layout.GetValueParams(), {layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()},
-            false);
+    section(layout.GetValueParams(), {layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()}, false);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
         section(buffer.params, {buffer.floatCount, buffer.vectorCount, buffer.matrixCount}, buffer.skip);
 }
@@ -536,7 +534,7 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// The values of the layout's places: each of the kPlaceSlots slots is three
+// A layout's remembered places: each of the kPlaceSlots slots is three
 // words (sequence, first sheet's stamp, fallback's stamp) in keys and one
 // place per counted parameter in places.
 struct LayoutPlaces
@@ -547,8 +545,8 @@ struct LayoutPlaces
 
 // Remembers where the sheets hold the parameters' values in the slot, unless
 // another thread is rewriting it (its places serve as well).
-void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& context, int32_t* hints,
-                  int32_t counted, uint64_t* key, uint32_t* places, uint64_t firstStamp, uint64_t fallbackStamp)
+void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& context, int32_t* hints, int32_t counted,
+                  uint64_t* key, uint32_t* places, uint64_t firstStamp, uint64_t fallbackStamp)
 {
     std::atomic_ref<uint64_t> sequence(key[0]);
     uint64_t seen = sequence.load(std::memory_order_relaxed);
@@ -558,23 +556,22 @@ void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& cont
     std::atomic_thread_fence(std::memory_order_release);
     std::atomic_ref<uint64_t>(key[1]).store(firstStamp, std::memory_order_relaxed);
     std::atomic_ref<uint64_t>(key[2]).store(fallbackStamp, std::memory_order_relaxed);
-    ForEachSection(layout, counted,
-                   [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first,
-                       bool skip)
-                   {
-                       if (first < 0 || skip)
-                           return;
-                       const int32_t vectorsEnd = counts.floats + counts.vectors;
-                       int32_t* sectionHints = hints + 2 * first;
-                       uint32_t* sectionPlaces = places + first;
-                       FindPlacesOfRun<kShaderPropertyFloat>(params.data(), 0, counts.floats, context, sectionHints,
-                                                             sectionPlaces);
-                       FindPlacesOfRun<kShaderPropertyVector>(params.data(), counts.floats, vectorsEnd, context,
-                                                              sectionHints, sectionPlaces);
-                       FindPlacesOfRun<kShaderPropertyMatrix>(params.data(), vectorsEnd,
-                                                              vectorsEnd + counts.matrices, context, sectionHints,
-                                                              sectionPlaces);
-                   });
+    ForEachSection(
+        layout, counted,
+        [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
+        {
+            if (first < 0 || skip)
+                return;
+            const int32_t vectorsEnd = counts.floats + counts.vectors;
+            int32_t* sectionHints = hints + 2 * first;
+            uint32_t* sectionPlaces = places + first;
+            FindPlacesOfRun<kShaderPropertyFloat>(params.data(), 0, counts.floats, context, sectionHints,
+                                                  sectionPlaces);
+            FindPlacesOfRun<kShaderPropertyVector>(params.data(), counts.floats, vectorsEnd, context, sectionHints,
+                                                   sectionPlaces);
+            FindPlacesOfRun<kShaderPropertyMatrix>(params.data(), vectorsEnd, vectorsEnd + counts.matrices, context,
+                                                   sectionHints, sectionPlaces);
+        });
     sequence.store(seen + 2, std::memory_order_release);
 }
 
@@ -584,22 +581,22 @@ void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& cont
                                                              const SectionContext& context, uint8_t* out,
                                                              int32_t* hints, int32_t counted)
 {
-    ForEachSection(layout, counted,
-                   [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first,
-                       bool skip)
-                   {
-                       if (skip)
-                           WriteWord(out, kSectionEnd);
-                       else
-                           out = WriteSectionFor(params, counts, out, context, first >= 0 ? hints + 2 * first : nullptr);
-                   });
+    ForEachSection(
+        layout, counted,
+        [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
+        {
+            if (skip)
+                WriteWord(out, kSectionEnd);
+            else
+                out = WriteSectionFor(params, counts, out, context, first >= 0 ? hints + 2 * first : nullptr);
+        });
     return out;
 }
 
 // The value sections of the per-draw case (no patch lists, not override-only),
 // from the places remembered for the sheets.
 uint8_t* WritePlacedValueSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                            int32_t* hints, int32_t counted, const LayoutPlaces& layoutPlaces)
+                                  int32_t* hints, int32_t counted, const LayoutPlaces& layoutPlaces)
 {
     const uint64_t firstStamp = context.properties != nullptr ? context.properties->GetNameStamp() : 0;
     const uint64_t fallbackStamp = context.fallback != nullptr ? context.fallback->GetNameStamp() : 0;
@@ -613,18 +610,17 @@ uint8_t* WritePlacedValueSections(const GpuProgramParameters& layout, const Sect
     {
         const PlacedSheets sheets(context.properties, context.fallback);
         uint8_t* at = out;
-        ForEachSection(layout, counted,
-                       [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
-                           int32_t first, bool skip)
-                       {
-                           if (skip)
-                               WriteWord(at, kSectionEnd);
-                           else if (first < 0)
-                               at = WriteSectionFor(params, counts, at, context, nullptr);
-                           else
-                               at = WritePlacedSection(params, counts, at, context, hints + 2 * first,
-                                                       places + first, sheets);
-                       });
+        ForEachSection(
+            layout, counted,
+            [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
+            {
+                if (skip)
+                    WriteWord(at, kSectionEnd);
+                else if (first < 0)
+                    at = WriteSectionFor(params, counts, at, context, nullptr);
+                else
+                    at = WritePlacedSection(params, counts, at, context, hints + 2 * first, places + first, sheets);
+            });
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence.load(std::memory_order_relaxed) == seen)
             return at;
@@ -840,9 +836,9 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
-                                                m_LookupHints.data(), static_cast<int32_t>(m_LookupHints.size() / 2),
-                                                {nullptr, nullptr});
+    uint8_t* end =
+        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, m_LookupHints.data(),
+                                     static_cast<int32_t>(m_LookupHints.size() / 2), {nullptr, nullptr});
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

@@ -319,8 +319,8 @@ thread_local PassBindMemo t_PassBindMemo[kPassBindMemoSize];
 
 PassBindMemo& PassBindMemoSlot(const PassState* state, const ShaderKeywordSet& keys)
 {
-    const uint64_t mixed = ((reinterpret_cast<uintptr_t>(state) >> 4) ^ keys.words[0] ^ keys.words[1]) *
-                           0x9E3779B97F4A7C15ull;
+    const uint64_t mixed =
+        ((reinterpret_cast<uintptr_t>(state) >> 4) ^ keys.words[0] ^ keys.words[1]) * 0x9E3779B97F4A7C15ull;
     return t_PassBindMemo[mixed >> 59];
 }
 } // namespace

@@ -76,8 +76,8 @@ void TexturePropertyValue::Set(TextureID texture, int32_t dimension, FastPropert
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_TypeStart{0, 0, 0, 0, 0, 0}, m_Names(label), m_Descs(label), m_ValueBuffer(label), m_Hash(0),
-      m_LayoutHash(0), m_NameStamp(0), m_Label(label), m_SheetFlag(true)
+    : m_TypeStart{0, 0, 0, 0, 0, 0}, m_Names(label), m_Descs(label), m_ValueBuffer(label), m_Hash(0), m_LayoutHash(0),
+      m_NameStamp(0), m_Label(label), m_SheetFlag(true)
 {
     RenewNameStamp();
 }
