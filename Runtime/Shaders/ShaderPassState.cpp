@@ -292,9 +292,67 @@ void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const 
         }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, layouts, buffers);
 }
+
+// The stage variants a pass bound for a keyword set, per thread: bound again
+// for the same keywords while every stage program's cache generation holds,
+// the pass binds the same variants without asking each program. Only binds
+// that needed no retry and no fallback are kept. Plain words only, so the
+// thread-local table needs no initialisation check.
+struct PassBindMemo
+{
+    const PassState* state;
+    uint64_t keys[2];
+    uint64_t generations[kPassStageCount]; // 0: no program at the stage
+    SubProgram* chosen[kPassStageCount];
+
+    bool Holds(const PassState* owner, const ShaderKeywordSet& requested,
+               const uint64_t (&current)[kPassStageCount]) const
+    {
+        uint64_t differs = (keys[0] ^ requested.words[0]) | (keys[1] ^ requested.words[1]);
+        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+            differs |= generations[stage] ^ current[stage];
+        return state == owner && differs == 0;
+    }
+};
+constexpr size_t kPassBindMemoSize = 32; // the top five bits of the slot hash
+thread_local PassBindMemo t_PassBindMemo[kPassBindMemoSize];
+
+PassBindMemo& PassBindMemoSlot(const PassState* state, const ShaderKeywordSet& keys)
+{
+    const uint64_t mixed =
+        ((reinterpret_cast<uintptr_t>(state) >> 4) ^ keys.words[0] ^ keys.words[1]) * 0x9E3779B97F4A7C15ull;
+    return t_PassBindMemo[mixed >> 59];
+}
 } // namespace
 
 void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
+{
+    const ShaderKeywordSet requested = context.m_Keywords;
+    // Read before the lookups: a cache reset meanwhile leaves the memo stale.
+    uint64_t generations[kPassStageCount];
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+        generations[stage] = m_Programs[stage] != nullptr ? m_Programs[stage]->GetCacheGeneration() : 0;
+    PassBindMemo& memo = PassBindMemoSlot(this, requested);
+    if (!m_HasUnusableStage && memo.Holds(this, requested, generations))
+    {
+        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+            out[stage] = memo.chosen[stage];
+        return;
+    }
+    if (!ChoosePassPrograms(shader, out, context))
+        return;
+    memo.state = this;
+    memo.keys[0] = requested.words[0];
+    memo.keys[1] = requested.words[1];
+    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
+    {
+        memo.generations[stage] = generations[stage];
+        memo.chosen[stage] = out[stage];
+    }
+}
+
+bool PassState::ChoosePassPrograms(InstanceID shader, SubProgram* out[kPassStageCount],
+                                   const ShaderPassContext& context)
 {
     const ShaderKeywordSet requested = context.m_Keywords;
     ShaderKeywordSet matched;
@@ -346,7 +404,7 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
                                    fragment->GetGpuProgram() != nullptr &&
                                    fragment->GetGpuProgram()->GetBackEndKind() == kGlslProgramKind;
     if (!m_HasUnusableStage && !gaveUp && !glslWithoutVertex)
-        return;
+        return restarts == 0;
 
     ShaderAssetHost* host = GetShaderAssetHost();
     const Pass* errorPass = FindErrorPass(host);
@@ -359,6 +417,7 @@ void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCo
     }
     if (host != nullptr)
         host->NoteShaderFellBack(shader, restarts > 0);
+    return false;
 }
 
 const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int32_t stateKey,

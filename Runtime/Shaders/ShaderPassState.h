@@ -122,7 +122,8 @@ public:
 
     // Chooses the variant of each stage for the context's keywords, retrying
     // without variants the device cannot run; falls back to the error
-    // shader's programs when a stage cannot be served.
+    // shader's programs when a stage cannot be served. Each thread remembers
+    // recent plain binds while the stage programs' caches hold.
     void BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context);
     // Binds the chosen variants with their values and makes the state set
     // of the key current; the vertex variant's channel bindings, or null.
@@ -131,6 +132,9 @@ public:
                                                    InstanceID shader, SubProgram* out[kPassStageCount]);
 
 private:
+    // BindPassPrograms without the memo of earlier binds; true when the bind
+    // needed no retry and no fallback, so that it may be remembered.
+    bool ChoosePassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context);
     void CopyUnsupportedKeys(Program& program);
     bool HasVariantsWithKeys(const dynamic_array<ShaderKeywordSet>& keys) const;
 

@@ -98,6 +98,9 @@ public:
     void SetProgramIndex(int32_t index) { m_ProgramIndex = index; }
     bool HasShadowVariants() const { return m_HasShadowVariants; }
     int64_t GetLockValue() const { return m_Lock.GetValue(); }
+    // Changes whenever the cache is reset and is never the same for two
+    // programs, so answers remembered with a generation hold while it does.
+    uint64_t GetCacheGeneration() const { return m_CacheGeneration.load(std::memory_order_relaxed); }
 
 private:
     struct VariantCache;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace
@@ -120,9 +121,15 @@ struct GpuProgramParametersTest : ::testing::Test
     std::vector<uint32_t> Prepare(const GpuProgramParameters& layout, int64_t patchBase = 0,
                                   DisplayListPatchLists* patches = nullptr, bool* needsPatching = nullptr)
     {
+        return PrepareFrom(layout, &material, &global, patchBase, patches, needsPatching);
+    }
+    std::vector<uint32_t> PrepareFrom(const GpuProgramParameters& layout, const ShaderPropertySheet* first,
+                                      const ShaderPropertySheet* second, int64_t patchBase = 0,
+                                      DisplayListPatchLists* patches = nullptr, bool* needsPatching = nullptr)
+    {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.resize_initialized(4, 0xAB); // what the destination held before is kept
-        layout.PrepareValues(&material, &global, bytes, patchBase, patches, needsPatching);
+        layout.PrepareValues(first, second, bytes, patchBase, patches, needsPatching);
         EXPECT_EQ(bytes[0], 0xAB);
         EXPECT_LE(bytes.size() - 4, static_cast<size_t>(layout.GetPreparedSize()));
         return ToWords(bytes.data() + 4, bytes.size() - 4);
@@ -623,5 +630,76 @@ TEST_F(GpuProgramParametersTest, ReusedLayoutWritesWhatAFreshLayoutWrites)
         const std::vector<uint32_t> expected = Prepare(fresh);
         EXPECT_EQ(Prepare(reused), expected);
         EXPECT_EQ(Prepare(reused), expected);
+    }
+}
+
+// A layout remembers where the sheets held its values until their names
+// change; whatever changes between two calls, it writes what a layout
+// preparing the sheets for the first time writes.
+TEST_F(GpuProgramParametersTest, RememberedPlacesFollowSheetChanges)
+{
+    struct Sheets
+    {
+        std::optional<ShaderPropertySheet>& material;
+        ShaderPropertySheet& global;
+    };
+    struct Case
+    {
+        const char* what;
+        void (*change)(Sheets&);
+    };
+    const Case cases[] = {
+        {"a value changes", [](Sheets& s) { s.material->SetFloat(PropName("_A"), 0, 9.0f); }},
+        {"the material gains a name the global sheet had",
+         [](Sheets& s) { s.material->SetFloat(PropName("_B"), 0, 8.0f); }},
+        {"a name goes from the material",
+         [](Sheets& s)
+         {
+             s.material->Clear(true);
+             s.material->SetVector(PropName("_C"), Vector4f(7, 7, 7, 7), 0);
+         }},
+        {"the material is cleared and filled in another order",
+         [](Sheets& s)
+         {
+             s.material->Clear(true);
+             s.material->SetVector(PropName("_C"), Vector4f(6, 6, 6, 6), 0);
+             s.material->SetFloat(PropName("_X"), 0, 1.0f);
+             s.material->SetFloat(PropName("_A"), 0, 6.0f);
+         }},
+        {"another sheet at the same address",
+         [](Sheets& s)
+         {
+             const ShaderPropertySheet* before = &*s.material;
+             s.material.reset();
+             s.material.emplace(kMemShader);
+             EXPECT_EQ(&*s.material, before);
+             s.material->SetMatrix(PropName("_M"), Sequence(5.0f), 0);
+             s.material->SetFloat(PropName("_A"), 0, 5.0f);
+         }},
+        {"the global sheet gains a name neither had",
+         [](Sheets& s) { s.global.SetMatrix(PropName("_M"), Sequence(11.0f), 0); }},
+        {"the global sheet is cleared", [](Sheets& s) { s.global.Clear(false); }},
+    };
+    GpuProgramParameters reused;
+    AddMixedParams(reused);
+    std::optional<ShaderPropertySheet> first;
+    Sheets sheets{first, global};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        first.reset();
+        first.emplace(kMemShader);
+        global.Clear(false);
+        first->SetFloat(PropName("_A"), 0, 1.0f);
+        first->SetVector(PropName("_C"), Vector4f(2, 3, 4, 5), 0);
+        global.SetFloat(PropName("_B"), 0, 3.0f);
+        global.SetFloat(PropName("_A"), 0, 4.0f);
+        PrepareFrom(reused, &*first, &global);
+        PrepareFrom(reused, &*first, &global);
+        c.change(sheets);
+        GpuProgramParameters fresh;
+        AddMixedParams(fresh);
+        const std::vector<uint32_t> expected = PrepareFrom(fresh, &*first, &global);
+        EXPECT_EQ(PrepareFrom(reused, &*first, &global), expected);
     }
 }

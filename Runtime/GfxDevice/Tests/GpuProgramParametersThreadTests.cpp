@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,13 +26,15 @@ std::vector<uint8_t> PreparedBytes(const GpuProgramParameters& layout, const Sha
 } // namespace
 
 // Render jobs prepare one program's values at once from materials that list
-// the same properties in other orders: every job gets its own material's
-// values, however the jobs interleave.
+// the same properties in other orders, more materials than a layout keeps
+// places for: every job gets its own material's values, however the jobs
+// interleave and rewrite the layout's places.
 TEST(GpuProgramParametersThreads, JobsPreparingOneLayoutGetTheirOwnValues)
 {
     CleanupPropertyNameRegistry();
     InitializePropertyNameRegistry();
     {
+        constexpr int kMaterials = 5;
         const char* names[] = {"_P0", "_P1", "_P2", "_P3"};
         auto fill = [&](GpuProgramParameters& layout)
         {
@@ -41,18 +44,21 @@ TEST(GpuProgramParametersThreads, JobsPreparingOneLayoutGetTheirOwnValues)
         };
         GpuProgramParameters layout;
         fill(layout);
-        ShaderPropertySheet forward(kMemShader), backward(kMemShader);
-        for (int i = 0; i < 4; ++i)
+        std::vector<std::unique_ptr<ShaderPropertySheet>> materials;
+        std::vector<std::vector<uint8_t>> expected;
+        for (int m = 0; m < kMaterials; ++m)
         {
-            const float value = static_cast<float>(i);
-            forward.SetVector(Named(names[i]), Vector4f(value, value, value, value), 0);
-            backward.SetVector(Named(names[3 - i]), Vector4f(-value, -value, -value, -value), 0);
+            materials.push_back(std::make_unique<ShaderPropertySheet>(kMemShader));
+            for (int i = 0; i < 4; ++i)
+            {
+                const float value = static_cast<float>(m * 10 + i);
+                materials[m]->SetVector(Named(names[(i + m) % 4]), Vector4f(value, value, value, value), 0);
+            }
+            // Each sheet's bytes from a layout that has prepared nothing before.
+            GpuProgramParameters fresh;
+            fill(fresh);
+            expected.push_back(PreparedBytes(fresh, *materials[m]));
         }
-        // Each sheet's bytes from a layout that has prepared nothing before.
-        GpuProgramParameters fresh[2];
-        fill(fresh[0]);
-        fill(fresh[1]);
-        const std::vector<uint8_t> expected[2] = {PreparedBytes(fresh[0], forward), PreparedBytes(fresh[1], backward)};
 
         std::atomic<int> wrong{0};
         std::vector<std::thread> jobs;
@@ -62,8 +68,8 @@ TEST(GpuProgramParametersThreads, JobsPreparingOneLayoutGetTheirOwnValues)
                 {
                     for (int i = 0; i < 2000; ++i)
                     {
-                        const int which = (i + job) % 2;
-                        if (PreparedBytes(layout, which == 0 ? forward : backward) != expected[which])
+                        const int which = (i + job) % kMaterials;
+                        if (PreparedBytes(layout, *materials[which]) != expected[which])
                             wrong.fetch_add(1);
                     }
                 });

@@ -363,6 +363,37 @@ TEST_F(ShaderPassApplyTest, FailedStagesBindTheErrorShadersPrograms)
         EXPECT_EQ(variant, nullptr);
 }
 
+// A pass applied again binds what the programs choose now: the keywords,
+// the variants removed since, and a fall-back noted on every apply.
+TEST_F(ShaderPassApplyTest, RepeatedAppliesBindWhatTheProgramsChooseNow)
+{
+    Pass* pass = MakePass({{kShaderVertex, {{Keys({}), "s"}, {Keys({3}), "s"}}}, {kShaderFragment, {{Keys({}), "s"}}}});
+    MakeShader({pass});
+    auto vertexKeys = [&](const ShaderKeywordSet& keys)
+    {
+        context.m_Keywords = keys;
+        SubProgram* out[kPassStageCount];
+        pass->ApplyPass(0, nullptr, context, 7, 0, nullptr, out);
+        EXPECT_NE(out[kShaderFragment], nullptr);
+        return out[kShaderVertex] != nullptr ? out[kShaderVertex]->GetKeywords() : Keys({99});
+    };
+    EXPECT_EQ(vertexKeys(Keys({3})), Keys({3}));
+    EXPECT_EQ(vertexKeys(Keys({3})), Keys({3}));
+    EXPECT_EQ(vertexKeys(Keys({})), Keys({}));
+    EXPECT_EQ(vertexKeys(Keys({3})), Keys({3}));
+    dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+    removed.push_back(Keys({3}));
+    pass->m_State.GetProgram(kShaderVertex)->RemoveVariantsWithKeys(removed);
+    EXPECT_EQ(vertexKeys(Keys({3})), Keys({}));
+
+    Pass* failed = MakePass({{kShaderVertex, {}}, {kShaderFragment, {{Keys({}), "s"}}}});
+    MakeShader({failed});
+    assets.notes.clear();
+    for (int apply = 0; apply < 2; ++apply)
+        failed->ApplyPass(0, nullptr, context, 7, 0, nullptr, nullptr);
+    EXPECT_EQ(assets.notes.size(), 2u);
+}
+
 TEST_F(ShaderPassApplyTest, ValuesHashFollowsPassKeywordsAndValues)
 {
     Pass* pass = MakePass({{kShaderVertex, {{Keys({}), "s"}, {Keys({2}), "s"}}}, {kShaderFragment, {{Keys({}), "s"}}}});
