@@ -106,10 +106,23 @@ void TrailGeometryJob(void* userData)
     FreeWithLabel(group, kMemTempJobAlloc);
 }
 
-// Enough runs to keep every worker busy while the strips differ in length.
-int32_t TrailGroupCount(int32_t trails)
+// Runs shrink with the trails left to hand out, so that the last ones are
+// short and the threads finish close together: each run takes 1 / (2 x
+// threads) of what is left, and at least a quarter of an even share or 8
+// trails, whichever is fewer, which bounds the number of jobs.
+int32_t TrailGroupEnd(int32_t first, int32_t trails, int32_t threads)
 {
-    return std::clamp(4 * (GetJobWorkerCount() + 1), 1, std::max(trails, 1));
+    const int32_t smallest = std::clamp(trails / (4 * threads), 1, 8);
+    const int32_t left = trails - first;
+    return first + std::min(left, std::max(smallest, (left + 2 * threads - 1) / (2 * threads)));
+}
+
+int32_t TrailGroupCount(int32_t trails, int32_t threads)
+{
+    int32_t count = 0;
+    for (int32_t first = 0; first < trails; ++count)
+        first = TrailGroupEnd(first, trails, threads);
+    return count;
 }
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -344,7 +357,8 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     Matrix4x4f cameraToWorld;
     if (!worldToCamera.InvertAffine(cameraToWorld))
         cameraToWorld.SetIdentity();
-    const int32_t groupCount = TrailGroupCount(builtCount);
+    const int32_t threads = GetJobWorkerCount() + 1;
+    const int32_t groupCount = TrailGroupCount(builtCount, threads);
     ScratchArray<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
         static_cast<size_t>(groupCount));
     int32_t jobCount = 0;
@@ -353,7 +367,7 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     for (int32_t g = 0, first = 0; g < groupCount; ++g)
     {
         // Consecutive runs, so that the strips lie in the chunk in trail order.
-        const int32_t end = static_cast<int32_t>(int64_t(builtCount) * (g + 1) / groupCount);
+        const int32_t end = TrailGroupEnd(first, builtCount, threads);
         uint32_t positions = 0, longest = 0;
         for (int32_t i = first; i < end; ++i)
         {
