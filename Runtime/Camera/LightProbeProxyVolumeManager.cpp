@@ -119,8 +119,9 @@ int32_t StartTetrahedron(const dynamic_array<BaseRenderer*>& renderers)
     return -1;
 }
 
-// What every coefficient job reads.
-struct ProxyTexelContext
+// What every coefficient job reads; on its own cache lines, as it lives on
+// the stack of a thread that runs jobs too.
+struct alignas(64) ProxyTexelContext
 {
     LightmapSnapshot snapshot;
     AABB samplingBox;
@@ -130,7 +131,7 @@ struct ProxyTexelContext
     float* texels; // four floats each
 };
 
-// One job's cells: a run in cell order, with the search hint of its own.
+// One job's cells: a run in cell order, with the search hint it starts from.
 struct ProxyTexelJob
 {
     const ProxyTexelContext* context;
@@ -141,16 +142,19 @@ struct ProxyTexelJob
 
 void ProxyTexelJobFunc(void* userData, unsigned index)
 {
-    ProxyTexelJob& job = static_cast<ProxyTexelJob*>(userData)[index];
+    // Neighbouring records share cache lines and run on other threads at
+    // the same time: the record is only read, the running hint kept here.
+    const ProxyTexelJob job = static_cast<const ProxyTexelJob*>(userData)[index];
     const ProxyTexelContext& c = *job.context;
     const int32_t rx = c.resolution[0], ry = c.resolution[1];
+    int32_t hint = job.hint;
     for (int32_t cell = job.firstCell; cell < job.firstCell + job.cellCount; ++cell)
     {
         const int32_t x = cell % rx, y = cell / rx % ry, z = cell / (rx * ry);
         const Vector3f position =
             c.cellToWorld.MultiplyPoint3(ProxyVolumeCellPosition(c.samplingBox, c.resolution, x, y, z));
-        const LightProbeSampling sampling = FindProbeTetrahedron(c.snapshot, position, job.hint);
-        job.hint = sampling.index;
+        const LightProbeSampling sampling = FindProbeTetrahedron(c.snapshot, position, hint);
+        hint = sampling.index;
         SphericalHarmonicsL2 sh;
         InterpolateProbeSH(c.snapshot, sampling, sh);
         // A row holds red, green and blue runs of rx texels, then rx unused.

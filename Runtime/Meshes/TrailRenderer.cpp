@@ -35,7 +35,6 @@ struct TrailGeometryJobData
     const TrailPoints* points;
     uint32_t tail;
     uint32_t positionCount; // point count + 1
-    uint32_t firstPosition; // in the group's position pool
     uint32_t vertexOffset;  // bytes into the group's output
     float startWidth;
     float endWidth;
@@ -46,29 +45,30 @@ struct TrailGeometryJobData
 // A run of consecutive trails written by one geometry job: describing and
 // scheduling a job per trail cost the main thread more than building the
 // strips. The job function receives the output record, which comes first;
-// the trails follow, then the position pool.
+// the trails follow, then room for the positions of the longest trail: the
+// trails take their turns in it, so it stays in the cache of the job's thread.
 struct TrailGroupJobData
 {
     GeometryJobData output;
     Matrix4x4f worldToCamera;
     Matrix4x4f cameraToWorld;
     uint32_t trailCount;
-    uint32_t positionCount;
 
     TrailGeometryJobData* Trails() { return reinterpret_cast<TrailGeometryJobData*>(this + 1); }
     Vector3f* Positions() { return reinterpret_cast<Vector3f*>(Trails() + trailCount); }
 };
 
-size_t TrailGroupJobDataSize(uint32_t trailCount, uint32_t positionCount)
+size_t TrailGroupJobDataSize(uint32_t trailCount, uint32_t maxPositionCount)
 {
-    return sizeof(TrailGroupJobData) + sizeof(TrailGeometryJobData) * trailCount + sizeof(Vector3f) * positionCount;
+    return sizeof(TrailGroupJobData) + sizeof(TrailGeometryJobData) * trailCount +
+           sizeof(Vector3f) * maxPositionCount;
 }
 
 void BuildTrailGeometry(TrailGroupJobData& group, TrailGeometryJobData& trail)
 {
     // From the tail in storage order, written from the last position
     // backwards: the newest point lands at 1, the oldest at the end.
-    Vector3f* positions = group.Positions() + trail.firstPosition;
+    Vector3f* positions = group.Positions();
     positions[0] = trail.objectPosition;
     const TrailPoints& ring = *trail.points;
     const uint32_t length = ring.GetLength();
@@ -106,10 +106,23 @@ void TrailGeometryJob(void* userData)
     FreeWithLabel(group, kMemTempJobAlloc);
 }
 
-// Enough runs to keep every worker busy while the strips differ in length.
-int32_t TrailGroupCount(int32_t trails)
+// Runs shrink with the trails left to hand out, so that the last ones are
+// short and the threads finish close together: each run takes 1 / (2 x
+// threads) of what is left, and at least a quarter of an even share or 8
+// trails, whichever is fewer, which bounds the number of jobs.
+int32_t TrailGroupEnd(int32_t first, int32_t trails, int32_t threads)
 {
-    return std::clamp(4 * (GetJobWorkerCount() + 1), 1, std::max(trails, 1));
+    const int32_t smallest = std::clamp(trails / (4 * threads), 1, 8);
+    const int32_t left = trails - first;
+    return first + std::min(left, std::max(smallest, (left + 2 * threads - 1) / (2 * threads)));
+}
+
+int32_t TrailGroupCount(int32_t trails, int32_t threads)
+{
+    int32_t count = 0;
+    for (int32_t first = 0; first < trails; ++count)
+        first = TrailGroupEnd(first, trails, threads);
+    return count;
 }
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -344,7 +357,8 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     Matrix4x4f cameraToWorld;
     if (!worldToCamera.InvertAffine(cameraToWorld))
         cameraToWorld.SetIdentity();
-    const int32_t groupCount = TrailGroupCount(builtCount);
+    const int32_t threads = GetJobWorkerCount() + 1;
+    const int32_t groupCount = TrailGroupCount(builtCount, threads);
     ScratchArray<GeometryJobInstruction, (kStackScratchBytes - 16) / sizeof(GeometryJobInstruction)> instructions(
         static_cast<size_t>(groupCount));
     int32_t jobCount = 0;
@@ -353,13 +367,17 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     for (int32_t g = 0, first = 0; g < groupCount; ++g)
     {
         // Consecutive runs, so that the strips lie in the chunk in trail order.
-        const int32_t end = static_cast<int32_t>(int64_t(builtCount) * (g + 1) / groupCount);
-        uint32_t positions = 0;
+        const int32_t end = TrailGroupEnd(first, builtCount, threads);
+        uint32_t positions = 0, longest = 0;
         for (int32_t i = first; i < end; ++i)
-            positions += built[static_cast<size_t>(i)]->m_Points->count + 1;
+        {
+            const uint32_t trailPositions = built[static_cast<size_t>(i)]->m_Points->count + 1;
+            positions += trailPositions;
+            longest = std::max(longest, trailPositions);
+        }
         const uint32_t trailCount = static_cast<uint32_t>(end - first);
         auto* group = static_cast<TrailGroupJobData*>(
-            MallocWithLabel(TrailGroupJobDataSize(trailCount, positions), 16, kMemTempJobAlloc,
+            MallocWithLabel(TrailGroupJobDataSize(trailCount, longest), 16, kMemTempJobAlloc,
                             kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (group == nullptr)
         {
@@ -373,9 +391,8 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
         group->worldToCamera = worldToCamera;
         group->cameraToWorld = cameraToWorld;
         group->trailCount = trailCount;
-        group->positionCount = positions;
         TrailGeometryJobData* entries = group->Trails();
-        uint32_t groupPositions = 0, groupBytes = 0;
+        uint32_t groupBytes = 0;
         for (int32_t i = first; i < end; ++i)
         {
             TrailRenderer& trail = *built[static_cast<size_t>(i)];
@@ -387,20 +404,14 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
             entry.points = points;
             entry.tail = points->tail;
             entry.positionCount = points->count + 1;
-            entry.firstPosition = groupPositions;
             entry.vertexOffset = groupBytes;
             entry.startWidth = trail.m_StartWidth;
             entry.endWidth = trail.m_EndWidth;
             std::memcpy(entry.colors, trail.m_Colors.colors, sizeof(entry.colors));
             entry.objectPosition = Vector3f(m[12], m[13], m[14]);
-            groupPositions += entry.positionCount;
             groupBytes += 2 * kTrailVertexStride * entry.positionCount;
 
-            StripRecord& strip = trail.m_Strip;
-            strip.vertexOffset = vertexOffset + entry.vertexOffset;
-            strip.worldToCamera = worldToCamera;
-            strip.worldToClip = worldToClip;
-            strip.cullingMask = cullingMask;
+            trail.m_Strip.vertexOffset = vertexOffset + entry.vertexOffset;
         }
         GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount)];
         instruction = GeometryJobInstruction();
@@ -420,11 +431,19 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
     DynamicVBOChunkHandle chunk;
     device.ScheduleDynamicVBOGeometryJobs(&TrailGeometryJob, instructions.data(), jobCount, kPrimitiveTriangleStrip,
                                           &chunk);
-    // The chunk is drawn from only once its writes are ended.
-    device.EndGeometryJob(jobId);
+    // The rest of the records while the workers wake up; the jobs do not
+    // read them.
     for (int32_t i = 0; i < builtCount; ++i)
         if (TrailRenderer* trail = built[static_cast<size_t>(i)])
-            trail->m_Strip.chunk = chunk;
+        {
+            StripRecord& strip = trail->m_Strip;
+            strip.chunk = chunk;
+            strip.worldToCamera = worldToCamera;
+            strip.worldToClip = worldToClip;
+            strip.cullingMask = cullingMask;
+        }
+    // The chunk is drawn from only once its writes are ended.
+    device.EndGeometryJob(jobId);
 }
 
 void BuildVisibleTrailGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)

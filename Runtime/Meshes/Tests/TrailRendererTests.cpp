@@ -292,4 +292,63 @@ TEST_F(TrailRendererTest, StripsAreSharedPerCameraViewAndNodesDrawThem)
     ASSERT_EQ(m_Device.chunks->draws.size(), drawsBefore + 1);
     EXPECT_EQ(m_Device.chunks->draws.back().ranges.at(0).vertexCount, 4u);
 }
+// Runs of trails of different lengths built together: each strip, at its
+// record's offset, is what the strip builder makes of the object and the
+// points, newest first.
+TEST_F(TrailRendererTest, StripsBuiltInRunsMatchTheStripBuilder)
+{
+    constexpr int kTrails = 11;
+    std::vector<TrailRenderer*> trails;
+    for (int i = 0; i < kTrails; ++i)
+    {
+        TrailRenderer& trail = MakeTrail(Vector3f(float(i), 0, 0));
+        trail.SetEndWidth(0.25f * float(i + 1));
+        trail.SetColor(2, ColorRGBA32(uint8_t(20 * i), 0, 255, 128));
+        trails.push_back(&trail);
+    }
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        // Trail i stops after (i * 3) % 5 + 1 moves: lengths go up and down.
+        for (int i = 0; i < kTrails; ++i)
+            if (frame <= (i * 3) % 5 + 1)
+                MoveTo(*trails[size_t(i)], Vector3f(float(i), float(frame), std::sin(float(frame + i))));
+        Frame(0.1);
+    }
+    const Matrix4x4f view = TrailTestView(0.5f);
+    Matrix4x4f clip = view;
+    clip.m_Data[0] = 2.0f;
+    TrailRenderer::BuildGeometry(trails.data(), kTrails, view, clip, 1);
+    ASSERT_LT(m_Device.jobCounts.size(), size_t(kTrails)) << "some jobs write several trails";
+
+    Matrix4x4f cameraToWorld;
+    ASSERT_TRUE(view.InvertAffine(cameraToWorld));
+    for (TrailRenderer* trail : trails)
+    {
+        const TrailPoints& ring = trail->GetPoints();
+        std::vector<Vector3f> positions(ring.count + 1);
+        positions[0] = trail->GetGameObjectPtr()->QueryTransform()->GetPosition();
+        for (uint32_t i = 0, at = ring.head; i < ring.count; ++i, at = at == 0 ? ring.GetLength() - 1 : at - 1)
+            positions[i + 1] = ring.points[at].position;
+        std::vector<TrailVertex> expected(2 * positions.size());
+        MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+        TrailStripParams params{};
+        params.vertices = expected.data();
+        params.bounds = &bounds;
+        std::memcpy(params.gradientKeys, trail->GetColors(), sizeof(params.gradientKeys));
+        params.worldToCamera = view;
+        params.cameraToWorld = cameraToWorld;
+        params.startWidth = trail->GetStartWidth();
+        params.endWidth = trail->GetEndWidth();
+        params.useGradient = 1;
+        BuildTrailStrip(params, positions.data(), int(positions.size()));
+
+        const TrailRenderer::StripRecord& record = trail->GetStripRecord();
+        const KeptChunks::Chunk& chunk = *m_Device.chunks->chunks.at(size_t(record.chunk.id));
+        ASSERT_LE(record.vertexOffset + expected.size() * sizeof(TrailVertex), chunk.vertices.size());
+        EXPECT_EQ(std::memcmp(chunk.vertices.data() + record.vertexOffset, expected.data(),
+                              expected.size() * sizeof(TrailVertex)),
+                  0)
+            << ring.count << " points";
+    }
+}
 } // namespace
