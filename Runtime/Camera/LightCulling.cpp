@@ -243,8 +243,7 @@ struct LightVolume
     }
 };
 
-// What the screen rects read of a light. The jobs read these copies rather
-// than the lights, whose reference counts the main thread changes next.
+// What the screen rects read of a light.
 struct LightShape
 {
     Matrix4x4f worldMatrix;
@@ -388,15 +387,13 @@ constexpr int32_t kMinLightSpheresPerJob = 16;
 struct LightSphereCullOutput
 {
     LightSphereCullOutput()
-        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc),
-          rects(kMemTempJobAlloc), shapes(kMemTempJobAlloc)
+        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
     {
     }
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> nearIndices;
     dynamic_array<float> nearFades;
     dynamic_array<LightScreenRect> rects; // two per sphere
-    dynamic_array<LightShape> shapes;     // per sphere, read by the jobs
 };
 
 struct LightSphereCullJob
@@ -429,7 +426,9 @@ void CullLightSphereRange(void* userData, unsigned index)
         if (d < sphere.radius)
         {
             out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
-            CalculateShapeScreenRect(out.shapes[k], *job.camera, rects);
+            // Only the visible lights' shapes are read, and only here: a copy
+            // of every light's on the calling thread would be serial work.
+            CalculateShapeScreenRect(GetLightShape(*job.lights->spotAndPoint[k]), *job.camera, rects);
         }
         else if (d < 2.0f * sphere.radius)
         {
@@ -646,9 +645,6 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     output.nearIndices.resize_uninitialized(count);
     output.nearFades.resize_uninitialized(count);
     output.rects.resize_uninitialized(count * 2);
-    output.shapes.resize_uninitialized(count);
-    for (size_t k = 0; k < count; ++k)
-        output.shapes[k] = GetLightShape(*gathered.spotAndPoint[k]);
 
     LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
     job->lights = &gathered;
@@ -659,7 +655,7 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     job->rangeCount = SplitIntoJobRanges(job->ranges, count, kMinLightSpheresPerJob);
     ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, job, job->rangeCount, CombineLightSphereRanges,
                              JobFence());
-    SyncFence(results.lightsFence);
+    SyncCameraFence(results.lightsFence);
 }
 } // namespace
 
@@ -668,10 +664,15 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     ActiveLights& active = results.activeLights;
     active.Clear();
     const LightManager* manager = GetLightManager();
-    if (manager == nullptr || manager->GetLightCount() == 0)
+    const int32_t lightCount = manager != nullptr ? manager->GetLightCount() : 0;
+    if (lightCount == 0)
         return;
 
     GatheredLights gathered;
+    // Room for every registered light, so gathering never grows the lists.
+    gathered.spotAndPoint.reserve(static_cast<size_t>(lightCount));
+    gathered.spheres.reserve(static_cast<size_t>(lightCount));
+    gathered.shadowed.reserve(static_cast<size_t>(lightCount));
     GatherLights(*manager, parameters.cullingMask, gathered);
     active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
     AddDirectionalLights(gathered, camera, active);
@@ -694,7 +695,7 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
 void CullLights(const Camera& camera, const CullingParameters& parameters, CullResults& results)
 {
     const LightManager* manager = GetLightManager();
-    if (manager == nullptr || manager->GetLightCount() == 0)
+    if (manager == nullptr || manager->First() == nullptr)
     {
         results.activeLights.Clear();
         return;
