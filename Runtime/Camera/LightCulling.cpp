@@ -243,7 +243,8 @@ struct LightVolume
     }
 };
 
-// What the screen rects read of a light.
+// What the screen rects read of a light. The jobs read these copies rather
+// than the lights, whose reference counts the main thread changes next.
 struct LightShape
 {
     Matrix4x4f worldMatrix;
@@ -387,13 +388,15 @@ constexpr int32_t kMinLightSpheresPerJob = 16;
 struct LightSphereCullOutput
 {
     LightSphereCullOutput()
-        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
+        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc),
+          rects(kMemTempJobAlloc), shapes(kMemTempJobAlloc)
     {
     }
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> nearIndices;
     dynamic_array<float> nearFades;
     dynamic_array<LightScreenRect> rects; // two per sphere
+    dynamic_array<LightShape> shapes;     // per sphere, read by the jobs
 };
 
 struct LightSphereCullJob
@@ -426,9 +429,7 @@ void CullLightSphereRange(void* userData, unsigned index)
         if (d < sphere.radius)
         {
             out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
-            // Only the visible lights' shapes are read, and only here: a copy
-            // of every light's on the calling thread would be serial work.
-            CalculateShapeScreenRect(GetLightShape(*job.lights->spotAndPoint[k]), *job.camera, rects);
+            CalculateShapeScreenRect(out.shapes[k], *job.camera, rects);
         }
         else if (d < 2.0f * sphere.radius)
         {
@@ -645,6 +646,9 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     output.nearIndices.resize_uninitialized(count);
     output.nearFades.resize_uninitialized(count);
     output.rects.resize_uninitialized(count * 2);
+    output.shapes.resize_uninitialized(count);
+    for (size_t k = 0; k < count; ++k)
+        output.shapes[k] = GetLightShape(*gathered.spotAndPoint[k]);
 
     LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
     job->lights = &gathered;
