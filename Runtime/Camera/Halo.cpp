@@ -6,10 +6,10 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -87,8 +87,8 @@ void InstallHaloAndFlareHooks()
 {
     RenderModuleHooks hooks = GetRenderModuleHooks();
     if (hooks.renderHalos == nullptr)
-        hooks.renderHalos = [](Camera&, CullResults& results, ShaderPassContext& passContext,
-                               const Matrix4x4f& worldToCamera)
+        hooks.renderHalos =
+            [](Camera&, CullResults& results, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera)
         {
             if (HaloManager* manager = GetHaloManager())
                 manager->Render(results, passContext, worldToCamera);
@@ -154,7 +154,7 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& passContext, c
 }
 
 DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix4x4f& worldToCamera,
-                                                uint32_t cullingMask, bool linear) const
+                                                 uint32_t cullingMask, bool linear) const
 {
     Matrix4x4f cameraToWorld;
     if (!worldToCamera.InvertGeneral(cameraToWorld))
@@ -164,27 +164,37 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
     ScratchArray<GeometryJobInstruction, 24> instructions(blockCapacity);
     int32_t jobCount = 0;
     HaloBlock* block = nullptr;
+    // The block being filled and its count stay in locals: the loop runs once
+    // per halo on the calling thread before any job can start.
+    int32_t filled = kHaloBlock;
+    const float zx = worldToCamera.Get(2, 0), zy = worldToCamera.Get(2, 1), zz = worldToCamera.Get(2, 2),
+                zw = worldToCamera.Get(2, 3);
     for (const Halo& halo : m_Halos)
     {
-        const float z = worldToCamera.MultiplyPoint3(halo.position).z;
+        const Vector3f& p = halo.position;
+        const float z = zx * p.x + zy * p.y + zz * p.z + zw;
         if (z > -halo.size || (halo.layers & cullingMask) == 0)
             continue;
-        if (block == nullptr || block->count == kHaloBlock)
+        if (filled == kHaloBlock)
         {
             HaloBlock* next = NewFlareJobBlock<HaloBlock>();
             if (next == nullptr)
                 break;
+            if (block != nullptr)
+                block->count = filled;
             block = next;
+            filled = 0;
             block->cameraPosition = cameraPosition;
-            block->count = 0;
             block->linear = linear;
             GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount++)];
             instruction = GeometryJobInstruction();
             instruction.output = &block->output;
             instruction.vertexStride = sizeof(FlareVertex);
         }
-        block->items[block->count++] = HaloJobItem{halo.position, halo.color, halo.size, z};
+        block->items[filled++] = HaloJobItem{p, halo.color, halo.size, z};
     }
+    if (block != nullptr)
+        block->count = filled;
     if (jobCount == 0)
         return DynamicVBOChunkHandle();
     // Every block but the last is full.
@@ -216,10 +226,10 @@ void GenerateHaloVertices(const HaloJobItem& halo, const Vector3f& cameraPositio
     const Vector3f& p = halo.position;
     const FlareVertex c{p - forward * (0.333f * s), color, Vector2f(0.5f, 0.5f)};
     const FlareVertex rim[8] = {
-        {p - right * s, color, Vector2f(0, 0.5f)},         {p - right * s - up * s, color, Vector2f(0, 0)},
-        {p - up * s, color, Vector2f(0.5f, 0)},            {p + right * s - up * s, color, Vector2f(1, 0)},
-        {p + right * s, color, Vector2f(1, 0.5f)},         {p + right * s + up * s, color, Vector2f(1, 1)},
-        {p + up * s, color, Vector2f(0.5f, 1)},            {p - right * s + up * s, color, Vector2f(0, 1)},
+        {p - right * s, color, Vector2f(0, 0.5f)}, {p - right * s - up * s, color, Vector2f(0, 0)},
+        {p - up * s, color, Vector2f(0.5f, 0)},    {p + right * s - up * s, color, Vector2f(1, 0)},
+        {p + right * s, color, Vector2f(1, 0.5f)}, {p + right * s + up * s, color, Vector2f(1, 1)},
+        {p + up * s, color, Vector2f(0.5f, 1)},    {p - right * s + up * s, color, Vector2f(0, 1)},
     };
     // Eight triangles fanned around the centre; the doubled centre at both
     // ends joins consecutive halos with degenerate triangles.
@@ -258,8 +268,8 @@ void SetupLightHalo(LightHaloFlareState& light)
     const float scale = light.intensity * LinearToGammaSpace(strength);
     const ColorRGBA& c = light.color;
     const ColorRGBA32 color = ColorRGBA32::FromColorRGBA(ColorRGBA(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
-    const float size = light.type == kLightArea ? strength * std::max(light.areaSize.x, light.areaSize.y)
-                                       : strength * light.range;
+    const float size =
+        light.type == kLightArea ? strength * std::max(light.areaSize.x, light.areaSize.y) : strength * light.range;
     manager->UpdateHalo(light.haloHandle, light.position, color, 1u << (light.layer & 31), size);
 }
 

@@ -1,9 +1,9 @@
 #include "Runtime/Camera/LensFlare.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleSlots.h"
+#include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -468,6 +469,14 @@ DynamicVBOChunkHandle ScheduleFlareGeometryJobs(GfxDevice& device, GeometryJobFu
         jobs[i].jobId = jobId;
     DynamicVBOChunkHandle chunk;
     device.ScheduleDynamicVBOGeometryJobs(function, jobs, count, topology, &chunk);
+    // Where the jobs run on this thread's device, wait for them helping
+    // rather than asleep in the device's end of the jobs.
+    const uint32_t slot = jobId & HandleAllocator::kIndexMask;
+    if (slot < table.GetSlotCount())
+    {
+        JobFence written = table.GetSlot(slot).fence;
+        SyncCameraFence(written);
+    }
     // The chunk is drawn from only once its writes are ended.
     device.EndGeometryJob(jobId);
     return chunk;

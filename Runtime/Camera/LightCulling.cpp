@@ -659,7 +659,7 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     job->rangeCount = SplitIntoJobRanges(job->ranges, count, kMinLightSpheresPerJob);
     ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, job, job->rangeCount, CombineLightSphereRanges,
                              JobFence());
-    SyncFence(results.lightsFence);
+    SyncCameraFence(results.lightsFence);
 }
 } // namespace
 
@@ -668,10 +668,15 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     ActiveLights& active = results.activeLights;
     active.Clear();
     const LightManager* manager = GetLightManager();
-    if (manager == nullptr || manager->GetLightCount() == 0)
+    const int32_t lightCount = manager != nullptr ? manager->GetLightCount() : 0;
+    if (lightCount == 0)
         return;
 
     GatheredLights gathered;
+    // Room for every registered light, so gathering never grows the lists.
+    gathered.spotAndPoint.reserve(static_cast<size_t>(lightCount));
+    gathered.spheres.reserve(static_cast<size_t>(lightCount));
+    gathered.shadowed.reserve(static_cast<size_t>(lightCount));
     GatherLights(*manager, parameters.cullingMask, gathered);
     active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
     AddDirectionalLights(gathered, camera, active);
@@ -694,7 +699,7 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
 void CullLights(const Camera& camera, const CullingParameters& parameters, CullResults& results)
 {
     const LightManager* manager = GetLightManager();
-    if (manager == nullptr || manager->GetLightCount() == 0)
+    if (manager == nullptr || manager->First() == nullptr)
     {
         results.activeLights.Clear();
         return;

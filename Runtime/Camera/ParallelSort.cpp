@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ParallelSort.h"
 
+#include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LegacyDeferredRenderLoop.h"
@@ -288,9 +289,10 @@ template <class Record, class Compare> void FinishSort(void* userData)
 {
     SortContext<Record, Compare>* context = static_cast<SortContext<Record, Compare>*>(userData);
     // A job only offers higher slots than its own, so by the time slot k is
-    // reached every job that could have filled it has finished.
+    // reached every job that could have filled it has finished. The slots'
+    // jobs are short: a main thread running this must not fall asleep on them.
     for (SortSlot<Record, Compare>& slot : context->slots)
-        SyncFence(slot.fence);
+        SyncCameraFence(slot.fence);
     KavelDelete(context, kMemTempJobAlloc);
 }
 
