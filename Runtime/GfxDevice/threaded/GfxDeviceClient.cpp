@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <type_traits>
 
@@ -489,11 +490,13 @@ void GfxDeviceClient::SetTextures(ShaderType stage, int32_t count, const GfxText
 {
     if (!m_Serialize)
         return m_RealDevice->SetTextures(stage, count, textures);
-    const int32_t header[2] = {stage, count > 0 ? count : 0};
+    const int32_t bindings = count > 0 ? count : 0;
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_SetTextures);
-    WriteRecord(writer, header);
-    for (int32_t i = 0; i < header[1]; ++i)
+    // In place, as the draw header.
+    if (int32_t* header = static_cast<int32_t*>(writer.Reserve(2 * sizeof(int32_t), 4)))
+        header[0] = stage, header[1] = bindings;
+    for (int32_t i = 0; i < bindings; ++i)
         WriteRecord(writer, textures[i]);
 }
 
@@ -824,11 +827,13 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBind
         return m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), m_RealStreams.data(), streamCount, ranges,
                                          rangeCount, ResolveVertexDeclaration(declaration, *m_RealDevice), channels);
     }
-    const GfxDrawHeaderRecord header{indexBuffer, streamCount, rangeCount, declaration, channels, 0};
     static_assert(sizeof(ShaderChannelBindings) == 36, "the channel bindings are 36 bytes");
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_DrawBuffers);
-    WriteRecord(writer, header, 8);
+    // Built in place: a header built on the stack and copied at once stalls
+    // the copy's wide loads on the narrower stores just made.
+    if (void* at = writer.Reserve(sizeof(GfxDrawHeaderRecord), 8))
+        new (at) GfxDrawHeaderRecord{indexBuffer, streamCount, rangeCount, declaration, channels, 0};
     for (int32_t i = 0; i < streamCount; ++i)
         WriteRecord(writer, streams[i], 8);
     for (int32_t i = 0; i < rangeCount; ++i)
