@@ -583,11 +583,14 @@ template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::AllocateRefill(si
     const size_t rawSize = AllocationHeader::RawSize(binSize, 16);
     const size_t bin = Cache::BinOf(size);
     void* raws[kRefillBlocks];
-    int count = 0;
-    while (count < kRefillBlocks && (raws[count] = LLAlloc::Malloc(rawSize)) != nullptr)
-        ++count;
-    if (count == 0)
+    raws[0] = LLAlloc::Malloc(rawSize);
+    if (raws[0] == nullptr)
         return nullptr;
+    // A heap whose blocks would not be cached when freed gets none taken ahead.
+    const int wanted = AllocationHeader::PaddingFor(raws[0], 16) == 8 ? kRefillBlocks : 1;
+    int count = 1;
+    while (count < wanted && (raws[count] = LLAlloc::Malloc(rawSize)) != nullptr)
+        ++count;
     void* user = AllocationHeader::Write(raws[0], size, AllocationHeader::PaddingFor(raws[0], 16));
 
     Mutex::AutoLock lock(m_Mutex);
