@@ -126,7 +126,10 @@ private:
             return false;
         const size_t bin = Cache::BinOf(size);
         if (cache->binCounts[bin] >= Cache::kBinCapacity)
+        {
+            cache->binMisses[bin] = 0;
             return false;
+        }
         std::memcpy(static_cast<char*>(ptr) - sizeof(header), &kCachedHeader, sizeof(kCachedHeader));
         *static_cast<void**>(ptr) = cache->bins[bin];
         cache->bins[bin] = ptr;

@@ -567,9 +567,14 @@ __attribute__((always_inline)) inline void* KavelDefaultAllocator<LLAlloc>::Allo
     {
         if (void* block = TryAllocateCached(size))
             return block;
-        if constexpr (kCaching)
-            if (Cache* cache = ThisThreadCache())
+        // Never a record without caching.
+        if (Cache* cache = ThisThreadCache())
+        {
+            uint8_t& misses = cache->binMisses[Cache::BinOf(size)];
+            if (misses >= Cache::kMissesBeforeRefill)
                 return AllocateRefill(size, cache);
+            ++misses;
+        }
     }
     return AllocateLocked(size, alignment);
 }
