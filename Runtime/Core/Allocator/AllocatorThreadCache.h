@@ -24,6 +24,12 @@ struct alignas(64) AllocatorThreadCache
     std::atomic<int64_t> allocationCount{0};
     void* bins[kBinCount] = {};
     uint32_t binCounts[kBinCount] = {};
+    // Misses of an empty bin served one block at a time since the bin last
+    // overflowed. Only a run of them has blocks taken ahead: a working set
+    // that fits, or that overflows the bin anyway, would just spread over
+    // more memory or send the blocks taken ahead back unused.
+    uint8_t binMisses[kBinCount] = {};
+    static constexpr uint8_t kMissesBeforeRefill = 8;
 
     // The allocator's address-map leaves last found by this thread (one per
     // 8 KiB stretch, four stretches side by side), each with the key of its

@@ -16,7 +16,8 @@
 //
 // Over the system heap, each thread keeps the small blocks (up to 256 bytes,
 // alignment 16) that it frees in a cache of its own and hands them out again
-// without a lock: they stay in the address map, marked free in their header,
+// without a lock (a thread whose bin is empty takes a few blocks for it at
+// once): they stay in the address map, marked free in their header,
 // until the cache is full, the thread ends or detaches, or the reserved or
 // overhead bytes are asked for (which first returns the asking thread's cached
 // blocks to the system). Statistics are kept per thread and summed when read;
@@ -125,7 +126,10 @@ private:
             return false;
         const size_t bin = Cache::BinOf(size);
         if (cache->binCounts[bin] >= Cache::kBinCapacity)
+        {
+            cache->binMisses[bin] = 0;
             return false;
+        }
         std::memcpy(static_cast<char*>(ptr) - sizeof(header), &kCachedHeader, sizeof(kCachedHeader));
         *static_cast<void**>(ptr) = cache->bins[bin];
         cache->bins[bin] = ptr;
@@ -158,6 +162,9 @@ private:
     static constexpr uint64_t kCachedHeader = ~uint64_t(0);
 
     void* AllocateLocked(size_t size, int alignment);
+    // A small block when the thread's bin for its size is empty; refills the bin.
+    void* AllocateRefill(size_t size, Cache* cache);
+    static constexpr int kRefillBlocks = 16;
     void DeallocateLocked(void* ptr, size_t size);
     __attribute__((always_inline)) Cache* ThisThreadCache() const
     {

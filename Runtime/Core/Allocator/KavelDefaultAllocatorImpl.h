@@ -564,9 +564,67 @@ template <class LLAlloc>
 __attribute__((always_inline)) inline void* KavelDefaultAllocator<LLAlloc>::AllocateDirect(size_t size, int alignment)
 {
     if (alignment == 16 && size - 1 < Cache::kLargestSize)
+    {
         if (void* block = TryAllocateCached(size))
             return block;
+        // Never a record without caching.
+        if (Cache* cache = ThisThreadCache())
+        {
+            uint8_t& misses = cache->binMisses[Cache::BinOf(size)];
+            if (misses >= Cache::kMissesBeforeRefill)
+                return AllocateRefill(size, cache);
+            ++misses;
+        }
+    }
     return AllocateLocked(size, alignment);
+}
+
+template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::AllocateRefill(size_t size, Cache* cache)
+{
+    // The bin of this size is empty: a few more blocks of the bin's size are
+    // taken from the system with the one asked for and registered under one
+    // lock, so that the next requests of this size are served without it.
+    const size_t binSize = KavelDefaultAllocatorDetail::RoundToBin(size);
+    const size_t rawSize = AllocationHeader::RawSize(binSize, 16);
+    const size_t bin = Cache::BinOf(size);
+    void* raws[kRefillBlocks];
+    raws[0] = LLAlloc::Malloc(rawSize);
+    if (raws[0] == nullptr)
+        return nullptr;
+    // A heap whose blocks would not be cached when freed gets none taken ahead.
+    const int wanted = AllocationHeader::PaddingFor(raws[0], 16) == 8 ? kRefillBlocks : 1;
+    int count = 1;
+    while (count < wanted && (raws[count] = LLAlloc::Malloc(rawSize)) != nullptr)
+        ++count;
+    void* user = AllocationHeader::Write(raws[0], size, AllocationHeader::PaddingFor(raws[0], 16));
+
+    Mutex::AutoLock lock(m_Mutex);
+    if (!RegisterAddress(user))
+    {
+        for (int i = 0; i < count; ++i)
+            LLAlloc::Free(raws[i]);
+        return nullptr;
+    }
+    AddUsed(cache, static_cast<int64_t>(size), 1);
+    RaisePeak(cache);
+    for (int i = 1; i < count; ++i)
+    {
+        // Only blocks laid out as a freed one would be cached (see CacheFreedBlock).
+        const size_t padding = AllocationHeader::PaddingFor(raws[i], 16);
+        void* block = padding == 8 && cache->binCounts[bin] < Cache::kBinCapacity
+                          ? AllocationHeader::Write(raws[i], binSize, padding)
+                          : nullptr;
+        if (block == nullptr || !RegisterAddress(block))
+        {
+            LLAlloc::Free(raws[i]);
+            continue;
+        }
+        std::memcpy(static_cast<char*>(block) - sizeof(kCachedHeader), &kCachedHeader, sizeof(kCachedHeader));
+        *static_cast<void**>(block) = cache->bins[bin];
+        cache->bins[bin] = block;
+        ++cache->binCounts[bin];
+    }
+    return user;
 }
 
 template <class LLAlloc> void* KavelDefaultAllocator<LLAlloc>::AllocateLocked(size_t size, int alignment)

@@ -250,6 +250,36 @@ TEST(KavelDefaultAllocator, FreedSmallBlocksComeBackAndEveryAllocatorKeepsExactS
     }
 }
 
+TEST(KavelDefaultAllocator, BlocksTakenAheadForAnEmptyBinCountOnlyOnceHandedOut)
+{
+    KavelDefaultAllocator<LowLevelAllocator> allocator("ahead");
+    void* first = allocator.Allocate(40, 16);
+    EXPECT_EQ(allocator.GetUsedBytes(), 40u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    // Past any number of blocks taken at once: each is live, distinct and exact.
+    std::set<void*> blocks{first};
+    size_t total = 40;
+    for (size_t i = 1; i < 100; ++i)
+    {
+        const size_t size = 33 + i % 16;
+        void* block = allocator.Allocate(size, 16);
+        EXPECT_TRUE(allocator.Contains(block));
+        EXPECT_EQ(allocator.GetBlockSize(block), size);
+        blocks.insert(block);
+        total += size;
+    }
+    EXPECT_EQ(blocks.size(), 100u);
+    EXPECT_EQ(allocator.GetUsedBytes(), total);
+    EXPECT_EQ(allocator.GetAllocationCount(), 100);
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), total);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+}
+
 namespace
 {
 // Hands out blocks in chosen 4 GiB windows of one large reservation, to put

@@ -30,6 +30,9 @@ constexpr const char* kEditorResourcesPath = "library/kavel editor resources";
 constexpr const char* kBuiltinExtraPath = "resources/kavel_builtin_extra";
 
 PersistentManager* g_PersistentManager = nullptr;
+// The manager whose object this thread is reading while it holds that
+// manager's main lock.
+thread_local const PersistentManager* t_ReadingUnderLock = nullptr;
 PersistentScriptHooks g_ScriptHooks;
 
 struct IDHash
@@ -195,13 +198,13 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
     if (IsInRange(identifier))
         return m_RangeStart + static_cast<InstanceID>(2 * identifier.localIdentifierInFile);
     auto& forward = m_Maps->serializedToInstanceID;
-    auto found = forward.find(identifier);
-    if (found != forward.end())
-        return found->second;
     // Ids are positive even int32 values: past the largest one the object
     // gets no id (a null reference) rather than a wrapped one.
     if (m_HighestInstanceID > INT32_MAX - 2)
     {
+        auto found = forward.find(identifier);
+        if (found != forward.end())
+            return found->second;
         if (!m_ExhaustionReported)
             LogError(FormatString("No instance id is left for object %lld of file %d: the largest id %d is in use",
                                   static_cast<long long>(identifier.localIdentifierInFile),
@@ -210,8 +213,11 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
         m_ExhaustionReported = true;
         return 0;
     }
+    // One probe finds a known identifier or makes the place for a new one.
+    const auto inserted = forward.insert(std::make_pair(identifier, m_HighestInstanceID + 2));
+    if (!inserted.second)
+        return inserted.first->second;
     m_HighestInstanceID += 2;
-    forward.insert(std::make_pair(identifier, m_HighestInstanceID));
     m_Maps->instanceIDToSerialized.insert(std::make_pair(m_HighestInstanceID, identifier));
     return m_HighestInstanceID;
 }
@@ -723,6 +729,10 @@ InstanceID PersistentManager::LocalReferenceToInstanceID(const SerializedReferen
 
 InstanceID PersistentManager::SerializedReferenceToInstanceID(const SerializedReference& reference)
 {
+    // A read of this manager on this thread already holds the lock: every
+    // reference of the object it reads comes here.
+    if (t_ReadingUnderLock == this)
+        return LocalReferenceToInstanceID(reference, m_ActiveReadStream);
     Mutex::AutoLock lock(m_Mutex);
     return LocalReferenceToInstanceID(reference, m_ActiveReadStream);
 }
@@ -922,7 +932,11 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     // Loading mode on every thread: a reference met while reading produces its
     // object for a later read instead of loading it in the middle of this one,
     // which would be refused as a recursive read and leave the reference null.
+    // Every caller holds m_Mutex.
+    const PersistentManager* outer = t_ReadingUnderLock;
+    t_ReadingUnderLock = this;
     reader.ReadObject(localID, 1, persistent, &tree, &converted, *object);
+    t_ReadingUnderLock = outer;
     m_ActiveReadStream = -1;
 
     Mutex::AutoLock lock(m_IntegrationMutex);
