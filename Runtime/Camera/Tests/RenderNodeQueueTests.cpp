@@ -55,6 +55,14 @@ public:
     }
 };
 
+int g_SheetsDestroyed = 0;
+class CountedSheet : public ShaderPropertySheet
+{
+public:
+    using ShaderPropertySheet::ShaderPropertySheet;
+    ~CountedSheet() override { ++g_SheetsDestroyed; }
+};
+
 class RenderNodeQueueTest : public ::testing::Test
 {
 protected:
@@ -207,5 +215,23 @@ TEST_F(RenderNodeQueueTest, CleanupReleasesSheetsAndMaterialsOfEveryNode)
     EXPECT_EQ(materials.Outstanding(), 0);
     EXPECT_EQ(g_NodeCleanups, 2); // the sprite node was filled by the hook
     sheet->ReleaseWithLabel(kMemShader);
+
+    // When the queue holds the last references, the cleanup frees each sheet
+    // with the label it was made with; checked builds refuse a temporary-label
+    // block freed with a regular label and the reverse.
+    for (const MemLabelId label : {kMemShader, kMemTempJobAlloc})
+    {
+        g_SheetsDestroyed = 0;
+        ShaderPropertySheet* own = KavelNew<CountedSheet>(label, label);
+        for (TestRenderer* renderer : r)
+            renderer->GetRendererData().customProperties = own;
+        EXPECT_TRUE(Build(set, 0));
+        own->ReleaseWithLabel(label);
+        EXPECT_EQ(g_SheetsDestroyed, 0) << label;
+        queue.Cleanup();
+        EXPECT_EQ(g_SheetsDestroyed, 1) << label;
+    }
+    for (TestRenderer* renderer : r)
+        renderer->GetRendererData().customProperties = nullptr;
 }
 } // namespace

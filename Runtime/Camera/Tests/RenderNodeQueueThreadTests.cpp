@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <sched.h>
 
 namespace
 {
@@ -41,10 +44,64 @@ protected:
         DestroyJobSystem();
     }
 
+    // Builds count ready mesh renderers; answers how many jobs walked them.
+    size_t JobsFor(int32_t count)
+    {
+        std::vector<std::unique_ptr<TestRenderer>> owned;
+        std::vector<TestRenderer*> renderers;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            owned.push_back(std::make_unique<TestRenderer>(kRendererMesh, i, std::vector<InstanceID>{10}));
+            renderers.push_back(owned.back().get());
+        }
+        const TestVisibleSet set(renderers);
+        g_Walked.clear();
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        EXPECT_TRUE(FinishRenderNodeJobs(ScheduleRenderNodeJobs(queue, set.arrays, set.lists, nullptr, 0)));
+        EXPECT_EQ(queue.GetNodeCount(), static_cast<uint32_t>(count));
+        uint32_t walked = 0;
+        for (const auto& [context, n] : g_Walked)
+            walked += n;
+        EXPECT_EQ(walked, static_cast<uint32_t>(count));
+        return g_Walked.size();
+    }
+
     RuntimeForTest runtime;
     DeadlockWatchdog watchdog;
     FakeMaterials materials;
 };
+
+TEST_F(RenderNodeQueueThreadTest, JobsTakeAtLeast128RenderersEachAndAreAtMost16)
+{
+    materials.Add(10);
+    const int32_t workers = GetJobWorkerCount();
+    for (const int32_t count : {1, 128, 129, 300, 1000, 2048, 2049, 5000})
+    {
+        const size_t byMinimum = static_cast<size_t>((count + 127) / 128);
+        const size_t expected = workers == 0 ? 1 : std::min({2 * static_cast<size_t>(workers) + 2, byMinimum, size_t(16)});
+        EXPECT_EQ(JobsFor(count), expected) << count << " renderers, " << workers << " workers";
+    }
+
+    // Pinned to one core the job system has no workers: one job for all.
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+        {
+            CPU_SET(cpu, &pinned);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(pinned), &pinned), 0);
+    DestroyJobSystem();
+    CreateJobSystem();
+    EXPECT_EQ(GetJobWorkerCount(), 0);
+    EXPECT_EQ(JobsFor(5000), 1u);
+    DestroyJobSystem();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+    CreateJobSystem();
+}
 
 TEST_F(RenderNodeQueueThreadTest, ManyRenderersFillADenseQueueOnAllWorkers)
 {
