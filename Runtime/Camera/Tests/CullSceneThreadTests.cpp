@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -27,6 +30,26 @@ template <int Type> void CountType(BaseRenderer** renderers, int32_t count, Came
     g_TypeCounts[Type] += count;
     for (int32_t i = 0; i < count; ++i)
         EXPECT_EQ(renderers[i]->GetRendererType(), static_cast<uint32_t>(Type));
+}
+
+// Counts where a culling thread did not go on from the node before: each such
+// node starts a job range, though ranges one thread runs back to back count once.
+struct RangeStarts
+{
+    const SceneNode* nodes = nullptr;
+    std::mutex mutex;
+    std::map<std::thread::id, const SceneNode*> last;
+    int starts = 0;
+};
+bool CountRangeStarts(void* userData, const SceneNode& node, const AABB&)
+{
+    RangeStarts& r = *static_cast<RangeStarts*>(userData);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const SceneNode*& last = r.last[std::this_thread::get_id()];
+    if (last == nullptr || last + 1 != &node)
+        ++r.starts;
+    last = &node;
+    return true;
 }
 
 class CullSceneThreadTest : public ::testing::Test
@@ -126,6 +149,27 @@ TEST_F(CullSceneThreadTest, CullingMatchesABruteForceTestForManySeeds)
         EXPECT_EQ(g_ListenerCalls, 1);
         EXPECT_EQ(g_TypeCounts[kRendererMesh], expectedTypes[kRendererMesh]);
         EXPECT_EQ(g_TypeCounts[kRendererSprite], expectedTypes[kRendererSprite]);
+    }
+}
+
+TEST_F(CullSceneThreadTest, CullingRangesCoverAtLeast256Nodes)
+{
+    const Plane planes[6] = {{1, 0, 0, 1000},  {-1, 0, 0, 1000}, {0, 1, 0, 1000},
+                             {0, -1, 0, 1000}, {0, 0, 1, 1000},  {0, 0, -1, 1000}};
+    for (const int32_t count : {255, 256, 257, 600, 3000})
+    {
+        MakeScene(static_cast<uint32_t>(count), count - static_cast<int32_t>(scene->GetNodeCount()));
+        CullResults results;
+        SceneCullingParameters& p = results.sceneCullParameters;
+        p.Init(false, {}, ~0u, planes, 6);
+        scene->GetSceneNodeArrays(p.renderers);
+        RangeStarts starts;
+        p.customCull = &CountRangeStarts;
+        p.customCullUserData = &starts;
+        CullScene(p, TestCamera(), Matrix4x4f().SetIdentity(), results);
+        EXPECT_EQ(results.visible.lists[kVisibleDynamic].count, static_cast<uint32_t>(count));
+        EXPECT_GE(starts.starts, 1);
+        EXPECT_LE(starts.starts, (count + 255) / 256) << count << " nodes";
     }
 }
 
