@@ -78,7 +78,8 @@ TEST_F(RenderNodeQueueThreadTest, JobsTakeAtLeast128RenderersEachAndAreAtMost16)
     for (const int32_t count : {1, 128, 129, 300, 1000, 2048, 2049, 5000})
     {
         const size_t byMinimum = static_cast<size_t>((count + 127) / 128);
-        const size_t expected = workers == 0 ? 1 : std::min({2 * static_cast<size_t>(workers) + 2, byMinimum, size_t(16)});
+        const size_t expected =
+            workers == 0 ? 1 : std::min({2 * static_cast<size_t>(workers) + 2, byMinimum, size_t(16)});
         EXPECT_EQ(JobsFor(count), expected) << count << " renderers, " << workers << " workers";
     }
 
