@@ -186,30 +186,28 @@ struct SheetRange
     // threads that race on it cannot get a wrong answer.
     const void* Find(FastPropertyName name, uint32_t& desc, int32_t* hint) const
     {
-        const int32_t at = FindIndex(name, hint);
-        if (at < 0)
-            return nullptr;
-        desc = descs[at];
-        return values + (desc & kShaderPropOffsetMask);
-    }
-
-    // The property's index in the range, or -1; hint as for Find.
-    int32_t FindIndex(FastPropertyName name, int32_t* hint) const
-    {
+        int32_t at = -1;
         if (hint != nullptr)
         {
             const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
             if (static_cast<uint32_t>(guess) < static_cast<uint32_t>(size) && names[guess] == name)
-                return guess;
+                at = guess;
         }
-        for (int32_t i = 0; i < size; ++i)
-            if (names[i] == name)
-            {
-                if (hint != nullptr)
-                    std::atomic_ref<int32_t>(*hint).store(i, std::memory_order_relaxed);
-                return i;
-            }
-        return -1;
+        if (at < 0)
+        {
+            for (int32_t i = 0; i < size; ++i)
+                if (names[i] == name)
+                {
+                    at = i;
+                    break;
+                }
+            if (at < 0)
+                return nullptr;
+            if (hint != nullptr)
+                std::atomic_ref<int32_t>(*hint).store(at, std::memory_order_relaxed);
+        }
+        desc = descs[at];
+        return values + (desc & kShaderPropOffsetMask);
     }
 };
 
@@ -363,110 +361,6 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const V
     return out;
 }
 
-// A parameter's place: the byte offset of its value in the first sheet, or
-// with kPlaceInFallback in the fallback sheet; kPlaceLookUp for parameters
-// looked up on every call (arrays, built-ins, names in neither sheet).
-constexpr int32_t kPlaceSlots = 4;
-constexpr uint32_t kPlaceInFallback = 1u << 30;
-constexpr uint32_t kPlaceLookUp = 0xFFFFFFFF;
-constexpr uint64_t kNoStamp = ~0ull; // of a slot that holds no places yet
-
-// The value buffers by the top two bits of a place; the last two are empty,
-// so that kPlaceLookUp never passes the bounds test.
-struct PlacedSheets
-{
-    const uint8_t* values[4] = {};
-    size_t sizes[4] = {};
-
-    PlacedSheets(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback)
-    {
-        if (properties != nullptr)
-            values[0] = properties->GetValueBuffer(), sizes[0] = properties->GetValueBufferSize();
-        if (fallback != nullptr)
-            values[1] = fallback->GetValueBuffer(), sizes[1] = fallback->GetValueBufferSize();
-    }
-};
-
-// The per-draw case with places known: a single value is copied from its
-// place, everything else takes the lookups.
-template <class T, ShaderPropertyType Type>
-uint8_t* WritePlacedRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
-                        const SectionContext& context, int32_t* hints, uint32_t* places, const PlacedSheets& sheets)
-{
-    for (int32_t index = first; index < last; ++index)
-    {
-        const uint32_t place = std::atomic_ref<uint32_t>(places[index]).load(std::memory_order_relaxed);
-        const uint32_t offset = place & kShaderPropOffsetMask;
-        // A place read while another thread rewrote the slot only costs a
-        // second pass, but must not read outside the sheet meanwhile.
-        if (offset + sizeof(T) <= sheets.sizes[place >> 30])
-        {
-            WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
-            std::memcpy(out, sheets.values[place >> 30] + offset, sizeof(T));
-            out += sizeof(T);
-            continue;
-        }
-        out = WriteValueParamLookedUp<T, Type>(params, index, out, context, hints);
-    }
-    return out;
-}
-
-uint8_t* WritePlacedSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
-                            const SectionContext& context, int32_t* hints, uint32_t* places, const PlacedSheets& sheets)
-{
-    const int32_t vectorsEnd = counts.floats + counts.vectors;
-    const int32_t end = vectorsEnd + counts.matrices;
-    const GpuProgramValueParam* data = params.data();
-    out = WritePlacedRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, places, sheets);
-    out = WritePlacedRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints, places,
-                                                          sheets);
-    out = WritePlacedRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, places, sheets);
-    WriteWord(out, kSectionEnd);
-    return out;
-}
-
-// Where the lookups find params [first, last) of one kind, in lookup order.
-template <ShaderPropertyType Type>
-void FindPlacesOfRun(const GpuProgramValueParam* params, int32_t first, int32_t last, const SectionContext& context,
-                     int32_t* hints, uint32_t* places)
-{
-    const SheetRange properties(context.properties, Type);
-    const SheetRange fallback(context.fallback, Type);
-    for (int32_t index = first; index < last; ++index)
-    {
-        const GpuProgramValueParam& param = params[index];
-        uint32_t place = kPlaceLookUp;
-        if (param.arraySize <= 1 && param.name.IsUserProperty())
-        {
-            int32_t at = properties.FindIndex(param.name, hints + 2 * index);
-            if (at >= 0)
-                place = properties.descs[at] & kShaderPropOffsetMask;
-            else if ((at = fallback.FindIndex(param.name, hints + 2 * index + 1)) >= 0)
-                place = (fallback.descs[at] & kShaderPropOffsetMask) | kPlaceInFallback;
-        }
-        std::atomic_ref<uint32_t>(places[index]).store(place, std::memory_order_relaxed);
-    }
-}
-
-// Calls visit(params, counts, first, skip) for every section in order. first
-// is the index of the section's first parameter among those counted at the
-// last Finish (the index of its hints and places), or -1 when the section
-// has parameters counted after that.
-template <class Visit>
-[[gnu::always_inline]] inline void ForEachSection(const GpuProgramParameters& layout, int32_t counted, Visit visit)
-{
-    int32_t base = 0;
-    auto section = [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, bool skip)
-    {
-        const int32_t count = counts.floats + counts.vectors + counts.matrices;
-        visit(params, counts, base + count <= counted ? base : -1, skip);
-        base += count;
-    };
-    section(layout.GetValueParams(), {layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()}, false);
-    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
-        section(buffer.params, {buffer.floatCount, buffer.vectorCount, buffer.matrixCount}, buffer.skip);
-}
-
 inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
                                 uint8_t* out, const SectionContext& context, int32_t* hints)
 {
@@ -534,114 +428,25 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// A layout's remembered places: each of the kPlaceSlots slots is three
-// words (sequence, first sheet's stamp, fallback's stamp) in keys and one
-// place per counted parameter in places.
-struct LayoutPlaces
+// hints: two per value parameter of every section, in section order, as
+// many as hintCount (the parameters counted at the last Finish).
+uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                           bool* needsPatching, int32_t* hints, int32_t hintCount)
 {
-    uint64_t* keys;
-    uint32_t* places;
-};
-
-// Remembers where the sheets hold the parameters' values in the slot, unless
-// another thread is rewriting it (its places serve as well).
-void RecordPlaces(const GpuProgramParameters& layout, const SectionContext& context, int32_t* hints, int32_t counted,
-                  uint64_t* key, uint32_t* places, uint64_t firstStamp, uint64_t fallbackStamp)
-{
-    std::atomic_ref<uint64_t> sequence(key[0]);
-    uint64_t seen = sequence.load(std::memory_order_relaxed);
-    if ((seen & 1) != 0 ||
-        !sequence.compare_exchange_strong(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed))
-        return;
-    std::atomic_thread_fence(std::memory_order_release);
-    std::atomic_ref<uint64_t>(key[1]).store(firstStamp, std::memory_order_relaxed);
-    std::atomic_ref<uint64_t>(key[2]).store(fallbackStamp, std::memory_order_relaxed);
-    ForEachSection(
-        layout, counted,
-        [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
-        {
-            if (first < 0 || skip)
-                return;
-            const int32_t vectorsEnd = counts.floats + counts.vectors;
-            int32_t* sectionHints = hints + 2 * first;
-            uint32_t* sectionPlaces = places + first;
-            FindPlacesOfRun<kShaderPropertyFloat>(params.data(), 0, counts.floats, context, sectionHints,
-                                                  sectionPlaces);
-            FindPlacesOfRun<kShaderPropertyVector>(params.data(), counts.floats, vectorsEnd, context, sectionHints,
-                                                   sectionPlaces);
-            FindPlacesOfRun<kShaderPropertyMatrix>(params.data(), vectorsEnd, vectorsEnd + counts.matrices, context,
-                                                   sectionHints, sectionPlaces);
-        });
-    sequence.store(seen + 2, std::memory_order_release);
-}
-
-// The value sections, every parameter looked up. hints: two per parameter
-// counted at the last Finish (counted of them), in section order.
-[[gnu::always_inline]] inline uint8_t* WriteLookedUpSections(const GpuProgramParameters& layout,
-                                                             const SectionContext& context, uint8_t* out,
-                                                             int32_t* hints, int32_t counted)
-{
-    ForEachSection(
-        layout, counted,
-        [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
-        {
-            if (skip)
-                WriteWord(out, kSectionEnd);
-            else
-                out = WriteSectionFor(params, counts, out, context, first >= 0 ? hints + 2 * first : nullptr);
-        });
-    return out;
-}
-
-// The value sections of the per-draw case (no patch lists, not override-only),
-// from the places remembered for the sheets.
-uint8_t* WritePlacedValueSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                                  int32_t* hints, int32_t counted, const LayoutPlaces& layoutPlaces)
-{
-    const uint64_t firstStamp = context.properties != nullptr ? context.properties->GetNameStamp() : 0;
-    const uint64_t fallbackStamp = context.fallback != nullptr ? context.fallback->GetNameStamp() : 0;
-    const size_t slot = static_cast<size_t>((firstStamp + fallbackStamp) % kPlaceSlots);
-    uint64_t* key = layoutPlaces.keys + 3 * slot;
-    uint32_t* places = layoutPlaces.places + static_cast<size_t>(counted) * slot;
-    std::atomic_ref<uint64_t> sequence(key[0]);
-    const uint64_t seen = sequence.load(std::memory_order_acquire);
-    if ((seen & 1) == 0 && std::atomic_ref<uint64_t>(key[1]).load(std::memory_order_relaxed) == firstStamp &&
-        std::atomic_ref<uint64_t>(key[2]).load(std::memory_order_relaxed) == fallbackStamp)
+    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
+    int32_t hintBase = global.floats + global.vectors + global.matrices;
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hintBase <= hintCount ? hints : nullptr);
+    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
-        const PlacedSheets sheets(context.properties, context.fallback);
-        uint8_t* at = out;
-        ForEachSection(
-            layout, counted,
-            [&](const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, int32_t first, bool skip)
-            {
-                if (skip)
-                    WriteWord(at, kSectionEnd);
-                else if (first < 0)
-                    at = WriteSectionFor(params, counts, at, context, nullptr);
-                else
-                    at = WritePlacedSection(params, counts, at, context, hints + 2 * first, places + first, sheets);
-            });
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (sequence.load(std::memory_order_relaxed) == seen)
-            return at;
-        // The slot was rewritten meanwhile: the places read may be another pair's.
+        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
+        const int32_t count = counts.floats + counts.vectors + counts.matrices;
+        int32_t* bufferHints = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
+        hintBase += count;
+        if (buffer.skip)
+            WriteWord(out, kSectionEnd);
+        else
+            out = WriteSectionFor(buffer.params, counts, out, context, bufferHints);
     }
-    uint8_t* end = WriteLookedUpSections(layout, context, out, hints, counted);
-    RecordPlaces(layout, context, hints, counted, key, places, firstStamp, fallbackStamp);
-    return end;
-}
-
-[[gnu::always_inline]] inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
-                                                         const SectionContext& context, uint8_t* out,
-                                                         bool* needsPatching, int32_t* hints, int32_t counted,
-                                                         const LayoutPlaces& places)
-{
-    // Places serve the per-draw case only: patch lists and override values
-    // need to know where each value came from.
-    if (places.keys != nullptr && context.patches == nullptr && !context.overrideOnly)
-        out = WritePlacedValueSections(layout, context, out, hints, counted, places);
-    else
-        out = WriteLookedUpSections(layout, context, out, hints, counted);
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
     else
@@ -787,12 +592,6 @@ void GpuProgramParameters::Finish()
     }
     m_LookupHints.clear();
     m_LookupHints.resize_initialized(2 * static_cast<size_t>(hinted), -1);
-    m_PlaceKeys.clear();
-    m_PlaceKeys.resize_initialized(3 * GpuParams::kPlaceSlots, GpuParams::kNoStamp);
-    for (int32_t slot = 0; slot < GpuParams::kPlaceSlots; ++slot)
-        m_PlaceKeys[3 * slot] = 0; // the sequence word, even: nobody is writing
-    m_Places.clear();
-    m_Places.resize_initialized(GpuParams::kPlaceSlots * static_cast<size_t>(hinted), GpuParams::kPlaceLookUp);
     UpdatePreparedSize();
 }
 
@@ -815,8 +614,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
 {
     const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
     return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data(),
-                                        static_cast<int32_t>(m_LookupHints.size() / 2),
-                                        {m_Places.empty() ? nullptr : m_PlaceKeys.data(), m_Places.data()});
+                                        static_cast<int32_t>(m_LookupHints.size() / 2));
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -836,9 +634,8 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end =
-        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, m_LookupHints.data(),
-                                     static_cast<int32_t>(m_LookupHints.size() / 2), {nullptr, nullptr});
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
+                                                m_LookupHints.data(), static_cast<int32_t>(m_LookupHints.size() / 2));
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

@@ -216,13 +216,6 @@ private:
     // (two per parameter counted at Finish, in section order); only places
     // to look first, written by whichever thread prepares values.
     mutable dynamic_array<int32_t> m_LookupHints{kMemDynamicArray};
-    // Where each value parameter's property sits for a few pairs of sheet
-    // name stamps, so that values prepared again from sheets whose names have
-    // not changed are copied without looking names up. Per slot: a sequence
-    // word (odd while a thread rewrites the slot) and the two stamps in
-    // m_PlaceKeys, one place per parameter counted at Finish in m_Places.
-    mutable dynamic_array<uint64_t> m_PlaceKeys{kMemDynamicArray};
-    mutable dynamic_array<uint32_t> m_Places{kMemDynamicArray};
 };
 
 // The float cache of a GLSL program: the offset of every value parameter

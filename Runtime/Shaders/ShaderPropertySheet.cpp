@@ -7,7 +7,6 @@
 #include "Runtime/Textures/Image/ImageOperations.h"
 #include "Runtime/Textures/Texture/Texture.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -47,8 +46,6 @@ template <class T> void InsertAt(dynamic_array<T>& array, int32_t index, T value
     *slot = value;
 }
 
-std::atomic<uint64_t> g_LastNameStamp{0};
-
 void LogSheetError(const std::string& text)
 {
     LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError);
@@ -76,15 +73,9 @@ void TexturePropertyValue::Set(TextureID texture, int32_t dimension, FastPropert
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_TypeStart{0, 0, 0, 0, 0, 0}, m_Names(label), m_Descs(label), m_ValueBuffer(label), m_Hash(0), m_LayoutHash(0),
-      m_NameStamp(0), m_Label(label), m_SheetFlag(true)
+    : m_TypeStart{0, 0, 0, 0, 0, 0}, m_Names(label), m_Descs(label), m_ValueBuffer(label), m_Hash(0),
+      m_LayoutHash(0), m_Label(label), m_SheetFlag(true)
 {
-    RenewNameStamp();
-}
-
-void ShaderPropertySheet::RenewNameStamp()
-{
-    m_NameStamp = g_LastNameStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other, MemLabelId label)
@@ -105,7 +96,6 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Hash = other.m_Hash;
     m_LayoutHash = other.m_LayoutHash;
     m_SheetFlag = other.m_SheetFlag;
-    RenewNameStamp();
 }
 
 void ShaderPropertySheet::Clear(bool keepMemory)
@@ -113,7 +103,6 @@ void ShaderPropertySheet::Clear(bool keepMemory)
     std::memset(m_TypeStart, 0, sizeof(m_TypeStart));
     m_Hash = 0;
     m_LayoutHash = 0;
-    RenewNameStamp();
     // Adopted views never keep their memory: it is not theirs to write into.
     if (keepMemory && OwnsMemory())
     {
@@ -186,7 +175,6 @@ bool ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType 
     index = m_TypeStart[type + 1];
     for (int32_t t = type + 1; t <= kShaderPropTypeCount; ++t)
         ++m_TypeStart[t];
-    RenewNameStamp();
 
     const uint32_t desc = static_cast<uint32_t>(oldSize) |
                           (static_cast<uint32_t>(arraySize) << kShaderPropArrayShift) | descFlags;
@@ -574,7 +562,6 @@ void ShaderPropertySheet::AdoptFlattened(const void* block, size_t size)
 {
     const uint8_t* in = static_cast<const uint8_t*>(block);
     std::memcpy(m_TypeStart, in, sizeof(m_TypeStart));
-    RenewNameStamp();
     const size_t count = static_cast<size_t>(m_TypeStart[kShaderPropTypeCount]);
     // The view is read-only; the arrays only take non-const pointers.
     auto* names = reinterpret_cast<FastPropertyName*>(const_cast<uint8_t*>(in) + sizeof(m_TypeStart));

@@ -169,11 +169,6 @@ public:
     bool OwnsMemory() const { return m_Names.owns_data() && m_Descs.owns_data() && m_ValueBuffer.owns_data(); }
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
-    // Changes whenever the sheet's names or their value places may have
-    // changed, and is never the same for two sheets (one count for the
-    // process; 0 is no sheet's), so a reader can remember where it found
-    // names for a stamp instead of looking them up again.
-    uint64_t GetNameStamp() const { return m_NameStamp; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
     bool GetSheetFlag() const { return m_SheetFlag; }
 
@@ -201,7 +196,6 @@ private:
                           const Vector2f& uvOffset);
     void SetEmptyTextureCompanions(int32_t entryOffset, FastPropertyName name);
     void CopyVectorProperty(FastPropertyName name, const ShaderPropertySheet& source, int32_t sourceIndex);
-    void RenewNameStamp();
 
     int32_t m_TypeStart[kShaderPropTypeCount + 1];
     dynamic_array<FastPropertyName> m_Names;
@@ -210,7 +204,6 @@ private:
     dynamic_array<uint32_t> m_ValueBuffer;
     uint32_t m_Hash;
     uint32_t m_LayoutHash;
-    uint64_t m_NameStamp;
     MemLabelId m_Label;
     bool m_SheetFlag;
 };

@@ -633,9 +633,9 @@ TEST_F(GpuProgramParametersTest, ReusedLayoutWritesWhatAFreshLayoutWrites)
     }
 }
 
-// A layout remembers where the sheets held its values until their names
-// change; whatever changes between two calls, it writes what a layout
-// preparing the sheets for the first time writes.
+// Whatever changes in the sheets between two calls, a layout that has
+// prepared them before writes what a layout preparing them for the first
+// time writes.
 TEST_F(GpuProgramParametersTest, RememberedPlacesFollowSheetChanges)
 {
     struct Sheets

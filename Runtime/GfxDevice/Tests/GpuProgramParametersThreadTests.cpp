@@ -26,9 +26,8 @@ std::vector<uint8_t> PreparedBytes(const GpuProgramParameters& layout, const Sha
 } // namespace
 
 // Render jobs prepare one program's values at once from materials that list
-// the same properties in other orders, more materials than a layout keeps
-// places for: every job gets its own material's values, however the jobs
-// interleave and rewrite the layout's places.
+// the same properties in other orders: every job gets its own material's
+// values, however the jobs interleave and rewrite the layout's lookup hints.
 TEST(GpuProgramParametersThreads, JobsPreparingOneLayoutGetTheirOwnValues)
 {
     CleanupPropertyNameRegistry();
