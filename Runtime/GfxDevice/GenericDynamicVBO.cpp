@@ -25,7 +25,7 @@ dynamic_array<DynamicVBOChunk>& TableOf(const DynamicVBOChunkHandle& handle)
 
 // The record of a handle's id, or null when its table has none (a
 // non-virtual lookup for this class's own calls).
-DynamicVBOChunk* FindRecord(const DynamicVBOChunkHandle& handle)
+[[gnu::always_inline]] inline DynamicVBOChunk* FindRecord(const DynamicVBOChunkHandle& handle)
 {
     if (handle.id < 0)
         return nullptr;
@@ -33,13 +33,24 @@ DynamicVBOChunk* FindRecord(const DynamicVBOChunkHandle& handle)
     return size_t(handle.id) < table.size() ? &table[size_t(handle.id)] : nullptr;
 }
 
+// Grows the table to id + 1 records, new ones set to the default record.
+[[gnu::noinline]] void GrowTable(dynamic_array<DynamicVBOChunk>& table, size_t id)
+{
+    table.resize_initialized(id + 1, DynamicVBOChunk(), true);
+}
+
 // The record of a valid handle's id, made (as a new record) when missing.
-DynamicVBOChunk& MakeRecord(const DynamicVBOChunkHandle& handle)
+[[gnu::always_inline]] inline DynamicVBOChunk& MakeRecord(const DynamicVBOChunkHandle& handle)
 {
     dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
     const size_t id = size_t(handle.id);
     if (id >= table.size())
-        table.resize_initialized(id + 1, DynamicVBOChunk(), true);
+    {
+        // Ids mostly come in order: the next record is appended.
+        if (id == table.size() && id < table.capacity())
+            return table.emplace_back();
+        GrowTable(table, id);
+    }
     return table[id];
 }
 
@@ -48,6 +59,23 @@ constexpr int32_t kMaxStackRanges = 62;
 uint32_t RoundUp(uint32_t value, uint32_t multiple)
 {
     return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
+}
+
+// A caller's range as a device range, before it is moved to the chunk's place.
+DrawRange ToDeviceRange(const DynamicVBOChunk& record, const DynamicVBODrawRange& from)
+{
+    DrawRange to;
+    to.topology = record.primitive;
+    if (record.hasIndices)
+    {
+        to.firstIndexByte = int32_t(from.firstIndexByte);
+        to.indexCount = int32_t(from.indexCount);
+        to.baseVertex = int32_t(from.firstVertexByte);
+    }
+    else
+        to.firstVertex = int32_t(from.firstVertexByte);
+    to.vertexCount = int32_t(from.vertexCount);
+    return to;
 }
 } // namespace
 
@@ -187,29 +215,20 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
     const DynamicVBOChunk* record = FindRecord(handle);
     if (record == nullptr || record->vertexCount == 0 || (record->hasIndices && record->indexCount == 0))
         return;
-    // Into a default device range.
-    const auto convert = [record](const DynamicVBODrawRange& from, DrawRange& to)
-    {
-        to.topology = record->primitive;
-        if (record->hasIndices)
-        {
-            to.firstIndexByte = int32_t(from.firstIndexByte);
-            to.indexCount = int32_t(from.indexCount);
-            to.baseVertex = int32_t(from.firstVertexByte);
-        }
-        else
-            to.firstVertex = int32_t(from.firstVertexByte);
-        to.vertexCount = int32_t(from.vertexCount);
-    };
     if (ranges == nullptr || rangeCount <= 0)
     {
         // The whole chunk, straight into the device range.
-        DrawRange whole;
-        convert({record->stride, 0, record->vertexCount, 0, record->indexCount}, whole);
+        DrawRange whole = ToDeviceRange(*record, {record->stride, 0, record->vertexCount, 0, record->indexCount});
         DrawChunkRanges(*record, channels, availableChannels, declaration, &whole, 1, record->stride);
         return;
     }
+    DrawCallerRanges(*record, channels, availableChannels, declaration, ranges, rangeCount);
+}
 
+void GenericDynamicVBO::DrawCallerRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
+                                         uint32_t availableChannels, VertexDeclaration* declaration,
+                                         const DynamicVBODrawRange* ranges, int32_t rangeCount)
+{
     // Raw stack space: every range used is written below.
     alignas(DrawRange) unsigned char onStack[kMaxStackRanges * sizeof(DrawRange)];
     dynamic_array<DrawRange> onHeap(kMemTempAlloc);
@@ -220,18 +239,42 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sha
         converted = onHeap.data();
     }
     for (int32_t i = 0; i < rangeCount; ++i)
-        convert(ranges[i], *new (&converted[i]) DrawRange());
-    DrawChunkRanges(*record, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
+        new (&converted[i]) DrawRange(ToDeviceRange(record, ranges[i]));
+    DrawChunkRanges(record, channels, availableChannels, declaration, converted, rangeCount, ranges[0].stride);
 }
 
-void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
+[[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
+    if (GfxBuffer* buffer = FitInCurrentBuffer(m_Vertices, bytes, record.stride))
+    {
+        record.vertexBuffer = static_cast<VertexBuffer*>(buffer);
+        return m_Device->BeginBufferWrite(buffer, m_Vertices.writeOffset, bytes);
+    }
     return AcquireSpace(m_Vertices, bytes, record);
 }
 
-void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
+[[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
+    if (GfxBuffer* buffer = FitInCurrentBuffer(m_Indices, bytes, record.stride))
+    {
+        record.indexBuffer = static_cast<IndexBuffer*>(buffer);
+        return m_Device->BeginBufferWrite(buffer, m_Indices.writeOffset, bytes);
+    }
     return AcquireSpace(m_Indices, bytes, record);
+}
+
+[[gnu::always_inline]] inline GfxBuffer* GenericDynamicVBO::FitInCurrentBuffer(BufferSet& set, uint32_t bytes,
+                                                                               uint32_t stride)
+{
+    if (m_Mode != kPackedBuffers || set.current < 0)
+        return nullptr;
+    const uint32_t offset = RoundUp(set.writeOffset, stride);
+    GfxBuffer* buffer = set.buffers[size_t(set.current)];
+    // The same tests as the full step: room before the end, no re-specifying.
+    if (offset + bytes >= buffer->size || buffer->size < std::max(bytes, set.minSize))
+        return nullptr;
+    set.writeOffset = offset;
+    return buffer;
 }
 
 void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record)
@@ -280,15 +323,14 @@ void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBO
     return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
-                                        uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
-                                        int32_t count, uint32_t stride)
+[[gnu::always_inline]] inline void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record,
+                                                                      const ShaderChannelBindings& channels,
+                                                                      uint32_t availableChannels,
+                                                                      VertexDeclaration* declaration, DrawRange* ranges,
+                                                                      int32_t count, uint32_t stride)
 {
-    DrawStreams streams;
-    streams.AddStream(record.vertexBuffer, stride);
     const auto vertexOf = [&](int32_t byteOffset)
     { return stride == 0 ? 0 : int32_t((record.vertexByteOffset + uint32_t(byteOffset) + stride - 1) / stride); };
-    int64_t verticesNeeded = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         DrawRange& range = ranges[i];
@@ -299,9 +341,27 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const Sha
         }
         else
             range.firstVertex = vertexOf(range.firstVertex);
-        verticesNeeded =
-            std::max(verticesNeeded, int64_t(range.baseVertex) + int64_t(range.firstVertex) + range.vertexCount);
     }
+    if ((channels.channelMask & ~availableChannels) == 0)
+    {
+        // The chunk has every channel the shader reads: its own stream alone.
+        const VertexStreamBinding stream{record.vertexBuffer, stride, 0};
+        m_Device->DrawBuffers(record.indexBuffer, &stream, 1, ranges, count, declaration, channels);
+        return;
+    }
+    DrawWithDefaultStreams(record, channels, availableChannels, declaration, ranges, count, stride);
+}
+
+void GenericDynamicVBO::DrawWithDefaultStreams(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
+                                               uint32_t availableChannels, VertexDeclaration* declaration,
+                                               const DrawRange* ranges, int32_t count, uint32_t stride)
+{
+    int64_t verticesNeeded = 0;
+    for (int32_t i = 0; i < count; ++i)
+        verticesNeeded = std::max(verticesNeeded, int64_t(ranges[i].baseVertex) + int64_t(ranges[i].firstVertex) +
+                                                      ranges[i].vertexCount);
+    DrawStreams streams;
+    streams.AddStream(record.vertexBuffer, stride);
     // Channels the shader reads but the chunk lacks come from the device's default data.
     if (!AddDefaultStreams(*m_Device, streams, uint32_t(std::clamp<int64_t>(verticesNeeded, 0, UINT32_MAX)),
                            channels.channelMask, availableChannels))
@@ -310,7 +370,8 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record, const Sha
                           channels);
 }
 
-void GenericDynamicVBO::CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount, uint32_t indexCount)
+[[gnu::always_inline]] inline void GenericDynamicVBO::CommitChunk(DynamicVBOChunk& record, uint32_t vertexCount,
+                                                                  uint32_t indexCount)
 {
     const uint32_t vertexBytes = record.stride * vertexCount, indexBytes = indexCount * 2;
     record.vertexByteOffset = m_Vertices.writeOffset;

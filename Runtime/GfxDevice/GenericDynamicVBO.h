@@ -72,7 +72,18 @@ private:
         uint32_t minSize = 0;
         bool index = false;
     };
-    void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
+    // The full step; the packed buffer the chunk fits in as it is comes first.
+    [[gnu::noinline]] void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
+    // The current packed buffer when the chunk fits there without a new
+    // buffer or re-specifying (its place becomes the write offset), else null.
+    GfxBuffer* FitInCurrentBuffer(BufferSet& set, uint32_t bytes, uint32_t stride);
+    // Apart from the whole-chunk draw: their stack space stays out of its frame.
+    [[gnu::noinline]] void DrawCallerRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
+                                            uint32_t availableChannels, VertexDeclaration* declaration,
+                                            const DynamicVBODrawRange* ranges, int32_t rangeCount);
+    [[gnu::noinline]] void DrawWithDefaultStreams(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
+                                                  uint32_t availableChannels, VertexDeclaration* declaration,
+                                                  const DrawRange* ranges, int32_t count, uint32_t stride);
     // Emulated quads become a triangle list in device index space.
     void ConvertQuads(DynamicVBOChunkHandle& handle, DynamicVBOChunk& record);
 

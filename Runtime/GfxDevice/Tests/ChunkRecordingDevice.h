@@ -19,7 +19,7 @@ public:
         std::vector<DrawRange> ranges;
     };
 
-    // (buffer, new size) of every time a buffer was given new storage, in order.
+    // (buffer, size asked for) of every time a buffer was given new storage, in order.
     std::vector<std::pair<GfxBuffer*, size_t>> resized;
     // (buffer, offset, bytes) of every write started and (buffer, bytes) of every write ended.
     std::vector<std::vector<size_t>> writes;
@@ -29,6 +29,7 @@ public:
     // Knobs for the failure paths.
     bool failWrites = false;
     bool failIndexWrites = false;
+    size_t maxBufferSize = 0; // above 0: buffers get at most this many bytes
 
     std::vector<uint8_t>& Bytes(GfxBuffer* buffer) { return m_Storage[buffer]; }
     std::vector<uint16_t> Indices(GfxBuffer* buffer, size_t byteOffset, size_t count)
@@ -40,8 +41,9 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, int32_t usageMode, int32_t dataKind, size_t size, const void* data,
                       uint32_t flags) override
     {
-        FakeThreadableDevice::UpdateBuffer(buffer, usageMode, dataKind, size, data, flags);
-        m_Storage[buffer].assign(size, 0);
+        const size_t given = maxBufferSize != 0 && size > maxBufferSize ? maxBufferSize : size;
+        FakeThreadableDevice::UpdateBuffer(buffer, usageMode, dataKind, given, data, flags);
+        m_Storage[buffer].assign(given, 0);
         resized.emplace_back(buffer, size);
     }
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override

@@ -1,10 +1,11 @@
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/DynamicBatching.h" // VertexChannel
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/Tests/ChunkRecordingDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -95,6 +96,35 @@ TEST_F(GenericDynamicVBOTest, PackedBuffersGrowToPowersOfTwoAndNeverShrink)
     EXPECT_EQ(vbo.GetVertexBufferCount(), 2u);
     for (const auto& resize : m_Device.resized)
         EXPECT_EQ(resize.first->usageMode, GenericDynamicVBO::kPackedBuffers);
+}
+
+TEST_F(GenericDynamicVBOTest, PackedBufferBelowTheMinimumIsAskedForItAgainForEveryChunk)
+{
+    struct Case
+    {
+        size_t deviceLimit; // 0: none
+        std::vector<size_t> asked;
+    };
+    const Case cases[] = {
+        {0, {1024}},         // sized once, then the chunks follow one another
+        {256, {1024, 1024}}, // the device gave less: asked again, chunk still packed
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.deviceLimit);
+        ChunkRecordingDevice device;
+        device.maxBufferSize = c.deviceLimit;
+        GenericDynamicVBO vbo(device, GenericDynamicVBO::kPackedBuffers, 1024, 0);
+        StartFrame(vbo);
+        Chunk(vbo, 16, 4);
+        const DynamicVBOChunkHandle second = Chunk(vbo, 16, 4);
+        std::vector<size_t> asked;
+        for (const auto& resize : device.resized)
+            asked.push_back(resize.second);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(vbo.GetVertexBufferCount(), 1u);
+        EXPECT_EQ(vbo.GetChunkRecord(second, false)->vertexByteOffset, 64u);
+    }
 }
 
 TEST_F(GenericDynamicVBOTest, OneBufferPerChunkSizedExactly)
@@ -252,6 +282,44 @@ TEST_F(GenericDynamicVBOTest, HandlesAndTablesFollowTheFrames)
     EXPECT_EQ(GenericDynamicVBO::GetChunkTableSize(kept), 3u);
 }
 
+TEST_F(GenericDynamicVBOTest, RecordsAreMadeForIdsInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> order; // ids in the order their chunks are got
+    };
+    std::vector<int32_t> past64(70);
+    std::iota(past64.begin(), past64.end(), 0);
+    const Case cases[] = {
+        {"in order", {0, 1, 2}},
+        {"last first", {2, 0, 1}},
+        {"past the 64 reserved", past64},
+        {"one far id", {100}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericDynamicVBO vbo(m_Device, GenericDynamicVBO::kPackedBuffers, 0, 0);
+        StartFrame(vbo);
+        const int32_t last = *std::max_element(c.order.begin(), c.order.end());
+        // Handles of this frame, taken ahead as job threads take them.
+        std::vector<DynamicVBOChunkHandle> handles;
+        for (int32_t id = 0; id <= last; ++id)
+            handles.push_back(AllocateChunkHandle(vbo));
+        for (int32_t id : c.order)
+            ASSERT_TRUE(vbo.GetChunk(uint32_t(id + 1), 1, 0, kPrimitiveTriangles, &handles[size_t(id)]));
+        EXPECT_EQ(GenericDynamicVBO::GetChunkTableSize(handles[0]), size_t(last + 1));
+        for (int32_t id = 0; id <= last; ++id)
+        {
+            const DynamicVBOChunk& record = *vbo.GetChunkRecord(handles[size_t(id)], false);
+            const bool used = std::find(c.order.begin(), c.order.end(), id) != c.order.end();
+            EXPECT_EQ(record.stride, used ? uint32_t(id + 1) : 0u) << id;
+            EXPECT_EQ(record.primitive, used ? kPrimitiveTriangles : -1) << id;
+        }
+    }
+}
+
 TEST_F(GenericDynamicVBOTest, DrawRangesBecomeDeviceRangesAtTheChunkPlace)
 {
     struct Case
@@ -294,14 +362,14 @@ TEST_F(GenericDynamicVBOTest, DrawRangesBecomeDeviceRangesAtTheChunkPlace)
 TEST_F(GenericDynamicVBOTest, MissingChannelsDrawFromDefaultStreamsSizedForTheVerticesReached)
 {
     constexpr uint32_t kPos = 1u << kVertexChannelPosition, kNormal = 1u << kVertexChannelNormal,
-                       kColor = 1u << kVertexChannelColor;
+                       kColor = 1u << kVertexChannelColor, kUV = 1u << kVertexChannelTexCoord0;
     struct Case
     {
         const char* name;
         uint32_t indices;
         uint32_t shaderReads, chunkHas;
         std::vector<DynamicVBODrawRange> ranges;
-        std::vector<int> slots;  // default slot of each stream after the chunk's own
+        std::vector<int> slots;   // default slot of each stream after the chunk's own
         uint32_t defaultVertices; // capacity the default data was made for
     };
     // The chunk lies after a 10-vertex chunk: vertex 10 of stride 16.
@@ -311,6 +379,7 @@ TEST_F(GenericDynamicVBOTest, MissingChannelsDrawFromDefaultStreamsSizedForTheVe
         {"largest range counts", 6, kPos | kColor, kPos, {{16, 0, 2, 0, 3}, {16, 80, 3, 0, 3}}, {0}, 32},
         {"normal before colour", 0, kPos | kNormal | kColor, kPos, {}, {1, 0}, 16},
         {"chunk has them", 0, kPos | kColor, kPos | kColor, {}, {}, 0},
+        {"no default data for it", 0, kPos | kUV, kPos, {}, {}, 0},
     };
     const uint32_t autoChannels = GetGraphicsCaps().autoVertexChannels;
     GetGraphicsCaps().autoVertexChannels = kNormal | kColor;
