@@ -3,6 +3,8 @@
 #include "Runtime/Core/Geometry/TriangleStrip.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 
+#include <cstring>
+
 void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t* triangles)
 {
     if (quadIndices != nullptr)
@@ -10,13 +12,18 @@ void WriteQuadsAsTriangles(const uint16_t* quadIndices, uint32_t count, uint16_t
         ExpandQuadIndices(triangles, quadIndices, count);
         return;
     }
-    // Element by element: staging the six in a local array and copying it
-    // reads back just-written halves in wider loads, which stalls each quad.
+    // The first four indices of a quad (a, a + 1, a + 2, a) go as one 16-bit
+    // lane vector that counts on by 4, wrapping per lane as the indices do;
+    // the last two are written on their own.
+    using QuadLanes = uint16_t __attribute__((vector_size(8)));
+    QuadLanes first = {0, 1, 2, 0};
+    const QuadLanes step = {4, 4, 4, 4};
     for (uint32_t v = 0; v + 4 <= count; v += 4, triangles += 6)
     {
-        const uint16_t a = uint16_t(v);
-        triangles[0] = a, triangles[1] = uint16_t(a + 1), triangles[2] = uint16_t(a + 2);
-        triangles[3] = a, triangles[4] = uint16_t(a + 2), triangles[5] = uint16_t(a + 3);
+        std::memcpy(triangles, &first, sizeof(first));
+        triangles[4] = first[2];
+        triangles[5] = uint16_t(first[2] + 1);
+        first += step;
     }
 }
 

@@ -74,3 +74,29 @@ TEST(TriangleListsTest, SubMeshDrawRangeTakesTheTriangleListCopyWhereAsked)
         EXPECT_EQ(range.vertexCount, 9);
     }
 }
+
+TEST(TriangleListsTest, ConsecutiveQuadVerticesBecomeTrianglesWrappingAt16Bits)
+{
+    struct Case
+    {
+        uint32_t vertices;
+        uint32_t quad; // the quad looked at
+        std::vector<uint16_t> triangles;
+    };
+    const Case cases[] = {
+        {4, 0, {0, 1, 2, 0, 2, 3}},
+        {10, 1, {4, 5, 6, 4, 6, 7}}, // the last two vertices are no quad
+        {65536, 16383, {65532, 65533, 65534, 65532, 65534, 65535}},
+        {65543, 16384, {0, 1, 2, 0, 2, 3}}, // vertex 65536 is index 0 again
+    };
+    for (const Case& c : cases)
+    {
+        const size_t quads = c.vertices / 4;
+        // One guard index past the triangles: nothing is written beyond them.
+        std::vector<uint16_t> out(quads * 6 + 1, 0xBEEF);
+        WriteQuadsAsTriangles(nullptr, c.vertices, out.data());
+        EXPECT_EQ(std::vector<uint16_t>(out.begin() + c.quad * 6, out.begin() + c.quad * 6 + 6), c.triangles)
+            << c.vertices;
+        EXPECT_EQ(out.back(), 0xBEEF) << c.vertices;
+    }
+}
