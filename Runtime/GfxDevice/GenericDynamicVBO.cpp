@@ -39,8 +39,10 @@ dynamic_array<DynamicVBOChunk>& TableOf(const DynamicVBOChunkHandle& handle)
     table.resize_initialized(id + 1, DynamicVBOChunk(), true);
 }
 
-// The record of a valid handle's id, made (as a new record) when missing.
-[[gnu::always_inline]] inline DynamicVBOChunk& MakeRecord(const DynamicVBOChunkHandle& handle)
+// The record of a valid handle's id, set to value; missing records up to it
+// are made as new records first.
+[[gnu::always_inline]] inline DynamicVBOChunk& SetRecord(const DynamicVBOChunkHandle& handle,
+                                                         const DynamicVBOChunk& value)
 {
     dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
     const size_t id = size_t(handle.id);
@@ -48,10 +50,10 @@ dynamic_array<DynamicVBOChunk>& TableOf(const DynamicVBOChunkHandle& handle)
     {
         // Ids mostly come in order: the next record is appended.
         if (id == table.size() && id < table.capacity())
-            return table.emplace_back();
+            return table.emplace_back(value);
         GrowTable(table, id);
     }
-    return table[id];
+    return table[id] = value;
 }
 
 constexpr int32_t kMaxStackRanges = 62;
@@ -110,7 +112,12 @@ DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& 
 {
     if (handle.id < 0)
         return nullptr;
-    return create ? &MakeRecord(handle) : FindRecord(handle);
+    if (!create)
+        return FindRecord(handle);
+    dynamic_array<DynamicVBOChunk>& table = TableOf(handle);
+    if (size_t(handle.id) >= table.size())
+        GrowTable(table, size_t(handle.id));
+    return &table[size_t(handle.id)];
 }
 
 void GenericDynamicVBO::NewFrame(uint16_t frame)
@@ -137,14 +144,10 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t
         handle->frame = fresh.frame;
     }
     handle->vbPtr = handle->ibPtr = nullptr;
-    DynamicVBOChunk& record = MakeRecord(*handle);
-    // A handle reused within the frame must not keep the buffers of its last chunk.
-    record = DynamicVBOChunk();
-    record.hasIndices = indexCount != 0;
-    record.stride = stride;
-    record.vertexCount = vertexCount;
-    record.indexCount = indexCount;
-    record.primitive = primitive;
+    // Written whole: a handle reused within the frame must not keep the
+    // buffers of its last chunk.
+    DynamicVBOChunk& record =
+        SetRecord(*handle, {indexCount != 0, stride, vertexCount, indexCount, primitive, nullptr, nullptr, 0, 0});
 
     const uint32_t vertexBytes = stride * vertexCount;
     uint32_t indexBytes = indexCount * 2;
