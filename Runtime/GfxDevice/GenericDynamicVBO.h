@@ -55,7 +55,8 @@ public:
     static size_t GetChunkTableSize(const DynamicVBOChunkHandle& handle);
 
 protected:
-    // The steps of a chunk, on its record (looked up once per call).
+    // The steps of a chunk, on its record (looked up once per call). Defined
+    // inline in the source file, where this class's own calls use them.
     void* AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record);
     void* AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record);
     void DrawChunkRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
@@ -77,7 +78,8 @@ private:
     // The current packed buffer when the chunk fits there without a new
     // buffer or re-specifying (its place becomes the write offset), else null.
     GfxBuffer* FitInCurrentBuffer(BufferSet& set, uint32_t bytes, uint32_t stride);
-    // Apart from the whole-chunk draw: their stack space stays out of its frame.
+    // The caller's ranges and the draw with default streams stand apart from
+    // the plain whole-chunk draw, so that their stack space stays out of its frame.
     [[gnu::noinline]] void DrawCallerRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,
                                             uint32_t availableChannels, VertexDeclaration* declaration,
                                             const DynamicVBODrawRange* ranges, int32_t rangeCount);
