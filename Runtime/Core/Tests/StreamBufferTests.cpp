@@ -455,3 +455,61 @@ TEST_F(StreamBufferTest, SidesPublishBeforeSleepingSoLongUnpublishedRunsFlow)
     EXPECT_GT(writerWaits.blocked.load(), 0);
     EXPECT_EQ(stream.GetReadBase() + stream.GetReadPosition(), stream.GetWriteBase() + stream.GetWritePosition());
 }
+
+// The chunks of a streamed payload are published without a full barrier, so a
+// reader that goes to sleep while they arrive must still be woken by the end
+// of the payload. The writer pauses for random times before each payload, so
+// that the reader is now spinning, now asleep when the chunks come, and then
+// waits for the reader without publishing anything more: a lost wake-up
+// leaves both waiting.
+TEST_F(StreamBufferTest, ReaderAsleepWhileChunksArriveIsWokenByThePayload)
+{
+    DeadlockWatchdog watchdog;
+    constexpr uint32_t kPayloadSize = 3 * 4096 + 100;
+    constexpr int kRounds = 200;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 64u << 10);
+    WaitRecord readerWaits;
+    stream.SetReaderWaitHook(&WaitRecord::Hook, &readerWaits);
+    StressBudget budget(1000);
+    std::atomic<int> roundsRead{0};
+    int mismatches = 0;
+
+    std::thread consumer(
+        [&]
+        {
+            std::vector<uint8_t> back(kPayloadSize);
+            for (int round = 0;; ++round)
+            {
+                uint32_t more = 0;
+                if (!stream.ReadValueType(more) || more == 0)
+                    return;
+                if (!stream.ReadStreamingData(back.data(), kPayloadSize, 4, 4096))
+                    return;
+                for (uint32_t i = 0; i < kPayloadSize; ++i)
+                    mismatches += back[i] != static_cast<uint8_t>(i + round) ? 1 : 0;
+                stream.ReadReleaseData();
+                roundsRead.store(round + 1);
+            }
+        });
+
+    std::mt19937 random(55);
+    std::vector<uint8_t> payload(kPayloadSize);
+    int rounds = 0;
+    for (; rounds < kRounds && !budget.Expired(); ++rounds)
+    {
+        for (uint32_t i = 0; i < kPayloadSize; ++i)
+            payload[i] = static_cast<uint8_t>(i + rounds);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+        ASSERT_TRUE(stream.WriteValueType<uint32_t>(1));
+        ASSERT_TRUE(stream.WriteStreamingData(payload.data(), kPayloadSize, 4, 4096));
+        while (roundsRead.load() != rounds + 1)
+            std::this_thread::yield();
+    }
+    stream.WriteValueType<uint32_t>(0);
+    stream.WriteSubmitData();
+    consumer.join();
+
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(rounds, 10);
+    EXPECT_GT(readerWaits.blocked.load(), 0);
+}

@@ -215,6 +215,18 @@ void ThreadedStreamBuffer::WriteSubmitData()
     SendWriteSignal();
 }
 
+void ThreadedStreamBuffer::PublishStreamedChunk()
+{
+    // Release ordering is enough for the reader to see the bytes. The full
+    // barrier would stall the copy into the ring at every chunk until all of
+    // its stores had left the core; it is left to the payload's last
+    // publication, which is what keeps a sleeping reader from being missed. A
+    // reader that announces its sleep while a chunk is published is seen by a
+    // later check, at the latest by that last one.
+    m_WriterTotal.store(m_Writer.base + m_Writer.position, std::memory_order_release);
+    SendWriteSignal();
+}
+
 void ThreadedStreamBuffer::ReadReleaseData()
 {
     m_ReaderTotal.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
@@ -303,6 +315,14 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     }
     uint32_t readerTotal = m_ReaderTotal.load(std::memory_order_acquire);
     m_Writer.limit = ComputeWriteLimit(readerTotal);
+    if (end > m_Writer.limit)
+    {
+        // A chunk publication does not fence: a reader that fell asleep just
+        // then is woken here, or the space waited for would not come before
+        // the writer itself slept.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        SendWriteSignal();
+    }
     uint32_t misses = 0;
     while (end > m_Writer.limit)
     {
@@ -430,24 +450,26 @@ bool ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, u
         return false;
     // Publishes what was written before the payload: otherwise it would hold
     // ring space that the chunks may need, and the writer would wait forever.
-    WriteSubmitData();
+    PublishStreamedChunk();
     const uint32_t step = ReservationAlignment(alignment);
     const uint32_t chunk = GetStreamingChunkSize(alignment, chunkSize);
     const char* source = static_cast<const char*>(data);
-    for (uint32_t offset = 0; offset < size;)
+    uint32_t offset = 0;
+    while (offset < size)
     {
         const uint32_t length = std::min(chunk, size - offset);
         void* at = GetWritePointer(AlignUp(length, step), step);
         if (at == nullptr)
-            return false;
+            break;
         std::memcpy(at, source + offset, length);
         if (!WriteValueType<uint32_t>(kStreamingMarker))
-            return false;
-        WriteSubmitData();
+            break;
+        PublishStreamedChunk();
         offset += length;
     }
+    // Fully fenced on every way out, so no wake-up of the reader stays lost.
     WriteSubmitData();
-    return true;
+    return offset == size;
 }
 
 bool ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize)

@@ -169,6 +169,8 @@ private:
     }
     void* GetWritePointerSlow(uint32_t size, uint32_t alignment);
     const void* GetReadPointerSlow(uint32_t size, uint32_t alignment);
+    // Publishes a chunk of a streamed payload and wakes a sleeping reader.
+    void PublishStreamedChunk();
     void SetDefaults();
     void ReleaseResources();
     void HandleWriteOverflow(uint32_t& start, uint32_t& end);
