@@ -2,8 +2,9 @@
 // one run:
 // - constant blocks of 1,000 draws (two stages of 12 parameters each: 4
 //   floats, 5 vectors, 3 matrices, written through SetShadersThreadable and
-//   BeforeDrawCall) beside memcpy of the values into a plain buffer (goal:
-//   at most 4x);
+//   BeforeDrawCall) beside memcpy of the same bytes to the same places of a
+//   plain buffer: the values and each draw's copy of its block (goal: at most
+//   4x);
 // - a dynamic buffer's BeginBufferWrite/EndBufferWrite around a 16 KiB write
 //   beside memcpy of 16 KiB (goal: at most 1.5x).
 #include "Benchmarks/MetalBenchFixture.h"
@@ -96,16 +97,28 @@ void BM_MetalConstantBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_MetalConstantBlocks);
 
+// The same bytes as the device writes, into one plain buffer laid out as the
+// constant ring lays out the frame: each stage's constants start on a
+// 256-byte step, and after each draw the block is copied for the next draw,
+// which the next binding then passes over.
 void BM_MemcpyConstantBlocks(benchmark::State& state)
 {
     InitializePropertyNameRegistry();
     StageValues values;
-    std::vector<uint8_t> source(values.valueBytes * 2, 1);
-    std::vector<uint8_t> destination(source.size() * kDraws);
+    const size_t stageBytes = values.valueBytes;
+    const size_t stageStep = (stageBytes + 255) & ~size_t(255);
+    const size_t blockBytes = 2 * stageStep;
+    std::vector<uint8_t> source(stageBytes * 2, 1);
+    std::vector<uint8_t> destination(2 * blockBytes * kDraws);
     for (auto _ : state)
     {
         for (int draw = 0; draw < kDraws; ++draw)
-            std::memcpy(destination.data() + draw * source.size(), source.data(), source.size());
+        {
+            uint8_t* block = destination.data() + draw * 2 * blockBytes;
+            std::memcpy(block, source.data(), stageBytes);
+            std::memcpy(block + stageStep, source.data() + stageBytes, stageBytes);
+            std::memcpy(block + blockBytes, block, blockBytes);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kDraws);

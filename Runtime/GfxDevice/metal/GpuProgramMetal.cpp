@@ -363,6 +363,7 @@ const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, c
     {
         plan->usable = false;
         plan->steps.clear();
+        plan->runs.clear();
     }
     const uint8_t* at = section;
     for (;;)
@@ -389,11 +390,33 @@ const uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, c
         size_t bytes;
         const MetalValueWrite write = WriteOf(param, count, blockSize, bytes);
         if (plan != nullptr)
+        {
+            const uint32_t step = static_cast<uint32_t>(plan->steps.size());
             plan->steps.push_back(
                 {header, static_cast<uint32_t>(data - section), param.location, static_cast<uint32_t>(bytes), write});
+            if (!plan->runs.empty() && plan->runs.back().write == write)
+                ++plan->runs.back().count;
+            else
+                plan->runs.push_back({step, 1, write});
+        }
         if (destination != nullptr)
             WriteEntry(write, param, count, data, destination, param.location, bytes);
     }
+}
+
+// Writes each step's values when its entry's header is the one the plan
+// expects; false at the first that is not.
+template <class Write>
+bool WriteRun(const MetalValueStep* step, const MetalValueStep* end, const uint8_t* section, Write write)
+{
+    for (; step != end; ++step)
+    {
+        const uint8_t* data = section + step->dataOffset;
+        if (ReadWordAt(data - 4) != step->header)
+            return false;
+        write(*step, data);
+    }
+    return true;
 }
 
 // Writes a section as its plan says when the layout is the one the plan was
@@ -407,16 +430,54 @@ const uint8_t* WriteSectionByPlan(const MetalValuePlan& plan, const dynamic_arra
         (!params.empty() &&
          std::memcmp(plan.params.data(), params.data(), params.size() * sizeof(GpuProgramValueParam)) != 0))
         return nullptr;
-    for (const MetalValueStep& step : plan.steps)
+    // A run of one kind of write goes through a loop of its own, which
+    // holds its pointers in registers across the stores into the ring.
+    const GpuProgramValueParam* const paramData = params.data();
+    const MetalValueStep* const steps = plan.steps.data();
+    for (const MetalValueRun& run : plan.runs)
     {
-        const uint8_t* data = section + step.dataOffset;
-        const uint32_t header = ReadWordAt(data - 4);
-        if (header != step.header)
+        const MetalValueStep* const begin = steps + run.first;
+        const MetalValueStep* const end = begin + run.count;
+        bool matches = true;
+        switch (run.write)
+        {
+        case MetalValueWrite::kCopy4:
+            matches = WriteRun(begin, end, section,
+                               [&](const MetalValueStep& step, const uint8_t* data)
+                               { std::memcpy(destination + step.location, data, 4); });
+            break;
+        case MetalValueWrite::kCopy16:
+            matches = WriteRun(begin, end, section,
+                               [&](const MetalValueStep& step, const uint8_t* data)
+                               { std::memcpy(destination + step.location, data, 16); });
+            break;
+        case MetalValueWrite::kCopy64:
+            matches = WriteRun(begin, end, section,
+                               [&](const MetalValueStep& step, const uint8_t* data)
+                               { std::memcpy(destination + step.location, data, 64); });
+            break;
+        default:
+            matches = WriteRun(begin, end, section,
+                               [&](const MetalValueStep& step, const uint8_t* data)
+                               {
+                                   WriteEntry(step.write, paramData[step.header & 0xFFFFu], EntryCount(step.header),
+                                              data, destination, step.location, step.bytes);
+                               });
+            break;
+        }
+        if (!matches)
             return nullptr;
-        WriteEntry(step.write, params[header & 0xFFFFu], EntryCount(header), data, destination, step.location,
-                   step.bytes);
     }
     return (ReadWordAt(section + plan.endOffset) & 0xFFFFu) == 0xFFFFu ? section + plan.endOffset + 4 : nullptr;
+}
+
+// Whether a program reads any of the six per-object matrices.
+bool UsesBuiltinMatrices(const BuiltinMatrixParamIndices* table)
+{
+    bool uses = false;
+    for (int entry = 0; entry < 6; ++entry)
+        uses |= table[entry].location >= 0;
+    return uses;
 }
 
 int32_t FirstConstantBufferSize(const GpuProgramParameters& parameters)
@@ -563,11 +624,13 @@ void GfxDeviceMetal::BeforeDrawCall()
                 if (size <= MetalConstantBufferRing::kBufferSize && table[entry].location + 64 <= size)
                     std::memcpy(destination + table[entry].location, value.m_Data, 64);
             };
-            SendBuiltinObjectMatrices(table, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection], m_WorldMatrix,
-                                      worldView, true, true, true,
-                                      [](void* context, int32_t entry, const Matrix4x4f& value)
-                                      { (*static_cast<decltype(write)*>(context))(entry, value); },
-                                      &write);
+            if (UsesBuiltinMatrices(table))
+                SendBuiltinObjectMatrices(
+                    table, m_BuiltinValues.matrices[kBuiltinMatrixDeviceProjection], m_WorldMatrix, worldView, true,
+                    true, true,
+                    [](void* context, int32_t entry, const Matrix4x4f& value)
+                    { (*static_cast<decltype(write)*>(context))(entry, value); },
+                    &write);
         }
         const size_t offset = static_cast<size_t>(ring.blockStart + ring.stageOffsets[stage == kShaderVertex ? 1 : 2]);
         if (stage == kShaderVertex)

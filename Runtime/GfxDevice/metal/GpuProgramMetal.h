@@ -37,6 +37,14 @@ struct MetalValueStep
     MetalValueWrite write;
 };
 
+// Consecutive steps that write the same way.
+struct MetalValueRun
+{
+    uint32_t first;
+    uint32_t count;
+    MetalValueWrite write;
+};
+
 // Where the entries of a program's first constant buffer lie in its value
 // streams and what each writes, learnt from a stream: the streams of one
 // layout have the same entries, so the next stream's entries are looked for
@@ -44,6 +52,7 @@ struct MetalValueStep
 struct MetalValuePlan
 {
     dynamic_array<MetalValueStep> steps{kMemDynamicArray};
+    dynamic_array<MetalValueRun> runs{kMemDynamicArray}; // the steps in order
     // The constant buffer's parameters and size the plan was learnt with.
     dynamic_array<GpuProgramValueParam> params{kMemDynamicArray};
     int32_t blockSize = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -223,22 +224,28 @@ TEST_F(MetalProgramTest, AProgramBoundAgainWritesWhatANewProgramWrites)
         const GpuProgramParameters* layout;
         float value;
         bool withMatrix;
+        bool reversed = false; // the entries in the opposite order
     };
     const Case cases[] = {
-        {&first, 1, true},  {&first, 2, true}, // new values
-        {&first, 3, false}, {&first, 4, true}, // one entry fewer, then all again
-        {&second, 5, true}, {&first, 6, true}, // another layout, then the first again
+        {&first, 1, true},        {&first, 2, true},  // new values
+        {&first, 3, false},       {&first, 4, true},  // one entry fewer, then all again
+        {&second, 5, true},       {&first, 6, true},  // another layout, then the first again
+        {&first, 7, true, true},  {&first, 8, true},  // the same entries in another order, then as before
+        {&first, 9, false, true}, {&first, 10, true}, // one entry fewer in another order
     };
     const std::vector<float> matrix(16, 3.0f);
     GpuProgram* reused = Program(23);
     for (const Case& c : cases)
     {
-        ValueStream values;
-        values.Entry(IndexOf(*c.layout, "_F"), 1, {c.value + 0.5f})
-            .Entry(IndexOf(*c.layout, "_V"), 1, {c.value, 2, 3, 4})
-            .Entry(IndexOf(*c.layout, "_H"), 1, {c.value});
+        using Entry = std::pair<const char*, std::vector<float>>;
+        std::vector<Entry> entries = {{"_F", {c.value + 0.5f}}, {"_V", {c.value, 2, 3, 4}}, {"_H", {c.value}}};
         if (c.withMatrix)
-            values.Entry(IndexOf(*c.layout, "_M"), 1, matrix);
+            entries.push_back({"_M", matrix});
+        if (c.reversed)
+            std::reverse(entries.begin(), entries.end());
+        ValueStream values;
+        for (const Entry& entry : entries)
+            values.Entry(IndexOf(*c.layout, entry.first), 1, entry.second);
         const uint8_t* bytes = values.Finish();
         Bind(reused, c.layout, bytes);
         const std::vector<uint8_t> written(StageBytes(kShaderVertex), StageBytes(kShaderVertex) + 256);
