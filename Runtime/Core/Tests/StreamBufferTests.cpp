@@ -499,7 +499,9 @@ TEST_F(StreamBufferTest, ReaderAsleepWhileChunksArriveIsWokenByThePayload)
     {
         for (uint32_t i = 0; i < kPayloadSize; ++i)
             payload[i] = static_cast<uint8_t>(i + rounds);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+        // Every fourth pause outlasts the reader's spin even in a sanitizer build.
+        const uint32_t pause = random() % 4 == 0 ? 5000 : random() % 500;
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
         ASSERT_TRUE(stream.WriteValueType<uint32_t>(1));
         ASSERT_TRUE(stream.WriteStreamingData(payload.data(), kPayloadSize, 4, 4096));
         while (roundsRead.load() != rounds + 1)
