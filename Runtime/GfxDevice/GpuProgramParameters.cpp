@@ -227,9 +227,8 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
 // property has, zeros for the rest. hint: the parameter's two hints (first
 // sheet, fallback), or null.
 template <class T, ShaderPropertyType Type>
-uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out,
-                         const SectionContext& context, const SheetRange& properties, const SheetRange& fallback,
-                         int32_t* hint)
+uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out, const SectionContext& context,
+                         const SheetRange& properties, const SheetRange& fallback, int32_t* hint)
 {
     // Parameters nearly always name user properties, looked up in the two
     // sheets here; built-in and unset names take the general resolution.
@@ -290,8 +289,7 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
 // One parameter the plain path could not copy straight away.
 template <class T, ShaderPropertyType Type>
 __attribute__((noinline)) uint8_t* WriteValueParamLookedUp(const GpuProgramValueParam* params, int32_t index,
-                                                           uint8_t* out, const SectionContext& context,
-                                                           int32_t* hints)
+                                                           uint8_t* out, const SectionContext& context, int32_t* hints)
 {
     return WriteValueRun<T, Type>(params, index, index + 1, out, context, hints);
 }
@@ -316,19 +314,29 @@ uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_
     const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
     const FastPropertyName* names = sheet.names + start;
     const uint32_t* descs = sheet.descs + start;
-    for (int32_t index = first; index < last; ++index)
+    const GpuProgramValueParam* param = params + first;
+    const GpuProgramValueParam* const end = params + last;
+    int32_t* hint = hints + 2 * first;
+    uint32_t header = 1u << 16 | static_cast<uint32_t>(first); // one element, the parameter's index
+    while (param != end)
     {
-        const GpuProgramValueParam& param = params[index];
-        const int32_t guess = std::atomic_ref<int32_t>(hints[2 * index]).load(std::memory_order_relaxed);
-        if (param.arraySize <= 1 && param.name.IsUserProperty() && static_cast<uint32_t>(guess) < size &&
-            names[guess] == param.name)
+        // The copies run without calls, so that the loop keeps its values in
+        // registers; a parameter that needs its lookups leaves it.
+        for (; param != end; ++param, hint += 2, ++header)
         {
-            WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
+            // Only lookups of user properties renew hints, so a built-in or
+            // unset name keeps -1 and never passes.
+            const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
+            if (param->arraySize > 1 || static_cast<uint32_t>(guess) >= size || names[guess] != param->name)
+                break;
+            WriteWord(out, header);
             std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
             out += sizeof(T);
-            continue;
         }
-        out = WriteValueParamLookedUp<T, Type>(params, index, out, context, hints);
+        if (param == end)
+            break;
+        out = WriteValueParamLookedUp<T, Type>(params, static_cast<int32_t>(param - params), out, context, hints);
+        ++param, hint += 2, ++header;
     }
     return out;
 }
@@ -347,8 +355,8 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const V
                                                                first->GetDescs(), first->GetValueBuffer()}
                                                   : FirstSheet{kNoProperties, nullptr, nullptr, nullptr};
         out = WritePlainRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, sheet);
-        out = WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints,
-                                                             sheet);
+        out =
+            WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints, sheet);
         out = WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, sheet);
     }
     else
@@ -428,24 +436,24 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// hints: two per value parameter of every section, in section order, as
-// many as hintCount (the parameters counted at the last Finish).
-uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                           bool* needsPatching, int32_t* hints, int32_t hintCount)
+// hints: two per value parameter of every section, in section order; Finish
+// sizes them with the counts the sections are written by. Inlined into each
+// entry, so that a draw's values take one call frame besides the sections'.
+__attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
+                                                                 const SectionContext& context, uint8_t* out,
+                                                                 bool* needsPatching, int32_t* hints)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    int32_t hintBase = global.floats + global.vectors + global.matrices;
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hintBase <= hintCount ? hints : nullptr);
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hints);
+    hints += 2 * (global.floats + global.vectors + global.matrices);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
         const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
-        const int32_t count = counts.floats + counts.vectors + counts.matrices;
-        int32_t* bufferHints = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
-        hintBase += count;
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else
-            out = WriteSectionFor(buffer.params, counts, out, context, bufferHints);
+            out = WriteSectionFor(buffer.params, counts, out, context, hints);
+        hints += 2 * (counts.floats + counts.vectors + counts.matrices);
     }
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
@@ -613,8 +621,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
                                              bool* needsPatching) const
 {
     const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
-    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data(),
-                                        static_cast<int32_t>(m_LookupHints.size() / 2));
+    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data());
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -623,8 +630,10 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
 {
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
-    uint8_t* end = PrepareValues(properties, fallback, destination.data() + start,
-                                 patchBase + static_cast<int64_t>(start), patches, needsPatching);
+    uint8_t* out = destination.data() + start;
+    const GpuParams::SectionContext context{properties, fallback, false, out, patchBase + static_cast<int64_t>(start),
+                                            patches};
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, out, needsPatching, m_LookupHints.data());
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 
@@ -634,8 +643,8 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
-                                                m_LookupHints.data(), static_cast<int32_t>(m_LookupHints.size() / 2));
+    uint8_t* end =
+        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, m_LookupHints.data());
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 
