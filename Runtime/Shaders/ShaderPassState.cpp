@@ -1,8 +1,8 @@
 #include "Runtime/Shaders/ShaderPassState.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -306,11 +306,11 @@ struct PassBindMemo
     SubProgram* chosen[kPassStageCount];
 
     bool Holds(const PassState* owner, const ShaderKeywordSet& requested,
-               const uint64_t (&current)[kPassStageCount]) const
+               Program* const (&programs)[kPassStageCount]) const
     {
         uint64_t differs = (keys[0] ^ requested.words[0]) | (keys[1] ^ requested.words[1]);
         for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-            differs |= generations[stage] ^ current[stage];
+            differs |= generations[stage] ^ (programs[stage] != nullptr ? programs[stage]->GetCacheGeneration() : 0);
         return state == owner && differs == 0;
     }
 };
@@ -328,27 +328,23 @@ PassBindMemo& PassBindMemoSlot(const PassState* state, const ShaderKeywordSet& k
 void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
 {
     const ShaderKeywordSet requested = context.m_Keywords;
+    PassBindMemo& memo = PassBindMemoSlot(this, requested);
+    if (!m_HasUnusableStage && memo.Holds(this, requested, m_Programs))
+    {
+        std::memcpy(out, memo.chosen, sizeof memo.chosen);
+        return;
+    }
     // Read before the lookups: a cache reset meanwhile leaves the memo stale.
     uint64_t generations[kPassStageCount];
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         generations[stage] = m_Programs[stage] != nullptr ? m_Programs[stage]->GetCacheGeneration() : 0;
-    PassBindMemo& memo = PassBindMemoSlot(this, requested);
-    if (!m_HasUnusableStage && memo.Holds(this, requested, generations))
-    {
-        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-            out[stage] = memo.chosen[stage];
-        return;
-    }
     if (!ChoosePassPrograms(shader, out, context))
         return;
     memo.state = this;
     memo.keys[0] = requested.words[0];
     memo.keys[1] = requested.words[1];
-    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-    {
-        memo.generations[stage] = generations[stage];
-        memo.chosen[stage] = out[stage];
-    }
+    std::memcpy(memo.generations, generations, sizeof generations);
+    std::memcpy(memo.chosen, out, sizeof memo.chosen);
 }
 
 bool PassState::ChoosePassPrograms(InstanceID shader, SubProgram* out[kPassStageCount],
