@@ -279,9 +279,12 @@ const Pass* FindErrorPass(ShaderAssetHost* host)
     return subShader.HasPasses() ? &subShader.GetPass(0) : nullptr;
 }
 // Prepares each stage's values one after another into memory large enough
-// for all and hands programs, layouts and values to the device.
-void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
-                          const ShaderPropertySheet* properties, const ShaderPropertySheet* globals, uint8_t* at)
+// for all and hands programs, layouts and values to the device. Inlined into
+// the apply, which runs for every draw.
+__attribute__((always_inline)) inline void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs,
+                                                                const GpuProgramParameters* const* layouts,
+                                                                const ShaderPropertySheet* properties,
+                                                                const ShaderPropertySheet* globals, uint8_t* at)
 {
     const uint8_t* buffers[kPassStageCount] = {};
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
