@@ -225,7 +225,7 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
 
 // Writes one parameter of a run of its kind: header, the elements the
 // property has, zeros for the rest. hint: the parameter's two hints (first
-// sheet, fallback), or null.
+// sheet, fallback; an array keeps both in the second), or null.
 template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out, const SectionContext& context,
                          const SheetRange& properties, const SheetRange& fallback, int32_t* hint)
@@ -239,7 +239,10 @@ uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8
     if (param.name.IsUserProperty())
     {
         uint32_t desc = 0;
-        value = properties.Find(param.name, desc, hint);
+        // The per-draw copies take a value straight from where the first
+        // hint points, so only single values keep one there.
+        int32_t* firstHint = hint != nullptr && param.arraySize > 1 ? hint + 1 : hint;
+        value = properties.Find(param.name, desc, firstHint);
         if (value == nullptr)
         {
             source = kPropertyFromSecondSheet;
@@ -324,10 +327,11 @@ uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_
         // registers; a parameter that needs its lookups leaves it.
         for (; param != end; ++param, hint += 2, ++header)
         {
-            // Only lookups of user properties renew hints, so a built-in or
-            // unset name keeps -1 and never passes.
+            // Only lookups of single-valued user properties renew the first
+            // sheet's hint, so a built-in, unset or array name keeps -1 and
+            // never passes.
             const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
-            if (param->arraySize > 1 || static_cast<uint32_t>(guess) >= size || names[guess] != param->name)
+            if (static_cast<uint32_t>(guess) >= size || names[guess] != param->name)
                 break;
             WriteWord(out, header);
             std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
