@@ -287,6 +287,9 @@ __attribute__((always_inline)) inline void PrepareAndSetShaders(GfxDevice& devic
                                                                 const ShaderPropertySheet* globals, uint8_t* at)
 {
     const uint8_t* buffers[kPassStageCount] = {};
+    // The per-draw loops over the six stages are unrolled: their counting
+    // cost as much as the stages' own work.
+#pragma GCC unroll 6
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (layouts[stage] != nullptr)
         {
@@ -312,6 +315,7 @@ struct PassBindMemo
                Program* const (&programs)[kPassStageCount]) const
     {
         uint64_t differs = (keys[0] ^ requested.words[0]) | (keys[1] ^ requested.words[1]);
+#pragma GCC unroll 6
         for (int32_t stage = 0; stage < kPassStageCount; ++stage)
             differs |= generations[stage] ^ (programs[stage] != nullptr ? programs[stage]->GetCacheGeneration() : 0);
         return state == owner && differs == 0;
@@ -432,6 +436,7 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
     GpuProgram* programs[kPassStageCount] = {};
     const GpuProgramParameters* layouts[kPassStageCount] = {};
     size_t size = 0;
+#pragma GCC unroll 6
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (chosen[stage] != nullptr)
         {
