@@ -303,8 +303,9 @@ __attribute__((always_inline)) inline void PrepareAndSetShaders(GfxDevice& devic
 // for the same keywords while every stage program's cache generation holds,
 // the pass binds the same variants without asking each program. Only binds
 // that needed no retry and no fallback are kept. Plain words only, so the
-// thread-local table needs no initialisation check.
-struct PassBindMemo
+// thread-local table needs no initialisation check. Two cache lines an
+// entry: the slot's address is a shift away.
+struct alignas(64) PassBindMemo
 {
     const PassState* state;
     uint64_t keys[2];
