@@ -440,16 +440,11 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// hints: two per value parameter of every section, in section order; Finish
-// sizes them with the counts the sections are written by. Inlined into each
-// entry, so that a draw's values take one call frame besides the sections'.
-__attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
-                                                                 const SectionContext& context, uint8_t* out,
-                                                                 bool* needsPatching, int32_t* hints)
+// The constant buffers', textures' and buffers' sections. hints: those of
+// the constant buffers' parameters, in order.
+uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                            bool* needsPatching, int32_t* hints)
 {
-    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hints);
-    hints += 2 * (global.floats + global.vectors + global.matrices);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
         const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
@@ -465,6 +460,24 @@ __attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgra
         WriteWord(out, 0);
     if (!layout.GetBufferParams().empty())
         out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    return out;
+}
+
+// hints: two per value parameter of every section, in section order; Finish
+// sizes them with the counts the sections are written by. Inlined into each
+// entry, so that a draw's values take one call frame besides the sections';
+// the sections a layout may lack are written out of line.
+__attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
+                                                                 const SectionContext& context, uint8_t* out,
+                                                                 bool* needsPatching, int32_t* hints)
+{
+    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hints);
+    if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
+        out = WriteOtherSections(layout, context, out, needsPatching,
+                                 hints + 2 * (global.floats + global.vectors + global.matrices));
+    else
+        WriteWord(out, 0); // no textures
     WriteWord(out, kBufferEnd);
     return out;
 }
