@@ -69,7 +69,7 @@ int32_t ElementsOf(const GpuProgramValueParam& param)
     return param.arraySize > 1 ? param.arraySize : 1;
 }
 
-int32_t SectionSize(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts)
+int32_t SectionSize(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts)
 {
     int32_t size = 4; // end word
     for (size_t i = 0; i < params.size(); ++i)
@@ -345,7 +345,7 @@ uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_
     return out;
 }
 
-uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
+uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
                       const SectionContext& context, int32_t* hints)
 {
     const int32_t vectorsEnd = counts.floats + counts.vectors;
@@ -373,8 +373,8 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const V
     return out;
 }
 
-inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
-                                uint8_t* out, const SectionContext& context, int32_t* hints)
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                                const SectionContext& context, int32_t* hints)
 {
     if (counts.floats + counts.vectors + counts.matrices == 0)
     {
