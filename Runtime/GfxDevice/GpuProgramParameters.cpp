@@ -69,7 +69,7 @@ int32_t ElementsOf(const GpuProgramValueParam& param)
     return param.arraySize > 1 ? param.arraySize : 1;
 }
 
-int32_t SectionSize(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts)
+int32_t SectionSize(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts)
 {
     int32_t size = 4; // end word
     for (size_t i = 0; i < params.size(); ++i)
@@ -225,11 +225,10 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
 
 // Writes one parameter of a run of its kind: header, the elements the
 // property has, zeros for the rest. hint: the parameter's two hints (first
-// sheet, fallback), or null.
+// sheet, fallback; an array keeps both in the second), or null.
 template <class T, ShaderPropertyType Type>
-uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out,
-                         const SectionContext& context, const SheetRange& properties, const SheetRange& fallback,
-                         int32_t* hint)
+uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out, const SectionContext& context,
+                         const SheetRange& properties, const SheetRange& fallback, int32_t* hint)
 {
     // Parameters nearly always name user properties, looked up in the two
     // sheets here; built-in and unset names take the general resolution.
@@ -240,7 +239,10 @@ uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8
     if (param.name.IsUserProperty())
     {
         uint32_t desc = 0;
-        value = properties.Find(param.name, desc, hint);
+        // The per-draw copies take a value straight from where the first
+        // hint points, so only single values keep one there.
+        int32_t* firstHint = hint != nullptr && param.arraySize > 1 ? hint + 1 : hint;
+        value = properties.Find(param.name, desc, firstHint);
         if (value == nullptr)
         {
             source = kPropertyFromSecondSheet;
@@ -290,8 +292,7 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
 // One parameter the plain path could not copy straight away.
 template <class T, ShaderPropertyType Type>
 __attribute__((noinline)) uint8_t* WriteValueParamLookedUp(const GpuProgramValueParam* params, int32_t index,
-                                                           uint8_t* out, const SectionContext& context,
-                                                           int32_t* hints)
+                                                           uint8_t* out, const SectionContext& context, int32_t* hints)
 {
     return WriteValueRun<T, Type>(params, index, index + 1, out, context, hints);
 }
@@ -316,24 +317,35 @@ uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_
     const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
     const FastPropertyName* names = sheet.names + start;
     const uint32_t* descs = sheet.descs + start;
-    for (int32_t index = first; index < last; ++index)
+    const GpuProgramValueParam* param = params + first;
+    const GpuProgramValueParam* const end = params + last;
+    int32_t* hint = hints + 2 * first;
+    uint32_t header = 1u << 16 | static_cast<uint32_t>(first); // one element, the parameter's index
+    while (param != end)
     {
-        const GpuProgramValueParam& param = params[index];
-        const int32_t guess = std::atomic_ref<int32_t>(hints[2 * index]).load(std::memory_order_relaxed);
-        if (param.arraySize <= 1 && param.name.IsUserProperty() && static_cast<uint32_t>(guess) < size &&
-            names[guess] == param.name)
+        // The copies run without calls, so that the loop keeps its values in
+        // registers; a parameter that needs its lookups leaves it.
+        for (; param != end; ++param, hint += 2, ++header)
         {
-            WriteWord(out, 1u << 16 | static_cast<uint32_t>(index));
+            // Only lookups of single-valued user properties renew the first
+            // sheet's hint, so a built-in, unset or array name keeps -1 and
+            // never passes.
+            const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
+            if (static_cast<uint32_t>(guess) >= size || names[guess] != param->name)
+                break;
+            WriteWord(out, header);
             std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
             out += sizeof(T);
-            continue;
         }
-        out = WriteValueParamLookedUp<T, Type>(params, index, out, context, hints);
+        if (param == end)
+            break;
+        out = WriteValueParamLookedUp<T, Type>(params, static_cast<int32_t>(param - params), out, context, hints);
+        ++param, hint += 2, ++header;
     }
     return out;
 }
 
-uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts, uint8_t* out,
+uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
                       const SectionContext& context, int32_t* hints)
 {
     const int32_t vectorsEnd = counts.floats + counts.vectors;
@@ -347,8 +359,8 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const V
                                                                first->GetDescs(), first->GetValueBuffer()}
                                                   : FirstSheet{kNoProperties, nullptr, nullptr, nullptr};
         out = WritePlainRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, sheet);
-        out = WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints,
-                                                             sheet);
+        out =
+            WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints, sheet);
         out = WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, sheet);
     }
     else
@@ -361,8 +373,8 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, const V
     return out;
 }
 
-inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, const ValueCounts& counts,
-                                uint8_t* out, const SectionContext& context, int32_t* hints)
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                                const SectionContext& context, int32_t* hints)
 {
     if (counts.floats + counts.vectors + counts.matrices == 0)
     {
@@ -428,24 +440,19 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// hints: two per value parameter of every section, in section order, as
-// many as hintCount (the parameters counted at the last Finish).
-uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                           bool* needsPatching, int32_t* hints, int32_t hintCount)
+// The constant buffers', textures' and buffers' sections. hints: those of
+// the constant buffers' parameters, in order.
+uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                            bool* needsPatching, int32_t* hints)
 {
-    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    int32_t hintBase = global.floats + global.vectors + global.matrices;
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hintBase <= hintCount ? hints : nullptr);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
         const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
-        const int32_t count = counts.floats + counts.vectors + counts.matrices;
-        int32_t* bufferHints = hintBase + count <= hintCount ? hints + 2 * hintBase : nullptr;
-        hintBase += count;
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else
-            out = WriteSectionFor(buffer.params, counts, out, context, bufferHints);
+            out = WriteSectionFor(buffer.params, counts, out, context, hints);
+        hints += 2 * (counts.floats + counts.vectors + counts.matrices);
     }
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
@@ -453,6 +460,24 @@ uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionCont
         WriteWord(out, 0);
     if (!layout.GetBufferParams().empty())
         out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    return out;
+}
+
+// hints: two per value parameter of every section, in section order; Finish
+// sizes them with the counts the sections are written by. Inlined into each
+// entry, so that a draw's values take one call frame besides the sections';
+// the sections a layout may lack are written out of line.
+__attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
+                                                                 const SectionContext& context, uint8_t* out,
+                                                                 bool* needsPatching, int32_t* hints)
+{
+    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hints);
+    if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
+        out = WriteOtherSections(layout, context, out, needsPatching,
+                                 hints + 2 * (global.floats + global.vectors + global.matrices));
+    else
+        WriteWord(out, 0); // no textures
     WriteWord(out, kBufferEnd);
     return out;
 }
@@ -613,8 +638,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
                                              bool* needsPatching) const
 {
     const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
-    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data(),
-                                        static_cast<int32_t>(m_LookupHints.size() / 2));
+    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data());
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -623,8 +647,10 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
 {
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
-    uint8_t* end = PrepareValues(properties, fallback, destination.data() + start,
-                                 patchBase + static_cast<int64_t>(start), patches, needsPatching);
+    uint8_t* out = destination.data() + start;
+    const GpuParams::SectionContext context{properties, fallback, false, out, patchBase + static_cast<int64_t>(start),
+                                            patches};
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, out, needsPatching, m_LookupHints.data());
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 
@@ -634,8 +660,8 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
-                                                m_LookupHints.data(), static_cast<int32_t>(m_LookupHints.size() / 2));
+    uint8_t* end =
+        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, m_LookupHints.data());
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

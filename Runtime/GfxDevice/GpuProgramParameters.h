@@ -213,8 +213,9 @@ private:
     NamesList m_NamesUsed{kMemDynamicArray};
     BuiltinMatrixParamIndices m_BuiltinMatrixParams[6];
     // Where each value parameter's property sat in the two sheets last time
-    // (two per parameter counted at Finish, in section order); only places
-    // to look first, written by whichever thread prepares values.
+    // (two per parameter counted at Finish, in section order; an array keeps
+    // both in the second); only places to look first, written by whichever
+    // thread prepares values.
     mutable dynamic_array<int32_t> m_LookupHints{kMemDynamicArray};
 };
 

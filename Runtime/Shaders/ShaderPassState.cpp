@@ -1,8 +1,8 @@
 #include "Runtime/Shaders/ShaderPassState.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -279,11 +279,17 @@ const Pass* FindErrorPass(ShaderAssetHost* host)
     return subShader.HasPasses() ? &subShader.GetPass(0) : nullptr;
 }
 // Prepares each stage's values one after another into memory large enough
-// for all and hands programs, layouts and values to the device.
-void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
-                          const ShaderPropertySheet* properties, const ShaderPropertySheet* globals, uint8_t* at)
+// for all and hands programs, layouts and values to the device. Inlined into
+// the apply, which runs for every draw.
+__attribute__((always_inline)) inline void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs,
+                                                                const GpuProgramParameters* const* layouts,
+                                                                const ShaderPropertySheet* properties,
+                                                                const ShaderPropertySheet* globals, uint8_t* at)
 {
     const uint8_t* buffers[kPassStageCount] = {};
+    // The per-draw loops over the six stages are unrolled: their counting
+    // cost as much as the stages' own work.
+#pragma GCC unroll 6
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (layouts[stage] != nullptr)
         {
@@ -297,8 +303,9 @@ void PrepareAndSetShaders(GfxDevice& device, GpuProgram* const* programs, const 
 // for the same keywords while every stage program's cache generation holds,
 // the pass binds the same variants without asking each program. Only binds
 // that needed no retry and no fallback are kept. Plain words only, so the
-// thread-local table needs no initialisation check.
-struct PassBindMemo
+// thread-local table needs no initialisation check. Two cache lines an
+// entry: the slot's address is a shift away.
+struct alignas(64) PassBindMemo
 {
     const PassState* state;
     uint64_t keys[2];
@@ -306,11 +313,12 @@ struct PassBindMemo
     SubProgram* chosen[kPassStageCount];
 
     bool Holds(const PassState* owner, const ShaderKeywordSet& requested,
-               const uint64_t (&current)[kPassStageCount]) const
+               Program* const (&programs)[kPassStageCount]) const
     {
         uint64_t differs = (keys[0] ^ requested.words[0]) | (keys[1] ^ requested.words[1]);
+#pragma GCC unroll 6
         for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-            differs |= generations[stage] ^ current[stage];
+            differs |= generations[stage] ^ (programs[stage] != nullptr ? programs[stage]->GetCacheGeneration() : 0);
         return state == owner && differs == 0;
     }
 };
@@ -328,27 +336,23 @@ PassBindMemo& PassBindMemoSlot(const PassState* state, const ShaderKeywordSet& k
 void PassState::BindPassPrograms(InstanceID shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context)
 {
     const ShaderKeywordSet requested = context.m_Keywords;
+    PassBindMemo& memo = PassBindMemoSlot(this, requested);
+    if (!m_HasUnusableStage && memo.Holds(this, requested, m_Programs))
+    {
+        std::memcpy(out, memo.chosen, sizeof memo.chosen);
+        return;
+    }
     // Read before the lookups: a cache reset meanwhile leaves the memo stale.
     uint64_t generations[kPassStageCount];
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         generations[stage] = m_Programs[stage] != nullptr ? m_Programs[stage]->GetCacheGeneration() : 0;
-    PassBindMemo& memo = PassBindMemoSlot(this, requested);
-    if (!m_HasUnusableStage && memo.Holds(this, requested, generations))
-    {
-        for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-            out[stage] = memo.chosen[stage];
-        return;
-    }
     if (!ChoosePassPrograms(shader, out, context))
         return;
     memo.state = this;
     memo.keys[0] = requested.words[0];
     memo.keys[1] = requested.words[1];
-    for (int32_t stage = 0; stage < kPassStageCount; ++stage)
-    {
-        memo.generations[stage] = generations[stage];
-        memo.chosen[stage] = out[stage];
-    }
+    std::memcpy(memo.generations, generations, sizeof generations);
+    std::memcpy(memo.chosen, out, sizeof memo.chosen);
 }
 
 bool PassState::ChoosePassPrograms(InstanceID shader, SubProgram* out[kPassStageCount],
@@ -433,6 +437,7 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
     GpuProgram* programs[kPassStageCount] = {};
     const GpuProgramParameters* layouts[kPassStageCount] = {};
     size_t size = 0;
+#pragma GCC unroll 6
     for (int32_t stage = 0; stage < kPassStageCount; ++stage)
         if (chosen[stage] != nullptr)
         {

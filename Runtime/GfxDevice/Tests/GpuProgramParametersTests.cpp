@@ -561,13 +561,14 @@ TEST_F(GpuProgramParametersTest, BindShaderTexturesReadsTheTextureSection)
 
 namespace
 {
-// A layout with floats, a float array, a vector and a matrix.
+// A layout with floats, a float array, a vector, a built-in vector and a matrix.
 void AddMixedParams(GpuProgramParameters& layout)
 {
     layout.AddVectorParam("_A", 0, 0, kGpuParamFloat, 1, -1, nullptr);
     layout.AddVectorParam("_B", 1, 0, kGpuParamFloat, 1, -1, nullptr);
     layout.AddVectorParam("_Arr", 2, 2, kGpuParamFloat, 1, -1, nullptr);
     layout.AddVectorParam("_C", 3, 0, kGpuParamFloat, 4, -1, nullptr);
+    layout.AddVectorParam("_Time", 5, 0, kGpuParamFloat, 4, -1, nullptr);
     layout.AddMatrixParam("_M", 4, 0, kGpuParamFloat, 4, 4, -1, nullptr);
     layout.Finish();
 }
@@ -593,6 +594,7 @@ TEST_F(GpuProgramParametersTest, ReusedLayoutWritesWhatAFreshLayoutWrites)
         {"nothing set", ""},
         {"all in the global sheet", "AgBgRgCgMg"},
         {"all in the material again", "AmBmRmCmMm"},
+        {"a built-in's id in the material beside the others", "TmAmCmMm"},
     };
     GpuProgramParameters reused;
     AddMixedParams(reused);
@@ -613,6 +615,9 @@ TEST_F(GpuProgramParametersTest, ReusedLayoutWritesWhatAFreshLayoutWrites)
                 break;
             case 'M':
                 sheet.SetMatrix(PropName(name), Sequence(next), 0);
+                break;
+            case 'T': // the built-in store serves it, whatever a sheet holds
+                sheet.SetVector(PropName("_Time"), Vector4f(next, next, next, next), 0);
                 break;
             case 'R':
             {
