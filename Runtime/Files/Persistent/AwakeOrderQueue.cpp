@@ -111,16 +111,16 @@ void AwakeOrderQueue::RegisterAll()
     Object::UnlockIDMap();
 }
 
-namespace
-{
-// Ascending ids. The ids of one load are mostly a dense block, often in
-// hash order: placed by offset into a table of the block when it is small
-// enough, else compared.
-void SortByInstanceID(dynamic_array<AwakeOrderQueue::Item>& items)
+void AwakeOrderQueue::SortByInstanceID(dynamic_array<Item>& items)
 {
     const auto less = [](const AwakeOrderQueue::Item& a, const AwakeOrderQueue::Item& b)
     { return a.instanceID < b.instanceID; };
+    // The ids of one load are mostly a dense block, often in hash order:
+    // placed by offset into a table of the block when it is small enough,
+    // else compared. Queues filled in id order are left as they are.
     const size_t count = items.size();
+    if (std::is_sorted(items.begin(), items.end(), less))
+        return;
     if (count < 64)
     {
         std::sort(items.begin(), items.end(), less);
@@ -159,7 +159,6 @@ void SortByInstanceID(dynamic_array<AwakeOrderQueue::Item>& items)
             sorted.push_back(items[slot]);
     std::copy(sorted.begin(), sorted.end(), items.begin());
 }
-} // namespace
 
 void AwakeOrderQueue::AwakeSortedByInstanceID()
 {

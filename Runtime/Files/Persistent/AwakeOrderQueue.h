@@ -39,6 +39,9 @@ public:
     void AwakeInExecutionOrder(int32_t awakeMode);
     void Clear();
 
+    // Ascending instance ids; ids given twice keep no particular order.
+    static void SortByInstanceID(dynamic_array<Item>& items);
+
     size_t Size() const;
     const dynamic_array<Item>& GetBucketItems(int index) const { return m_Buckets[index]; }
 

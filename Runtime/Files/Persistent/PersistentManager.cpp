@@ -1241,9 +1241,17 @@ void PersistentManager::IntegrateAllThreadedObjects()
     AwakeOrderQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_IntegrationMutex);
+        // Added in id order, which is the order a load produced the objects
+        // in: the passes over them then walk their memory forwards instead
+        // of in the queue's hash order.
+        dynamic_array<AwakeOrderQueue::Item> queued(kMemTempAlloc);
+        queued.reserve(m_ActivationQueue->map.size());
         for (const auto& entry : m_ActivationQueue->map)
             if (entry.second.object != nullptr)
-                queue.Add(*entry.second.object);
+                queued.push_back(AwakeOrderQueue::Item{entry.second.object, entry.first, 0});
+        AwakeOrderQueue::SortByInstanceID(queued);
+        for (const AwakeOrderQueue::Item& item : queued)
+            queue.Add(*item.object);
         m_ActivationQueue->Reset();
         // Registered before the queue lock is dropped so that a lookup from
         // another thread finds each object in one place or the other.
