@@ -301,6 +301,11 @@ void InstanceIDRemapper::GetInstanceIDsOfFile(int32_t fileIndex, std::vector<Ins
 struct PersistentManager::ActivationQueue
 {
     google::dense_hash_map<InstanceID, ActivationEntry, IDHash> map;
+    // Entries without loadRequested: while there are none, the end of a load
+    // need not walk the whole table to look for them. Kept by Insert,
+    // MarkRequested, Erase and Reset, through which every entry is added,
+    // flagged and removed.
+    size_t unrequested = 0;
 
     ActivationQueue() : map(32)
     {
@@ -309,7 +314,33 @@ struct PersistentManager::ActivationQueue
         map.set_resizing_parameters(0.2f, 0.5f);
     }
     // Back to the starting 32 buckets.
-    void Reset() { map.clear(); }
+    void Reset()
+    {
+        map.clear();
+        unrequested = 0;
+    }
+    ActivationEntry& Insert(const ActivationEntry& entry)
+    {
+        ActivationEntry& inserted = map.insert(std::make_pair(entry.instanceID, entry)).first->second;
+        if (!inserted.loadRequested)
+            ++unrequested;
+        return inserted;
+    }
+    void MarkRequested(ActivationEntry& entry)
+    {
+        if (!entry.loadRequested)
+            --unrequested;
+        entry.loadRequested = true;
+    }
+    void Erase(InstanceID id)
+    {
+        auto found = map.find(id);
+        if (found == map.end())
+            return;
+        if (!found->second.loadRequested)
+            --unrequested;
+        map.erase(found);
+    }
     // The table grows as inserting that many more entries would grow it.
     void Reserve(size_t additional) { map.resize(map.size() + additional); }
 };
@@ -907,7 +938,8 @@ ActivationEntry* PersistentManager::GetOrProduceActivationEntry(SerializedFileRe
 {
     if (ActivationEntry* existing = FindEntry(id))
     {
-        existing->loadRequested = existing->loadRequested || loadRequested;
+        if (loadRequested)
+            m_ActivationQueue->MarkRequested(*existing);
         return existing;
     }
     Object* object = ProduceObject(reader, fileIndex, localID, id);
@@ -917,7 +949,7 @@ ActivationEntry* PersistentManager::GetOrProduceActivationEntry(SerializedFileRe
     entry.instanceID = id;
     entry.object = object;
     entry.loadRequested = loadRequested;
-    return &m_ActivationQueue->map.insert(std::make_pair(id, entry)).first->second;
+    return &m_ActivationQueue->Insert(entry);
 }
 
 void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID,
@@ -1002,7 +1034,7 @@ Object* PersistentManager::IntegrateIfLoaded(InstanceID id)
         return nullptr;
     }
     Object* object = entry->object;
-    m_ActivationQueue->map.erase(id);
+    m_ActivationQueue->Erase(id);
     Object::LockIDMap();
     Object::RegisterInstanceIDLockHeld(object);
     Object::UnlockIDMap();
@@ -1071,6 +1103,8 @@ void PersistentManager::LoadRemainingPreallocated()
         std::vector<InstanceID> pending;
         {
             Mutex::AutoLock lock(m_IntegrationMutex);
+            if (m_ActivationQueue->unrequested == 0)
+                return;
             for (const auto& entry : m_ActivationQueue->map)
                 if (!entry.second.loadRequested)
                     pending.push_back(entry.first);
@@ -1084,7 +1118,7 @@ void PersistentManager::LoadRemainingPreallocated()
                 // produced object is integrated unread.
                 Mutex::AutoLock lock(m_IntegrationMutex);
                 if (ActivationEntry* entry = FindEntry(id))
-                    entry->loadRequested = true;
+                    m_ActivationQueue->MarkRequested(*entry);
             }
     }
 }
@@ -1283,7 +1317,7 @@ void PersistentManager::ExtractActivationEntries(const InstanceID* ids, int32_t 
             continue;
         if (entry->object != nullptr)
             queue.Add(*entry->object);
-        m_ActivationQueue->map.erase(ids[i]);
+        m_ActivationQueue->Erase(ids[i]);
     }
 }
 
