@@ -343,6 +343,18 @@ struct PersistentManager::ActivationQueue
     }
     // The table grows as inserting that many more entries would grow it.
     void Reserve(size_t additional) { map.resize(map.size() + additional); }
+    // Looks the ids up one after another and drops the answers: the hash
+    // scatters neighbouring ids over the table, and look-ups in a row wait
+    // for their cache misses together, so that the work that follows for
+    // each id finds its bucket cached.
+    void Warm(const InstanceID* ids, size_t count) const
+    {
+        size_t found = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (ids[i] != 0 && ids[i] != -1 && ids[i] != -2)
+                found += map.find(ids[i]) != map.end() ? 1 : 0;
+        asm volatile("" : : "r"(found));
+    }
 };
 
 // --- Construction ------------------------------------------------------------
@@ -1202,8 +1214,14 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     if (!reserveRange)
         SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
+    constexpr int32_t kWarmRun = 16;
     for (int32_t i = 0; i < count; ++i)
     {
+        if (i % kWarmRun == 0)
+        {
+            Mutex::AutoLock integrationLock(m_IntegrationMutex);
+            m_ActivationQueue->Warm(instanceIDs + i, static_cast<size_t>(std::min(kWarmRun, count - i)));
+        }
         progress.Step();
         const InstanceID id = instanceIDs[i];
         if (id == 0)
