@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/FileAccessor.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -19,11 +20,18 @@ constexpr int kOpenFileSlots = 5;
 // long before they sleep, so a sequential reader's next block is usually
 // served without either thread sleeping.
 constexpr std::chrono::microseconds kPollTime{50};
+// Requests that come in a stream closer than this (a sequential reader asks
+// for its next block about every time it finishes one) keep the worker
+// polling for twice the last gap between them: waking a sleeping thread on
+// another core costs the queuing thread a system call and the request the
+// wake-up's latency, once per block. Requests further apart let it sleep after
+// kPollTime as before.
+constexpr std::chrono::microseconds kStreamGap{500};
 
-// Polls until done() or kPollTime has passed; whether done() became true.
-template <class Done> bool PollBriefly(Done done)
+// Polls until done() or the time has passed; whether done() became true.
+template <class Done> bool PollBriefly(Done done, std::chrono::steady_clock::duration time = kPollTime)
 {
-    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    const auto until = std::chrono::steady_clock::now() + time;
     for (;;)
     {
         for (int i = 0; i < 32; ++i)
@@ -103,10 +111,17 @@ private:
     {
         dynamic_array<AsyncReadCommand*> batch(kMemFile);
         batch.reserve(16);
+        std::chrono::steady_clock::duration poll = kPollTime;
+        auto lastArrival = std::chrono::steady_clock::now() - kStreamGap;
         while (!m_Thread.IsQuitSignaled())
         {
-            if (!PollBriefly([&] { return m_Queued.load(std::memory_order_acquire) || m_Thread.IsQuitSignaled(); }))
+            if (!PollBriefly([&] { return m_Queued.load(std::memory_order_acquire) || m_Thread.IsQuitSignaled(); },
+                             poll))
                 m_Semaphore.WaitForSignal();
+            const auto arrival = std::chrono::steady_clock::now();
+            const auto gap = arrival - lastArrival;
+            lastArrival = arrival;
+            poll = gap < kStreamGap ? std::max<std::chrono::steady_clock::duration>(2 * gap, kPollTime) : kPollTime;
             {
                 Mutex::AutoLock lock(m_Mutex);
                 batch.assign(m_Queue.begin(), m_Queue.end());
