@@ -105,9 +105,8 @@ void AwakeOrderQueue::Add(Object& object)
 void AwakeOrderQueue::RegisterAll()
 {
     Object::LockIDMap();
-    for (dynamic_array<Item>& bucket : m_Buckets)
-        for (Item& item : bucket)
-            Object::RegisterInstanceIDLockHeld(item.object);
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        VisitPrefetched(bucket, [](const Item& item) { Object::RegisterInstanceIDLockHeld(item.object); });
     Object::UnlockIDMap();
 }
 
@@ -167,12 +166,14 @@ void AwakeOrderQueue::AwakeSortedByInstanceID()
     // Loaded data is repaired before anything wakes on it: a game object
     // wakes with its transform's children already checked.
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        for (const Item& item : bucket)
-            if (Object* object = Object::IDToPointer(item.instanceID))
-                object->CheckConsistency();
+        VisitPrefetched(bucket,
+                        [](const Item& item)
+                        {
+                            if (Object* object = Object::IDToPointer(item.instanceID))
+                                object->CheckConsistency();
+                        });
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        for (const Item& item : bucket)
-            AwakeItem(item, kAwakeFromLoad);
+        VisitPrefetched(bucket, [](const Item& item) { AwakeItem(item, kAwakeFromLoad); });
 }
 
 void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)
