@@ -970,8 +970,15 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     // The entry may move while the read queues referenced objects: keep the key.
     const InstanceID id = entry.instanceID;
     Object* object = entry.object;
-    const TypeTree* tree = nullptr;
-    bool converted = false;
+    const EntryRead read = ReadEntryObject(reader, fileIndex, localID, *object, persistent);
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    CompleteEntry(id, *object, read);
+}
+
+PersistentManager::EntryRead PersistentManager::ReadEntryObject(SerializedFileReader& reader, int32_t fileIndex,
+                                                                int64_t localID, Object& object, bool persistent)
+{
+    EntryRead read;
     m_ActiveReadStream = fileIndex;
     // Loading mode on every thread: a reference met while reading produces its
     // object for a later read instead of loading it in the middle of this one,
@@ -979,16 +986,19 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     // Every caller holds m_Mutex.
     const PersistentManager* outer = t_ReadingUnderLock;
     t_ReadingUnderLock = this;
-    reader.ReadObject(localID, 1, persistent, &tree, &converted, *object);
+    reader.ReadObject(localID, 1, persistent, &read.tree, &read.converted, object);
     t_ReadingUnderLock = outer;
     m_ActiveReadStream = -1;
+    return read;
+}
 
-    Mutex::AutoLock lock(m_IntegrationMutex);
-    object->AwakeAfterLoadThreaded();
+void PersistentManager::CompleteEntry(InstanceID id, Object& object, const EntryRead& read)
+{
+    object.AwakeAfterLoadThreaded();
     if (ActivationEntry* done = FindEntry(id))
     {
-        done->typeTree = tree;
-        done->didConvert = converted;
+        done->typeTree = read.tree;
+        done->didConvert = read.converted;
         done->completed = true;
     }
 }
@@ -1214,29 +1224,40 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     if (!reserveRange)
         SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
+    // m_IntegrationMutex is held from one object's completion to the next
+    // one's production, and let go for each read and for the progress
+    // callbacks (which may do anything): one lock per object instead of two.
     constexpr int32_t kWarmRun = 16;
+    bool integrationLocked = false;
     for (int32_t i = 0; i < count; ++i)
     {
+        if (!integrationLocked)
+            m_IntegrationMutex.Lock();
+        integrationLocked = true;
         if (i % kWarmRun == 0)
-        {
-            Mutex::AutoLock integrationLock(m_IntegrationMutex);
             m_ActivationQueue->Warm(instanceIDs + i, static_cast<size_t>(std::min(kWarmRun, count - i)));
-        }
         progress.Step();
         const InstanceID id = instanceIDs[i];
         if (id == 0)
             continue;
-        ActivationEntry entry;
+        ActivationEntry* produced = GetOrProduceActivationEntry(*reader, index, localIDs[i], id, true);
+        if (produced == nullptr || produced->completed)
+            continue;
+        Object* object = produced->object;
+        m_IntegrationMutex.Unlock();
+        const EntryRead read =
+            ReadEntryObject(*reader, index, localIDs[i], *object, !m_Remapper->IsInRange({index, localIDs[i]}));
+        m_IntegrationMutex.Lock();
+        CompleteEntry(id, *object, read);
+        if (!progress.callbacks.empty())
         {
-            Mutex::AutoLock integrationLock(m_IntegrationMutex);
-            ActivationEntry* produced = GetOrProduceActivationEntry(*reader, index, localIDs[i], id, true);
-            if (produced == nullptr || produced->completed)
-                continue;
-            entry = *produced;
+            m_IntegrationMutex.Unlock();
+            integrationLocked = false;
+            progress.Notify(object);
         }
-        ReadIntoEntry(*reader, index, localIDs[i], entry, !m_Remapper->IsInRange({index, localIDs[i]}));
-        progress.Notify(entry.object);
     }
+    if (integrationLocked)
+        m_IntegrationMutex.Unlock();
     m_ActiveReadStream = -1;
     LoadRemainingPreallocated();
     m_Remapper->EndRange();
