@@ -27,6 +27,10 @@ constexpr std::chrono::microseconds kPollTime{50};
 // wake-up's latency, once per block. Requests further apart let it sleep after
 // kPollTime as before.
 constexpr std::chrono::microseconds kStreamGap{500};
+// What a read from the page cache moves at least, and how long a waiter polls
+// for a large one at most before it sleeps.
+constexpr uint64_t kBytesPerNanosecond = 1;
+constexpr std::chrono::microseconds kLongestWaitPoll{2000};
 
 // Polls until done() or the time has passed; whether done() became true.
 template <class Done> bool PollBriefly(Done done, std::chrono::steady_clock::duration time = kPollTime)
@@ -83,7 +87,12 @@ public:
 
     void Wait(AsyncReadCommand& command)
     {
-        if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }))
+        // A large read keeps the reader busy for longer than kPollTime: the
+        // waiter polls for about as long as the copy takes rather than sleep
+        // and be woken for it.
+        const auto poll = std::min<std::chrono::steady_clock::duration>(
+            kPollTime + std::chrono::nanoseconds(command.size / kBytesPerNanosecond), kLongestWaitPoll);
+        if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }, poll))
             return;
         m_Mutex.Lock();
         if (command.GetStatus() != kAsyncReadInProgress)
