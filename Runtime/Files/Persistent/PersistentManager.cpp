@@ -1323,7 +1323,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
             if (entry.second.object != nullptr)
                 queued.push_back(AwakeOrderQueue::Item{entry.second.object, entry.first, 0});
         AwakeOrderQueue::SortByInstanceID(queued);
-        AwakeOrderQueue::VisitPrefetched(queued, [&queue](const AwakeOrderQueue::Item& item) { queue.Add(*item.object); });
+        AwakeOrderQueue::VisitPrefetched(queued,
+                                         [&queue](const AwakeOrderQueue::Item& item) { queue.Add(*item.object); });
         m_ActivationQueue->Reset();
         // Registered before the queue lock is dropped so that a lookup from
         // another thread finds each object in one place or the other.
