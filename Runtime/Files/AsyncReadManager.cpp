@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/FileAccessor.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -19,11 +20,22 @@ constexpr int kOpenFileSlots = 5;
 // long before they sleep, so a sequential reader's next block is usually
 // served without either thread sleeping.
 constexpr std::chrono::microseconds kPollTime{50};
+// Requests that come in a stream closer than this (a sequential reader asks
+// for its next block about every time it finishes one) keep the worker
+// polling for twice the last gap between them: waking a sleeping thread on
+// another core costs the queuing thread a system call and the request the
+// wake-up's latency, once per block. Requests further apart let it sleep after
+// kPollTime as before.
+constexpr std::chrono::microseconds kStreamGap{500};
+// What a read from the page cache moves at least, and how long a waiter polls
+// for a large one at most before it sleeps.
+constexpr uint64_t kBytesPerNanosecond = 1;
+constexpr std::chrono::microseconds kLongestWaitPoll{2000};
 
-// Polls until done() or kPollTime has passed; whether done() became true.
-template <class Done> bool PollBriefly(Done done)
+// Polls until done() or the time has passed; whether done() became true.
+template <class Done> bool PollBriefly(Done done, std::chrono::steady_clock::duration time = kPollTime)
 {
-    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    const auto until = std::chrono::steady_clock::now() + time;
     for (;;)
     {
         for (int i = 0; i < 32; ++i)
@@ -75,7 +87,12 @@ public:
 
     void Wait(AsyncReadCommand& command)
     {
-        if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }))
+        // A large read keeps the reader busy for longer than kPollTime: the
+        // waiter polls for about as long as the copy takes rather than sleep
+        // and be woken for it.
+        const auto poll = std::min<std::chrono::steady_clock::duration>(
+            kPollTime + std::chrono::nanoseconds(command.size / kBytesPerNanosecond), kLongestWaitPoll);
+        if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }, poll))
             return;
         m_Mutex.Lock();
         if (command.GetStatus() != kAsyncReadInProgress)
@@ -103,10 +120,17 @@ private:
     {
         dynamic_array<AsyncReadCommand*> batch(kMemFile);
         batch.reserve(16);
+        std::chrono::steady_clock::duration poll = kPollTime;
+        auto lastArrival = std::chrono::steady_clock::now() - kStreamGap;
         while (!m_Thread.IsQuitSignaled())
         {
-            if (!PollBriefly([&] { return m_Queued.load(std::memory_order_acquire) || m_Thread.IsQuitSignaled(); }))
+            if (!PollBriefly([&] { return m_Queued.load(std::memory_order_acquire) || m_Thread.IsQuitSignaled(); },
+                             poll))
                 m_Semaphore.WaitForSignal();
+            const auto arrival = std::chrono::steady_clock::now();
+            const auto gap = arrival - lastArrival;
+            lastArrival = arrival;
+            poll = gap < kStreamGap ? std::max<std::chrono::steady_clock::duration>(2 * gap, kPollTime) : kPollTime;
             {
                 Mutex::AutoLock lock(m_Mutex);
                 batch.assign(m_Queue.begin(), m_Queue.end());

@@ -105,22 +105,21 @@ void AwakeOrderQueue::Add(Object& object)
 void AwakeOrderQueue::RegisterAll()
 {
     Object::LockIDMap();
-    for (dynamic_array<Item>& bucket : m_Buckets)
-        for (Item& item : bucket)
-            Object::RegisterInstanceIDLockHeld(item.object);
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        VisitPrefetched(bucket, [](const Item& item) { Object::RegisterInstanceIDLockHeld(item.object); });
     Object::UnlockIDMap();
 }
 
-namespace
-{
-// Ascending ids. The ids of one load are mostly a dense block, often in
-// hash order: placed by offset into a table of the block when it is small
-// enough, else compared.
-void SortByInstanceID(dynamic_array<AwakeOrderQueue::Item>& items)
+void AwakeOrderQueue::SortByInstanceID(dynamic_array<Item>& items)
 {
     const auto less = [](const AwakeOrderQueue::Item& a, const AwakeOrderQueue::Item& b)
     { return a.instanceID < b.instanceID; };
+    // The ids of one load are mostly a dense block, often in hash order:
+    // placed by offset into a table of the block when it is small enough,
+    // else compared. Queues filled in id order are left as they are.
     const size_t count = items.size();
+    if (std::is_sorted(items.begin(), items.end(), less))
+        return;
     if (count < 64)
     {
         std::sort(items.begin(), items.end(), less);
@@ -159,7 +158,6 @@ void SortByInstanceID(dynamic_array<AwakeOrderQueue::Item>& items)
             sorted.push_back(items[slot]);
     std::copy(sorted.begin(), sorted.end(), items.begin());
 }
-} // namespace
 
 void AwakeOrderQueue::AwakeSortedByInstanceID()
 {
@@ -168,12 +166,14 @@ void AwakeOrderQueue::AwakeSortedByInstanceID()
     // Loaded data is repaired before anything wakes on it: a game object
     // wakes with its transform's children already checked.
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        for (const Item& item : bucket)
-            if (Object* object = Object::IDToPointer(item.instanceID))
-                object->CheckConsistency();
+        VisitPrefetched(bucket,
+                        [](const Item& item)
+                        {
+                            if (Object* object = Object::IDToPointer(item.instanceID))
+                                object->CheckConsistency();
+                        });
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        for (const Item& item : bucket)
-            AwakeItem(item, kAwakeFromLoad);
+        VisitPrefetched(bucket, [](const Item& item) { AwakeItem(item, kAwakeFromLoad); });
 }
 
 void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/ObjectTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The awake mode of objects integrated from a file.
@@ -38,6 +39,25 @@ public:
     // ties by descending id.
     void AwakeInExecutionOrder(int32_t awakeMode);
     void Clear();
+
+    // Ascending instance ids; ids given twice keep no particular order.
+    static void SortByInstanceID(dynamic_array<Item>& items);
+
+    // Calls visit(item) on each item in order. The objects of a load lie
+    // wherever the allocator had room: each is asked for a few items ahead,
+    // so that its cache miss overlaps the visits before it. The objects need
+    // not be alive: asking ahead reads nothing.
+    template <class Items, class Visit> static void VisitPrefetched(const Items& items, Visit visit)
+    {
+        constexpr size_t kAhead = 8;
+        const size_t count = items.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kAhead < count)
+                __builtin_prefetch(items[i + kAhead].object);
+            visit(items[i]);
+        }
+    }
 
     size_t Size() const;
     const dynamic_array<Item>& GetBucketItems(int index) const { return m_Buckets[index]; }

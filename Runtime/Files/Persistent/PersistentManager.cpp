@@ -301,6 +301,11 @@ void InstanceIDRemapper::GetInstanceIDsOfFile(int32_t fileIndex, std::vector<Ins
 struct PersistentManager::ActivationQueue
 {
     google::dense_hash_map<InstanceID, ActivationEntry, IDHash> map;
+    // Entries without loadRequested: while there are none, the end of a load
+    // need not walk the whole table to look for them. Kept by Insert,
+    // MarkRequested, Erase and Reset, through which every entry is added,
+    // flagged and removed.
+    size_t unrequested = 0;
 
     ActivationQueue() : map(32)
     {
@@ -309,9 +314,47 @@ struct PersistentManager::ActivationQueue
         map.set_resizing_parameters(0.2f, 0.5f);
     }
     // Back to the starting 32 buckets.
-    void Reset() { map.clear(); }
+    void Reset()
+    {
+        map.clear();
+        unrequested = 0;
+    }
+    ActivationEntry& Insert(const ActivationEntry& entry)
+    {
+        ActivationEntry& inserted = map.insert(std::make_pair(entry.instanceID, entry)).first->second;
+        if (!inserted.loadRequested)
+            ++unrequested;
+        return inserted;
+    }
+    void MarkRequested(ActivationEntry& entry)
+    {
+        if (!entry.loadRequested)
+            --unrequested;
+        entry.loadRequested = true;
+    }
+    void Erase(InstanceID id)
+    {
+        auto found = map.find(id);
+        if (found == map.end())
+            return;
+        if (!found->second.loadRequested)
+            --unrequested;
+        map.erase(found);
+    }
     // The table grows as inserting that many more entries would grow it.
     void Reserve(size_t additional) { map.resize(map.size() + additional); }
+    // Looks the ids up one after another and drops the answers: the hash
+    // scatters neighbouring ids over the table, and look-ups in a row wait
+    // for their cache misses together, so that the work that follows for
+    // each id finds its bucket cached.
+    void Warm(const InstanceID* ids, size_t count) const
+    {
+        size_t found = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (ids[i] != 0 && ids[i] != -1 && ids[i] != -2)
+                found += map.find(ids[i]) != map.end() ? 1 : 0;
+        asm volatile("" : : "r"(found));
+    }
 };
 
 // --- Construction ------------------------------------------------------------
@@ -907,7 +950,8 @@ ActivationEntry* PersistentManager::GetOrProduceActivationEntry(SerializedFileRe
 {
     if (ActivationEntry* existing = FindEntry(id))
     {
-        existing->loadRequested = existing->loadRequested || loadRequested;
+        if (loadRequested)
+            m_ActivationQueue->MarkRequested(*existing);
         return existing;
     }
     Object* object = ProduceObject(reader, fileIndex, localID, id);
@@ -917,7 +961,7 @@ ActivationEntry* PersistentManager::GetOrProduceActivationEntry(SerializedFileRe
     entry.instanceID = id;
     entry.object = object;
     entry.loadRequested = loadRequested;
-    return &m_ActivationQueue->map.insert(std::make_pair(id, entry)).first->second;
+    return &m_ActivationQueue->Insert(entry);
 }
 
 void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID,
@@ -926,8 +970,15 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     // The entry may move while the read queues referenced objects: keep the key.
     const InstanceID id = entry.instanceID;
     Object* object = entry.object;
-    const TypeTree* tree = nullptr;
-    bool converted = false;
+    const EntryRead read = ReadEntryObject(reader, fileIndex, localID, *object, persistent);
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    CompleteEntry(id, *object, read);
+}
+
+PersistentManager::EntryRead PersistentManager::ReadEntryObject(SerializedFileReader& reader, int32_t fileIndex,
+                                                                int64_t localID, Object& object, bool persistent)
+{
+    EntryRead read;
     m_ActiveReadStream = fileIndex;
     // Loading mode on every thread: a reference met while reading produces its
     // object for a later read instead of loading it in the middle of this one,
@@ -935,16 +986,19 @@ void PersistentManager::ReadIntoEntry(SerializedFileReader& reader, int32_t file
     // Every caller holds m_Mutex.
     const PersistentManager* outer = t_ReadingUnderLock;
     t_ReadingUnderLock = this;
-    reader.ReadObject(localID, 1, persistent, &tree, &converted, *object);
+    reader.ReadObject(localID, 1, persistent, &read.tree, &read.converted, object);
     t_ReadingUnderLock = outer;
     m_ActiveReadStream = -1;
+    return read;
+}
 
-    Mutex::AutoLock lock(m_IntegrationMutex);
-    object->AwakeAfterLoadThreaded();
+void PersistentManager::CompleteEntry(InstanceID id, Object& object, const EntryRead& read)
+{
+    object.AwakeAfterLoadThreaded();
     if (ActivationEntry* done = FindEntry(id))
     {
-        done->typeTree = tree;
-        done->didConvert = converted;
+        done->typeTree = read.tree;
+        done->didConvert = read.converted;
         done->completed = true;
     }
 }
@@ -1002,7 +1056,7 @@ Object* PersistentManager::IntegrateIfLoaded(InstanceID id)
         return nullptr;
     }
     Object* object = entry->object;
-    m_ActivationQueue->map.erase(id);
+    m_ActivationQueue->Erase(id);
     Object::LockIDMap();
     Object::RegisterInstanceIDLockHeld(object);
     Object::UnlockIDMap();
@@ -1071,6 +1125,8 @@ void PersistentManager::LoadRemainingPreallocated()
         std::vector<InstanceID> pending;
         {
             Mutex::AutoLock lock(m_IntegrationMutex);
+            if (m_ActivationQueue->unrequested == 0)
+                return;
             for (const auto& entry : m_ActivationQueue->map)
                 if (!entry.second.loadRequested)
                     pending.push_back(entry.first);
@@ -1084,7 +1140,7 @@ void PersistentManager::LoadRemainingPreallocated()
                 // produced object is integrated unread.
                 Mutex::AutoLock lock(m_IntegrationMutex);
                 if (ActivationEntry* entry = FindEntry(id))
-                    entry->loadRequested = true;
+                    m_ActivationQueue->MarkRequested(*entry);
             }
     }
 }
@@ -1168,23 +1224,40 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     if (!reserveRange)
         SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
+    // m_IntegrationMutex is held from one object's completion to the next
+    // one's production, and let go for each read and for the progress
+    // callbacks (which may do anything): one lock per object instead of two.
+    constexpr int32_t kWarmRun = 16;
+    bool integrationLocked = false;
     for (int32_t i = 0; i < count; ++i)
     {
+        if (!integrationLocked)
+            m_IntegrationMutex.Lock();
+        integrationLocked = true;
+        if (i % kWarmRun == 0)
+            m_ActivationQueue->Warm(instanceIDs + i, static_cast<size_t>(std::min(kWarmRun, count - i)));
         progress.Step();
         const InstanceID id = instanceIDs[i];
         if (id == 0)
             continue;
-        ActivationEntry entry;
+        ActivationEntry* produced = GetOrProduceActivationEntry(*reader, index, localIDs[i], id, true);
+        if (produced == nullptr || produced->completed)
+            continue;
+        Object* object = produced->object;
+        m_IntegrationMutex.Unlock();
+        const EntryRead read =
+            ReadEntryObject(*reader, index, localIDs[i], *object, !m_Remapper->IsInRange({index, localIDs[i]}));
+        m_IntegrationMutex.Lock();
+        CompleteEntry(id, *object, read);
+        if (!progress.callbacks.empty())
         {
-            Mutex::AutoLock integrationLock(m_IntegrationMutex);
-            ActivationEntry* produced = GetOrProduceActivationEntry(*reader, index, localIDs[i], id, true);
-            if (produced == nullptr || produced->completed)
-                continue;
-            entry = *produced;
+            m_IntegrationMutex.Unlock();
+            integrationLocked = false;
+            progress.Notify(object);
         }
-        ReadIntoEntry(*reader, index, localIDs[i], entry, !m_Remapper->IsInRange({index, localIDs[i]}));
-        progress.Notify(entry.object);
     }
+    if (integrationLocked)
+        m_IntegrationMutex.Unlock();
     m_ActiveReadStream = -1;
     LoadRemainingPreallocated();
     m_Remapper->EndRange();
@@ -1241,9 +1314,17 @@ void PersistentManager::IntegrateAllThreadedObjects()
     AwakeOrderQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_IntegrationMutex);
+        // Added in id order, which is the order a load produced the objects
+        // in: the passes over them then walk their memory forwards instead
+        // of in the queue's hash order.
+        dynamic_array<AwakeOrderQueue::Item> queued(kMemTempAlloc);
+        queued.reserve(m_ActivationQueue->map.size());
         for (const auto& entry : m_ActivationQueue->map)
             if (entry.second.object != nullptr)
-                queue.Add(*entry.second.object);
+                queued.push_back(AwakeOrderQueue::Item{entry.second.object, entry.first, 0});
+        AwakeOrderQueue::SortByInstanceID(queued);
+        AwakeOrderQueue::VisitPrefetched(queued,
+                                         [&queue](const AwakeOrderQueue::Item& item) { queue.Add(*item.object); });
         m_ActivationQueue->Reset();
         // Registered before the queue lock is dropped so that a lookup from
         // another thread finds each object in one place or the other.
@@ -1275,7 +1356,7 @@ void PersistentManager::ExtractActivationEntries(const InstanceID* ids, int32_t 
             continue;
         if (entry->object != nullptr)
             queue.Add(*entry->object);
-        m_ActivationQueue->map.erase(ids[i]);
+        m_ActivationQueue->Erase(ids[i]);
     }
 }
 

@@ -262,6 +262,16 @@ private:
     Object* LoadObjectLocked(InstanceID id);
     void ReadIntoEntry(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, ActivationEntry& entry,
                        bool persistent);
+    // ReadIntoEntry in its two steps: the read, without m_IntegrationMutex,
+    // then under it the threaded awake and the entry's completion.
+    struct EntryRead
+    {
+        const TypeTree* tree = nullptr;
+        bool converted = false;
+    };
+    EntryRead ReadEntryObject(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, Object& object,
+                              bool persistent);
+    void CompleteEntry(InstanceID id, Object& object, const EntryRead& read);
     // Clears the ids already queued or live; ids above newAbove are new.
     void SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove = INT32_MAX);
     void LoadRemainingPreallocated();

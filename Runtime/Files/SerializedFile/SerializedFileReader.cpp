@@ -177,8 +177,11 @@ int32_t SerializedFileReader::ReadHeader()
         static_cast<uint8_t*>(KAVEL_MALLOC(kMemSerialization, metadataLength == 0 ? 1 : metadataLength));
     if (metadata == nullptr)
         return -1;
+    // One request for the whole block rather than one per cache block: a
+    // file of many objects has a metadata block of many cache blocks. Bytes
+    // that cannot be read come back as zeros either way.
     if (metadataLength != 0)
-        ReadFromCache(*m_Cache, metadata, m_FileStart + metadataStart, metadataLength);
+        m_Cache->DirectRead(metadata, m_FileStart + metadataStart, metadataLength);
     const bool parsed = ReadMetadata(version, dataOffset, metadata, metadataLength, dataEnd);
     KAVEL_FREE(kMemSerialization, metadata);
     if (!parsed)

@@ -538,6 +538,37 @@ TEST_F(Loading, ThreadedLoadsWaitInTheQueueUntilIntegrated)
     EXPECT_FLOAT_EQ(progress, 1.0f);
 }
 
+TEST_F(Loading, ProducedObjectsAreReadWhateverLeftTheQueueBefore)
+{
+    const std::string file = Write("f", AssetFile({{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+    PersistentManager& m = manager();
+    InstanceID ids[4];
+    for (int i = 0; i < 4; ++i)
+        ids[i] = m.InstanceIDForPathAndLocalID(file.c_str(), i + 1);
+    // Produced unread; one leaves the queue unread, one is read and taken
+    // out by a dereference, one is asked for by a load.
+    TestAsset* produced[4];
+    for (int i = 0; i < 3; ++i)
+        produced[i] = static_cast<TestAsset*>(m.PreallocateObject(ids[i]));
+    AwakeOrderQueue extracted;
+    m.ExtractActivationEntries(&ids[0], 1, extracted);
+    LoadProgress p;
+    m.LoadObjectsThreaded(&ids[1], 1, p);
+    EXPECT_EQ(produced[1]->m_Value, 2);
+    EXPECT_EQ(produced[2]->m_Value, 3) << "the load reads what was produced before it";
+    EXPECT_EQ(Object::IDToPointer(ids[1]), produced[1]);
+    produced[3] = static_cast<TestAsset*>(m.PreallocateObject(ids[3]));
+    ASSERT_NE(produced[3], nullptr);
+    EXPECT_EQ(produced[3]->m_Value, 0);
+    m.LoadAndIntegrateAllPending();
+    EXPECT_EQ(produced[3]->m_Value, 4) << "produced after the others were read, read all the same";
+    EXPECT_EQ(Object::FindInIDMap(ids[3]), produced[3]);
+    EXPECT_EQ(m.GetActivationQueueSize(), 0u);
+    EXPECT_EQ(produced[0]->m_Value, 0) << "taken out unread";
+    extracted.RegisterAll();
+    extracted.AwakeSortedByInstanceID();
+}
+
 TEST_F(Loading, RangeLoadsLeaveNoIdentity)
 {
     const std::string file = Write("scene", AssetFile({{1, 1}, {5, 5, 0, 9}, {9, 9}}));
