@@ -40,16 +40,16 @@ Semaphore& ThreadWaitSemaphore()
 // worker out of work, and the main thread about to sleep on a fence, first keep
 // looking for this long. Short enough that an idle pool costs next to nothing.
 constexpr std::chrono::microseconds kIdleSpin{50};
-// Pauses between two looks at the queues while spinning.
-constexpr int kPausesPerLook = 16;
 
 // One stretch of finding nothing to do.
 class IdleSpin
 {
 public:
     void Reset() { m_Since = {}; }
-    // Pauses and answers true while the stretch is shorter than kIdleSpin;
-    // once it is not, answers false and starts over.
+    // Yields and answers true while the stretch is shorter than kIdleSpin;
+    // once it is not, answers false and starts over. Yielding, not pausing,
+    // lets other threads of the process (the render thread, a driver's) have
+    // the processor meanwhile.
     bool KeepLooking()
     {
         const auto now = std::chrono::steady_clock::now();
@@ -60,8 +60,7 @@ public:
             Reset();
             return false;
         }
-        for (int i = 0; i < kPausesPerLook; ++i)
-            SpinWaitPause();
+        std::this_thread::yield();
         return true;
     }
 
