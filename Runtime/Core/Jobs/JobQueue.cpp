@@ -217,6 +217,7 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
         group->queue = this;
         node = static_cast<AtomicNode*>(
             MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+        node->Clear();
         node->SetData(0, group);
     }
     group->queueNode = node;
@@ -252,7 +253,9 @@ JobInfo* JobQueue::AllocateJobRecord()
 {
     if (AtomicNode* recycled = m_FreeJobs->Pop())
         return static_cast<JobInfo*>(recycled);
-    return KavelNew<JobInfo>(kMemThread);
+    JobInfo* job = KavelNew<JobInfo>(kMemThread);
+    job->Clear();
+    return job;
 }
 
 void JobQueue::RecycleJobRecord(JobInfo* job)

@@ -19,6 +19,17 @@ struct AtomicNode
     // node with a queue are set and read through these.
     void* Data(int i) const { return __atomic_load_n(&data[i], __ATOMIC_RELAXED); }
     void SetData(int i, void* value) { __atomic_store_n(&data[i], value, __ATOMIC_RELAXED); }
+    // For fresh memory about to become a node. A racing popper can reach a
+    // node through a link that carries no ordering and read it before its
+    // owner's last plain write to that memory is visible to it; once every
+    // word has been written through these, all such reads are atomic reads of
+    // atomic writes (dropped afterwards, as above).
+    void Clear()
+    {
+        Link(nullptr);
+        for (int i = 0; i < 3; ++i)
+            SetData(i, nullptr);
+    }
 };
 
 static_assert(sizeof(AtomicNode) == 32, "queue nodes are 32 bytes");
