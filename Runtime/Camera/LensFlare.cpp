@@ -1,7 +1,6 @@
 #include "Runtime/Camera/LensFlare.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -475,7 +474,7 @@ DynamicVBOChunkHandle ScheduleFlareGeometryJobs(GfxDevice& device, GeometryJobFu
     if (slot < table.GetSlotCount())
     {
         JobFence written = table.GetSlot(slot).fence;
-        SyncCameraFence(written);
+        SyncFence(written);
     }
     // The chunk is drawn from only once its writes are ended.
     device.EndGeometryJob(jobId);

@@ -388,15 +388,13 @@ constexpr int32_t kMinLightSpheresPerJob = 16;
 struct LightSphereCullOutput
 {
     LightSphereCullOutput()
-        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc),
-          rects(kMemTempJobAlloc), shapes(kMemTempJobAlloc)
+        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
     {
     }
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> nearIndices;
     dynamic_array<float> nearFades;
     dynamic_array<LightScreenRect> rects; // two per sphere
-    dynamic_array<LightShape> shapes;     // per sphere, read by the jobs
 };
 
 struct LightSphereCullJob
@@ -429,7 +427,7 @@ void CullLightSphereRange(void* userData, unsigned index)
         if (d < sphere.radius)
         {
             out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
-            CalculateShapeScreenRect(out.shapes[k], *job.camera, rects);
+            CalculateLightScreenRect(*job.lights->spotAndPoint[k], *job.camera, rects);
         }
         else if (d < 2.0f * sphere.radius)
         {
@@ -646,9 +644,6 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     output.nearIndices.resize_uninitialized(count);
     output.nearFades.resize_uninitialized(count);
     output.rects.resize_uninitialized(count * 2);
-    output.shapes.resize_uninitialized(count);
-    for (size_t k = 0; k < count; ++k)
-        output.shapes[k] = GetLightShape(*gathered.spotAndPoint[k]);
 
     LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
     job->lights = &gathered;
@@ -659,7 +654,7 @@ void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& 
     job->rangeCount = SplitIntoJobRanges(job->ranges, count, kMinLightSpheresPerJob);
     ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, job, job->rangeCount, CombineLightSphereRanges,
                              JobFence());
-    SyncCameraFence(results.lightsFence);
+    SyncFence(results.lightsFence);
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "Runtime/Camera/ParallelSort.h"
 
-#include "Runtime/Camera/CameraJobs.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LegacyDeferredRenderLoop.h"
@@ -292,7 +291,7 @@ template <class Record, class Compare> void FinishSort(void* userData)
     // reached every job that could have filled it has finished. The slots'
     // jobs are short: a main thread running this must not fall asleep on them.
     for (SortSlot<Record, Compare>& slot : context->slots)
-        SyncCameraFence(slot.fence);
+        SyncFence(slot.fence);
     KavelDelete(context, kMemTempJobAlloc);
 }
 

@@ -295,7 +295,7 @@ bool FinishRenderNodeJobs(RenderNodeBuild* build)
 {
     if (build == nullptr)
         return false;
-    SyncCameraFence(build->fence);
+    SyncFence(build->fence);
     RenderNodeQueue& queue = *build->info.queue;
     uint32_t write = queue.GetJobNodeCount();
     for (int32_t i = 0; i < build->jobCount; ++i)

@@ -383,7 +383,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                              JobFence());
     if (parameters.cullLights)
         CullLights(camera, parameters, results);
-    SyncCameraFence(results.sceneFence);
+    SyncFence(results.sceneFence);
     KavelDelete(cull, kMemTempJobAlloc);
 
     // The split reads the renderers' flag words, which the became-visible
@@ -410,7 +410,7 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
                 KavelNew<dynamic_array<uint32_t>>(kMemTempJobAlloc, kMemTempJobAlloc)};
     }
     ScheduleCameraJobForEach(results.splitFence, SplitRangeJob, split, split->rangeCount, SplitCombine, JobFence());
-    SyncCameraFence(results.splitFence);
+    SyncFence(results.splitFence);
     for (int32_t r = 0; r < split->rangeCount; ++r)
         KavelDelete(split->ranges[r].positions, kMemTempJobAlloc);
     KavelDelete(split, kMemTempJobAlloc);

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Threads/ThreadId.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -33,6 +34,39 @@ Semaphore& ThreadWaitSemaphore()
     thread_local Semaphore semaphore;
     return semaphore;
 }
+
+// Waking a sleeping thread costs a system call on the waking side and tens of
+// microseconds until the sleeper runs, longer than many whole job groups. A
+// worker out of work, and the main thread about to sleep on a fence, first keep
+// looking for this long. Short enough that an idle pool costs next to nothing.
+constexpr std::chrono::microseconds kIdleSpin{50};
+
+// One stretch of finding nothing to do.
+class IdleSpin
+{
+public:
+    void Reset() { m_Since = {}; }
+    // Yields and answers true while the stretch is shorter than kIdleSpin;
+    // once it is not, answers false and starts over. Yielding, not pausing,
+    // lets other threads of the process (the render thread, a driver's) have
+    // the processor meanwhile.
+    bool KeepLooking()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_Since == std::chrono::steady_clock::time_point{})
+            m_Since = now;
+        if (now - m_Since >= kIdleSpin)
+        {
+            Reset();
+            return false;
+        }
+        std::this_thread::yield();
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Since{};
+};
 
 uint32_t JobsOf(const JobGroup* group, uint32_t remaining)
 {
@@ -183,6 +217,7 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
         group->queue = this;
         node = static_cast<AtomicNode*>(
             MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+        node->Clear();
         node->SetData(0, group);
     }
     group->queueNode = node;
@@ -218,7 +253,9 @@ JobInfo* JobQueue::AllocateJobRecord()
 {
     if (AtomicNode* recycled = m_FreeJobs->Pop())
         return static_cast<JobInfo*>(recycled);
-    return KavelNew<JobInfo>(kMemThread);
+    JobInfo* job = KavelNew<JobInfo>(kMemThread);
+    job->Clear();
+    return job;
 }
 
 void JobQueue::RecycleJobRecord(JobInfo* job)
@@ -599,21 +636,30 @@ void* JobQueue::WorkerEntry(void* queue)
 void JobQueue::WorkLoop()
 {
     m_ActiveWorkers.fetch_add(1);
+    IdleSpin idle;
     while (m_QuitMode.load() != kShutdownNow)
     {
         if (ExecuteOneReadyJob() || ProcessPendingGroup())
+        {
+            idle.Reset();
             continue;
+        }
         if (m_QuitMode.load() == kShutdownWhenIdle)
             break;
         // Sleep only when the work in flight would not keep every awake worker busy.
         if (m_PendingJobs.load() < m_ActiveWorkers.load())
         {
+            // Jobs often come in quick rounds: stay awake (and counted active,
+            // so nobody signals this worker) for a short while first.
+            if (idle.KeepLooking())
+                continue;
             m_ActiveWorkers.fetch_sub(1);
             m_Wake.Wait();
             m_ActiveWorkers.fetch_add(1);
         }
         else
         {
+            idle.Reset();
             Thread::Sleep(0.0);
         }
     }
@@ -679,6 +725,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint64_t version, bool helpMainT
     }
     else
     {
+        IdleSpin idle;
         if (tag == scheduledTag)
         {
             JobInfo* head;
@@ -689,15 +736,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint64_t version, bool helpMainT
         }
         while (tag == runningTag)
         {
-            if (mainThread && helpMainThread && ExecuteMainThreadJob())
+            if ((mainThread && helpMainThread && ExecuteMainThreadJob()) || ExecuteOneReadyJob())
             {
-            }
-            else if (ExecuteOneReadyJob())
-            {
+                idle.Reset();
             }
             else if (mainThread && m_WorkerCount > 0)
             {
-                SleepOnGroup(group, runningTag);
+                // The group's last jobs usually run on workers and end soon:
+                // look again for a short while before paying for a wake-up.
+                if (!idle.KeepLooking())
+                    SleepOnGroup(group, runningTag);
             }
             else
             {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -313,6 +315,32 @@ TEST_P(JobQueueTest, ShutdownRunsWhatIsStillQueued)
     EXPECT_TRUE(log.Contains("shut-down job queue 'Test Jobs'"));
 }
 
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Workers stay awake a moment after their last job, then sleep: an idle queue
+// must cost (next to) no processor time, however many workers it has.
+TEST_P(JobQueueTest, IdleWorkersFallAsleep)
+{
+    std::atomic<int> counter{0};
+    JobFence fence;
+    m_Queue->ScheduleJobForEach(
+        fence, [](void* c, unsigned) { Increment(c); }, &counter, 64, nullptr, JobFence(), kJobKickImmediate);
+    JobQueue::WaitForFence(fence);
+    ASSERT_EQ(counter.load(), 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // A worker that never slept would use the whole window; one core's fifth is
+    // far above what sleeping threads use, even under a sanitizer.
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+}
+
 TEST_F(NoWorkerQueueTest, ClearedAndStaleFencesAreDoneAtOnce)
 {
     JobFence cleared;
@@ -498,8 +526,9 @@ TEST_F(EngineJobSystemTest, WorkerCountFollowsTheProcessorsTheProcessMayUse)
         const std::thread::id caller = std::this_thread::get_id();
         std::thread::id ranOn;
         JobFence fence;
-        ScheduleJob(fence, [](void* out) { *static_cast<std::thread::id*>(out) = std::this_thread::get_id(); }, &ranOn,
-                    kJobKickDeferred);
+        ScheduleJob(
+            fence, [](void* out) { *static_cast<std::thread::id*>(out) = std::this_thread::get_id(); }, &ranOn,
+            kJobKickDeferred);
         SyncFence(fence);
         if (cores == 1)
             EXPECT_EQ(ranOn, caller);
