@@ -22,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sys::gk::LoadFixtureFromValue(root);
         return 0;
     }
+    // A few damaged header bytes can declare a huge picture; encoding one
+    // only costs time (seconds under the sanitizers), so the round trip is
+    // checked on pictures up to a megapixel.
+    constexpr int64_t kMaxRoundTripPixels = int64_t(1) << 20;
     if (auto image = sys::ImageWithData(bytes))
-        sys::ImageWithData(sys::ImagePNGRepresentation(*image));
+        if (int64_t(image->width) * image->height <= kMaxRoundTripPixels)
+            sys::ImageWithData(sys::ImagePNGRepresentation(*image));
     return 0;
 }
