@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,12 @@ int StrICmp(const char* a, const char* b);
 char* DuplicateCString(const char* text);
 // A copy with only the bytes 'A'-'Z' lower-cased (the fold StrICmp uses).
 std::string ToLower(std::string text);
-// Orders C strings by content, for maps and sets keyed by const char*.
+// Orders C strings by content, for maps and sets keyed by const char*: the
+// order of StrCmp. The C library's comparison also compares unsigned bytes
+// and only its sign is needed here; it reads a word at a time.
 struct CStringLess
 {
-    bool operator()(const char* a, const char* b) const { return StrCmp(a, b) < 0; }
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
 
 // 1 when the text begins with the prefix (an empty prefix matches), else 0.
