@@ -12,9 +12,10 @@
 //   sprite renderers, builds their nodes through jobs and draws them in
 //   batches with the built-in sprite shader into a 128 x 128 target, and the
 //   rasteriser finishes; against a hand-written GLES loop in the same context
-//   drawing the same quads with the same texture and shader code (vertices
-//   transformed on the CPU into one buffer, one glBufferSubData and one
-//   glDrawElements per frame, then glFinish).
+//   drawing the same quads into the same target with the same texture,
+//   shader code and render state (vertices transformed on the CPU into one
+//   buffer, one glBufferSubData and one glDrawElements per frame, then
+//   glFinish).
 // Sprites per second are reported as items; "spritesIn16.7ms" is how many
 // sprites a 60 Hz frame would hold at the measured rate.
 
@@ -519,10 +520,11 @@ struct HandSpriteDraw
         api.glBindBuffer(GL_ARRAY_BUFFER, GLuint(deviceBuffer));
     }
 
-    // The vertex layout, set on every frame so that nothing the device did in
-    // between can leave another.
+    // The target's framebuffer and the vertex layout, set on every frame so
+    // that nothing the device did in between can leave others.
     void BindVertices()
     {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         api.glBindVertexArray(vertexArray);
         api.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
@@ -556,6 +558,8 @@ struct HandSpriteDraw
     GLint tint = -1;
     GLint sampler = -1;
     GLuint textureName = 0;
+    // The engine's framebuffer of the frame's target.
+    GLuint framebuffer = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
@@ -598,8 +602,10 @@ void BM_SpriteHandLoopGLES(benchmark::State& state)
                 std::memcpy(out + 16, &vertex.uv, 8);
                 out += kVertexStride;
             }
+        draw.BindVertices();
         api.glViewport(0, 0, kFrameSide, kFrameSide);
         api.glClearColor(0, 0, 0, 1);
+        api.glDepthMask(GL_TRUE);
         api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         api.glUseProgram(draw.program);
         api.glUniformMatrix4fv(draw.mvp, 1, GL_FALSE, clip.GetPtr());
@@ -608,11 +614,13 @@ void BM_SpriteHandLoopGLES(benchmark::State& state)
         api.glUniform1i(draw.sampler, 0);
         api.glActiveTexture(GL_TEXTURE0);
         api.glBindTexture(GL_TEXTURE_2D, draw.textureName);
-        api.glDisable(GL_DEPTH_TEST);
+        // The sprite shader's state: depth tested, not written; no culling.
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDepthMask(GL_FALSE);
         api.glDisable(GL_CULL_FACE);
         api.glEnable(GL_BLEND);
         api.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        draw.BindVertices();
         api.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(draw.vertices.size()), draw.vertices.data());
         api.glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT, nullptr);
         world.bench.FinishGL();
@@ -622,9 +630,20 @@ void BM_SpriteHandLoopGLES(benchmark::State& state)
     // tolerance (2 a channel, at most 0.5 % of pixels).
     world.RenderEngineFrame();
     const std::vector<uint8_t> engineFrame = world.ReadFrame();
-    world.bench.gles->InvalidateState();
+    // The device binds a target's framebuffer lazily, at its next clear,
+    // draw or read. A clear through it binds the target's, whose name the
+    // loop binds itself from then on; its colour, in neither frame, shows a
+    // loop that drew elsewhere.
     RenderTexture::SetActive(world.target);
+    const float marker[4] = {1, 0, 1, 1};
+    world.bench.gles->Clear(kGfxClearColor, marker, 1.0f, 0);
+    GLint framebuffer = 0;
+    api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    draw.framebuffer = GLuint(framebuffer);
+    world.bench.gles->InvalidateState();
     drawFrame();
+    // The device learns the binding the loop left.
+    world.bench.gles->InvalidateState();
     const std::vector<uint8_t> handFrame = world.ReadFrame();
     world.bench.gles->InvalidateState();
     size_t different = 0;
