@@ -248,22 +248,25 @@ void GenericDynamicVBO::DrawCallerRanges(const DynamicVBOChunk& record, const Sh
 
 [[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    if (GfxBuffer* buffer = FitInCurrentBuffer(m_Vertices, bytes, record.stride))
-    {
-        record.vertexBuffer = static_cast<VertexBuffer*>(buffer);
-        return m_Device->BeginBufferWrite(buffer, m_Vertices.writeOffset, bytes);
-    }
     return AcquireSpace(m_Vertices, bytes, record);
 }
 
 [[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    if (GfxBuffer* buffer = FitInCurrentBuffer(m_Indices, bytes, record.stride))
-    {
-        record.indexBuffer = static_cast<IndexBuffer*>(buffer);
-        return m_Device->BeginBufferWrite(buffer, m_Indices.writeOffset, bytes);
-    }
     return AcquireSpace(m_Indices, bytes, record);
+}
+
+[[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes,
+                                                                    DynamicVBOChunk& record)
+{
+    GfxBuffer* buffer = FitInCurrentBuffer(set, bytes, record.stride);
+    if (buffer == nullptr && (buffer = NextBuffer(set, bytes, record.stride)) == nullptr)
+        return nullptr;
+    if (set.index)
+        record.indexBuffer = static_cast<IndexBuffer*>(buffer);
+    else
+        record.vertexBuffer = static_cast<VertexBuffer*>(buffer);
+    return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
 }
 
 [[gnu::always_inline]] inline GfxBuffer* GenericDynamicVBO::FitInCurrentBuffer(BufferSet& set, uint32_t bytes,
@@ -280,7 +283,7 @@ void GenericDynamicVBO::DrawCallerRanges(const DynamicVBOChunk& record, const Sh
     return buffer;
 }
 
-void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record)
+GfxBuffer* GenericDynamicVBO::NextBuffer(BufferSet& set, uint32_t bytes, uint32_t stride)
 {
     if (m_Mode == kBufferPerChunk)
     {
@@ -291,7 +294,7 @@ void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBO
         set.current = 0;
     else
     {
-        set.writeOffset = RoundUp(set.writeOffset, record.stride);
+        set.writeOffset = RoundUp(set.writeOffset, stride);
         // A chunk that would end exactly at the buffer's end goes to the next one too.
         if (set.writeOffset + bytes >= set.buffers[size_t(set.current)]->size)
         {
@@ -317,13 +320,7 @@ void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBO
         const size_t size = m_Mode == kBufferPerChunk ? wanted : std::bit_ceil(wanted);
         m_Device->UpdateBuffer(buffer, m_Mode, 1, size, nullptr, 0);
     }
-    if (buffer->size < bytes)
-        return nullptr;
-    if (set.index)
-        record.indexBuffer = static_cast<IndexBuffer*>(buffer);
-    else
-        record.vertexBuffer = static_cast<VertexBuffer*>(buffer);
-    return m_Device->BeginBufferWrite(buffer, set.writeOffset, bytes);
+    return buffer->size < bytes ? nullptr : buffer;
 }
 
 [[gnu::always_inline]] inline void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunk& record,

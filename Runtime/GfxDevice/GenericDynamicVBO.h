@@ -73,11 +73,14 @@ private:
         uint32_t minSize = 0;
         bool index = false;
     };
-    // The full step; the packed buffer the chunk fits in as it is comes first.
-    [[gnu::noinline]] void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
+    // The buffer a chunk's bytes go to, on the record, and its write begun.
+    void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
     // The current packed buffer when the chunk fits there without a new
     // buffer or re-specifying (its place becomes the write offset), else null.
     GfxBuffer* FitInCurrentBuffer(BufferSet& set, uint32_t bytes, uint32_t stride);
+    // The full step when it does not: the next buffer (made or re-specified
+    // as needed) and the write offset in it; null when none can hold the bytes.
+    [[gnu::noinline]] GfxBuffer* NextBuffer(BufferSet& set, uint32_t bytes, uint32_t stride);
     // The caller's ranges and the draw with default streams stand apart from
     // the plain whole-chunk draw, so that their stack space stays out of its frame.
     [[gnu::noinline]] void DrawCallerRanges(const DynamicVBOChunk& record, const ShaderChannelBindings& channels,

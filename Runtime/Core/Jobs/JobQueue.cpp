@@ -253,9 +253,7 @@ JobInfo* JobQueue::AllocateJobRecord()
 {
     if (AtomicNode* recycled = m_FreeJobs->Pop())
         return static_cast<JobInfo*>(recycled);
-    JobInfo* job = KavelNew<JobInfo>(kMemThread);
-    job->Clear();
-    return job;
+    return KavelNew<JobInfo>(kMemThread);
 }
 
 void JobQueue::RecycleJobRecord(JobInfo* job)

@@ -24,7 +24,6 @@ AtomicQueue* CreateAtomicQueue()
         MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     if (dummy == nullptr)
         return nullptr;
-    dummy->Clear();
     return KavelNew<AtomicQueue>(kMemThread, dummy);
 }
 

@@ -23,8 +23,8 @@ struct AtomicNode
     // node with a queue are set and read through these.
     void* Data(int i) const { return __atomic_load_n(&data[i], __ATOMIC_RELAXED); }
     void SetData(int i, void* value) { __atomic_store_n(&data[i], value, __ATOMIC_RELAXED); }
-    // For fresh memory about to become a node: no word of it is read before
-    // it was written as a node's.
+    // For fresh memory about to become a queued node: a consumer copies all
+    // three payload words, also those its user never sets.
     void Clear()
     {
         Link(nullptr);
