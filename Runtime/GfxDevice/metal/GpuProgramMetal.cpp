@@ -419,6 +419,15 @@ bool WriteRun(const MetalValueStep* step, const MetalValueStep* end, const uint8
     return true;
 }
 
+// A run of plain copies of N bytes each.
+template <size_t N>
+bool CopyRun(const MetalValueStep* step, const MetalValueStep* end, const uint8_t* section, uint8_t* destination)
+{
+    return WriteRun(step, end, section,
+                    [&](const MetalValueStep& each, const uint8_t* data)
+                    { std::memcpy(destination + each.location, data, N); });
+}
+
 // Writes a section as its plan says when the layout is the one the plan was
 // learnt with; each entry's header is checked before its values are used,
 // so what is written is what WriteSection writes. Null, with some entries
@@ -442,19 +451,13 @@ const uint8_t* WriteSectionByPlan(const MetalValuePlan& plan, const dynamic_arra
         switch (run.write)
         {
         case MetalValueWrite::kCopy4:
-            matches = WriteRun(begin, end, section,
-                               [&](const MetalValueStep& step, const uint8_t* data)
-                               { std::memcpy(destination + step.location, data, 4); });
+            matches = CopyRun<4>(begin, end, section, destination);
             break;
         case MetalValueWrite::kCopy16:
-            matches = WriteRun(begin, end, section,
-                               [&](const MetalValueStep& step, const uint8_t* data)
-                               { std::memcpy(destination + step.location, data, 16); });
+            matches = CopyRun<16>(begin, end, section, destination);
             break;
         case MetalValueWrite::kCopy64:
-            matches = WriteRun(begin, end, section,
-                               [&](const MetalValueStep& step, const uint8_t* data)
-                               { std::memcpy(destination + step.location, data, 64); });
+            matches = CopyRun<64>(begin, end, section, destination);
             break;
         default:
             matches = WriteRun(begin, end, section,
