@@ -284,6 +284,14 @@ void Object::RegisterInstanceIDLockHeld(Object* object)
     InsertIntoIDMap(object);
 }
 
+void Object::ReserveIDMapLockHeld(size_t count)
+{
+    if (g_IDMap == nullptr || count == 0)
+        return;
+    CheckIDMapWriter("insert");
+    g_IDMap->resize(g_IDMap->size() + count);
+}
+
 InstanceID Object::AllocateRuntimeInstanceID()
 {
     Mutex::AutoLock lock(IDMapLock());

@@ -118,6 +118,10 @@ public:
     static Object* AssignNewInstanceID(Object* object);
     static void RegisterInstanceID(Object* object);
     static void RegisterInstanceIDLockHeld(Object* object);
+    // For a caller that holds the lock and is about to register `count`
+    // objects: the map's growth (and a shrink due after erases) happens once
+    // for the batch, as for a range insert, instead of doubling along the way.
+    static void ReserveIDMapLockHeld(size_t count);
     static void SetClassIDBits(Object* object);
     static InstanceID AllocateRuntimeInstanceID();
     static void LockIDMap();

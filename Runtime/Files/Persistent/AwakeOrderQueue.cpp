@@ -105,6 +105,7 @@ void AwakeOrderQueue::Add(Object& object)
 void AwakeOrderQueue::RegisterAll()
 {
     Object::LockIDMap();
+    Object::ReserveIDMapLockHeld(Size());
     for (const dynamic_array<Item>& bucket : m_Buckets)
         VisitPrefetched(bucket, [](const Item& item) { Object::RegisterInstanceIDLockHeld(item.object); });
     Object::UnlockIDMap();

@@ -74,6 +74,39 @@ TEST_F(InstanceIDs, MapHasItsInitialSizeAndTheJenkinsHash)
     EXPECT_EQ(HashInstanceID(123456), 0xedbe1deau);
 }
 
+TEST_F(InstanceIDs, BatchRegistrationShrinksAndGrowsTheMapAsOneByOne)
+{
+    // Registered, then destroyed, so that the next round starts with a shrink
+    // due; a round reserved for its batch ends at the size inserts one by one
+    // reach, with every object found.
+    static constexpr int kObjects = 20000;
+    auto round = [](bool reserve)
+    {
+        std::vector<Object*> objects;
+        for (int i = 1; i <= kObjects; ++i)
+            objects.push_back(Make<TestGameObject>(2 * i, kCreateObjectFromNonMainThread));
+        Object::LockIDMap();
+        if (reserve)
+            Object::ReserveIDMapLockHeld(objects.size());
+        for (Object* object : objects)
+            Object::RegisterInstanceIDLockHeld(object);
+        Object::UnlockIDMap();
+        const size_t buckets = GetInstanceIDMapBucketCount();
+        int found = 0;
+        for (int i = 1; i <= kObjects; ++i)
+            found += Object::IDToPointer(2 * i) == objects[static_cast<size_t>(i - 1)] ? 1 : 0;
+        EXPECT_EQ(found, kObjects) << reserve;
+        for (Object* object : objects)
+            DestroySingleObject(object);
+        return buckets;
+    };
+    EXPECT_EQ(round(false), 131072u);
+    const size_t oneByOne = round(false);
+    EXPECT_EQ(oneByOne, 65536u);
+    EXPECT_EQ(round(true), oneByOne);
+    EXPECT_EQ(round(true), oneByOne);
+}
+
 TEST_F(InstanceIDs, LookupAsksThePersistentManagerOnlyForPositiveMisses)
 {
     FakePersistentManager persistent;
