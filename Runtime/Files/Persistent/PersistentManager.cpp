@@ -306,6 +306,11 @@ struct PersistentManager::ActivationQueue
     // MarkRequested, Erase and Reset, through which every entry is added,
     // flagged and removed.
     size_t unrequested = 0;
+    // Changed by every insert, reserve and reset, the only operations that
+    // move entries: a pointer to an entry taken under the lock still points
+    // at it after a stretch without the lock when this is unchanged and the
+    // entry still has its id (Erase clears it).
+    uint64_t layoutVersion = 0;
 
     ActivationQueue() : map(32)
     {
@@ -316,11 +321,13 @@ struct PersistentManager::ActivationQueue
     // Back to the starting 32 buckets.
     void Reset()
     {
+        ++layoutVersion;
         map.clear();
         unrequested = 0;
     }
     ActivationEntry& Insert(const ActivationEntry& entry)
     {
+        ++layoutVersion;
         ActivationEntry& inserted = map.insert(std::make_pair(entry.instanceID, entry)).first->second;
         if (!inserted.loadRequested)
             ++unrequested;
@@ -339,10 +346,24 @@ struct PersistentManager::ActivationQueue
             return;
         if (!found->second.loadRequested)
             --unrequested;
+        found->second.instanceID = 0;
         map.erase(found);
     }
     // The table grows as inserting that many more entries would grow it.
-    void Reserve(size_t additional) { map.resize(map.size() + additional); }
+    void Reserve(size_t additional)
+    {
+        ++layoutVersion;
+        map.resize(map.size() + additional);
+    }
+    // The entry of id: the one given when it is still valid (see
+    // layoutVersion), else looked up.
+    ActivationEntry* Refind(ActivationEntry* entry, uint64_t version, InstanceID id)
+    {
+        if (version == layoutVersion && entry->instanceID == id)
+            return entry;
+        auto found = map.find(id);
+        return found != map.end() ? &found->second : nullptr;
+    }
     // Looks the ids up one after another and drops the answers: the hash
     // scatters neighbouring ids over the table, and look-ups in a row wait
     // for their cache misses together, so that the work that follows for
@@ -994,8 +1015,13 @@ PersistentManager::EntryRead PersistentManager::ReadEntryObject(SerializedFileRe
 
 void PersistentManager::CompleteEntry(InstanceID id, Object& object, const EntryRead& read)
 {
+    CompleteEntry(object, read, FindEntry(id));
+}
+
+void PersistentManager::CompleteEntry(Object& object, const EntryRead& read, ActivationEntry* done)
+{
     object.AwakeAfterLoadThreaded();
-    if (ActivationEntry* done = FindEntry(id))
+    if (done != nullptr)
     {
         done->typeTree = read.tree;
         done->didConvert = read.converted;
@@ -1244,11 +1270,12 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
         if (produced == nullptr || produced->completed)
             continue;
         Object* object = produced->object;
+        const uint64_t layout = m_ActivationQueue->layoutVersion;
         m_IntegrationMutex.Unlock();
         const EntryRead read =
             ReadEntryObject(*reader, index, localIDs[i], *object, !m_Remapper->IsInRange({index, localIDs[i]}));
         m_IntegrationMutex.Lock();
-        CompleteEntry(id, *object, read);
+        CompleteEntry(*object, read, m_ActivationQueue->Refind(produced, layout, id));
         if (!progress.callbacks.empty())
         {
             m_IntegrationMutex.Unlock();

@@ -272,6 +272,8 @@ private:
     EntryRead ReadEntryObject(SerializedFileReader& reader, int32_t fileIndex, int64_t localID, Object& object,
                               bool persistent);
     void CompleteEntry(InstanceID id, Object& object, const EntryRead& read);
+    // The same with the entry already found (null when it is gone).
+    void CompleteEntry(Object& object, const EntryRead& read, ActivationEntry* entry);
     // Clears the ids already queued or live; ids above newAbove are new.
     void SkipAlreadyLoaded(InstanceID* ids, size_t count, InstanceID newAbove = INT32_MAX);
     void LoadRemainingPreallocated();
