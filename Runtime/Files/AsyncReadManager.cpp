@@ -22,10 +22,11 @@ constexpr int kOpenFileSlots = 5;
 constexpr std::chrono::microseconds kPollTime{50};
 // Requests that come in a stream closer than this (a sequential reader asks
 // for its next block about every time it finishes one) keep the worker
-// polling for twice the last gap between them: waking a sleeping thread on
-// another core costs the queuing thread a system call and the request the
-// wake-up's latency, once per block. Requests further apart let it sleep after
-// kPollTime as before.
+// polling for twice the last gap between them, and at least this long: waking
+// a sleeping thread on another core costs the queuing thread a system call and
+// the request the wake-up's latency, once per block, and the time a reader
+// spends on one block varies by more than twice from block to block. Requests
+// further apart let it sleep after kPollTime as before.
 constexpr std::chrono::microseconds kStreamGap{500};
 // What a read from the page cache moves at least, and how long a waiter polls
 // for a large one at most before it sleeps.
@@ -48,6 +49,32 @@ template <class Done> bool PollBriefly(Done done, std::chrono::steady_clock::dur
             return done();
     }
 }
+
+// The manager's lock guards a few loads and stores at a time, and the worker
+// and a reader take it about together (a reader queues its next block as soon
+// as it sees the last one done): the taker tries for a little while before it
+// blocks, since sleeping on a held lock and being woken costs far more than
+// the holder keeps it.
+class QuickLock
+{
+public:
+    explicit QuickLock(Mutex& mutex) : m_Mutex(mutex)
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            if (m_Mutex.TryLock())
+                return;
+            SpinWaitPause();
+        }
+        m_Mutex.Lock();
+    }
+    ~QuickLock() { m_Mutex.Unlock(); }
+    QuickLock(const QuickLock&) = delete;
+    QuickLock& operator=(const QuickLock&) = delete;
+
+private:
+    Mutex& m_Mutex;
+};
 
 // Serves the requests of every thread on one worker thread, keeping the last
 // few files it read open.
@@ -77,7 +104,7 @@ public:
     void Queue(AsyncReadCommand& command)
     {
         {
-            Mutex::AutoLock lock(m_Mutex);
+            QuickLock lock(m_Mutex);
             command.status.store(kAsyncReadInProgress, std::memory_order_release);
             m_Queue.push_back(&command);
             m_Queued.store(true, std::memory_order_release);
@@ -94,18 +121,16 @@ public:
             kPollTime + std::chrono::nanoseconds(command.size / kBytesPerNanosecond), kLongestWaitPoll);
         if (PollBriefly([&] { return command.GetStatus() != kAsyncReadInProgress; }, poll))
             return;
-        m_Mutex.Lock();
-        if (command.GetStatus() != kAsyncReadInProgress)
         {
-            m_Mutex.Unlock();
-            return;
+            QuickLock lock(m_Mutex);
+            if (command.GetStatus() != kAsyncReadInProgress)
+                return;
+            // The worker reads the flag under the same lock when it completes
+            // the request, so a completion from here on signals the semaphore.
+            command.waiting = true;
         }
-        // The worker reads the flag under the same lock when it completes the
-        // request, so a completion from here on signals the semaphore.
-        command.waiting = true;
-        m_Mutex.Unlock();
         command.semaphore.WaitForSignal();
-        Mutex::AutoLock lock(m_Mutex);
+        QuickLock lock(m_Mutex);
         command.waiting = false;
     }
 
@@ -130,9 +155,9 @@ private:
             const auto arrival = std::chrono::steady_clock::now();
             const auto gap = arrival - lastArrival;
             lastArrival = arrival;
-            poll = gap < kStreamGap ? std::max<std::chrono::steady_clock::duration>(2 * gap, kPollTime) : kPollTime;
+            poll = gap < kStreamGap ? std::max<std::chrono::steady_clock::duration>(2 * gap, kStreamGap) : kPollTime;
             {
-                Mutex::AutoLock lock(m_Mutex);
+                QuickLock lock(m_Mutex);
                 batch.assign(m_Queue.begin(), m_Queue.end());
                 m_Queue.clear();
                 m_Queued.store(false, std::memory_order_relaxed);
@@ -181,7 +206,7 @@ private:
 
     void Complete(AsyncReadCommand& command, AsyncReadStatus status)
     {
-        Mutex::AutoLock lock(m_Mutex);
+        QuickLock lock(m_Mutex);
         // Read before the status changes: a caller that polls the status may
         // destroy the request as soon as it sees the change. A sleeping waiter
         // cannot; it takes this lock after waking.
