@@ -1,7 +1,8 @@
 // Loading serialized files through the persistent manager, each beside its
 // reference in the same run:
 // - a whole-file load of many small objects, and of a few objects holding
-//   large arrays, against fread of the same file;
+//   large arrays, against fread of the same file; the mixed file also
+//   against fread followed by building the same objects by hand;
 // - the block cache read sequentially through a cursor against fread in
 //   pieces of the cache's block size;
 // - the activation queue's id map against std::unordered_map;
@@ -46,6 +47,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sparsehash/dense_hash_map>
 #include <string>
@@ -114,7 +116,8 @@ bool Quiet(ConsoleKind, const char*, va_list)
 
 // Objects [1, count] referring to their neighbours, then `arrayObjects`
 // objects sharing `arrayBytes` of int and float arrays.
-std::vector<uint8_t> BuildFile(int smallCount, int arrayObjects, size_t arrayBytes)
+std::vector<uint8_t> BuildFile(int smallCount, int arrayObjects, size_t arrayBytes,
+                               tools::SerializedFileBuilder::Layout* layout = nullptr)
 {
     tools::SerializedFileBuilder b;
     tools::TypeNode asset = tools::Leaf("BenchAsset", "Base", -1);
@@ -149,7 +152,7 @@ std::vector<uint8_t> BuildFile(int smallCount, int arrayObjects, size_t arrayByt
             b.AddObject(smallCount + 1 + i, arrayType, w.Take());
         }
     }
-    return b.Build();
+    return b.Build(layout);
 }
 
 // The runtime, the file system and the two classes, once per process; the
@@ -195,10 +198,27 @@ Runtime& GetRuntime()
     return runtime;
 }
 
+struct MixedFileInfo
+{
+    std::string path;
+    // Where each object's data starts, in the order the objects were added.
+    std::vector<uint32_t> objectStarts;
+};
+
+const MixedFileInfo& MixedInfo()
+{
+    static const MixedFileInfo info = []
+    {
+        tools::SerializedFileBuilder::Layout layout;
+        std::vector<uint8_t> bytes = BuildFile(kSmallObjects, kArrayObjects, kArrayBytes, &layout);
+        return MixedFileInfo{GetRuntime().Write("mixed", bytes), layout.objectStarts};
+    }();
+    return info;
+}
+
 const std::string& MixedFile()
 {
-    static const std::string path = GetRuntime().Write("mixed", BuildFile(kSmallObjects, kArrayObjects, kArrayBytes));
-    return path;
+    return MixedInfo().path;
 }
 
 const std::string& ArrayFile()
@@ -297,6 +317,81 @@ void BM_Fread_Mixed(benchmark::State& state)
     FreadWhole(state, MixedFile(), kSmallObjects + kArrayObjects);
 }
 BENCHMARK(BM_Fread_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fair reference for a load: fread of the file into a buffer that is
+// reused (as the manager's cache blocks are), then the same objects built by
+// hand from its bytes: one heap object of the loaded class's size per small
+// object, its value and two references filled in, and for each array object
+// its two vectors sized and copied. Destroyed outside the timing, as the
+// loaded objects are.
+struct HandAsset
+{
+    int32_t value;
+    int64_t first;
+    int64_t second;
+    unsigned char rest[sizeof(BenchAsset) > 24 ? sizeof(BenchAsset) - 24 : 1];
+};
+
+struct HandArrays
+{
+    std::vector<int32_t> ints;
+    std::vector<float> floats;
+};
+
+template <class T> T ReadAt(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+const uint8_t* CopyArray(const uint8_t* at, auto& into)
+{
+    const int32_t count = ReadAt<int32_t>(at);
+    into.resize(static_cast<size_t>(count));
+    std::memcpy(into.data(), at + 4, into.size() * sizeof(into[0]));
+    return at + 4 + into.size() * sizeof(into[0]);
+}
+
+void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
+{
+    const MixedFileInfo& info = MixedInfo();
+    const size_t bytes = FileSize(info.path);
+    std::vector<uint8_t> buffer(bytes);
+    std::vector<HandAsset*> assets(kSmallObjects);
+    std::vector<HandArrays*> arrays(kArrayObjects);
+    for (auto _ : state)
+    {
+        FILE* f = std::fopen(info.path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, bytes, f));
+        std::fclose(f);
+        for (int i = 0; i < kSmallObjects; ++i)
+        {
+            const uint8_t* at = buffer.data() + info.objectStarts[static_cast<size_t>(i)];
+            HandAsset* asset = new HandAsset;
+            asset->value = ReadAt<int32_t>(at);
+            asset->first = ReadAt<int64_t>(at + 8);
+            asset->second = ReadAt<int64_t>(at + 20);
+            assets[static_cast<size_t>(i)] = asset;
+        }
+        for (int i = 0; i < kArrayObjects; ++i)
+        {
+            const uint8_t* at = buffer.data() + info.objectStarts[static_cast<size_t>(kSmallObjects + i)];
+            HandArrays* object = new HandArrays;
+            CopyArray(CopyArray(at, object->ints), object->floats);
+            arrays[static_cast<size_t>(i)] = object;
+        }
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        for (HandAsset* asset : assets)
+            delete asset;
+        for (HandArrays* object : arrays)
+            delete object;
+        state.ResumeTiming();
+    }
+    SetRates(state, bytes, kSmallObjects + kArrayObjects);
+}
+BENCHMARK(BM_FreadAndBuildObjects_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadFileCompletely_Arrays(benchmark::State& state)
 {
