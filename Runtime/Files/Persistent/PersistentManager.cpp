@@ -197,6 +197,12 @@ InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdent
         return 0;
     if (IsInRange(identifier))
         return m_RangeStart + static_cast<InstanceID>(2 * identifier.localIdentifierInFile);
+    if (identifier.serializedFileIndex == m_RunFile)
+    {
+        const uint64_t offset = static_cast<uint64_t>(identifier.localIdentifierInFile - m_RunFirst);
+        if (identifier.localIdentifierInFile >= m_RunFirst && offset < m_RunIDs.size() && m_RunIDs[offset] != 0)
+            return m_RunIDs[offset];
+    }
     auto& forward = m_Maps->serializedToInstanceID;
     // Ids are positive even int32 values: past the largest one the object
     // gets no id (a null reference) rather than a wrapped one.
@@ -270,8 +276,29 @@ void InstanceIDRemapper::EndRange()
     m_RangeStream = -1;
 }
 
+void InstanceIDRemapper::RememberRun(int32_t fileIndex, const int64_t* localIDs, const InstanceID* ids, size_t count)
+{
+    ForgetRun();
+    if (count == 0 || fileIndex < 0)
+        return;
+    for (size_t i = 1; i < count; ++i)
+        if (localIDs[i] != localIDs[0] + static_cast<int64_t>(i))
+            return;
+    m_RunFile = fileIndex;
+    m_RunFirst = localIDs[0];
+    m_RunIDs.assign(ids, ids + count);
+}
+
+void InstanceIDRemapper::ForgetRun()
+{
+    m_RunFile = -1;
+    m_RunFirst = 0;
+    m_RunIDs.clear();
+}
+
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 {
+    ForgetRun();
     auto& backward = m_Maps->instanceIDToSerialized;
     auto found = CanBeStoredID(id) ? backward.find(id) : backward.end();
     if (found == backward.end())
@@ -1248,6 +1275,8 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     for (int32_t i = 0; i < count; ++i)
         instanceIDs[i] = m_Remapper->GetOrCreateInstanceID({index, localIDs[i]});
     if (!reserveRange)
+        m_Remapper->RememberRun(index, localIDs, instanceIDs, static_cast<size_t>(count));
+    if (!reserveRange)
         SkipAlreadyLoaded(instanceIDs, static_cast<size_t>(count), highestBefore);
 
     // m_IntegrationMutex is held from one object's completion to the next
@@ -1288,6 +1317,7 @@ int32_t PersistentManager::LoadFileThreaded(const char* path, const int64_t* loc
     m_ActiveReadStream = -1;
     LoadRemainingPreallocated();
     m_Remapper->EndRange();
+    m_Remapper->ForgetRun();
     return 0;
 }
 

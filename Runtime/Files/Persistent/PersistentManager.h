@@ -64,6 +64,12 @@ public:
     void EndRange();
     // Whether the identifier's id comes from the active range.
     bool IsInRange(const SerializedObjectIdentifier& identifier) const;
+    // Keeps the ids just handed out or found for a file's list of local ids,
+    // when the list is one ascending run of consecutive ids, so that the
+    // references of that file's objects to one another find their ids without
+    // a probe of the map. Forgotten with any removal and by ForgetRun.
+    void RememberRun(int32_t fileIndex, const int64_t* localIDs, const InstanceID* ids, size_t count);
+    void ForgetRun();
 
     void RemoveInstanceID(InstanceID id);
     void RemoveFile(int32_t fileIndex);
@@ -87,6 +93,11 @@ private:
     InstanceID m_RangeStart = 0;
     InstanceID m_RangeEnd = 0;
     int64_t m_RangeHighestLocalID = -1;
+    // See RememberRun: the ids of local ids m_RunFirst onwards of file
+    // m_RunFile (-1 for none); 0 where no id was given.
+    int32_t m_RunFile = -1;
+    int64_t m_RunFirst = 0;
+    std::vector<InstanceID> m_RunIDs;
     int32_t m_RangeStream = -1;
     bool m_ExhaustionReported = false;
 };
