@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <atomic>
 #include <sparsehash/dense_hash_map>
 
 uint32_t HashInstanceID(InstanceID id)
@@ -81,6 +82,9 @@ constexpr size_t kIDMapExpectedEntries = 131072 / 2 - 1;
 // Written at start-up and shutdown on the main thread, before and after any
 // other thread uses the map.
 InstanceIDToObjectMap* g_IDMap = nullptr;
+// Entries that left the map, the map's end counting for all of them (see
+// Object::GetIDMapEraseCount).
+std::atomic<uint64_t> g_IDMapErasures{0};
 // Guarded by the id-map lock.
 InstanceID g_LastRuntimeInstanceID = Object::kRuntimeInstanceIDStart;
 bool g_DisableImmediateDestruction = false;
@@ -105,6 +109,7 @@ void DestroyIDMap(void*)
 {
     KavelDelete(g_IDMap, kMemBaseObject);
     g_IDMap = nullptr;
+    g_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
 }
 
 RuntimeStaticRegistration g_IDMapRegistration(&CreateIDMap, &DestroyIDMap, 0);
@@ -161,7 +166,10 @@ void EraseFromIDMap(InstanceID id, const Object* object)
     CheckIDMapWriter("erase");
     InstanceIDToObjectMap::iterator it = g_IDMap->find(id);
     if (it != g_IDMap->end() && it->second == object)
+    {
         g_IDMap->erase(it);
+        g_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 } // namespace
 
@@ -236,13 +244,13 @@ const ObjectScriptingHooks& GetObjectScriptingHooks()
 
 // --- Registration ---------------------------------------------------------
 
-void Object::InsertIntoIDMap(Object* object)
+bool Object::InsertIntoIDMap(Object* object)
 {
     if (g_IDMap == nullptr)
     {
         LogMessage("Objects cannot be registered before the engine's runtime statics are initialized.", 0, "", __LINE__,
                    kLogModeError, object->m_InstanceID);
-        return;
+        return false;
     }
     if (IsReservedMapKey(object->m_InstanceID))
     {
@@ -250,11 +258,11 @@ void Object::InsertIntoIDMap(Object* object)
                                 object->m_InstanceID)
                        .c_str(),
                    0, "", __LINE__, kLogModeError);
-        return;
+        return false;
     }
     CheckIDMapWriter("insert");
     // An id that is already mapped keeps its first object.
-    g_IDMap->insert(std::make_pair(object->m_InstanceID, object));
+    return g_IDMap->insert(std::make_pair(object->m_InstanceID, object)).first->second == object;
 }
 
 void Object::SetClassIDBits(Object* object)
@@ -278,10 +286,15 @@ void Object::RegisterInstanceID(Object* object)
     InsertIntoIDMap(object);
 }
 
-void Object::RegisterInstanceIDLockHeld(Object* object)
+bool Object::RegisterInstanceIDLockHeld(Object* object)
 {
     SetClassIDBits(object);
-    InsertIntoIDMap(object);
+    return InsertIntoIDMap(object);
+}
+
+uint64_t Object::GetIDMapEraseCount()
+{
+    return g_IDMapErasures.load(std::memory_order_relaxed);
 }
 
 void Object::ReserveIDMapLockHeld(size_t count)

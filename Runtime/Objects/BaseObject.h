@@ -117,11 +117,15 @@ public:
     // Registration in the instance-id map.
     static Object* AssignNewInstanceID(Object* object);
     static void RegisterInstanceID(Object* object);
-    static void RegisterInstanceIDLockHeld(Object* object);
+    // Whether the map now holds this object under its id.
+    static bool RegisterInstanceIDLockHeld(Object* object);
     // For a caller that holds the lock and is about to register `count`
     // objects: the map's growth (and a shrink due after erases) happens once
     // for the batch, as for a range insert, instead of doubling along the way.
     static void ReserveIDMapLockHeld(size_t count);
+    // How many entries have left the map so far. While it is unchanged, an
+    // object the map held under its id is still found there.
+    static uint64_t GetIDMapEraseCount();
     static void SetClassIDBits(Object* object);
     static InstanceID AllocateRuntimeInstanceID();
     static void LockIDMap();
@@ -185,7 +189,7 @@ private:
     friend void DestroySingleObject(Object* object);
     friend void DestroyObjectByInstanceID(InstanceID id);
 
-    static void InsertIntoIDMap(Object* object);
+    static bool InsertIntoIDMap(Object* object);
     static void DestroyLockHeld(Object* object);
 
     InstanceID m_InstanceID;

@@ -29,11 +29,16 @@ enum : int32_t
     kRectTransformID = 224,
 };
 
+void AwakeObject(Object* object, int32_t mode)
+{
+    if (object != nullptr)
+        object->AwakeAfterLoad(mode);
+}
+
 void AwakeItem(const AwakeOrderQueue::Item& item, int32_t mode)
 {
     // Reached by id: an object destroyed by an earlier awake is skipped.
-    if (Object* object = Object::IDToPointer(item.instanceID))
-        object->AwakeAfterLoad(mode);
+    AwakeObject(Object::IDToPointer(item.instanceID), mode);
 }
 
 int32_t ExecutionOrder(const AwakeOrderQueue::Item& item)
@@ -93,6 +98,7 @@ int AwakeOrderQueue::GetBucketOfClass(int32_t classID)
 
 void AwakeOrderQueue::Add(Object& object)
 {
+    m_AllRegistered = false;
     const int32_t classID = object.GetClassID();
     if (classID != m_LastClassID)
     {
@@ -106,8 +112,11 @@ void AwakeOrderQueue::RegisterAll()
 {
     Object::LockIDMap();
     Object::ReserveIDMapLockHeld(Size());
+    bool all = true;
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        VisitPrefetched(bucket, [](const Item& item) { Object::RegisterInstanceIDLockHeld(item.object); });
+        VisitPrefetched(bucket, [&all](const Item& item) { all &= Object::RegisterInstanceIDLockHeld(item.object); });
+    m_AllRegistered = all;
+    m_RegisteredErasures = Object::GetIDMapEraseCount();
     Object::UnlockIDMap();
 }
 
@@ -166,15 +175,24 @@ void AwakeOrderQueue::AwakeSortedByInstanceID()
         SortByInstanceID(bucket);
     // Loaded data is repaired before anything wakes on it: a game object
     // wakes with its transform's children already checked.
+    // Reached by id, so that an object destroyed by an earlier one is
+    // skipped; while nothing has left the map since RegisterAll, the lookup
+    // would find the item's own object.
+    const auto live = [this](const Item& item)
+    {
+        return m_AllRegistered && Object::GetIDMapEraseCount() == m_RegisteredErasures
+                   ? item.object
+                   : Object::IDToPointer(item.instanceID);
+    };
     for (const dynamic_array<Item>& bucket : m_Buckets)
         VisitPrefetched(bucket,
-                        [](const Item& item)
+                        [&live](const Item& item)
                         {
-                            if (Object* object = Object::IDToPointer(item.instanceID))
+                            if (Object* object = live(item))
                                 object->CheckConsistency();
                         });
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        VisitPrefetched(bucket, [](const Item& item) { AwakeItem(item, kAwakeFromLoad); });
+        VisitPrefetched(bucket, [&live](const Item& item) { AwakeObject(live(item), kAwakeFromLoad); });
 }
 
 void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)
@@ -202,6 +220,7 @@ void AwakeOrderQueue::AwakeInExecutionOrder(int32_t awakeMode)
 
 void AwakeOrderQueue::Clear()
 {
+    m_AllRegistered = false;
     for (dynamic_array<Item>& bucket : m_Buckets)
         bucket = dynamic_array<Item>(bucket.get_memory_label());
 }

@@ -67,6 +67,11 @@ private:
     // Objects of a load come in runs of one class.
     int32_t m_LastClassID = -1;
     int m_LastBucket = 0;
+    // Set by RegisterAll when the map took every object: while the map's
+    // erase count stays at m_RegisteredErasures, an item's object is what a
+    // lookup of its id would find.
+    bool m_AllRegistered = false;
+    uint64_t m_RegisteredErasures = 0;
 };
 
 // Makes the object model's activation queues wake through the class order.

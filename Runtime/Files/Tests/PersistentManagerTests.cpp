@@ -696,6 +696,55 @@ TEST_F(AwakeOrder, ObjectsOfALoadWakeByAscendingIdHoweverTheyWereQueued)
     }
 }
 
+TEST_F(AwakeOrder, RegisteredObjectsWakeAsALookUpOfTheirIdsFindsThem)
+{
+    // After RegisterAll an item wakes what its id maps to: an object destroyed
+    // by an earlier wake-up is skipped, and where the id already mapped
+    // another object (which the map keeps) that one is checked and woken.
+    const auto make = [](int32_t value, InstanceID id)
+    {
+        auto* asset = static_cast<TestAsset*>(
+            Object::Produce(TestAsset::kClassID, id, kMemBaseObject, kCreateObjectFromNonMainThread));
+        asset->m_Value = value;
+        return asset;
+    };
+    struct Case
+    {
+        bool destroyThird;
+        bool idTaken;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {
+             Case{false, false, {"check 1", "check 2", "check 3", "awake 1", "awake 2", "awake 3"}},
+             Case{true, false, {"check 1", "check 2", "check 3", "awake 1", "awake 2"}},
+             Case{false, true, {"check 1", "check 9", "check 3", "awake 1", "awake 9", "awake 3"}},
+         })
+    {
+        TestAsset* objects[3] = {make(1, 1000), make(2, 1002), make(3, 1004)};
+        TestAsset* holder = c.idTaken ? make(9, 1002) : nullptr;
+        if (holder != nullptr)
+            Object::RegisterInstanceID(holder);
+        AwakeOrderQueue queue;
+        for (TestAsset* object : {objects[2], objects[0], objects[1]})
+            queue.Add(*object);
+        queue.RegisterAll();
+        TestAsset::s_Events.clear();
+        TestAsset::s_DestroyOnAwake = c.destroyThird ? objects[2] : nullptr;
+        queue.AwakeSortedByInstanceID();
+        EXPECT_EQ(TestAsset::s_Events, c.events) << c.destroyThird << c.idTaken;
+        DestroySingleObject(objects[0]);
+        if (holder != nullptr)
+        {
+            Object::DeleteUnregisteredObject(objects[1]);
+            DestroySingleObject(holder);
+        }
+        else
+            DestroySingleObject(objects[1]);
+        if (!c.destroyThird)
+            DestroySingleObject(objects[2]);
+    }
+}
+
 TEST_F(AwakeOrder, BehavioursWakeByExecutionOrderThenDescendingId)
 {
     static std::vector<InstanceID> woken;

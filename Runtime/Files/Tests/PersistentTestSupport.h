@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The engine's file cache, counting the files it is asked to open.
@@ -48,6 +49,8 @@ public:
         awakeModes.push_back(mode);
         s_AwakeOrder.push_back(GetInstanceID());
         s_Events.push_back("awake " + std::to_string(m_Value));
+        if (Object* other = std::exchange(s_DestroyOnAwake, nullptr))
+            DestroySingleObject(other);
     }
     void CheckConsistency() override { s_Events.push_back("check " + std::to_string(m_Value)); }
     void AwakeAfterLoadThreaded() override { ++threadedAwakes; }
@@ -63,6 +66,8 @@ public:
     // Set by a test: the read dereferences m_First while it runs.
     static inline bool s_DereferenceWhileReading = false;
     static inline Object* s_DereferenceResult = reinterpret_cast<Object*>(1);
+    // Set by a test: the next wake-up destroys this object.
+    static inline Object* s_DestroyOnAwake = nullptr;
 };
 
 inline tools::TypeNode TestAssetTree()
