@@ -107,6 +107,32 @@ TEST_F(InstanceIDs, ReservedRangeIsComputedAndForgottenAfterTheLoad)
     EXPECT_EQ(r.GetOrCreateInstanceID({3, 5}), 32) << "after the range the id is new";
 }
 
+TEST_F(InstanceIDs, ARememberedRunAnswersAsTheMapAndIsForgottenWithAnyRemoval)
+{
+    InstanceIDRemapper r;
+    const int64_t run[] = {4, 5, 6, 7};
+    InstanceID ids[4];
+    for (int i = 0; i < 4; ++i)
+        ids[i] = r.GetOrCreateInstanceID({2, run[i]});
+    r.RememberRun(2, run, ids, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r.GetOrCreateInstanceID({2, run[i]}), ids[i]) << i;
+    // Outside the run, and in another file, ids come from the map as before.
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 8}), 10);
+    EXPECT_EQ(r.GetOrCreateInstanceID({1, 5}), 12);
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 8}), 10);
+    // A removed identifier gets a new id, not the remembered one.
+    r.RemoveInstanceID(ids[1]);
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 5}), 14);
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 6}), ids[2]);
+    // A list that is not one ascending run of consecutive ids is not kept.
+    const int64_t gaps[] = {4, 6};
+    const InstanceID gapIDs[] = {ids[0], ids[2]};
+    r.RememberRun(2, gaps, gapIDs, 2);
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 5}), 14);
+    EXPECT_EQ(r.GetOrCreateInstanceID({2, 6}), ids[2]);
+}
+
 TEST_F(InstanceIDs, IdsThatDoNotFitARangeAreMappedOneByOne)
 {
     struct Case
