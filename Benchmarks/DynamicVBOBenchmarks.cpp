@@ -39,15 +39,13 @@ public:
     }
 
 private:
-    // A few buffers only: a linear search is the cheapest lookup.
-    std::vector<uint8_t>& Storage(GfxBuffer* buffer)
+    // The buffers are the fake device's own, which carry their bytes: the
+    // write begins at buffer memory plus offset, as on a device with mapped buffers.
+    static std::vector<uint8_t>& Storage(GfxBuffer* buffer)
     {
-        for (auto& entry : m_Storage)
-            if (entry.first == buffer)
-                return entry.second;
-        return m_Storage.emplace_back(buffer, std::vector<uint8_t>()).second;
+        return buffer->GetKind() == kGfxBufferIndex ? static_cast<FakeIndexBuffer*>(buffer)->data
+                                                    : static_cast<FakeVertexBuffer*>(buffer)->data;
     }
-    std::vector<std::pair<GfxBuffer*, std::vector<uint8_t>>> m_Storage;
 };
 
 struct Sprite
