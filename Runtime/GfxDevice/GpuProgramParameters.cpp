@@ -297,30 +297,53 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     const SheetRange properties(context.properties, Type);
     const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
-        out = WriteValueParam<T, Type>(
-            params[index], index, out, context, properties, fallback,
-            places.places != nullptr ? &places.places[index].first : nullptr,
-            places.places != nullptr ? places.fallbackPlaces + index : nullptr);
+        out = WriteValueParam<T, Type>(params[index], index, out, context, properties, fallback,
+                                       places.places != nullptr ? &places.places[index].first : nullptr,
+                                       places.places != nullptr ? places.fallbackPlaces + index : nullptr);
     return out;
 }
 
-// The per-draw case (no patch lists, not override-only): one section's
-// parameters with their places, and the sheets its lookups take.
-struct PlainSection
+// What the per-draw copies (no patch lists, not override-only) need to take
+// the lookups for parameters they cannot copy straight away.
+struct PlainLookups
 {
-    const GpuProgramValueParam* params;
-    SectionPlaces places;
+    const GpuProgramParameters& layout;
     const ShaderPropertySheet* properties;
     const ShaderPropertySheet* fallback;
 };
 
-// One parameter the plain copies could not take straight from its place.
-template <class T, ShaderPropertyType Type>
-__attribute__((noinline)) uint8_t* WritePlainMiss(const PlainSection& section, int32_t index, uint8_t* out)
+// The layout's places, which only this file reads and writes.
+struct LayoutAccess
 {
-    const SectionContext context{section.properties, section.fallback, false, out, 0, nullptr};
-    return WriteValueRun<T, Type>(section.params, index, index + 1, out, context, section.places);
-}
+    static SectionPlaces Places(const GpuProgramParameters& layout)
+    {
+        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
+    }
+
+    // The parameter at place, with its lookups; its section is the one the
+    // place lies in.
+    template <class T, ShaderPropertyType Type>
+    __attribute__((noinline)) static uint8_t* WriteLookedUp(PlainLookups lookups, const GpuProgramValuePlace* place,
+                                                            uint8_t* out)
+    {
+        const GpuProgramParameters& layout = lookups.layout;
+        const int32_t at = static_cast<int32_t>(place - layout.m_ValuePlaces.data());
+        const dynamic_array<GpuProgramValueParam>* params = &layout.m_ValueParams;
+        int32_t sectionStart = 0;
+        int32_t sectionEnd = layout.m_FloatCount + layout.m_VectorCount + layout.m_MatrixCount;
+        for (const GpuProgramConstantBuffer& buffer : layout.m_ConstantBuffers)
+        {
+            if (at < sectionEnd)
+                break;
+            sectionStart = sectionEnd;
+            sectionEnd += buffer.floatCount + buffer.vectorCount + buffer.matrixCount;
+            params = &buffer.params;
+        }
+        const SectionContext context{lookups.properties, lookups.fallback, false, out, 0, nullptr};
+        const SectionPlaces places = Places(layout).After(sectionStart);
+        return WriteValueRun<T, Type>(params->data(), at - sectionStart, at - sectionStart + 1, out, context, places);
+    }
+};
 
 // Where the plain copies are: the next parameter's place and header, and
 // the destination.
@@ -331,77 +354,84 @@ struct PlainCursor
     uint8_t* out;
 };
 
+// The first sheet as the plain copies read it.
+struct PlainSheet
+{
+    const int32_t* starts;
+    const FastPropertyName* names;
+    const uint32_t* descs;
+    const uint8_t* values;
+};
+
 // count parameters of one kind. A single-valued user property found in the
 // first sheet where its place points is copied straight away; everything
-// else takes the lookups. The copies run without calls, so the loop keeps its
-// values in registers.
+// else takes the lookups.
 template <class T, ShaderPropertyType Type>
-__attribute__((always_inline)) inline void WritePlainRun(PlainCursor& cursor, int32_t count, const int32_t* starts,
-                                                         const FastPropertyName* sheetNames,
-                                                         const uint32_t* sheetDescs, const uint8_t* values,
-                                                         const PlainSection& section)
+__attribute__((always_inline)) inline void WritePlainRun(PlainCursor& cursor, int32_t count, const PlainSheet& sheet,
+                                                         const PlainLookups& lookups)
 {
-    const int32_t start = starts[Type];
-    const uint32_t size = static_cast<uint32_t>(starts[Type + 1] - start);
-    const FastPropertyName* names = sheetNames + start;
-    const uint32_t* descs = sheetDescs + start;
+    const int32_t start = sheet.starts[Type];
+    const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
+    const FastPropertyName* names = sheet.names + start;
+    const uint32_t* descs = sheet.descs + start;
     // Opaque to the compiler, which would otherwise index both arrays from
     // their starts and add the start to every place.
     asm("" : "+r"(names), "+r"(descs));
+    const uint8_t* values = sheet.values;
     GpuProgramValuePlace* place = cursor.place;
-    GpuProgramValuePlace* const end = place + count;
     uint32_t header = cursor.header;
     uint8_t* out = cursor.out;
+    // Only lookups of single-valued user properties renew a first-sheet
+    // place, so a built-in, unset or array name keeps -1 and never passes.
+    auto found = [&](GpuProgramValuePlace& at, uint32_t& guess)
+    {
+        guess = static_cast<uint32_t>(std::atomic_ref<int32_t>(at.first).load(std::memory_order_relaxed));
+        return guess < size && names[guess] == at.name;
+    };
+    auto copy = [&](uint8_t* to, uint32_t word, uint32_t guess)
+    {
+        std::memcpy(to, &word, 4);
+        std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+    };
+    constexpr size_t kStep = 4 + sizeof(T);
+    GpuProgramValuePlace* const end = place + count;
     while (place != end)
     {
         // The copies run without calls, so that the loop keeps its values in
         // registers; a parameter that needs its lookups leaves it.
-        for (; place != end; ++place, ++header)
-        {
-            // Only lookups of single-valued user properties renew a
-            // first-sheet place, so a built-in, unset or array name keeps -1
-            // and never passes.
-            const uint32_t guess =
-                static_cast<uint32_t>(std::atomic_ref<int32_t>(place->first).load(std::memory_order_relaxed));
-            if (guess >= size || names[guess] != place->name)
-                break;
-            WriteWord(out, header);
-            std::memcpy(out, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-            out += sizeof(T);
-        }
+        uint32_t guess;
+        for (; place != end && found(*place, guess); ++place, ++header, out += kStep)
+            copy(out, header, guess);
         if (place == end)
             break;
-        out = WritePlainMiss<T, Type>(section, static_cast<int32_t>(header & 0xFFFF), out);
+        out = LayoutAccess::WriteLookedUp<T, Type>(lookups, place, out);
         ++place, ++header;
     }
     cursor = {place, header, out};
 }
 
-// A section's parameters without its end word. sheet: the section's first
-// sheet, given apart so that the copies need not wait for the section record.
-__attribute__((always_inline)) inline uint8_t* WritePlainValues(const PlainSection& section,
-                                                                const ShaderPropertySheet* sheet, ValueCounts counts,
-                                                                uint8_t* out)
+// A section's parameters without its end word; places: the section's first.
+__attribute__((always_inline)) inline uint8_t* WritePlainValues(const PlainLookups& lookups, ValueCounts counts,
+                                                                GpuProgramValuePlace* places, uint8_t* out)
 {
     static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
-    const int32_t* starts = sheet != nullptr ? sheet->GetTypeStarts() : kNoProperties;
-    const FastPropertyName* names = sheet != nullptr ? sheet->GetNames() : nullptr;
-    const uint32_t* descs = sheet != nullptr ? sheet->GetDescs() : nullptr;
-    const uint8_t* values = sheet != nullptr ? sheet->GetValueBuffer() : nullptr;
-    PlainCursor cursor{section.places.places, 1u << 16, out};
-    WritePlainRun<float, kShaderPropertyFloat>(cursor, counts.floats, starts, names, descs, values, section);
-    WritePlainRun<Vector4f, kShaderPropertyVector>(cursor, counts.vectors, starts, names, descs, values, section);
-    WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(cursor, counts.matrices, starts, names, descs, values, section);
+    const ShaderPropertySheet* first = lookups.properties;
+    const PlainSheet sheet = first != nullptr ? PlainSheet{first->GetTypeStarts(), first->GetNames(), first->GetDescs(),
+                                                           first->GetValueBuffer()}
+                                              : PlainSheet{kNoProperties, nullptr, nullptr, nullptr};
+    PlainCursor cursor{places, 1u << 16, out};
+    WritePlainRun<float, kShaderPropertyFloat>(cursor, counts.floats, sheet, lookups);
+    WritePlainRun<Vector4f, kShaderPropertyVector>(cursor, counts.vectors, sheet, lookups);
+    WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(cursor, counts.matrices, sheet, lookups);
     return cursor.out;
 }
 
-uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
-                      const SectionContext& context, SectionPlaces places)
+uint8_t* WriteSection(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
+                      ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
 {
     const GpuProgramValueParam* data = params.data();
     if (places.places != nullptr && context.patches == nullptr && !context.overrideOnly)
-        out = WritePlainValues(PlainSection{data, places, context.properties, context.fallback}, context.properties,
-                               counts, out);
+        out = WritePlainValues({layout, context.properties, context.fallback}, counts, places.places, out);
     else
     {
         const int32_t vectorsEnd = counts.floats + counts.vectors;
@@ -414,15 +444,15 @@ uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, ValueCo
     return out;
 }
 
-inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
-                                const SectionContext& context, SectionPlaces places)
+inline uint8_t* WriteSectionFor(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
+                                ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
 {
     if (counts.floats + counts.vectors + counts.matrices == 0)
     {
         WriteWord(out, kSectionEnd);
         return out;
     }
-    return WriteSection(params, counts, out, context, places);
+    return WriteSection(layout, params, counts, out, context, places);
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -492,7 +522,7 @@ uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionCon
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else
-            out = WriteSectionFor(buffer.params, counts, out, context, places);
+            out = WriteSectionFor(layout, buffer.params, counts, out, context, places);
         places = places.After(counts.floats + counts.vectors + counts.matrices);
     }
     if (!layout.GetTextureParams().empty())
@@ -511,7 +541,7 @@ __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters&
                                                      uint8_t* out, bool* needsPatching, SectionPlaces places)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, places);
+    out = WriteSectionFor(layout, layout.GetValueParams(), global, out, context, places);
     out = WriteOtherSections(layout, context, out, needsPatching,
                              places.After(global.floats + global.vectors + global.matrices));
     WriteWord(out, kBufferEnd);
@@ -549,8 +579,7 @@ __attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProg
         return WriteLayoutValues(layout, context, out, needsPatching, places);
     }
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    const PlainSection section{layout.GetValueParams().data(), places, properties, fallback};
-    out = WritePlainValues(section, properties, global, out);
+    out = WritePlainValues({layout, properties, fallback}, global, places.places, out);
     if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
     {
         WriteWord(out, kSectionEnd);
@@ -724,17 +753,12 @@ void GpuProgramParameters::UpdatePreparedSize()
     m_PreparedSize = size + 8;
 }
 
-GpuParams::SectionPlaces GpuProgramParameters::ValuePlaces() const
-{
-    return {m_ValuePlaces.data(), m_FallbackPlaces.data()};
-}
-
 uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
     return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching,
-                                          ValuePlaces());
+                                          GpuParams::LayoutAccess::Places(*this));
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -749,7 +773,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
         destination.resize_uninitialized(bound);
     uint8_t* end = GpuParams::PrepareLayoutValues(*this, properties, fallback, destination.data() + start,
                                                   patchBase + static_cast<int64_t>(start), patches, needsPatching,
-                                                  ValuePlaces());
+                                                  GpuParams::LayoutAccess::Places(*this));
     // The values never pass the bound, so this only sets the size.
     const size_t size = static_cast<size_t>(end - destination.data());
     if (size > destination.capacity())
@@ -763,8 +787,8 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end =
-        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, ValuePlaces());
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
+                                                GpuParams::LayoutAccess::Places(*this));
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

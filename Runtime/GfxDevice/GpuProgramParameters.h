@@ -142,7 +142,7 @@ struct GpuProgramValuePlace
 
 namespace GpuParams
 {
-struct SectionPlaces;
+struct LayoutAccess;
 }
 
 class GpuProgramParameters
@@ -206,12 +206,13 @@ public:
     const BuiltinMatrixParamIndices* GetBuiltinMatrixParams() const { return m_BuiltinMatrixParams; }
 
 private:
+    friend struct GpuParams::LayoutAccess;
+
     bool RegisterBuiltinMatrixParam(const char* name, int32_t location, int32_t rows, int32_t columns,
                                     int32_t constantBuffer, uint8_t flags);
     void AppendValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType, int32_t rows,
                           int32_t columns, int32_t constantBuffer, uint8_t flags, NamesList* names);
     FastPropertyName RegisterName(const char* name, NamesList* names);
-    GpuParams::SectionPlaces ValuePlaces() const;
     void UpdatePreparedSize();
     // Null for a constant buffer that was never added.
     dynamic_array<GpuProgramValueParam>* ValueList(int32_t constantBuffer);

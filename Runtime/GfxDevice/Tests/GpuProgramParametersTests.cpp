@@ -561,7 +561,9 @@ TEST_F(GpuProgramParametersTest, BindShaderTexturesReadsTheTextureSection)
 
 namespace
 {
-// A layout with floats, a float array, a vector, a built-in vector and a matrix.
+// A layout with floats, a float array, a vector, a built-in vector and a
+// matrix, then a skipped constant buffer and one that reads some of the same
+// names again.
 void AddMixedParams(GpuProgramParameters& layout)
 {
     layout.AddVectorParam("_A", 0, 0, kGpuParamFloat, 1, -1, nullptr);
@@ -570,6 +572,13 @@ void AddMixedParams(GpuProgramParameters& layout)
     layout.AddVectorParam("_C", 3, 0, kGpuParamFloat, 4, -1, nullptr);
     layout.AddVectorParam("_Time", 5, 0, kGpuParamFloat, 4, -1, nullptr);
     layout.AddMatrixParam("_M", 4, 0, kGpuParamFloat, 4, 4, -1, nullptr);
+    const int32_t skipped = layout.AddConstantBuffer(PropName("CB0"), 16, 0);
+    layout.AddVectorParam("_C", 0, 0, kGpuParamFloat, 4, skipped, nullptr);
+    layout.SetConstantBufferSkip(skipped, true);
+    const int32_t buffer = layout.AddConstantBuffer(PropName("CB1"), 96, 1);
+    layout.AddMatrixParam("_M", 0, 0, kGpuParamFloat, 4, 4, buffer, nullptr);
+    layout.AddVectorParam("_C", 64, 0, kGpuParamFloat, 4, buffer, nullptr);
+    layout.AddVectorParam("_B", 80, 0, kGpuParamFloat, 1, buffer, nullptr);
     layout.Finish();
 }
 
