@@ -564,9 +564,9 @@ __attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destin
     destination.resize_uninitialized(size, true);
 }
 
-// PrepareValues: a draw's values (no patch lists) are written here, inlined into each entry so that they
-// take one call frame; the sections a layout may lack, and recordings, are
-// written out of line.
+// PrepareValues: a draw's values (no patch lists) are written here, inlined
+// into each entry so that they take one call frame; the sections a layout may
+// lack, and recordings, are written out of line.
 __attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProgramParameters& layout,
                                                                    const ShaderPropertySheet* properties,
                                                                    const ShaderPropertySheet* fallback, uint8_t* out,
