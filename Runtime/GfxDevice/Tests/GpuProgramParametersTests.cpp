@@ -132,6 +132,16 @@ struct GpuProgramParametersTest : ::testing::Test
         layout.PrepareValues(first, second, bytes, patchBase, patches, needsPatching);
         EXPECT_EQ(bytes[0], 0xAB);
         EXPECT_LE(bytes.size() - 4, static_cast<size_t>(layout.GetPreparedSize()));
+        if (patches == nullptr)
+        {
+            // A destination that has the room already writes the same.
+            dynamic_array<uint8_t> roomy(kMemTempAlloc);
+            roomy.reserve(4 + static_cast<size_t>(layout.GetPreparedSize()));
+            roomy.resize_initialized(4, 0xAB);
+            layout.PrepareValues(first, second, roomy);
+            EXPECT_EQ(roomy.size(), bytes.size());
+            EXPECT_EQ(ToWords(roomy.data(), roomy.size()), ToWords(bytes.data(), bytes.size()));
+        }
         return ToWords(bytes.data() + 4, bytes.size() - 4);
     }
 };
