@@ -223,12 +223,26 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
     context.patches->valueCounts[Type] += elements;
 }
 
+// A section's places: per parameter, the name with where it sat in the first
+// sheet, and where it sat in the fallback sheet; both null or neither.
+struct SectionPlaces
+{
+    GpuProgramValuePlace* places;
+    int32_t* fallbackPlaces;
+
+    SectionPlaces After(int32_t params) const
+    {
+        return places != nullptr ? SectionPlaces{places + params, fallbackPlaces + params} : SectionPlaces{};
+    }
+};
+
 // Writes one parameter of a run of its kind: header, the elements the
-// property has, zeros for the rest. hint: the parameter's two hints (first
-// sheet, fallback; an array keeps both in the second), or null.
+// property has, zeros for the rest. firstPlace, fallbackPlace: where to look
+// first in the two sheets, or null.
 template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8_t* out, const SectionContext& context,
-                         const SheetRange& properties, const SheetRange& fallback, int32_t* hint)
+                         const SheetRange& properties, const SheetRange& fallback, int32_t* firstPlace,
+                         int32_t* fallbackPlace)
 {
     // Parameters nearly always name user properties, looked up in the two
     // sheets here; built-in and unset names take the general resolution.
@@ -239,14 +253,14 @@ uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8
     if (param.name.IsUserProperty())
     {
         uint32_t desc = 0;
-        // The per-draw copies take a value straight from where the first
-        // hint points, so only single values keep one there.
-        int32_t* firstHint = hint != nullptr && param.arraySize > 1 ? hint + 1 : hint;
-        value = properties.Find(param.name, desc, firstHint);
+        // The per-draw copies take a value straight from the first-sheet
+        // place, so only single values keep one there; an array looks up
+        // both sheets from the fallback's.
+        value = properties.Find(param.name, desc, param.arraySize > 1 ? fallbackPlace : firstPlace);
         if (value == nullptr)
         {
             source = kPropertyFromSecondSheet;
-            value = fallback.Find(param.name, desc, hint != nullptr ? hint + 1 : nullptr);
+            value = fallback.Find(param.name, desc, fallbackPlace);
             if (value == nullptr)
                 source = kPropertyDefault;
         }
@@ -273,11 +287,10 @@ uint8_t* WriteValueParam(const GpuProgramValueParam& param, int32_t index, uint8
     return out + sizeof(T) * static_cast<size_t>(elements);
 }
 
-// Writes params [first, last) of one kind. hints: two per parameter (first
-// sheet, fallback), indexed like params, or null.
+// Writes params [first, last) of one kind, indexed like places.
 template <class T, ShaderPropertyType Type>
 uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
-                       const SectionContext& context, int32_t* hints)
+                       const SectionContext& context, SectionPlaces places)
 {
     if (first == last)
         return out;
@@ -285,20 +298,64 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
         out = WriteValueParam<T, Type>(params[index], index, out, context, properties, fallback,
-                                       hints != nullptr ? hints + 2 * index : nullptr);
+                                       places.places != nullptr ? &places.places[index].first : nullptr,
+                                       places.places != nullptr ? places.fallbackPlaces + index : nullptr);
     return out;
 }
 
-// One parameter the plain path could not copy straight away.
-template <class T, ShaderPropertyType Type>
-__attribute__((noinline)) uint8_t* WriteValueParamLookedUp(const GpuProgramValueParam* params, int32_t index,
-                                                           uint8_t* out, const SectionContext& context, int32_t* hints)
+// What the per-draw copies (no patch lists, not override-only) need to take
+// the lookups for parameters they cannot copy straight away.
+struct PlainLookups
 {
-    return WriteValueRun<T, Type>(params, index, index + 1, out, context, hints);
-}
+    const GpuProgramParameters& layout;
+    const ShaderPropertySheet* properties;
+    const ShaderPropertySheet* fallback;
+};
 
-// The first sheet as the plain path reads it.
-struct FirstSheet
+// The layout's places, which only this file reads and writes.
+struct LayoutAccess
+{
+    static SectionPlaces Places(const GpuProgramParameters& layout)
+    {
+        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
+    }
+
+    // The parameter at place, with its lookups; its section is the one the
+    // place lies in.
+    template <class T, ShaderPropertyType Type>
+    __attribute__((noinline)) static uint8_t* WriteLookedUp(PlainLookups lookups, const GpuProgramValuePlace* place,
+                                                            uint8_t* out)
+    {
+        const GpuProgramParameters& layout = lookups.layout;
+        const int32_t at = static_cast<int32_t>(place - layout.m_ValuePlaces.data());
+        const dynamic_array<GpuProgramValueParam>* params = &layout.m_ValueParams;
+        int32_t sectionStart = 0;
+        int32_t sectionEnd = layout.m_FloatCount + layout.m_VectorCount + layout.m_MatrixCount;
+        for (const GpuProgramConstantBuffer& buffer : layout.m_ConstantBuffers)
+        {
+            if (at < sectionEnd)
+                break;
+            sectionStart = sectionEnd;
+            sectionEnd += buffer.floatCount + buffer.vectorCount + buffer.matrixCount;
+            params = &buffer.params;
+        }
+        const SectionContext context{lookups.properties, lookups.fallback, false, out, 0, nullptr};
+        const SectionPlaces places = Places(layout).After(sectionStart);
+        return WriteValueRun<T, Type>(params->data(), at - sectionStart, at - sectionStart + 1, out, context, places);
+    }
+};
+
+// Where the plain copies are: the next parameter's place and header, and
+// the destination.
+struct PlainCursor
+{
+    GpuProgramValuePlace* place;
+    uint32_t header; // one element, the parameter's index
+    uint8_t* out;
+};
+
+// The first sheet as the plain copies read it.
+struct PlainSheet
 {
     const int32_t* starts;
     const FastPropertyName* names;
@@ -306,82 +363,96 @@ struct FirstSheet
     const uint8_t* values;
 };
 
-// The per-draw case (no patch lists, not override-only): a single-valued
-// user property found in the first sheet where its hint points is copied
-// straight away; everything else takes the lookups.
+// count parameters of one kind. A single-valued user property found in the
+// first sheet where its place points is copied straight away; everything
+// else takes the lookups.
 template <class T, ShaderPropertyType Type>
-uint8_t* WritePlainRun(const GpuProgramValueParam* params, int32_t first, int32_t last, uint8_t* out,
-                       const SectionContext& context, int32_t* hints, const FirstSheet& sheet)
+__attribute__((always_inline)) inline void WritePlainRun(PlainCursor& cursor, int32_t count, const PlainSheet& sheet,
+                                                         const PlainLookups& lookups)
 {
     const int32_t start = sheet.starts[Type];
     const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
     const FastPropertyName* names = sheet.names + start;
     const uint32_t* descs = sheet.descs + start;
-    const GpuProgramValueParam* param = params + first;
-    const GpuProgramValueParam* const end = params + last;
-    int32_t* hint = hints + 2 * first;
-    uint32_t header = 1u << 16 | static_cast<uint32_t>(first); // one element, the parameter's index
-    while (param != end)
+    // Opaque to the compiler, which would otherwise index both arrays from
+    // their starts and add the start to every place.
+    asm("" : "+r"(names), "+r"(descs));
+    const uint8_t* values = sheet.values;
+    GpuProgramValuePlace* place = cursor.place;
+    uint32_t header = cursor.header;
+    uint8_t* out = cursor.out;
+    // Only lookups of single-valued user properties renew a first-sheet
+    // place, so a built-in, unset or array name keeps -1 and never passes.
+    auto found = [&](GpuProgramValuePlace& at, uint32_t& guess)
+    {
+        guess = static_cast<uint32_t>(std::atomic_ref<int32_t>(at.first).load(std::memory_order_relaxed));
+        return guess < size && names[guess] == at.name;
+    };
+    auto copy = [&](uint8_t* to, uint32_t word, uint32_t guess)
+    {
+        std::memcpy(to, &word, 4);
+        std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+    };
+    constexpr size_t kStep = 4 + sizeof(T);
+    GpuProgramValuePlace* const end = place + count;
+    while (place != end)
     {
         // The copies run without calls, so that the loop keeps its values in
         // registers; a parameter that needs its lookups leaves it.
-        for (; param != end; ++param, hint += 2, ++header)
-        {
-            // Only lookups of single-valued user properties renew the first
-            // sheet's hint, so a built-in, unset or array name keeps -1 and
-            // never passes.
-            const int32_t guess = std::atomic_ref<int32_t>(*hint).load(std::memory_order_relaxed);
-            if (static_cast<uint32_t>(guess) >= size || names[guess] != param->name)
-                break;
-            WriteWord(out, header);
-            std::memcpy(out, sheet.values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-            out += sizeof(T);
-        }
-        if (param == end)
+        uint32_t guess;
+        for (; place != end && found(*place, guess); ++place, ++header, out += kStep)
+            copy(out, header, guess);
+        if (place == end)
             break;
-        out = WriteValueParamLookedUp<T, Type>(params, static_cast<int32_t>(param - params), out, context, hints);
-        ++param, hint += 2, ++header;
+        out = LayoutAccess::WriteLookedUp<T, Type>(lookups, place, out);
+        ++place, ++header;
     }
-    return out;
+    cursor = {place, header, out};
 }
 
-uint8_t* WriteSection(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
-                      const SectionContext& context, int32_t* hints)
+// A section's parameters without its end word; places: the section's first.
+__attribute__((always_inline)) inline uint8_t* WritePlainValues(const PlainLookups& lookups, ValueCounts counts,
+                                                                GpuProgramValuePlace* places, uint8_t* out)
 {
-    const int32_t vectorsEnd = counts.floats + counts.vectors;
-    const int32_t end = vectorsEnd + counts.matrices;
+    static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
+    const ShaderPropertySheet* first = lookups.properties;
+    const PlainSheet sheet = first != nullptr ? PlainSheet{first->GetTypeStarts(), first->GetNames(), first->GetDescs(),
+                                                           first->GetValueBuffer()}
+                                              : PlainSheet{kNoProperties, nullptr, nullptr, nullptr};
+    PlainCursor cursor{places, 1u << 16, out};
+    WritePlainRun<float, kShaderPropertyFloat>(cursor, counts.floats, sheet, lookups);
+    WritePlainRun<Vector4f, kShaderPropertyVector>(cursor, counts.vectors, sheet, lookups);
+    WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(cursor, counts.matrices, sheet, lookups);
+    return cursor.out;
+}
+
+uint8_t* WriteSection(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
+                      ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
+{
     const GpuProgramValueParam* data = params.data();
-    if (hints != nullptr && context.patches == nullptr && !context.overrideOnly)
-    {
-        static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
-        const ShaderPropertySheet* first = context.properties;
-        const FirstSheet sheet = first != nullptr ? FirstSheet{first->GetTypeStarts(), first->GetNames(),
-                                                               first->GetDescs(), first->GetValueBuffer()}
-                                                  : FirstSheet{kNoProperties, nullptr, nullptr, nullptr};
-        out = WritePlainRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints, sheet);
-        out =
-            WritePlainRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints, sheet);
-        out = WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints, sheet);
-    }
+    if (places.places != nullptr && context.patches == nullptr && !context.overrideOnly)
+        out = WritePlainValues({layout, context.properties, context.fallback}, counts, places.places, out);
     else
     {
-        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, hints);
-        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, hints);
-        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, hints);
+        const int32_t vectorsEnd = counts.floats + counts.vectors;
+        const int32_t end = vectorsEnd + counts.matrices;
+        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
+        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, places);
+        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places);
     }
     WriteWord(out, kSectionEnd);
     return out;
 }
 
-inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
-                                const SectionContext& context, int32_t* hints)
+inline uint8_t* WriteSectionFor(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
+                                ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
 {
     if (counts.floats + counts.vectors + counts.matrices == 0)
     {
         WriteWord(out, kSectionEnd);
         return out;
     }
-    return WriteSection(params, counts, out, context, hints);
+    return WriteSection(layout, params, counts, out, context, places);
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -440,10 +511,10 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// The constant buffers', textures' and buffers' sections. hints: those of
+// The constant buffers', textures' and buffers' sections. places: those of
 // the constant buffers' parameters, in order.
 uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                            bool* needsPatching, int32_t* hints)
+                            bool* needsPatching, SectionPlaces places)
 {
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
@@ -451,8 +522,8 @@ uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionCon
         if (buffer.skip)
             WriteWord(out, kSectionEnd);
         else
-            out = WriteSectionFor(buffer.params, counts, out, context, hints);
-        hints += 2 * (counts.floats + counts.vectors + counts.matrices);
+            out = WriteSectionFor(layout, buffer.params, counts, out, context, places);
+        places = places.After(counts.floats + counts.vectors + counts.matrices);
     }
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
@@ -463,21 +534,64 @@ uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionCon
     return out;
 }
 
-// hints: two per value parameter of every section, in section order; Finish
-// sizes them with the counts the sections are written by. Inlined into each
-// entry, so that a draw's values take one call frame besides the sections';
-// the sections a layout may lack are written out of line.
-__attribute__((always_inline)) inline uint8_t* WriteLayoutValues(const GpuProgramParameters& layout,
-                                                                 const SectionContext& context, uint8_t* out,
-                                                                 bool* needsPatching, int32_t* hints)
+// Every section, for any context. places: per value parameter of every
+// section, in section order, sized by Finish with the counts the sections are
+// written by; or null.
+__attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context,
+                                                     uint8_t* out, bool* needsPatching, SectionPlaces places)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout.GetValueParams(), global, out, context, hints);
+    out = WriteSectionFor(layout, layout.GetValueParams(), global, out, context, places);
+    out = WriteOtherSections(layout, context, out, needsPatching,
+                             places.After(global.floats + global.vectors + global.matrices));
+    WriteWord(out, kBufferEnd);
+    return out;
+}
+
+// The other sections of a per-draw call.
+__attribute__((noinline)) uint8_t* WritePlainOtherSections(const GpuProgramParameters& layout,
+                                                           const ShaderPropertySheet* properties,
+                                                           const ShaderPropertySheet* fallback, uint8_t* out,
+                                                           bool* needsPatching, SectionPlaces places)
+{
+    const SectionContext context{properties, fallback, false, out, 0, nullptr};
+    return WriteOtherSections(layout, context, out, needsPatching, places);
+}
+
+// Kept out of the per-draw path, which nearly always has the room.
+__attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destination, size_t size)
+{
+    destination.resize_uninitialized(size, true);
+}
+
+// PrepareValues: a draw's values (no patch lists) are written here, inlined
+// into each entry so that they take one call frame; the sections a layout may
+// lack, and recordings, are written out of line.
+__attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProgramParameters& layout,
+                                                                   const ShaderPropertySheet* properties,
+                                                                   const ShaderPropertySheet* fallback, uint8_t* out,
+                                                                   int64_t patchBase, DisplayListPatchLists* patches,
+                                                                   bool* needsPatching, SectionPlaces places)
+{
+    if (patches != nullptr)
+    {
+        const SectionContext context{properties, fallback, false, out, patchBase, patches};
+        return WriteLayoutValues(layout, context, out, needsPatching, places);
+    }
+    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
+    out = WritePlainValues({layout, properties, fallback}, global, places.places, out);
     if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
-        out = WriteOtherSections(layout, context, out, needsPatching,
-                                 hints + 2 * (global.floats + global.vectors + global.matrices));
-    else
-        WriteWord(out, 0); // no textures
+    {
+        WriteWord(out, kSectionEnd);
+        out = WritePlainOtherSections(layout, properties, fallback, out, needsPatching,
+                                      places.After(global.floats + global.vectors + global.matrices));
+        WriteWord(out, kBufferEnd);
+        return out;
+    }
+    // The section's end word, no textures and the buffer's end word.
+    const uint64_t sectionEndNoTextures = kSectionEnd;
+    std::memcpy(out, &sectionEndNoTextures, 8);
+    out += 8;
     WriteWord(out, kBufferEnd);
     return out;
 }
@@ -605,7 +719,13 @@ void GpuProgramParameters::Finish()
     m_FloatCount = global.floats;
     m_VectorCount = global.vectors;
     m_MatrixCount = global.matrices;
-    int32_t hinted = global.floats + global.vectors + global.matrices;
+    m_ValuePlaces.clear();
+    auto addPlaces = [&](const dynamic_array<GpuProgramValueParam>& params)
+    {
+        for (const GpuProgramValueParam& param : params)
+            m_ValuePlaces.push_back({param.name, -1});
+    };
+    addPlaces(m_ValueParams);
     for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
     {
         GpuParams::SortValueParams(buffer.params);
@@ -613,10 +733,10 @@ void GpuProgramParameters::Finish()
         buffer.floatCount = counts.floats;
         buffer.vectorCount = counts.vectors;
         buffer.matrixCount = counts.matrices;
-        hinted += counts.floats + counts.vectors + counts.matrices;
+        addPlaces(buffer.params);
     }
-    m_LookupHints.clear();
-    m_LookupHints.resize_initialized(2 * static_cast<size_t>(hinted), -1);
+    m_FallbackPlaces.clear();
+    m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
     UpdatePreparedSize();
 }
 
@@ -637,8 +757,8 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
-    const GpuParams::SectionContext context{properties, fallback, false, destination, patchBase, patches};
-    return GpuParams::WriteLayoutValues(*this, context, destination, needsPatching, m_LookupHints.data());
+    return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching,
+                                          GpuParams::LayoutAccess::Places(*this));
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -646,12 +766,19 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
                                          DisplayListPatchLists* patches, bool* needsPatching) const
 {
     const size_t start = destination.size();
-    destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
-    uint8_t* out = destination.data() + start;
-    const GpuParams::SectionContext context{properties, fallback, false, out, patchBase + static_cast<int64_t>(start),
-                                            patches};
-    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, out, needsPatching, m_LookupHints.data());
-    destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
+    const size_t bound = start + static_cast<size_t>(m_PreparedSize);
+    if (bound > destination.capacity()) [[unlikely]]
+        GpuParams::GrowPreparedValues(destination, bound);
+    else
+        destination.resize_uninitialized(bound);
+    uint8_t* end = GpuParams::PrepareLayoutValues(*this, properties, fallback, destination.data() + start,
+                                                  patchBase + static_cast<int64_t>(start), patches, needsPatching,
+                                                  GpuParams::LayoutAccess::Places(*this));
+    // The values never pass the bound, so this only sets the size.
+    const size_t size = static_cast<size_t>(end - destination.data());
+    if (size > destination.capacity())
+        __builtin_unreachable();
+    destination.resize_uninitialized(size);
 }
 
 void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& properties,
@@ -660,8 +787,8 @@ void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& prop
     const size_t start = destination.size();
     destination.resize_uninitialized(start + static_cast<size_t>(m_PreparedSize), true);
     const GpuParams::SectionContext context{&properties, nullptr, true, destination.data() + start, 0, nullptr};
-    uint8_t* end =
-        GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr, m_LookupHints.data());
+    uint8_t* end = GpuParams::WriteLayoutValues(*this, context, destination.data() + start, nullptr,
+                                                GpuParams::LayoutAccess::Places(*this));
     destination.resize_uninitialized(static_cast<size_t>(end - destination.data()));
 }
 

@@ -132,6 +132,19 @@ struct DisplayListPatchLists
     int64_t valueCounts[3] = {0, 0, 0};                       // float, vector, matrix
 };
 
+// Where a value parameter's property sat in the first sheet last time, beside
+// its name, which the per-draw copies compare with the sheet's.
+struct GpuProgramValuePlace
+{
+    FastPropertyName name;
+    int32_t first;
+};
+
+namespace GpuParams
+{
+struct LayoutAccess;
+}
+
 class GpuProgramParameters
 {
 public:
@@ -193,6 +206,8 @@ public:
     const BuiltinMatrixParamIndices* GetBuiltinMatrixParams() const { return m_BuiltinMatrixParams; }
 
 private:
+    friend struct GpuParams::LayoutAccess;
+
     bool RegisterBuiltinMatrixParam(const char* name, int32_t location, int32_t rows, int32_t columns,
                                     int32_t constantBuffer, uint8_t flags);
     void AppendValueParam(const char* name, int32_t location, int32_t arraySize, int32_t baseType, int32_t rows,
@@ -212,11 +227,12 @@ private:
     std::vector<GpuProgramConstantBuffer> m_ConstantBuffers;
     NamesList m_NamesUsed{kMemDynamicArray};
     BuiltinMatrixParamIndices m_BuiltinMatrixParams[6];
-    // Where each value parameter's property sat in the two sheets last time
-    // (two per parameter counted at Finish, in section order; an array keeps
-    // both in the second); only places to look first, written by whichever
+    // Where each value parameter's property sat in the two sheets last time,
+    // per parameter counted at Finish, in section order (an array keeps both
+    // in the fallback's); only places to look first, written by whichever
     // thread prepares values.
-    mutable dynamic_array<int32_t> m_LookupHints{kMemDynamicArray};
+    mutable dynamic_array<GpuProgramValuePlace> m_ValuePlaces{kMemDynamicArray};
+    mutable dynamic_array<int32_t> m_FallbackPlaces{kMemDynamicArray};
 };
 
 // The float cache of a GLSL program: the offset of every value parameter

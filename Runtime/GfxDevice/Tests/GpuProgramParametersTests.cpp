@@ -132,6 +132,16 @@ struct GpuProgramParametersTest : ::testing::Test
         layout.PrepareValues(first, second, bytes, patchBase, patches, needsPatching);
         EXPECT_EQ(bytes[0], 0xAB);
         EXPECT_LE(bytes.size() - 4, static_cast<size_t>(layout.GetPreparedSize()));
+        if (patches == nullptr)
+        {
+            // A destination that has the room already writes the same.
+            dynamic_array<uint8_t> roomy(kMemTempAlloc);
+            roomy.reserve(4 + static_cast<size_t>(layout.GetPreparedSize()));
+            roomy.resize_initialized(4, 0xAB);
+            layout.PrepareValues(first, second, roomy);
+            EXPECT_EQ(roomy.size(), bytes.size());
+            EXPECT_EQ(ToWords(roomy.data(), roomy.size()), ToWords(bytes.data(), bytes.size()));
+        }
         return ToWords(bytes.data() + 4, bytes.size() - 4);
     }
 };
@@ -561,7 +571,9 @@ TEST_F(GpuProgramParametersTest, BindShaderTexturesReadsTheTextureSection)
 
 namespace
 {
-// A layout with floats, a float array, a vector, a built-in vector and a matrix.
+// A layout with floats, a float array, a vector, a built-in vector and a
+// matrix, then a skipped constant buffer and one that reads some of the same
+// names again.
 void AddMixedParams(GpuProgramParameters& layout)
 {
     layout.AddVectorParam("_A", 0, 0, kGpuParamFloat, 1, -1, nullptr);
@@ -570,6 +582,13 @@ void AddMixedParams(GpuProgramParameters& layout)
     layout.AddVectorParam("_C", 3, 0, kGpuParamFloat, 4, -1, nullptr);
     layout.AddVectorParam("_Time", 5, 0, kGpuParamFloat, 4, -1, nullptr);
     layout.AddMatrixParam("_M", 4, 0, kGpuParamFloat, 4, 4, -1, nullptr);
+    const int32_t skipped = layout.AddConstantBuffer(PropName("CB0"), 16, 0);
+    layout.AddVectorParam("_C", 0, 0, kGpuParamFloat, 4, skipped, nullptr);
+    layout.SetConstantBufferSkip(skipped, true);
+    const int32_t buffer = layout.AddConstantBuffer(PropName("CB1"), 96, 1);
+    layout.AddMatrixParam("_M", 0, 0, kGpuParamFloat, 4, 4, buffer, nullptr);
+    layout.AddVectorParam("_C", 64, 0, kGpuParamFloat, 4, buffer, nullptr);
+    layout.AddVectorParam("_B", 80, 0, kGpuParamFloat, 1, buffer, nullptr);
     layout.Finish();
 }
 
