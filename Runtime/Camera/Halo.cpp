@@ -42,10 +42,13 @@ struct HaloBlock
 void HaloJob(void* data)
 {
     auto* block = static_cast<HaloBlock*>(data);
+    // Read once: the vertex writes could otherwise alias the block.
+    const Vector3f cameraPosition = block->cameraPosition;
+    const bool linear = block->linear;
+    const int32_t count = block->count;
     if (auto* vertices = static_cast<FlareVertex*>(block->output.vertexData))
-        for (int32_t i = 0; i < block->count; ++i)
-            GenerateHaloVertices(block->items[i], block->cameraPosition, block->linear,
-                                 vertices + kHaloVertexCount * i);
+        for (int32_t i = 0; i < count; ++i)
+            GenerateHaloVertices(block->items[i], cameraPosition, linear, vertices + kHaloVertexCount * i);
     FreeWithLabel(block, kMemTempJobAlloc);
 }
 
@@ -163,44 +166,46 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
     const size_t blockCapacity = (m_Halos.size() + kHaloBlock - 1) / kHaloBlock;
     ScratchArray<GeometryJobInstruction, 24> instructions(blockCapacity);
     int32_t jobCount = 0;
-    HaloBlock* block = nullptr;
-    // The block being filled and its count stay in locals: the loop runs once
-    // per halo on the calling thread before any job can start.
-    int32_t filled = kHaloBlock;
+    // Only the depth row of the view is needed.
     const float zx = worldToCamera.Get(2, 0), zy = worldToCamera.Get(2, 1), zz = worldToCamera.Get(2, 2),
                 zw = worldToCamera.Get(2, 3);
-    for (const Halo& halo : m_Halos)
+    // Drawn when fully in front by at least its size and on a culled-in layer.
+    const auto drawn = [&](const Halo& halo, float& z)
     {
         const Vector3f& p = halo.position;
-        const float z = zx * p.x + zy * p.y + zz * p.z + zw;
-        if (z > -halo.size || (halo.layers & cullingMask) == 0)
-            continue;
-        if (filled == kHaloBlock)
-        {
-            HaloBlock* next = NewFlareJobBlock<HaloBlock>();
-            if (next == nullptr)
-                break;
-            if (block != nullptr)
-                block->count = filled;
-            block = next;
-            filled = 0;
-            block->cameraPosition = cameraPosition;
-            block->linear = linear;
-            GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount++)];
-            instruction = GeometryJobInstruction();
-            instruction.output = &block->output;
-            instruction.vertexStride = sizeof(FlareVertex);
-        }
-        block->items[filled++] = HaloJobItem{p, halo.color, halo.size, z};
+        z = zx * p.x + zy * p.y + zz * p.z + zw;
+        return !(z > -halo.size) && (halo.layers & cullingMask) != 0;
+    };
+    const Halo* next = m_Halos.data();
+    const Halo* const end = next + m_Halos.size();
+    float z = 0;
+    for (;;)
+    {
+        // A block is opened by the next drawn halo only.
+        while (next != end && !drawn(*next, z))
+            ++next;
+        if (next == end)
+            break;
+        HaloBlock* block = NewFlareJobBlock<HaloBlock>();
+        if (block == nullptr)
+            break;
+        block->cameraPosition = cameraPosition;
+        block->linear = linear;
+        HaloJobItem* out = block->items;
+        HaloJobItem* const full = out + kHaloBlock;
+        *out++ = HaloJobItem{next->position, next->color, next->size, z};
+        for (++next; next != end && out != full; ++next)
+            if (drawn(*next, z))
+                *out++ = HaloJobItem{next->position, next->color, next->size, z};
+        block->count = static_cast<int32_t>(out - block->items);
+        GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount++)];
+        instruction = GeometryJobInstruction();
+        instruction.output = &block->output;
+        instruction.vertexStride = sizeof(FlareVertex);
+        instruction.vertexCount = static_cast<uint32_t>(kHaloVertexCount * block->count);
     }
-    if (block != nullptr)
-        block->count = filled;
     if (jobCount == 0)
         return DynamicVBOChunkHandle();
-    // Every block but the last is full.
-    for (int32_t i = 0; i < jobCount; ++i)
-        instructions[static_cast<size_t>(i)].vertexCount = kHaloVertexCount * kHaloBlock;
-    instructions[static_cast<size_t>(jobCount - 1)].vertexCount = kHaloVertexCount * block->count;
     return ScheduleFlareGeometryJobs(device, &HaloJob, instructions.data(), jobCount, kPrimitiveTriangleStrip);
 }
 

@@ -139,6 +139,53 @@ TEST_F(HaloTest, OnlyHalosInFrontOnTheCameraLayersAreDrawn)
     EXPECT_EQ(flareDevice.jobCounts.size(), 2u);
 }
 
+// The geometry jobs leave in the chunk exactly the bytes of the generator run
+// halo by halo on the calling thread, block joins and culled halos included.
+TEST_F(HaloTest, TheJobsWriteTheGeneratorsBytesInHaloOrder)
+{
+    HaloManager& halos = *GetHaloManager();
+    for (int i = 0; i < 200; ++i)
+    {
+        // Some behind the camera, some nearer than their size, some fading,
+        // some on a layer outside the mask.
+        const float z = i % 17 == 4 ? 3.0f : -1.5f - 0.75f * float(i % 13);
+        const uint32_t layers = i % 7 == 3 ? 4u : 1u << (i % 2);
+        halos.UpdateHalo(halos.AddHalo(), Vector3f(float(i % 9) - 4.0f, float(i % 5) - 2.0f, z),
+                         ColorRGBA32(uint8_t(i * 37), uint8_t(i * 11), uint8_t(255 - i), uint8_t(i * 5)), layers,
+                         0.5f + 0.5f * float(i % 4));
+    }
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(-1.0f, 0.5f, -0.25f));
+    Matrix4x4f cameraToWorld;
+    ASSERT_TRUE(view.InvertGeneral(cameraToWorld));
+    for (const bool linear : {false, true})
+    {
+        std::vector<FlareVertex> expected;
+        for (const Halo& halo : halos.GetHalos())
+        {
+            const float z = view.MultiplyPoint3(halo.position).z;
+            if (z > -halo.size || (halo.layers & 0x3u) == 0)
+                continue;
+            expected.resize(expected.size() + kHaloVertexCount);
+            GenerateHaloVertices(HaloJobItem{halo.position, halo.color, halo.size, z}, cameraToWorld.GetPosition(),
+                                 linear, &expected[expected.size() - kHaloVertexCount]);
+        }
+        const size_t drawn = expected.size() / kHaloVertexCount;
+        ASSERT_GT(drawn, 128u) << "the drawn halos fill three blocks";
+        ASSERT_LT(drawn, 192u);
+
+        flareDevice.jobCounts.clear();
+        const DynamicVBOChunkHandle chunk = halos.WriteGeometry(flareDevice, view, 0x3, linear);
+        ASSERT_NE(chunk.vbPtr, nullptr);
+        const std::vector<std::pair<uint32_t, uint32_t>> blocks = {
+            {64 * 21, 0}, {64 * 21, 0}, {uint32_t(drawn - 128) * 21, 0}};
+        EXPECT_EQ(flareDevice.jobCounts, blocks) << linear;
+        const std::vector<uint8_t>& written = flareDevice.chunks->chunks.at(size_t(chunk.id))->vertices;
+        ASSERT_EQ(written.size(), expected.size() * sizeof(FlareVertex)) << linear;
+        EXPECT_EQ(std::memcmp(written.data(), expected.data(), written.size()), 0) << linear;
+    }
+}
+
 TEST_F(HaloTest, LightHooksAddUpdateAndDelete)
 {
     Texture2D& texture = MakeFlareTexture(8, 8);
