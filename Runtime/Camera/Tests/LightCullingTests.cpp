@@ -455,6 +455,21 @@ TEST_F(LightCullingTest, TheRegistryKeepsLinkOrderAndUnlinksOnDestruction)
     EXPECT_EQ(manager.GetLightCount(), 2);
     manager.RemoveLight(nb);
     EXPECT_FALSE(nb.IsInList());
+    EXPECT_EQ(manager.GetLightCount(), 1);
     EXPECT_EQ(manager.First()->GetData(), &a);
+
+    // A node linked into another registry leaves this one.
+    {
+        LightManager other;
+        other.AddLight(na);
+        EXPECT_EQ(manager.GetLightCount(), 0);
+        EXPECT_EQ(manager.First(), nullptr);
+        EXPECT_EQ(other.GetLightCount(), 1);
+        other.AddLight(nb);
+        EXPECT_EQ(other.GetLightCount(), 2);
+    }
+    EXPECT_FALSE(na.IsInList());
+    manager.AddLight(na);
+    EXPECT_EQ(manager.GetLightCount(), 1);
 }
 } // namespace
