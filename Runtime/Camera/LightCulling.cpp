@@ -379,22 +379,34 @@ TextureBindingInfo MakeTextureBindingInfo(const Texture* texture, int32_t mode)
 
 namespace
 {
-// The fields every active light copies from its light, but the cookie
-// binding. Takes no reference.
+// Writes every field of an active light: what it copies from its light, and
+// zero or the defaults for the rest, the cookie binding too. Field by field,
+// as clearing the whole record first costs more than the rest of it. Takes
+// no reference.
 void FillActiveLight(ActiveLight& out, LightData& light)
 {
-    out = {};
+    const Rectf noRect(0.0f, 0.0f, 0.0f, 0.0f);
     out.light = &light;
     out.shadowMapSlot = -1;
+    out.castsShadows = false;
+    out.isOnScreen = false;
     out.bakeState = GetLightBakeState(light);
     out.cullingMask = light.cullingMask;
+    out.intersectsNear = false;
+    out.intersectsFar = false;
+    out.worldBounds = AABB::zero;
+    out.screenRects[0] = noRect;
+    out.screenRects[1] = noRect;
+    out.stereo = false;
     out.lightFlags = light.lightFlags;
+    out.cookie = TextureBindingInfo{};
     out.renderMode = light.renderMode;
     out.lightType = light.type;
     out.lightIndex = -1;
     out.worldPosition = light.worldMatrix.GetPosition();
     out.range = light.type == kLightArea ? light.areaSize : light.range;
     out.luminance = GetLightLuminance(light);
+    out.isOffScreen = false;
     out.fade = 1.0f;
     out.shadowType = light.shadowType;
 }
