@@ -129,7 +129,9 @@ GatheredLights::GatheredLights()
 {
 }
 
-bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
+namespace
+{
+inline bool PassesLightFilter(const LightData& light, uint32_t cullingMask)
 {
     if (light.type == kLightArea)
         return false;
@@ -146,7 +148,7 @@ bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
     return true;
 }
 
-LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
+inline LightBoundingSphere BoundingSphereOf(const LightData& light)
 {
     float radius = light.range;
     if (light.type == kLightSpot)
@@ -155,30 +157,59 @@ LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
         radius = light.areaSize;
     return {light.worldMatrix.GetPosition(), radius};
 }
+} // namespace
+
+bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
+{
+    return PassesLightFilter(light, cullingMask);
+}
+
+LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
+{
+    return BoundingSphereOf(light);
+}
 
 void GatherLights(const LightManager& manager, uint32_t cullingMask, GatheredLights& out)
 {
+    // Room for every registered light first, so that the walk, which runs
+    // on the main thread before any job can start, only stores.
+    const size_t room = static_cast<size_t>(manager.GetLightCount());
+    const size_t directionalStart = out.directional.size();
+    const size_t spotAndPointStart = out.spotAndPoint.size();
+    out.directional.resize_uninitialized(directionalStart + room);
+    out.spotAndPoint.resize_uninitialized(spotAndPointStart + room);
+    out.spheres.resize_uninitialized(spotAndPointStart + room);
+    out.shadowed.resize_uninitialized(spotAndPointStart + room);
+    LightData** directional = out.directional.data() + directionalStart;
+    LightData** spotAndPoint = out.spotAndPoint.data() + spotAndPointStart;
+    LightBoundingSphere* spheres = out.spheres.data() + spotAndPointStart;
+    int32_t* shadowed = out.shadowed.data() + spotAndPointStart;
     for (const LightListNode* node = manager.First(); node != nullptr; node = manager.Next(*node))
     {
         LightData* light = node->GetData();
-        if (light == nullptr || !LightPassesFilter(*light, cullingMask))
+        if (light == nullptr || !PassesLightFilter(*light, cullingMask))
             continue;
         switch (light->type)
         {
         case kLightDirectional:
-            out.directional.push_back(light);
+            *directional++ = light;
             break;
         case kLightSpot:
         case kLightPoint:
-            out.spotAndPoint.push_back(light);
-            out.spheres.push_back(CalculateLightBoundingSphere(*light));
-            out.shadowed.push_back(light->shadowType != 0 ? 1 : 0);
+            *spotAndPoint++ = light;
+            *spheres++ = BoundingSphereOf(*light);
+            *shadowed++ = light->shadowType != 0 ? 1 : 0;
             break;
         default:
             LogMessage("Unsupported light type", 0, __FILE__, __LINE__, kLogModeError, light->instanceID);
             break;
         }
     }
+    const size_t spotAndPointCount = static_cast<size_t>(spotAndPoint - out.spotAndPoint.data());
+    out.directional.resize_uninitialized(static_cast<size_t>(directional - out.directional.data()));
+    out.spotAndPoint.resize_uninitialized(spotAndPointCount);
+    out.spheres.resize_uninitialized(spotAndPointCount);
+    out.shadowed.resize_uninitialized(spotAndPointCount);
 }
 
 // ---- Main light ----
@@ -724,10 +755,6 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
         return;
 
     GatheredLights gathered;
-    // Room for every registered light, so gathering never grows the lists.
-    gathered.spotAndPoint.reserve(static_cast<size_t>(lightCount));
-    gathered.spheres.reserve(static_cast<size_t>(lightCount));
-    gathered.shadowed.reserve(static_cast<size_t>(lightCount));
     GatherLights(*manager, parameters.cullingMask, gathered);
     active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
     AddDirectionalLights(gathered, camera, active);
