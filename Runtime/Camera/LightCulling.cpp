@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -761,7 +762,7 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     AssignShadowCastingLights(active.lights, results.shadowCastingLights, 0, active.numDirLights);
 
     AddSpotAndPointLights(gathered, camera, parameters, results);
-    active.boundingSpheres = gathered.spheres;
+    active.boundingSpheres = std::move(gathered.spheres);
 
     if (camera.allowShadows)
     {
