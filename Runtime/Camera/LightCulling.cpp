@@ -663,9 +663,8 @@ void CullLightSphereRange(void* userData, unsigned index)
     }
 }
 
-// On the main thread, for a record just appended: takes the reference,
-// binds the cookie and applies the camera's shadow culling sphere, asked for
-// once the first light casts shadows here.
+// The camera's shadow culling sphere, asked for once the first light casts
+// shadows here.
 struct ShadowSphereQuery
 {
     bool asked = false;
@@ -673,6 +672,8 @@ struct ShadowSphereQuery
     Vector4f sphere = {};
 };
 
+// On the main thread, for a record just appended: takes the reference, binds
+// the cookie and applies the shadow culling sphere.
 void FinishSpotOrPointLight(const GatheredLights& gathered, const CullResults& results, ShadowSphereQuery& query,
                             ActiveLight& out)
 {
@@ -733,7 +734,7 @@ void AddSpotAndPointLights(const GatheredLights& gathered, const LightCullingCam
             const size_t run = static_cast<size_t>(job.blockCounts[r][b]);
             const size_t first = active.lights.size();
             active.lights.resize_uninitialized(first + run);
-            std::copy_n(&job.records[blockStarts[r][b]], run, &active.lights[first]);
+            std::copy_n(job.records.data() + blockStarts[r][b], run, active.lights.data() + first);
             for (size_t i = first; i < first + run; ++i)
                 FinishSpotOrPointLight(gathered, results, query, active.lights[i]);
             totals[b] += static_cast<int32_t>(run);
