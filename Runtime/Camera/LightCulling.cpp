@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -43,6 +44,9 @@ void LightListNode::RemoveFromList()
     m_Prev->m_Next = m_Next;
     m_Next->m_Prev = m_Prev;
     m_Prev = m_Next = nullptr;
+    if (m_Manager != nullptr)
+        --m_Manager->m_Count;
+    m_Manager = nullptr;
 }
 
 LightManager::LightManager()
@@ -65,14 +69,8 @@ void LightManager::AddLight(LightListNode& node)
     node.m_Next = &m_Head;
     m_Head.m_Prev->m_Next = &node;
     m_Head.m_Prev = &node;
-}
-
-int32_t LightManager::GetLightCount() const
-{
-    int32_t count = 0;
-    for (const LightListNode* node = First(); node != nullptr; node = Next(*node))
-        ++count;
-    return count;
+    node.m_Manager = this;
+    ++m_Count;
 }
 
 void SetLightManager(LightManager* manager)
@@ -132,7 +130,9 @@ GatheredLights::GatheredLights()
 {
 }
 
-bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
+namespace
+{
+inline bool PassesLightFilter(const LightData& light, uint32_t cullingMask)
 {
     if (light.type == kLightArea)
         return false;
@@ -149,7 +149,7 @@ bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
     return true;
 }
 
-LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
+inline LightBoundingSphere BoundingSphereOf(const LightData& light)
 {
     float radius = light.range;
     if (light.type == kLightSpot)
@@ -158,30 +158,59 @@ LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
         radius = light.areaSize;
     return {light.worldMatrix.GetPosition(), radius};
 }
+} // namespace
+
+bool LightPassesFilter(const LightData& light, uint32_t cullingMask)
+{
+    return PassesLightFilter(light, cullingMask);
+}
+
+LightBoundingSphere CalculateLightBoundingSphere(const LightData& light)
+{
+    return BoundingSphereOf(light);
+}
 
 void GatherLights(const LightManager& manager, uint32_t cullingMask, GatheredLights& out)
 {
+    // Room for every registered light first, so that the walk, which runs
+    // on the main thread before any job can start, only stores.
+    const size_t room = static_cast<size_t>(manager.GetLightCount());
+    const size_t directionalStart = out.directional.size();
+    const size_t spotAndPointStart = out.spotAndPoint.size();
+    out.directional.resize_uninitialized(directionalStart + room);
+    out.spotAndPoint.resize_uninitialized(spotAndPointStart + room);
+    out.spheres.resize_uninitialized(spotAndPointStart + room);
+    out.shadowed.resize_uninitialized(spotAndPointStart + room);
+    LightData** directional = out.directional.data() + directionalStart;
+    LightData** spotAndPoint = out.spotAndPoint.data() + spotAndPointStart;
+    LightBoundingSphere* spheres = out.spheres.data() + spotAndPointStart;
+    int32_t* shadowed = out.shadowed.data() + spotAndPointStart;
     for (const LightListNode* node = manager.First(); node != nullptr; node = manager.Next(*node))
     {
         LightData* light = node->GetData();
-        if (light == nullptr || !LightPassesFilter(*light, cullingMask))
+        if (light == nullptr || !PassesLightFilter(*light, cullingMask))
             continue;
         switch (light->type)
         {
         case kLightDirectional:
-            out.directional.push_back(light);
+            *directional++ = light;
             break;
         case kLightSpot:
         case kLightPoint:
-            out.spotAndPoint.push_back(light);
-            out.spheres.push_back(CalculateLightBoundingSphere(*light));
-            out.shadowed.push_back(light->shadowType != 0 ? 1 : 0);
+            *spotAndPoint++ = light;
+            *spheres++ = BoundingSphereOf(*light);
+            *shadowed++ = light->shadowType != 0 ? 1 : 0;
             break;
         default:
             LogMessage("Unsupported light type", 0, __FILE__, __LINE__, kLogModeError, light->instanceID);
             break;
         }
     }
+    const size_t spotAndPointCount = static_cast<size_t>(spotAndPoint - out.spotAndPoint.data());
+    out.directional.resize_uninitialized(static_cast<size_t>(directional - out.directional.data()));
+    out.spotAndPoint.resize_uninitialized(spotAndPointCount);
+    out.spheres.resize_uninitialized(spotAndPointCount);
+    out.shadowed.resize_uninitialized(spotAndPointCount);
 }
 
 // ---- Main light ----
@@ -378,115 +407,40 @@ TextureBindingInfo MakeTextureBindingInfo(const Texture* texture, int32_t mode)
     return info;
 }
 
-// ---- Sphere culling jobs ----
-
-namespace
-{
-constexpr int32_t kMinLightSpheresPerJob = 16;
-
-// What the sphere jobs write; lives until the lights are added.
-struct LightSphereCullOutput
-{
-    LightSphereCullOutput()
-        : visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc), nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
-    {
-    }
-    dynamic_array<int32_t> visible;
-    dynamic_array<int32_t> nearIndices;
-    dynamic_array<float> nearFades;
-    dynamic_array<LightScreenRect> rects; // two per sphere
-};
-
-struct LightSphereCullJob
-{
-    const GatheredLights* lights;
-    const Plane* planes;
-    int32_t planeCount;
-    const LightCullingCamera* camera;
-    LightSphereCullOutput* output;
-    JobRange ranges[kMaxJobRanges];
-    int32_t rangeCount;
-    int32_t visibleCounts[kMaxJobRanges];
-    int32_t nearCounts[kMaxJobRanges];
-};
-
-void CullLightSphereRange(void* userData, unsigned index)
-{
-    LightSphereCullJob& job = *static_cast<LightSphereCullJob*>(userData);
-    LightSphereCullOutput& out = *job.output;
-    const size_t start = job.ranges[index].start;
-    const size_t end = start + job.ranges[index].count;
-    int32_t visibleCount = 0;
-    int32_t nearCount = 0;
-    for (size_t k = start; k < end; ++k)
-    {
-        LightScreenRect* rects = &out.rects[k * 2];
-        rects[0] = rects[1] = {Rectf(0.0f, 0.0f, 0.0f, 0.0f), false};
-        const LightBoundingSphere& sphere = job.lights->spheres[k];
-        const float d = DistanceToNearestOutsidePlane(sphere.center, job.planes, job.planeCount);
-        if (d < sphere.radius)
-        {
-            out.visible[start + static_cast<size_t>(visibleCount++)] = static_cast<int32_t>(k);
-            CalculateLightScreenRect(*job.lights->spotAndPoint[k], *job.camera, rects);
-        }
-        else if (d < 2.0f * sphere.radius)
-        {
-            const size_t slot = start + static_cast<size_t>(nearCount++);
-            out.nearIndices[slot] = static_cast<int32_t>(k);
-            out.nearFades[slot] = 1.0f - (d - sphere.radius) / sphere.radius;
-        }
-    }
-    job.visibleCounts[index] = visibleCount;
-    job.nearCounts[index] = nearCount;
-}
-
-// Moves each range's entries, written from the range's start, together.
-template <class T> size_t PackRanges(dynamic_array<T>& values, const LightSphereCullJob& job, const int32_t* counts)
-{
-    size_t packed = 0;
-    for (int32_t r = 0; r < job.rangeCount; ++r)
-        for (int32_t i = 0; i < counts[r]; ++i)
-            values[packed++] = values[job.ranges[r].start + static_cast<size_t>(i)];
-    return packed;
-}
-
-void CombineLightSphereRanges(void* userData)
-{
-    LightSphereCullJob* job = static_cast<LightSphereCullJob*>(userData);
-    LightSphereCullOutput& out = *job->output;
-    out.visible.resize_uninitialized(PackRanges(out.visible, *job, job->visibleCounts));
-    PackRanges(out.nearFades, *job, job->nearCounts);
-    const size_t nearCount = PackRanges(out.nearIndices, *job, job->nearCounts);
-    out.nearIndices.resize_uninitialized(nearCount);
-    out.nearFades.resize_uninitialized(nearCount);
-    KavelDelete(job, kMemTempJobAlloc);
-}
-} // namespace
-
 // ---- Active lights ----
 
 namespace
 {
-// The fields every active light copies from its light; takes the reference.
-ActiveLight& AddActiveLight(ActiveLights& active, LightData& light)
+// Writes every field of an active light: what it copies from its light, and
+// zero or the defaults for the rest, the cookie binding too. Field by field,
+// as clearing the whole record first costs more than the rest of it. Takes
+// no reference.
+void FillActiveLight(ActiveLight& out, LightData& light)
 {
-    ActiveLight& out = active.lights.push_back({});
-    light.AddRef();
+    const Rectf noRect(0.0f, 0.0f, 0.0f, 0.0f);
     out.light = &light;
     out.shadowMapSlot = -1;
+    out.castsShadows = false;
+    out.isOnScreen = false;
     out.bakeState = GetLightBakeState(light);
     out.cullingMask = light.cullingMask;
+    out.intersectsNear = false;
+    out.intersectsFar = false;
+    out.worldBounds = AABB::zero;
+    out.screenRects[0] = noRect;
+    out.screenRects[1] = noRect;
+    out.stereo = false;
     out.lightFlags = light.lightFlags;
-    out.cookie = MakeTextureBindingInfo(light.cookie, 1);
+    out.cookie = TextureBindingInfo{};
     out.renderMode = light.renderMode;
     out.lightType = light.type;
     out.lightIndex = -1;
     out.worldPosition = light.worldMatrix.GetPosition();
     out.range = light.type == kLightArea ? light.areaSize : light.range;
     out.luminance = GetLightLuminance(light);
+    out.isOffScreen = false;
     out.fade = 1.0f;
     out.shadowType = light.shadowType;
-    return out;
 }
 
 void AddDirectionalLights(const GatheredLights& gathered, const LightCullingCamera& camera, ActiveLights& active)
@@ -501,7 +455,10 @@ void AddDirectionalLights(const GatheredLights& gathered, const LightCullingCame
         if ((i == -1 && main < 0) || (i >= 0 && i == main))
             continue;
         LightData& light = *gathered.directional[static_cast<size_t>(i == -1 ? main : i)];
-        ActiveLight& out = AddActiveLight(active, light);
+        ActiveLight& out = active.lights.push_back({});
+        FillActiveLight(out, light);
+        light.AddRef();
+        out.cookie = MakeTextureBindingInfo(light.cookie, 1);
         out.castsShadows = true;
         out.isOnScreen = true;
         out.worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(infinity, infinity, infinity));
@@ -525,8 +482,9 @@ void MarkOffScreen(ActiveLight& light)
     light.screenRects[0] = light.screenRects[1] = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-void SetupSpotOrPointLight(const CullResults& results, const LightCullingCamera& camera,
-                           const LightBoundingSphere& sphere, ActiveLight& out)
+// Bounds, plane flags and shadows-here from the camera alone; the shadow
+// culling sphere is applied afterwards by FinishSpotOrPointLight.
+void SetupSpotOrPointLight(const LightCullingCamera& camera, const LightBoundingSphere& sphere, ActiveLight& out)
 {
     const LightData& light = *out.light;
     const float radius = sphere.radius;
@@ -562,99 +520,230 @@ void SetupSpotOrPointLight(const CullResults& results, const LightCullingCamera&
         out.intersectsFar = z + 1.27f * radius >= farLimit;
     }
 
-    if (nearest >= camera.shadowDistance)
-        out.castsShadows = false;
-    else
-    {
-        out.castsShadows = camera.shadowsEnabled;
-        const LightShadowCulling& shadows = GetLightShadowCulling();
-        Vector4f cullSphere;
-        if (out.castsShadows && shadows.GetShadowCullingSphere(results, cullSphere))
-        {
-            const Vector3f toLight = sphere.center - Vector3f(cullSphere.x, cullSphere.y, cullSphere.z);
-            out.castsShadows =
-                Magnitude(toLight) <= radius + cullSphere.w && shadows.LightHasVisibleCasters(results, out.worldBounds);
-        }
-    }
+    out.castsShadows = !(nearest >= camera.shadowDistance) && camera.shadowsEnabled;
     if (out.bakeState == kLightBakeMixed && !out.castsShadows)
         MarkOffScreen(out);
 }
 
-void AddSpotAndPointLights(const GatheredLights& gathered, LightSphereCullOutput& culled,
-                           const LightCullingCamera& camera, CullResults& results)
-{
-    ActiveLights& active = results.activeLights;
-    const int32_t types[2] = {kLightSpot, kLightPoint};
-    int32_t* onScreenCounts[2] = {&active.numOnScreenSpotLights, &active.numOnScreenPointLights};
-    int32_t* offScreenCounts[2] = {&active.numOffScreenSpotLights, &active.numOffScreenPointLights};
+// ---- Sphere culling jobs ----
 
-    for (int t = 0; t < 2; ++t)
+constexpr int32_t kMinLightSpheresPerJob = 16;
+
+// The runs of spot and point records, in the order of the active lights. A
+// visible light whose rectangle clipped to nothing only fades in from off
+// screen: it follows the near lights of its type.
+enum LightRecordBlock
+{
+    kOnScreenSpots,
+    kOnScreenPoints,
+    kNearSpots,
+    kClippedSpots,
+    kNearPoints,
+    kClippedPoints,
+    kLightRecordBlockCount
+};
+
+bool HasValidRect(const LightScreenRect* rects, bool stereo)
+{
+    return rects[0].valid || (stereo && rects[1].valid);
+}
+
+LightRecordBlock VisibleLightBlock(const LightData& light, const LightScreenRect* rects, bool stereo)
+{
+    const bool valid = HasValidRect(rects, stereo);
+    if (light.type == kLightSpot)
+        return valid ? kOnScreenSpots : kClippedSpots;
+    return valid ? kOnScreenPoints : kClippedPoints;
+}
+
+// Each range tests its spheres and then fills its lights' records while
+// their data is still in the core's cache: in its own slice of a scratch
+// array, from the range's start, block after block. The main thread then
+// only appends the runs in record order.
+struct LightSphereCullJob
+{
+    LightSphereCullJob()
+        : records(kMemTempJobAlloc), visible(kMemTempJobAlloc), nearIndices(kMemTempJobAlloc),
+          nearFades(kMemTempJobAlloc), rects(kMemTempJobAlloc)
     {
-        const size_t before = active.lights.size();
-        for (const int32_t k : culled.visible)
+    }
+
+    const GatheredLights* lights;
+    const Plane* planes;
+    int32_t planeCount;
+    const LightCullingCamera* camera;
+    // Each range writes its entries from its start.
+    dynamic_array<ActiveLight> records;
+    dynamic_array<int32_t> visible;
+    dynamic_array<int32_t> nearIndices;
+    dynamic_array<float> nearFades;
+    dynamic_array<LightScreenRect> rects; // two per visible entry
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeCount;
+    int32_t blockCounts[kMaxJobRanges][kLightRecordBlockCount];
+};
+
+// Where each block of a range's records starts in its slice.
+void GetRangeBlockStarts(const LightSphereCullJob& job, int32_t range, size_t* starts)
+{
+    size_t next = job.ranges[range].start;
+    for (int32_t b = 0; b < kLightRecordBlockCount; ++b)
+    {
+        starts[b] = next;
+        next += static_cast<size_t>(job.blockCounts[range][b]);
+    }
+}
+
+void CullLightSphereRange(void* userData, unsigned index)
+{
+    LightSphereCullJob& job = *static_cast<LightSphereCullJob*>(userData);
+    const LightCullingCamera& camera = *job.camera;
+    const size_t start = job.ranges[index].start;
+    const size_t end = start + job.ranges[index].count;
+    int32_t* blocks = job.blockCounts[index];
+    std::fill(blocks, blocks + kLightRecordBlockCount, 0);
+    size_t visibleEnd = start;
+    size_t nearEnd = start;
+    for (size_t k = start; k < end; ++k)
+    {
+        const LightBoundingSphere& sphere = job.lights->spheres[k];
+        const float d = DistanceToNearestOutsidePlane(sphere.center, job.planes, job.planeCount);
+        if (d < sphere.radius)
         {
-            LightData& light = *gathered.spotAndPoint[static_cast<size_t>(k)];
-            if (light.type != types[t])
-                continue;
-            const LightScreenRect* rects = &culled.rects[static_cast<size_t>(k) * 2];
-            if (!rects[0].valid && !(camera.stereo && rects[1].valid))
-            {
-                // Its rectangle clipped to nothing: it only fades in from off screen.
-                culled.nearIndices.push_back(k);
-                culled.nearFades.push_back(1.0f);
-                continue;
-            }
-            ActiveLight& out = AddActiveLight(active, light);
-            out.lightIndex = k;
+            const size_t slot = visibleEnd++;
+            job.visible[slot] = static_cast<int32_t>(k);
+            LightScreenRect* rects = &job.rects[slot * 2];
+            rects[0] = rects[1] = {Rectf(0.0f, 0.0f, 0.0f, 0.0f), false};
+            const LightData& light = *job.lights->spotAndPoint[k];
+            CalculateLightScreenRect(light, camera, rects);
+            ++blocks[VisibleLightBlock(light, rects, camera.stereo)];
+        }
+        else if (d < 2.0f * sphere.radius)
+        {
+            const size_t slot = nearEnd++;
+            job.nearIndices[slot] = static_cast<int32_t>(k);
+            job.nearFades[slot] = 1.0f - (d - sphere.radius) / sphere.radius;
+            ++blocks[job.lights->spotAndPoint[k]->type == kLightSpot ? kNearSpots : kNearPoints];
+        }
+    }
+
+    size_t next[kLightRecordBlockCount];
+    GetRangeBlockStarts(job, static_cast<int32_t>(index), next);
+    for (size_t slot = start; slot < visibleEnd; ++slot)
+    {
+        const int32_t k = job.visible[slot];
+        LightData& light = *job.lights->spotAndPoint[static_cast<size_t>(k)];
+        const LightScreenRect* rects = &job.rects[slot * 2];
+        ActiveLight& out = job.records[next[VisibleLightBlock(light, rects, camera.stereo)]++];
+        FillActiveLight(out, light);
+        out.lightIndex = k;
+        if (HasValidRect(rects, camera.stereo))
+        {
             out.isOnScreen = true;
             out.screenRects[0] = rects[0].rect;
             out.screenRects[1] = camera.stereo ? rects[1].rect : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
             out.stereo = camera.stereo;
-            SetupSpotOrPointLight(results, camera, gathered.spheres[static_cast<size_t>(k)], out);
         }
-        *onScreenCounts[t] = static_cast<int32_t>(active.lights.size() - before);
-    }
-
-    for (int t = 0; t < 2; ++t)
-    {
-        const size_t before = active.lights.size();
-        for (size_t i = 0; i < culled.nearIndices.size(); ++i)
+        else
         {
-            const int32_t k = culled.nearIndices[i];
-            LightData& light = *gathered.spotAndPoint[static_cast<size_t>(k)];
-            if (light.type != types[t])
-                continue;
-            ActiveLight& out = AddActiveLight(active, light);
-            out.lightIndex = k;
             out.isOffScreen = true;
-            out.fade = culled.nearFades[i];
-            SetupSpotOrPointLight(results, camera, gathered.spheres[static_cast<size_t>(k)], out);
         }
-        *offScreenCounts[t] = static_cast<int32_t>(active.lights.size() - before);
+        SetupSpotOrPointLight(camera, job.lights->spheres[static_cast<size_t>(k)], out);
+    }
+    for (size_t slot = start; slot < nearEnd; ++slot)
+    {
+        const int32_t k = job.nearIndices[slot];
+        LightData& light = *job.lights->spotAndPoint[static_cast<size_t>(k)];
+        ActiveLight& out = job.records[next[light.type == kLightSpot ? kNearSpots : kNearPoints]++];
+        FillActiveLight(out, light);
+        out.lightIndex = k;
+        out.isOffScreen = true;
+        out.fade = job.nearFades[slot];
+        SetupSpotOrPointLight(camera, job.lights->spheres[static_cast<size_t>(k)], out);
     }
 }
 
-void CullLightSpheres(const GatheredLights& gathered, const LightCullingCamera& camera,
-                      const CullingParameters& parameters, CullResults& results, LightSphereCullOutput& output)
+// The camera's shadow culling sphere, asked for once the first light casts
+// shadows here.
+struct ShadowSphereQuery
+{
+    bool asked = false;
+    bool hasSphere = false;
+    Vector4f sphere = {};
+};
+
+// On the main thread, for a record just appended: takes the reference, binds
+// the cookie and applies the shadow culling sphere.
+void FinishSpotOrPointLight(const GatheredLights& gathered, const CullResults& results, ShadowSphereQuery& query,
+                            ActiveLight& out)
+{
+    const LightData& light = *out.light;
+    light.AddRef();
+    if (light.cookie != nullptr)
+        out.cookie = MakeTextureBindingInfo(light.cookie, 1);
+    if (!out.castsShadows)
+        return;
+    const LightShadowCulling& shadows = GetLightShadowCulling();
+    if (!query.asked)
+    {
+        query.hasSphere = shadows.GetShadowCullingSphere(results, query.sphere);
+        query.asked = true;
+    }
+    if (!query.hasSphere)
+        return;
+    const LightBoundingSphere& sphere = gathered.spheres[static_cast<size_t>(out.lightIndex)];
+    const Vector3f toLight = sphere.center - Vector3f(query.sphere.x, query.sphere.y, query.sphere.z);
+    out.castsShadows = Magnitude(toLight) <= sphere.radius + query.sphere.w &&
+                       shadows.LightHasVisibleCasters(results, out.worldBounds);
+    if (out.bakeState == kLightBakeMixed && !out.castsShadows)
+        MarkOffScreen(out);
+}
+
+// Culls the spot and point lights' spheres and appends their records to the
+// active lights, counted per kind.
+void AddSpotAndPointLights(const GatheredLights& gathered, const LightCullingCamera& camera,
+                           const CullingParameters& parameters, CullResults& results)
 {
     const size_t count = gathered.spheres.size();
     if (count == 0)
         return;
-    output.visible.resize_uninitialized(count);
-    output.nearIndices.resize_uninitialized(count);
-    output.nearFades.resize_uninitialized(count);
-    output.rects.resize_uninitialized(count * 2);
-
-    LightSphereCullJob* job = KavelNew<LightSphereCullJob>(kMemTempJobAlloc);
-    job->lights = &gathered;
-    job->planes = parameters.cullingPlanes;
-    job->planeCount = parameters.cullingPlaneCount;
-    job->camera = &camera;
-    job->output = &output;
-    job->rangeCount = SplitIntoJobRanges(job->ranges, count, kMinLightSpheresPerJob);
-    ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, job, job->rangeCount, CombineLightSphereRanges,
-                             JobFence());
+    LightSphereCullJob job;
+    job.lights = &gathered;
+    job.planes = parameters.cullingPlanes;
+    job.planeCount = parameters.cullingPlaneCount;
+    job.camera = &camera;
+    job.records.resize_uninitialized(count);
+    job.visible.resize_uninitialized(count);
+    job.nearIndices.resize_uninitialized(count);
+    job.nearFades.resize_uninitialized(count);
+    job.rects.resize_uninitialized(count * 2);
+    job.rangeCount = SplitIntoJobRanges(job.ranges, count, kMinLightSpheresPerJob);
+    ScheduleCameraJobForEach(results.lightsFence, CullLightSphereRange, &job, job.rangeCount, nullptr, JobFence());
     SyncFence(results.lightsFence);
+
+    ActiveLights& active = results.activeLights;
+    int32_t totals[kLightRecordBlockCount] = {};
+    size_t blockStarts[kMaxJobRanges][kLightRecordBlockCount];
+    for (int32_t r = 0; r < job.rangeCount; ++r)
+        GetRangeBlockStarts(job, r, blockStarts[r]);
+    ShadowSphereQuery query;
+    for (int32_t b = 0; b < kLightRecordBlockCount; ++b)
+    {
+        for (int32_t r = 0; r < job.rangeCount; ++r)
+        {
+            const size_t run = static_cast<size_t>(job.blockCounts[r][b]);
+            const size_t first = active.lights.size();
+            active.lights.resize_uninitialized(first + run);
+            std::copy_n(job.records.data() + blockStarts[r][b], run, active.lights.data() + first);
+            for (size_t i = first; i < first + run; ++i)
+                FinishSpotOrPointLight(gathered, results, query, active.lights[i]);
+            totals[b] += static_cast<int32_t>(run);
+        }
+    }
+    active.numOnScreenSpotLights = totals[kOnScreenSpots];
+    active.numOnScreenPointLights = totals[kOnScreenPoints];
+    active.numOffScreenSpotLights = totals[kNearSpots] + totals[kClippedSpots];
+    active.numOffScreenPointLights = totals[kNearPoints] + totals[kClippedPoints];
 }
 } // namespace
 
@@ -668,19 +757,13 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
         return;
 
     GatheredLights gathered;
-    // Room for every registered light, so gathering never grows the lists.
-    gathered.spotAndPoint.reserve(static_cast<size_t>(lightCount));
-    gathered.spheres.reserve(static_cast<size_t>(lightCount));
-    gathered.shadowed.reserve(static_cast<size_t>(lightCount));
     GatherLights(*manager, parameters.cullingMask, gathered);
     active.lights.reserve(gathered.directional.size() + gathered.spotAndPoint.size());
     AddDirectionalLights(gathered, camera, active);
     AssignShadowCastingLights(active.lights, results.shadowCastingLights, 0, active.numDirLights);
 
-    LightSphereCullOutput culled;
-    CullLightSpheres(gathered, camera, parameters, results, culled);
-    AddSpotAndPointLights(gathered, culled, camera, results);
-    active.boundingSpheres = gathered.spheres;
+    AddSpotAndPointLights(gathered, camera, parameters, results);
+    active.boundingSpheres = std::move(gathered.spheres);
 
     if (camera.allowShadows)
     {

@@ -30,7 +30,12 @@ struct LightData : ThreadSharedObject
 {
     LightData() { worldMatrix.SetIdentity(); }
 
-    Vector3f color = {}; // linear
+    // The fields start on a cache line of their own: the main thread changes
+    // the reference count while culling jobs on other cores read the fields,
+    // and sharing a line would move it between the cores on every change.
+    // What culling reads of every light fills that line and the matrix the
+    // next one.
+    alignas(64) Vector3f color = {}; // linear
     uint32_t cullingMask = 0xFFFFFFFFu;
     int32_t type = kLightPoint;
     float intensity = 1.0f;
@@ -42,10 +47,10 @@ struct LightData : ThreadSharedObject
     int32_t lightmappingMode = 0;
     uint8_t lightFlags = 0;
     int32_t bakeIndex = -1; // -1 without baked data
-    const Texture* cookie = nullptr;
     int32_t shadowType = 0; // 0 no shadows
     float areaSize = 0.0f;  // in place of the range for area lights
     Matrix4x4f worldMatrix; // local to world, identity at first; the translation is the position
+    const Texture* cookie = nullptr;
     InstanceID instanceID = 0;
 };
 
@@ -53,6 +58,8 @@ struct LightData : ThreadSharedObject
 float GetLightLuminance(const LightData& light);
 // LightBakeState of a light.
 int32_t GetLightBakeState(const LightData& light);
+
+class LightManager;
 
 // A light's link in the registry. Whoever registers a light owns the node;
 // it leaves the registry when destroyed.
@@ -74,6 +81,7 @@ private:
     LightData* m_Data;
     LightListNode* m_Prev = nullptr;
     LightListNode* m_Next = nullptr;
+    LightManager* m_Manager = nullptr; // the registry that counts this node
 };
 
 // The registry of enabled lights, in link order. Main thread only.
@@ -88,7 +96,7 @@ public:
     // Appends the node; a node already in a list moves to the end of this one.
     void AddLight(LightListNode& node);
     void RemoveLight(LightListNode& node) { node.RemoveFromList(); }
-    int32_t GetLightCount() const;
+    int32_t GetLightCount() const { return m_Count; }
 
     // Walk: for (auto* n = First(); n != nullptr; n = Next(*n)).
     const LightListNode* First() const { return Next(m_Head); }
@@ -98,7 +106,10 @@ public:
     }
 
 private:
+    friend class LightListNode;
     LightListNode m_Head;
+    // Kept by linking and unlinking: culling asks for it every camera.
+    int32_t m_Count = 0;
 };
 
 // The installed registry; without one there are no lights.

@@ -364,17 +364,33 @@ TEST_F(LightCullingTest, ShadowsHereFollowTheShadowDistanceAndCullingSphere)
         EXPECT_TRUE(l.isOnScreen) << c.name;
     }
 
-    // A mixed-baked light without shadows here only lights from off screen.
+    // A mixed-baked light without shadows here only lights from off screen,
+    // also when the culling sphere takes its shadows away.
     point.bakeIndex = 0;
     point.lightmappingMode = 1;
-    for (bool enabled : {true, false})
+    struct MixedCase
     {
-        view.camera.shadowsEnabled = enabled;
-        shadows.hasSphere = false;
+        bool enabled, hasSphere;
+        Vector4f sphere;
+        bool onScreen;
+    };
+    const MixedCase mixed[] = {
+        {true, false, {}, true},
+        {false, false, {}, false},
+        {true, true, {0, 0, -10, 1}, true},
+        {true, true, {0, 0, -13.1f, 2}, false},
+    };
+    shadows.casters = true;
+    for (const MixedCase& c : mixed)
+    {
+        view.camera.shadowsEnabled = c.enabled;
+        shadows.hasSphere = c.hasSphere;
+        shadows.sphere = c.sphere;
         Cull();
         const ActiveLight& l = results.activeLights.lights[0];
-        EXPECT_EQ(l.isOnScreen, enabled);
-        EXPECT_EQ(l.screenRects[0].width > 0, enabled);
+        EXPECT_EQ(l.isOnScreen, c.onScreen) << c.enabled << c.hasSphere;
+        EXPECT_EQ(l.isOffScreen, !c.onScreen) << c.enabled << c.hasSphere;
+        EXPECT_EQ(l.screenRects[0].width > 0, c.onScreen) << c.enabled << c.hasSphere;
     }
 }
 
@@ -455,6 +471,21 @@ TEST_F(LightCullingTest, TheRegistryKeepsLinkOrderAndUnlinksOnDestruction)
     EXPECT_EQ(manager.GetLightCount(), 2);
     manager.RemoveLight(nb);
     EXPECT_FALSE(nb.IsInList());
+    EXPECT_EQ(manager.GetLightCount(), 1);
     EXPECT_EQ(manager.First()->GetData(), &a);
+
+    // A node linked into another registry leaves this one.
+    {
+        LightManager other;
+        other.AddLight(na);
+        EXPECT_EQ(manager.GetLightCount(), 0);
+        EXPECT_EQ(manager.First(), nullptr);
+        EXPECT_EQ(other.GetLightCount(), 1);
+        other.AddLight(nb);
+        EXPECT_EQ(other.GetLightCount(), 2);
+    }
+    EXPECT_FALSE(na.IsInList());
+    manager.AddLight(na);
+    EXPECT_EQ(manager.GetLightCount(), 1);
 }
 } // namespace

@@ -25,6 +25,7 @@ struct ExpectedLight
 {
     int32_t index;
     float fade;
+    Rectf rect; // zero off screen
 };
 
 TEST_F(LightCullingThreadTest, ParallelSphereCullingMatchesASingleLoopForManySeeds)
@@ -60,10 +61,13 @@ TEST_F(LightCullingThreadTest, ParallelSphereCullingMatchesASingleLoopForManySee
             {
                 LightScreenRect rects[2];
                 CalculateLightScreenRect(light, view.camera, rects);
-                (rects[0].valid ? onScreen : clippedAway)[t].push_back({k, 1.0f});
+                if (rects[0].valid)
+                    onScreen[t].push_back({k, 1.0f, rects[0].rect});
+                else
+                    clippedAway[t].push_back({k, 1.0f, {}});
             }
             else if (d < 2.0f * sphere.radius)
-                offScreen[t].push_back({k, 1.0f - (d - sphere.radius) / sphere.radius});
+                offScreen[t].push_back({k, 1.0f - (d - sphere.radius) / sphere.radius, {}});
         }
         std::vector<ExpectedLight> expected;
         for (int t = 0; t < 2; ++t)
@@ -82,13 +86,29 @@ TEST_F(LightCullingThreadTest, ParallelSphereCullingMatchesASingleLoopForManySee
         const ActiveLights& active = results.activeLights;
         ASSERT_EQ(active.lights.size(), expected.size()) << seed;
         EXPECT_EQ(active.numOnScreenSpotLights, static_cast<int32_t>(onScreen[0].size())) << seed;
+        EXPECT_EQ(active.numOnScreenPointLights, static_cast<int32_t>(onScreen[1].size())) << seed;
+        EXPECT_EQ(active.numOffScreenSpotLights, static_cast<int32_t>(offScreen[0].size() + clippedAway[0].size()))
+            << seed;
         EXPECT_EQ(active.numOffScreenPointLights, static_cast<int32_t>(offScreen[1].size() + clippedAway[1].size()))
             << seed;
+        std::vector<int32_t> holders(static_cast<size_t>(count), 1);
         for (size_t i = 0; i < expected.size(); ++i)
         {
-            EXPECT_EQ(active.lights[i].lightIndex, expected[i].index) << seed << " " << i;
-            EXPECT_EQ(active.lights[i].fade, expected[i].fade) << seed << " " << i;
+            const ActiveLight& l = active.lights[i];
+            EXPECT_EQ(l.lightIndex, expected[i].index) << seed << " " << i;
+            EXPECT_EQ(l.light, registry.lights[static_cast<size_t>(expected[i].index)]) << seed << " " << i;
+            EXPECT_EQ(l.fade, expected[i].fade) << seed << " " << i;
+            const Rectf& rect = l.screenRects[0];
+            if (l.isOnScreen)
+                EXPECT_TRUE(rect.x == expected[i].rect.x && rect.y == expected[i].rect.y &&
+                            rect.width == expected[i].rect.width && rect.height == expected[i].rect.height)
+                    << seed << " " << i;
+            ++holders[static_cast<size_t>(expected[i].index)];
         }
+        // One reference for the registry's owner and one per record.
+        for (int32_t k = 0; k < count; ++k)
+            EXPECT_EQ(registry.lights[static_cast<size_t>(k)]->GetRefCount(), holders[static_cast<size_t>(k)])
+                << seed << " " << k;
     }
     // The scenes exercise both outcomes.
     EXPECT_GT(seenOnScreen, 100u);
