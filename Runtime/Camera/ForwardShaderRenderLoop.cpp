@@ -39,6 +39,8 @@ constexpr int32_t kCameraEventBeforeForwardOpaque = 10;
 constexpr int32_t kCameraEventAfterForwardOpaque = 11;
 constexpr int32_t kCameraEventBeforeForwardTransparent = 16;
 constexpr int32_t kCameraEventAfterForwardTransparent = 17;
+// Objects ahead whose nodes the per-object step asks the cache for.
+constexpr size_t kPrefetchObjectNode = 8;
 // Receiver bounds are grown by this before the casters are culled.
 constexpr float kReceiverBoundsMargin = 0.01f;
 
@@ -737,6 +739,9 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     dynamic_array<int32_t> accepted(kMemTempAlloc);
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
+        // The objects' nodes are far apart: each is asked for ahead.
+        if (i + kPrefetchObjectNode < loop->objects.size())
+            PrefetchBytes(&prep.queue.GetNode(loop->objects[i + kPrefetchObjectNode].nodeIndex), sizeof(RenderNode));
         const size_t firstRecord = loop->records.size();
         PrepareObject(prep, static_cast<int32_t>(i), accepted);
         inDrawOrder = inDrawOrder && RecordsInDrawOrder(loop->records, firstRecord, order, opaque);

@@ -190,13 +190,15 @@ void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes);
 // walks over nodes and renderers miss on each, one after another otherwise.
 inline void PrefetchBytes(const void* first, size_t bytes, bool forWriting = false)
 {
-    const auto* line = static_cast<const char*>(first);
-    for (size_t offset = 0; offset < bytes; offset += 64)
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(first) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(first) + bytes;
+    for (uintptr_t line = begin; line < end; line += kLine)
     {
         if (forWriting)
-            __builtin_prefetch(line + offset, 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
         else
-            __builtin_prefetch(line + offset, 0);
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 0);
     }
 }
 

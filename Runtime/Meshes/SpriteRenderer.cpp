@@ -600,7 +600,7 @@ void PrefetchForNodeFill(const RenderNodeJobContext& context, RenderNodeQueue& q
     if (const SpriteRenderer* renderer = SpriteRendererAhead(context, kPrefetchPointees))
     {
         if (const GameObject* gameObject = renderer->GetGameObjectPtr())
-            __builtin_prefetch(gameObject);
+            PrefetchBytes(gameObject, sizeof(GameObject));
         if (!renderer->GetMaterialArray().empty())
             __builtin_prefetch(renderer->GetMaterialArray().data());
     }
