@@ -177,7 +177,7 @@ void RenderNodeQueue::Cleanup()
     const uint32_t count = GetNodeCount();
     for (uint32_t i = 0; i < count; ++i)
     {
-        // Each node's property sheet is a renderer's own and far from the
+        // A node's property sheet is often a renderer's own, far from the
         // node: it is asked for ahead, the node itself further ahead, so the
         // atomic releases do not wait on one miss after another.
         if (i + 2 * kReleasePrefetchDistance < count)

@@ -560,9 +560,9 @@ KAVEL_INSTANTIATE_TRANSFER(SpriteRenderer)
 namespace
 {
 // A walk over many renderers misses in the cache on each one's object, its
-// game object, its property sheet, its material list and its node, and the
-// atomic count of the sheet keeps one renderer's misses from overlapping the
-// next one's. So the walk asks for them ahead, in stages, each reading only
+// game object, its property sheet, its material list and its node, and
+// atomic counts keep one renderer's misses from overlapping the next one's.
+// So the walk asks for them ahead, in stages, each reading only
 // what an earlier stage brought in: the renderer data of any renderer type,
 // then a sprite renderer's whole object, its sheet and its node slot, then
 // what its object points to.
