@@ -24,6 +24,10 @@ namespace
 const SceneProbeSource g_NoSceneProbes;
 const SceneProbeSource* g_SceneProbes = nullptr;
 
+// Records ahead whose nodes, then whose material entries, are asked for.
+constexpr uint32_t kPrefetchNode = 8;
+constexpr uint32_t kPrefetchMaterials = 4;
+
 // Transform-type bit of a mirrored world matrix.
 constexpr uint32_t kTransformOddNegativeScale = 1u << 2;
 
@@ -68,6 +72,7 @@ public:
     void Run();
 
 private:
+    void PrefetchRecord(uint32_t index, bool materials) const;
     void ChangeQueue(int32_t queue);
     void DrawRecord(const ForwardPassRecord& record);
     ForwardStateKey MakeKey(const ForwardPassRecord& record, const RenderObject& object, const RenderNode& node) const;
@@ -93,6 +98,10 @@ private:
     ForwardShadowState m_Shadows;
     ForwardStateKey m_PreviousKey; // no light block: differs from every key
     bool m_PreviousWasAdditive = false;
+    // What the last sent values are known to be, so that records which
+    // would send the same again skip building them.
+    bool m_SHSentZero = true;          // Init sends zero coefficients
+    bool m_ProbesSentDefaults = false; // Init sends the empty block
     bool m_SavedScissorEnabled;
     RectInt m_SavedScissor;
 };
@@ -119,12 +128,29 @@ ForwardDrawJobRunner::ForwardDrawJobRunner(ForwardShaderRenderLoopScratch& scrat
 void ForwardDrawJobRunner::Run()
 {
     for (uint32_t i = m_Scratch.firstRecord; i < m_Scratch.endRecord; ++i)
+    {
+        PrefetchRecord(i + kPrefetchNode, false);
+        PrefetchRecord(i + kPrefetchMaterials, true);
         DrawRecord(m_Loop.records[i]);
+    }
     m_Batch.Flush();
     ClearLightShadows(m_Shadows);
     RestoreLightScissor(m_SavedScissorEnabled, m_SavedScissor, m_Device);
     if (m_Scratch.lastJob && !m_Scratch.context->m_SkipQueueCallbackNodes)
         DrawTrailingQueueCallbackNodes();
+}
+
+// The nodes of records ahead and, once a node is in, its material entries:
+// consecutive records' nodes are far apart and their entries elsewhere still.
+void ForwardDrawJobRunner::PrefetchRecord(uint32_t index, bool materials) const
+{
+    if (index >= m_Scratch.endRecord)
+        return;
+    const RenderNode& node = m_Queue.GetNode(m_Loop.objects[m_Loop.records[index].objectIndex].nodeIndex);
+    if (!materials)
+        PrefetchBytes(&node, sizeof(RenderNode));
+    else if (node.materials != nullptr)
+        __builtin_prefetch(node.materials);
 }
 
 void ForwardDrawJobRunner::ChangeQueue(int32_t queue)
@@ -219,10 +245,17 @@ void ForwardDrawJobRunner::SetPerObjectValues(int32_t lightMode, const ForwardLi
 
     SphericalHarmonicsL2 sh;
     if (lightMode == kShaderLightModeForwardBase)
+    {
         std::memcpy(sh.sh, block.sh, sizeof sh.sh);
-    else
+        m_SH.Upload(sh);
+        m_SHSentZero = false;
+    }
+    else if (!m_SHSentZero)
+    {
         sh.SetZero();
-    m_SH.Upload(sh);
+        m_SH.Upload(sh);
+        m_SHSentZero = true;
+    }
 
     const SharedRendererScene* scene = m_Loop.sharedScene;
     if ((m_Loop.lightSettings.lightmaps.flags & kSnapshotHasLightProbes) != 0 && scene != nullptr)
@@ -231,10 +264,18 @@ void ForwardDrawJobRunner::SetPerObjectValues(int32_t lightMode, const ForwardLi
         m_ProxyCache.Update(volumes != nullptr ? *volumes : m_NoProxyVolumes, node.lightProbeProxyVolumeIndex);
     }
 
+    // Without reflection-probe usage the node takes the defaults.
+    if (scene == nullptr || GetReflectionProbeUsage(node.flags) == 0)
+    {
+        if (!m_ProbesSentDefaults)
+            m_ReflectionCache.Update(m_DefaultProbes);
+        m_ProbesSentDefaults = true;
+        return;
+    }
     ReflectionProbeBlock probes = m_DefaultProbes;
-    if (scene != nullptr)
-        GetReflectionProbeData(*scene, node, m_DefaultProbes, probes);
+    GetReflectionProbeData(*scene, node, m_DefaultProbes, probes);
     m_ReflectionCache.Update(probes);
+    m_ProbesSentDefaults = false;
 }
 
 void ForwardDrawJobRunner::DrawAdditionalLights(const ForwardStateKey& key, const ForwardPassRecord& record,

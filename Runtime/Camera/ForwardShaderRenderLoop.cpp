@@ -22,6 +22,7 @@
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -38,6 +39,8 @@ constexpr int32_t kCameraEventBeforeForwardOpaque = 10;
 constexpr int32_t kCameraEventAfterForwardOpaque = 11;
 constexpr int32_t kCameraEventBeforeForwardTransparent = 16;
 constexpr int32_t kCameraEventAfterForwardTransparent = 17;
+// Objects ahead whose nodes the per-object step asks the cache for.
+constexpr size_t kPrefetchObjectNode = 8;
 // Receiver bounds are grown by this before the casters are culled.
 constexpr float kReceiverBoundsMargin = 0.01f;
 
@@ -254,6 +257,24 @@ void PrepareObject(const ForwardObjectPreparation& prep, int32_t objectIndex, dy
             prep.sharedPassContext != nullptr)
             PrepareGrabRecord(*loop.grabState, pass, *prep.context.m_Camera, prep.sharedPassContext->m_Properties);
     }
+}
+
+// Records are made in object order, which often is their draw order already
+// (sprites at one depth and sorting key). The order is total, so records
+// that pass this check are exactly what the sort would give; a NaN distance
+// would make it partial, and such lists go to the sort.
+bool RecordsInDrawOrder(const dynamic_array<ForwardPassRecord>& records, size_t first, const ForwardRecordOrder& order,
+                        bool opaque)
+{
+    for (size_t i = first; i < records.size(); ++i)
+    {
+        if (std::isnan(order.objects[records[i].objectIndex].sortDistance))
+            return false;
+        if (i != 0 && (opaque ? OpaqueRecordLess(order, records[i], records[i - 1])
+                              : TransparentRecordLess(order, records[i], records[i - 1])))
+            return false;
+    }
+    return true;
 }
 
 // Cache lookup or caster culling; false when the light can get no shadow.
@@ -710,16 +731,26 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
                                   vertexLitOnly ? 0.0f : level.shadowDistance};
     SyncFence(scene.fence);
 
-    // 2. Per object.
+    // 2. Per object. Each object's records are checked against the draw
+    // order while its node is at hand.
+    const ForwardRecordOrder order = {loop->objects.data(), context.m_RenderNodeQueue,
+                                      opaque && !caps.hasHiddenSurfaceRemoval};
+    bool inDrawOrder = true;
     dynamic_array<int32_t> accepted(kMemTempAlloc);
     for (size_t i = 0; i < loop->objects.size(); ++i)
+    {
+        // The objects' nodes are far apart: each is asked for ahead.
+        if (i + kPrefetchObjectNode < loop->objects.size())
+            PrefetchBytes(&prep.queue.GetNode(loop->objects[i + kPrefetchObjectNode].nodeIndex), sizeof(RenderNode));
+        const size_t firstRecord = loop->records.size();
         PrepareObject(prep, static_cast<int32_t>(i), accepted);
+        inDrawOrder = inDrawOrder && RecordsInDrawOrder(loop->records, firstRecord, order, opaque);
+    }
 
     // 4. Sorting runs while the shadows are prepared.
-    ForwardRecordOrder order = {loop->objects.data(), context.m_RenderNodeQueue,
-                                opaque && !caps.hasHiddenSurfaceRemoval};
     JobFence none;
-    JobFence sortFence = ParallelSort(loop->records.data(), loop->records.size(), order, opaque, none);
+    JobFence sortFence =
+        inDrawOrder ? none : ParallelSort(loop->records.data(), loop->records.size(), order, opaque, none);
 
     // 3. Shadow preparation.
     if (loop->mainShadow.light != nullptr && !PrepareShadowedLight(lighting, context, cullResults, loop->mainShadow))

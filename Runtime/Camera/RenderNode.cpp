@@ -73,6 +73,8 @@ bool FillNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scr
     {
         if (!AcquireNodeMaterial(source, renderer.GetMaterial(i), threaded, cache, materials[i]))
         {
+            if (cache != nullptr)
+                cache->CommitReferences();
             for (int32_t j = 0; j < i; ++j)
                 if (materials[j].sharedMaterialData != nullptr)
                     source->Release(materials[j].sharedMaterialData);
@@ -214,7 +216,8 @@ void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes)
     return result;
 }
 
-void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade)
+void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade,
+                                 RenderNodeReferences* sheetReferences)
 {
     const RendererData& d = renderer.GetRendererData();
     node.nodeKind = 0;
@@ -230,7 +233,10 @@ void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float
 
     if (node.customProperties != nullptr)
     {
-        node.customProperties->AddRef();
+        if (sheetReferences != nullptr)
+            sheetReferences->Take(node.customProperties);
+        else
+            node.customProperties->AddRef();
         node.propertiesHash = node.customProperties->GetHash();
         node.propertiesLayoutHash = node.customProperties->GetLayoutHash();
     }
@@ -299,21 +305,53 @@ bool FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPage
     return FillNodeMaterials(renderer, scratch, node, true, cache);
 }
 
+void RenderNodeReferences::Take(const ThreadSharedObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (object == m_Object)
+    {
+        ++m_Deferred;
+        return;
+    }
+    Commit();
+    object->AddRef();
+    m_Object = object;
+}
+
+void RenderNodeReferences::Commit()
+{
+    // Back to back, while the count stays in this thread's cache.
+    for (; m_Deferred != 0; --m_Deferred)
+        m_Object->AddRef();
+}
+
 RenderNodeMaterialCache::~RenderNodeMaterialCache()
 {
+    CommitReferences();
     if (m_Source != nullptr && m_Entry.sharedMaterialData != nullptr)
         m_Source->Release(m_Entry.sharedMaterialData);
 }
 
-bool RenderNodeMaterialCache::Find(RenderNodeMaterialSource& source, InstanceID material,
-                                   RenderNodeMaterial& entry) const
+bool RenderNodeMaterialCache::Find(RenderNodeMaterialSource& source, InstanceID material, RenderNodeMaterial& entry)
 {
     // A source installed since the entry was stored does not know its data.
     if (m_Source != &source || m_Material != material || m_Entry.sharedMaterialData == nullptr)
         return false;
-    source.Retain(m_Entry.sharedMaterialData);
+    if (m_DeferReferences)
+        ++m_DeferredReferences;
+    else
+        source.Retain(m_Entry.sharedMaterialData);
     entry = m_Entry;
     return true;
+}
+
+void RenderNodeMaterialCache::CommitReferences()
+{
+    // The references are taken back to back, while the count stays in this
+    // thread's cache.
+    for (; m_DeferredReferences != 0; --m_DeferredReferences)
+        m_Source->Retain(m_Entry.sharedMaterialData);
 }
 
 void RenderNodeMaterialCache::Store(RenderNodeMaterialSource& source, InstanceID material,
@@ -322,6 +360,7 @@ void RenderNodeMaterialCache::Store(RenderNodeMaterialSource& source, InstanceID
     if (entry.sharedMaterialData == nullptr)
         return;
     source.Retain(entry.sharedMaterialData);
+    CommitReferences();
     if (m_Source != nullptr && m_Entry.sharedMaterialData != nullptr)
         m_Source->Release(m_Entry.sharedMaterialData);
     m_Source = &source;

@@ -3,9 +3,11 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct BatchDrawRequest;
+class ThreadSharedObject;
 
 struct LightProbeSampling
 {
@@ -85,25 +87,59 @@ public:
 // Job threads: the last material a walk over renderers resolved, holding a
 // reference of its own. Renderers that share a material then resolve it once
 // per walk instead of taking the object-map lock each.
+//
+// With deferred references, the references of found entries are added
+// together when the cache stores another entry, commits or ends: parallel
+// walks over renderers of one material then do not contend for its count
+// node by node. The cache's own reference keeps the data alive meanwhile;
+// whoever releases node references before then commits first.
 class RenderNodeMaterialCache
 {
 public:
-    RenderNodeMaterialCache() = default;
+    explicit RenderNodeMaterialCache(bool deferReferences = false) : m_DeferReferences(deferReferences) {}
     ~RenderNodeMaterialCache();
     RenderNodeMaterialCache(const RenderNodeMaterialCache&) = delete;
     RenderNodeMaterialCache& operator=(const RenderNodeMaterialCache&) = delete;
 
     // The entry for the material when it is the cached one (with one more
     // reference for the caller); false otherwise.
-    bool Find(RenderNodeMaterialSource& source, InstanceID material, RenderNodeMaterial& entry) const;
+    bool Find(RenderNodeMaterialSource& source, InstanceID material, RenderNodeMaterial& entry);
     // Remembers a resolved entry, giving up the previous one.
     void Store(RenderNodeMaterialSource& source, InstanceID material, const RenderNodeMaterial& entry);
+    // Adds the deferred references now.
+    void CommitReferences();
 
 private:
     RenderNodeMaterialSource* m_Source = nullptr;
     InstanceID m_Material = 0;
     RenderNodeMaterial m_Entry{nullptr, -1};
+    uint32_t m_DeferredReferences = 0;
+    bool m_DeferReferences;
 };
+// The references on one shared record (a property sheet, sprite geometry)
+// that a walk over renderers hands to its nodes. Renderers often share the
+// record: the first reference is taken at once and keeps it alive, the
+// others are added together when the walk moves to another record, commits
+// or ends, so that parallel walks do not contend for its count node by node.
+// Whoever releases node references before then commits first.
+class RenderNodeReferences
+{
+public:
+    RenderNodeReferences() = default;
+    ~RenderNodeReferences() { Commit(); }
+    RenderNodeReferences(const RenderNodeReferences&) = delete;
+    RenderNodeReferences& operator=(const RenderNodeReferences&) = delete;
+
+    // One reference on the record for a node; null is ignored.
+    void Take(const ThreadSharedObject* object);
+    // Adds the deferred references now.
+    void Commit();
+
+private:
+    const ThreadSharedObject* m_Object = nullptr;
+    uint32_t m_Deferred = 0;
+};
+
 void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source);
 RenderNodeMaterialSource* GetRenderNodeMaterialSource();
 
@@ -132,7 +168,9 @@ const RenderNodeProbeSource& GetRenderNodeProbeSource();
 // The steps of the common fill. Each reads the renderer and writes only the
 // node; the probe step also writes the renderer's light-probe hint.
 int32_t FillRenderNodeCommon(RenderNodeQueue& queue, const RenderNodeFillItem& item);
-void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade);
+// The sheet reference comes from sheetReferences when given.
+void FillRenderNodeTransformData(BaseRenderer& renderer, RenderNode& node, float lodFade,
+                                 RenderNodeReferences* sheetReferences = nullptr);
 void FillRenderNodeProbeData(BaseRenderer& renderer, const RenderNodeProbeSource& probes, RenderNode& node);
 // Both fail, taking no reference, when the scratch has no page memory left.
 bool FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& scratch, RenderNode& node);
@@ -147,6 +185,22 @@ void ClearRenderNodeDrawData(RenderNode& node);
 // Bytes from a per-thread scratch: rounded up to 8, a new page of at least
 // 32 KiB when the current one lacks room; null when no page can be had.
 void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes);
+
+// Asks the cache for the lines of [first, first + bytes) ahead of their use:
+// walks over nodes and renderers miss on each, one after another otherwise.
+inline void PrefetchBytes(const void* first, size_t bytes, bool forWriting = false)
+{
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(first) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(first) + bytes;
+    for (uintptr_t line = begin; line < end; line += kLine)
+    {
+        if (forWriting)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        else
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 0);
+    }
+}
 
 // Releases what one node holds: its custom data (cleanup callback), its
 // property sheet and its material references.

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/LODGroupManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <new>
@@ -22,6 +23,8 @@ RenderNodeHooks g_RenderNodeHooks[kRenderNodeHookTypeCount] = {};
 RenderNodeExtraSource* g_RenderNodeExtraSource = nullptr;
 
 constexpr uint64_t kMinRenderersPerJob = 128;
+// Nodes ahead whose property sheets the cleanup asks the cache for.
+constexpr uint32_t kReleasePrefetchDistance = 8;
 
 int32_t GetExtraNodeSourceCount()
 {
@@ -173,7 +176,17 @@ void RenderNodeQueue::Cleanup()
 {
     const uint32_t count = GetNodeCount();
     for (uint32_t i = 0; i < count; ++i)
+    {
+        // A node's property sheet is often a renderer's own, far from the
+        // node: it is asked for ahead, the node itself further ahead, so the
+        // atomic releases do not wait on one miss after another.
+        if (i + 2 * kReleasePrefetchDistance < count)
+            __builtin_prefetch(&m_Nodes[i + 2 * kReleasePrefetchDistance].customProperties);
+        if (i + kReleasePrefetchDistance < count)
+            if (const ShaderPropertySheet* sheet = m_Nodes[i + kReleasePrefetchDistance].customProperties)
+                PrefetchBytes(sheet, sizeof(ShaderPropertySheet), true);
         ReleaseRenderNode(*this, i);
+    }
     m_Nodes = dynamic_array<RenderNode>(m_Nodes.get_memory_label());
     m_JobNodeCount = 0;
     m_ExtraNodeCount = 0;

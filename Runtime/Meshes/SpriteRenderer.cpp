@@ -171,6 +171,23 @@ const SpriteNodeData* NodeData(const RenderNodeQueue& queue, uint32_t nodeIndex)
     return static_cast<const SpriteNodeData*>(queue.GetNode(nodeIndex).customData);
 }
 
+// The batch walk reads each node's matrix and custom data, and through it
+// the geometry's counts: nodes are asked for ahead, their custom data once
+// the node is in.
+constexpr uint32_t kPrefetchBatchNode = 8;
+constexpr uint32_t kPrefetchBatchData = 4;
+
+void PrefetchBatchNode(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t position, bool data)
+{
+    if (position >= request.count)
+        return;
+    const RenderNode& node = queue.GetNode(request.instances[position].nodeIndex);
+    if (!data)
+        PrefetchBytes(&node, sizeof(RenderNode));
+    else if (node.customData != nullptr)
+        __builtin_prefetch(node.customData);
+}
+
 const SharedSpriteRenderData* NodeGeometry(const RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     const SpriteNodeData* data = NodeData(queue, nodeIndex);
@@ -221,6 +238,93 @@ uint32_t GetSpriteVertexStride(uint32_t passChannelMask)
     return ComputeVertexStride(GetSpriteVertexChannels(passChannelMask), kDefaultChannelFormats);
 }
 
+namespace
+{
+// What a sprite's render data puts into a renderer's sheet.
+struct SpriteTextureProperties
+{
+    TextureID mainTexture = 0;
+    Vector4f texelSize = Vector4f(0, 0, 0, 0);
+    bool alphaResolves = false;
+    TextureID alphaTexture = 0;
+
+    bool SameAs(const SpriteTextureProperties& other) const
+    {
+        // Bit for bit: the sheet holds the bits.
+        return mainTexture == other.mainTexture && std::memcmp(&texelSize, &other.texelSize, sizeof texelSize) == 0 &&
+               alphaResolves == other.alphaResolves && alphaTexture == other.alphaTexture;
+    }
+};
+
+SpriteTextureProperties GetSpriteTextureProperties(const SpriteRenderData& data)
+{
+    SpriteTextureProperties properties;
+    if (const Texture2D* texture = data.texture.Dereference())
+    {
+        properties.mainTexture = texture->GetTextureID();
+        properties.texelSize =
+            Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), static_cast<float>(texture->GetDataWidth()),
+                     static_cast<float>(texture->GetDataHeight()));
+    }
+    // A set alpha texture that does not resolve leaves "_AlphaTex" unset.
+    if (const Texture2D* alpha = data.alphaTexture.IsNull() ? nullptr : data.alphaTexture.Dereference())
+    {
+        properties.alphaResolves = true;
+        properties.alphaTexture = alpha->GetTextureID();
+    }
+    return properties;
+}
+
+void WriteSpriteTextureProperties(ShaderPropertySheet& sheet, const SpriteTextureProperties& properties)
+{
+    sheet.ReserveProperties(3);
+    FastPropertyName mainTex, texelSize;
+    mainTex.Init("_MainTex");
+    texelSize.Init("_MainTex_TexelSize");
+    sheet.SetTextureByID(mainTex, properties.mainTexture, 2);
+    sheet.SetVector(texelSize, properties.texelSize, 0);
+    if (properties.alphaResolves)
+    {
+        FastPropertyName alphaTex;
+        alphaTex.Init("_AlphaTex");
+        sheet.SetTextureByID(alphaTex, properties.alphaTexture, 2);
+    }
+    sheet.ComputeHash();
+}
+
+// Renderers without a sheet of their own all get the same one from their
+// sprite's textures. The last one made is kept, with a reference of its own,
+// for the next renderer of the same textures: renderers then share it, and
+// a write through any of them copies it first, as for every shared sheet.
+// Main thread.
+ShaderPropertySheet* g_SharedSpriteSheet = nullptr;
+SpriteTextureProperties g_SharedSpriteSheetProperties;
+
+void ReleaseSharedSpriteSheet()
+{
+    if (g_SharedSpriteSheet != nullptr)
+        g_SharedSpriteSheet->ReleaseWithLabel(kMemShader);
+    g_SharedSpriteSheet = nullptr;
+}
+
+// One more reference on the shared sheet for these properties.
+ShaderPropertySheet* AcquireSharedSpriteSheet(const SpriteTextureProperties& properties)
+{
+    if (g_SharedSpriteSheet == nullptr || !g_SharedSpriteSheetProperties.SameAs(properties))
+    {
+        ReleaseSharedSpriteSheet();
+        // As a renderer makes its own sheet: label and arrays kMemShader.
+        void* memory =
+            NewWithLabel(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__);
+        g_SharedSpriteSheet = new (memory) ShaderPropertySheet(kMemShader);
+        WriteSpriteTextureProperties(*g_SharedSpriteSheet, properties);
+        g_SharedSpriteSheetProperties = properties;
+    }
+    g_SharedSpriteSheet->AddRef();
+    return g_SharedSpriteSheet;
+}
+} // namespace
+
 // --- The component -------------------------------------------------------------
 
 SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)
@@ -249,6 +353,7 @@ void SpriteRenderer::InitializeClass()
 
 void SpriteRenderer::CleanupClass()
 {
+    ReleaseSharedSpriteSheet();
     RegisterRenderNodeHooks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
     if (g_AnimationBinding == nullptr)
         return;
@@ -337,33 +442,14 @@ void SpriteRenderer::UpdateSpriteProperties()
     if (sprite == nullptr)
         return;
     const SpriteRenderData& data = sprite->GetRenderData();
-    ShaderPropertySheet& sheet = GetPropertyBlockForWriting();
-    sheet.ReserveProperties(3);
-    FastPropertyName mainTex, texelSize;
-    mainTex.Init("_MainTex");
-    texelSize.Init("_MainTex_TexelSize");
-    if (const Texture2D* texture = data.texture.Dereference())
-    {
-        sheet.SetTextureByID(mainTex, texture->GetTextureID(), 2);
-        sheet.SetVector(texelSize,
-                        Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
-                                 static_cast<float>(texture->GetDataWidth()),
-                                 static_cast<float>(texture->GetDataHeight())),
-                        0);
-    }
+    const SpriteTextureProperties properties = GetSpriteTextureProperties(data);
+    // Without a sheet the result holds the sprite's values alone, which the
+    // shared sheet holds already.
+    if (m_RendererData.customProperties == nullptr)
+        m_RendererData.customProperties = AcquireSharedSpriteSheet(properties);
     else
-    {
-        sheet.SetTextureByID(mainTex, 0, 2);
-        sheet.SetVector(texelSize, Vector4f(0, 0, 0, 0), 0);
-    }
+        WriteSpriteTextureProperties(GetPropertyBlockForWriting(), properties);
     const bool hasAlphaTexture = !data.alphaTexture.IsNull();
-    if (const Texture2D* alpha = hasAlphaTexture ? data.alphaTexture.Dereference() : nullptr)
-    {
-        FastPropertyName alphaTex;
-        alphaTex.Init("_AlphaTex");
-        sheet.SetTextureByID(alphaTex, alpha->GetTextureID(), 2);
-    }
-    sheet.ComputeHash();
     // The keyword goes on the shared material: every user of it switches.
     for (int32_t i = 0; i < GetMaterialCount(); ++i)
     {
@@ -377,7 +463,7 @@ void SpriteRenderer::UpdateSpriteProperties()
     }
 }
 
-SharedSpriteRenderData* SpriteRenderer::AcquireSharedRenderData() const
+SharedSpriteRenderData* SpriteRenderer::GetDrawableRenderData() const
 {
     if (m_CachedSprite == nullptr)
         return nullptr;
@@ -385,7 +471,12 @@ SharedSpriteRenderData* SpriteRenderer::AcquireSharedRenderData() const
     const SharedSpriteRenderData& shared = data.GetSharedData();
     if (shared.vertices.empty() || shared.indices.empty())
         return nullptr;
-    return data.AcquireSharedData();
+    return const_cast<SharedSpriteRenderData*>(&shared);
+}
+
+SharedSpriteRenderData* SpriteRenderer::AcquireSharedRenderData() const
+{
+    return GetDrawableRenderData() != nullptr ? m_CachedSprite->GetRenderData().AcquireSharedData() : nullptr;
 }
 
 void SpriteRenderer::UpdateLocalBounds()
@@ -404,13 +495,17 @@ void SpriteRenderer::UpdateWorldBounds()
         m_RendererData.transformType = (m_RendererData.transformType & ~5u) | 2u;
 }
 
-bool SpriteRenderer::FillRenderNodeSpriteData(PerThreadPageAllocator& scratch, RenderNode& node) const
+bool SpriteRenderer::FillRenderNodeSpriteData(PerThreadPageAllocator& scratch, RenderNode& node,
+                                              RenderNodeReferences* references) const
 {
     void* memory = AllocateFromScratch(scratch, static_cast<int32_t>(sizeof(SpriteNodeData)));
     if (memory == nullptr)
         return false;
-    auto* data = new (memory) SpriteNodeData{AcquireSharedRenderData(), m_FlipX ? uint8_t(1) : uint8_t(0),
-                                             m_FlipY ? uint8_t(1) : uint8_t(0), m_Color};
+    SharedSpriteRenderData* geometry = references != nullptr ? GetDrawableRenderData() : AcquireSharedRenderData();
+    if (references != nullptr)
+        references->Take(geometry);
+    auto* data = new (memory)
+        SpriteNodeData{geometry, m_FlipX ? uint8_t(1) : uint8_t(0), m_FlipY ? uint8_t(1) : uint8_t(0), m_Color};
     node.customData = data;
     node.drawCallback = &DrawSpriteNode;
     node.alternativeDrawCallback = nullptr;
@@ -464,6 +559,53 @@ KAVEL_INSTANTIATE_TRANSFER(SpriteRenderer)
 
 namespace
 {
+// A walk over many renderers misses in the cache on each one's object, its
+// game object, its property sheet, its material list and its node, and
+// atomic counts keep one renderer's misses from overlapping the next one's.
+// So the walk asks for them ahead, in stages, each reading only
+// what an earlier stage brought in: the renderer data of any renderer type,
+// then a sprite renderer's whole object, its sheet and its node slot, then
+// what its object points to.
+constexpr uint32_t kPrefetchRendererData = 12;
+constexpr uint32_t kPrefetchObject = 6;
+constexpr uint32_t kPrefetchPointees = 3;
+
+// The sprite renderer at a position ahead, or null past the end or for
+// another renderer type.
+const SpriteRenderer* SpriteRendererAhead(const RenderNodeJobContext& context, uint32_t distance)
+{
+    const uint32_t position = context.position + distance;
+    if (position >= context.end)
+        return nullptr;
+    const BaseRenderer* renderer = context.sceneNodes.nodes[context.indices[position]].renderer;
+    if (renderer->GetRendererType() != kRendererSprite)
+        return nullptr;
+    return static_cast<const SpriteRenderer*>(static_cast<const Renderer*>(renderer));
+}
+
+void PrefetchForNodeFill(const RenderNodeJobContext& context, RenderNodeQueue& queue)
+{
+    const uint32_t far = context.position + kPrefetchRendererData;
+    if (far < context.end)
+        PrefetchBytes(context.sceneNodes.nodes[context.indices[far]].renderer, sizeof(BaseRenderer), false);
+    if (const SpriteRenderer* renderer = SpriteRendererAhead(context, kPrefetchObject))
+    {
+        PrefetchBytes(renderer, sizeof(SpriteRenderer), false);
+        if (const ShaderPropertySheet* sheet = renderer->GetRendererData().customProperties)
+            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), true);
+        const uint32_t slot = context.writeIndex + kPrefetchObject;
+        if (slot < queue.GetNodeArray().size())
+            PrefetchBytes(&queue.GetNode(slot), sizeof(RenderNode), true);
+    }
+    if (const SpriteRenderer* renderer = SpriteRendererAhead(context, kPrefetchPointees))
+    {
+        if (const GameObject* gameObject = renderer->GetGameObjectPtr())
+            PrefetchBytes(gameObject, sizeof(GameObject));
+        if (!renderer->GetMaterialArray().empty())
+            __builtin_prefetch(renderer->GetMaterialArray().data());
+    }
+}
+
 bool NeedsMainThread(const SpriteRenderer& renderer)
 {
     const RendererData& data = renderer.GetRendererData();
@@ -477,9 +619,13 @@ bool NeedsMainThread(const SpriteRenderer& renderer)
 void AddSpriteRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
 {
     RenderNodeQueue& queue = *GetRenderNodeBuildInfo(context).queue;
-    RenderNodeMaterialCache materials;
+    // Renderers of one sprite and material share their references' counts.
+    RenderNodeReferences sheets;
+    RenderNodeReferences geometry;
+    RenderNodeMaterialCache materials(true);
     do
     {
+        PrefetchForNodeFill(context, queue);
         auto& renderer = *static_cast<SpriteRenderer*>(static_cast<Renderer*>(context.GetRenderer()));
         if (renderer.GetCachedSprite() == nullptr)
         {
@@ -495,11 +641,11 @@ void AddSpriteRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
         if (!threaded)
             renderer.RefreshBoundsIfDirty();
         RenderNode& node = queue.GetNode(context.writeIndex);
-        FillRenderNodeTransformData(renderer, node, 0.0f);
+        FillRenderNodeTransformData(renderer, node, 0.0f, &sheets);
         RenderNode::ClearProbeUsage(node);
         const bool filled = threaded ? FillRenderNodeMaterialsThreaded(renderer, context.scratch, node, &materials)
                                      : FillRenderNodeMaterials(renderer, context.scratch, node);
-        if (filled && renderer.FillRenderNodeSpriteData(context.scratch, node))
+        if (filled && renderer.FillRenderNodeSpriteData(context.scratch, node, &geometry))
         {
             ++context.writeIndex;
         }
@@ -507,12 +653,16 @@ void AddSpriteRenderNodesImpl(RenderNodeJobContext& context, bool threaded)
         {
             if (filled)
             {
+                // The node's references must all be taken before it gives them back.
+                sheets.Commit();
+                materials.CommitReferences();
                 ClearRenderNodeDrawData(node);
                 ReleaseRenderNode(queue, context.writeIndex);
             }
             else if (node.customProperties != nullptr)
             {
                 // The slot is reused: the property sheet is all the node took.
+                sheets.Commit();
                 node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
                 node.customProperties = nullptr;
             }
@@ -623,6 +773,8 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& r
         };
         for (; position < request.count; ++position)
         {
+            PrefetchBatchNode(queue, request, position + kPrefetchBatchNode, false);
+            PrefetchBatchNode(queue, request, position + kPrefetchBatchData, true);
             const uint32_t index = request.instances[position].nodeIndex;
             const SpriteNodeData* data = NodeData(queue, index);
             if (data == nullptr || data->sharedData == nullptr)

@@ -10,6 +10,7 @@ class SharedSpriteRenderData;
 class SpriteRenderData;
 struct BatchDrawRequest;
 struct RenderNodeJobContext;
+class RenderNodeReferences;
 
 // Draws one sprite at its game object, tinted and optionally mirrored. It
 // never owns geometry: its nodes hold a reference on the sprite's shared
@@ -59,10 +60,16 @@ public:
     SharedSpriteRenderData* AcquireSharedRenderData() const;
 
     // Writes the sprite part of a node whose transform and material steps
-    // are done. False, writing nothing, without scratch memory.
-    bool FillRenderNodeSpriteData(PerThreadPageAllocator& scratch, RenderNode& node) const;
+    // are done; the node's geometry reference comes from references when
+    // given. False, writing nothing, without scratch memory.
+    bool FillRenderNodeSpriteData(PerThreadPageAllocator& scratch, RenderNode& node,
+                                  RenderNodeReferences* references = nullptr) const;
 
 private:
+    // The sprite's geometry, without a reference, or null when there is
+    // nothing to draw.
+    SharedSpriteRenderData* GetDrawableRenderData() const;
+
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
     bool m_FlipX = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -242,6 +243,33 @@ TEST_F(ForwardShaderRenderLoopTest, SortsByShaderAndUsesBucketsOnlyWithoutHidden
     const std::vector<std::string> records = Records();
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ(0u, records[0].rfind("obj1 ", 0));
+}
+
+TEST_F(ForwardShaderRenderLoopTest, RecordsAlreadyInOrderStayAndAnyRecordOutOfOrderIsSorted)
+{
+    // Transparent: far (lower distance) first. 40 objects in order, then the
+    // same with the last one farthest, then with a NaN distance.
+    const struct
+    {
+        float lastDistance;
+        int32_t lastDrawnAt;
+    } cases[] = {{-1.0f, 39}, {-1000.0f, 0}, {std::nanf(""), -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lastDistance);
+        ClearNodes();
+        for (int32_t i = 0; i < 39; ++i)
+            AddObject(always, 3000, -100.0f + float(i));
+        AddObject(always, 3000, c.lastDistance);
+        const std::vector<std::string> records = Records(false);
+        ASSERT_EQ(40u, records.size());
+        if (c.lastDrawnAt >= 0)
+            EXPECT_EQ(0u, records[static_cast<size_t>(c.lastDrawnAt)].rfind("obj39 ", 0));
+        // The others keep their order around it.
+        for (size_t r = 0, expected = 0; r < records.size(); ++r)
+            if (records[r].rfind("obj39 ", 0) != 0)
+                EXPECT_EQ(0u, records[r].rfind("obj" + std::to_string(expected++) + " ", 0));
+    }
 }
 
 TEST(ForwardRecordsPerJob, AtLeast128AndEvenlySplit)

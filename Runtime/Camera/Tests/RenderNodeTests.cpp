@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -223,6 +224,65 @@ TEST_F(RenderNodeTest, AWalksMaterialCacheLooksASharedMaterialUpOnceAndEveryNode
         Release(slot);
     }
     EXPECT_EQ(materials.Outstanding(), 0);
+}
+
+TEST_F(RenderNodeTest, ADeferringMaterialCacheAddsTheNodesReferencesWhenItEndsAndFailuresLeakNothing)
+{
+    FakeMaterials::Record& shared = materials.Add(10, 2450);
+    materials.Add(12, 3100, true, /*ready*/ false);
+    MakeSlots(3);
+    TestRenderer first(kRendererMesh, 0, {10});
+    TestRenderer second(kRendererMesh, 0, {10});
+    // Its first slot finds the cached material, its second is not ready.
+    TestRenderer halfReady(kRendererMesh, 0, {10, 12});
+    TestRenderer last(kRendererMesh, 0, {10});
+    {
+        RenderNodeMaterialCache cache(true);
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(first, scratch, Node(0), &cache));
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(second, scratch, Node(1), &cache));
+        // The first node's and the cache's own; the second node's waits.
+        EXPECT_EQ(shared.references.load(), 2);
+        ASSERT_FALSE(FillRenderNodeMaterialsThreaded(halfReady, scratch, Node(2), &cache));
+        EXPECT_EQ(shared.references.load(), 3);
+        ASSERT_TRUE(FillRenderNodeMaterialsThreaded(last, scratch, Node(2), &cache));
+        EXPECT_EQ(materials.lookups.load(), 2);
+    }
+    EXPECT_EQ(shared.references.load(), 3);
+    for (uint32_t slot : {0u, 1u, 2u})
+    {
+        EXPECT_EQ(Node(slot).materials[0].sharedMaterialData, FakeMaterials::AsData(shared));
+        Node(slot).customProperties = nullptr;
+        Node(slot).cleanupCallback = nullptr;
+        Release(slot);
+    }
+    EXPECT_EQ(materials.Outstanding(), 0);
+}
+
+TEST(RenderNodeReferencesTest, ReferencesOnOneRecordArriveTogetherAndAnotherRecordCommitsThem)
+{
+    auto* a = new ThreadSharedObject();
+    auto* b = new ThreadSharedObject();
+    {
+        RenderNodeReferences references;
+        references.Take(nullptr);
+        references.Take(a);
+        references.Take(a);
+        references.Take(a);
+        // The first at once, keeping it alive; the others wait.
+        EXPECT_EQ(a->GetRefCount(), 2);
+        references.Take(b);
+        EXPECT_EQ(a->GetRefCount(), 4);
+        EXPECT_EQ(b->GetRefCount(), 2);
+        references.Take(b);
+        references.Commit();
+        EXPECT_EQ(b->GetRefCount(), 3);
+        references.Take(b);
+    }
+    EXPECT_EQ(b->GetRefCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        ThreadSharedObject::ReleaseAndDelete(a);
+    for (int i = 0; i < 4; ++i)
+        ThreadSharedObject::ReleaseAndDelete(b);
 }
 
 TEST_F(RenderNodeTest, ProbeStepResolvesUsageAnchorsAndSampling)

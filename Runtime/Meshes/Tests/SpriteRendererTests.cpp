@@ -306,6 +306,48 @@ TEST_F(SpriteRendererTest, SpriteTexturesGoIntoTheSheetAndExternalAlphaSwitchesE
     }
 }
 
+TEST_F(SpriteRendererTest, RenderersWithoutSheetsShareTheSpritesUntilOneIsWritten)
+{
+    Texture2D& texture = MakeTexture(128, 64);
+    Sprite& sprite = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), &texture);
+    Sprite& other = MakeSprite(Rectf(0, 0, 16, 16));
+    SpriteRenderer& a = MakeSpriteRenderer(&sprite);
+    SpriteRenderer& b = MakeSpriteRenderer(&sprite);
+    SpriteRenderer& elsewhere = MakeSpriteRenderer(&other);
+    FastPropertyName mainTex, texelSize;
+    mainTex.Init("_MainTex");
+    texelSize.Init("_MainTex_TexelSize");
+    const auto mainTexture = [&](const SpriteRenderer& renderer)
+    {
+        const ShaderPropertySheet& sheet = *renderer.GetPropertyBlock();
+        return sheet.GetTextureEntryAt(sheet.GetTextureValueOffset(mainTex)).texID;
+    };
+
+    ASSERT_NE(a.GetPropertyBlock(), nullptr);
+    EXPECT_EQ(a.GetPropertyBlock(), b.GetPropertyBlock());
+    EXPECT_NE(a.GetPropertyBlock(), elsewhere.GetPropertyBlock());
+    EXPECT_EQ(mainTexture(elsewhere), other.GetRenderData().texture.Dereference()->GetTextureID());
+    // Shared: the same values and hashes as a sheet of a's own would hold.
+    ShaderPropertySheet own(kMemShader);
+    own.SetTextureByID(mainTex, texture.GetTextureID(), 2);
+    own.SetVector(texelSize, Vector4f(1.0f / 128, 1.0f / 64, 128, 64), 0);
+    own.ComputeHash();
+    EXPECT_EQ(a.GetPropertyBlock()->GetHash(), own.GetHash());
+    EXPECT_EQ(a.GetPropertyBlock()->GetLayoutHash(), own.GetLayoutHash());
+
+    // A write copies first; the other renderer keeps the shared values.
+    const ShaderPropertySheet* shared = b.GetPropertyBlock();
+    a.GetPropertyBlockForWriting().SetTextureByID(mainTex, 0, 2);
+    EXPECT_NE(a.GetPropertyBlock(), shared);
+    EXPECT_EQ(b.GetPropertyBlock(), shared);
+    EXPECT_EQ(mainTexture(a), 0u);
+    EXPECT_EQ(mainTexture(b), texture.GetTextureID());
+    // A renderer with a sheet writes the sprite's values into it.
+    a.SetSprite(other.GetInstanceID());
+    EXPECT_EQ(mainTexture(a), other.GetRenderData().texture.Dereference()->GetTextureID());
+    EXPECT_EQ(mainTexture(b), texture.GetTextureID());
+}
+
 TEST(SpriteVertexColorTest, PacksWithRoundingAndLinearSpaceConvertsOnlyTheColourChannels)
 {
     struct Case
