@@ -154,10 +154,21 @@ private:
 class GfxCommandReader
 {
 public:
-    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList) : m_Stream(&stream), m_InList(inList) {}
+    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList)
+        : m_Stream(&stream), m_InList(inList), m_Scratch(&m_OwnScratch)
+    {
+    }
+    // Gathers streamed bytes in the caller's scratch, which keeps its memory
+    // from one block to the next.
+    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList, std::vector<char>& scratch)
+        : m_Stream(&stream), m_InList(inList), m_Scratch(&scratch)
+    {
+    }
+    GfxCommandReader(const GfxCommandReader&) = delete;
+    GfxCommandReader& operator=(const GfxCommandReader&) = delete;
 
     ThreadedStreamBuffer& GetStream() const { return *m_Stream; }
-    std::vector<char>& GetScratch() { return m_Scratch; }
+    std::vector<char>& GetScratch() { return *m_Scratch; }
 
     const void* Read(uint32_t size, uint32_t alignment) { return m_Stream->GetReadPointer(size, alignment); }
     // The bytes of a data block: the caller's by-pointer bytes, the streamed
@@ -177,7 +188,8 @@ public:
 private:
     ThreadedStreamBuffer* m_Stream;
     bool m_InList;
-    std::vector<char> m_Scratch;
+    std::vector<char> m_OwnScratch;
+    std::vector<char>* m_Scratch;
 };
 
 // Consumes the items of a payload; VisitGfxCommandPayload with it skips a command.
