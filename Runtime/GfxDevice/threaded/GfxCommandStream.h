@@ -129,7 +129,7 @@ public:
         }
         else
         {
-            WriteItemsOneByOne(write, args...);
+            WriteItemsOneByOne(m_Stream, m_Recording, write, args...);
         }
     }
     // A data block: by pointer, streamed (above half the ring, not while
@@ -140,10 +140,14 @@ public:
     void Publish() { m_Stream->WriteSubmitData(); }
 
 private:
-    // Out of line, so that the common case keeps its registers.
-    template <class Write, class... Args> [[gnu::noinline]] void WriteItemsOneByOne(Write write, Args... args)
+    // Out of line and given the writer's fields, so that the common case
+    // keeps its registers and this writer never needs an address.
+    template <class Write, class... Args>
+    [[gnu::noinline]] static void WriteItemsOneByOne(ThreadedStreamBuffer* stream, bool recording, Write write,
+                                                     Args... args)
     {
-        write(*this, args...);
+        GfxCommandWriter writer(*stream, recording);
+        write(writer, args...);
     }
 
     ThreadedStreamBuffer* m_Stream;
