@@ -13,11 +13,12 @@
 #include <cstring>
 #include <vector>
 
-// A real device whose drawing operations do nothing.
+// A real device whose drawing operations do nothing. It keeps the device
+// interface's own state, as every real device does: the world matrix is
+// stored by the base behaviour, in the direct device as in the client.
 class NullThreadableDevice : public FakeThreadableDevice
 {
 public:
-    void SetWorldMatrix(const Matrix4x4f&) override {}
     void SetBlendState(const DeviceBlendState*) override {}
     void SetTextures(ShaderType, int32_t, const GfxTextureBinding*) override {}
     void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -514,4 +515,87 @@ TEST_F(StreamBufferTest, ReaderAsleepWhileChunksArriveIsWokenByThePayload)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(rounds, 10);
     EXPECT_GT(readerWaits.blocked.load(), 0);
+}
+
+// A publication fences only the compiler; the side that goes to sleep makes
+// every thread of the process pass a barrier instead. Single values pass
+// through a ring that two of them fill, with pauses close to the time a side
+// spins before it sleeps, so that publications keep meeting a side that is
+// just going to sleep: the reader waiting for data, the writer for space. A
+// lost wake-up leaves both waiting, and the watchdog ends the run.
+TEST_F(StreamBufferTest, NoWakeUpIsLostWhenASideSleepsJustAsTheOtherPublishes)
+{
+    using Clock = std::chrono::steady_clock;
+    DeadlockWatchdog watchdog;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 8);
+
+    // How long a side spins before it sleeps in this build: the reader's time
+    // from asking for a value that is not there to its sleep.
+    std::atomic<Clock::rep> slept{0};
+    stream.SetReaderWaitHook(
+        [](void* at, bool waiting)
+        {
+            if (waiting)
+                static_cast<std::atomic<Clock::rep>*>(at)->store(Clock::now().time_since_epoch().count());
+        },
+        &slept);
+    const Clock::rep asked = Clock::now().time_since_epoch().count();
+    std::thread calibration([&] { ExpectWords(stream, 1, 0); });
+    while (slept.load() == 0)
+        std::this_thread::yield();
+    WriteWords(stream, 1, 0);
+    stream.WriteSubmitData();
+    calibration.join();
+    stream.ReadReleaseData();
+    const Clock::duration spin =
+        std::max(Clock::duration(slept.load() - asked), Clock::duration(std::chrono::microseconds(1)));
+
+    WaitRecord readerWaits;
+    WaitRecord writerWaits;
+    stream.SetReaderWaitHook(&WaitRecord::Hook, &readerWaits);
+    stream.SetWriterWaitHook(&WaitRecord::Hook, &writerWaits);
+    // No pause, or one of 80 to 120 per cent of the spin.
+    auto pause = [spin](std::mt19937& random)
+    {
+        if (random() % 2 == 0)
+            return;
+        const Clock::time_point until = Clock::now() + spin * (80 + int(random() % 41)) / 100;
+        while (Clock::now() < until)
+        {
+        }
+    };
+    uint32_t mismatches = 0;
+    uint32_t received = 0;
+    std::thread consumer(
+        [&]
+        {
+            std::mt19937 random(7);
+            for (uint32_t expected = 1;; ++expected)
+            {
+                uint32_t value = 0;
+                if (!stream.ReadValueType(value) || value == UINT32_MAX)
+                    return;
+                mismatches += value != expected ? 1 : 0;
+                ++received;
+                pause(random);
+                stream.ReadReleaseData();
+            }
+        });
+    std::mt19937 random(8);
+    StressBudget budget(1500);
+    uint32_t sent = 0;
+    while (!budget.Expired() || sent < 100)
+    {
+        pause(random);
+        ASSERT_TRUE(stream.WriteValueType<uint32_t>(++sent));
+        stream.WriteSubmitData();
+    }
+    stream.WriteValueType<uint32_t>(UINT32_MAX);
+    stream.WriteSubmitData();
+    consumer.join();
+
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(readerWaits.blocked.load(), 0);
+    EXPECT_GT(writerWaits.blocked.load(), 0);
 }

@@ -9,6 +9,12 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 constexpr uint32_t kRecordAlignment = 4;
@@ -43,6 +49,33 @@ double WaitSeconds(uint64_t startNanoseconds)
     // The total is kept through single precision, as the time is only a statistic.
     return static_cast<float>(static_cast<double>(SteadyClockNanoseconds() - startNanoseconds) * 1e-9);
 }
+
+// Whether the process may use the expedited process-wide barrier; registered
+// once, on the first ring.
+bool RegisterProcessBarrier()
+{
+#if defined(__linux__) && defined(__NR_membarrier)
+    static const bool registered = []
+    {
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return registered;
+#else
+    return false;
+#endif
+}
+
+// Makes every running thread of the process pass a full memory barrier
+// before it returns. Only once RegisterProcessBarrier answered true, after
+// which the call cannot fail.
+void ProcessBarrier()
+{
+#if defined(__linux__) && defined(__NR_membarrier)
+    syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+#endif
+}
 } // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
@@ -70,6 +103,7 @@ void ThreadedStreamBuffer::SetDefaults()
     m_SpinCount = kSpinCount;
     m_WriterSemaphore = nullptr;
     m_ReaderSemaphore = nullptr;
+    m_ProcessBarrier = false;
     m_WriterWaiting.store(0);
     m_ReaderWaiting.store(0);
     m_ReaderWaitSeconds = 0.0;
@@ -111,10 +145,12 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     m_Reader = SideState{0, 0, 0, 0};
     m_ReaderTotal.store(0);
     m_WriterTotal.store(0);
+    m_ProcessBarrier = false;
     if (mode == kModeRing)
     {
         m_WriterSemaphore = new Semaphore();
         m_ReaderSemaphore = new Semaphore();
+        m_ProcessBarrier = RegisterProcessBarrier();
     }
 }
 
@@ -207,49 +243,67 @@ const void* ThreadedStreamBuffer::GetReadPointerSlow(uint32_t size, uint32_t ali
     return m_Buffer + start;
 }
 
-void ThreadedStreamBuffer::WriteSubmitData()
-{
-    // Sequentially consistent: the reader's wake-up test reads this total
-    // after announcing itself, and must not miss it.
-    m_WriterTotal.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
-    SendWriteSignal();
-}
-
 void ThreadedStreamBuffer::PublishStreamedChunk()
 {
-    // Release ordering is enough for the reader to see the bytes. The full
-    // barrier would stall the copy into the ring at every chunk until all of
-    // its stores had left the core; it is left to the payload's last
-    // publication, which is what keeps a sleeping reader from being missed. A
-    // reader that announces its sleep while a chunk is published is seen by a
-    // later check, at the latest by that last one.
-    m_WriterTotal.store(m_Writer.base + m_Writer.position, std::memory_order_release);
-    SendWriteSignal();
+    // Without the process-wide barrier the chunks are published with release
+    // ordering alone: a full barrier would stall the copy into the ring at
+    // every chunk until all of its stores had left the core. It is left to the
+    // payload's last publication, which is what keeps a sleeping reader from
+    // being missed. A reader that announces its sleep while a chunk is
+    // published is seen by a later check, at the latest by that last one.
+    PublishWriterTotal(false);
 }
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    m_ReaderTotal.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
-    SendReadSignal();
+    m_ReaderTotal.store(m_Reader.base + m_Reader.position, std::memory_order_release);
+    if (m_ProcessBarrier)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_WriterWaiting.load(std::memory_order_relaxed) == 1)
+        WakeWriter();
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
 {
     // Only a side that announced it sleeps is signalled, once per announcement.
-    // The flag is read before it is exchanged: a compare-and-swap would take
-    // the header's cache line from the other side at every publication, even
-    // when nobody sleeps. The read is sequentially consistent, after the
-    // published total, so a side announcing itself either is seen here or
-    // sees that total itself.
-    int32_t expected = 1;
-    if (m_ReaderWaiting.load(std::memory_order_seq_cst) == 1 && m_ReaderWaiting.compare_exchange_strong(expected, 0))
-        m_ReaderSemaphore->Signal();
+    if (m_ReaderWaiting.load(std::memory_order_seq_cst) == 1)
+        WakeReader();
 }
 
 void ThreadedStreamBuffer::SendReadSignal()
 {
+    if (m_WriterWaiting.load(std::memory_order_seq_cst) == 1)
+        WakeWriter();
+}
+
+// Waking a side that sleeps is a Dekker pattern: the publishing side stores
+// its total, then reads the other side's waiting flag; the side going to sleep
+// stores its flag, then reads the total. Each side needs a store-load barrier
+// between the two, or both may read the old value and the sleeper is never
+// woken. Publications come with almost every command, sleeps are rare; so
+// where the process-wide barrier exists, the sleeper pays for both sides: the
+// publisher keeps the store and the load in program order (a compiler
+// barrier), and the sleeper, between its flag and its last look at the total,
+// makes every running thread of the process pass a full barrier. If the
+// publisher's load of the flag came after that barrier, it sees the flag,
+// which was stored before the barrier began. If it came before, its store
+// (earlier in program order) was made visible by the barrier, and the
+// sleeper's last look sees the total. A thread not running at the time has
+// passed the full barrier of a context switch. Without the process-wide
+// barrier the publisher fences itself.
+void ThreadedStreamBuffer::WakeReader()
+{
     int32_t expected = 1;
-    if (m_WriterWaiting.load(std::memory_order_seq_cst) == 1 && m_WriterWaiting.compare_exchange_strong(expected, 0))
+    if (m_ReaderWaiting.compare_exchange_strong(expected, 0))
+        m_ReaderSemaphore->Signal();
+}
+
+void ThreadedStreamBuffer::WakeWriter()
+{
+    int32_t expected = 1;
+    if (m_WriterWaiting.compare_exchange_strong(expected, 0))
         m_WriterSemaphore->Signal();
 }
 
@@ -401,6 +455,9 @@ void ThreadedStreamBuffer::BlockWriter(uint32_t readerTotalSeen, uint32_t comple
     // already asleep on it.
     PublishAhead(m_WriterTotal, completeTotal);
     m_WriterWaiting.fetch_add(1, std::memory_order_seq_cst);
+    // The reader's release of space fences only the compiler (see WakeReader).
+    if (m_ProcessBarrier)
+        ProcessBarrier();
     // The reader published after the last look: make the coming wait return at once.
     if (m_ReaderTotal.load(std::memory_order_seq_cst) != readerTotalSeen)
         SendReadSignal();
@@ -418,6 +475,9 @@ void ThreadedStreamBuffer::BlockReader(uint32_t writerTotalSeen)
 {
     PublishAhead(m_ReaderTotal, m_Reader.releasePoint);
     m_ReaderWaiting.fetch_add(1, std::memory_order_seq_cst);
+    // The writer's publication fences only the compiler (see WakeReader).
+    if (m_ProcessBarrier)
+        ProcessBarrier();
     if (m_WriterTotal.load(std::memory_order_seq_cst) != writerTotalSeen)
         SendWriteSignal();
     SendReadSignal();

@@ -77,6 +77,22 @@ public:
         m_Writer.position = end;
         return m_Buffer + start;
     }
+    // For writing several items with one check: the current write position
+    // when maxSize bytes fit below the writer's limit, so that nothing written
+    // there can wrap or wait; else null, and the items go one by one. The
+    // caller places the items by the reservation rules itself, then moves the
+    // position past the last of them with EndWriteRun.
+    char* BeginWriteRun(uint64_t maxSize) const
+    {
+        if (m_Writer.position + maxSize > m_Writer.limit)
+            return nullptr;
+        // A limit above 0 means there is a buffer.
+        char* at = m_Buffer + m_Writer.position;
+        if (at == nullptr)
+            __builtin_unreachable();
+        return at;
+    }
+    void EndWriteRun(const char* end) { m_Writer.position = static_cast<uint32_t>(end - m_Buffer); }
     // The reader's mirror of GetWritePointer. Null, with an error logged, when
     // the reservation can never be satisfied: larger than the ring, or past the
     // written data of a read-only or growable stream.
@@ -109,8 +125,9 @@ public:
         return true;
     }
 
-    // Publishes everything written so far to the reader.
-    void WriteSubmitData();
+    // Publishes everything written so far to the reader. Inline: most
+    // commands end with one.
+    void WriteSubmitData() { PublishWriterTotal(true); }
     // Hands everything read so far back to the writer.
     void ReadReleaseData();
     // Marks the current read position as one before which no byte is still in
@@ -171,6 +188,23 @@ private:
     const void* GetReadPointerSlow(uint32_t size, uint32_t alignment);
     // Publishes a chunk of a streamed payload and wakes a sleeping reader.
     void PublishStreamedChunk();
+    // The writer's publication; how it pairs with a sleeping reader is told
+    // beside WakeReader.
+    [[gnu::always_inline]] void PublishWriterTotal(bool fenceWithoutProcessBarrier)
+    {
+        m_WriterTotal.store(m_Writer.base + m_Writer.position, std::memory_order_release);
+        if (m_ProcessBarrier)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else if (fenceWithoutProcessBarrier)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Read before it is exchanged: a compare-and-swap would take the
+        // header's cache line from the other side at every publication.
+        if (m_ReaderWaiting.load(std::memory_order_relaxed) == 1)
+            WakeReader();
+    }
+    // Exchange the waiting flag and signal the sleeper, once per announcement.
+    void WakeReader();
+    void WakeWriter();
     void SetDefaults();
     void ReleaseResources();
     void HandleWriteOverflow(uint32_t& start, uint32_t& end);
@@ -192,6 +226,9 @@ private:
     uint32_t m_SpinCount;
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
+    // A ring whose sleeping side issues the process-wide barrier, so that
+    // publications need no fence (see WakeReader).
+    bool m_ProcessBarrier;
     std::atomic<int32_t> m_WriterWaiting;
     std::atomic<int32_t> m_ReaderWaiting;
     double m_ReaderWaitSeconds;

@@ -222,6 +222,27 @@ TEST(GfxCommandStream, StreamedBlocksGoInChunksOf4096EachFollowedByTheMarker)
     EXPECT_EQ(std::memcmp(read, bytes.data(), 10000), 0);
 }
 
+// The worker's scratch gathers one streamed block after another: a block no
+// larger than the last is read into the same memory, which is not cleared or
+// given back between them.
+TEST(GfxCommandStream, StreamedBlocksReuseTheScratchTheReaderIsGiven)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 64 * 1024);
+    GfxCommandWriter writer(stream, false);
+    std::vector<char> first(10000, 'a'), second(5000, 'b');
+    ASSERT_TRUE(writer.WriteStream(first.data(), 10000));
+    ASSERT_TRUE(writer.WriteStream(second.data(), 5000));
+
+    std::vector<char> scratch;
+    const char* firstRead = static_cast<const char*>(GfxCommandReader(stream, false, scratch).ReadStream(10000));
+    ASSERT_EQ(firstRead, scratch.data());
+    EXPECT_EQ(std::memcmp(firstRead, first.data(), 10000), 0);
+    const char* secondRead = static_cast<const char*>(GfxCommandReader(stream, false, scratch).ReadStream(5000));
+    EXPECT_EQ(secondRead, firstRead);
+    EXPECT_EQ(std::memcmp(secondRead, second.data(), 5000), 0);
+    EXPECT_EQ(scratch.size(), 10000u);
+}
+
 TEST(GfxCommandStream, UnknownAndHandWrittenCommandsCannotBeWalked)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, kSmallRing);

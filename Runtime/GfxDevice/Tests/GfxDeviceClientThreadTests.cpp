@@ -499,6 +499,58 @@ TEST_F(GfxDeviceClientTest, EveryReplayedCallReachesTheRealDeviceAlikeInEveryMod
     EXPECT_NE(shaders[2], shaders[3]);
 }
 
+// Draw groups of growing and shrinking sizes, shifted by a 4-byte command
+// now and then, so that on a small ring their commands meet its end at every
+// phase: the client writes a command in one piece where it fits below the
+// writer's limit and item by item where it does not.
+void RunDrawsAcrossTheRingsEnd(GfxDevice& device)
+{
+    const DeviceBlendState* blend = device.CreateBlendState(BlendStateDesc());
+    VertexBuffer* vertices = device.CreateVertexBuffer();
+    IndexBuffer* indices = device.CreateIndexBuffer();
+    const GfxTextureBinding textures[3] = {{0, 0, 11}, {1, 1, 12}, {2, 2, 13}};
+    const VertexStreamBinding streams[2] = {{vertices, 32, 0}, {vertices, 16, 64}};
+    DrawRange ranges[2];
+    ranges[0].indexCount = 36;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 3;
+    Matrix4x4f world;
+    world.SetIdentity();
+    for (int group = 0; group < 300; ++group)
+    {
+        for (int shift = 0; shift < group % 3; ++shift)
+            device.BlendBarrier();
+        world.Get(0, 3) = float(group);
+        device.SetWorldMatrix(world);
+        device.SetBlendState(group % 2 == 0 ? blend : nullptr);
+        device.SetTextures(kShaderFragment, group % 4, textures);
+        device.DrawBuffers(group % 5 == 0 ? nullptr : indices, streams, group % 3, ranges, 1 + group / 3 % 2, nullptr,
+                           ShaderChannelBindings());
+    }
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+    device.FinishRendering();
+}
+
+TEST_F(GfxDeviceClientTest, CommandsMeetingTheRingsEndReachTheRealDeviceWhole)
+{
+    RecordingGfxDevice direct;
+    RunDrawsAcrossTheRingsEnd(direct);
+    for (const uint32_t ringSize : {512u, 1000u})
+    {
+        GfxDeviceClient& client = Make(true, ringSize);
+        Real().calls.clear();
+        RunDrawsAcrossTheRingsEnd(client);
+        const std::vector<std::string>& calls = Real().calls;
+        for (size_t i = 0; i < std::max(calls.size(), direct.calls.size()); ++i)
+            ASSERT_EQ(i < calls.size() ? calls[i] : "(none)", i < direct.calls.size() ? direct.calls[i] : "(none)")
+                << "ring of " << ringSize << ", call " << i;
+        KavelDelete(m_Client, kMemGfxDevice);
+        m_Client = nullptr;
+    }
+    EXPECT_GT(direct.calls.size(), 1200u);
+}
+
 // Writes its job number into every byte mapped for it.
 void FillJob(void* data)
 {

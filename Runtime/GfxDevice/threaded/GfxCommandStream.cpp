@@ -296,10 +296,13 @@ const void* GfxCommandReader::ReadStream(uint32_t size)
     // The payload before the block is handed back first: on a small ring the
     // writer may need those bytes for a chunk while this side waits for it.
     Release();
-    m_Scratch.resize(size);
-    if (!m_Stream->ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize))
+    std::vector<char>& scratch = *m_Scratch;
+    // Grown, never shrunk: a block no larger than the last one reuses its memory as it is.
+    if (scratch.size() < size)
+        scratch.resize(size);
+    if (!m_Stream->ReadStreamingData(scratch.data(), size, 4, kGfxStreamChunkSize))
         return nullptr;
-    return size != 0 ? m_Scratch.data() : nullptr;
+    return size != 0 ? scratch.data() : nullptr;
 }
 
 const void* GfxSkippingVisitor::Fixed(GfxItemKind, uint32_t size, uint32_t alignment)

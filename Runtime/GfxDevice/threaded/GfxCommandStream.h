@@ -37,28 +37,24 @@ public:
 // whose sizes overflow, or a visitor failure.
 bool VisitGfxCommandPayload(int32_t id, GfxItemVisitor& visitor);
 
-// The writing end, used by the client over its current stream.
-class GfxCommandWriter
+// The item writers of a command, over whatever hands out the reservations
+// (Derived::Reserve(size, alignment), null on failure): the stream itself,
+// item by item, or a cursor over a stretch already known to fit.
+template <class Derived> class GfxItemWriting
 {
 public:
-    GfxCommandWriter(ThreadedStreamBuffer& stream, bool recording) : m_Stream(&stream), m_Recording(recording) {}
-
-    ThreadedStreamBuffer& GetStream() const { return *m_Stream; }
-    bool IsRecording() const { return m_Recording; }
-
-    void* Reserve(uint32_t size, uint32_t alignment) { return m_Stream->GetWritePointer(size, alignment); }
     bool WriteCommand(GfxCommand id) { return WriteI32(id); }
-    bool WriteI32(int32_t value) { return m_Stream->WriteValueType(value); }
-    bool WriteF32(float value) { return m_Stream->WriteValueType(value); }
+    bool WriteI32(int32_t value) { return WriteFixed<4>(&value, 4); }
+    bool WriteF32(float value) { return WriteFixed<4>(&value, 4); }
     bool WriteB8(bool value) { return WriteI32(value ? 1 : 0); }
-    bool WriteI64(int64_t value) { return m_Stream->WriteValueType(value); }
-    bool WritePtr(const void* value) { return m_Stream->WriteValueType(value); }
+    bool WriteI64(int64_t value) { return WriteFixed<8>(&value, 8); }
+    bool WritePtr(const void* value) { return WriteFixed<8>(&value, 8); }
     bool WriteMat(const float* matrix) { return WriteFixed<64>(matrix, 4); }
     // A record whose size is known here, so the copy is a few moves, not a call.
     template <uint32_t Size> bool WriteFixed(const void* record, uint32_t alignment)
     {
         static_assert(Size > 0, "records have bytes");
-        void* at = Reserve(Size, alignment);
+        void* at = Self().Reserve(Size, alignment);
         if (at == nullptr)
             return false;
         std::memcpy(at, record, Size);
@@ -69,13 +65,73 @@ public:
     {
         if (size == 0)
             return true;
-        void* at = Reserve(size, alignment);
+        void* at = Self().Reserve(size, alignment);
         if (at == nullptr)
             return false;
         std::memcpy(at, record, size);
         return true;
     }
     bool WriteBlob(const void* bytes, uint32_t size) { return WriteRecord(bytes, size, 4); }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+// Places the items of one command one after another from a position in the
+// stream's buffer, by the stream's rules: 8-byte items at multiples of 8
+// (the buffer is at least 8-byte aligned, so the address tells), others at 4,
+// sizes padded to multiples of 4. Used only for a command known to fit below
+// the writer's limit: then no item can wrap, wait or grow the stream, and the
+// bytes are those that reserving item by item would give, for one check.
+class GfxItemCursor : public GfxItemWriting<GfxItemCursor>
+{
+public:
+    explicit GfxItemCursor(char* at) : m_At(at) {}
+    void* Reserve(uint32_t size, uint32_t alignment)
+    {
+        char* at =
+            alignment > 4 ? reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_At) + 7) & ~uintptr_t(7)) : m_At;
+        // Never null: the item writers need not check.
+        if (at == nullptr)
+            __builtin_unreachable();
+        m_At = at + ((size + 3) & ~3u);
+        return at;
+    }
+    char* End() const { return m_At; }
+
+private:
+    char* m_At;
+};
+
+// The writing end, used by the client over its current stream.
+class GfxCommandWriter : public GfxItemWriting<GfxCommandWriter>
+{
+public:
+    GfxCommandWriter(ThreadedStreamBuffer& stream, bool recording) : m_Stream(&stream), m_Recording(recording) {}
+
+    ThreadedStreamBuffer& GetStream() const { return *m_Stream; }
+    bool IsRecording() const { return m_Recording; }
+
+    void* Reserve(uint32_t size, uint32_t alignment) { return m_Stream->GetWritePointer(size, alignment); }
+    // Writes a command of at most maxSize bytes (alignment padding counted):
+    // write(items, args...) writes its id and items through the writer it is
+    // handed. When the whole command fits below the writer's limit that is a
+    // cursor, checked once; otherwise this writer, so that each item wraps,
+    // waits or grows the stream by itself. The arguments go by value, so that
+    // the common case keeps them in registers.
+    template <class Write, class... Args> void WriteItems(uint64_t maxSize, Write write, Args... args)
+    {
+        if (char* at = m_Stream->BeginWriteRun(maxSize))
+        {
+            GfxItemCursor cursor(at);
+            write(cursor, args...);
+            m_Stream->EndWriteRun(cursor.End());
+        }
+        else
+        {
+            WriteItemsOneByOne(m_Stream, m_Recording, write, args...);
+        }
+    }
     // A data block: by pointer, streamed (above half the ring, not while
     // recording a list) or inline after a publish; publishes afterwards.
     bool WriteData(const void* bytes, uint32_t size, bool byPointer);
@@ -84,6 +140,16 @@ public:
     void Publish() { m_Stream->WriteSubmitData(); }
 
 private:
+    // Out of line and given the writer's fields, so that the common case
+    // keeps its registers and this writer never needs an address.
+    template <class Write, class... Args>
+    [[gnu::noinline]] static void WriteItemsOneByOne(ThreadedStreamBuffer* stream, bool recording, Write write,
+                                                     Args... args)
+    {
+        GfxCommandWriter writer(*stream, recording);
+        write(writer, args...);
+    }
+
     ThreadedStreamBuffer* m_Stream;
     bool m_Recording;
 };
@@ -92,10 +158,21 @@ private:
 class GfxCommandReader
 {
 public:
-    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList) : m_Stream(&stream), m_InList(inList) {}
+    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList)
+        : m_Stream(&stream), m_InList(inList), m_Scratch(&m_OwnScratch)
+    {
+    }
+    // Gathers streamed bytes in the caller's scratch, which keeps its memory
+    // from one block to the next.
+    GfxCommandReader(ThreadedStreamBuffer& stream, bool inList, std::vector<char>& scratch)
+        : m_Stream(&stream), m_InList(inList), m_Scratch(&scratch)
+    {
+    }
+    GfxCommandReader(const GfxCommandReader&) = delete;
+    GfxCommandReader& operator=(const GfxCommandReader&) = delete;
 
     ThreadedStreamBuffer& GetStream() const { return *m_Stream; }
-    std::vector<char>& GetScratch() { return m_Scratch; }
+    std::vector<char>& GetScratch() { return *m_Scratch; }
 
     const void* Read(uint32_t size, uint32_t alignment) { return m_Stream->GetReadPointer(size, alignment); }
     // The bytes of a data block: the caller's by-pointer bytes, the streamed
@@ -115,7 +192,8 @@ public:
 private:
     ThreadedStreamBuffer* m_Stream;
     bool m_InList;
-    std::vector<char> m_Scratch;
+    std::vector<char> m_OwnScratch;
+    std::vector<char>* m_Scratch;
 };
 
 // Consumes the items of a payload; VisitGfxCommandPayload with it skips a command.

@@ -60,17 +60,55 @@ void PrepareBlock(const GpuProgramParameters& layout, const ShaderPropertySheet*
         std::memset(block + (end - block), 0, size_t(block + size - end));
 }
 
-template <class T> void WriteRecord(GfxCommandWriter& writer, const T& record, uint32_t alignment = 4)
+template <class Items, class T> void WriteRecord(Items& items, const T& record, uint32_t alignment = 4)
 {
-    writer.WriteFixed<sizeof(T)>(&record, alignment);
+    items.template WriteFixed<sizeof(T)>(&record, alignment);
+}
+
+// The most bytes an item of this size and alignment takes, padding before it included.
+constexpr uint64_t MaxItemBytes(uint64_t size, uint32_t alignment = 4)
+{
+    return ((size + 3) & ~uint64_t(3)) + (alignment > 4 ? 4 : 0);
 }
 
 // A command whose payload is one record.
 template <class T>
 void WriteCommandRecord(GfxCommandWriter writer, GfxCommand id, const T& record, uint32_t alignment = 4)
 {
-    writer.WriteCommand(id);
-    WriteRecord(writer, record, alignment);
+    writer.WriteItems(
+        MaxItemBytes(4) + MaxItemBytes(sizeof(T), alignment),
+        [](auto& items, GfxCommand command, const T* payload, uint32_t payloadAlignment)
+        {
+            items.WriteCommand(command);
+            WriteRecord(items, *payload, payloadAlignment);
+        },
+        id, &record, alignment);
+}
+
+// A command whose payload is one matrix.
+void WriteMatrixCommand(GfxCommandWriter writer, GfxCommand id, const Matrix4x4f& matrix)
+{
+    writer.WriteItems(
+        MaxItemBytes(4) + MaxItemBytes(64),
+        [](auto& items, GfxCommand command, const float* values)
+        {
+            items.WriteCommand(command);
+            items.WriteMat(values);
+        },
+        id, matrix.GetPtr());
+}
+
+// A command whose payload is one pointer.
+void WritePointerCommand(GfxCommandWriter writer, GfxCommand id, const void* pointer)
+{
+    writer.WriteItems(
+        MaxItemBytes(4) + MaxItemBytes(8, 8),
+        [](auto& items, GfxCommand command, const void* value)
+        {
+            items.WriteCommand(command);
+            items.WritePtr(value);
+        },
+        id, pointer);
 }
 } // namespace
 
@@ -325,27 +363,21 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetBlendState(RealState<BlendStateDesc>(state));
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetBlendState);
-    writer.WritePtr(state);
+    WritePointerCommand(Writer(), kGfxCmd_SetBlendState, state);
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetRasterState(RealState<RasterStateDesc>(state));
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetRasterState);
-    writer.WritePtr(state);
+    WritePointerCommand(Writer(), kGfxCmd_SetRasterState, state);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetDepthState(RealState<DepthStateDesc>(state));
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetDepthState);
-    writer.WritePtr(state);
+    WritePointerCommand(Writer(), kGfxCmd_SetDepthState, state);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -409,9 +441,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     GfxDevice::SetWorldMatrix(matrix);
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetWorldMatrix);
-    writer.WriteMat(matrix.GetPtr());
+    WriteMatrixCommand(Writer(), kGfxCmd_SetWorldMatrix, matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -423,9 +453,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
     m_InMatrixSetter = false;
     if (!m_Serialize)
         return m_RealDevice->SetViewMatrix(matrix);
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetViewMatrix);
-    writer.WriteMat(matrix.GetPtr());
+    WriteMatrixCommand(Writer(), kGfxCmd_SetViewMatrix, matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -433,9 +461,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     GfxDevice::SetProjectionMatrix(matrix);
     if (!m_Serialize)
         return m_RealDevice->SetProjectionMatrix(matrix);
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetProjectionMatrix);
-    writer.WriteMat(matrix.GetPtr());
+    WriteMatrixCommand(Writer(), kGfxCmd_SetProjectionMatrix, matrix);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
@@ -491,13 +517,18 @@ void GfxDeviceClient::SetTextures(ShaderType stage, int32_t count, const GfxText
     if (!m_Serialize)
         return m_RealDevice->SetTextures(stage, count, textures);
     const int32_t bindings = count > 0 ? count : 0;
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_SetTextures);
-    // In place, as the draw header.
-    if (int32_t* header = static_cast<int32_t*>(writer.Reserve(2 * sizeof(int32_t), 4)))
-        header[0] = stage, header[1] = bindings;
-    for (int32_t i = 0; i < bindings; ++i)
-        WriteRecord(writer, textures[i]);
+    Writer().WriteItems(
+        MaxItemBytes(4) + MaxItemBytes(8) + uint64_t(bindings) * MaxItemBytes(sizeof(GfxTextureBinding)),
+        [](auto& items, ShaderType shaderStage, int32_t n, const GfxTextureBinding* bound)
+        {
+            items.WriteCommand(kGfxCmd_SetTextures);
+            // In place, as the draw header.
+            if (int32_t* header = static_cast<int32_t*>(items.Reserve(2 * sizeof(int32_t), 4)))
+                header[0] = shaderStage, header[1] = n;
+            for (int32_t i = 0; i < n; ++i)
+                WriteRecord(items, bound[i]);
+        },
+        stage, bindings, textures);
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension, int32_t filterMode,
@@ -829,15 +860,25 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBind
     }
     static_assert(sizeof(ShaderChannelBindings) == 36, "the channel bindings are 36 bytes");
     GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_DrawBuffers);
-    // Built in place: a header built on the stack and copied at once stalls
-    // the copy's wide loads on the narrower stores just made.
-    if (void* at = writer.Reserve(sizeof(GfxDrawHeaderRecord), 8))
-        new (at) GfxDrawHeaderRecord{indexBuffer, streamCount, rangeCount, declaration, channels, 0};
-    for (int32_t i = 0; i < streamCount; ++i)
-        WriteRecord(writer, streams[i], 8);
-    for (int32_t i = 0; i < rangeCount; ++i)
-        WriteRecord(writer, ranges[i]);
+    const uint64_t maxSize = MaxItemBytes(4) + MaxItemBytes(sizeof(GfxDrawHeaderRecord), 8) +
+                             uint64_t(streamCount) * MaxItemBytes(sizeof(VertexStreamBinding), 8) +
+                             uint64_t(rangeCount) * MaxItemBytes(sizeof(DrawRange));
+    writer.WriteItems(
+        maxSize,
+        [](auto& items, GfxBuffer* index, const VertexStreamBinding* bound, int32_t boundCount, const DrawRange* drawn,
+           int32_t drawnCount, VertexDeclaration* layout, const ShaderChannelBindings* bindings)
+        {
+            items.WriteCommand(kGfxCmd_DrawBuffers);
+            // Built in place: a header built on the stack and copied at once
+            // stalls the copy's wide loads on the narrower stores just made.
+            if (void* at = items.Reserve(sizeof(GfxDrawHeaderRecord), 8))
+                new (at) GfxDrawHeaderRecord{index, boundCount, drawnCount, layout, *bindings, 0};
+            for (int32_t i = 0; i < boundCount; ++i)
+                WriteRecord(items, bound[i], 8);
+            for (int32_t i = 0; i < drawnCount; ++i)
+                WriteRecord(items, drawn[i]);
+        },
+        indexBuffer, streams, streamCount, ranges, rangeCount, declaration, &channels);
     writer.Publish();
 }
 

@@ -760,7 +760,6 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         const uint8_t* data = r.hasData != 0 ? ReadBulkData(stream, uint32_t(r.size), (r.flags & 1) != 0) : nullptr;
         device.UpdateBuffer(GetRealBuffer(r.buffer), r.usageMode, r.dataKind, size_t(r.size), data, r.flags);
         stream.ReadReleaseData();
-        std::vector<char>().swap(m_Scratch);
         return true;
     }
     case kGfxCmd_EndBufferWrite:
@@ -780,7 +779,6 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
             device.EndBufferWrite(real, size_t(size));
         }
         stream.ReadReleaseData();
-        std::vector<char>().swap(m_Scratch);
         return true;
     }
     case kGfxCmd_DrawBuffers:
@@ -826,7 +824,6 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         const uint8_t* bones = ReadBulkData(stream, uint32_t(count) * 64u, false);
         device.UpdateSkinPoseBuffer(GetRealPoseBuffer(handle), reinterpret_cast<const Matrix4x4f*>(bones), count);
         stream.ReadReleaseData();
-        std::vector<char>().swap(m_Scratch);
         return true;
     }
     case kGfxCmd_SkinOnGpu:
@@ -957,12 +954,8 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
 
 const uint8_t* GfxDeviceWorker::ReadBulkData(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer)
 {
-    GfxCommandReader reader(stream, m_Depth > 0);
-    const uint8_t* data = static_cast<const uint8_t*>(reader.ReadData(size, byPointer));
-    // Streamed bytes are gathered in the reader's scratch: kept alive here
-    // (a swap moves no bytes).
-    m_Scratch.swap(reader.GetScratch());
-    return data;
+    GfxCommandReader reader(stream, m_Depth > 0, m_Scratch);
+    return static_cast<const uint8_t*>(reader.ReadData(size, byPointer));
 }
 
 void GfxDeviceWorker::UploadTexture(int32_t id, ThreadedStreamBuffer& stream)

@@ -117,11 +117,9 @@ const uint8_t* GfxDeviceWorker::ReadStreamedBlock(ThreadedStreamBuffer& stream, 
 {
     size = 0;
     stream.ReadValueType(size);
-    GfxCommandReader reader(stream, m_Depth > 0);
-    const void* data = reader.ReadStream(uint32_t(size));
-    // Kept until the next block replaces it (a swap moves no bytes).
-    m_Scratch.swap(reader.GetScratch());
-    return static_cast<const uint8_t*>(data);
+    // Kept until the next block replaces it.
+    GfxCommandReader reader(stream, m_Depth > 0, m_Scratch);
+    return static_cast<const uint8_t*>(reader.ReadStream(uint32_t(size)));
 }
 
 bool GfxDeviceWorker::ReplayComputeCommand(int32_t id, ThreadedStreamBuffer& stream)
