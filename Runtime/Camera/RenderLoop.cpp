@@ -22,6 +22,7 @@
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -78,22 +79,54 @@ void SetCameraFrameData(RenderLoopContext& context, bool skipQueueCallbackNodes,
     context.m_HasReplacementShader = hasReplacementShader;
 }
 
-// The queue of a material slot: the node's custom queue when set, else the
-// replacement sub-shader's, else the material shader's. False when the
-// shader has nothing to draw with.
-bool GetRenderObjectQueue(const Shader& shader, const Shader* replacement, int32_t subShader, int32_t customQueue,
-                          int32_t& queue)
+// Nodes ahead whose fields, then whose slot entries, the list build asks
+// for: consecutive nodes span several lines each and their entries lie in
+// the fill threads' scratch pages.
+constexpr uint32_t kPrefetchListNode = 16;
+constexpr uint32_t kPrefetchListSlots = 8;
+
+// What a material's slots draw with apart from their custom queues: the
+// replacement sub-shader matched by tag, and the queue of that sub-shader or
+// of the material's shader. Slots mostly share materials, so the build keeps
+// the last material's choice.
+struct MaterialShaderChoice
 {
-    const Shadeform::RuntimeShader* runtime = (replacement != nullptr ? replacement : &shader)->GetRuntimeShader();
+    const SharedMaterialData* data = nullptr;
+    bool drawable = false; // false: the material's slots add nothing
+    int32_t subShader = -1;
+    int32_t queue = 0;
+};
+
+MaterialShaderChoice ChooseMaterialShader(const SharedMaterialData& data, const CullResults& cullResults)
+{
+    MaterialShaderChoice choice;
+    choice.data = &data;
+    if (data.shader == nullptr)
+        return choice;
+    const Shader* replacement = cullResults.replacementShader;
+    if (replacement != nullptr)
+    {
+        choice.subShader =
+            GetReplacementSubShaderIndex(*data.shader, replacement, cullResults.replacementTag,
+                                         data.tagOverrides.data(), static_cast<int32_t>(data.tagOverrides.size()));
+        if (choice.subShader < 0)
+            return choice;
+    }
+    const Shadeform::RuntimeShader* runtime = (replacement != nullptr ? replacement : data.shader)->GetRuntimeShader();
     if (runtime == nullptr)
-        return false;
-    if (customQueue >= 0)
-        queue = customQueue;
-    else if (replacement != nullptr)
-        queue = runtime->GetSubShaderQueue(subShader);
-    else
-        queue = runtime->m_Queue;
-    return true;
+        return choice;
+    choice.drawable = true;
+    choice.queue = replacement != nullptr ? runtime->GetSubShaderQueue(choice.subShader) : runtime->m_Queue;
+    return choice;
+}
+
+// A list that is full makes room at once for one object per node still to
+// come, instead of doubling from one record each frame.
+void AppendRenderObject(dynamic_array<RenderObject>& list, const RenderObject& object, uint32_t nodesLeft)
+{
+    if (list.size() == list.capacity())
+        list.reserve(std::max<size_t>(2 * list.size(), list.size() + nodesLeft));
+    list.push_back(object);
 }
 
 void BuildRenderObjectLists(RenderLoopContext& context, const CullResults& cullResults)
@@ -101,56 +134,72 @@ void BuildRenderObjectLists(RenderLoopContext& context, const CullResults& cullR
     context.m_OpaqueObjects.clear();
     context.m_TransparentObjects.clear();
     const RenderNodeQueue& queue = *context.m_RenderNodeQueue;
-    const Shader* replacement = cullResults.replacementShader;
+    Shader* const replacement = const_cast<Shader*>(cullResults.replacementShader);
     const Matrix4x4f& worldToCamera = context.m_WorldToCameraMatrix;
     const Vector3f viewRow(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2));
+    const float viewOffset = worldToCamera.Get(2, 3);
+    const bool sortByViewDepth = context.m_SortByViewDepth;
+    const Vector3f cameraPosition = context.m_CameraPosition;
+    MaterialShaderChoice choice;
 
     // The extra nodes appended after the visible ones are drawn by the loops
     // themselves.
     const uint32_t visibleCount = queue.GetJobNodeCount();
     for (uint32_t nodeIndex = 0; nodeIndex < visibleCount; ++nodeIndex)
     {
+        // Written out here: the compiler drops a call to a helper holding
+        // only prefetches, taking it for one without effect.
+        if (nodeIndex + kPrefetchListNode < visibleCount)
+        {
+            const RenderNode& ahead = queue.GetNode(nodeIndex + kPrefetchListNode);
+            const char* first = reinterpret_cast<const char*>(&ahead.worldAABB);
+            const char* end = reinterpret_cast<const char*>(&ahead.subMeshIndices + 1);
+            PrefetchBytes(first, static_cast<size_t>(end - first));
+        }
+        if (nodeIndex + kPrefetchListSlots < visibleCount)
+        {
+            const RenderNode& ahead = queue.GetNode(nodeIndex + kPrefetchListSlots);
+            if (ahead.materialCount > 0)
+            {
+                __builtin_prefetch(ahead.materials);
+                __builtin_prefetch(ahead.subMeshIndices);
+            }
+        }
         const RenderNode& node = queue.GetNode(nodeIndex);
         if (GetShadowCastingMode(node.flags) == 3)
             continue;
 
         const Vector3f& center = node.worldAABB.m_Center;
-        const float viewZ = Dot(viewRow, center) + worldToCamera.Get(2, 3);
-        float sortDistance = context.m_SortByViewDepth ? viewZ : -SqrMagnitude(center - context.m_CameraPosition);
+        const float viewZ = Dot(viewRow, center) + viewOffset;
+        float sortDistance = sortByViewDepth ? viewZ : -SqrMagnitude(center - cameraPosition);
         sortDistance -= node.sortingFudge;
 
         for (int32_t slot = 0; slot < node.materialCount; ++slot)
         {
             const RenderNodeMaterial& material = node.materials[slot];
             const SharedMaterialData* data = material.sharedMaterialData;
-            if (data == nullptr || data->shader == nullptr)
+            if (data == nullptr)
                 continue;
-            int32_t subShader = -1;
-            if (replacement != nullptr)
-            {
-                subShader = GetReplacementSubShaderIndex(*data->shader, replacement, cullResults.replacementTag,
-                                                         data->tagOverrides.data(),
-                                                         static_cast<int32_t>(data->tagOverrides.size()));
-                if (subShader < 0)
-                    continue;
-            }
-            int32_t renderQueue = 0;
-            if (!GetRenderObjectQueue(*data->shader, replacement, subShader, material.customRenderQueue, renderQueue))
+            if (data != choice.data)
+                choice = ChooseMaterialShader(*data, cullResults);
+            if (!choice.drawable)
                 continue;
+            const int32_t renderQueue = material.customRenderQueue >= 0 ? material.customRenderQueue : choice.queue;
 
             RenderObject object;
-            object.shader = replacement != nullptr ? const_cast<Shader*>(replacement) : data->shader;
+            object.shader = replacement != nullptr ? replacement : data->shader;
             object.materialID = data->ownerInstanceID;
             object.nodeIndex = nodeIndex;
             object.queue = static_cast<int16_t>(renderQueue);
             object.subsetIndex = static_cast<uint16_t>(node.subMeshIndices[slot]);
-            object.subShaderIndex = static_cast<int16_t>(subShader);
+            object.subShaderIndex = static_cast<int16_t>(choice.subShader);
             object.materialIndex = static_cast<uint16_t>(slot);
             object.sortDistance = sortDistance;
             object.cameraDepth = -viewZ;
             object.meshSubsetKey = (node.meshSortID << 16) | object.subsetIndex;
-            (renderQueue <= kLastOpaqueRenderQueue ? context.m_OpaqueObjects : context.m_TransparentObjects)
-                .push_back(object);
+            AppendRenderObject(renderQueue <= kLastOpaqueRenderQueue ? context.m_OpaqueObjects
+                                                                     : context.m_TransparentObjects,
+                               object, visibleCount - nodeIndex);
         }
     }
 }

@@ -215,21 +215,30 @@ protected:
         return *materials.back();
     }
 
-    // Appends a node with one material slot per entry, its bounds centred at
-    // center.
+    // Appends a node with one material slot per entry, each with a material
+    // of its own, its bounds centred at center.
     RenderNode& AddNode(const std::vector<TestSlot>& slots, const Vector3f& center = Vector3f(0, 0, -5))
+    {
+        std::vector<RenderNodeMaterial> entries;
+        std::vector<int32_t> slotSubMeshes;
+        for (const TestSlot& slot : slots)
+        {
+            entries.push_back({&MakeMaterialData(slot.shader), slot.customQueue});
+            slotSubMeshes.push_back(slot.subMesh);
+        }
+        return AddNode(std::move(entries), std::move(slotSubMeshes), center);
+    }
+
+    // Appends a node with the given slot entries and sub-meshes.
+    RenderNode& AddNode(std::vector<RenderNodeMaterial> entries, std::vector<int32_t> slotSubMeshes,
+                        const Vector3f& center = Vector3f(0, 0, -5))
     {
         dynamic_array<RenderNode>& nodes = owner->queue.GetNodeArray();
         RenderNode node{};
         node.worldAABB = AABB(center, Vector3f(1, 1, 1));
-        node.materialCount = static_cast<int32_t>(slots.size());
-        slotMaterials.emplace_back(slots.size());
-        subMeshes.emplace_back(slots.size());
-        for (size_t i = 0; i < slots.size(); ++i)
-        {
-            slotMaterials.back()[i] = {&MakeMaterialData(slots[i].shader), slots[i].customQueue};
-            subMeshes.back()[i] = slots[i].subMesh;
-        }
+        node.materialCount = static_cast<int32_t>(entries.size());
+        slotMaterials.push_back(std::move(entries));
+        subMeshes.push_back(std::move(slotSubMeshes));
         node.materials = slotMaterials.back().data();
         node.subMeshIndices = subMeshes.back().data();
         nodes.push_back(node);
@@ -335,6 +344,79 @@ TEST_F(RenderLoopTest, VisibleNodesAddOneObjectPerSlotUnlessTheyOnlyCastShadows)
     EXPECT_EQ(second.subsetIndex, 5);
     EXPECT_EQ(second.meshSubsetKey, (9u << 16) | 5u);
     EXPECT_EQ(second.materialID, twoSlots.materials[1].sharedMaterialData->ownerInstanceID);
+}
+
+TEST_F(RenderLoopTest, ListsKeepNodeAndSlotOrderWhenNodesShareMaterials)
+{
+    // Every node has the same five slots over three shared materials and an
+    // empty one; the lists outgrow one object per node. The camera looks
+    // down -z from the origin.
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    camera->SetWorldToCameraMatrix(worldToCamera);
+    SharedMaterialData& opaque = MakeMaterialData(queue2500);
+    SharedMaterialData& glass = MakeMaterialData(queue2501);
+    SharedMaterialData& plain = MakeMaterialData(untagged);
+    constexpr uint32_t kNodes = 40;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        RenderNode& node = AddNode({{&opaque, -1}, {&glass, -1}, {&opaque, 3000}, {nullptr, -1}, {&plain, -1}},
+                                   {static_cast<int32_t>(i), 0, 1, 0, 2}, Vector3f(0, 0, -1.0f - i));
+        node.meshSortID = i;
+    }
+
+    struct Expected
+    {
+        uint16_t slot;
+        int16_t queue;
+        int16_t subShader;
+    };
+    struct Case
+    {
+        const char* name;
+        bool replace;
+        std::vector<Expected> opaque;
+        std::vector<Expected> transparent;
+    };
+    const Case cases[] = {
+        {"material shaders", false, {{0, 2500, -1}, {4, 2100, -1}}, {{1, 2501, -1}, {2, 3000, -1}}},
+        {"replacement shader", true, {{0, 2100, 0}}, {{1, 3000, 1}, {2, 3000, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        loopLog = LoopLog();
+        cullResults.replacementShader = c.replace ? replacement : nullptr;
+        cullResults.replacementTag = c.replace ? renderType : -1;
+        Render(kRenderingPathForward);
+
+        const std::pair<const std::vector<RenderObject>*, const std::vector<Expected>*> lists[] = {
+            {&loopLog.opaque, &c.opaque}, {&loopLog.transparent, &c.transparent}};
+        for (const auto& [objects, expected] : lists)
+        {
+            ASSERT_EQ(objects->size(), kNodes * expected->size());
+            for (size_t k = 0; k < objects->size(); ++k)
+            {
+                const RenderObject& object = (*objects)[k];
+                const Expected& slot = (*expected)[k % expected->size()];
+                const uint32_t node = static_cast<uint32_t>(k / expected->size());
+                SCOPED_TRACE(k);
+                EXPECT_EQ(object.nodeIndex, node);
+                EXPECT_EQ(object.materialIndex, slot.slot);
+                EXPECT_EQ(object.queue, slot.queue);
+                EXPECT_EQ(object.subShaderIndex, slot.subShader);
+                const RenderNodeMaterial& entry = owner->queue.GetNode(node).materials[slot.slot];
+                EXPECT_EQ(object.materialID, entry.sharedMaterialData->ownerInstanceID);
+                EXPECT_EQ(object.shader, c.replace ? replacement : entry.sharedMaterialData->shader);
+                const uint32_t subset = static_cast<uint32_t>(owner->queue.GetNode(node).subMeshIndices[slot.slot]);
+                EXPECT_EQ(object.subsetIndex, subset);
+                EXPECT_EQ(object.meshSubsetKey, (node << 16) | subset);
+                const float depth = 1.0f + static_cast<float>(node);
+                EXPECT_FLOAT_EQ(object.cameraDepth, depth);
+                EXPECT_FLOAT_EQ(object.sortDistance, -depth * depth);
+            }
+        }
+    }
 }
 
 TEST_F(RenderLoopTest, SortDistanceIsViewDepthForOrthographicCamerasElseMinusSquaredDistance)
