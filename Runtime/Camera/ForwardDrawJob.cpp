@@ -125,6 +125,21 @@ ForwardDrawJobRunner::ForwardDrawJobRunner(ForwardShaderRenderLoopScratch& scrat
         GetLightingSceneSource().GetEmptyReflectionProbeBlock(m_DefaultProbes);
 }
 
+// The nodes of records ahead and, once a node is in, its material entries:
+// consecutive records' nodes are far apart and their entries elsewhere still.
+// Inlined: on its own, the compiler finds that it only reads memory and drops
+// the call, prefetches and all.
+__attribute__((always_inline)) inline void ForwardDrawJobRunner::PrefetchRecord(uint32_t index, bool materials) const
+{
+    if (index >= m_Scratch.endRecord)
+        return;
+    const RenderNode& node = m_Queue.GetNode(m_Loop.objects[m_Loop.records[index].objectIndex].nodeIndex);
+    if (!materials)
+        PrefetchBytes(&node, sizeof(RenderNode));
+    else if (node.materials != nullptr)
+        __builtin_prefetch(node.materials);
+}
+
 void ForwardDrawJobRunner::Run()
 {
     for (uint32_t i = m_Scratch.firstRecord; i < m_Scratch.endRecord; ++i)
@@ -138,19 +153,6 @@ void ForwardDrawJobRunner::Run()
     RestoreLightScissor(m_SavedScissorEnabled, m_SavedScissor, m_Device);
     if (m_Scratch.lastJob && !m_Scratch.context->m_SkipQueueCallbackNodes)
         DrawTrailingQueueCallbackNodes();
-}
-
-// The nodes of records ahead and, once a node is in, its material entries:
-// consecutive records' nodes are far apart and their entries elsewhere still.
-void ForwardDrawJobRunner::PrefetchRecord(uint32_t index, bool materials) const
-{
-    if (index >= m_Scratch.endRecord)
-        return;
-    const RenderNode& node = m_Queue.GetNode(m_Loop.objects[m_Loop.records[index].objectIndex].nodeIndex);
-    if (!materials)
-        PrefetchBytes(&node, sizeof(RenderNode));
-    else if (node.materials != nullptr)
-        __builtin_prefetch(node.materials);
 }
 
 void ForwardDrawJobRunner::ChangeQueue(int32_t queue)

@@ -177,7 +177,10 @@ const SpriteNodeData* NodeData(const RenderNodeQueue& queue, uint32_t nodeIndex)
 constexpr uint32_t kPrefetchBatchNode = 8;
 constexpr uint32_t kPrefetchBatchData = 4;
 
-void PrefetchBatchNode(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t position, bool data)
+// Inlined where it is used: on its own, the compiler finds that it only reads
+// memory and drops the call, prefetches and all.
+__attribute__((always_inline)) inline void PrefetchBatchNode(const RenderNodeQueue& queue, const BatchDrawRequest& request,
+                                                             uint32_t position, bool data)
 {
     if (position >= request.count)
         return;
@@ -583,7 +586,8 @@ const SpriteRenderer* SpriteRendererAhead(const RenderNodeJobContext& context, u
     return static_cast<const SpriteRenderer*>(static_cast<const Renderer*>(renderer));
 }
 
-void PrefetchForNodeFill(const RenderNodeJobContext& context, RenderNodeQueue& queue)
+// Inlined for the reason given at PrefetchBatchNode.
+__attribute__((always_inline)) inline void PrefetchForNodeFill(const RenderNodeJobContext& context, RenderNodeQueue& queue)
 {
     const uint32_t far = context.position + kPrefetchRendererData;
     if (far < context.end)
