@@ -125,9 +125,10 @@ public:
         return true;
     }
 
-    // Publishes everything written so far to the reader. Inline: most
-    // commands end with one.
-    void WriteSubmitData() { PublishWriterTotal(true); }
+    // Publishes everything written so far to the reader. Always inline: most
+    // commands end with one, and it then publishes from the registers that
+    // hold the command's end.
+    [[gnu::always_inline]] void WriteSubmitData() { PublishWriterTotal(true); }
     // Hands everything read so far back to the writer.
     void ReadReleaseData();
     // Marks the current read position as one before which no byte is still in

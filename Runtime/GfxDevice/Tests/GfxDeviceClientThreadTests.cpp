@@ -658,6 +658,32 @@ TEST_F(GfxDeviceClientJobTest, DynamicVBOJobsFillOneChunkThatIsReleasedAndDrawnO
     }
 }
 
+// The client answers for the world matrix itself, recorded or forwarded: it
+// keeps the matrix, marks it changed, and the product with the view follows.
+TEST_F(GfxDeviceClientTest, TheWorldMatrixIsKeptOnTheMainThreadInEveryMode)
+{
+    for (const bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        GfxDeviceClient& client = Make(threaded);
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(2, 3) = -5.0f;
+        client.SetViewMatrix(view);
+        Matrix4x4f world;
+        world.SetIdentity();
+        world.Get(0, 3) = 3.0f;
+        client.GetWorldViewMatrix();
+        client.SetWorldMatrix(world);
+        EXPECT_EQ(client.GetTransformDirtyFlags() & kWorldChanged, uint32_t(kWorldChanged));
+        EXPECT_EQ(std::memcmp(&client.GetWorldMatrix(), &world, sizeof(world)), 0);
+        EXPECT_EQ(client.GetWorldViewMatrix().Get(0, 3), 3.0f);
+        EXPECT_EQ(client.GetWorldViewMatrix().Get(2, 3), -5.0f);
+        KavelDelete(m_Client, kMemGfxDevice);
+        m_Client = nullptr;
+    }
+}
+
 TEST_F(GfxDeviceClientTest, CPUFencesWrapPastZeroAndRefuseNumbersNotYetInserted)
 {
     GfxDeviceClient& client = Make(true);

@@ -121,33 +121,48 @@ public:
     // the common case keeps them in registers.
     template <class Write, class... Args> void WriteItems(uint64_t maxSize, Write write, Args... args)
     {
-        if (char* at = m_Stream->BeginWriteRun(maxSize))
-        {
-            GfxItemCursor cursor(at);
-            write(cursor, args...);
-            m_Stream->EndWriteRun(cursor.End());
-        }
-        else
-        {
-            WriteItemsOneByOne(m_Stream, m_Recording, write, args...);
-        }
+        WriteRun<false>(maxSize, write, args...);
+    }
+    // WriteItems, then publishes. The item-by-item case publishes in its own
+    // call too, so that nothing needs keeping across that call.
+    template <class Write, class... Args> void WriteItemsAndPublish(uint64_t maxSize, Write write, Args... args)
+    {
+        WriteRun<true>(maxSize, write, args...);
     }
     // A data block: by pointer, streamed (above half the ring, not while
     // recording a list) or inline after a publish; publishes afterwards.
     bool WriteData(const void* bytes, uint32_t size, bool byPointer);
     // The size, then chunks of at most 4096 bytes each followed by the marker.
     bool WriteStream(const void* bytes, uint32_t size);
-    void Publish() { m_Stream->WriteSubmitData(); }
+    [[gnu::always_inline]] void Publish() { m_Stream->WriteSubmitData(); }
 
 private:
-    // Out of line and given the writer's fields, so that the common case
-    // keeps its registers and this writer never needs an address.
-    template <class Write, class... Args>
-    [[gnu::noinline]] static void WriteItemsOneByOne(ThreadedStreamBuffer* stream, bool recording, Write write,
-                                                     Args... args)
+    // Out of line and given the stream alone, so that the common case keeps
+    // its registers and never needs this writer's address. The items are
+    // fixed-size ones (the cursor writes no other kind), so the recording
+    // flag is not needed here.
+    template <bool AndPublish, class Write, class... Args>
+    [[gnu::noinline]] static void WriteItemsOneByOne(ThreadedStreamBuffer* stream, Write write, Args... args)
     {
-        GfxCommandWriter writer(*stream, recording);
+        GfxCommandWriter writer(*stream, false);
         write(writer, args...);
+        if constexpr (AndPublish)
+            stream->WriteSubmitData();
+    }
+    template <bool AndPublish, class Write, class... Args> void WriteRun(uint64_t maxSize, Write write, Args... args)
+    {
+        if (char* at = m_Stream->BeginWriteRun(maxSize))
+        {
+            GfxItemCursor cursor(at);
+            write(cursor, args...);
+            m_Stream->EndWriteRun(cursor.End());
+            if constexpr (AndPublish)
+                m_Stream->WriteSubmitData();
+        }
+        else
+        {
+            WriteItemsOneByOne<AndPublish>(m_Stream, write, args...);
+        }
     }
 
     ThreadedStreamBuffer* m_Stream;

@@ -438,7 +438,11 @@ void GfxDeviceClient::SetWireframe(bool wireframe)
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetWorldMatrix(matrix);
+    // The base behaviour, in place: through the base it costs two calls for
+    // every recorded draw, and a frame that keeps this thread's values
+    // across them.
+    m_WorldMatrix = matrix;
+    m_TransformDirtyFlags |= kWorldChanged;
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
     WriteMatrixCommand(Writer(), kGfxCmd_SetWorldMatrix, matrix);
@@ -851,19 +855,12 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBind
     streamCount = std::max(streamCount, 0);
     rangeCount = std::max(rangeCount, 0);
     if (!m_Threaded)
-    {
-        m_RealStreams.assign(streams, streams + streamCount);
-        for (VertexStreamBinding& stream : m_RealStreams)
-            stream.buffer = GetRealBuffer(stream.buffer);
-        return m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), m_RealStreams.data(), streamCount, ranges,
-                                         rangeCount, ResolveVertexDeclaration(declaration, *m_RealDevice), channels);
-    }
+        return DrawBuffersDirect(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     static_assert(sizeof(ShaderChannelBindings) == 36, "the channel bindings are 36 bytes");
-    GfxCommandWriter writer = Writer();
     const uint64_t maxSize = MaxItemBytes(4) + MaxItemBytes(sizeof(GfxDrawHeaderRecord), 8) +
                              uint64_t(streamCount) * MaxItemBytes(sizeof(VertexStreamBinding), 8) +
                              uint64_t(rangeCount) * MaxItemBytes(sizeof(DrawRange));
-    writer.WriteItems(
+    Writer().WriteItemsAndPublish(
         maxSize,
         [](auto& items, GfxBuffer* index, const VertexStreamBinding* bound, int32_t boundCount, const DrawRange* drawn,
            int32_t drawnCount, VertexDeclaration* layout, const ShaderChannelBindings* bindings)
@@ -879,7 +876,17 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBind
                 WriteRecord(items, drawn[i]);
         },
         indexBuffer, streams, streamCount, ranges, rangeCount, declaration, &channels);
-    writer.Publish();
+}
+
+void GfxDeviceClient::DrawBuffersDirect(GfxBuffer* indexBuffer, const VertexStreamBinding* streams,
+                                        int32_t streamCount, const DrawRange* ranges, int32_t rangeCount,
+                                        VertexDeclaration* declaration, const ShaderChannelBindings& channels)
+{
+    m_RealStreams.assign(streams, streams + streamCount);
+    for (VertexStreamBinding& stream : m_RealStreams)
+        stream.buffer = GetRealBuffer(stream.buffer);
+    m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), m_RealStreams.data(), streamCount, ranges, rangeCount,
+                              ResolveVertexDeclaration(declaration, *m_RealDevice), channels);
 }
 
 void GfxDeviceClient::AddSetPassCall()

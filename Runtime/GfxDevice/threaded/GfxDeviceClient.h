@@ -298,6 +298,11 @@ public:
 
 private:
     GfxCommandWriter Writer() const;
+    // The draw without a render thread, out of line so that the recorded
+    // draw keeps its values in registers that need no saving.
+    [[gnu::noinline]] void DrawBuffersDirect(GfxBuffer* indexBuffer, const VertexStreamBinding* streams,
+                                             int32_t streamCount, const DrawRange* ranges, int32_t rangeCount,
+                                             VertexDeclaration* declaration, const ShaderChannelBindings& channels);
     // Writes a command without payload and publishes as its table says.
     void WriteSimple(int32_t id, bool publish);
     // Publishes, then waits for the worker's reply.
