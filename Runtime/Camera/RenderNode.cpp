@@ -321,9 +321,10 @@ void RenderNodeReferences::Take(const ThreadSharedObject* object)
 
 void RenderNodeReferences::Commit()
 {
-    // Back to back, while the count stays in this thread's cache.
-    for (; m_Deferred != 0; --m_Deferred)
-        m_Object->AddRef();
+    if (m_Deferred == 0)
+        return;
+    m_Object->AddRef(static_cast<int32_t>(m_Deferred));
+    m_Deferred = 0;
 }
 
 RenderNodeMaterialCache::~RenderNodeMaterialCache()

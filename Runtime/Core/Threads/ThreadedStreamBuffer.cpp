@@ -207,8 +207,8 @@ void ThreadedStreamBuffer::SetReaderIdleHook(IdleHook hook, void* userData)
 
 void* ThreadedStreamBuffer::GetWritePointerSlow(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignUp(m_Writer.position, ReservationAlignment(alignment));
-    uint32_t end = start + AlignUp(size, kRecordAlignment);
+    uint32_t start = AlignReservation(m_Writer.position, alignment);
+    uint32_t end = start + PadReservation(size);
     if (end < start)
     {
         LogStreamError(__LINE__, FormatString("ThreadedStreamBuffer: a write of %u bytes overflows the stream", size));
@@ -226,8 +226,8 @@ void* ThreadedStreamBuffer::GetWritePointerSlow(uint32_t size, uint32_t alignmen
 
 const void* ThreadedStreamBuffer::GetReadPointerSlow(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignUp(m_Reader.position, ReservationAlignment(alignment));
-    uint32_t end = start + AlignUp(size, kRecordAlignment);
+    uint32_t start = AlignReservation(m_Reader.position, alignment);
+    uint32_t end = start + PadReservation(size);
     if (end < start)
     {
         LogStreamError(__LINE__, FormatString("ThreadedStreamBuffer: a read of %u bytes overflows the stream", size));

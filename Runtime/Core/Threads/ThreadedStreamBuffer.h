@@ -71,35 +71,40 @@ public:
     {
         // The common case inline: the reservation fits below the known limit.
         const uint32_t start = AlignReservation(m_Writer.position, alignment);
-        const uint32_t end = start + ((size + 3) & ~3u);
+        const uint32_t end = start + PadReservation(size);
         if (end > m_Writer.limit || end < start || end < size)
             return GetWritePointerSlow(size, alignment);
         m_Writer.position = end;
         return m_Buffer + start;
     }
-    // For writing several items with one check: the current write position
-    // when maxSize bytes fit below the writer's limit, so that nothing written
-    // there can wrap or wait; else null, and the items go one by one. The
-    // caller places the items by the reservation rules itself, then moves the
-    // position past the last of them with EndWriteRun.
-    char* BeginWriteRun(uint64_t maxSize) const
+    // For writing several items with one check: true, with the current write
+    // position, when maxSize bytes fit below the writer's limit, so that
+    // nothing written there can wrap or wait; else the items go one by one.
+    // The caller places the items from that position by the reservation rules
+    // below, then moves the position past the last of them with EndWriteRun.
+    bool BeginWriteRun(uint64_t maxSize, uint32_t& position) const
     {
-        if (m_Writer.position + maxSize > m_Writer.limit)
-            return nullptr;
-        // A limit above 0 means there is a buffer.
-        char* at = m_Buffer + m_Writer.position;
-        if (at == nullptr)
-            __builtin_unreachable();
-        return at;
+        position = m_Writer.position;
+        return position + maxSize <= m_Writer.limit;
     }
-    void EndWriteRun(const char* end) { m_Writer.position = static_cast<uint32_t>(end - m_Buffer); }
+    void EndWriteRun(uint32_t position) { m_Writer.position = position; }
+    // The reservation rules: 8-byte values at multiples of 8, everything else
+    // at 4, sizes padded to multiples of 4 (so positions stay multiples of 4).
+    static uint32_t AlignReservation(uint32_t position, uint32_t alignment)
+    {
+        if (alignment <= 4)
+            return position;
+        const uint32_t step = (alignment + 3) & ~3u;
+        return (position + step - 1) / step * step;
+    }
+    static uint32_t PadReservation(uint32_t size) { return (size + 3) & ~3u; }
     // The reader's mirror of GetWritePointer. Null, with an error logged, when
     // the reservation can never be satisfied: larger than the ring, or past the
     // written data of a read-only or growable stream.
     const void* GetReadPointer(uint32_t size, uint32_t alignment = 4)
     {
         const uint32_t start = AlignReservation(m_Reader.position, alignment);
-        const uint32_t end = start + ((size + 3) & ~3u);
+        const uint32_t end = start + PadReservation(size);
         if (end > m_Reader.limit || end < start || end < size)
             return GetReadPointerSlow(size, alignment);
         m_Reader.position = end;
@@ -177,14 +182,6 @@ private:
         uint32_t releasePoint;
     };
 
-    // 8-byte values at 8, everything else at 4 (positions are multiples of 4).
-    static uint32_t AlignReservation(uint32_t position, uint32_t alignment)
-    {
-        if (alignment <= 4)
-            return position;
-        const uint32_t step = (alignment + 3) & ~3u;
-        return (position + step - 1) / step * step;
-    }
     void* GetWritePointerSlow(uint32_t size, uint32_t alignment);
     const void* GetReadPointerSlow(uint32_t size, uint32_t alignment);
     // Publishes a chunk of a streamed payload and wakes a sleeping reader.

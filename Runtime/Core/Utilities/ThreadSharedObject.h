@@ -18,6 +18,8 @@ public:
     virtual ~ThreadSharedObject();
 
     void AddRef() const { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    // References for count more holders at once.
+    void AddRef(int32_t count) const { m_RefCount.fetch_add(count, std::memory_order_acq_rel); }
     // For copy-on-write: a count above 1 means someone else may be reading.
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 

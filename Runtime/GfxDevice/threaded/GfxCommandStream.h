@@ -78,29 +78,29 @@ private:
 };
 
 // Places the items of one command one after another from a position in the
-// stream's buffer, by the stream's rules: 8-byte items at multiples of 8
-// (the buffer is at least 8-byte aligned, so the address tells), others at 4,
-// sizes padded to multiples of 4. Used only for a command known to fit below
-// the writer's limit: then no item can wrap, wait or grow the stream, and the
-// bytes are those that reserving item by item would give, for one check.
+// stream's buffer, by the stream's reservation rules. Used only for a command
+// known to fit below the writer's limit: then no item can wrap, wait or grow
+// the stream, and the bytes are those that reserving item by item would give,
+// for one check.
 class GfxItemCursor : public GfxItemWriting<GfxItemCursor>
 {
 public:
-    explicit GfxItemCursor(char* at) : m_At(at) {}
+    GfxItemCursor(char* buffer, uint32_t position) : m_Buffer(buffer), m_Position(position) {}
     void* Reserve(uint32_t size, uint32_t alignment)
     {
-        char* at =
-            alignment > 4 ? reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_At) + 7) & ~uintptr_t(7)) : m_At;
+        const uint32_t start = ThreadedStreamBuffer::AlignReservation(m_Position, alignment);
+        m_Position = start + ThreadedStreamBuffer::PadReservation(size);
+        char* at = m_Buffer + start;
         // Never null: the item writers need not check.
         if (at == nullptr)
             __builtin_unreachable();
-        m_At = at + ((size + 3) & ~3u);
         return at;
     }
-    char* End() const { return m_At; }
+    uint32_t End() const { return m_Position; }
 
 private:
-    char* m_At;
+    char* m_Buffer;
+    uint32_t m_Position;
 };
 
 // The writing end, used by the client over its current stream.
@@ -151,9 +151,10 @@ private:
     }
     template <bool AndPublish, class Write, class... Args> void WriteRun(uint64_t maxSize, Write write, Args... args)
     {
-        if (char* at = m_Stream->BeginWriteRun(maxSize))
+        uint32_t position;
+        if (m_Stream->BeginWriteRun(maxSize, position))
         {
-            GfxItemCursor cursor(at);
+            GfxItemCursor cursor(m_Stream->GetBuffer(), position);
             write(cursor, args...);
             m_Stream->EndWriteRun(cursor.End());
             if constexpr (AndPublish)
