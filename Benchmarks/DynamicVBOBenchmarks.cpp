@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace
@@ -55,6 +57,33 @@ struct Sprite
     Sprite() { std::memset(vertices, 7, sizeof(vertices)); }
 };
 
+// Both rows write a sprite's bytes with this: two fixed-size copies.
+inline void WriteSprite(const Sprite& sprite, void* vertices, void* indices)
+{
+    std::memcpy(vertices, sprite.vertices, sizeof(sprite.vertices));
+    std::memcpy(indices, sprite.indices, sizeof(sprite.indices));
+}
+
+// The reference's vectors leave the elements a resize appends unwritten:
+// growing them is the room check and the new size, and the bytes are then
+// written by WriteSprite, as in the chunk. (Their insert copies through a
+// library call per array, which the chunk's writes do not make; zero-filling
+// on resize would write every byte twice.)
+template <class T>
+struct UninitializedAppend : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitializedAppend<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+};
+
 void BM_SpriteChunksThroughGenericDynamicVBO(benchmark::State& state)
 {
     CpuBufferDevice device;
@@ -68,8 +97,7 @@ void BM_SpriteChunksThroughGenericDynamicVBO(benchmark::State& state)
         {
             DynamicVBOChunkHandle chunk;
             vbo.GetChunk(kStride, kVertices, kIndices, kPrimitiveTriangles, &chunk);
-            std::memcpy(chunk.vbPtr, sprite.vertices, sizeof(sprite.vertices));
-            std::memcpy(chunk.ibPtr, sprite.indices, sizeof(sprite.indices));
+            WriteSprite(sprite, chunk.vbPtr, chunk.ibPtr);
             vbo.ReleaseChunk(chunk, kVertices, kIndices);
             vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
         }
@@ -80,8 +108,8 @@ BENCHMARK(BM_SpriteChunksThroughGenericDynamicVBO);
 
 void BM_SpriteBytesAppendedToVectors(benchmark::State& state)
 {
-    std::vector<uint8_t> vertices;
-    std::vector<uint16_t> indices;
+    std::vector<uint8_t, UninitializedAppend<uint8_t>> vertices;
+    std::vector<uint16_t, UninitializedAppend<uint16_t>> indices;
     const Sprite sprite;
     for (auto _ : state)
     {
@@ -89,8 +117,10 @@ void BM_SpriteBytesAppendedToVectors(benchmark::State& state)
         indices.clear();
         for (int i = 0; i < kSprites; ++i)
         {
-            vertices.insert(vertices.end(), sprite.vertices, sprite.vertices + sizeof(sprite.vertices));
-            indices.insert(indices.end(), sprite.indices, sprite.indices + kIndices);
+            const size_t vertexEnd = vertices.size(), indexEnd = indices.size();
+            vertices.resize(vertexEnd + sizeof(sprite.vertices));
+            indices.resize(indexEnd + kIndices);
+            WriteSprite(sprite, vertices.data() + vertexEnd, indices.data() + indexEnd);
             benchmark::DoNotOptimize(indices.back());
         }
     }

@@ -9,19 +9,17 @@ namespace
 constinit ShaderWarmUpDevice* g_ShaderWarmUpDevice = nullptr;
 // Records link themselves in from static initializers: plain static storage.
 constinit StaticVertexFormat* g_StaticVertexFormats = nullptr;
-
-// Chunk numbering shared by every dynamic vertex buffer.
-constinit uint32_t g_DynamicVBOFrame = 0;
-constinit std::atomic<int32_t> g_MainThreadChunkCounter{0};
-constinit int32_t g_OffMainThreadChunkCounter = 0; // used by the one render thread only
-constexpr int32_t kOffMainThreadFrameTag = int32_t(0x80000000u);
 } // namespace
+
+constinit uint32_t DynamicVBOChunkIds::g_Frame = 0;
+constinit std::atomic<int32_t> DynamicVBOChunkIds::g_MainThreadCounter{0};
+constinit int32_t DynamicVBOChunkIds::g_OffMainThreadCounter = 0;
 
 DynamicVBO::DynamicVBO() : m_CreatedOffMainThread(!IsMainThread()) {}
 
 void DynamicVBO::NewFrame(uint16_t)
 {
-    g_OffMainThreadChunkCounter = 0;
+    DynamicVBOChunkIds::g_OffMainThreadCounter = 0;
 }
 
 DynamicVBOChunk* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&, bool)
@@ -31,38 +29,13 @@ DynamicVBOChunk* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&, bool)
 
 uint32_t DynamicVBO::NextFrame()
 {
-    g_MainThreadChunkCounter.store(0);
-    return g_DynamicVBOFrame++;
+    DynamicVBOChunkIds::g_MainThreadCounter.store(0);
+    return DynamicVBOChunkIds::g_Frame++;
 }
 
 uint32_t DynamicVBO::GetFrameNumber()
 {
-    return g_DynamicVBOFrame;
-}
-
-DynamicVBOChunkHandle AllocateChunkHandle(const DynamicVBO& vbo)
-{
-    DynamicVBOChunkHandle handle;
-    if (vbo.IsCreatedOffMainThread())
-    {
-        handle.id = g_OffMainThreadChunkCounter++;
-        handle.frame = kOffMainThreadFrameTag;
-    }
-    else
-    {
-        handle.id = g_MainThreadChunkCounter.fetch_add(1);
-        handle.frame = int32_t(g_DynamicVBOFrame & 0x7FFFFFFFu);
-    }
-    return handle;
-}
-
-bool IsChunkHandleValid(const DynamicVBO& vbo, const DynamicVBOChunkHandle& handle)
-{
-    if (handle.id == -1)
-        return false;
-    if (vbo.IsCreatedOffMainThread())
-        return true;
-    return handle.frame < 0 || uint32_t(handle.frame) == (g_DynamicVBOFrame & 0x7FFFFFFFu);
+    return DynamicVBOChunkIds::g_Frame;
 }
 
 ShaderWarmUpDevice* GetShaderWarmUpDevice()

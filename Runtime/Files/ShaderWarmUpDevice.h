@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/RectInt.h"
 
+#include <atomic>
 #include <cstdint>
 
 class ImageReference;
@@ -133,11 +134,45 @@ private:
     bool m_CreatedOffMainThread;
 };
 
+// Chunk numbering shared by every dynamic vertex buffer; visible here so
+// that a chunk's id is taken inline, on every chunk's path.
+namespace DynamicVBOChunkIds
+{
+extern uint32_t g_Frame;
+extern std::atomic<int32_t> g_MainThreadCounter;
+extern int32_t g_OffMainThreadCounter; // used by the one render thread only
+constexpr int32_t kOffMainThreadFrameTag = int32_t(0x80000000u);
+} // namespace DynamicVBOChunkIds
+
 // A fresh handle with null pointers: the next id of the buffer's kind
-// (main-thread ids are taken atomically) and the frame tag.
-DynamicVBOChunkHandle AllocateChunkHandle(const DynamicVBO& vbo);
+// (main-thread ids are taken atomically: job threads take them too) and the
+// frame tag.
+inline DynamicVBOChunkHandle AllocateChunkHandle(const DynamicVBO& vbo)
+{
+    using namespace DynamicVBOChunkIds;
+    DynamicVBOChunkHandle handle;
+    if (vbo.IsCreatedOffMainThread())
+    {
+        handle.id = g_OffMainThreadCounter++;
+        handle.frame = kOffMainThreadFrameTag;
+    }
+    else
+    {
+        handle.id = g_MainThreadCounter.fetch_add(1);
+        handle.frame = int32_t(g_Frame & 0x7FFFFFFFu);
+    }
+    return handle;
+}
+
 // Whether the handle names a chunk the buffer may still use this frame.
-bool IsChunkHandleValid(const DynamicVBO& vbo, const DynamicVBOChunkHandle& handle);
+inline bool IsChunkHandleValid(const DynamicVBO& vbo, const DynamicVBOChunkHandle& handle)
+{
+    if (handle.id == -1)
+        return false;
+    if (vbo.IsCreatedOffMainThread())
+        return true;
+    return handle.frame < 0 || uint32_t(handle.frame) == (DynamicVBOChunkIds::g_Frame & 0x7FFFFFFFu);
+}
 
 class ShaderWarmUpDevice
 {

@@ -248,21 +248,22 @@ void GenericDynamicVBO::DrawCallerRanges(const DynamicVBOChunk& record, const Sh
 
 [[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireVertexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    return AcquireSpace(m_Vertices, bytes, record);
+    return AcquireSpace<false>(bytes, record);
 }
 
 [[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireIndexSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
-    return AcquireSpace(m_Indices, bytes, record);
+    return AcquireSpace<true>(bytes, record);
 }
 
-[[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireSpace(BufferSet& set, uint32_t bytes,
-                                                                    DynamicVBOChunk& record)
+template <bool kIndices>
+[[gnu::always_inline]] inline void* GenericDynamicVBO::AcquireSpace(uint32_t bytes, DynamicVBOChunk& record)
 {
+    BufferSet& set = kIndices ? m_Indices : m_Vertices;
     GfxBuffer* buffer = FitInCurrentBuffer(set, bytes, record.stride);
     if (buffer == nullptr && (buffer = NextBuffer(set, bytes, record.stride)) == nullptr)
         return nullptr;
-    if (set.index)
+    if constexpr (kIndices)
         record.indexBuffer = static_cast<IndexBuffer*>(buffer);
     else
         record.vertexBuffer = static_cast<VertexBuffer*>(buffer);

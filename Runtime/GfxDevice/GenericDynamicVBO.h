@@ -26,7 +26,7 @@ struct DynamicVBOChunk
     uint32_t indexByteOffset = 0;
 };
 
-class GenericDynamicVBO : public DynamicVBO
+class GenericDynamicVBO final : public DynamicVBO
 {
 public:
     enum BufferMode : int32_t
@@ -74,7 +74,7 @@ private:
         bool index = false;
     };
     // The buffer a chunk's bytes go to, on the record, and its write begun.
-    void* AcquireSpace(BufferSet& set, uint32_t bytes, DynamicVBOChunk& record);
+    template <bool kIndices> void* AcquireSpace(uint32_t bytes, DynamicVBOChunk& record);
     // The current packed buffer when the chunk fits there without a new
     // buffer or re-specifying (its place becomes the write offset), else null.
     GfxBuffer* FitInCurrentBuffer(BufferSet& set, uint32_t bytes, uint32_t stride);
