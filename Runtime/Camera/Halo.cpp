@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Utilities/ScratchArray.h"
@@ -20,10 +21,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include <emmintrin.h>
 
 namespace
 {
 constexpr int32_t kHaloBlock = 64;
+// Blocks filled between two announcements of the jobs to the job system: a
+// few microseconds of filling, well inside a worker's idle stretch.
+constexpr int32_t kAnnounceEvery = 16;
 
 HaloManager* g_HaloManager = nullptr;
 InstanceID g_HaloMaterial = 0;
@@ -39,6 +46,36 @@ struct HaloBlock
     HaloJobItem items[kHaloBlock];
 };
 
+// A drawn halo's position and colour are copied as the first 16 bytes of the
+// record, its size and depth as the next 8.
+static_assert(offsetof(Halo, position) == 0 && offsetof(Halo, color) == 12 && offsetof(Halo, size) == 16 &&
+              sizeof(Halo) >= 20);
+static_assert(offsetof(HaloJobItem, position) == 0 && offsetof(HaloJobItem, color) == 12 &&
+              offsetof(HaloJobItem, size) == 16 && offsetof(HaloJobItem, z) == 20 && sizeof(HaloJobItem) == 24);
+
+// Asks for the cache lines of [bytes, bytes + size) in the state a write
+// needs. A block's memory and a job's vertices were last touched by other
+// threads (the job that read the block, the job that wrote those vertices in
+// an earlier frame): stored to one by one, each line costs the writer a full
+// round trip to the other core first. GCC makes a write prefetch a plain one
+// without -mprfchw, so PREFETCHW is named; processors without it take it as a
+// no-op.
+void PrefetchForWrite(const void* bytes, size_t size)
+{
+    const char* const first = static_cast<const char*>(bytes);
+    for (const char* line = first; line < first + size; line += 64)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetchw %0" : : "m"(*line));
+#else
+        __builtin_prefetch(line, 1);
+#endif
+    }
+}
+
+// Halos ahead of the one being generated whose vertex lines are asked for.
+constexpr int32_t kHaloPrefetchDistance = 2;
+
 void HaloJob(void* data)
 {
     auto* block = static_cast<HaloBlock*>(data);
@@ -47,9 +84,92 @@ void HaloJob(void* data)
     const bool linear = block->linear;
     const int32_t count = block->count;
     if (auto* vertices = static_cast<FlareVertex*>(block->output.vertexData))
+    {
+        // Only this job's own vertices are asked for: the next job's may be
+        // being written on another thread.
+        constexpr size_t kHaloBytes = sizeof(FlareVertex) * kHaloVertexCount;
+        PrefetchForWrite(vertices, kHaloBytes * static_cast<size_t>(std::min(count, kHaloPrefetchDistance)));
         for (int32_t i = 0; i < count; ++i)
+        {
+            if (i + kHaloPrefetchDistance < count)
+                PrefetchForWrite(vertices + kHaloVertexCount * (i + kHaloPrefetchDistance), kHaloBytes);
             GenerateHaloVertices(block->items[i], cameraPosition, linear, vertices + kHaloVertexCount * i);
+        }
+    }
     FreeWithLabel(block, kMemTempJobAlloc);
+}
+
+// The halo test of the render pass: drawn when fully in front of the camera
+// by at least its size and on a layer of the culling mask. Only the depth row
+// of the view is needed.
+class HaloCull
+{
+public:
+    HaloCull(const Matrix4x4f& worldToCamera, uint32_t cullingMask)
+        : m_Row(_mm_setr_ps(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2), 0.0f)),
+          m_Offset(worldToCamera.Get(2, 3)), m_Mask(cullingMask)
+    {
+    }
+
+    // The camera-space depth of the halo whose first 16 bytes are head
+    // (position, colour): the view's z row applied to the position, summed in
+    // the row's order as Matrix4x4f::MultiplyPoint3 sums it.
+    float Depth(__m128 head) const
+    {
+        // The colour's lane is cleared first: its bits are no number.
+        const __m128 products = _mm_mul_ps(_mm_and_ps(head, PositionLanes()), m_Row);
+        __m128 sum = _mm_add_ss(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1)));
+        sum = _mm_add_ss(sum, _mm_movehl_ps(products, products));
+        return _mm_cvtss_f32(sum) + m_Offset;
+    }
+    bool Drawn(const Halo& halo, float depth) const { return !(depth > -halo.size) && (halo.layers & m_Mask) != 0; }
+
+private:
+    static __m128 PositionLanes() { return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)); }
+
+    __m128 m_Row;
+    float m_Offset;
+    uint32_t m_Mask;
+};
+
+__m128 LoadHaloHead(const Halo& halo)
+{
+    return _mm_loadu_ps(&halo.position.x);
+}
+
+// The first drawn halo of [next, end), or end.
+const Halo* FindDrawnHalo(const Halo* next, const Halo* end, const HaloCull& cull)
+{
+    for (; next != end; ++next)
+        if (cull.Drawn(*next, cull.Depth(LoadHaloHead(*next))))
+            break;
+    return next;
+}
+
+// Copies drawn halos, with their depth, from next (a drawn one) on until the
+// block is full or the halos end; next moves past the last halo looked at.
+// Answers the number copied. Apart from the calls around it, so that the view
+// row stays in registers.
+__attribute__((noinline)) int32_t CopyDrawnHalos(const Halo*& next, const Halo* end, const HaloCull& cull,
+                                                 HaloJobItem* items)
+{
+    const HaloCull local = cull;
+    HaloJobItem* out = items;
+    HaloJobItem* const full = items + kHaloBlock;
+    const Halo* halo = next;
+    for (; halo != end && out != full; ++halo)
+    {
+        const __m128 head = LoadHaloHead(*halo);
+        const float depth = local.Depth(head);
+        if (!local.Drawn(*halo, depth))
+            continue;
+        // Position and colour as they are, then size and depth.
+        _mm_storeu_ps(&out->position.x, head);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out->size), _mm_unpacklo_ps(_mm_set_ss(halo->size), _mm_set_ss(depth)));
+        ++out;
+    }
+    next = halo;
+    return static_cast<int32_t>(out - items);
 }
 
 std::vector<Halo>::iterator FindHalo(std::vector<Halo>& halos, int32_t handle)
@@ -166,38 +286,25 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
     const size_t blockCapacity = (m_Halos.size() + kHaloBlock - 1) / kHaloBlock;
     ScratchArray<GeometryJobInstruction, 24> instructions(blockCapacity);
     int32_t jobCount = 0;
-    // Only the depth row of the view is needed.
-    const float zx = worldToCamera.Get(2, 0), zy = worldToCamera.Get(2, 1), zz = worldToCamera.Get(2, 2),
-                zw = worldToCamera.Get(2, 3);
-    // Drawn when fully in front by at least its size and on a culled-in layer.
-    const auto drawn = [&](const Halo& halo, float& z)
-    {
-        const Vector3f& p = halo.position;
-        z = zx * p.x + zy * p.y + zz * p.z + zw;
-        return !(z > -halo.size) && (halo.layers & cullingMask) != 0;
-    };
+    const HaloCull cull(worldToCamera, cullingMask);
     const Halo* next = m_Halos.data();
     const Halo* const end = next + m_Halos.size();
-    float z = 0;
-    for (;;)
+    // A block is opened by the next drawn halo only.
+    while ((next = FindDrawnHalo(next, end, cull)) != end)
     {
-        // A block is opened by the next drawn halo only.
-        while (next != end && !drawn(*next, z))
-            ++next;
-        if (next == end)
-            break;
+        // The workers wake, or stay awake, while the blocks are filled, so
+        // that the jobs start as soon as they are scheduled. Announced are
+        // the blocks known so far: no more workers are woken than the jobs
+        // would wake.
+        if (jobCount % kAnnounceEvery == 0)
+            AnnounceJobs(jobCount + 1);
         HaloBlock* block = NewFlareJobBlock<HaloBlock>();
         if (block == nullptr)
             break;
+        PrefetchForWrite(block, sizeof(HaloBlock));
         block->cameraPosition = cameraPosition;
         block->linear = linear;
-        HaloJobItem* out = block->items;
-        HaloJobItem* const full = out + kHaloBlock;
-        *out++ = HaloJobItem{next->position, next->color, next->size, z};
-        for (++next; next != end && out != full; ++next)
-            if (drawn(*next, z))
-                *out++ = HaloJobItem{next->position, next->color, next->size, z};
-        block->count = static_cast<int32_t>(out - block->items);
+        block->count = CopyDrawnHalos(next, end, cull, block->items);
         GeometryJobInstruction& instruction = instructions[static_cast<size_t>(jobCount++)];
         instruction = GeometryJobInstruction();
         instruction.output = &block->output;

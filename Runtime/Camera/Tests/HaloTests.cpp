@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace
 {
 TEST(HaloManagerTest, HandlesStayWithTheirRecords)
@@ -184,6 +188,51 @@ TEST_F(HaloTest, TheJobsWriteTheGeneratorsBytesInHaloOrder)
         ASSERT_EQ(written.size(), expected.size() * sizeof(FlareVertex)) << linear;
         EXPECT_EQ(std::memcmp(written.data(), expected.data(), written.size()), 0) << linear;
     }
+}
+
+// Under a view that turns and scales, every term of the depth row counts: the
+// cull and the depths the jobs take are those of Matrix4x4f::MultiplyPoint3,
+// halo for halo, whether the halos are looked at one at a time or not.
+TEST_F(HaloTest, DepthsUnderATurnedViewAreThoseOfTheViewMatrix)
+{
+    HaloManager& halos = *GetHaloManager();
+    for (int i = 0; i < 300; ++i)
+    {
+        const float a = 0.37f * float(i);
+        halos.UpdateHalo(halos.AddHalo(),
+                         Vector3f(7.0f * std::sin(a), 0.31f * float(i % 23) - 3.0f, -3.0f * std::cos(a)),
+                         ColorRGBA32(uint8_t(i * 13), uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)),
+                         i % 11 == 5 ? 8u : 1u, 0.25f + 0.125f * float(i % 9));
+    }
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(0.3f, -1.7f, -2.9f), Quaternionf(0.2281f, -0.3423f, 0.1141f, 0.9037f),
+                Vector3f(1.25f, 0.8f, 1.1f));
+    Matrix4x4f cameraToWorld;
+    ASSERT_TRUE(view.InvertGeneral(cameraToWorld));
+    std::vector<FlareVertex> expected;
+    for (const Halo& halo : halos.GetHalos())
+    {
+        const float z = view.MultiplyPoint3(halo.position).z;
+        if (z > -halo.size || (halo.layers & 0x3u) == 0)
+            continue;
+        expected.resize(expected.size() + kHaloVertexCount);
+        GenerateHaloVertices(HaloJobItem{halo.position, halo.color, halo.size, z}, cameraToWorld.GetPosition(), false,
+                             &expected[expected.size() - kHaloVertexCount]);
+    }
+    const uint32_t drawn = uint32_t(expected.size() / kHaloVertexCount);
+    ASSERT_GT(drawn, 64u) << "more than one block";
+    ASSERT_LT(drawn, 280u) << "some culled";
+
+    flareDevice.jobCounts.clear();
+    const DynamicVBOChunkHandle chunk = halos.WriteGeometry(flareDevice, view, 0x3, false);
+    ASSERT_NE(chunk.vbPtr, nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> blocks;
+    for (uint32_t first = 0; first < drawn; first += 64)
+        blocks.emplace_back(std::min(64u, drawn - first) * 21, 0u);
+    EXPECT_EQ(flareDevice.jobCounts, blocks);
+    const std::vector<uint8_t>& written = flareDevice.chunks->chunks.at(size_t(chunk.id))->vertices;
+    ASSERT_EQ(written.size(), expected.size() * sizeof(FlareVertex));
+    EXPECT_EQ(std::memcmp(written.data(), expected.data(), written.size()), 0);
 }
 
 TEST_F(HaloTest, LightHooksAddUpdateAndDelete)

@@ -46,6 +46,14 @@ class IdleSpin
 {
 public:
     void Reset() { m_Since = {}; }
+    // A new announcement of jobs starts the stretch over.
+    void Follow(uint32_t announcement)
+    {
+        if (announcement == m_Announcement)
+            return;
+        m_Announcement = announcement;
+        Reset();
+    }
     // Yields and answers true while the stretch is shorter than kIdleSpin;
     // once it is not, answers false and starts over. Yielding, not pausing,
     // lets other threads of the process (the render thread, a driver's) have
@@ -66,6 +74,7 @@ public:
 
 private:
     std::chrono::steady_clock::time_point m_Since{};
+    uint32_t m_Announcement = 0;
 };
 
 uint32_t JobsOf(const JobGroup* group, uint32_t remaining)
@@ -121,6 +130,22 @@ void JobWakeCounter::Wait()
     }
     if (old <= 0)
         m_Semaphore.WaitForSignal();
+}
+
+void JobWakeCounter::WakeSleepers(int32_t count)
+{
+    if (count <= 0)
+        return;
+    int32_t old = m_Value.load(std::memory_order_relaxed);
+    int32_t raised;
+    do
+    {
+        if (old >= 0)
+            return;
+        raised = std::min(old + count, 0);
+    } while (!m_Value.compare_exchange_weak(old, raised, std::memory_order_acq_rel, std::memory_order_relaxed));
+    for (int32_t i = old; i < raised; ++i)
+        m_Semaphore.Signal();
 }
 
 // ---------------------------------------------------------------------------
@@ -618,6 +643,16 @@ bool JobQueue::ExecuteMainThreadJob()
     return true;
 }
 
+void JobQueue::AnnounceJobs(int32_t jobCount)
+{
+    if (jobCount <= 0 || m_ShutDown.load(std::memory_order_acquire) || m_WorkerCount == 0)
+        return;
+    // Only a change matters to the watchers, not the count of changes: a
+    // plain store does, and costs the announcer no locked instruction.
+    m_Announcements.store(m_Announcements.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_Wake.WakeSleepers(std::min(jobCount, m_WorkerCount));
+}
+
 bool JobQueue::ExecuteOneJob()
 {
     if (m_ShutDown.load(std::memory_order_acquire))
@@ -648,7 +683,9 @@ void JobQueue::WorkLoop()
         if (m_PendingJobs.load() < m_ActiveWorkers.load())
         {
             // Jobs often come in quick rounds: stay awake (and counted active,
-            // so nobody signals this worker) for a short while first.
+            // so nobody signals this worker) for a short while first, longer
+            // while jobs are announced.
+            idle.Follow(m_Announcements.load(std::memory_order_relaxed));
             if (idle.KeepLooking())
                 continue;
             m_ActiveWorkers.fetch_sub(1);

@@ -26,6 +26,9 @@ public:
     void Release(int32_t count);
     // Takes a wake-up, sleeping until one comes when none is available.
     void Wait();
+    // Wakes up to count sleepers without handing out wake-ups ahead of time:
+    // the value rises by at most count and never above zero.
+    void WakeSleepers(int32_t count);
 
 private:
     std::atomic<int32_t> m_Value{0};
@@ -65,6 +68,13 @@ public:
     bool ExecuteMainThreadJob();
     // Runs one ready job, or else starts one deferred group; true when it did.
     bool ExecuteOneJob();
+
+    // A hint that about jobCount jobs are to be scheduled shortly, while the
+    // caller still prepares their data: up to that many sleeping workers are
+    // woken now, so that their wake-up overlaps the preparation, and the
+    // workers looking for work keep looking for a whole idle stretch from now
+    // on. A long preparation may repeat it. Nothing for jobCount 0 or less.
+    void AnnounceJobs(int32_t jobCount);
 
     // The scheduling calls first wait on the fence they overwrite. A cleared
     // dependency means the default of the flags (none either way). With the
@@ -132,6 +142,8 @@ private:
     JobWakeCounter m_Wake;
     std::atomic<int32_t> m_PendingJobs{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
+    // Changed by every announcement; idle workers watch it.
+    std::atomic<uint32_t> m_Announcements{0};
     std::atomic<int32_t> m_QuitMode{0};
     std::atomic<bool> m_ShutDown{false};
     int32_t m_Flags;

@@ -129,6 +129,12 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
         combine(userData);
 }
 
+void AnnounceJobs(int32_t jobCount)
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->AnnounceJobs(jobCount);
+}
+
 JobFence ScheduleMainThreadJob(JobFunc function, void* userData, const JobFence& dependency)
 {
     JobFence fence;

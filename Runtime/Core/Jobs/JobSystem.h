@@ -38,6 +38,10 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData
                         int32_t flags);
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc combine,
                                const JobFence& dependency, int32_t flags);
+// A hint to the engine queue that about jobCount jobs are to be scheduled
+// shortly, while the caller still prepares their data (JobQueue::AnnounceJobs).
+// Nothing without an engine queue.
+void AnnounceJobs(int32_t jobCount);
 // A one-job group that only the main thread runs: when it syncs the fence or
 // calls JobQueue::ExecuteMainThreadJob.
 JobFence ScheduleMainThreadJob(JobFunc function, void* userData, const JobFence& dependency);

@@ -341,6 +341,70 @@ TEST_P(JobQueueTest, IdleWorkersFallAsleep)
     EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
 }
 
+// Announced jobs wake the sleeping workers ahead of the jobs; the queue runs
+// the jobs as ever and, once idle, still falls asleep.
+TEST_P(JobQueueTest, AnnouncedJobsRunAndTheQueueStillFallsAsleep)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int round = 0; round < 3; ++round)
+    {
+        m_Queue->AnnounceJobs(64);
+        m_Queue->AnnounceJobs(0); // nothing
+        std::atomic<int> counter{0};
+        JobFence fence;
+        m_Queue->ScheduleJobForEach(
+            fence, [](void* c, unsigned) { Increment(c); }, &counter, 64, nullptr, JobFence(), kJobKickImmediate);
+        JobQueue::WaitForFence(fence);
+        ASSERT_EQ(counter.load(), 64);
+    }
+    // Announced without jobs: the woken workers look for a while, then sleep.
+    m_Queue->AnnounceJobs(GetParam());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+
+    m_Queue->Shutdown(JobQueue::kShutdownNow);
+    m_Queue->AnnounceJobs(8); // a shut-down queue ignores it
+}
+
+// WakeSleepers wakes only threads asleep on the counter: with none asleep it
+// hands out no wake-up ahead, so the next Wait sleeps until a Release.
+TEST(JobWakeCounterTest, WakeSleepersWakesOnlyThoseAsleep)
+{
+    DeadlockWatchdog watchdog;
+    JobWakeCounter counter(4);
+    std::atomic<bool> woken{false};
+    std::thread sleeper(
+        [&]
+        {
+            counter.Wait();
+            woken.store(true);
+        });
+    // The sleeper may not have reached its Wait yet: until it wakes, ask again.
+    while (!woken.load())
+    {
+        counter.WakeSleepers(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sleeper.join();
+
+    counter.WakeSleepers(4); // nobody asleep
+    woken.store(false);
+    std::thread late(
+        [&]
+        {
+            counter.Wait();
+            woken.store(true);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(woken.load()) << "no wake-up was handed out ahead";
+    counter.Release(1);
+    late.join();
+    EXPECT_TRUE(woken.load());
+}
+
 TEST_F(NoWorkerQueueTest, ClearedAndStaleFencesAreDoneAtOnce)
 {
     JobFence cleared;
