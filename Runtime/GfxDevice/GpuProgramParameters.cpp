@@ -303,156 +303,25 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     return out;
 }
 
-// What the per-draw copies (no patch lists, not override-only) need to take
-// the lookups for parameters they cannot copy straight away.
-struct PlainLookups
-{
-    const GpuProgramParameters& layout;
-    const ShaderPropertySheet* properties;
-    const ShaderPropertySheet* fallback;
-};
-
-// The layout's places, which only this file reads and writes.
-struct LayoutAccess
-{
-    static SectionPlaces Places(const GpuProgramParameters& layout)
-    {
-        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
-    }
-
-    // The parameter at place, with its lookups; its section is the one the
-    // place lies in.
-    template <class T, ShaderPropertyType Type>
-    __attribute__((noinline)) static uint8_t* WriteLookedUp(PlainLookups lookups, const GpuProgramValuePlace* place,
-                                                            uint8_t* out)
-    {
-        const GpuProgramParameters& layout = lookups.layout;
-        const int32_t at = static_cast<int32_t>(place - layout.m_ValuePlaces.data());
-        const dynamic_array<GpuProgramValueParam>* params = &layout.m_ValueParams;
-        int32_t sectionStart = 0;
-        int32_t sectionEnd = layout.m_FloatCount + layout.m_VectorCount + layout.m_MatrixCount;
-        for (const GpuProgramConstantBuffer& buffer : layout.m_ConstantBuffers)
-        {
-            if (at < sectionEnd)
-                break;
-            sectionStart = sectionEnd;
-            sectionEnd += buffer.floatCount + buffer.vectorCount + buffer.matrixCount;
-            params = &buffer.params;
-        }
-        const SectionContext context{lookups.properties, lookups.fallback, false, out, 0, nullptr};
-        const SectionPlaces places = Places(layout).After(sectionStart);
-        return WriteValueRun<T, Type>(params->data(), at - sectionStart, at - sectionStart + 1, out, context, places);
-    }
-};
-
-// Where the plain copies are: the next parameter's place and header, and
-// the destination.
-struct PlainCursor
-{
-    GpuProgramValuePlace* place;
-    uint32_t header; // one element, the parameter's index
-    uint8_t* out;
-};
-
-// The first sheet as the plain copies read it.
-struct PlainSheet
-{
-    const int32_t* starts;
-    const FastPropertyName* names;
-    const uint32_t* descs;
-    const uint8_t* values;
-};
-
-// count parameters of one kind. A single-valued user property found in the
-// first sheet where its place points is copied straight away; everything
-// else takes the lookups.
-template <class T, ShaderPropertyType Type>
-__attribute__((always_inline)) inline void WritePlainRun(PlainCursor& cursor, int32_t count, const PlainSheet& sheet,
-                                                         const PlainLookups& lookups)
-{
-    const int32_t start = sheet.starts[Type];
-    const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
-    const FastPropertyName* names = sheet.names + start;
-    const uint32_t* descs = sheet.descs + start;
-    // Opaque to the compiler, which would otherwise index both arrays from
-    // their starts and add the start to every place.
-    asm("" : "+r"(names), "+r"(descs));
-    const uint8_t* values = sheet.values;
-    GpuProgramValuePlace* place = cursor.place;
-    uint32_t header = cursor.header;
-    uint8_t* out = cursor.out;
-    // Only lookups of single-valued user properties renew a first-sheet
-    // place, so a built-in, unset or array name keeps -1 and never passes.
-    auto found = [&](GpuProgramValuePlace& at, uint32_t& guess)
-    {
-        guess = static_cast<uint32_t>(std::atomic_ref<int32_t>(at.first).load(std::memory_order_relaxed));
-        return guess < size && names[guess] == at.name;
-    };
-    auto copy = [&](uint8_t* to, uint32_t word, uint32_t guess)
-    {
-        std::memcpy(to, &word, 4);
-        std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-    };
-    constexpr size_t kStep = 4 + sizeof(T);
-    GpuProgramValuePlace* const end = place + count;
-    while (place != end)
-    {
-        // The copies run without calls, so that the loop keeps its values in
-        // registers; a parameter that needs its lookups leaves it.
-        uint32_t guess;
-        for (; place != end && found(*place, guess); ++place, ++header, out += kStep)
-            copy(out, header, guess);
-        if (place == end)
-            break;
-        out = LayoutAccess::WriteLookedUp<T, Type>(lookups, place, out);
-        ++place, ++header;
-    }
-    cursor = {place, header, out};
-}
-
-// A section's parameters without its end word; places: the section's first.
-__attribute__((always_inline)) inline uint8_t* WritePlainValues(const PlainLookups& lookups, ValueCounts counts,
-                                                                GpuProgramValuePlace* places, uint8_t* out)
-{
-    static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
-    const ShaderPropertySheet* first = lookups.properties;
-    const PlainSheet sheet = first != nullptr ? PlainSheet{first->GetTypeStarts(), first->GetNames(), first->GetDescs(),
-                                                           first->GetValueBuffer()}
-                                              : PlainSheet{kNoProperties, nullptr, nullptr, nullptr};
-    PlainCursor cursor{places, 1u << 16, out};
-    WritePlainRun<float, kShaderPropertyFloat>(cursor, counts.floats, sheet, lookups);
-    WritePlainRun<Vector4f, kShaderPropertyVector>(cursor, counts.vectors, sheet, lookups);
-    WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(cursor, counts.matrices, sheet, lookups);
-    return cursor.out;
-}
-
-uint8_t* WriteSection(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
-                      ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
+// A section's values, for any context, without its end word.
+uint8_t* WriteSectionValues(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                            const SectionContext& context, SectionPlaces places)
 {
     const GpuProgramValueParam* data = params.data();
-    if (places.places != nullptr && context.patches == nullptr && !context.overrideOnly)
-        out = WritePlainValues({layout, context.properties, context.fallback}, counts, places.places, out);
-    else
-    {
-        const int32_t vectorsEnd = counts.floats + counts.vectors;
-        const int32_t end = vectorsEnd + counts.matrices;
-        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
-        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, places);
-        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places);
-    }
-    WriteWord(out, kSectionEnd);
-    return out;
+    const int32_t vectorsEnd = counts.floats + counts.vectors;
+    const int32_t end = vectorsEnd + counts.matrices;
+    out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
+    out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, places);
+    return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places);
 }
 
-inline uint8_t* WriteSectionFor(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
-                                ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                                const SectionContext& context, SectionPlaces places)
 {
-    if (counts.floats + counts.vectors + counts.matrices == 0)
-    {
-        WriteWord(out, kSectionEnd);
-        return out;
-    }
-    return WriteSection(layout, params, counts, out, context, places);
+    if (counts.floats + counts.vectors + counts.matrices != 0)
+        out = WriteSectionValues(params, counts, out, context, places);
+    WriteWord(out, kSectionEnd);
+    return out;
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -511,26 +380,17 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// The constant buffers', textures' and buffers' sections. places: those of
-// the constant buffers' parameters, in order.
-uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                            bool* needsPatching, SectionPlaces places)
+// The texture and buffer sections and the buffer's end word.
+uint8_t* WriteBindings(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                       bool* needsPatching)
 {
-    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
-    {
-        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
-        if (buffer.skip)
-            WriteWord(out, kSectionEnd);
-        else
-            out = WriteSectionFor(layout, buffer.params, counts, out, context, places);
-        places = places.After(counts.floats + counts.vectors + counts.matrices);
-    }
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
     else
         WriteWord(out, 0);
     if (!layout.GetBufferParams().empty())
         out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    WriteWord(out, kBufferEnd);
     return out;
 }
 
@@ -541,22 +401,218 @@ __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters&
                                                      uint8_t* out, bool* needsPatching, SectionPlaces places)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout, layout.GetValueParams(), global, out, context, places);
-    out = WriteOtherSections(layout, context, out, needsPatching,
-                             places.After(global.floats + global.vectors + global.matrices));
-    WriteWord(out, kBufferEnd);
-    return out;
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, places);
+    places = places.After(global.floats + global.vectors + global.matrices);
+    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
+    {
+        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
+        if (buffer.skip)
+            WriteWord(out, kSectionEnd);
+        else
+            out = WriteSectionFor(buffer.params, counts, out, context, places);
+        places = places.After(counts.floats + counts.vectors + counts.matrices);
+    }
+    return WriteBindings(layout, context, out, needsPatching);
 }
 
-// The other sections of a per-draw call.
-__attribute__((noinline)) uint8_t* WritePlainOtherSections(const GpuProgramParameters& layout,
-                                                           const ShaderPropertySheet* properties,
-                                                           const ShaderPropertySheet* fallback, uint8_t* out,
-                                                           bool* needsPatching, SectionPlaces places)
+// The first sheet as the per-draw copies read it.
+struct PlainSheet
 {
-    const SectionContext context{properties, fallback, false, out, 0, nullptr};
-    return WriteOtherSections(layout, context, out, needsPatching, places);
-}
+    const int32_t* starts;
+    const FastPropertyName* names;
+    const uint32_t* descs;
+    const uint8_t* values;
+
+    explicit PlainSheet(const ShaderPropertySheet* sheet)
+    {
+        static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
+        if (sheet == nullptr)
+        {
+            *this = {kNoProperties, nullptr, nullptr, nullptr};
+            return;
+        }
+        *this = {sheet->GetTypeStarts(), sheet->GetNames(), sheet->GetDescs(), sheet->GetValueBuffer()};
+    }
+    PlainSheet(const int32_t* starts, const FastPropertyName* names, const uint32_t* descs, const uint8_t* values)
+        : starts(starts), names(names), descs(descs), values(values)
+    {
+    }
+};
+
+// Where the per-draw copies stopped: after the last section's end word, or
+// at a parameter that needs its lookups.
+struct PlainStop
+{
+    uint8_t* out;
+    uint32_t section;
+    uint32_t param;
+    bool done;
+};
+
+// The layout's places and value sections, which only this file reads and
+// writes.
+struct LayoutAccess
+{
+    static SectionPlaces Places(const GpuProgramParameters& layout)
+    {
+        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
+    }
+
+    // The first sheet's properties of one kind, advanced kind by kind so that
+    // the copies need no base pointers besides these.
+    struct PlainKind
+    {
+        const FastPropertyName* names;
+        const uint32_t* descs;
+        uint32_t size;
+
+        PlainKind(const PlainSheet& sheet)
+        {
+            const int32_t start = sheet.starts[0];
+            names = sheet.names + start;
+            descs = sheet.descs + start;
+            size = static_cast<uint32_t>(sheet.starts[1] - start);
+        }
+        void Next(const PlainSheet& sheet, ShaderPropertyType type)
+        {
+            names += size;
+            descs += size;
+            // Opaque to the compiler, which would otherwise keep the sheet's
+            // arrays and index them from each kind's start.
+            asm("" : "+r"(names), "+r"(descs));
+            size = static_cast<uint32_t>(sheet.starts[type + 1] - sheet.starts[type]);
+        }
+    };
+
+    // The places [place, end) of one kind while each names a single-valued
+    // user property found in the first sheet where the place points; false,
+    // with place at the first that does not.
+    template <class T>
+    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place,
+                                                            const GpuProgramValuePlace* end, uint32_t& header,
+                                                            const PlainKind& kind, const uint8_t* values,
+                                                            uint8_t*& out)
+    {
+        if (place >= end)
+            return true;
+        const FastPropertyName* names = kind.names;
+        const uint32_t* descs = kind.descs;
+        const uint32_t size = kind.size;
+        const GpuProgramValuePlace* at = place;
+        uint32_t word = header;
+        uint8_t* to = out;
+        bool copied = true;
+        do
+        {
+            // Only lookups of single-valued user properties renew a
+            // first-sheet place, so a built-in, unset or array name keeps -1
+            // and never passes.
+            const uint32_t guess =
+                static_cast<uint32_t>(std::atomic_ref<const int32_t>(at->first).load(std::memory_order_relaxed));
+            if (guess >= size || names[guess] != at->name)
+            {
+                copied = false;
+                break;
+            }
+            std::memcpy(to, &word, 4);
+            std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+            ++at, ++word, to += 4 + sizeof(T);
+        } while (at != end);
+        place = at;
+        header = word;
+        out = to;
+        return copied;
+    }
+
+    // From parameter param of the section on, through its end word, while
+    // the parameters can be copied straight away.
+    __attribute__((always_inline)) static PlainStop CopyPlainSection(const GpuProgramParameters& layout,
+                                                                     const PlainSheet& sheet, uint8_t* out,
+                                                                     uint32_t section, uint32_t param)
+    {
+        const GpuProgramValueSection& counts = layout.m_ValueSections.data()[section];
+        const GpuProgramValuePlace* places = layout.m_ValuePlaces.data() + counts.placeStart;
+        const GpuProgramValuePlace* place = places + param;
+        const GpuProgramValuePlace* end = places + counts.floats;
+        uint32_t header = 1u << 16 | param; // one element, the parameter's index
+        PlainKind kind(sheet);
+        if (CopyPlainRun<float>(place, end, header, kind, sheet.values, out))
+        {
+            end += counts.vectors;
+            kind.Next(sheet, kShaderPropertyVector);
+            if (CopyPlainRun<Vector4f>(place, end, header, kind, sheet.values, out))
+            {
+                end += counts.matrices;
+                kind.Next(sheet, kShaderPropertyMatrix);
+                if (CopyPlainRun<Matrix4x4f>(place, end, header, kind, sheet.values, out))
+                {
+                    WriteWord(out, kSectionEnd);
+                    return {out, section, 0, true};
+                }
+            }
+        }
+        return {out, section, static_cast<uint32_t>(place - places), false};
+    }
+
+    // The parameter with its lookups.
+    static uint8_t* WriteLookedUp(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                                  uint32_t section, uint32_t param)
+    {
+        const GpuProgramValueSection& at = layout.m_ValueSections[section];
+        const GpuProgramValueParam* params =
+            (section == 0 ? layout.m_ValueParams : layout.m_ConstantBuffers[section - 1].params).data();
+        const SectionPlaces places = Places(layout).After(at.placeStart);
+        const int32_t index = static_cast<int32_t>(param);
+        if (param < static_cast<uint32_t>(at.floats))
+            return WriteValueRun<float, kShaderPropertyFloat>(params, index, index + 1, out, context, places);
+        if (param < static_cast<uint32_t>(at.floats + at.vectors))
+            return WriteValueRun<Vector4f, kShaderPropertyVector>(params, index, index + 1, out, context, places);
+        return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params, index, index + 1, out, context, places);
+    }
+
+    static uint8_t* WriteNoBindings(uint8_t* out)
+    {
+        // No textures and the buffer's end word, in one store.
+        const uint64_t noTexturesEnd = uint64_t{kBufferEnd} << 32;
+        std::memcpy(out, &noTexturesEnd, 8);
+        return out + 8;
+    }
+
+    // The per-draw copies from where the global section's stopped: at a
+    // parameter that needs its lookups, or at the constant buffers' sections.
+    __attribute__((noinline)) static uint8_t* WritePlainRest(const GpuProgramParameters& layout,
+                                                             const ShaderPropertySheet* properties,
+                                                             const ShaderPropertySheet* fallback, PlainStop stop)
+    {
+        const SectionContext context{properties, fallback, false, stop.out, 0, nullptr};
+        const PlainSheet sheet(properties);
+        const uint32_t sections = static_cast<uint32_t>(layout.m_ValueSections.size());
+        while (stop.section < sections)
+        {
+            if (!stop.done)
+            {
+                uint8_t* out = WriteLookedUp(layout, context, stop.out, stop.section, stop.param);
+                stop = CopyPlainSection(layout, sheet, out, stop.section, stop.param + 1);
+            }
+            else if (++stop.section < sections)
+                stop = CopyPlainSection(layout, sheet, stop.out, stop.section, 0);
+        }
+        if (layout.m_HasBindings)
+            return WriteBindings(layout, context, stop.out, nullptr);
+        return WriteNoBindings(stop.out);
+    }
+
+    // A draw's values: every section, the bindings and the end word.
+    __attribute__((always_inline)) static uint8_t* WritePlain(const GpuProgramParameters& layout,
+                                                              const ShaderPropertySheet* properties,
+                                                              const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        const PlainStop stop = CopyPlainSection(layout, PlainSheet(properties), out, 0, 0);
+        if (!stop.done || layout.m_HasMoreSections)
+            return WritePlainRest(layout, properties, fallback, stop);
+        return WriteNoBindings(stop.out);
+    }
+};
 
 // Kept out of the per-draw path, which nearly always has the room.
 __attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destination, size_t size)
@@ -564,36 +620,20 @@ __attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destin
     destination.resize_uninitialized(size, true);
 }
 
-// PrepareValues: a draw's values (no patch lists) are written here, inlined
-// into each entry so that they take one call frame; the sections a layout may
-// lack, and recordings, are written out of line.
+// PrepareValues: a draw's values (no patch lists) are copied inline in each
+// entry, so that they take one call frame; recordings are written out of line.
 __attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProgramParameters& layout,
                                                                    const ShaderPropertySheet* properties,
                                                                    const ShaderPropertySheet* fallback, uint8_t* out,
                                                                    int64_t patchBase, DisplayListPatchLists* patches,
-                                                                   bool* needsPatching, SectionPlaces places)
+                                                                   bool* needsPatching)
 {
     if (patches != nullptr)
     {
         const SectionContext context{properties, fallback, false, out, patchBase, patches};
-        return WriteLayoutValues(layout, context, out, needsPatching, places);
+        return WriteLayoutValues(layout, context, out, needsPatching, LayoutAccess::Places(layout));
     }
-    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WritePlainValues({layout, properties, fallback}, global, places.places, out);
-    if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
-    {
-        WriteWord(out, kSectionEnd);
-        out = WritePlainOtherSections(layout, properties, fallback, out, needsPatching,
-                                      places.After(global.floats + global.vectors + global.matrices));
-        WriteWord(out, kBufferEnd);
-        return out;
-    }
-    // The section's end word, no textures and the buffer's end word.
-    const uint64_t sectionEndNoTextures = kSectionEnd;
-    std::memcpy(out, &sectionEndNoTextures, 8);
-    out += 8;
-    WriteWord(out, kBufferEnd);
-    return out;
+    return LayoutAccess::WritePlain(layout, properties, fallback, out);
 }
 } // namespace GpuParams
 
@@ -688,6 +728,7 @@ void GpuProgramParameters::SetConstantBufferSkip(int32_t index, bool skip)
 {
     if (index >= 0 && static_cast<size_t>(index) < m_ConstantBuffers.size())
         m_ConstantBuffers[index].skip = skip;
+    UpdateValueSections();
 }
 
 bool GpuProgramParameters::RegisterBuiltinMatrixParam(const char* name, int32_t location, int32_t rows, int32_t columns,
@@ -751,14 +792,34 @@ void GpuProgramParameters::UpdatePreparedSize()
     size += 12 * static_cast<int32_t>(m_TextureParams.size());
     size += 20 * static_cast<int32_t>(m_BufferParams.size());
     m_PreparedSize = size + 8;
+    UpdateValueSections();
+}
+
+// The sections with the counts they are written by, and their places at the
+// counts' sums, as the prepared size and Finish take them.
+void GpuProgramParameters::UpdateValueSections()
+{
+    m_ValueSections.clear();
+    int32_t placeStart = 0;
+    auto add = [&](int32_t floats, int32_t vectors, int32_t matrices, bool skip)
+    {
+        const int32_t count = floats + vectors + matrices;
+        m_ValueSections.push_back(skip ? GpuProgramValueSection{placeStart, 0, 0, 0}
+                                       : GpuProgramValueSection{placeStart, floats, vectors, matrices});
+        placeStart += count;
+    };
+    add(m_FloatCount, m_VectorCount, m_MatrixCount, false);
+    for (const GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
+        add(buffer.floatCount, buffer.vectorCount, buffer.matrixCount, buffer.skip);
+    m_HasBindings = !m_TextureParams.empty() || !m_BufferParams.empty();
+    m_HasMoreSections = !m_ConstantBuffers.empty() || m_HasBindings;
 }
 
 uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
-    return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching,
-                                          GpuParams::LayoutAccess::Places(*this));
+    return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching);
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
@@ -772,8 +833,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
     else
         destination.resize_uninitialized(bound);
     uint8_t* end = GpuParams::PrepareLayoutValues(*this, properties, fallback, destination.data() + start,
-                                                  patchBase + static_cast<int64_t>(start), patches, needsPatching,
-                                                  GpuParams::LayoutAccess::Places(*this));
+                                                  patchBase + static_cast<int64_t>(start), patches, needsPatching);
     // The values never pass the bound, so this only sets the size.
     const size_t size = static_cast<size_t>(end - destination.data());
     if (size > destination.capacity())
