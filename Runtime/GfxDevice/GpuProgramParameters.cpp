@@ -14,6 +14,14 @@ namespace GpuParams
 constexpr uint32_t kSectionEnd = 0xFFFF;
 constexpr uint32_t kBufferEnd = 0xFFFFFFFF;
 constexpr uint32_t kCacheNaNBits = 0x7FC00000;
+// A first-sheet place past a run of one kind, where the per-draw copies of
+// the run stop; no lookup ever writes it.
+constexpr int32_t kRunEndPlace = -1;
+// A parameter's first-sheet place before a lookup renews it; like the run
+// end it never passes the place check, but the copies take its lookups.
+constexpr int32_t kUnknownPlace = -2;
+// Each section's places hold a run end after each kind's parameters.
+constexpr int32_t kRunEndsPerSection = 3;
 // Below this many elements the sort is an insertion sort, which keeps equal
 // parameters in the order reflection added them.
 constexpr size_t kInsertionSortLimit = 31;
@@ -307,12 +315,14 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
 uint8_t* WriteSectionValues(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
                             const SectionContext& context, SectionPlaces places)
 {
+    // Each kind's places follow the run end of the kind before.
     const GpuProgramValueParam* data = params.data();
     const int32_t vectorsEnd = counts.floats + counts.vectors;
     const int32_t end = vectorsEnd + counts.matrices;
     out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
-    out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, places);
-    return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places);
+    out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context,
+                                                         places.After(1));
+    return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places.After(2));
 }
 
 inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
@@ -395,14 +405,14 @@ uint8_t* WriteBindings(const GpuProgramParameters& layout, const SectionContext&
 }
 
 // Every section, for any context. places: per value parameter of every
-// section, in section order, sized by Finish with the counts the sections are
-// written by; or null.
+// section, in section order, with the counts the sections are written by,
+// and the run ends; or null.
 __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context,
                                                      uint8_t* out, bool* needsPatching, SectionPlaces places)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
     out = WriteSectionFor(layout.GetValueParams(), global, out, context, places);
-    places = places.After(global.floats + global.vectors + global.matrices);
+    places = places.After(global.floats + global.vectors + global.matrices + kRunEndsPerSection);
     for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
     {
         const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
@@ -410,7 +420,7 @@ __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters&
             WriteWord(out, kSectionEnd);
         else
             out = WriteSectionFor(buffer.params, counts, out, context, places);
-        places = places.After(counts.floats + counts.vectors + counts.matrices);
+        places = places.After(counts.floats + counts.vectors + counts.matrices + kRunEndsPerSection);
     }
     return WriteBindings(layout, context, out, needsPatching);
 }
@@ -439,13 +449,14 @@ struct PlainSheet
     }
 };
 
-// Where the per-draw copies stopped: after the last section's end word, or
-// at a parameter that needs its lookups.
+// Where the per-draw copies of a section stopped: at its end, before its end
+// word, or at a parameter that needs its lookups.
 struct PlainStop
 {
     uint8_t* out;
-    uint32_t section;
     uint32_t param;
+    uint32_t section;
+    uint32_t run; // the parameter's kind
     bool done;
 };
 
@@ -466,12 +477,10 @@ struct LayoutAccess
         const uint32_t* descs;
         uint32_t size;
 
+        // A sheet's floats start its arrays.
         PlainKind(const PlainSheet& sheet)
+            : names(sheet.names), descs(sheet.descs), size(static_cast<uint32_t>(sheet.starts[1]))
         {
-            const int32_t start = sheet.starts[0];
-            names = sheet.names + start;
-            descs = sheet.descs + start;
-            size = static_cast<uint32_t>(sheet.starts[1] - start);
         }
         void Next(const PlainSheet& sheet, ShaderPropertyType type)
         {
@@ -484,122 +493,160 @@ struct LayoutAccess
         }
     };
 
-    // The places [place, end) of one kind while each names a single-valued
-    // user property found in the first sheet where the place points; false,
-    // with place at the first that does not.
+    // The places of one kind from place to its run end while each names a
+    // single-valued user property found in the first sheet where the place
+    // points; true with place at the run end, or false with place at the
+    // first that does not.
     template <class T>
-    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place,
-                                                            const GpuProgramValuePlace* end, uint32_t& header,
+    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place, uint32_t& header,
                                                             const PlainKind& kind, const uint8_t* values,
                                                             uint8_t*& out)
     {
-        if (place >= end)
-            return true;
         const FastPropertyName* names = kind.names;
         const uint32_t* descs = kind.descs;
         const uint32_t size = kind.size;
         const GpuProgramValuePlace* at = place;
         uint32_t word = header;
         uint8_t* to = out;
-        bool copied = true;
-        do
+        uint32_t guess;
+        // The run end, an unknown place and built-in, unset or array names
+        // (whose first-sheet places no lookup renews) never pass the place
+        // check, so it ends the loop as well.
+        while ((guess = static_cast<uint32_t>(
+                    std::atomic_ref<const int32_t>(at->first).load(std::memory_order_relaxed))) < size &&
+               names[guess] == at->name)
         {
-            // Only lookups of single-valued user properties renew a
-            // first-sheet place, so a built-in, unset or array name keeps -1
-            // and never passes.
-            const uint32_t guess =
-                static_cast<uint32_t>(std::atomic_ref<const int32_t>(at->first).load(std::memory_order_relaxed));
-            if (guess >= size || names[guess] != at->name)
-            {
-                copied = false;
-                break;
-            }
             std::memcpy(to, &word, 4);
             std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
             ++at, ++word, to += 4 + sizeof(T);
-        } while (at != end);
+        }
         place = at;
         header = word;
         out = to;
-        return copied;
+        return guess == static_cast<uint32_t>(kRunEndPlace);
     }
 
-    // From parameter param of the section on, through its end word, while
-    // the parameters can be copied straight away.
-    __attribute__((always_inline)) static PlainStop CopyPlainSection(const GpuProgramParameters& layout,
-                                                                     const PlainSheet& sheet, uint8_t* out,
-                                                                     uint32_t section, uint32_t param)
+    // From parameter param (of kind run) of the section on, through its last
+    // parameter, while the parameters can be copied straight away; then
+    // returns done(out), or missed(stop) at a parameter that needs its
+    // lookups. places: the section's.
+    template <class Done, class Missed>
+    __attribute__((always_inline)) static uint8_t* CopyPlainSection(const GpuProgramValuePlace* places,
+                                                                    const PlainSheet& sheet, uint8_t* out,
+                                                                    uint32_t section, uint32_t param, uint32_t run,
+                                                                    Done&& done, Missed&& missed)
     {
-        const GpuProgramValueSection& counts = layout.m_ValueSections.data()[section];
-        const GpuProgramValuePlace* places = layout.m_ValuePlaces.data() + counts.placeStart;
-        const GpuProgramValuePlace* place = places + param;
-        const GpuProgramValuePlace* end = places + counts.floats;
-        uint32_t header = 1u << 16 | param; // one element, the parameter's index
+        const GpuProgramValuePlace* place = places + param + run;
+        constexpr uint32_t kOneElement = 1u << 16;
+        uint32_t header = kOneElement + param; // one element, the parameter's index
         PlainKind kind(sheet);
-        if (CopyPlainRun<float>(place, end, header, kind, sheet.values, out))
-        {
-            end += counts.vectors;
+        if (run != 0)
             kind.Next(sheet, kShaderPropertyVector);
-            if (CopyPlainRun<Vector4f>(place, end, header, kind, sheet.values, out))
-            {
-                end += counts.matrices;
-                kind.Next(sheet, kShaderPropertyMatrix);
-                if (CopyPlainRun<Matrix4x4f>(place, end, header, kind, sheet.values, out))
-                {
-                    WriteWord(out, kSectionEnd);
-                    return {out, section, 0, true};
-                }
-            }
+        if (run == 2)
+            kind.Next(sheet, kShaderPropertyMatrix);
+        switch (run)
+        {
+        case 0:
+            if (!CopyPlainRun<float>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 0, false});
+            ++place;
+            kind.Next(sheet, kShaderPropertyVector);
+            [[fallthrough]];
+        case 1:
+            if (!CopyPlainRun<Vector4f>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 1, false});
+            ++place;
+            kind.Next(sheet, kShaderPropertyMatrix);
+            [[fallthrough]];
+        default:
+            if (!CopyPlainRun<Matrix4x4f>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 2, false});
         }
-        return {out, section, static_cast<uint32_t>(place - places), false};
+        return done(out);
     }
 
     // The parameter with its lookups.
-    static uint8_t* WriteLookedUp(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                                  uint32_t section, uint32_t param)
+    static uint8_t* WriteLookedUp(const GpuProgramParameters& layout, const SectionContext& context,
+                                  const PlainStop& stop)
     {
-        const GpuProgramValueSection& at = layout.m_ValueSections[section];
+        const uint32_t section = stop.section;
         const GpuProgramValueParam* params =
             (section == 0 ? layout.m_ValueParams : layout.m_ConstantBuffers[section - 1].params).data();
-        const SectionPlaces places = Places(layout).After(at.placeStart);
-        const int32_t index = static_cast<int32_t>(param);
-        if (param < static_cast<uint32_t>(at.floats))
-            return WriteValueRun<float, kShaderPropertyFloat>(params, index, index + 1, out, context, places);
-        if (param < static_cast<uint32_t>(at.floats + at.vectors))
-            return WriteValueRun<Vector4f, kShaderPropertyVector>(params, index, index + 1, out, context, places);
-        return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params, index, index + 1, out, context, places);
-    }
-
-    static uint8_t* WriteNoBindings(uint8_t* out)
-    {
-        // No textures and the buffer's end word, in one store.
-        const uint64_t noTexturesEnd = uint64_t{kBufferEnd} << 32;
-        std::memcpy(out, &noTexturesEnd, 8);
-        return out + 8;
+        const SectionPlaces places =
+            Places(layout).After(layout.m_ValueSections[section].placeStart + static_cast<int32_t>(stop.run));
+        const int32_t index = static_cast<int32_t>(stop.param);
+        if (stop.run == 0)
+            return WriteValueRun<float, kShaderPropertyFloat>(params, index, index + 1, stop.out, context, places);
+        if (stop.run == 1)
+            return WriteValueRun<Vector4f, kShaderPropertyVector>(params, index, index + 1, stop.out, context,
+                                                                  places);
+        return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params, index, index + 1, stop.out, context, places);
     }
 
     // The per-draw copies from where the global section's stopped: at a
-    // parameter that needs its lookups, or at the constant buffers' sections.
+    // parameter that needs its lookups, or (done) at its end.
     __attribute__((noinline)) static uint8_t* WritePlainRest(const GpuProgramParameters& layout,
                                                              const ShaderPropertySheet* properties,
-                                                             const ShaderPropertySheet* fallback, PlainStop stop)
+                                                             const ShaderPropertySheet* fallback,
+                                                             const PlainStop& from)
     {
-        const SectionContext context{properties, fallback, false, stop.out, 0, nullptr};
+        const SectionContext context{properties, fallback, false, from.out, 0, nullptr};
         const PlainSheet sheet(properties);
-        const uint32_t sections = static_cast<uint32_t>(layout.m_ValueSections.size());
-        while (stop.section < sections)
+        const size_t sections = layout.m_ValueSections.size();
+        auto places = [&](size_t section)
+        { return layout.m_ValuePlaces.data() + layout.m_ValueSections[section].placeStart; };
+        PlainStop stop = from;
+        auto done = [&](uint8_t* out)
+        {
+            stop = {out, 0, stop.section, 0, true};
+            return out;
+        };
+        auto missed = [&](PlainStop at)
+        {
+            stop = at;
+            return at.out;
+        };
+        for (;;)
         {
             if (!stop.done)
             {
-                uint8_t* out = WriteLookedUp(layout, context, stop.out, stop.section, stop.param);
-                stop = CopyPlainSection(layout, sheet, out, stop.section, stop.param + 1);
+                uint8_t* out = WriteLookedUp(layout, context, stop);
+                CopyPlainSection(places(stop.section), sheet, out, stop.section, stop.param + 1, stop.run, done,
+                                 missed);
+                continue;
             }
-            else if (++stop.section < sections)
-                stop = CopyPlainSection(layout, sheet, stop.out, stop.section, 0);
+            WriteWord(stop.out, kSectionEnd);
+            const uint32_t next = stop.section + 1;
+            if (next >= sections)
+                break;
+            stop.section = next;
+            CopyPlainSection(places(next), sheet, stop.out, next, 0, 0, done, missed);
         }
         if (layout.m_HasBindings)
             return WriteBindings(layout, context, stop.out, nullptr);
-        return WriteNoBindings(stop.out);
+        // No textures and the buffer's end word, in one store.
+        const uint64_t noTexturesEnd = uint64_t{kBufferEnd} << 32;
+        std::memcpy(stop.out, &noTexturesEnd, 8);
+        return stop.out + 8;
+    }
+
+    // A draw's values from a global parameter that needs its lookups on; out
+    // of line, with the arguments in registers.
+    __attribute__((noinline)) static uint8_t* WritePlainMissed(const GpuProgramParameters& layout,
+                                                               const ShaderPropertySheet* properties,
+                                                               const ShaderPropertySheet* fallback, uint8_t* out,
+                                                               uint32_t param, uint32_t run)
+    {
+        return WritePlainRest(layout, properties, fallback, PlainStop{out, param, 0, run, false});
+    }
+
+    // The constant buffers' sections and the bindings of a draw whose global
+    // section was copied; out: after its last parameter.
+    __attribute__((noinline)) static uint8_t* WritePlainMore(const GpuProgramParameters& layout,
+                                                             const ShaderPropertySheet* properties,
+                                                             const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        return WritePlainRest(layout, properties, fallback, PlainStop{out, 0, 0, 0, true});
     }
 
     // A draw's values: every section, the bindings and the end word.
@@ -607,39 +654,80 @@ struct LayoutAccess
                                                               const ShaderPropertySheet* properties,
                                                               const ShaderPropertySheet* fallback, uint8_t* out)
     {
-        const PlainStop stop = CopyPlainSection(layout, PlainSheet(properties), out, 0, 0);
-        if (!stop.done || layout.m_HasMoreSections)
-            return WritePlainRest(layout, properties, fallback, stop);
-        return WriteNoBindings(stop.out);
+        auto done = [&](uint8_t* end)
+        {
+            if (layout.m_HasMoreSections)
+                return WritePlainMore(layout, properties, fallback, end);
+            // The section's end word, no textures and the buffer's end word.
+            const uint64_t sectionEndNoTextures = kSectionEnd;
+            std::memcpy(end, &sectionEndNoTextures, 8);
+            std::memcpy(end + 8, &kBufferEnd, 4);
+            return end + 12;
+        };
+        auto missed = [&](const PlainStop& stop)
+        { return WritePlainMissed(layout, properties, fallback, stop.out, stop.param, stop.run); };
+        return CopyPlainSection(layout.m_ValuePlaces.data(), PlainSheet(properties), out, 0, 0, 0, done, missed);
     }
 };
 
-// Kept out of the per-draw path, which nearly always has the room.
+// Room for size bytes, the size kept; out of the per-draw path, which nearly
+// always has the room.
 __attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destination, size_t size)
 {
-    destination.resize_uninitialized(size, true);
+    destination.reserve(std::max(size, 2 * destination.capacity()));
 }
 
-// PrepareValues: a draw's values (no patch lists) are copied inline in each
-// entry, so that they take one call frame; recordings are written out of line.
-__attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProgramParameters& layout,
-                                                                   const ShaderPropertySheet* properties,
-                                                                   const ShaderPropertySheet* fallback, uint8_t* out,
-                                                                   int64_t patchBase, DisplayListPatchLists* patches,
-                                                                   bool* needsPatching)
+// Appends what write writes, at most the layout's prepared size.
+template <class Write>
+__attribute__((always_inline)) inline void AppendPreparedValues(const GpuProgramParameters& layout,
+                                                                dynamic_array<uint8_t>& destination, Write&& write)
 {
-    if (patches != nullptr)
-    {
-        const SectionContext context{properties, fallback, false, out, patchBase, patches};
-        return WriteLayoutValues(layout, context, out, needsPatching, LayoutAccess::Places(layout));
-    }
-    return LayoutAccess::WritePlain(layout, properties, fallback, out);
+    const size_t bound = destination.size() + static_cast<size_t>(layout.GetPreparedSize());
+    // The size is set once the values are written.
+    if (bound > destination.capacity()) [[unlikely]]
+        GrowPreparedValues(destination, bound);
+    const size_t start = destination.size();
+    uint8_t* end = write(destination.data() + start, start);
+    // The values never pass the bound, so this only sets the size.
+    const size_t size = static_cast<size_t>(end - destination.data());
+    if (size > destination.capacity())
+        __builtin_unreachable();
+    destination.resize_uninitialized(size);
 }
+
+// A recording's values, out of line: the entries take it before anything
+// else, with their own arguments.
+__attribute__((noinline)) uint8_t* WriteRecordedValues(const GpuProgramParameters& layout,
+                                                       const ShaderPropertySheet* properties,
+                                                       const ShaderPropertySheet* fallback, uint8_t* out,
+                                                       int64_t patchBase, DisplayListPatchLists* patches,
+                                                       bool* needsPatching)
+{
+    const SectionContext context{properties, fallback, false, out, patchBase, patches};
+    return WriteLayoutValues(layout, context, out, needsPatching, LayoutAccess::Places(layout));
+}
+
+__attribute__((noinline)) void AppendRecordedValues(const GpuProgramParameters& layout,
+                                                    const ShaderPropertySheet* properties,
+                                                    const ShaderPropertySheet* fallback,
+                                                    dynamic_array<uint8_t>& destination, int64_t patchBase,
+                                                    DisplayListPatchLists* patches, bool* needsPatching)
+{
+    AppendPreparedValues(layout, destination,
+                         [&](uint8_t* out, size_t start)
+                         {
+                             return WriteRecordedValues(layout, properties, fallback, out,
+                                                        patchBase + static_cast<int64_t>(start), patches,
+                                                        needsPatching);
+                         });
+}
+
 } // namespace GpuParams
 
 GpuProgramParameters::GpuProgramParameters()
 {
     UpdatePreparedSize();
+    UpdateValueSections();
 }
 
 void GpuProgramParameters::AddUsedName(FastPropertyName name, NamesList* names)
@@ -721,6 +809,7 @@ int32_t GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t s
     buffer.size = size;
     buffer.bindIndex = bindIndex;
     UpdatePreparedSize();
+    UpdateValueSections();
     return static_cast<int32_t>(m_ConstantBuffers.size() - 1);
 }
 
@@ -760,13 +849,6 @@ void GpuProgramParameters::Finish()
     m_FloatCount = global.floats;
     m_VectorCount = global.vectors;
     m_MatrixCount = global.matrices;
-    m_ValuePlaces.clear();
-    auto addPlaces = [&](const dynamic_array<GpuProgramValueParam>& params)
-    {
-        for (const GpuProgramValueParam& param : params)
-            m_ValuePlaces.push_back({param.name, -1});
-    };
-    addPlaces(m_ValueParams);
     for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
     {
         GpuParams::SortValueParams(buffer.params);
@@ -774,11 +856,9 @@ void GpuProgramParameters::Finish()
         buffer.floatCount = counts.floats;
         buffer.vectorCount = counts.vectors;
         buffer.matrixCount = counts.matrices;
-        addPlaces(buffer.params);
     }
-    m_FallbackPlaces.clear();
-    m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
     UpdatePreparedSize();
+    UpdateValueSections();
 }
 
 // Before Finish the counts are those of the last Finish (none at first):
@@ -792,53 +872,66 @@ void GpuProgramParameters::UpdatePreparedSize()
     size += 12 * static_cast<int32_t>(m_TextureParams.size());
     size += 20 * static_cast<int32_t>(m_BufferParams.size());
     m_PreparedSize = size + 8;
-    UpdateValueSections();
-}
-
-// The sections with the counts they are written by, and their places at the
-// counts' sums, as the prepared size and Finish take them.
-void GpuProgramParameters::UpdateValueSections()
-{
-    m_ValueSections.clear();
-    int32_t placeStart = 0;
-    auto add = [&](int32_t floats, int32_t vectors, int32_t matrices, bool skip)
-    {
-        const int32_t count = floats + vectors + matrices;
-        m_ValueSections.push_back(skip ? GpuProgramValueSection{placeStart, 0, 0, 0}
-                                       : GpuProgramValueSection{placeStart, floats, vectors, matrices});
-        placeStart += count;
-    };
-    add(m_FloatCount, m_VectorCount, m_MatrixCount, false);
-    for (const GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
-        add(buffer.floatCount, buffer.vectorCount, buffer.matrixCount, buffer.skip);
     m_HasBindings = !m_TextureParams.empty() || !m_BufferParams.empty();
     m_HasMoreSections = !m_ConstantBuffers.empty() || m_HasBindings;
 }
 
+// The sections with the counts they are written by, as the prepared size
+// takes them, and every section's places: its counted parameters' in order,
+// each kind's followed by a run end. Parameters added since Finish are not
+// counted, so only new or skipped constant buffers and Finish change them;
+// no thread prepares values while a layout is built.
+void GpuProgramParameters::UpdateValueSections()
+{
+    m_ValueSections.clear();
+    m_ValuePlaces.clear();
+    auto add = [&](const dynamic_array<GpuProgramValueParam>& params, int32_t floats, int32_t vectors,
+                   int32_t matrices, bool skip)
+    {
+        const int32_t placeStart = static_cast<int32_t>(m_ValuePlaces.size());
+        m_ValueSections.push_back(skip ? GpuProgramValueSection{placeStart, 0, 0, 0}
+                                       : GpuProgramValueSection{placeStart, floats, vectors, matrices});
+        const int32_t ends[GpuParams::kRunEndsPerSection] = {floats, floats + vectors, floats + vectors + matrices};
+        int32_t index = 0;
+        for (const int32_t end : ends)
+        {
+            // Every place of a skipped buffer ends a run, so its section is
+            // written empty; its places keep the stride the sections have.
+            for (; index < end; ++index)
+                m_ValuePlaces.push_back(
+                    {params[index].name, skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace});
+            m_ValuePlaces.push_back({FastPropertyName(), GpuParams::kRunEndPlace});
+        }
+    };
+    add(m_ValueParams, m_FloatCount, m_VectorCount, m_MatrixCount, false);
+    for (const GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
+        add(buffer.params, buffer.floatCount, buffer.vectorCount, buffer.matrixCount, buffer.skip);
+    m_FallbackPlaces.clear();
+    m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
+}
+
+// A draw's values (no patch lists) are copied inline in each entry, so that
+// they take one call frame; recordings are written out of line.
 uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
-    return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching);
+    if (patches != nullptr) [[unlikely]]
+        return GpuParams::WriteRecordedValues(*this, properties, fallback, destination, patchBase, patches,
+                                              needsPatching);
+    return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, destination);
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                          dynamic_array<uint8_t>& destination, int64_t patchBase,
                                          DisplayListPatchLists* patches, bool* needsPatching) const
 {
-    const size_t start = destination.size();
-    const size_t bound = start + static_cast<size_t>(m_PreparedSize);
-    if (bound > destination.capacity()) [[unlikely]]
-        GpuParams::GrowPreparedValues(destination, bound);
-    else
-        destination.resize_uninitialized(bound);
-    uint8_t* end = GpuParams::PrepareLayoutValues(*this, properties, fallback, destination.data() + start,
-                                                  patchBase + static_cast<int64_t>(start), patches, needsPatching);
-    // The values never pass the bound, so this only sets the size.
-    const size_t size = static_cast<size_t>(end - destination.data());
-    if (size > destination.capacity())
-        __builtin_unreachable();
-    destination.resize_uninitialized(size);
+    if (patches != nullptr) [[unlikely]]
+        return GpuParams::AppendRecordedValues(*this, properties, fallback, destination, patchBase, patches,
+                                               needsPatching);
+    GpuParams::AppendPreparedValues(*this, destination,
+                                    [&](uint8_t* out, size_t) __attribute__((always_inline))
+                                    { return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, out); });
 }
 
 void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& properties,

@@ -239,12 +239,13 @@ private:
     NamesList m_NamesUsed{kMemDynamicArray};
     BuiltinMatrixParamIndices m_BuiltinMatrixParams[6];
     // Where each value parameter's property sat in the two sheets last time,
-    // per parameter counted at Finish, in section order (an array keeps both
-    // in the fallback's); only places to look first, written by whichever
-    // thread prepares values.
+    // per parameter counted at Finish, in section order, and a run end after
+    // each section's floats, vectors and matrices (an array keeps both in the
+    // fallback's); only places to look first, written by whichever thread
+    // prepares values.
     mutable dynamic_array<GpuProgramValuePlace> m_ValuePlaces{kMemDynamicArray};
     mutable dynamic_array<int32_t> m_FallbackPlaces{kMemDynamicArray};
-    // The global section, then each constant buffer's; kept with the counts.
+    // The global section, then each constant buffer's, with their places.
     dynamic_array<GpuProgramValueSection> m_ValueSections{kMemDynamicArray};
     bool m_HasBindings = false;      // texture or buffer parameters
     bool m_HasMoreSections = false; // constant buffers or bindings
