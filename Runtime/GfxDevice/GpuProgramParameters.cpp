@@ -508,18 +508,22 @@ struct LayoutAccess
         const GpuProgramValuePlace* at = place;
         uint32_t word = header;
         uint8_t* to = out;
-        uint32_t guess;
         // The run end, an unknown place and built-in, unset or array names
         // (whose first-sheet places no lookup renews) never pass the place
         // check, so it ends the loop as well.
-        while ((guess = static_cast<uint32_t>(
-                    std::atomic_ref<const int32_t>(at->first).load(std::memory_order_relaxed))) < size &&
-               names[guess] == at->name)
-        {
-            std::memcpy(to, &word, 4);
-            std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-            ++at, ++word, to += 4 + sizeof(T);
-        }
+        auto guessAt = [](const GpuProgramValuePlace* p)
+        { return static_cast<uint32_t>(std::atomic_ref<const int32_t>(p->first).load(std::memory_order_relaxed)); };
+        uint32_t guess = guessAt(at);
+        if (guess < size)
+            do
+            {
+                if (names[guess] != at->name)
+                    break;
+                std::memcpy(to, &word, 4);
+                std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+                ++at, ++word, to += 4 + sizeof(T);
+                guess = guessAt(at);
+            } while (guess < size);
         place = at;
         header = word;
         out = to;
