@@ -428,25 +428,16 @@ __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters&
 // The first sheet as the per-draw copies read it.
 struct PlainSheet
 {
-    const int32_t* starts;
+    const ShaderPropertySheet& sheet;
     const FastPropertyName* names;
     const uint32_t* descs;
     const uint8_t* values;
 
-    explicit PlainSheet(const ShaderPropertySheet* sheet)
-    {
-        static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
-        if (sheet == nullptr)
-        {
-            *this = {kNoProperties, nullptr, nullptr, nullptr};
-            return;
-        }
-        *this = {sheet->GetTypeStarts(), sheet->GetNames(), sheet->GetDescs(), sheet->GetValueBuffer()};
-    }
-    PlainSheet(const int32_t* starts, const FastPropertyName* names, const uint32_t* descs, const uint8_t* values)
-        : starts(starts), names(names), descs(descs), values(values)
+    explicit PlainSheet(const ShaderPropertySheet& sheet)
+        : sheet(sheet), names(sheet.GetNames()), descs(sheet.GetDescs()), values(sheet.GetValueBuffer())
     {
     }
+    int32_t Start(int32_t type) const { return sheet.GetTypeStarts()[type]; }
 };
 
 // Where the per-draw copies of a section stopped: at its end, before its end
@@ -479,7 +470,7 @@ struct LayoutAccess
 
         // A sheet's floats start its arrays.
         PlainKind(const PlainSheet& sheet)
-            : names(sheet.names), descs(sheet.descs), size(static_cast<uint32_t>(sheet.starts[1]))
+            : names(sheet.names), descs(sheet.descs), size(static_cast<uint32_t>(sheet.Start(1)))
         {
         }
         void Next(const PlainSheet& sheet, ShaderPropertyType type)
@@ -489,7 +480,7 @@ struct LayoutAccess
             // Opaque to the compiler, which would otherwise keep the sheet's
             // arrays and index them from each kind's start.
             asm("" : "+r"(names), "+r"(descs));
-            size = static_cast<uint32_t>(sheet.starts[type + 1] - sheet.starts[type]);
+            size = static_cast<uint32_t>(sheet.Start(type + 1) - sheet.Start(type));
         }
     };
 
@@ -595,7 +586,7 @@ struct LayoutAccess
                                                              const PlainStop& from)
     {
         const SectionContext context{properties, fallback, false, from.out, 0, nullptr};
-        const PlainSheet sheet(properties);
+        const PlainSheet sheet(*properties);
         const size_t sections = layout.m_ValueSections.size();
         auto places = [&](size_t section)
         { return layout.m_ValuePlaces.data() + layout.m_ValueSections[section].placeStart; };
@@ -634,6 +625,15 @@ struct LayoutAccess
         return stop.out + 8;
     }
 
+    // A draw's values without a first sheet: every parameter takes its
+    // lookups.
+    __attribute__((noinline)) static uint8_t* WritePlainLookedUp(const GpuProgramParameters& layout,
+                                                                 const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        const SectionContext context{nullptr, fallback, false, out, 0, nullptr};
+        return WriteLayoutValues(layout, context, out, nullptr, Places(layout));
+    }
+
     // A draw's values from a global parameter that needs its lookups on; out
     // of line, with the arguments in registers.
     __attribute__((noinline)) static uint8_t* WritePlainMissed(const GpuProgramParameters& layout,
@@ -670,7 +670,9 @@ struct LayoutAccess
         };
         auto missed = [&](const PlainStop& stop)
         { return WritePlainMissed(layout, properties, fallback, stop.out, stop.param, stop.run); };
-        return CopyPlainSection(layout.m_ValuePlaces.data(), PlainSheet(properties), out, 0, 0, 0, done, missed);
+        if (properties == nullptr)
+            return WritePlainLookedUp(layout, fallback, out);
+        return CopyPlainSection(layout.m_ValuePlaces.data(), PlainSheet(*properties), out, 0, 0, 0, done, missed);
     }
 };
 

@@ -790,3 +790,30 @@ TEST_F(GpuProgramParametersTest, LayoutChangedAfterPreparingWritesWhatAFreshOneW
     expected.insert(expected.end() - 2, 0xFFFF);
     EXPECT_EQ(Prepare(reused), expected);
 }
+
+// Without a first sheet every value comes from the second, as with an empty
+// first sheet, whatever the layout found before.
+TEST_F(GpuProgramParametersTest, NoFirstSheetReadsLikeAnEmptyOne)
+{
+    GpuProgramParameters reused;
+    AddMixedParams(reused);
+    material.SetFloat(PropName("_A"), 0, 1.0f);
+    material.SetVector(PropName("_C"), Vector4f(2, 3, 4, 5), 0);
+    material.SetMatrix(PropName("_M"), Sequence(6.0f), 0);
+    Prepare(reused);
+    const ShaderPropertySheet empty(kMemShader);
+    for (const bool globalHasValues : {false, true})
+    {
+        SCOPED_TRACE(globalHasValues ? "the second sheet holds values" : "both sheets are empty");
+        global.Clear(false);
+        if (globalHasValues)
+        {
+            global.SetFloat(PropName("_B"), 0, 7.0f);
+            global.SetVector(PropName("_C"), Vector4f(8, 9, 10, 11), 0);
+            global.SetMatrix(PropName("_M"), Sequence(12.0f), 0);
+        }
+        GpuProgramParameters fresh;
+        AddMixedParams(fresh);
+        EXPECT_EQ(PrepareFrom(reused, nullptr, &global), PrepareFrom(fresh, &empty, &global));
+    }
+}
