@@ -14,6 +14,14 @@ namespace GpuParams
 constexpr uint32_t kSectionEnd = 0xFFFF;
 constexpr uint32_t kBufferEnd = 0xFFFFFFFF;
 constexpr uint32_t kCacheNaNBits = 0x7FC00000;
+// A first-sheet place past a run of one kind, where the per-draw copies of
+// the run stop; no lookup ever writes it.
+constexpr int32_t kRunEndPlace = -1;
+// A parameter's first-sheet place before a lookup renews it; like the run
+// end it never passes the place check, but the copies take its lookups.
+constexpr int32_t kUnknownPlace = -2;
+// Each section's places hold a run end after each kind's parameters.
+constexpr int32_t kRunEndsPerSection = 3;
 // Below this many elements the sort is an insertion sort, which keeps equal
 // parameters in the order reflection added them.
 constexpr size_t kInsertionSortLimit = 31;
@@ -303,156 +311,27 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     return out;
 }
 
-// What the per-draw copies (no patch lists, not override-only) need to take
-// the lookups for parameters they cannot copy straight away.
-struct PlainLookups
+// A section's values, for any context, without its end word.
+uint8_t* WriteSectionValues(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                            const SectionContext& context, SectionPlaces places)
 {
-    const GpuProgramParameters& layout;
-    const ShaderPropertySheet* properties;
-    const ShaderPropertySheet* fallback;
-};
-
-// The layout's places, which only this file reads and writes.
-struct LayoutAccess
-{
-    static SectionPlaces Places(const GpuProgramParameters& layout)
-    {
-        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
-    }
-
-    // The parameter at place, with its lookups; its section is the one the
-    // place lies in.
-    template <class T, ShaderPropertyType Type>
-    __attribute__((noinline)) static uint8_t* WriteLookedUp(PlainLookups lookups, const GpuProgramValuePlace* place,
-                                                            uint8_t* out)
-    {
-        const GpuProgramParameters& layout = lookups.layout;
-        const int32_t at = static_cast<int32_t>(place - layout.m_ValuePlaces.data());
-        const dynamic_array<GpuProgramValueParam>* params = &layout.m_ValueParams;
-        int32_t sectionStart = 0;
-        int32_t sectionEnd = layout.m_FloatCount + layout.m_VectorCount + layout.m_MatrixCount;
-        for (const GpuProgramConstantBuffer& buffer : layout.m_ConstantBuffers)
-        {
-            if (at < sectionEnd)
-                break;
-            sectionStart = sectionEnd;
-            sectionEnd += buffer.floatCount + buffer.vectorCount + buffer.matrixCount;
-            params = &buffer.params;
-        }
-        const SectionContext context{lookups.properties, lookups.fallback, false, out, 0, nullptr};
-        const SectionPlaces places = Places(layout).After(sectionStart);
-        return WriteValueRun<T, Type>(params->data(), at - sectionStart, at - sectionStart + 1, out, context, places);
-    }
-};
-
-// Where the plain copies are: the next parameter's place and header, and
-// the destination.
-struct PlainCursor
-{
-    GpuProgramValuePlace* place;
-    uint32_t header; // one element, the parameter's index
-    uint8_t* out;
-};
-
-// The first sheet as the plain copies read it.
-struct PlainSheet
-{
-    const int32_t* starts;
-    const FastPropertyName* names;
-    const uint32_t* descs;
-    const uint8_t* values;
-};
-
-// count parameters of one kind. A single-valued user property found in the
-// first sheet where its place points is copied straight away; everything
-// else takes the lookups.
-template <class T, ShaderPropertyType Type>
-__attribute__((always_inline)) inline void WritePlainRun(PlainCursor& cursor, int32_t count, const PlainSheet& sheet,
-                                                         const PlainLookups& lookups)
-{
-    const int32_t start = sheet.starts[Type];
-    const uint32_t size = static_cast<uint32_t>(sheet.starts[Type + 1] - start);
-    const FastPropertyName* names = sheet.names + start;
-    const uint32_t* descs = sheet.descs + start;
-    // Opaque to the compiler, which would otherwise index both arrays from
-    // their starts and add the start to every place.
-    asm("" : "+r"(names), "+r"(descs));
-    const uint8_t* values = sheet.values;
-    GpuProgramValuePlace* place = cursor.place;
-    uint32_t header = cursor.header;
-    uint8_t* out = cursor.out;
-    // Only lookups of single-valued user properties renew a first-sheet
-    // place, so a built-in, unset or array name keeps -1 and never passes.
-    auto found = [&](GpuProgramValuePlace& at, uint32_t& guess)
-    {
-        guess = static_cast<uint32_t>(std::atomic_ref<int32_t>(at.first).load(std::memory_order_relaxed));
-        return guess < size && names[guess] == at.name;
-    };
-    auto copy = [&](uint8_t* to, uint32_t word, uint32_t guess)
-    {
-        std::memcpy(to, &word, 4);
-        std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-    };
-    constexpr size_t kStep = 4 + sizeof(T);
-    GpuProgramValuePlace* const end = place + count;
-    while (place != end)
-    {
-        // The copies run without calls, so that the loop keeps its values in
-        // registers; a parameter that needs its lookups leaves it.
-        uint32_t guess;
-        for (; place != end && found(*place, guess); ++place, ++header, out += kStep)
-            copy(out, header, guess);
-        if (place == end)
-            break;
-        out = LayoutAccess::WriteLookedUp<T, Type>(lookups, place, out);
-        ++place, ++header;
-    }
-    cursor = {place, header, out};
-}
-
-// A section's parameters without its end word; places: the section's first.
-__attribute__((always_inline)) inline uint8_t* WritePlainValues(const PlainLookups& lookups, ValueCounts counts,
-                                                                GpuProgramValuePlace* places, uint8_t* out)
-{
-    static const int32_t kNoProperties[kShaderPropTypeCount + 1] = {};
-    const ShaderPropertySheet* first = lookups.properties;
-    const PlainSheet sheet = first != nullptr ? PlainSheet{first->GetTypeStarts(), first->GetNames(), first->GetDescs(),
-                                                           first->GetValueBuffer()}
-                                              : PlainSheet{kNoProperties, nullptr, nullptr, nullptr};
-    PlainCursor cursor{places, 1u << 16, out};
-    WritePlainRun<float, kShaderPropertyFloat>(cursor, counts.floats, sheet, lookups);
-    WritePlainRun<Vector4f, kShaderPropertyVector>(cursor, counts.vectors, sheet, lookups);
-    WritePlainRun<Matrix4x4f, kShaderPropertyMatrix>(cursor, counts.matrices, sheet, lookups);
-    return cursor.out;
-}
-
-uint8_t* WriteSection(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
-                      ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
-{
+    // Each kind's places follow the run end of the kind before.
     const GpuProgramValueParam* data = params.data();
-    if (places.places != nullptr && context.patches == nullptr && !context.overrideOnly)
-        out = WritePlainValues({layout, context.properties, context.fallback}, counts, places.places, out);
-    else
-    {
-        const int32_t vectorsEnd = counts.floats + counts.vectors;
-        const int32_t end = vectorsEnd + counts.matrices;
-        out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
-        out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context, places);
-        out = WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places);
-    }
+    const int32_t vectorsEnd = counts.floats + counts.vectors;
+    const int32_t end = vectorsEnd + counts.matrices;
+    out = WriteValueRun<float, kShaderPropertyFloat>(data, 0, counts.floats, out, context, places);
+    out = WriteValueRun<Vector4f, kShaderPropertyVector>(data, counts.floats, vectorsEnd, out, context,
+                                                         places.After(1));
+    return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(data, vectorsEnd, end, out, context, places.After(2));
+}
+
+inline uint8_t* WriteSectionFor(const dynamic_array<GpuProgramValueParam>& params, ValueCounts counts, uint8_t* out,
+                                const SectionContext& context, SectionPlaces places)
+{
+    if (counts.floats + counts.vectors + counts.matrices != 0)
+        out = WriteSectionValues(params, counts, out, context, places);
     WriteWord(out, kSectionEnd);
     return out;
-}
-
-inline uint8_t* WriteSectionFor(const GpuProgramParameters& layout, const dynamic_array<GpuProgramValueParam>& params,
-                                ValueCounts counts, uint8_t* out, const SectionContext& context, SectionPlaces places)
-{
-    if (counts.floats + counts.vectors + counts.matrices == 0)
-    {
-        WriteWord(out, kSectionEnd);
-        return out;
-    }
-    return WriteSection(layout, params, counts, out, context, places);
 }
 
 uint8_t* WriteTextures(const dynamic_array<GpuProgramTextureParam>& textures, uint8_t* out,
@@ -511,95 +390,350 @@ uint8_t* WriteBuffers(const dynamic_array<GpuProgramBufferParam>& buffers, uint8
     return out;
 }
 
-// The constant buffers', textures' and buffers' sections. places: those of
-// the constant buffers' parameters, in order.
-uint8_t* WriteOtherSections(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
-                            bool* needsPatching, SectionPlaces places)
+// The texture and buffer sections and the buffer's end word.
+uint8_t* WriteBindings(const GpuProgramParameters& layout, const SectionContext& context, uint8_t* out,
+                       bool* needsPatching)
 {
-    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
-    {
-        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
-        if (buffer.skip)
-            WriteWord(out, kSectionEnd);
-        else
-            out = WriteSectionFor(layout, buffer.params, counts, out, context, places);
-        places = places.After(counts.floats + counts.vectors + counts.matrices);
-    }
     if (!layout.GetTextureParams().empty())
         out = WriteTextures(layout.GetTextureParams(), out, context);
     else
         WriteWord(out, 0);
     if (!layout.GetBufferParams().empty())
         out = WriteBuffers(layout.GetBufferParams(), out, context, needsPatching);
+    WriteWord(out, kBufferEnd);
     return out;
 }
 
 // Every section, for any context. places: per value parameter of every
-// section, in section order, sized by Finish with the counts the sections are
-// written by; or null.
+// section, in section order, with the counts the sections are written by,
+// and the run ends; or null.
 __attribute__((noinline)) uint8_t* WriteLayoutValues(const GpuProgramParameters& layout, const SectionContext& context,
                                                      uint8_t* out, bool* needsPatching, SectionPlaces places)
 {
     const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WriteSectionFor(layout, layout.GetValueParams(), global, out, context, places);
-    out = WriteOtherSections(layout, context, out, needsPatching,
-                             places.After(global.floats + global.vectors + global.matrices));
-    WriteWord(out, kBufferEnd);
-    return out;
+    out = WriteSectionFor(layout.GetValueParams(), global, out, context, places);
+    places = places.After(global.floats + global.vectors + global.matrices + kRunEndsPerSection);
+    for (const GpuProgramConstantBuffer& buffer : layout.GetConstantBuffers())
+    {
+        const ValueCounts counts{buffer.floatCount, buffer.vectorCount, buffer.matrixCount};
+        if (buffer.skip)
+            WriteWord(out, kSectionEnd);
+        else
+            out = WriteSectionFor(buffer.params, counts, out, context, places);
+        places = places.After(counts.floats + counts.vectors + counts.matrices + kRunEndsPerSection);
+    }
+    return WriteBindings(layout, context, out, needsPatching);
 }
 
-// The other sections of a per-draw call.
-__attribute__((noinline)) uint8_t* WritePlainOtherSections(const GpuProgramParameters& layout,
-                                                           const ShaderPropertySheet* properties,
-                                                           const ShaderPropertySheet* fallback, uint8_t* out,
-                                                           bool* needsPatching, SectionPlaces places)
+// The first sheet as the per-draw copies read it.
+struct PlainSheet
 {
-    const SectionContext context{properties, fallback, false, out, 0, nullptr};
-    return WriteOtherSections(layout, context, out, needsPatching, places);
-}
+    const ShaderPropertySheet& sheet;
+    const FastPropertyName* names;
+    const uint32_t* descs;
+    const uint8_t* values;
 
-// Kept out of the per-draw path, which nearly always has the room.
+    explicit PlainSheet(const ShaderPropertySheet& sheet)
+        : sheet(sheet), names(sheet.GetNames()), descs(sheet.GetDescs()), values(sheet.GetValueBuffer())
+    {
+    }
+    int32_t Start(int32_t type) const { return sheet.GetTypeStarts()[type]; }
+};
+
+// Where the per-draw copies of a section stopped: at its end, before its end
+// word, or at a parameter that needs its lookups.
+struct PlainStop
+{
+    uint8_t* out;
+    uint32_t param;
+    uint32_t section;
+    uint32_t run; // the parameter's kind
+    bool done;
+};
+
+// The layout's places and value sections, which only this file reads and
+// writes.
+struct LayoutAccess
+{
+    static SectionPlaces Places(const GpuProgramParameters& layout)
+    {
+        return {layout.m_ValuePlaces.data(), layout.m_FallbackPlaces.data()};
+    }
+
+    // The first sheet's properties of one kind, advanced kind by kind so that
+    // the copies need no base pointers besides these.
+    struct PlainKind
+    {
+        const FastPropertyName* names;
+        const uint32_t* descs;
+        uint32_t size;
+
+        // A sheet's floats start its arrays.
+        PlainKind(const PlainSheet& sheet)
+            : names(sheet.names), descs(sheet.descs), size(static_cast<uint32_t>(sheet.Start(1)))
+        {
+        }
+        void Next(const PlainSheet& sheet, ShaderPropertyType type)
+        {
+            names += size;
+            descs += size;
+            // Opaque to the compiler, which would otherwise keep the sheet's
+            // arrays and index them from each kind's start.
+            asm("" : "+r"(names), "+r"(descs));
+            size = static_cast<uint32_t>(sheet.Start(type + 1) - sheet.Start(type));
+        }
+    };
+
+    // The places of one kind from place to its run end while each names a
+    // single-valued user property found in the first sheet where the place
+    // points; true with place at the run end, or false with place at the
+    // first that does not.
+    template <class T>
+    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place, uint32_t& header,
+                                                            const PlainKind& kind, const uint8_t* values,
+                                                            uint8_t*& out)
+    {
+        const FastPropertyName* names = kind.names;
+        const uint32_t* descs = kind.descs;
+        const uint32_t size = kind.size;
+        const GpuProgramValuePlace* at = place;
+        uint32_t word = header;
+        uint8_t* to = out;
+        // The run end, an unknown place and built-in, unset or array names
+        // (whose first-sheet places no lookup renews) never pass the place
+        // check, so it ends the loop as well.
+        auto guessAt = [](const GpuProgramValuePlace* p)
+        { return static_cast<uint32_t>(std::atomic_ref<const int32_t>(p->first).load(std::memory_order_relaxed)); };
+        uint32_t guess = guessAt(at);
+        if (guess < size)
+            do
+            {
+                if (names[guess] != at->name)
+                    break;
+                std::memcpy(to, &word, 4);
+                std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
+                ++at, ++word, to += 4 + sizeof(T);
+                guess = guessAt(at);
+            } while (guess < size);
+        place = at;
+        header = word;
+        out = to;
+        return guess == static_cast<uint32_t>(kRunEndPlace);
+    }
+
+    // From parameter param (of kind run) of the section on, through its last
+    // parameter, while the parameters can be copied straight away; then
+    // returns done(out), or missed(stop) at a parameter that needs its
+    // lookups. places: the section's.
+    template <class Done, class Missed>
+    __attribute__((always_inline)) static uint8_t* CopyPlainSection(const GpuProgramValuePlace* places,
+                                                                    const PlainSheet& sheet, uint8_t* out,
+                                                                    uint32_t section, uint32_t param, uint32_t run,
+                                                                    Done&& done, Missed&& missed)
+    {
+        const GpuProgramValuePlace* place = places + param + run;
+        constexpr uint32_t kOneElement = 1u << 16;
+        uint32_t header = kOneElement + param; // one element, the parameter's index
+        PlainKind kind(sheet);
+        if (run != 0)
+            kind.Next(sheet, kShaderPropertyVector);
+        if (run == 2)
+            kind.Next(sheet, kShaderPropertyMatrix);
+        switch (run)
+        {
+        case 0:
+            if (!CopyPlainRun<float>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 0, false});
+            ++place;
+            kind.Next(sheet, kShaderPropertyVector);
+            [[fallthrough]];
+        case 1:
+            if (!CopyPlainRun<Vector4f>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 1, false});
+            ++place;
+            kind.Next(sheet, kShaderPropertyMatrix);
+            [[fallthrough]];
+        default:
+            if (!CopyPlainRun<Matrix4x4f>(place, header, kind, sheet.values, out))
+                return missed(PlainStop{out, header - kOneElement, section, 2, false});
+        }
+        return done(out);
+    }
+
+    // The parameter with its lookups.
+    static uint8_t* WriteLookedUp(const GpuProgramParameters& layout, const SectionContext& context,
+                                  const PlainStop& stop)
+    {
+        const uint32_t section = stop.section;
+        const GpuProgramValueParam* params =
+            (section == 0 ? layout.m_ValueParams : layout.m_ConstantBuffers[section - 1].params).data();
+        const SectionPlaces places =
+            Places(layout).After(layout.m_ValueSections[section].placeStart + static_cast<int32_t>(stop.run));
+        const int32_t index = static_cast<int32_t>(stop.param);
+        if (stop.run == 0)
+            return WriteValueRun<float, kShaderPropertyFloat>(params, index, index + 1, stop.out, context, places);
+        if (stop.run == 1)
+            return WriteValueRun<Vector4f, kShaderPropertyVector>(params, index, index + 1, stop.out, context,
+                                                                  places);
+        return WriteValueRun<Matrix4x4f, kShaderPropertyMatrix>(params, index, index + 1, stop.out, context, places);
+    }
+
+    // The per-draw copies from where the global section's stopped: at a
+    // parameter that needs its lookups, or (done) at its end.
+    __attribute__((noinline)) static uint8_t* WritePlainRest(const GpuProgramParameters& layout,
+                                                             const ShaderPropertySheet* properties,
+                                                             const ShaderPropertySheet* fallback,
+                                                             const PlainStop& from)
+    {
+        const SectionContext context{properties, fallback, false, from.out, 0, nullptr};
+        const PlainSheet sheet(*properties);
+        const size_t sections = layout.m_ValueSections.size();
+        auto places = [&](size_t section)
+        { return layout.m_ValuePlaces.data() + layout.m_ValueSections[section].placeStart; };
+        PlainStop stop = from;
+        auto done = [&](uint8_t* out)
+        {
+            stop = {out, 0, stop.section, 0, true};
+            return out;
+        };
+        auto missed = [&](PlainStop at)
+        {
+            stop = at;
+            return at.out;
+        };
+        for (;;)
+        {
+            if (!stop.done)
+            {
+                uint8_t* out = WriteLookedUp(layout, context, stop);
+                CopyPlainSection(places(stop.section), sheet, out, stop.section, stop.param + 1, stop.run, done,
+                                 missed);
+                continue;
+            }
+            WriteWord(stop.out, kSectionEnd);
+            const uint32_t next = stop.section + 1;
+            if (next >= sections)
+                break;
+            stop.section = next;
+            CopyPlainSection(places(next), sheet, stop.out, next, 0, 0, done, missed);
+        }
+        if (layout.m_HasBindings)
+            return WriteBindings(layout, context, stop.out, nullptr);
+        // No textures and the buffer's end word, in one store.
+        const uint64_t noTexturesEnd = uint64_t{kBufferEnd} << 32;
+        std::memcpy(stop.out, &noTexturesEnd, 8);
+        return stop.out + 8;
+    }
+
+    // A draw's values without a first sheet: every parameter takes its
+    // lookups.
+    __attribute__((noinline)) static uint8_t* WritePlainLookedUp(const GpuProgramParameters& layout,
+                                                                 const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        const SectionContext context{nullptr, fallback, false, out, 0, nullptr};
+        return WriteLayoutValues(layout, context, out, nullptr, Places(layout));
+    }
+
+    // A draw's values from a global parameter that needs its lookups on; out
+    // of line, with the arguments in registers.
+    __attribute__((noinline)) static uint8_t* WritePlainMissed(const GpuProgramParameters& layout,
+                                                               const ShaderPropertySheet* properties,
+                                                               const ShaderPropertySheet* fallback, uint8_t* out,
+                                                               uint32_t param, uint32_t run)
+    {
+        return WritePlainRest(layout, properties, fallback, PlainStop{out, param, 0, run, false});
+    }
+
+    // The constant buffers' sections and the bindings of a draw whose global
+    // section was copied; out: after its last parameter.
+    __attribute__((noinline)) static uint8_t* WritePlainMore(const GpuProgramParameters& layout,
+                                                             const ShaderPropertySheet* properties,
+                                                             const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        return WritePlainRest(layout, properties, fallback, PlainStop{out, 0, 0, 0, true});
+    }
+
+    // A draw's values: every section, the bindings and the end word.
+    __attribute__((always_inline)) static uint8_t* WritePlain(const GpuProgramParameters& layout,
+                                                              const ShaderPropertySheet* properties,
+                                                              const ShaderPropertySheet* fallback, uint8_t* out)
+    {
+        auto done = [&](uint8_t* end)
+        {
+            if (layout.m_HasMoreSections)
+                return WritePlainMore(layout, properties, fallback, end);
+            // The section's end word, no textures and the buffer's end word.
+            const uint64_t sectionEndNoTextures = kSectionEnd;
+            std::memcpy(end, &sectionEndNoTextures, 8);
+            std::memcpy(end + 8, &kBufferEnd, 4);
+            return end + 12;
+        };
+        auto missed = [&](const PlainStop& stop)
+        { return WritePlainMissed(layout, properties, fallback, stop.out, stop.param, stop.run); };
+        if (properties == nullptr)
+            return WritePlainLookedUp(layout, fallback, out);
+        return CopyPlainSection(layout.m_ValuePlaces.data(), PlainSheet(*properties), out, 0, 0, 0, done, missed);
+    }
+};
+
+// Room for size bytes, the size kept; out of the per-draw path, which nearly
+// always has the room.
 __attribute__((noinline)) void GrowPreparedValues(dynamic_array<uint8_t>& destination, size_t size)
 {
-    destination.resize_uninitialized(size, true);
+    destination.reserve(std::max(size, 2 * destination.capacity()));
 }
 
-// PrepareValues: a draw's values (no patch lists) are written here, inlined
-// into each entry so that they take one call frame; the sections a layout may
-// lack, and recordings, are written out of line.
-__attribute__((always_inline)) inline uint8_t* PrepareLayoutValues(const GpuProgramParameters& layout,
-                                                                   const ShaderPropertySheet* properties,
-                                                                   const ShaderPropertySheet* fallback, uint8_t* out,
-                                                                   int64_t patchBase, DisplayListPatchLists* patches,
-                                                                   bool* needsPatching, SectionPlaces places)
+// Appends what write writes, at most the layout's prepared size.
+template <class Write>
+__attribute__((always_inline)) inline void AppendPreparedValues(const GpuProgramParameters& layout,
+                                                                dynamic_array<uint8_t>& destination, Write&& write)
 {
-    if (patches != nullptr)
-    {
-        const SectionContext context{properties, fallback, false, out, patchBase, patches};
-        return WriteLayoutValues(layout, context, out, needsPatching, places);
-    }
-    const ValueCounts global{layout.GetFloatCount(), layout.GetVectorCount(), layout.GetMatrixCount()};
-    out = WritePlainValues({layout, properties, fallback}, global, places.places, out);
-    if (!layout.GetConstantBuffers().empty() || !layout.GetTextureParams().empty() || !layout.GetBufferParams().empty())
-    {
-        WriteWord(out, kSectionEnd);
-        out = WritePlainOtherSections(layout, properties, fallback, out, needsPatching,
-                                      places.After(global.floats + global.vectors + global.matrices));
-        WriteWord(out, kBufferEnd);
-        return out;
-    }
-    // The section's end word, no textures and the buffer's end word.
-    const uint64_t sectionEndNoTextures = kSectionEnd;
-    std::memcpy(out, &sectionEndNoTextures, 8);
-    out += 8;
-    WriteWord(out, kBufferEnd);
-    return out;
+    const size_t bound = destination.size() + static_cast<size_t>(layout.GetPreparedSize());
+    // The size is set once the values are written.
+    if (bound > destination.capacity()) [[unlikely]]
+        GrowPreparedValues(destination, bound);
+    const size_t start = destination.size();
+    uint8_t* end = write(destination.data() + start, start);
+    // The values never pass the bound, so this only sets the size.
+    const size_t size = static_cast<size_t>(end - destination.data());
+    if (size > destination.capacity())
+        __builtin_unreachable();
+    destination.resize_uninitialized(size);
 }
+
+// A recording's values, out of line: the entries take it before anything
+// else, with their own arguments.
+__attribute__((noinline)) uint8_t* WriteRecordedValues(const GpuProgramParameters& layout,
+                                                       const ShaderPropertySheet* properties,
+                                                       const ShaderPropertySheet* fallback, uint8_t* out,
+                                                       int64_t patchBase, DisplayListPatchLists* patches,
+                                                       bool* needsPatching)
+{
+    const SectionContext context{properties, fallback, false, out, patchBase, patches};
+    return WriteLayoutValues(layout, context, out, needsPatching, LayoutAccess::Places(layout));
+}
+
+__attribute__((noinline)) void AppendRecordedValues(const GpuProgramParameters& layout,
+                                                    const ShaderPropertySheet* properties,
+                                                    const ShaderPropertySheet* fallback,
+                                                    dynamic_array<uint8_t>& destination, int64_t patchBase,
+                                                    DisplayListPatchLists* patches, bool* needsPatching)
+{
+    AppendPreparedValues(layout, destination,
+                         [&](uint8_t* out, size_t start)
+                         {
+                             return WriteRecordedValues(layout, properties, fallback, out,
+                                                        patchBase + static_cast<int64_t>(start), patches,
+                                                        needsPatching);
+                         });
+}
+
 } // namespace GpuParams
 
 GpuProgramParameters::GpuProgramParameters()
 {
     UpdatePreparedSize();
+    UpdateValueSections();
 }
 
 void GpuProgramParameters::AddUsedName(FastPropertyName name, NamesList* names)
@@ -681,6 +815,7 @@ int32_t GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t s
     buffer.size = size;
     buffer.bindIndex = bindIndex;
     UpdatePreparedSize();
+    UpdateValueSections();
     return static_cast<int32_t>(m_ConstantBuffers.size() - 1);
 }
 
@@ -688,6 +823,7 @@ void GpuProgramParameters::SetConstantBufferSkip(int32_t index, bool skip)
 {
     if (index >= 0 && static_cast<size_t>(index) < m_ConstantBuffers.size())
         m_ConstantBuffers[index].skip = skip;
+    UpdateValueSections();
 }
 
 bool GpuProgramParameters::RegisterBuiltinMatrixParam(const char* name, int32_t location, int32_t rows, int32_t columns,
@@ -719,13 +855,6 @@ void GpuProgramParameters::Finish()
     m_FloatCount = global.floats;
     m_VectorCount = global.vectors;
     m_MatrixCount = global.matrices;
-    m_ValuePlaces.clear();
-    auto addPlaces = [&](const dynamic_array<GpuProgramValueParam>& params)
-    {
-        for (const GpuProgramValueParam& param : params)
-            m_ValuePlaces.push_back({param.name, -1});
-    };
-    addPlaces(m_ValueParams);
     for (GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
     {
         GpuParams::SortValueParams(buffer.params);
@@ -733,11 +862,9 @@ void GpuProgramParameters::Finish()
         buffer.floatCount = counts.floats;
         buffer.vectorCount = counts.vectors;
         buffer.matrixCount = counts.matrices;
-        addPlaces(buffer.params);
     }
-    m_FallbackPlaces.clear();
-    m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
     UpdatePreparedSize();
+    UpdateValueSections();
 }
 
 // Before Finish the counts are those of the last Finish (none at first):
@@ -751,34 +878,66 @@ void GpuProgramParameters::UpdatePreparedSize()
     size += 12 * static_cast<int32_t>(m_TextureParams.size());
     size += 20 * static_cast<int32_t>(m_BufferParams.size());
     m_PreparedSize = size + 8;
+    m_HasBindings = !m_TextureParams.empty() || !m_BufferParams.empty();
+    m_HasMoreSections = !m_ConstantBuffers.empty() || m_HasBindings;
 }
 
+// The sections with the counts they are written by, as the prepared size
+// takes them, and every section's places: its counted parameters' in order,
+// each kind's followed by a run end. Parameters added since Finish are not
+// counted, so only new or skipped constant buffers and Finish change them;
+// no thread prepares values while a layout is built.
+void GpuProgramParameters::UpdateValueSections()
+{
+    m_ValueSections.clear();
+    m_ValuePlaces.clear();
+    auto add = [&](const dynamic_array<GpuProgramValueParam>& params, int32_t floats, int32_t vectors,
+                   int32_t matrices, bool skip)
+    {
+        const int32_t placeStart = static_cast<int32_t>(m_ValuePlaces.size());
+        m_ValueSections.push_back(skip ? GpuProgramValueSection{placeStart, 0, 0, 0}
+                                       : GpuProgramValueSection{placeStart, floats, vectors, matrices});
+        const int32_t ends[GpuParams::kRunEndsPerSection] = {floats, floats + vectors, floats + vectors + matrices};
+        int32_t index = 0;
+        for (const int32_t end : ends)
+        {
+            // Every place of a skipped buffer ends a run, so its section is
+            // written empty; its places keep the stride the sections have.
+            for (; index < end; ++index)
+                m_ValuePlaces.push_back(
+                    {params[index].name, skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace});
+            m_ValuePlaces.push_back({FastPropertyName(), GpuParams::kRunEndPlace});
+        }
+    };
+    add(m_ValueParams, m_FloatCount, m_VectorCount, m_MatrixCount, false);
+    for (const GpuProgramConstantBuffer& buffer : m_ConstantBuffers)
+        add(buffer.params, buffer.floatCount, buffer.vectorCount, buffer.matrixCount, buffer.skip);
+    m_FallbackPlaces.clear();
+    m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
+}
+
+// A draw's values (no patch lists) are copied inline in each entry, so that
+// they take one call frame; recordings are written out of line.
 uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                              uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches,
                                              bool* needsPatching) const
 {
-    return GpuParams::PrepareLayoutValues(*this, properties, fallback, destination, patchBase, patches, needsPatching,
-                                          GpuParams::LayoutAccess::Places(*this));
+    if (patches != nullptr) [[unlikely]]
+        return GpuParams::WriteRecordedValues(*this, properties, fallback, destination, patchBase, patches,
+                                              needsPatching);
+    return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, destination);
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
                                          dynamic_array<uint8_t>& destination, int64_t patchBase,
                                          DisplayListPatchLists* patches, bool* needsPatching) const
 {
-    const size_t start = destination.size();
-    const size_t bound = start + static_cast<size_t>(m_PreparedSize);
-    if (bound > destination.capacity()) [[unlikely]]
-        GpuParams::GrowPreparedValues(destination, bound);
-    else
-        destination.resize_uninitialized(bound);
-    uint8_t* end = GpuParams::PrepareLayoutValues(*this, properties, fallback, destination.data() + start,
-                                                  patchBase + static_cast<int64_t>(start), patches, needsPatching,
-                                                  GpuParams::LayoutAccess::Places(*this));
-    // The values never pass the bound, so this only sets the size.
-    const size_t size = static_cast<size_t>(end - destination.data());
-    if (size > destination.capacity())
-        __builtin_unreachable();
-    destination.resize_uninitialized(size);
+    if (patches != nullptr) [[unlikely]]
+        return GpuParams::AppendRecordedValues(*this, properties, fallback, destination, patchBase, patches,
+                                               needsPatching);
+    GpuParams::AppendPreparedValues(*this, destination,
+                                    [&](uint8_t* out, size_t) __attribute__((always_inline))
+                                    { return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, out); });
 }
 
 void GpuProgramParameters::PrepareOverrideValues(const ShaderPropertySheet& properties,

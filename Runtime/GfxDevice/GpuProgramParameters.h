@@ -140,6 +140,16 @@ struct GpuProgramValuePlace
     int32_t first;
 };
 
+// A section as the per-draw copies walk it: where its places start and the
+// counts it is written by; a skipped constant buffer has no values.
+struct GpuProgramValueSection
+{
+    int32_t placeStart;
+    int32_t floats;
+    int32_t vectors;
+    int32_t matrices;
+};
+
 namespace GpuParams
 {
 struct LayoutAccess;
@@ -214,6 +224,7 @@ private:
                           int32_t columns, int32_t constantBuffer, uint8_t flags, NamesList* names);
     FastPropertyName RegisterName(const char* name, NamesList* names);
     void UpdatePreparedSize();
+    void UpdateValueSections();
     // Null for a constant buffer that was never added.
     dynamic_array<GpuProgramValueParam>* ValueList(int32_t constantBuffer);
 
@@ -228,11 +239,16 @@ private:
     NamesList m_NamesUsed{kMemDynamicArray};
     BuiltinMatrixParamIndices m_BuiltinMatrixParams[6];
     // Where each value parameter's property sat in the two sheets last time,
-    // per parameter counted at Finish, in section order (an array keeps both
-    // in the fallback's); only places to look first, written by whichever
-    // thread prepares values.
+    // per parameter counted at Finish, in section order, and a run end after
+    // each section's floats, vectors and matrices (an array keeps both in the
+    // fallback's); only places to look first, written by whichever thread
+    // prepares values.
     mutable dynamic_array<GpuProgramValuePlace> m_ValuePlaces{kMemDynamicArray};
     mutable dynamic_array<int32_t> m_FallbackPlaces{kMemDynamicArray};
+    // The global section, then each constant buffer's, with their places.
+    dynamic_array<GpuProgramValueSection> m_ValueSections{kMemDynamicArray};
+    bool m_HasBindings = false;      // texture or buffer parameters
+    bool m_HasMoreSections = false; // constant buffers or bindings
 };
 
 // The float cache of a GLSL program: the offset of every value parameter

@@ -197,7 +197,7 @@ private:
     void SetEmptyTextureCompanions(int32_t entryOffset, FastPropertyName name);
     void CopyVectorProperty(FastPropertyName name, const ShaderPropertySheet& source, int32_t sourceIndex);
 
-    int32_t m_TypeStart[kShaderPropTypeCount + 1];
+    int32_t m_TypeStart[kShaderPropTypeCount + 1]; // [0] stays 0: the floats start the arrays
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descs;
     // Whole 32-bit words keep the values aligned; every value is a multiple of 4 bytes.

@@ -592,6 +592,13 @@ void AddMixedParams(GpuProgramParameters& layout)
     layout.Finish();
 }
 
+// Another constant buffer, with one float.
+void AddBufferReadingA(GpuProgramParameters& layout)
+{
+    const int32_t added = layout.AddConstantBuffer(PropName("CB2"), 16, 2);
+    layout.AddVectorParam("_A", 0, 0, kGpuParamFloat, 1, added, nullptr);
+}
+
 // Which sheet sets each property, in the order set: 'm' material, 'g' global.
 struct SheetCase
 {
@@ -725,5 +732,88 @@ TEST_F(GpuProgramParametersTest, RememberedPlacesFollowSheetChanges)
         AddMixedParams(fresh);
         const std::vector<uint32_t> expected = PrepareFrom(fresh, &*first, &global);
         EXPECT_EQ(PrepareFrom(reused, &*first, &global), expected);
+    }
+}
+
+// A layout changed after it has prepared values (as reflection may still do
+// before the program is used) writes what a layout given the change before
+// it was finished writes.
+TEST_F(GpuProgramParametersTest, LayoutChangedAfterPreparingWritesWhatAFreshOneWrites)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(GpuProgramParameters&);
+    };
+    const Case cases[] = {
+        {"the skipped buffer is used again", [](GpuProgramParameters& l) { l.SetConstantBufferSkip(0, false); }},
+        {"the used buffer is skipped", [](GpuProgramParameters& l) { l.SetConstantBufferSkip(1, true); }},
+        {"a buffer is added and the layout finished again",
+         [](GpuProgramParameters& l)
+         {
+             AddBufferReadingA(l);
+             l.Finish();
+         }},
+        {"a parameter is added and the layout finished again",
+         [](GpuProgramParameters& l)
+         {
+             l.AddVectorParam("_D", 6, 0, kGpuParamFloat, 1, -1, nullptr);
+             l.Finish();
+         }},
+    };
+    material.SetFloat(PropName("_A"), 0, 1.0f);
+    material.SetFloat(PropName("_D"), 0, 2.0f);
+    material.SetVector(PropName("_C"), Vector4f(3, 4, 5, 6), 0);
+    material.SetMatrix(PropName("_M"), Sequence(7.0f), 0);
+    global.SetFloat(PropName("_B"), 0, 8.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GpuProgramParameters reused;
+        AddMixedParams(reused);
+        Prepare(reused);
+        Prepare(reused);
+        c.change(reused);
+        GpuProgramParameters fresh;
+        AddMixedParams(fresh);
+        c.change(fresh);
+        fresh.Finish();
+        EXPECT_EQ(Prepare(reused), Prepare(fresh));
+    }
+
+    // A buffer added without finishing again has no counted values yet: its
+    // section is its end word alone, before the texture section.
+    GpuProgramParameters reused;
+    AddMixedParams(reused);
+    std::vector<uint32_t> expected = Prepare(reused);
+    AddBufferReadingA(reused);
+    expected.insert(expected.end() - 2, 0xFFFF);
+    EXPECT_EQ(Prepare(reused), expected);
+}
+
+// Without a first sheet every value comes from the second, as with an empty
+// first sheet, whatever the layout found before.
+TEST_F(GpuProgramParametersTest, NoFirstSheetReadsLikeAnEmptyOne)
+{
+    GpuProgramParameters reused;
+    AddMixedParams(reused);
+    material.SetFloat(PropName("_A"), 0, 1.0f);
+    material.SetVector(PropName("_C"), Vector4f(2, 3, 4, 5), 0);
+    material.SetMatrix(PropName("_M"), Sequence(6.0f), 0);
+    Prepare(reused);
+    const ShaderPropertySheet empty(kMemShader);
+    for (const bool globalHasValues : {false, true})
+    {
+        SCOPED_TRACE(globalHasValues ? "the second sheet holds values" : "both sheets are empty");
+        global.Clear(false);
+        if (globalHasValues)
+        {
+            global.SetFloat(PropName("_B"), 0, 7.0f);
+            global.SetVector(PropName("_C"), Vector4f(8, 9, 10, 11), 0);
+            global.SetMatrix(PropName("_M"), Sequence(12.0f), 0);
+        }
+        GpuProgramParameters fresh;
+        AddMixedParams(fresh);
+        EXPECT_EQ(PrepareFrom(reused, nullptr, &global), PrepareFrom(fresh, &empty, &global));
     }
 }
