@@ -119,14 +119,21 @@ public:
     static void RegisterInstanceID(Object* object);
     // Whether the map now holds this object under its id.
     static bool RegisterInstanceIDLockHeld(Object* object);
+    // The same for a caller that has the object's GetClassID at hand.
+    static bool RegisterInstanceIDLockHeld(Object* object, int32_t classID);
     // For a caller that holds the lock and is about to register `count`
     // objects: the map's growth (and a shrink due after erases) happens once
     // for the batch, as for a range insert, instead of doubling along the way.
     static void ReserveIDMapLockHeld(size_t count);
+    // Asks for the map's bucket of the id ahead of a registration or look-up
+    // (see PrefetchInstanceIDBucket); reads nothing. For a caller that holds
+    // the lock or runs on the main thread.
+    static void PrefetchIDMapBucket(InstanceID id);
     // How many entries have left the map so far. While it is unchanged, an
     // object the map held under its id is still found there.
     static uint64_t GetIDMapEraseCount();
     static void SetClassIDBits(Object* object);
+    static void SetClassIDBits(Object* object, int32_t classID);
     static InstanceID AllocateRuntimeInstanceID();
     static void LockIDMap();
     static void UnlockIDMap();
