@@ -163,12 +163,6 @@ void EraseFromIDMap(InstanceID id, const Object* object)
 
 ClassType Object::s_ClassType;
 
-void Object::PrefetchIDMapBucket(InstanceID id)
-{
-    if (g_IDMap != nullptr)
-        PrefetchInstanceIDBucket(*g_IDMap, id);
-}
-
 size_t GetInstanceIDMapBucketCount()
 {
     return g_IDMap != nullptr ? g_IDMap->bucket_count() : 0;

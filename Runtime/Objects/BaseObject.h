@@ -125,10 +125,6 @@ public:
     // objects: the map's growth (and a shrink due after erases) happens once
     // for the batch, as for a range insert, instead of doubling along the way.
     static void ReserveIDMapLockHeld(size_t count);
-    // Asks for the map's bucket of the id ahead of a registration or look-up
-    // (see PrefetchInstanceIDBucket); reads nothing. For a caller that holds
-    // the lock or runs on the main thread.
-    static void PrefetchIDMapBucket(InstanceID id);
     // How many entries have left the map so far. While it is unchanged, an
     // object the map held under its id is still found there.
     static uint64_t GetIDMapEraseCount();

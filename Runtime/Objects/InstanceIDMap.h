@@ -20,18 +20,5 @@ inline uint32_t HashInstanceID(InstanceID id)
     return a;
 }
 
-// Asks for the bucket that a look-up of the id probes first in a sparsehash
-// dense_hash_map hashed with HashInstanceID, so that a loop over many ids can
-// ask a few ahead and overlap their cache misses. Reads nothing.
-template <class Map> inline void PrefetchInstanceIDBucket(const Map& map, InstanceID id)
-{
-    const size_t buckets = map.bucket_count();
-    if (buckets == 0)
-        return;
-    // The end iterator points one past the bucket array.
-    const auto* table = map.end().pos - buckets;
-    __builtin_prefetch(table + (HashInstanceID(id) & (buckets - 1)));
-}
-
 // The current bucket count of the instance-id map (0 before start-up).
 size_t GetInstanceIDMapBucketCount();

@@ -113,24 +113,9 @@ void AwakeOrderQueue::RegisterAll()
     Object::LockIDMap();
     Object::ReserveIDMapLockHeld(Size());
     bool all = true;
-    // The map's buckets of a load's ids are scattered: asked for a few items
-    // ahead, as the objects are.
-    constexpr size_t kAhead = 8;
     for (const dynamic_array<Item>& bucket : m_Buckets)
-    {
-        const size_t count = bucket.size();
-        for (size_t i = 0; i < count && i < kAhead; ++i)
-            Object::PrefetchIDMapBucket(bucket[i].instanceID);
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i + kAhead < count)
-            {
-                __builtin_prefetch(bucket[i + kAhead].object);
-                Object::PrefetchIDMapBucket(bucket[i + kAhead].instanceID);
-            }
-            all &= Object::RegisterInstanceIDLockHeld(bucket[i].object, bucket[i].classID);
-        }
-    }
+        VisitPrefetched(bucket, [&all](const Item& item)
+                        { all &= Object::RegisterInstanceIDLockHeld(item.object, item.classID); });
     m_AllRegistered = all;
     m_RegisteredErasures = Object::GetIDMapEraseCount();
     Object::UnlockIDMap();
