@@ -60,8 +60,8 @@ void CacheCursorReader::ReportOutOfRange(size_t position, size_t length)
 
 void CacheCursorReader::MoveToPosition(size_t position)
 {
-    // Inside the locked block (short of its last byte's successor, which
-    // may be the next block's start): no division.
+    // A position in the locked block needs no division; a block's first
+    // position that is also the stream's end belongs to the block before.
     if (m_Block >= 0 && position >= m_BlockPosition && position - m_BlockPosition < m_CacheBlockSize &&
         (position - m_BlockPosition != 0 || position == 0 || position < m_Reader->GetFileSize()))
     {
