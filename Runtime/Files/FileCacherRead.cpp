@@ -80,7 +80,8 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
         RequestBlock(other, static_cast<int32_t>(next));
 
     AsyncReadCommand& command = m_Commands[slot];
-    WaitForAsyncRead(command);
+    if (command.GetStatus() == kAsyncReadInProgress)
+        WaitForAsyncRead(command);
     m_Slots[slot].locked = true;
     *begin = m_Slots[slot].buffer;
     if (command.GetStatus() == kAsyncReadDone)

@@ -17,18 +17,6 @@
 #include <atomic>
 #include <sparsehash/dense_hash_map>
 
-uint32_t HashInstanceID(InstanceID id)
-{
-    uint32_t a = static_cast<uint32_t>(id);
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
-}
-
 namespace
 {
 // sparsehash masks the hash to its bucket count.
@@ -267,8 +255,13 @@ bool Object::InsertIntoIDMap(Object* object)
 
 void Object::SetClassIDBits(Object* object)
 {
-    const uint32_t classID = static_cast<uint32_t>(object->GetClassID());
-    object->m_Flags = (object->m_Flags & ((1u << kClassIDShift) - 1)) | (classID << kClassIDShift);
+    SetClassIDBits(object, object->GetClassID());
+}
+
+void Object::SetClassIDBits(Object* object, int32_t classID)
+{
+    object->m_Flags =
+        (object->m_Flags & ((1u << kClassIDShift) - 1)) | (static_cast<uint32_t>(classID) << kClassIDShift);
 }
 
 Object* Object::AssignNewInstanceID(Object* object)
@@ -288,7 +281,12 @@ void Object::RegisterInstanceID(Object* object)
 
 bool Object::RegisterInstanceIDLockHeld(Object* object)
 {
-    SetClassIDBits(object);
+    return RegisterInstanceIDLockHeld(object, object->GetClassID());
+}
+
+bool Object::RegisterInstanceIDLockHeld(Object* object, int32_t classID)
+{
+    SetClassIDBits(object, classID);
     return InsertIntoIDMap(object);
 }
 

@@ -119,6 +119,8 @@ public:
     static void RegisterInstanceID(Object* object);
     // Whether the map now holds this object under its id.
     static bool RegisterInstanceIDLockHeld(Object* object);
+    // The same for a caller that has the object's GetClassID at hand.
+    static bool RegisterInstanceIDLockHeld(Object* object, int32_t classID);
     // For a caller that holds the lock and is about to register `count`
     // objects: the map's growth (and a shrink due after erases) happens once
     // for the batch, as for a range insert, instead of doubling along the way.
@@ -127,6 +129,7 @@ public:
     // object the map held under its id is still found there.
     static uint64_t GetIDMapEraseCount();
     static void SetClassIDBits(Object* object);
+    static void SetClassIDBits(Object* object, int32_t classID);
     static InstanceID AllocateRuntimeInstanceID();
     static void LockIDMap();
     static void UnlockIDMap();

@@ -26,6 +26,9 @@ using CallbackRows = std::vector<ClassCallbacks, LabeledAllocator<ClassCallbacks
 ClassIDToTypeMap* g_ClassIDToType = nullptr;
 NameToClassIDMap* g_NameToClassID = nullptr;
 CallbackRows* g_CallbackRows = nullptr;
+// The records of g_ClassIDToType by class id (every registered id is below
+// kClassIDBound): a look-up per produced object without a tree walk.
+std::array<const ClassType*, kClassIDBound> g_ClassTypeByID{};
 
 constexpr int32_t kUnregisteredPosition = static_cast<int32_t>(0x80000000u);
 
@@ -55,6 +58,7 @@ void DestroyClassMaps(void*)
 {
     KavelDelete(g_ClassIDToType, kMemBaseObject);
     KavelDelete(g_NameToClassID, kMemBaseObject);
+    g_ClassTypeByID.fill(nullptr);
     g_ClassIDToType = nullptr;
     g_NameToClassID = nullptr;
 }
@@ -184,15 +188,13 @@ void Object::RegisterClassType(int32_t classID, ClassType& record, const ClassTy
     record.size = instanceSize;
     record.isAbstract = isAbstract;
     g_ClassIDToType->emplace(classID, &record);
+    g_ClassTypeByID[static_cast<size_t>(classID)] = &record;
     g_NameToClassID->emplace(name, classID);
 }
 
 const ClassType* Object::GetClassType(int32_t classID)
 {
-    if (g_ClassIDToType == nullptr)
-        return nullptr;
-    ClassIDToTypeMap::const_iterator it = g_ClassIDToType->find(classID);
-    return it != g_ClassIDToType->end() ? it->second : nullptr;
+    return IsValidClassID(classID) ? g_ClassTypeByID[static_cast<size_t>(classID)] : nullptr;
 }
 
 const char* Object::ClassIDToString(int32_t classID)

@@ -135,14 +135,16 @@ template <class C> void BinaryStreamReader::TransferSTLStyleArray(C& data, uint3
     using Traits = ContainerTraits<C>;
     using Element = typename Traits::Element;
     const int32_t count = ReadStoredCount(SerializeTraits<Element>::kMinimumSerializedSize);
-    Traits::Resize(data, static_cast<size_t>(count));
-    Element* elements = Traits::Data(data);
     if constexpr (SerializeTraits<Element>::kAllowTransferOptimization)
     {
-        m_Cache.Read(elements, static_cast<size_t>(count) * sizeof(Element));
+        // The read writes every byte (zeros where the data is damaged).
+        Traits::ResizeForOverwrite(data, static_cast<size_t>(count));
+        m_Cache.Read(Traits::Data(data), static_cast<size_t>(count) * sizeof(Element));
     }
     else
     {
+        Traits::Resize(data, static_cast<size_t>(count));
+        Element* elements = Traits::Data(data);
         for (int32_t i = 0; i < count; ++i)
             SerializeTraits<Element>::Transfer(elements[i], *this);
     }
@@ -153,15 +155,18 @@ template <class C> void BinaryStreamReaderSwapped::TransferSTLStyleArray(C& data
     using Traits = ContainerTraits<C>;
     using Element = typename Traits::Element;
     const int32_t count = ReadStoredCount(SerializeTraits<Element>::kMinimumSerializedSize);
-    Traits::Resize(data, static_cast<size_t>(count));
-    Element* elements = Traits::Data(data);
     if constexpr (SerializeTraits<Element>::kIsBasicType && !std::is_same_v<Element, bool>)
     {
+        // The read writes every byte (zeros where the data is damaged).
+        Traits::ResizeForOverwrite(data, static_cast<size_t>(count));
+        Element* elements = Traits::Data(data);
         m_Cache.Read(elements, static_cast<size_t>(count) * sizeof(Element));
         SwapEndianArray(elements, sizeof(Element), static_cast<size_t>(count));
     }
     else
     {
+        Traits::Resize(data, static_cast<size_t>(count));
+        Element* elements = Traits::Data(data);
         for (int32_t i = 0; i < count; ++i)
             SerializeTraits<Element>::Transfer(elements[i], *this);
     }

@@ -105,6 +105,8 @@ template <class T, class A> struct ContainerTraits<std::vector<T, A>>
     static T* Data(std::vector<T, A>& c) { return c.data(); }
     static size_t Size(const std::vector<T, A>& c) { return c.size(); }
     static void Resize(std::vector<T, A>& c, size_t n) { c.resize(n); }
+    // Resize for a caller that writes every element's bytes next.
+    static void ResizeForOverwrite(std::vector<T, A>& c, size_t n) { c.resize(n); }
 };
 
 template <class T> struct ContainerTraits<dynamic_array<T>>
@@ -119,6 +121,8 @@ template <class T> struct ContainerTraits<dynamic_array<T>>
         else
             c.resize_initialized(n, T());
     }
+    // The new elements are left as they are: the caller writes their bytes.
+    static void ResizeForOverwrite(dynamic_array<T>& c, size_t n) { c.resize_uninitialized(n); }
 };
 
 template <class Tr, class A> struct ContainerTraits<std::basic_string<char, Tr, A>>
@@ -127,6 +131,7 @@ template <class Tr, class A> struct ContainerTraits<std::basic_string<char, Tr, 
     static char* Data(std::basic_string<char, Tr, A>& c) { return c.data(); }
     static size_t Size(const std::basic_string<char, Tr, A>& c) { return c.size(); }
     static void Resize(std::basic_string<char, Tr, A>& c, size_t n) { c.resize(n); }
+    static void ResizeForOverwrite(std::basic_string<char, Tr, A>& c, size_t n) { c.resize(n); }
 };
 
 // Containers hold a node of their own type with an "Array" inside.

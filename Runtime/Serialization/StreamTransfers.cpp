@@ -3,6 +3,7 @@
 #include "Runtime/Serialization/BinaryStreamWriter.h"
 #include "Runtime/Serialization/PersistentManagerInterface.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -106,8 +107,19 @@ void BinaryStreamReader::TransferPPtr(InstanceID& id)
 {
     int32_t fileID;
     int64_t pathID;
-    TransferBasicData(fileID);
-    TransferBasicData(pathID);
+    // Both fields in one copy when they lie in the block, as both reads
+    // would then take the in-block path.
+    uint8_t stored[sizeof(fileID) + sizeof(pathID)];
+    if (m_Cache.ReadWithinBlock(stored, sizeof(stored)))
+    {
+        std::memcpy(&fileID, stored, sizeof(fileID));
+        std::memcpy(&pathID, stored + sizeof(fileID), sizeof(pathID));
+    }
+    else
+    {
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+    }
     id = ResolveStoredReference(m_Flags, fileID, pathID);
 }
 

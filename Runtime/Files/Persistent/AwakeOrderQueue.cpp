@@ -114,7 +114,8 @@ void AwakeOrderQueue::RegisterAll()
     Object::ReserveIDMapLockHeld(Size());
     bool all = true;
     for (const dynamic_array<Item>& bucket : m_Buckets)
-        VisitPrefetched(bucket, [&all](const Item& item) { all &= Object::RegisterInstanceIDLockHeld(item.object); });
+        VisitPrefetched(bucket, [&all](const Item& item)
+                        { all &= Object::RegisterInstanceIDLockHeld(item.object, item.classID); });
     m_AllRegistered = all;
     m_RegisteredErasures = Object::GetIDMapEraseCount();
     Object::UnlockIDMap();

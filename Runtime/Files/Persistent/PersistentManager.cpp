@@ -191,7 +191,7 @@ bool InstanceIDRemapper::IsInRange(const SerializedObjectIdentifier& identifier)
            identifier.localIdentifierInFile >= 0 && identifier.localIdentifierInFile <= m_RangeHighestLocalID;
 }
 
-InstanceID InstanceIDRemapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
+InstanceID InstanceIDRemapper::GetOrCreateInstanceIDSlow(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.serializedFileIndex == -1 || identifier.serializedFileIndex == kReservedFileIndex)
         return 0;

@@ -51,7 +51,18 @@ public:
 
     // Gives 0 for file index -1; hands out a new id for an unseen identifier,
     // or 0 (with an error, once) when no id is left below INT32_MAX.
-    InstanceID GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
+    InstanceID GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
+    {
+        // The remembered run answers the references of a file's objects to
+        // one another (no range is active while a run is remembered).
+        if (identifier.serializedFileIndex == m_RunFile && m_RangeStream == -1)
+        {
+            const uint64_t offset = static_cast<uint64_t>(identifier.localIdentifierInFile - m_RunFirst);
+            if (identifier.localIdentifierInFile >= m_RunFirst && offset < m_RunIDs.size() && m_RunIDs[offset] != 0)
+                return m_RunIDs[offset];
+        }
+        return GetOrCreateInstanceIDSlow(identifier);
+    }
     // False and {-1, 0} when the id is not persistent.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& identifier) const;
 
@@ -84,6 +95,7 @@ public:
 
 private:
     bool FindInRange(InstanceID id, SerializedObjectIdentifier& identifier) const;
+    InstanceID GetOrCreateInstanceIDSlow(const SerializedObjectIdentifier& identifier);
 
     // Hash tables both ways: a load asks once per object and once per
     // reference, and neither direction needs order.
@@ -113,12 +125,14 @@ struct PersistentStream
 // What a loaded object waits in before the main thread integrates it.
 struct ActivationEntry
 {
+    // The flags beside the id: 24 bytes instead of 32, and a bucket of the
+    // queue's table (key and entry) in half a cache line.
     InstanceID instanceID = 0;
-    const TypeTree* typeTree = nullptr;
-    Object* object = nullptr;
     bool didConvert = false;
     bool completed = false;
     bool loadRequested = false;
+    const TypeTree* typeTree = nullptr;
+    Object* object = nullptr;
 };
 
 // Progress of a load operation: the float receives done x maximum / total.

@@ -688,14 +688,20 @@ std::bitset<kClassIDsInFileCount> SerializedFileReader::GetClassIDsInFile() cons
 
 SerializedType& SerializedFileReader::GetTypeRecord(int32_t typeKey)
 {
+    if (m_LastType != nullptr && m_LastTypeKey == typeKey)
+        return *m_LastType;
     auto found = m_Types.find(typeKey);
-    if (found != m_Types.end())
-        return found->second;
-    SerializedType fresh;
-    std::memset(&fresh, 0, sizeof(fresh));
-    fresh.comparisonState = -1;
-    fresh.scriptTypeIndex = -1;
-    return m_Types.emplace(typeKey, fresh).first->second;
+    if (found == m_Types.end())
+    {
+        SerializedType fresh;
+        std::memset(&fresh, 0, sizeof(fresh));
+        fresh.comparisonState = -1;
+        fresh.scriptTypeIndex = -1;
+        found = m_Types.emplace(typeKey, fresh).first;
+    }
+    m_LastTypeKey = typeKey;
+    m_LastType = &found->second;
+    return found->second;
 }
 
 void SerializedFileReader::ReportSizeMismatch(Object& object, int64_t readBytes, int64_t expectedBytes) const

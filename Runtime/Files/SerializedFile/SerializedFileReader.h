@@ -114,6 +114,10 @@ private:
     MemLabelId m_ObjectLabel = kMemBaseObject;
 
     TypeMap m_Types;
+    // The record GetTypeRecord found last (map nodes never move): objects of
+    // one type come in runs.
+    int32_t m_LastTypeKey = 0;
+    SerializedType* m_LastType = nullptr;
     dynamic_array<ObjectInfo> m_Objects;
     dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes;
     // Stable addresses while externals are added.

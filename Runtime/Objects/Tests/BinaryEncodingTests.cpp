@@ -292,4 +292,56 @@ TEST_F(BinaryEncoding, ATruncatedObjectReadsZerosAfterOneCorruptionMessage)
               1);
     EXPECT_TRUE(copy->m_Name.empty());
 }
+// Arrays of plain values are read straight into their storage. What a
+// container held before never shows through: not where data was read, and
+// not where the file ended early and the read gave zeros.
+template <class Reader, class Container> Container ReadOverOldValues(const Bytes& bytes, size_t rangeSize)
+{
+    BytesReader memory(bytes, 16);
+    Reader reader(std::is_same_v<Reader, BinaryStreamReaderSwapped> ? kTransferSwapEndianness : 0);
+    reader.GetCursor().Begin(memory.Reader(), 0, rangeSize);
+    Container values;
+    for (int32_t i = 0; i < 8; ++i)
+        values.push_back(-1);
+    ContainerTraits<Container>::Resize(values, 2);
+    reader.Transfer(values, "values");
+    reader.GetCursor().End();
+    return values;
+}
+
+template <class Container> void ExpectArrayReads()
+{
+    for (bool bigEndian : {false, true})
+    {
+        // Six values stored; the file is cut after the fourth, so the read of
+        // all six fails and gives zeros.
+        ByteBuilder b;
+        b.Put<int32_t>(6, bigEndian);
+        for (int32_t v = 10; v < 16; ++v)
+            b.Put<int32_t>(v, bigEndian);
+        const Bytes whole = b.bytes;
+        const Bytes cut(whole.begin(), whole.begin() + 4 + 4 * 4);
+        const auto read = [&](const Bytes& bytes)
+        {
+            LogCapture log;
+            return bigEndian ? ReadOverOldValues<BinaryStreamReaderSwapped, Container>(bytes, whole.size())
+                             : ReadOverOldValues<BinaryStreamReader, Container>(bytes, whole.size());
+        };
+        const Container complete = read(whole);
+        const Container truncated = read(cut);
+        ASSERT_EQ(complete.size(), 6u);
+        ASSERT_EQ(truncated.size(), 6u);
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(complete[i], static_cast<int32_t>(10 + i)) << bigEndian;
+            EXPECT_EQ(truncated[i], 0) << bigEndian << " " << i;
+        }
+    }
+}
+
+TEST_F(BinaryEncoding, PlainValueArraysHoldExactlyWhatWasRead)
+{
+    ExpectArrayReads<std::vector<int32_t>>();
+    ExpectArrayReads<dynamic_array<int32_t>>();
+}
 } // namespace

@@ -38,15 +38,11 @@ bool CacheCursorReader::CanReadAt(size_t position, size_t length) const
 {
     if (m_Failed || m_Reader == nullptr)
         return false;
-    const size_t fileSize = m_Reader->GetFileSize();
-    return length <= fileSize && position <= fileSize - length && length <= m_RangeEnd &&
-           position <= m_RangeEnd - length && position >= m_RangeStart;
+    return IsInRange(position, length, m_Reader->GetFileSize());
 }
 
-void CacheCursorReader::CheckRange(size_t position, size_t length)
+void CacheCursorReader::ReportOutOfRange(size_t position, size_t length)
 {
-    if (m_Failed)
-        return;
     const size_t fileSize = m_Reader->GetFileSize();
     const bool beyondFile = length > fileSize || position > fileSize - length;
     const bool beyondRange = length > m_RangeEnd || position > m_RangeEnd - length;
@@ -64,25 +60,36 @@ void CacheCursorReader::CheckRange(size_t position, size_t length)
 
 void CacheCursorReader::MoveToPosition(size_t position)
 {
+    // A position in the locked block needs no division; a block's first
+    // position that is also the stream's end belongs to the block before.
+    if (m_Block >= 0 && position >= m_BlockPosition && position - m_BlockPosition < m_CacheBlockSize &&
+        (position - m_BlockPosition != 0 || position == 0 || position < m_Reader->GetFileSize()))
+    {
+        m_Cursor = m_BlockStart + (position - m_BlockPosition);
+        return;
+    }
     int64_t block = static_cast<int64_t>(position / m_CacheBlockSize);
     // The stream's end on a block boundary lies at the end of the last block.
     if (position != 0 && position % m_CacheBlockSize == 0 && position >= m_Reader->GetFileSize())
         --block;
     if (block != m_Block)
-    {
-        if (m_Block >= 0)
-            m_Reader->UnlockCacheBlock(m_Block);
-        m_Block = static_cast<int32_t>(block);
-        uint8_t* begin = nullptr;
-        uint8_t* end = nullptr;
-        m_Reader->LockCacheBlock(m_Block, &begin, &end);
-        if (begin == nullptr)
-            begin = end = g_EmptyBlock;
-        m_BlockStart = reinterpret_cast<uintptr_t>(begin);
-        m_BlockEnd = reinterpret_cast<uintptr_t>(end);
-        m_BlockPosition = static_cast<size_t>(block) * m_CacheBlockSize;
-    }
+        LockBlock(static_cast<int32_t>(block));
     m_Cursor = m_BlockStart + (position - m_BlockPosition);
+}
+
+void CacheCursorReader::LockBlock(int32_t block)
+{
+    if (m_Block >= 0)
+        m_Reader->UnlockCacheBlock(m_Block);
+    m_Block = block;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    m_Reader->LockCacheBlock(m_Block, &begin, &end);
+    if (begin == nullptr)
+        begin = end = g_EmptyBlock;
+    m_BlockStart = reinterpret_cast<uintptr_t>(begin);
+    m_BlockEnd = reinterpret_cast<uintptr_t>(end);
+    m_BlockPosition = static_cast<size_t>(block) * m_CacheBlockSize;
 }
 
 void CacheCursorReader::Begin(CacheReaderBase& reader, size_t start, size_t size)
@@ -94,7 +101,13 @@ void CacheCursorReader::Begin(CacheReaderBase& reader, size_t start, size_t size
     m_RangeEnd = size > SIZE_MAX - start ? SIZE_MAX : start + size;
     m_Block = -1;
     const size_t block = start / m_CacheBlockSize;
-    MoveToPosition(block * m_CacheBlockSize);
+    const size_t blockPosition = block * m_CacheBlockSize;
+    // The first block is the one holding the start, except for a block that
+    // starts at or past the stream's end (see MoveToPosition).
+    if (blockPosition != 0 && blockPosition >= reader.GetFileSize())
+        MoveToPosition(blockPosition);
+    else
+        LockBlock(static_cast<int32_t>(block));
     // Reads inside the first block cannot pass the range end on the fast path.
     if (m_BlockEnd - m_BlockStart > m_RangeEnd - m_BlockPosition)
         m_BlockEnd = m_BlockStart + (m_RangeEnd - m_BlockPosition);

@@ -24,7 +24,7 @@ public:
     // Range-checks the position, releases the block; returns the position.
     size_t End();
 
-    void Read(void* buffer, size_t n)
+    __attribute__((always_inline)) void Read(void* buffer, size_t n)
     {
         // Signed: the cursor may lie past the block end after a direct read.
         if (static_cast<intptr_t>(m_BlockEnd - m_Cursor) >= static_cast<intptr_t>(n))
@@ -37,7 +37,7 @@ public:
         }
         ReadSlow(buffer, n);
     }
-    template <class T> void Read(T& value) { Read(&value, sizeof(T)); }
+    template <class T> __attribute__((always_inline)) void Read(T& value) { Read(&value, sizeof(T)); }
     // Reads n bytes when they all lie in the current block (the case in which
     // Read can neither fail nor cross a block); false, reading nothing, otherwise.
     bool ReadWithinBlock(void* buffer, size_t n)
@@ -96,8 +96,22 @@ private:
     void ReadAtSlow(size_t position, uint8_t* buffer, size_t n);
     // Logs and sets the failed flag for each test that [position, position +
     // length) fails; tests nothing once failed.
-    void CheckRange(size_t position, size_t length);
+    void CheckRange(size_t position, size_t length)
+    {
+        if (!m_Failed && !IsInRange(position, length, m_Reader->GetFileSize()))
+            ReportOutOfRange(position, length);
+    }
+    // Whether [position, position + length) passes every range test.
+    bool IsInRange(size_t position, size_t length, size_t fileSize) const
+    {
+        return length <= fileSize && position <= fileSize - length && length <= m_RangeEnd &&
+               position <= m_RangeEnd - length && position >= m_RangeStart;
+    }
+    // The logging half of CheckRange, for a range that fails a test.
+    void ReportOutOfRange(size_t position, size_t length);
     void LogCorrupted() const;
+    // Releases the locked block, if any, and locks the given one.
+    void LockBlock(int32_t block);
     // Locks the block holding the position (the last block for the stream's
     // end) and sets the cursor there.
     void MoveToPosition(size_t position);
