@@ -110,6 +110,24 @@ protected:
     }
 };
 
+// The vertices of the halos drawn on layers 0x3 under view, generated halo by
+// halo on the calling thread: what the jobs must leave in the chunk.
+std::vector<FlareVertex> GeneratedHaloByHalo(HaloManager& halos, const Matrix4x4f& view,
+                                             const Matrix4x4f& cameraToWorld, bool linear)
+{
+    std::vector<FlareVertex> expected;
+    for (const Halo& halo : halos.GetHalos())
+    {
+        const float z = view.MultiplyPoint3(halo.position).z;
+        if (z > -halo.size || (halo.layers & 0x3u) == 0)
+            continue;
+        expected.resize(expected.size() + kHaloVertexCount);
+        GenerateHaloVertices(HaloJobItem{halo.position, halo.color, halo.size, z}, cameraToWorld.GetPosition(), linear,
+                             &expected[expected.size() - kHaloVertexCount]);
+    }
+    return expected;
+}
+
 TEST_F(HaloTest, OnlyHalosInFrontOnTheCameraLayersAreDrawn)
 {
     AddHalo(Vector3f(0, 0, -5), 4);         // another layer
@@ -164,16 +182,7 @@ TEST_F(HaloTest, TheJobsWriteTheGeneratorsBytesInHaloOrder)
     ASSERT_TRUE(view.InvertGeneral(cameraToWorld));
     for (const bool linear : {false, true})
     {
-        std::vector<FlareVertex> expected;
-        for (const Halo& halo : halos.GetHalos())
-        {
-            const float z = view.MultiplyPoint3(halo.position).z;
-            if (z > -halo.size || (halo.layers & 0x3u) == 0)
-                continue;
-            expected.resize(expected.size() + kHaloVertexCount);
-            GenerateHaloVertices(HaloJobItem{halo.position, halo.color, halo.size, z}, cameraToWorld.GetPosition(),
-                                 linear, &expected[expected.size() - kHaloVertexCount]);
-        }
+        const std::vector<FlareVertex> expected = GeneratedHaloByHalo(halos, view, cameraToWorld, linear);
         const size_t drawn = expected.size() / kHaloVertexCount;
         ASSERT_GT(drawn, 128u) << "the drawn halos fill three blocks";
         ASSERT_LT(drawn, 192u);
@@ -209,16 +218,7 @@ TEST_F(HaloTest, DepthsUnderATurnedViewAreThoseOfTheViewMatrix)
                 Vector3f(1.25f, 0.8f, 1.1f));
     Matrix4x4f cameraToWorld;
     ASSERT_TRUE(view.InvertGeneral(cameraToWorld));
-    std::vector<FlareVertex> expected;
-    for (const Halo& halo : halos.GetHalos())
-    {
-        const float z = view.MultiplyPoint3(halo.position).z;
-        if (z > -halo.size || (halo.layers & 0x3u) == 0)
-            continue;
-        expected.resize(expected.size() + kHaloVertexCount);
-        GenerateHaloVertices(HaloJobItem{halo.position, halo.color, halo.size, z}, cameraToWorld.GetPosition(), false,
-                             &expected[expected.size() - kHaloVertexCount]);
-    }
+    const std::vector<FlareVertex> expected = GeneratedHaloByHalo(halos, view, cameraToWorld, false);
     const uint32_t drawn = uint32_t(expected.size() / kHaloVertexCount);
     ASSERT_GT(drawn, 64u) << "more than one block";
     ASSERT_LT(drawn, 280u) << "some culled";

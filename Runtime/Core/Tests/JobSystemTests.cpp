@@ -322,23 +322,35 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Schedules 64 counting jobs at once and waits for them.
+void RunSixtyFourJobs(JobQueue& queue)
+{
+    std::atomic<int> counter{0};
+    JobFence fence;
+    queue.ScheduleJobForEach(
+        fence, [](void* c, unsigned) { Increment(c); }, &counter, 64, nullptr, JobFence(), kJobKickImmediate);
+    JobQueue::WaitForFence(fence);
+    ASSERT_EQ(counter.load(), 64);
+}
+
+// Over a quarter of a second the queue's workers use next to no processor
+// time: a worker that never slept would use the whole window, and one core's
+// fifth is far above what sleeping threads use, even under a sanitizer.
+void ExpectIdleQueueAsleep()
+{
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+}
+
 // Workers stay awake a moment after their last job, then sleep: an idle queue
 // must cost (next to) no processor time, however many workers it has.
 TEST_P(JobQueueTest, IdleWorkersFallAsleep)
 {
-    std::atomic<int> counter{0};
-    JobFence fence;
-    m_Queue->ScheduleJobForEach(
-        fence, [](void* c, unsigned) { Increment(c); }, &counter, 64, nullptr, JobFence(), kJobKickImmediate);
-    JobQueue::WaitForFence(fence);
-    ASSERT_EQ(counter.load(), 64);
+    RunSixtyFourJobs(*m_Queue);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    const double before = ProcessCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    // A worker that never slept would use the whole window; one core's fifth is
-    // far above what sleeping threads use, even under a sanitizer.
-    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+    ExpectIdleQueueAsleep();
 }
 
 // Announced jobs wake the sleeping workers ahead of the jobs; the queue runs
@@ -350,20 +362,13 @@ TEST_P(JobQueueTest, AnnouncedJobsRunAndTheQueueStillFallsAsleep)
     {
         m_Queue->AnnounceJobs(64);
         m_Queue->AnnounceJobs(0); // nothing
-        std::atomic<int> counter{0};
-        JobFence fence;
-        m_Queue->ScheduleJobForEach(
-            fence, [](void* c, unsigned) { Increment(c); }, &counter, 64, nullptr, JobFence(), kJobKickImmediate);
-        JobQueue::WaitForFence(fence);
-        ASSERT_EQ(counter.load(), 64);
+        RunSixtyFourJobs(*m_Queue);
     }
     // Announced without jobs: the woken workers look for a while, then sleep.
     m_Queue->AnnounceJobs(GetParam());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    const double before = ProcessCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+    ExpectIdleQueueAsleep();
 
     m_Queue->Shutdown(JobQueue::kShutdownNow);
     m_Queue->AnnounceJobs(8); // a shut-down queue ignores it
