@@ -772,7 +772,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     bool inDrawOrder = true;
     dynamic_array<int32_t> accepted(kMemTempAlloc);
     LastLightBlock lastBlock;
-    // Most objects draw one pass: their records need not grow the array node by node.
+    // Most objects draw one pass: the records need not grow from empty every call.
     loop->records.reserve(loop->objects.size());
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
