@@ -17,7 +17,9 @@
 //   buffer, one glBufferSubData and one glDrawElements per frame, then
 //   glFinish).
 // Sprites per second are reported as items; "spritesIn16.7ms" is how many
-// sprites a 60 Hz frame would hold at the measured rate.
+// sprites a 60 Hz frame would hold at the measured rate. The repetitions of
+// the benchmarks take turns in random order unless the command line sets
+// --benchmark_enable_random_interleaving itself.
 
 #include "Benchmarks/CpuChunkVBO.h"
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
@@ -45,6 +47,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -693,7 +696,17 @@ int main(int argc, char** argv)
          {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
         &Renderer::PostInitializeClass);
     CreateJobSystem();
-    const bool ran = RunBenchmarks(argc, argv);
+    // The whole-frame rows are ratios of two benchmarks measured one after
+    // the other, on a machine whose speed drifts between them: unless told
+    // otherwise, the repetitions of all benchmarks take turns, so that the
+    // engine's frame and the hand-written loop sample the same conditions.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(argv + 1, argv + argc, [](const char* argument)
+                     { return std::strncmp(argument, "--benchmark_enable_random_interleaving", 38) == 0; }))
+        arguments.insert(arguments.begin() + 1, interleave);
+    arguments.push_back(nullptr);
+    const bool ran = RunBenchmarks(int(arguments.size()) - 1, arguments.data());
     DestroyJobSystem();
     GetGLESWorld().Reset();
     StopObjectModel();

@@ -376,6 +376,9 @@ bool ForwardStateKeysDiffer(const ForwardStateKey& a, const ForwardStateKey& b)
     if (a.materialData != b.materialData || a.shader != b.shader || a.pass != b.pass || a.stateBits != b.stateBits ||
         a.lightmapIndices != b.lightmapIndices || a.lightBlock == nullptr || b.lightBlock == nullptr)
         return true;
+    // Objects with the same lights often share one block.
+    if (a.lightBlock == b.lightBlock)
+        return false;
     const ForwardLightBlock& x = *a.lightBlock;
     const ForwardLightBlock& y = *b.lightBlock;
     if (x.mainLight != y.mainLight || x.additionalLightCount != y.additionalLightCount ||

@@ -180,8 +180,40 @@ void GatherShadowReceivers(const ForwardObjectPreparation& prep, const Shadeform
     }
 }
 
+// The light block last appended to the loop's light data, in words.
+struct LastLightBlock
+{
+    size_t start = 0;
+    size_t words = 0;
+};
+
+// An object whose block came out the same, byte for byte, as the one just
+// before it (every sprite of an unlit scene) takes that block instead: the
+// light data then stays a few blocks long instead of one block per object,
+// and the draw jobs read the same block again. Blocks are only read after
+// they are built. Returns the object's block offset.
+uint32_t ShareRepeatedLightBlock(ForwardLightData& data, size_t blockStart, uint32_t offset, LastLightBlock& last)
+{
+    const size_t words = data.size() - blockStart;
+    // Only a single block appended at the end can be compared and dropped.
+    if (words == 0 || offset != blockStart * sizeof(uint64_t))
+    {
+        last = LastLightBlock();
+        return offset;
+    }
+    if (last.words == words && last.start + last.words == blockStart &&
+        std::memcmp(data.data() + last.start, data.data() + blockStart, words * sizeof(uint64_t)) == 0)
+    {
+        data.resize_uninitialized(blockStart);
+        return static_cast<uint32_t>(last.start * sizeof(uint64_t));
+    }
+    last = {blockStart, words};
+    return offset;
+}
+
 // Steps 1-6 of one object: sub-shader, light block, receivers, records.
-void PrepareObject(const ForwardObjectPreparation& prep, int32_t objectIndex, dynamic_array<int32_t>& accepted)
+void PrepareObject(const ForwardObjectPreparation& prep, int32_t objectIndex, dynamic_array<int32_t>& accepted,
+                   LastLightBlock& lastBlock)
 {
     ForwardShaderRenderLoop& loop = prep.loop;
     RenderObject& object = loop.objects[objectIndex];
@@ -224,7 +256,9 @@ void PrepareObject(const ForwardObjectPreparation& prep, int32_t objectIndex, dy
     }
 
     uint32_t offset = 0;
+    const size_t blockStart = loop.lightData.size();
     prep.lighting.BuildForwardLightBlock(loop.lightData, *loop.sharedScene, object.nodeIndex, settings, offset);
+    offset = ShareRepeatedLightBlock(loop.lightData, blockStart, offset, lastBlock);
     loop.lightDataOffsets[objectIndex] = static_cast<int32_t>(offset);
     const ForwardLightBlock& block = GetForwardLightBlock(loop.lightData, offset);
     const bool hasAdditionalLights = block.additionalLightCount > 0;
@@ -737,13 +771,16 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
                                       opaque && !caps.hasHiddenSurfaceRemoval};
     bool inDrawOrder = true;
     dynamic_array<int32_t> accepted(kMemTempAlloc);
+    LastLightBlock lastBlock;
+    // Most objects draw one pass: the records need not grow from empty every call.
+    loop->records.reserve(loop->objects.size());
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         // The objects' nodes are far apart: each is asked for ahead.
         if (i + kPrefetchObjectNode < loop->objects.size())
             PrefetchBytes(&prep.queue.GetNode(loop->objects[i + kPrefetchObjectNode].nodeIndex), sizeof(RenderNode));
         const size_t firstRecord = loop->records.size();
-        PrepareObject(prep, static_cast<int32_t>(i), accepted);
+        PrepareObject(prep, static_cast<int32_t>(i), accepted, lastBlock);
         inDrawOrder = inDrawOrder && RecordsInDrawOrder(loop->records, firstRecord, order, opaque);
     }
 

@@ -400,14 +400,96 @@ void ClearRenderNodeDrawData(RenderNode& node)
 void ReleaseRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.GetNode(nodeIndex);
+    RenderNodeReleases* releases = queue.GetCleanupReleases();
     if (node.cleanupCallback != nullptr)
         node.cleanupCallback(queue, nodeIndex);
-    if (node.customProperties != nullptr)
-        node.customProperties->ReleaseWithLabel(node.customProperties->GetMemoryLabel());
+    if (ShaderPropertySheet* sheet = node.customProperties)
+    {
+        if (releases != nullptr)
+            releases->Release(sheet, sheet->GetMemoryLabel());
+        else
+            sheet->ReleaseWithLabel(sheet->GetMemoryLabel());
+    }
     node.customProperties = nullptr;
     if (RenderNodeMaterialSource* source = g_RenderNodeMaterialSource)
         for (int32_t i = 0; i < node.materialCount; ++i)
-            if (node.materials[i].sharedMaterialData != nullptr)
-                source->Release(node.materials[i].sharedMaterialData);
+            if (SharedMaterialData* data = node.materials[i].sharedMaterialData)
+            {
+                if (releases != nullptr)
+                    releases->ReleaseMaterial(*source, data);
+                else
+                    source->Release(data);
+            }
     node.materialCount = 0;
+}
+
+void RenderNodeMaterialSource::ReleaseMany(SharedMaterialData* data, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        Release(data);
+}
+
+void ReleaseReferences(const ThreadSharedObject* object, uint32_t count, MemLabelId label)
+{
+    if (object == nullptr || count == 0)
+        return;
+    if (count > 1)
+        object->AddRef(-static_cast<int32_t>(count - 1));
+    object->ReleaseWithLabel(label);
+}
+
+void RenderNodeReleases::Release(const ThreadSharedObject* object, MemLabelId label)
+{
+    if (object != nullptr)
+        Add(object, nullptr, label);
+}
+
+void RenderNodeReleases::ReleaseMaterial(RenderNodeMaterialSource& source, SharedMaterialData* data)
+{
+    if (data != nullptr)
+        Add(data, &source, 0);
+}
+
+void RenderNodeReleases::Add(const void* record, RenderNodeMaterialSource* source, MemLabelId label)
+{
+    for (Pending& pending : m_Slots)
+        if (pending.count != 0 && pending.record == record && pending.source == source && pending.label == label)
+        {
+            ++pending.count;
+            return;
+        }
+    Pending* slot = nullptr;
+    for (Pending& pending : m_Slots)
+        if (pending.count == 0)
+        {
+            slot = &pending;
+            break;
+        }
+    if (slot == nullptr)
+    {
+        // All slots taken: the oldest taken one goes back first.
+        slot = &m_Slots[m_NextSlot];
+        m_NextSlot = (m_NextSlot + 1) % kSlotCount;
+        GiveBack(*slot);
+    }
+    *slot = {record, source, label, 1};
+}
+
+void RenderNodeReleases::GiveBack(Pending& pending)
+{
+    if (pending.count == 0)
+        return;
+    if (pending.source != nullptr)
+        pending.source->ReleaseMany(static_cast<SharedMaterialData*>(const_cast<void*>(pending.record)),
+                                    pending.count);
+    else
+        ReleaseReferences(static_cast<const ThreadSharedObject*>(pending.record), pending.count, pending.label);
+    pending = Pending();
+}
+
+void RenderNodeReleases::Commit()
+{
+    for (Pending& pending : m_Slots)
+        GiveBack(pending);
+    m_NextSlot = 0;
 }

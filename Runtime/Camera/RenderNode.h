@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Memory/MemLabel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,8 @@ public:
     virtual void Retain(SharedMaterialData* data) = 0;
     // Gives one reference back (Material label).
     virtual void Release(SharedMaterialData* data) = 0;
+    // Gives count references back at once; the base gives them one by one.
+    virtual void ReleaseMany(SharedMaterialData* data, uint32_t count);
 };
 
 // Job threads: the last material a walk over renderers resolved, holding a
@@ -138,6 +141,47 @@ public:
 private:
     const ThreadSharedObject* m_Object = nullptr;
     uint32_t m_Deferred = 0;
+};
+
+// Gives count references of a record back: all but the last in one atomic
+// step, which cannot reach zero while the last is still held, then the last
+// as a plain release, which destroys the record when it is the final one.
+void ReleaseReferences(const ThreadSharedObject* object, uint32_t count, MemLabelId label);
+
+// The releases of one walk over nodes (the queue's cleanup). Nodes of one
+// kind mostly hold the same few records (a sprite's geometry, a shared sheet,
+// a material): their releases add up per record and are given back together
+// when the slot is wanted for another record or the walk commits, instead of
+// one atomic step per node. Until then the records stay alive.
+class RenderNodeReleases
+{
+public:
+    RenderNodeReleases() = default;
+    ~RenderNodeReleases() { Commit(); }
+    RenderNodeReleases(const RenderNodeReleases&) = delete;
+    RenderNodeReleases& operator=(const RenderNodeReleases&) = delete;
+
+    // One reference of a record; null is ignored.
+    void Release(const ThreadSharedObject* object, MemLabelId label);
+    // One reference of material data the source handed out; null is ignored.
+    void ReleaseMaterial(RenderNodeMaterialSource& source, SharedMaterialData* data);
+    // Gives every collected reference back now.
+    void Commit();
+
+private:
+    struct Pending
+    {
+        const void* record = nullptr;
+        RenderNodeMaterialSource* source = nullptr; // set for material data
+        MemLabelId label = 0;
+        uint32_t count = 0;
+    };
+    void Add(const void* record, RenderNodeMaterialSource* source, MemLabelId label);
+    static void GiveBack(Pending& pending);
+
+    static constexpr int32_t kSlotCount = 4;
+    Pending m_Slots[kSlotCount];
+    int32_t m_NextSlot = 0;
 };
 
 void SetRenderNodeMaterialSource(RenderNodeMaterialSource* source);

@@ -175,6 +175,10 @@ RenderNodeQueue::~RenderNodeQueue()
 void RenderNodeQueue::Cleanup()
 {
     const uint32_t count = GetNodeCount();
+    // Nodes mostly hold the same few records: their references go back
+    // together at the end rather than node by node.
+    RenderNodeReleases releases;
+    m_CleanupReleases = &releases;
     for (uint32_t i = 0; i < count; ++i)
     {
         // A node's property sheet is often a renderer's own, far from the
@@ -187,6 +191,8 @@ void RenderNodeQueue::Cleanup()
                 PrefetchBytes(sheet, sizeof(ShaderPropertySheet), true);
         ReleaseRenderNode(*this, i);
     }
+    m_CleanupReleases = nullptr;
+    releases.Commit();
     m_Nodes = dynamic_array<RenderNode>(m_Nodes.get_memory_label());
     m_JobNodeCount = 0;
     m_ExtraNodeCount = 0;

@@ -26,6 +26,10 @@ public:
     const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
     PageAllocator& GetPageAllocator() { return m_PageAllocator; }
 
+    // While Cleanup runs, the releases that node cleanups may collect
+    // instead of giving each reference back at once; null otherwise.
+    RenderNodeReleases* GetCleanupReleases() const { return m_CleanupReleases; }
+
     // For the build: the node array and the two counts.
     dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
     uint32_t GetJobNodeCount() const { return m_JobNodeCount; }
@@ -40,6 +44,7 @@ private:
     PageAllocator m_PageAllocator;
     uint32_t m_JobNodeCount = 0;
     uint32_t m_ExtraNodeCount = 0;
+    RenderNodeReleases* m_CleanupReleases = nullptr;
 };
 
 enum RenderNodeBuildOptions : uint32_t

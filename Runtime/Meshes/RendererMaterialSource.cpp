@@ -40,6 +40,10 @@ public:
         if (data != nullptr)
             data->ReleaseWithLabel(kMemMaterial);
     }
+    void ReleaseMany(SharedMaterialData* data, uint32_t count) override
+    {
+        ReleaseReferences(data, count, kMemMaterial);
+    }
 };
 
 RendererMaterialSource g_RendererMaterialSource;

@@ -695,7 +695,10 @@ void ReleaseSpriteNodeData(RenderNodeQueue& queue, uint32_t nodeIndex)
     auto* data = static_cast<SpriteNodeData*>(queue.GetNode(nodeIndex).customData);
     if (data == nullptr || data->sharedData == nullptr)
         return;
-    data->sharedData->ReleaseWithLabel(kMemSprites);
+    if (RenderNodeReleases* releases = queue.GetCleanupReleases())
+        releases->Release(data->sharedData, kMemSprites);
+    else
+        data->sharedData->ReleaseWithLabel(kMemSprites);
     data->sharedData = nullptr;
 }
 

@@ -576,6 +576,59 @@ TEST_F(ForwardShaderRenderLoopTest, LightSettingsFlagsAreEachObjectsOwn)
 
 namespace
 {
+// Writes, per object, which block the draw jobs will read and that block's
+// main light and additional lights, then how many blocks the light data holds.
+void LogForwardLightBlocks(GfxDeviceAsyncCommand::ArgScratch*, const GfxDeviceAsyncCommand::Arg* argLoop)
+{
+    const auto& loop = *static_cast<const ForwardShaderRenderLoop*>(argLoop);
+    std::map<int32_t, int32_t> blockNumbers;
+    for (size_t i = 0; i < loop.objects.size(); ++i)
+    {
+        const int32_t offset = loop.lightDataOffsets[i];
+        const int32_t number = blockNumbers.emplace(offset, static_cast<int32_t>(blockNumbers.size())).first->second;
+        const ForwardLightBlock& block = loop.GetLightBlock(static_cast<int32_t>(i));
+        std::string line = "obj" + std::to_string(i) + " block" + std::to_string(number) + " main " +
+                           (block.mainLight != nullptr ? std::to_string(block.mainLight->range) : "none");
+        for (int32_t k = 0; k < block.additionalLightCount; ++k)
+            line += " add " + std::to_string(block.GetAdditionalLights()[k]->range);
+        g_ForwardJobLog->push_back(line);
+    }
+    g_ForwardJobLog->push_back("light data " + std::to_string(loop.lightData.size() * sizeof(uint64_t)) + " bytes");
+}
+
+// Objects whose blocks come out alike share the block before them; every
+// object still reads exactly the lights chosen for it.
+TEST_F(ForwardShaderRenderLoopTest, NeighboursWithTheSameLightsShareOneBlock)
+{
+    SetForwardDrawJobFunction(&LogForwardLightBlocks);
+    const ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f, 0);
+    const ActiveLight& lamp = AddLight(kLightPoint, Vector3f(0, 0, 0), 2.0f, 0);
+    for (int i = 0; i < 7; ++i)
+        AddObject(forward);
+    // Objects 2 and 3 have the sun; 4 and 5 also the lamp; 6 none again.
+    for (uint32_t node : {2u, 3u, 4u, 5u})
+        lighting.mains[objects[node].nodeIndex] = &sun;
+    for (uint32_t node : {4u, 5u})
+        lighting.additional[objects[node].nodeIndex] = {&lamp};
+    const std::string sunText = std::to_string(sun.range);
+    const std::string lampText = std::to_string(lamp.range);
+    const std::vector<std::string> expected = {
+        "obj0 block0 main none",
+        "obj1 block0 main none",
+        "obj2 block1 main " + sunText,
+        "obj3 block1 main " + sunText,
+        "obj4 block2 main " + sunText + " add " + lampText,
+        "obj5 block2 main " + sunText + " add " + lampText,
+        "obj6 block3 main none",
+        "light data " + std::to_string(3 * sizeof(ForwardLightBlock) + sizeof(void*) * 1 + sizeof(ForwardLightBlock)) +
+            " bytes",
+    };
+    EXPECT_EQ(expected, Run(false));
+}
+} // namespace
+
+namespace
+{
 
 // Through the real draw job: objects draw in record order and the
 // queue-callback nodes at their queues within the call's range.

@@ -285,6 +285,61 @@ TEST(RenderNodeReferencesTest, ReferencesOnOneRecordArriveTogetherAndAnotherReco
         ThreadSharedObject::ReleaseAndDelete(b);
 }
 
+int g_ReleasedRecordsDestroyed = 0;
+class DestroyCountedRecord : public ThreadSharedObject
+{
+public:
+    ~DestroyCountedRecord() override { ++g_ReleasedRecordsDestroyed; }
+};
+
+TEST(RenderNodeReleasesTest, ReleasesOfOneRecordGoBackTogetherAndTheLastDestroysIt)
+{
+    g_ReleasedRecordsDestroyed = 0;
+    FakeMaterials materials;
+    FakeMaterials::Record& material = materials.Add(5);
+    material.references = 4;
+    SharedMaterialData* data = FakeMaterials::AsData(material);
+    // Records with 3 references each, all held by nodes.
+    DestroyCountedRecord* records[5];
+    for (DestroyCountedRecord*& record : records)
+    {
+        record = KavelNew<DestroyCountedRecord>(kMemDefault);
+        record->AddRef(2);
+    }
+    {
+        RenderNodeReleases releases;
+        releases.Release(nullptr, kMemDefault);
+        releases.ReleaseMaterial(materials, nullptr);
+        for (int node = 0; node < 3; ++node)
+        {
+            releases.Release(records[0], kMemDefault);
+            releases.ReleaseMaterial(materials, data);
+        }
+        releases.Release(records[1], kMemDefault);
+        // Nothing is given back while the slots hold the records.
+        EXPECT_EQ(records[0]->GetRefCount(), 3);
+        EXPECT_EQ(records[1]->GetRefCount(), 3);
+        EXPECT_EQ(material.references.load(), 4);
+        // A fifth record wants a slot: the oldest taken one goes back first,
+        // its last reference destroying it.
+        releases.Release(records[2], kMemDefault);
+        releases.Release(records[3], kMemDefault);
+        EXPECT_EQ(g_ReleasedRecordsDestroyed, 1);
+        EXPECT_EQ(material.references.load(), 4);
+        releases.Commit();
+        EXPECT_EQ(material.references.load(), 1);
+        EXPECT_EQ(records[1]->GetRefCount(), 2);
+        releases.Release(records[4], kMemDefault);
+    }
+    // The walk's end commits what is left.
+    EXPECT_EQ(records[4]->GetRefCount(), 2);
+    EXPECT_EQ(g_ReleasedRecordsDestroyed, 1);
+    for (int i = 1; i < 5; ++i)
+        for (int held = records[i]->GetRefCount(); held > 0; --held)
+            records[i]->ReleaseWithLabel(kMemDefault);
+    EXPECT_EQ(g_ReleasedRecordsDestroyed, 5);
+}
+
 TEST_F(RenderNodeTest, ProbeStepResolvesUsageAnchorsAndSampling)
 {
     FakeProbes probes;
