@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace GpuParams
 {
@@ -22,6 +25,9 @@ constexpr int32_t kRunEndPlace = -1;
 constexpr int32_t kUnknownPlace = -2;
 // Each section's places hold a run end after each kind's parameters.
 constexpr int32_t kRunEndsPerSection = 3;
+// The per-draw copies take this many floats or vectors at once when their
+// properties lie in the first sheet in the same order.
+constexpr uint32_t kPlainGroup = 4;
 // Below this many elements the sort is an insertion sort, which keeps equal
 // parameters in the order reflection added them.
 constexpr size_t kInsertionSortLimit = 31;
@@ -484,14 +490,69 @@ struct LayoutAccess
         }
     };
 
+    static uint32_t GuessAt(const GpuProgramValuePlace* place)
+    {
+        return static_cast<uint32_t>(std::atomic_ref<const int32_t>(place->first).load(std::memory_order_relaxed));
+    }
+
+#if defined(__SSE2__)
+    // kPlainGroup floats or vectors from place on, when their properties lie
+    // in the first sheet one after another, values too, from where the
+    // first one's place points: one test of all their names and offsets
+    // instead of one per value. expected: their plain names; false when they
+    // are not such.
+    template <class T>
+    __attribute__((always_inline)) static bool CopyPlainGroup(uint32_t guess, const int32_t* expected, uint32_t header,
+                                                              const PlainKind& kind, const uint8_t* values,
+                                                              uint8_t* out)
+    {
+        static_assert(sizeof(T) == 4 || sizeof(T) == 16);
+        if (static_cast<uint64_t>(guess) + kPlainGroup > kind.size)
+            return false;
+        const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(expected));
+        const __m128i names = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kind.names + guess));
+        const __m128i offsets = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kind.descs + guess)),
+                                              _mm_set1_epi32(static_cast<int32_t>(kShaderPropOffsetMask)));
+        const uint32_t offset = static_cast<uint32_t>(_mm_cvtsi128_si32(offsets));
+        constexpr int32_t kSize = static_cast<int32_t>(sizeof(T));
+        const __m128i inOrder = _mm_cmpeq_epi32(offsets, _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(offset)),
+                                                                       _mm_setr_epi32(0, kSize, 2 * kSize, 3 * kSize)));
+        // A plain name of -1 (not single-valued user parameter, run end)
+        // fails with its sign bit.
+        const __m128i found = _mm_andnot_si128(wanted, _mm_and_si128(_mm_cmpeq_epi32(names, wanted), inOrder));
+        if (_mm_movemask_ps(_mm_castsi128_ps(found)) != 0xF)
+            return false;
+        const uint8_t* from = values + offset;
+        if constexpr (sizeof(T) == 4)
+        {
+            const __m128i headers =
+                _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(header)), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128i floats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(headers, floats));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(headers, floats));
+        }
+        else
+        {
+#pragma GCC unroll 4
+            for (uint32_t i = 0; i < kPlainGroup; ++i)
+            {
+                const uint32_t word = header + i;
+                std::memcpy(out + 20 * i, &word, 4);
+                std::memcpy(out + 20 * i + 4, from + 16 * i, 16);
+            }
+        }
+        return true;
+    }
+#endif
+
     // The places of one kind from place to its run end while each names a
     // single-valued user property found in the first sheet where the place
     // points; true with place at the run end, or false with place at the
-    // first that does not.
+    // first that does not. expected: the plain names from place on.
     template <class T>
     __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place, uint32_t& header,
-                                                            const PlainKind& kind, const uint8_t* values,
-                                                            uint8_t*& out)
+                                                            const PlainKind& kind, const uint8_t* values, uint8_t*& out,
+                                                            const int32_t* expected)
     {
         const FastPropertyName* names = kind.names;
         const uint32_t* descs = kind.descs;
@@ -499,12 +560,23 @@ struct LayoutAccess
         const GpuProgramValuePlace* at = place;
         uint32_t word = header;
         uint8_t* to = out;
+        uint32_t guess = GuessAt(at);
+#if defined(__SSE2__)
+        // One group a run: most runs are short, and the loop below takes
+        // the rest.
+        if constexpr (sizeof(T) <= 16)
+            if (CopyPlainGroup<T>(guess, expected, word, kind, values, to))
+            {
+                at += kPlainGroup, expected += kPlainGroup, word += kPlainGroup;
+                to += (4 + sizeof(T)) * kPlainGroup;
+                guess = GuessAt(at);
+            }
+#else
+        (void)expected;
+#endif
         // The run end, an unknown place and built-in, unset or array names
         // (whose first-sheet places no lookup renews) never pass the place
         // check, so it ends the loop as well.
-        auto guessAt = [](const GpuProgramValuePlace* p)
-        { return static_cast<uint32_t>(std::atomic_ref<const int32_t>(p->first).load(std::memory_order_relaxed)); };
-        uint32_t guess = guessAt(at);
         if (guess < size)
             do
             {
@@ -513,7 +585,7 @@ struct LayoutAccess
                 std::memcpy(to, &word, 4);
                 std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
                 ++at, ++word, to += 4 + sizeof(T);
-                guess = guessAt(at);
+                guess = GuessAt(at);
             } while (guess < size);
         place = at;
         header = word;
@@ -526,10 +598,9 @@ struct LayoutAccess
     // returns done(out), or missed(stop) at a parameter that needs its
     // lookups. places: the section's.
     template <class Done, class Missed>
-    __attribute__((always_inline)) static uint8_t* CopyPlainSection(const GpuProgramValuePlace* places,
-                                                                    const PlainSheet& sheet, uint8_t* out,
-                                                                    uint32_t section, uint32_t param, uint32_t run,
-                                                                    Done&& done, Missed&& missed)
+    __attribute__((always_inline)) static uint8_t*
+    CopyPlainSection(const GpuProgramValuePlace* places, const int32_t* plainNames, const PlainSheet& sheet,
+                     uint8_t* out, uint32_t section, uint32_t param, uint32_t run, Done&& done, Missed&& missed)
     {
         const GpuProgramValuePlace* place = places + param + run;
         constexpr uint32_t kOneElement = 1u << 16;
@@ -542,19 +613,19 @@ struct LayoutAccess
         switch (run)
         {
         case 0:
-            if (!CopyPlainRun<float>(place, header, kind, sheet.values, out))
+            if (!CopyPlainRun<float>(place, header, kind, sheet.values, out, plainNames + (place - places)))
                 return missed(PlainStop{out, header - kOneElement, section, 0, false});
             ++place;
             kind.Next(sheet, kShaderPropertyVector);
             [[fallthrough]];
         case 1:
-            if (!CopyPlainRun<Vector4f>(place, header, kind, sheet.values, out))
+            if (!CopyPlainRun<Vector4f>(place, header, kind, sheet.values, out, plainNames + (place - places)))
                 return missed(PlainStop{out, header - kOneElement, section, 1, false});
             ++place;
             kind.Next(sheet, kShaderPropertyMatrix);
             [[fallthrough]];
         default:
-            if (!CopyPlainRun<Matrix4x4f>(place, header, kind, sheet.values, out))
+            if (!CopyPlainRun<Matrix4x4f>(place, header, kind, sheet.values, out, nullptr))
                 return missed(PlainStop{out, header - kOneElement, section, 2, false});
         }
         return done(out);
@@ -590,6 +661,8 @@ struct LayoutAccess
         const size_t sections = layout.m_ValueSections.size();
         auto places = [&](size_t section)
         { return layout.m_ValuePlaces.data() + layout.m_ValueSections[section].placeStart; };
+        auto plainNames = [&](size_t section)
+        { return layout.m_PlainNames.data() + layout.m_ValueSections[section].placeStart; };
         PlainStop stop = from;
         auto done = [&](uint8_t* out)
         {
@@ -606,8 +679,8 @@ struct LayoutAccess
             if (!stop.done)
             {
                 uint8_t* out = WriteLookedUp(layout, context, stop);
-                CopyPlainSection(places(stop.section), sheet, out, stop.section, stop.param + 1, stop.run, done,
-                                 missed);
+                CopyPlainSection(places(stop.section), plainNames(stop.section), sheet, out, stop.section,
+                                 stop.param + 1, stop.run, done, missed);
                 continue;
             }
             WriteWord(stop.out, kSectionEnd);
@@ -615,7 +688,7 @@ struct LayoutAccess
             if (next >= sections)
                 break;
             stop.section = next;
-            CopyPlainSection(places(next), sheet, stop.out, next, 0, 0, done, missed);
+            CopyPlainSection(places(next), plainNames(next), sheet, stop.out, next, 0, 0, done, missed);
         }
         if (layout.m_HasBindings)
             return WriteBindings(layout, context, stop.out, nullptr);
@@ -672,7 +745,8 @@ struct LayoutAccess
         { return WritePlainMissed(layout, properties, fallback, stop.out, stop.param, stop.run); };
         if (properties == nullptr)
             return WritePlainLookedUp(layout, fallback, out);
-        return CopyPlainSection(layout.m_ValuePlaces.data(), PlainSheet(*properties), out, 0, 0, 0, done, missed);
+        return CopyPlainSection(layout.m_ValuePlaces.data(), layout.m_PlainNames.data(), PlainSheet(*properties), out,
+                                0, 0, 0, done, missed);
     }
 };
 
@@ -891,6 +965,7 @@ void GpuProgramParameters::UpdateValueSections()
 {
     m_ValueSections.clear();
     m_ValuePlaces.clear();
+    m_PlainNames.clear();
     auto add = [&](const dynamic_array<GpuProgramValueParam>& params, int32_t floats, int32_t vectors,
                    int32_t matrices, bool skip)
     {
@@ -904,9 +979,14 @@ void GpuProgramParameters::UpdateValueSections()
             // Every place of a skipped buffer ends a run, so its section is
             // written empty; its places keep the stride the sections have.
             for (; index < end; ++index)
-                m_ValuePlaces.push_back(
-                    {params[index].name, skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace});
+            {
+                const GpuProgramValueParam& param = params[index];
+                m_ValuePlaces.push_back({param.name, skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace});
+                m_PlainNames.push_back(!skip && param.name.IsUserProperty() && param.arraySize <= 1 ? param.name.index
+                                                                                                    : -1);
+            }
             m_ValuePlaces.push_back({FastPropertyName(), GpuParams::kRunEndPlace});
+            m_PlainNames.push_back(-1);
         }
     };
     add(m_ValueParams, m_FloatCount, m_VectorCount, m_MatrixCount, false);
@@ -914,6 +994,7 @@ void GpuProgramParameters::UpdateValueSections()
         add(buffer.params, buffer.floatCount, buffer.vectorCount, buffer.matrixCount, buffer.skip);
     m_FallbackPlaces.clear();
     m_FallbackPlaces.resize_initialized(m_ValuePlaces.size(), -1);
+    m_PlainNames.resize_initialized(m_ValuePlaces.size() + GpuParams::kPlainGroup - 1, -1);
 }
 
 // A draw's values (no patch lists) are copied inline in each entry, so that

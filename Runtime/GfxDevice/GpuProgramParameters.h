@@ -245,6 +245,11 @@ private:
     // prepares values.
     mutable dynamic_array<GpuProgramValuePlace> m_ValuePlaces{kMemDynamicArray};
     mutable dynamic_array<int32_t> m_FallbackPlaces{kMemDynamicArray};
+    // Beside each place, the name of a single-valued user parameter, which
+    // the per-draw copies may take straight from the first sheet, or -1; and
+    // -1 for the run ends and a few places past the last, so that a group of
+    // consecutive places can be read at once.
+    dynamic_array<int32_t> m_PlainNames{kMemDynamicArray};
     // The global section, then each constant buffer's, with their places.
     dynamic_array<GpuProgramValueSection> m_ValueSections{kMemDynamicArray};
     bool m_HasBindings = false;      // texture or buffer parameters

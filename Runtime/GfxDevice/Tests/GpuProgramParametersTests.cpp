@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -732,6 +733,88 @@ TEST_F(GpuProgramParametersTest, RememberedPlacesFollowSheetChanges)
         AddMixedParams(fresh);
         const std::vector<uint32_t> expected = PrepareFrom(fresh, &*first, &global);
         EXPECT_EQ(PrepareFrom(reused, &*first, &global), expected);
+    }
+}
+
+// Runs of floats and vectors whose properties the material lists in the
+// layout's order are copied several at a time; whatever breaks such a run
+// (values stored apart, an array, a built-in, another order, a changed
+// sheet) must still give what a layout preparing them for the first time
+// writes. Letters: lower case floats, upper case vectors, r a float array of
+// two, t and T the built-in "_Time" as a float and a vector; in a sheet, Z is
+// a vector no parameter reads, s the array's name with a single float and ?
+// a float without a name.
+TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites)
+{
+    struct Case
+    {
+        const char* what;
+        const char* layout;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"four of each in layout order", "abcdABCD", "abcdABCD"},
+        {"five of each in layout order", "abcdeABCDE", "abcdeABCDE"},
+        {"another value stored between them", "abcdABCD", "abZcdABCZD"},
+        {"in reverse order", "abcdABCD", "dcbaDCBA"},
+        {"an array among them", "abrcd", "abrcd"},
+        {"an array the sheet holds a single value for", "abrcd", "abscd"},
+        {"a property without a name where an array is read", "abrc", "ab?c"},
+        {"built-ins among them", "abtcABTC", "abtcABTC"},
+        {"one missing", "abcdABCD", "abdABD"},
+        {"more in the sheet than the layout reads", "abcdABCD", "eabcdEABCD"},
+    };
+    auto name = [](char letter)
+    {
+        if (letter == 't' || letter == 'T')
+            return std::string("_Time");
+        if (letter == 's')
+            letter = 'r';
+        return std::string(1, '_') + letter + (letter >= 'a' ? "f" : "v");
+    };
+    auto build = [&](GpuProgramParameters& layout, const char* letters)
+    {
+        for (int32_t location = 0; letters[location] != 0; ++location)
+        {
+            const char letter = letters[location];
+            const bool isFloat = letter >= 'a';
+            layout.AddVectorParam(name(letter).c_str(), location, letter == 'r' ? 2 : 0, kGpuParamFloat,
+                                  isFloat ? 1 : 4, -1, nullptr);
+        }
+        layout.Finish();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        material.Clear(false);
+        global.Clear(false);
+        float next = 1.0f;
+        for (const char* at = c.sheet; *at != 0; ++at, next += 10.0f)
+        {
+            const FastPropertyName id = *at == '?' ? FastPropertyName() : PropName(name(*at).c_str());
+            if (*at == 'r')
+            {
+                const float values[2] = {next, next + 1};
+                material.SetArrayProperty(id, kShaderPropertyFloat, values, 4, 2);
+            }
+            else if (*at >= 'a' || *at == '?')
+                material.SetFloat(id, 0, next);
+            else
+                material.SetVector(id, Vector4f(next, next + 1, next + 2, next + 3), 0);
+        }
+        GpuProgramParameters reused;
+        build(reused, c.layout);
+        Prepare(reused);
+        GpuProgramParameters fresh;
+        build(fresh, c.layout);
+        EXPECT_EQ(Prepare(reused), Prepare(fresh));
+        // Another material of the same shader: the same names, other values.
+        for (const char* at = c.sheet; *at != 0; ++at)
+            if (*at >= 'a' && *at != 'r')
+                material.SetFloat(PropName(name(*at).c_str()), 0, 99.0f);
+        GpuProgramParameters freshAgain;
+        build(freshAgain, c.layout);
+        EXPECT_EQ(Prepare(reused), Prepare(freshAgain));
     }
 }
 
