@@ -57,10 +57,20 @@ struct Material
     ~Material() { CleanupPropertyNameRegistry(); }
 };
 
+// Both rows write to and the reference reads from cache-line-aligned memory,
+// so that where the heap happens to place their buffers (which moves with
+// every allocation the layout makes) does not time one against the other.
+struct alignas(64) Buffer
+{
+    uint8_t bytes[1024];
+};
+
 void BM_PrepareValues(benchmark::State& state)
 {
     Material material;
+    static Buffer destination;
     dynamic_array<uint8_t> out(kMemTempAlloc);
+    out.assign_external(destination.bytes, destination.bytes + sizeof(destination.bytes));
     for (auto _ : state)
     {
         out.clear();
@@ -78,16 +88,18 @@ void BM_MemcpyPreparedBytes(benchmark::State& state)
     Material material;
     dynamic_array<uint8_t> prepared(kMemTempAlloc);
     material.layout.PrepareValues(&material.sheet, nullptr, prepared);
-    const std::vector<uint8_t> flat(prepared.begin(), prepared.end());
-    std::vector<uint8_t> out(flat.size());
+    static Buffer flat;
+    static Buffer out;
+    const size_t size = prepared.size();
+    std::memcpy(flat.bytes, prepared.data(), size);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(flat.data());
-        std::memcpy(out.data(), flat.data(), flat.size());
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(flat.bytes);
+        std::memcpy(out.bytes, flat.bytes, size);
+        benchmark::DoNotOptimize(out.bytes);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(flat.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_MemcpyPreparedBytes);
 } // namespace
