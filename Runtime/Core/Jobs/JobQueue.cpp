@@ -277,7 +277,22 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
 JobInfo* JobQueue::AllocateJobRecord()
 {
     if (AtomicNode* recycled = m_FreeJobs->Pop())
+    {
+        // A group takes its records one after another, each last written by
+        // the thread that recycled it. The one below is usually taken next:
+        // asked for now, and in the state a write needs, it arrives while
+        // this one is set up, in one trip instead of a read and then a write.
+        // Only a hint: any other thread may take it first.
+        if (const AtomicNode* below = recycled->Next())
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(below)));
+#else
+            __builtin_prefetch(below, 1);
+#endif
+        }
         return static_cast<JobInfo*>(recycled);
+    }
     return KavelNew<JobInfo>(kMemThread);
 }
 
