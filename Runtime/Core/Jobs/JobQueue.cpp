@@ -277,7 +277,22 @@ JobFence JobQueue::AllocateGroup(int32_t jobCount, uint32_t extraCount, const Jo
 JobInfo* JobQueue::AllocateJobRecord()
 {
     if (AtomicNode* recycled = m_FreeJobs->Pop())
+    {
+        // A group takes its records one after another, each last written by
+        // the thread that recycled it. The one below is usually taken next:
+        // asked for now, and in the state a write needs, it arrives while
+        // this one is set up, in one trip instead of a read and then a write.
+        // Only a hint: any other thread may take it first.
+        if (const AtomicNode* below = recycled->Next())
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(below)));
+#else
+            __builtin_prefetch(below, 1);
+#endif
+        }
         return static_cast<JobInfo*>(recycled);
+    }
     return KavelNew<JobInfo>(kMemThread);
 }
 
@@ -670,11 +685,13 @@ void JobQueue::WorkLoop()
 {
     m_ActiveWorkers.fetch_add(1);
     IdleSpin idle;
+    bool lookedAgain = false;
     while (m_QuitMode.load() != kShutdownNow)
     {
         if (ExecuteOneReadyJob() || ProcessPendingGroup())
         {
             idle.Reset();
+            lookedAgain = false;
             continue;
         }
         if (m_QuitMode.load() == kShutdownWhenIdle)
@@ -685,6 +702,7 @@ void JobQueue::WorkLoop()
             // Jobs often come in quick rounds: stay awake (and counted active,
             // so nobody signals this worker) for a short while first, longer
             // while jobs are announced.
+            lookedAgain = false;
             idle.Follow(m_Announcements.load(std::memory_order_relaxed));
             if (idle.KeepLooking())
                 continue;
@@ -692,8 +710,19 @@ void JobQueue::WorkLoop()
             m_Wake.Wait();
             m_ActiveWorkers.fetch_add(1);
         }
+        else if (!lookedAgain)
+        {
+            // A kick counts its jobs pending just before they reach the ready
+            // stack, so a worker looking for work often lands here in
+            // between; and the nap below lasts the timer slack, tens of
+            // microseconds, which would miss the start of the group. Yield and
+            // look once more first.
+            lookedAgain = true;
+            std::this_thread::yield();
+        }
         else
         {
+            lookedAgain = false;
             idle.Reset();
             Thread::Sleep(0.0);
         }
