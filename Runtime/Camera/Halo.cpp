@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/Prefetch.h"
 #include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -53,26 +54,6 @@ static_assert(offsetof(Halo, position) == 0 && offsetof(Halo, color) == 12 && of
 static_assert(offsetof(HaloJobItem, position) == 0 && offsetof(HaloJobItem, color) == 12 &&
               offsetof(HaloJobItem, size) == 16 && offsetof(HaloJobItem, z) == 20 && sizeof(HaloJobItem) == 24);
 
-// Asks for the cache lines of [bytes, bytes + size) in the state a write
-// needs. A block's memory and a job's vertices were last touched by other
-// threads (the job that read the block, the job that wrote those vertices in
-// an earlier frame): stored to one by one, each line costs the writer a full
-// round trip to the other core first. GCC makes a write prefetch a plain one
-// without -mprfchw, so PREFETCHW is named; processors without it take it as a
-// no-op.
-void PrefetchForWrite(const void* bytes, size_t size)
-{
-    const char* const first = static_cast<const char*>(bytes);
-    for (const char* line = first; line < first + size; line += 64)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetchw %0" : : "m"(*line));
-#else
-        __builtin_prefetch(line, 1);
-#endif
-    }
-}
-
 // Halos ahead of the one being generated whose vertex lines are asked for.
 constexpr int32_t kHaloPrefetchDistance = 2;
 
@@ -88,11 +69,11 @@ void HaloJob(void* data)
         // Only this job's own vertices are asked for: the next job's may be
         // being written on another thread.
         constexpr size_t kHaloBytes = sizeof(FlareVertex) * kHaloVertexCount;
-        PrefetchForWrite(vertices, kHaloBytes * static_cast<size_t>(std::min(count, kHaloPrefetchDistance)));
+        PrefetchBytes(vertices, kHaloBytes * static_cast<size_t>(std::min(count, kHaloPrefetchDistance)), true);
         for (int32_t i = 0; i < count; ++i)
         {
             if (i + kHaloPrefetchDistance < count)
-                PrefetchForWrite(vertices + kHaloVertexCount * (i + kHaloPrefetchDistance), kHaloBytes);
+                PrefetchBytes(vertices + kHaloVertexCount * (i + kHaloPrefetchDistance), kHaloBytes, true);
             GenerateHaloVertices(block->items[i], cameraPosition, linear, vertices + kHaloVertexCount * i);
         }
     }
@@ -301,7 +282,7 @@ DynamicVBOChunkHandle HaloManager::WriteGeometry(GfxDevice& device, const Matrix
         HaloBlock* block = NewFlareJobBlock<HaloBlock>();
         if (block == nullptr)
             break;
-        PrefetchForWrite(block, sizeof(HaloBlock));
+        PrefetchBytes(block, sizeof(HaloBlock), true);
         block->cameraPosition = cameraPosition;
         block->linear = linear;
         block->count = CopyDrawnHalos(next, end, cull, block->items);

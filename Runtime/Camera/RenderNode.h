@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemLabel.h"
+#include "Runtime/Core/Utilities/Prefetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -229,22 +230,6 @@ void ClearRenderNodeDrawData(RenderNode& node);
 // Bytes from a per-thread scratch: rounded up to 8, a new page of at least
 // 32 KiB when the current one lacks room; null when no page can be had.
 void* AllocateFromScratch(PerThreadPageAllocator& scratch, int32_t bytes);
-
-// Asks the cache for the lines of [first, first + bytes) ahead of their use:
-// walks over nodes and renderers miss on each, one after another otherwise.
-inline void PrefetchBytes(const void* first, size_t bytes, bool forWriting = false)
-{
-    constexpr uintptr_t kLine = 64;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(first) & ~(kLine - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(first) + bytes;
-    for (uintptr_t line = begin; line < end; line += kLine)
-    {
-        if (forWriting)
-            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
-        else
-            __builtin_prefetch(reinterpret_cast<const void*>(line), 0);
-    }
-}
 
 // Releases what one node holds: its custom data (cleanup callback), its
 // property sheet and its material references.

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/SpinWaitPause.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Utilities/Prefetch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -285,11 +286,7 @@ JobInfo* JobQueue::AllocateJobRecord()
         // Only a hint: any other thread may take it first.
         if (const AtomicNode* below = recycled->Next())
         {
-#if defined(__x86_64__) || defined(__i386__)
-            asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(below)));
-#else
-            __builtin_prefetch(below, 1);
-#endif
+            PrefetchForWrite(below);
         }
         return static_cast<JobInfo*>(recycled);
     }
