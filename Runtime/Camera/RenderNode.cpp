@@ -452,19 +452,20 @@ void RenderNodeReleases::ReleaseMaterial(RenderNodeMaterialSource& source, Share
 
 void RenderNodeReleases::Add(const void* record, RenderNodeMaterialSource* source, MemLabelId label)
 {
+    Pending* slot = nullptr; // the first free one
     for (Pending& pending : m_Slots)
-        if (pending.count != 0 && pending.record == record && pending.source == source && pending.label == label)
+    {
+        if (pending.count == 0)
+        {
+            if (slot == nullptr)
+                slot = &pending;
+        }
+        else if (pending.record == record && pending.source == source && pending.label == label)
         {
             ++pending.count;
             return;
         }
-    Pending* slot = nullptr;
-    for (Pending& pending : m_Slots)
-        if (pending.count == 0)
-        {
-            slot = &pending;
-            break;
-        }
+    }
     if (slot == nullptr)
     {
         // All slots taken: the oldest taken one goes back first.

@@ -60,17 +60,15 @@ void CacheCursorReader::ReportOutOfRange(size_t position, size_t length)
 
 void CacheCursorReader::MoveToPosition(size_t position)
 {
-    // A position in the locked block needs no division; a block's first
-    // position that is also the stream's end belongs to the block before.
+    // A position in the locked block needs no division.
     if (m_Block >= 0 && position >= m_BlockPosition && position - m_BlockPosition < m_CacheBlockSize &&
-        (position - m_BlockPosition != 0 || position == 0 || position < m_Reader->GetFileSize()))
+        (position != m_BlockPosition || !EndsBlockBefore(position)))
     {
         m_Cursor = m_BlockStart + (position - m_BlockPosition);
         return;
     }
     int64_t block = static_cast<int64_t>(position / m_CacheBlockSize);
-    // The stream's end on a block boundary lies at the end of the last block.
-    if (position != 0 && position % m_CacheBlockSize == 0 && position >= m_Reader->GetFileSize())
+    if (position % m_CacheBlockSize == 0 && EndsBlockBefore(position))
         --block;
     if (block != m_Block)
         LockBlock(static_cast<int32_t>(block));
@@ -101,13 +99,7 @@ void CacheCursorReader::Begin(CacheReaderBase& reader, size_t start, size_t size
     m_RangeEnd = size > SIZE_MAX - start ? SIZE_MAX : start + size;
     m_Block = -1;
     const size_t block = start / m_CacheBlockSize;
-    const size_t blockPosition = block * m_CacheBlockSize;
-    // The first block is the one holding the start, except for a block that
-    // starts at or past the stream's end (see MoveToPosition).
-    if (blockPosition != 0 && blockPosition >= reader.GetFileSize())
-        MoveToPosition(blockPosition);
-    else
-        LockBlock(static_cast<int32_t>(block));
+    LockBlock(static_cast<int32_t>(EndsBlockBefore(block * m_CacheBlockSize) ? block - 1 : block));
     // Reads inside the first block cannot pass the range end on the fast path.
     if (m_BlockEnd - m_BlockStart > m_RangeEnd - m_BlockPosition)
         m_BlockEnd = m_BlockStart + (m_RangeEnd - m_BlockPosition);

@@ -112,6 +112,9 @@ private:
     void LogCorrupted() const;
     // Releases the locked block, if any, and locks the given one.
     void LockBlock(int32_t block);
+    // Whether a block boundary lies at or past the stream's end, and so at
+    // the end of the block before it rather than in a block of its own.
+    bool EndsBlockBefore(size_t boundary) const { return boundary != 0 && boundary >= m_Reader->GetFileSize(); }
     // Locks the block holding the position (the last block for the stream's
     // end) and sets the cursor there.
     void MoveToPosition(size_t position);
