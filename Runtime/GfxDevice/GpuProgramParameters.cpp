@@ -472,7 +472,7 @@ struct LayoutAccess
     {
         const FastPropertyName* names;
         const uint32_t* descs;
-        uint32_t size;
+        uint64_t size; // compared with zero-extended places, as wide as the indexing
 
         // A sheet's floats start its arrays.
         PlainKind(const PlainSheet& sheet)
@@ -545,52 +545,52 @@ struct LayoutAccess
     }
 #endif
 
-    // The places of one kind from place to its run end while each names a
-    // single-valued user property found in the first sheet where the place
-    // points; true with place at the run end, or false with place at the
-    // first that does not. expected: the plain names from place on.
+    // The places of one kind from place index at of the section on, to its
+    // run end, while each names a single-valued user property found in the
+    // first sheet where the place points; true with at on the run end, or
+    // false with at on the first that does not. A place's header is its
+    // index plus headerBias (one element; the parameter index is the place
+    // index less the run ends before it).
     template <class T>
-    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace*& place, uint32_t& header,
-                                                            const PlainKind& kind, const uint8_t* values, uint8_t*& out,
-                                                            const int32_t* expected)
+    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace* places,
+                                                            const int32_t* plainNames, uint32_t& at,
+                                                            uint32_t headerBias, const PlainKind& kind,
+                                                            const uint8_t* values, uint8_t*& out)
     {
         const FastPropertyName* names = kind.names;
         const uint32_t* descs = kind.descs;
-        const uint32_t size = kind.size;
-        const GpuProgramValuePlace* at = place;
-        uint32_t word = header;
+        const uint64_t size = kind.size;
+        uint32_t index = at;
         uint8_t* to = out;
-        uint32_t guess = GuessAt(at);
+        uint64_t guess = GuessAt(places + index);
 #if defined(__SSE2__)
         // One group a run: most runs are short, and the loop below takes
         // the rest.
         if constexpr (sizeof(T) <= 16)
-            if (CopyPlainGroup<T>(guess, expected, word, kind, values, to))
+            if (CopyPlainGroup<T>(guess, plainNames + index, index + headerBias, kind, values, to))
             {
-                at += kPlainGroup, expected += kPlainGroup, word += kPlainGroup;
+                index += kPlainGroup;
                 to += (4 + sizeof(T)) * kPlainGroup;
-                guess = GuessAt(at);
+                guess = GuessAt(places + index);
             }
-#else
-        (void)expected;
 #endif
         // The run end, an unknown place and built-in, unset or array names
-        // (whose first-sheet places no lookup renews) never pass the place
-        // check, so it ends the loop as well.
+        // (whose first-sheet places no lookup renews, and whose plain names
+        // are -1) never pass the place check, so it ends the loop as well.
         if (guess < size)
             do
             {
-                if (names[guess] != at->name)
+                if (names[guess].index != plainNames[index])
                     break;
+                const uint32_t word = index + headerBias;
                 std::memcpy(to, &word, 4);
                 std::memcpy(to + 4, values + (descs[guess] & kShaderPropOffsetMask), sizeof(T));
-                ++at, ++word, to += 4 + sizeof(T);
-                guess = GuessAt(at);
+                ++index, to += 4 + sizeof(T);
+                guess = GuessAt(places + index);
             } while (guess < size);
-        place = at;
-        header = word;
+        at = index;
         out = to;
-        return guess == static_cast<uint32_t>(kRunEndPlace);
+        return static_cast<int32_t>(guess) == kRunEndPlace;
     }
 
     // From parameter param (of kind run) of the section on, through its last
@@ -602,9 +602,9 @@ struct LayoutAccess
     CopyPlainSection(const GpuProgramValuePlace* places, const int32_t* plainNames, const PlainSheet& sheet,
                      uint8_t* out, uint32_t section, uint32_t param, uint32_t run, Done&& done, Missed&& missed)
     {
-        const GpuProgramValuePlace* place = places + param + run;
+        // Each kind's places follow the run end of the kind before.
+        uint32_t at = param + run;
         constexpr uint32_t kOneElement = 1u << 16;
-        uint32_t header = kOneElement + param; // one element, the parameter's index
         PlainKind kind(sheet);
         if (run != 0)
             kind.Next(sheet, kShaderPropertyVector);
@@ -613,20 +613,20 @@ struct LayoutAccess
         switch (run)
         {
         case 0:
-            if (!CopyPlainRun<float>(place, header, kind, sheet.values, out, plainNames + (place - places)))
-                return missed(PlainStop{out, header - kOneElement, section, 0, false});
-            ++place;
+            if (!CopyPlainRun<float>(places, plainNames, at, kOneElement, kind, sheet.values, out))
+                return missed(PlainStop{out, at, section, 0, false});
+            ++at;
             kind.Next(sheet, kShaderPropertyVector);
             [[fallthrough]];
         case 1:
-            if (!CopyPlainRun<Vector4f>(place, header, kind, sheet.values, out, plainNames + (place - places)))
-                return missed(PlainStop{out, header - kOneElement, section, 1, false});
-            ++place;
+            if (!CopyPlainRun<Vector4f>(places, plainNames, at, kOneElement - 1, kind, sheet.values, out))
+                return missed(PlainStop{out, at - 1, section, 1, false});
+            ++at;
             kind.Next(sheet, kShaderPropertyMatrix);
             [[fallthrough]];
         default:
-            if (!CopyPlainRun<Matrix4x4f>(place, header, kind, sheet.values, out, nullptr))
-                return missed(PlainStop{out, header - kOneElement, section, 2, false});
+            if (!CopyPlainRun<Matrix4x4f>(places, plainNames, at, kOneElement - 2, kind, sheet.values, out))
+                return missed(PlainStop{out, at - 2, section, 2, false});
         }
         return done(out);
     }
@@ -727,14 +727,27 @@ struct LayoutAccess
     }
 
     // A draw's values: every section, the bindings and the end word.
-    __attribute__((always_inline)) static uint8_t* WritePlain(const GpuProgramParameters& layout,
+    __attribute__((always_inline)) static uint8_t* WritePlain(const GpuProgramParameters& layoutIn,
                                                               const ShaderPropertySheet* properties,
-                                                              const ShaderPropertySheet* fallback, uint8_t* out)
+                                                              const ShaderPropertySheet* fallbackIn, uint8_t* out)
     {
+        if (properties == nullptr)
+            return WritePlainLookedUp(layoutIn, fallbackIn, out);
+        const GpuProgramValuePlace* placesData = layoutIn.m_ValuePlaces.data();
+        const int32_t* plainData = layoutIn.m_PlainNames.data();
+        // Only the way out reads the layout and the fallback sheet again:
+        // kept in memory (opaque to the compiler, which would keep them in
+        // registers the copies need), they are saved once instead.
+        struct
+        {
+            const GpuProgramParameters* layout;
+            const ShaderPropertySheet* fallback;
+        } call{&layoutIn, fallbackIn};
+        asm("" : "+m"(call));
         auto done = [&](uint8_t* end)
         {
-            if (layout.m_HasMoreSections)
-                return WritePlainMore(layout, properties, fallback, end);
+            if (call.layout->m_HasMoreSections)
+                return WritePlainMore(*call.layout, properties, call.fallback, end);
             // The section's end word, no textures and the buffer's end word.
             const uint64_t sectionEndNoTextures = kSectionEnd;
             std::memcpy(end, &sectionEndNoTextures, 8);
@@ -742,11 +755,8 @@ struct LayoutAccess
             return end + 12;
         };
         auto missed = [&](const PlainStop& stop)
-        { return WritePlainMissed(layout, properties, fallback, stop.out, stop.param, stop.run); };
-        if (properties == nullptr)
-            return WritePlainLookedUp(layout, fallback, out);
-        return CopyPlainSection(layout.m_ValuePlaces.data(), layout.m_PlainNames.data(), PlainSheet(*properties), out,
-                                0, 0, 0, done, missed);
+        { return WritePlainMissed(*call.layout, properties, call.fallback, stop.out, stop.param, stop.run); };
+        return CopyPlainSection(placesData, plainData, PlainSheet(*properties), out, 0, 0, 0, done, missed);
     }
 };
 
