@@ -65,10 +65,20 @@ struct alignas(64) Buffer
     uint8_t bytes[1024];
 };
 
+// Two buffers in one page: a buffer across a page boundary, which is where
+// the linker may happen to place it, moved the reference's copy between 2.4
+// and 8.2 ns from build to build.
+struct alignas(4096) Page
+{
+    Buffer first;
+    Buffer second;
+};
+
 void BM_PrepareValues(benchmark::State& state)
 {
     Material material;
-    static Buffer destination;
+    static Page page;
+    Buffer& destination = page.first;
     dynamic_array<uint8_t> out(kMemTempAlloc);
     out.assign_external(destination.bytes, destination.bytes + sizeof(destination.bytes));
     for (auto _ : state)
@@ -88,8 +98,9 @@ void BM_MemcpyPreparedBytes(benchmark::State& state)
     Material material;
     dynamic_array<uint8_t> prepared(kMemTempAlloc);
     material.layout.PrepareValues(&material.sheet, nullptr, prepared);
-    static Buffer flat;
-    static Buffer out;
+    static Page page;
+    Buffer& flat = page.second;
+    Buffer& out = page.first;
     const size_t size = prepared.size();
     std::memcpy(flat.bytes, prepared.data(), size);
     for (auto _ : state)

@@ -1016,6 +1016,12 @@ uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properti
     if (patches != nullptr) [[unlikely]]
         return GpuParams::WriteRecordedValues(*this, properties, fallback, destination, patchBase, patches,
                                               needsPatching);
+    return PrepareValues(properties, fallback, destination);
+}
+
+uint8_t* GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                                             uint8_t* destination) const
+{
     return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, destination);
 }
 
@@ -1026,6 +1032,12 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, 
     if (patches != nullptr) [[unlikely]]
         return GpuParams::AppendRecordedValues(*this, properties, fallback, destination, patchBase, patches,
                                                needsPatching);
+    PrepareValues(properties, fallback, destination);
+}
+
+void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                                         dynamic_array<uint8_t>& destination) const
+{
     GpuParams::AppendPreparedValues(*this, destination,
                                     [&](uint8_t* out, size_t) __attribute__((always_inline))
                                     { return GpuParams::LayoutAccess::WritePlain(*this, properties, fallback, out); });

@@ -192,12 +192,18 @@ public:
     // needsPatching (when given) is set when a buffer binding came from such
     // a property, which a display list cannot patch.
     void PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
-                       dynamic_array<uint8_t>& destination, int64_t patchBase = 0,
-                       DisplayListPatchLists* patches = nullptr, bool* needsPatching = nullptr) const;
+                       dynamic_array<uint8_t>& destination, int64_t patchBase, DisplayListPatchLists* patches = nullptr,
+                       bool* needsPatching = nullptr) const;
     // The same into memory of at least GetPreparedSize() bytes; returns the end.
     uint8_t* PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
-                           uint8_t* destination, int64_t patchBase = 0, DisplayListPatchLists* patches = nullptr,
+                           uint8_t* destination, int64_t patchBase, DisplayListPatchLists* patches = nullptr,
                            bool* needsPatching = nullptr) const;
+    // A draw's values, without patch lists: the calls nearly every draw
+    // makes, which pass nothing else.
+    void PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                       dynamic_array<uint8_t>& destination) const;
+    uint8_t* PrepareValues(const ShaderPropertySheet* properties, const ShaderPropertySheet* fallback,
+                           uint8_t* destination) const;
     // The same format holding only what the sheet itself defines.
     void PrepareOverrideValues(const ShaderPropertySheet& properties, dynamic_array<uint8_t>& destination) const;
 
