@@ -740,10 +740,10 @@ TEST_F(GpuProgramParametersTest, RememberedPlacesFollowSheetChanges)
 // layout's order are copied several at a time; whatever breaks such a run
 // (values stored apart, an array, a built-in, another order, a changed
 // sheet) must still give what a layout preparing them for the first time
-// writes. Letters: lower case floats, upper case vectors, r a float array of
-// two, t and T the built-in "_Time" as a float and a vector; in a sheet, Z is
-// a vector no parameter reads, s the array's name with a single float and ?
-// a float without a name.
+// writes. Letters: lower case floats, upper case vectors, digits matrices, r
+// a float array of two, t and T the built-in "_Time" as a float and a vector;
+// in a sheet, Z is a vector no parameter reads, s the array's name with a
+// single float and ? a float without a name.
 TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites)
 {
     struct Case
@@ -751,6 +751,9 @@ TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites
         const char* what;
         const char* layout;
         const char* sheet;
+        // Another material of the same shader listing them so, after the
+        // first has been prepared; null: the same names with other values.
+        const char* then = nullptr;
     };
     const Case cases[] = {
         {"four of each in layout order", "abcdABCD", "abcdABCD"},
@@ -763,6 +766,13 @@ TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites
         {"built-ins among them", "abtcABTC", "abtcABTC"},
         {"one missing", "abcdABCD", "abdABD"},
         {"more in the sheet than the layout reads", "abcdABCD", "eabcdEABCD"},
+        {"matrices in layout order", "aA123", "aA123"},
+        {"matrices in reverse order", "aA123", "aA321"},
+        {"one matrix missing", "aA123", "aA13"},
+        {"matrices stored apart", "aA123", "1aZ2A3"},
+        {"then floats and vectors in another order", "abcdeABCDE", "abcdeABCDE", "bacdeABCED"},
+        {"then matrices in another order", "aA123", "aA123", "aA213"},
+        {"then one matrix fewer", "aA123", "aA123", "aA23"},
     };
     auto name = [](char letter)
     {
@@ -770,26 +780,28 @@ TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites
             return std::string("_Time");
         if (letter == 's')
             letter = 'r';
-        return std::string(1, '_') + letter + (letter >= 'a' ? "f" : "v");
+        return std::string(1, '_') + letter + (letter >= 'a' ? "f" : letter >= 'A' ? "v" : "m");
     };
+    auto isMatrix = [](char letter) { return letter >= '0' && letter <= '9'; };
     auto build = [&](GpuProgramParameters& layout, const char* letters)
     {
         for (int32_t location = 0; letters[location] != 0; ++location)
         {
             const char letter = letters[location];
             const bool isFloat = letter >= 'a';
-            layout.AddVectorParam(name(letter).c_str(), location, letter == 'r' ? 2 : 0, kGpuParamFloat,
-                                  isFloat ? 1 : 4, -1, nullptr);
+            if (isMatrix(letter))
+                layout.AddMatrixParam(name(letter).c_str(), location, 0, kGpuParamFloat, 4, 4, -1, nullptr);
+            else
+                layout.AddVectorParam(name(letter).c_str(), location, letter == 'r' ? 2 : 0, kGpuParamFloat,
+                                      isFloat ? 1 : 4, -1, nullptr);
         }
         layout.Finish();
     };
-    for (const Case& c : cases)
+    auto fill = [&](const char* letters)
     {
-        SCOPED_TRACE(c.what);
         material.Clear(false);
-        global.Clear(false);
         float next = 1.0f;
-        for (const char* at = c.sheet; *at != 0; ++at, next += 10.0f)
+        for (const char* at = letters; *at != 0; ++at, next += 10.0f)
         {
             const FastPropertyName id = *at == '?' ? FastPropertyName() : PropName(name(*at).c_str());
             if (*at == 'r')
@@ -799,19 +811,41 @@ TEST_F(GpuProgramParametersTest, RunsInTheSheetsOrderWriteWhatAFreshLayoutWrites
             }
             else if (*at >= 'a' || *at == '?')
                 material.SetFloat(id, 0, next);
+            else if (isMatrix(*at))
+            {
+                Matrix4x4f m;
+                for (int i = 0; i < 16; ++i)
+                    m.m_Data[i] = next + static_cast<float>(i);
+                material.SetMatrix(id, m, 0);
+            }
             else
                 material.SetVector(id, Vector4f(next, next + 1, next + 2, next + 3), 0);
         }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        global.Clear(false);
+        fill(c.sheet);
         GpuProgramParameters reused;
         build(reused, c.layout);
         Prepare(reused);
         GpuProgramParameters fresh;
         build(fresh, c.layout);
         EXPECT_EQ(Prepare(reused), Prepare(fresh));
-        // Another material of the same shader: the same names, other values.
-        for (const char* at = c.sheet; *at != 0; ++at)
-            if (*at >= 'a' && *at != 'r')
-                material.SetFloat(PropName(name(*at).c_str()), 0, 99.0f);
+        if (c.then != nullptr)
+            fill(c.then);
+        else
+            // Another material of the same shader: the same names, other values.
+            for (const char* at = c.sheet; *at != 0; ++at)
+                if (*at >= 'a' && *at != 'r')
+                    material.SetFloat(PropName(name(*at).c_str()), 0, 99.0f);
+                else if (isMatrix(*at))
+                {
+                    Matrix4x4f m;
+                    m.SetIdentity();
+                    material.SetMatrix(PropName(name(*at).c_str()), m, 0);
+                }
         GpuProgramParameters freshAgain;
         build(freshAgain, c.layout);
         EXPECT_EQ(Prepare(reused), Prepare(freshAgain));
