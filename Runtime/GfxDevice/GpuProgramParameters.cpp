@@ -237,11 +237,11 @@ void AddValuePatch(FastPropertyName name, ShaderPropertySource source, int32_t e
     context.patches->valueCounts[Type] += elements;
 }
 
-// A section's places: per parameter, the name with where it sat in the first
-// sheet, and where it sat in the fallback sheet; both null or neither.
+// A section's places: per parameter, where it sat in the first sheet and
+// where it sat in the fallback sheet; both null or neither.
 struct SectionPlaces
 {
-    GpuProgramValuePlace* places;
+    int32_t* places;
     int32_t* fallbackPlaces;
 
     SectionPlaces After(int32_t params) const
@@ -312,7 +312,7 @@ uint8_t* WriteValueRun(const GpuProgramValueParam* params, int32_t first, int32_
     const SheetRange fallback(context.fallback, Type);
     for (int32_t index = first; index < last; ++index)
         out = WriteValueParam<T, Type>(params[index], index, out, context, properties, fallback,
-                                       places.places != nullptr ? &places.places[index].first : nullptr,
+                                       places.places != nullptr ? places.places + index : nullptr,
                                        places.places != nullptr ? places.fallbackPlaces + index : nullptr);
     return out;
 }
@@ -490,9 +490,9 @@ struct LayoutAccess
         }
     };
 
-    static uint32_t GuessAt(const GpuProgramValuePlace* place)
+    static uint32_t GuessAt(const int32_t* place)
     {
-        return static_cast<uint32_t>(std::atomic_ref<const int32_t>(place->first).load(std::memory_order_relaxed));
+        return static_cast<uint32_t>(std::atomic_ref<const int32_t>(*place).load(std::memory_order_relaxed));
     }
 
 #if defined(__SSE2__)
@@ -552,7 +552,7 @@ struct LayoutAccess
     // index plus headerBias (one element; the parameter index is the place
     // index less the run ends before it).
     template <class T>
-    __attribute__((always_inline)) static bool CopyPlainRun(const GpuProgramValuePlace* places,
+    __attribute__((always_inline)) static bool CopyPlainRun(const int32_t* places,
                                                             const int32_t* plainNames, uint32_t& at,
                                                             uint32_t headerBias, const PlainKind& kind,
                                                             const uint8_t* values, uint8_t*& out)
@@ -599,7 +599,7 @@ struct LayoutAccess
     // lookups. places: the section's.
     template <class Done, class Missed>
     __attribute__((always_inline)) static uint8_t*
-    CopyPlainSection(const GpuProgramValuePlace* places, const int32_t* plainNames, const PlainSheet& sheet,
+    CopyPlainSection(const int32_t* places, const int32_t* plainNames, const PlainSheet& sheet,
                      uint8_t* out, uint32_t section, uint32_t param, uint32_t run, Done&& done, Missed&& missed)
     {
         // Each kind's places follow the run end of the kind before.
@@ -733,7 +733,7 @@ struct LayoutAccess
     {
         if (properties == nullptr)
             return WritePlainLookedUp(layoutIn, fallbackIn, out);
-        const GpuProgramValuePlace* placesData = layoutIn.m_ValuePlaces.data();
+        const int32_t* placesData = layoutIn.m_ValuePlaces.data();
         const int32_t* plainData = layoutIn.m_PlainNames.data();
         // Only the way out reads the layout and the fallback sheet again:
         // kept in memory (opaque to the compiler, which would keep them in
@@ -991,11 +991,11 @@ void GpuProgramParameters::UpdateValueSections()
             for (; index < end; ++index)
             {
                 const GpuProgramValueParam& param = params[index];
-                m_ValuePlaces.push_back({param.name, skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace});
+                m_ValuePlaces.push_back(skip ? GpuParams::kRunEndPlace : GpuParams::kUnknownPlace);
                 m_PlainNames.push_back(!skip && param.name.IsUserProperty() && param.arraySize <= 1 ? param.name.index
                                                                                                     : -1);
             }
-            m_ValuePlaces.push_back({FastPropertyName(), GpuParams::kRunEndPlace});
+            m_ValuePlaces.push_back(GpuParams::kRunEndPlace);
             m_PlainNames.push_back(-1);
         }
     };

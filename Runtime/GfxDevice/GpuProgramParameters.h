@@ -132,14 +132,6 @@ struct DisplayListPatchLists
     int64_t valueCounts[3] = {0, 0, 0};                       // float, vector, matrix
 };
 
-// Where a value parameter's property sat in the first sheet last time, beside
-// its name, which the per-draw copies compare with the sheet's.
-struct GpuProgramValuePlace
-{
-    FastPropertyName name;
-    int32_t first;
-};
-
 // A section as the per-draw copies walk it: where its places start and the
 // counts it is written by; a skipped constant buffer has no values.
 struct GpuProgramValueSection
@@ -249,12 +241,13 @@ private:
     // each section's floats, vectors and matrices (an array keeps both in the
     // fallback's); only places to look first, written by whichever thread
     // prepares values.
-    mutable dynamic_array<GpuProgramValuePlace> m_ValuePlaces{kMemDynamicArray};
+    mutable dynamic_array<int32_t> m_ValuePlaces{kMemDynamicArray};
     mutable dynamic_array<int32_t> m_FallbackPlaces{kMemDynamicArray};
     // Beside each place, the name of a single-valued user parameter, which
-    // the per-draw copies may take straight from the first sheet, or -1; and
-    // -1 for the run ends and a few places past the last, so that a group of
-    // consecutive places can be read at once.
+    // the per-draw copies may take straight from the first sheet and compare
+    // with the sheet's name where the place points, or -1 (whose first-sheet
+    // place no lookup renews); and -1 for the run ends and a few places past
+    // the last, so that a group of consecutive places can be read at once.
     dynamic_array<int32_t> m_PlainNames{kMemDynamicArray};
     // The global section, then each constant buffer's, with their places.
     dynamic_array<GpuProgramValueSection> m_ValueSections{kMemDynamicArray};
