@@ -1,4 +1,7 @@
-// The script runtime's hot paths beside their plain C++ references.
+// The script runtime's hot paths beside their plain C++ references. The
+// repetitions of the benchmarks take turns in random order unless the command
+// line sets --benchmark_enable_random_interleaving itself.
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -231,7 +235,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", StartError().c_str());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -24,6 +24,7 @@
 #include "Benchmarks/CpuChunkVBO.h"
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -696,16 +697,7 @@ int main(int argc, char** argv)
          {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
         &Renderer::PostInitializeClass);
     CreateJobSystem();
-    // The whole-frame rows are ratios of two benchmarks measured one after
-    // the other, on a machine whose speed drifts between them: unless told
-    // otherwise, the repetitions of all benchmarks take turns, so that the
-    // engine's frame and the hand-written loop sample the same conditions.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(argv + 1, argv + argc, [](const char* argument)
-                     { return std::strncmp(argument, "--benchmark_enable_random_interleaving", 38) == 0; }))
-        arguments.insert(arguments.begin() + 1, interleave);
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
     const bool ran = RunBenchmarks(int(arguments.size()) - 1, arguments.data());
     DestroyJobSystem();
     GetGLESWorld().Reset();
