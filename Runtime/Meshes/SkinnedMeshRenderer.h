@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+struct BlendShapeData;
 class GpuSkinPoseBuffer;
 class JobBatchDispatcher;
 class Mesh;
@@ -40,6 +41,9 @@ struct SkinJobRecord
     VertexBuffer* boneWeightBuffer = nullptr; // the same on the device (GPU skinning)
     Matrix4x4f* matrices = nullptr;           // boneCount skin matrices
     float* weights = nullptr;                 // blendShapeCount weights
+    // The mesh's own, not held: only the record's job reads it, and that is
+    // waited for before the main thread can change the mesh.
+    const BlendShapeData* blendShapes = nullptr;
     void* output = nullptr;                   // vertexCount * stride bytes
     int32_t boneCount = 0;
     int32_t blendShapeCount = 0;
