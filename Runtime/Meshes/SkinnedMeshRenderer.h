@@ -41,10 +41,10 @@ struct SkinJobRecord
     VertexBuffer* boneWeightBuffer = nullptr; // the same on the device (GPU skinning)
     Matrix4x4f* matrices = nullptr;           // boneCount skin matrices
     float* weights = nullptr;                 // blendShapeCount weights
+    void* output = nullptr;                   // vertexCount * stride bytes
     // The mesh's own, not held: only the record's job reads it, and that is
     // waited for before the main thread can change the mesh.
     const BlendShapeData* blendShapes = nullptr;
-    void* output = nullptr;                   // vertexCount * stride bytes
     int32_t boneCount = 0;
     int32_t blendShapeCount = 0;
     int32_t bonesPerVertex = 0;

@@ -369,7 +369,7 @@ TEST_F(SkinnedMeshRendererTest, CpuSkinningAppliesBlendShapesBeforeTheBones)
     {
         const char* name;
         bool bones;
-        float fullWeight, weight; // the frame applies at weight / fullWeight = 0.5
+        float fullWeight, weight;       // the frame applies at weight / fullWeight = 0.5
         std::vector<Vector3f> expected; // position and normal of each vertex
     };
     // Vertex i at (0, i, 0) with normal (0, 0, 1) follows bone i % 2 at x = 1 or 2.
