@@ -3,7 +3,6 @@
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Math/VertexKernels.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/SkinJob.h"
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -83,28 +83,35 @@ uint32_t ChannelsOfStride(uint32_t stride)
                           : kPositionBit | kNormalBit | kTangentBit;
 }
 
-// Skins (or, without bones, copies) the record's source vertices into its output.
+// Deforms the record's source vertices into its output: its blend shapes,
+// then its bones; a record with neither copies them.
 void SkinOnCpuJob(void* userData)
 {
     SkinJobRecord& record = *static_cast<SkinJobRecord*>(userData);
     if (record.output == nullptr)
         return;
     const VertexData& vertices = record.meshData->m_VertexData;
-    const uint8_t* source = vertices.GetDataPtr() + vertices.GetStream(0).offset;
-    const size_t bytes = size_t(record.vertexCount) * record.stride;
-    if (record.boneCount == 0 || record.boneWeights == nullptr)
+    SkinJobData job;
+    job.destination = record.output;
+    job.bonesPerVertex = record.bonesPerVertex;
+    // Without bones no matrix may reach the job: a lone one would turn the positions.
+    if (record.boneCount > 0 && record.boneWeights != nullptr)
     {
-        std::memcpy(record.output, source, bytes);
-        return;
+        job.boneInfluences = record.boneWeights;
+        job.boneCount = record.boneCount;
+        job.boneMatrices = record.matrices;
     }
-    static constexpr SkinVerticesFunc kKernels[3][3] = {
-        {&SkinVertices1BoneP, &SkinVertices1BonePN, &SkinVertices1BonePNT},
-        {&SkinVertices2BonesP, &SkinVertices2BonesPN, &SkinVertices2BonesPNT},
-        {&SkinVertices4BonesP, &SkinVertices4BonesPN, &SkinVertices4BonesPNT},
-    };
-    const int bones = record.bonesPerVertex == 1 ? 0 : record.bonesPerVertex == 2 ? 1 : 2;
-    const int layout = record.stride == 12 ? 0 : record.stride == 24 ? 1 : 2;
-    kKernels[bones][layout](record.matrices, source, source + bytes, record.boneWeights, record.output);
+    job.blendShapeWeightCount = record.blendShapeCount;
+    job.blendShapeWeights = record.weights;
+    job.blendShapes = record.blendShapes;
+    job.sourceVertices = vertices.GetDataPtr() + vertices.GetStream(0).offset;
+    job.sourceStride = job.destinationStride = int32_t(record.stride);
+    job.normalOffset = 12;
+    job.tangentOffset = 24;
+    job.hasNormals = record.stride >= 24;
+    job.hasTangents = record.stride >= 40;
+    job.vertexCount = int32_t(record.vertexCount);
+    DeformMesh(job);
 }
 
 bool RunsJobs()
@@ -491,7 +498,10 @@ SkinJobRecord* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatch
     record->stride = stride;
     record->gpu = gpu;
     if (blendShapes > 0)
+    {
         std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + blendShapes, record->weights);
+        record->blendShapes = &mesh->GetBlendShapeData();
+    }
 
     if (useBones)
     {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+struct BlendShapeData;
 class GpuSkinPoseBuffer;
 class JobBatchDispatcher;
 class Mesh;
@@ -41,6 +42,9 @@ struct SkinJobRecord
     Matrix4x4f* matrices = nullptr;           // boneCount skin matrices
     float* weights = nullptr;                 // blendShapeCount weights
     void* output = nullptr;                   // vertexCount * stride bytes
+    // The mesh's own, not held: only the record's job reads it, and that is
+    // waited for before the main thread can change the mesh.
+    const BlendShapeData* blendShapes = nullptr;
     int32_t boneCount = 0;
     int32_t blendShapeCount = 0;
     int32_t bonesPerVertex = 0;

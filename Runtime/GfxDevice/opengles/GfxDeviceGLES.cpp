@@ -481,6 +481,12 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBindin
             lastBaseVertex = range.baseVertex;
             inputSetUp = true;
         }
+        // GL refuses such a draw without saying why; the draw still goes to GL.
+        if (m_CurrentProgram != nullptr && m_CurrentProgram->HasStage(kShaderGeometry) &&
+            range.topology != m_CurrentProgram->GetGeometryInputTopology())
+            LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry "
+                           "shader",
+                           kLogModeError);
         const bool points = range.topology == kPrimitivePoints && GetGLCaps().enableProgramPointSize;
         if (points)
             m_Api.Enable(kCapProgramPointSize);

@@ -360,6 +360,56 @@ TEST_F(SkinnedMeshRendererTest, PassOneSkinsRenderersWithoutClothIntoTheirBuffer
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(SkinnedMeshRendererTest, CpuSkinningAppliesBlendShapesBeforeTheBones)
+{
+    m_Settings->gpuSkinning = false;
+    RecordingPhysics physics;
+    std::vector<PPtr<Transform>> bones = MakeBones({1, 2});
+    struct Case
+    {
+        const char* name;
+        bool bones;
+        float fullWeight, weight;       // the frame applies at weight / fullWeight = 0.5
+        std::vector<Vector3f> expected; // position and normal of each vertex
+    };
+    // Vertex i at (0, i, 0) with normal (0, 0, 1) follows bone i % 2 at x = 1 or 2.
+    const std::vector<Vector3f> shaped = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1},
+                                          {0, 2, 0}, {0, 0, 1}, {2, 3, 0}, {0, 0, 1}};
+    const std::vector<Vector3f> shapedAndSkinned = {{1, 0, 0}, {0, 0, 1}, {2, 1, 1}, {1, 0, 1},
+                                                    {1, 2, 0}, {0, 0, 1}, {4, 3, 0}, {0, 0, 1}};
+    const Case cases[] = {
+        {"blend shapes only", false, 1.0f, 0.5f, shaped},
+        {"blend shapes only, full weight 100", false, 100.0f, 50.0f, shaped},
+        {"bones and blend shapes", true, 1.0f, 0.5f, shapedAndSkinned},
+        {"bones and blend shapes, full weight 100", true, 100.0f, 50.0f, shapedAndSkinned},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& mesh = MakeSkinnedMesh(4, c.bones ? 2 : 0, true);
+        AddBlendShape(mesh, c.fullWeight);
+        SkinnedMeshRenderer& renderer = MakeSkinned("skin", &mesh);
+        if (c.bones)
+            renderer.SetBones(bones.data(), bones.size());
+        renderer.GetBlendShapeWeights().push_back(c.weight);
+        Renderer::ProcessPendingRenderers(true);
+
+        // Into the renderer's buffer (pass 1) ...
+        m_Device.calls.clear();
+        UpdateAllSkinnedMeshes(1, nullptr);
+        EXPECT_EQ(LastBufferWrite(), HashOf(c.expected));
+        // ... and handed to its cloth (pass 0).
+        renderer.SetCloth(reinterpret_cast<PhysicsCloth*>(uintptr_t(8)));
+        UpdateAllSkinnedMeshes(0, nullptr);
+        std::vector<Vector3f> positions;
+        for (size_t i = 0; i < c.expected.size(); i += 2)
+            positions.push_back(c.expected[i]);
+        EXPECT_EQ(physics.clothVertices, positions);
+        renderer.SetCloth(nullptr);
+        renderer.RemoveFromScene();
+    }
+}
+
 TEST_F(SkinnedMeshRendererTest, WithoutJobsTheAnimatorDrivenSkinningRunsInPlace)
 {
     SkeletonAnimation animation;

@@ -161,6 +161,30 @@ protected:
         return *mesh;
     }
 
+    // One channel of one frame, fully applied at fullWeight: vertex 1 moves
+    // by (0, 0, 2) and its normal by (2, 0, 0), vertex 3 by (4, 0, 0).
+    static void AddBlendShape(Mesh& mesh, float fullWeight)
+    {
+        BlendShapeData& shapes = mesh.GetBlendShapeData();
+        BlendShapeVertex moved;
+        moved.vertex = Vector3f(0, 0, 2);
+        moved.normal = Vector3f(2, 0, 0);
+        moved.index = 1;
+        shapes.vertices.push_back(moved);
+        moved.vertex = Vector3f(4, 0, 0);
+        moved.normal = Vector3f(0, 0, 0);
+        moved.index = 3;
+        shapes.vertices.push_back(moved);
+        MeshBlendShape frame;
+        frame.vertexCount = 2;
+        frame.hasNormals = true;
+        shapes.shapes.push_back(frame);
+        MeshBlendShapeChannel channel;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(fullWeight);
+    }
+
     SkinnedMeshRenderer& MakeSkinned(const char* name, Mesh* mesh, GameObject* parent = nullptr)
     {
         GameObject* gameObject = parent != nullptr ? MakeChild(name, parent, {SkinnedMeshRenderer::kClassID})

@@ -26,7 +26,8 @@ protected:
 
     // Renderers on one animator's hierarchy, each vertex i following bone
     // i % 2 (skeleton bones 10 and 11).
-    std::vector<SkinnedMeshRenderer*> MakeAnimated(int count, bool cloth)
+    // With a blend-shape weight, each mesh has AddBlendShape's channel at full weight 1.
+    std::vector<SkinnedMeshRenderer*> MakeAnimated(int count, bool cloth, float blendShapeWeight = 0.0f)
     {
         GameObject* top = MakeGameObject("top", {kAnimatorClassID});
         std::vector<SkinnedMeshRenderer*> renderers;
@@ -35,6 +36,11 @@ protected:
             Mesh& mesh = MakeSkinnedMesh(6, 2);
             mesh.SetRootBoneNameHash(3);
             SkinnedMeshRenderer& renderer = MakeSkinned("skin", &mesh, top);
+            if (blendShapeWeight > 0.0f)
+            {
+                AddBlendShape(mesh, 1.0f);
+                renderer.GetBlendShapeWeights().push_back(blendShapeWeight);
+            }
             if (cloth)
                 renderer.SetCloth(reinterpret_cast<PhysicsCloth*>(uintptr_t(i + 1)));
             renderers.push_back(&renderer);
@@ -87,6 +93,28 @@ TEST_F(SkinnedMeshJobsTest, ClothPassSkinsInAJobGroupAndHandsOverAfterTheFences)
     EXPECT_TRUE(IsFenceDone(record->matrixFence));
     EXPECT_EQ(record->matrices[1].GetPosition(), Vector3f(11, 0, 0));
     ReleaseSkinJobRecord(record);
+    SkinnedMeshRenderer::UploadSkinnedVertices(out.data(), out.size());
+}
+TEST_F(SkinnedMeshJobsTest, BlendShapesAreAppliedInTheSkinningJobsOfBothPasses)
+{
+    SkeletonAnimation animation;
+    RecordingPhysics physics;
+    // At weight 0.5 vertex 1 moves by (0, 0, 1) and vertex 3 by (2, 0, 0)
+    // before skeleton bones 10 and 11 move them.
+    std::vector<SkinnedMeshRenderer*> renderers = MakeAnimated(8, false, 0.5f);
+    animation.SchedulePose(2.0f);
+    m_Device.calls.clear();
+    UpdateAllSkinnedMeshes(1, nullptr);
+    EXPECT_EQ(LastBufferWrite(), HashOf({{20, 0, 0}, {22, 1, 1}, {20, 2, 0}, {24, 3, 0}, {20, 4, 0}, {22, 5, 0}}));
+
+    for (size_t i = 0; i < renderers.size(); ++i)
+        renderers[i]->SetCloth(reinterpret_cast<PhysicsCloth*>(uintptr_t(i + 1)));
+    animation.SchedulePose(1.0f);
+    dynamic_array<SkinnedMeshRenderer*> out(kMemTempAlloc);
+    UpdateAllSkinnedMeshes(0, &out);
+    ASSERT_EQ(physics.calls.size(), renderers.size());
+    EXPECT_EQ(physics.clothVertices,
+              (std::vector<Vector3f>{{10, 0, 0}, {11, 1, 1}, {10, 2, 0}, {13, 3, 0}, {10, 4, 0}, {11, 5, 0}}));
     SkinnedMeshRenderer::UploadSkinnedVertices(out.data(), out.size());
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Tests/RuntimeStaticsScope.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLSL.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
@@ -102,8 +103,9 @@ protected:
         device->SetShadersThreadable(stages, layouts, buffers);
     }
 
-    // A quad over the whole display, positions (x, y, 0, 1) in input 0.
-    void DrawQuad(const ShaderChannelBindings& channels)
+    // A quad over the whole display, positions (x, y, 0, 1) in input 0; its
+    // six indices drawn as the given primitives.
+    void DrawQuad(const ShaderChannelBindings& channels, GfxPrimitiveType topology = kPrimitiveTriangles)
     {
         const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
@@ -119,6 +121,7 @@ protected:
         DrawRange range;
         range.indexCount = 6;
         range.vertexCount = 4;
+        range.topology = topology;
         device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
         device->DeleteBuffer(vertices);
         device->DeleteBuffer(indexBuffer);
@@ -468,5 +471,82 @@ TEST_F(GLSLProgram, DestroyingTheCurrentProgramClearsIt)
     Bind(Create(5, kProgram100), *infos.back().parameters, values.data());
     Bind(nullptr, *infos.back().parameters, values.data());
     EXPECT_EQ(device->GetCurrentProgram(), nullptr);
+}
+// ES 3.20 text whose geometry stage takes the given primitives and, for any
+// it is given, emits a quad over the whole display in the colour _Color.
+std::string GeometryProgram(const char* input)
+{
+    return std::string("#version 320 es\n"
+                       "#ifdef VERTEX\n"
+                       "in vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = in_POSITION0; }\n"
+                       "#endif\n"
+                       "#ifdef GEOMETRY\n"
+                       "layout(") +
+           input +
+           ") in;\n"
+           "layout(triangle_strip, max_vertices = 4) out;\n"
+           "void main() {\n"
+           "  gl_Position = vec4(-1.0, -1.0, 0.0, 1.0); EmitVertex();\n"
+           "  gl_Position = vec4(1.0, -1.0, 0.0, 1.0); EmitVertex();\n"
+           "  gl_Position = vec4(-1.0, 1.0, 0.0, 1.0); EmitVertex();\n"
+           "  gl_Position = vec4(1.0, 1.0, 0.0, 1.0); EmitVertex();\n"
+           "  EndPrimitive();\n"
+           "}\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision mediump float;\n"
+           "uniform vec4 _Color;\n"
+           "out vec4 color;\n"
+           "void main() { color = _Color; }\n"
+           "#endif\n";
+}
+
+TEST_F(GLSLProgram, DrawsOfOtherPrimitivesThanTheGeometryStageTakesAreReportedOnceAndDrawNothing)
+{
+    // Geometry programs are core in ES 3.2, which Mesa's context offers.
+    ASSERT_TRUE(GetGLCaps().hasGeometryShaders) << device->GetApi().glGetString(GL_VERSION);
+    const char* const message =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    struct Case
+    {
+        const char* input; // the geometry stage's input; null for a program without one
+        GfxPrimitiveType draw;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"triangles", kPrimitiveTriangles, true}, {"points", kPrimitivePoints, true},
+        {"lines", kPrimitiveLines, true},         {"triangles", kPrimitivePoints, false},
+        {"points", kPrimitiveTriangles, false},   {"lines", kPrimitivePoints, false},
+        {"points", kPrimitiveLines, false},       {nullptr, kPrimitivePoints, true},
+    };
+    const float green[4] = {0, 1, 0, 1};
+    const std::vector<uint8_t> values = PreparedVectorValues(green);
+    GLApi& api = device->GetApi();
+    // The set of messages logged once is a runtime static.
+    RuntimeStaticsScope statics;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.input != nullptr ? c.input : "no geometry stage") + " drawn as " +
+                     std::to_string(c.draw));
+        ClearLogMessageOnceSet();
+        log.clear();
+        GpuProgram* program = Create(4, c.input != nullptr ? GeometryProgram(c.input) : kProgram300);
+        ASSERT_NE(program, nullptr);
+        ASSERT_TRUE(program->IsSupported());
+        EXPECT_EQ(static_cast<GlslGpuProgramGLES*>(program)->HasStage(kShaderGeometry), c.input != nullptr);
+        Bind(program, *infos.back().parameters, values.data());
+        ClearBlack();
+        // Twice: the second mismatch is not reported again.
+        DrawQuad(*infos.back().channelBindings, c.draw);
+        DrawQuad(*infos.back().channelBindings, c.draw);
+        EXPECT_EQ(log.Count(message), c.matches ? 0 : 1);
+        // GL refuses the draw with an error that nothing here checks.
+        while (api.glGetError() != GL_NO_ERROR)
+        {
+        }
+        if (c.input != nullptr)
+            EXPECT_EQ(Pixel(2, 2), c.matches ? kGreen : 0x000000FFu);
+    }
 }
 } // namespace glsl_program_tests
