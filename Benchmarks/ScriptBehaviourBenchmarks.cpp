@@ -7,6 +7,7 @@
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/ScriptFieldBenchmarkSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/ThreadId.h"
@@ -105,7 +106,7 @@ void StartEngine()
     SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
     SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID));
     auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID));
-    manager->SetAssemblyNames({"KavelEngine.dll", "Assembly-CSharp.dll"});
+    manager->SetAssemblyNames({"KavelEngine.dll", srt::kGameImageName});
     manager->AwakeAfterLoad(0);
     InstallScriptingObjectHooks();
 }
@@ -140,7 +141,7 @@ Scene& GetScene(size_t count)
         Scene made;
         made.script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID));
         made.script->ResetToDefaults();
-        made.script->Init("", "Mover", "", "Assembly-CSharp.dll", false);
+        made.script->Init("", "Mover", "", srt::kGameImageName, false);
         made.script->AwakeAfterLoad(4);
         made.cache = made.script->GetScriptCache();
         return made;

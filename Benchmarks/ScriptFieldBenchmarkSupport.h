@@ -5,6 +5,7 @@
 // the write of one object's fields into bytes.
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/ThreadId.h"
@@ -71,7 +72,7 @@ public:
     BenchAssemblies() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
     {
         m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
-        m_AssemblyImages.push_back(ScriptingImageOpen("Assembly-CSharp.dll"));
+        m_AssemblyImages.push_back(ScriptingImageOpen(srt::kGameImageName));
     }
 };
 
@@ -83,7 +84,7 @@ inline bool StartBenchScriptImages(const srt::ImageRegistration* engine, const s
     GetMemoryManager().ThreadInitialize(0x100000);
     RuntimeStaticRegistry::InitializeAll();
     srt::DeclareImage("KavelEngine.dll", engine, 1);
-    srt::DeclareImage("Assembly-CSharp.dll", game, 1);
+    srt::DeclareImage(srt::kGameImageName, game, 1);
     return ScriptingStart("Kavel Root Domain");
 }
 

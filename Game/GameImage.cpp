@@ -1,6 +1,7 @@
 #include "Game/GameImage.h"
 
 #include "Game/Util/UtilRegistration.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
 #include <iterator>
@@ -17,6 +18,6 @@ const srt::ImageRegistration kGameRegistrations[] = {
 
 void DeclareGameImage()
 {
-    srt::DeclareImage("Assembly-CSharp.dll", kGameRegistrations, std::size(kGameRegistrations));
+    srt::DeclareImage(srt::kGameImageName, kGameRegistrations, std::size(kGameRegistrations));
 }
 } // namespace kvgame

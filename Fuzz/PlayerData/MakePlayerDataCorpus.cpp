@@ -6,6 +6,7 @@
 // does not hold.
 
 #include "Fuzz/PlayerData/PlayerDataLayout.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Tools/Archive/ArchiveBuilder.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
 
     tools::DataFolderOptions deeper;
     deeper.objectsPerScene = 6;
-    deeper.behaviours.push_back({3, "FloatMotion", "", "Assembly-CSharp.dll"});
+    deeper.behaviours.push_back({3, "FloatMotion", "", srt::kGameImageName});
     std::vector<tools::DataFile> deeperFiles = tools::BuildDataFolder(deeper);
     ok &= WriteSeed(corpus, "seed-deeper", deeperFiles);
 

@@ -12,6 +12,7 @@
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzRuntime.h"
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -138,7 +139,7 @@ public:
     ScriptFuzzAssemblies() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
     {
         m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
-        m_AssemblyImages.push_back(ScriptingImageOpen("Assembly-CSharp.dll"));
+        m_AssemblyImages.push_back(ScriptingImageOpen(srt::kGameImageName));
     }
 };
 
@@ -154,7 +155,7 @@ ScriptFuzzState& StartScriptRuntime()
     {
         InitializeQuietFuzzRuntime();
         DeclareImage("KavelEngine.dll", fuzz_script_fields::kEngine, 1);
-        DeclareImage("Assembly-CSharp.dll", fuzz_script_fields::kGame, 1);
+        DeclareImage(srt::kGameImageName, fuzz_script_fields::kGame, 1);
         ScriptFuzzState s;
         if (!ScriptingStart("Kavel Root Domain"))
             return s;

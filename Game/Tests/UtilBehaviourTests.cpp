@@ -1,6 +1,7 @@
 #include "Game/GameImage.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -93,7 +94,7 @@ protected:
     // constructs script instances, on a stand-in engine object.
     template <class T> T* NewBehaviour(const char* name)
     {
-        const srt::Class* klass = srt::ClassFromName(srt::ImageOpen("Assembly-CSharp.dll"), "", name);
+        const srt::Class* klass = srt::ClassFromName(srt::ImageOpen(srt::kGameImageName), "", name);
         EXPECT_EQ(klass, srt::ClassOf<T>());
         auto* behaviour = static_cast<T*>(srt::ObjectNew(klass));
         behaviour->m_NativePtr.value = reinterpret_cast<intptr_t>(&m_NativeBehaviour);

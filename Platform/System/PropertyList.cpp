@@ -8,6 +8,7 @@
 #include <nettle/base64.h>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -428,14 +429,90 @@ bool ParsePropertyList(const char* data, size_t size, PlistValue& out, std::stri
     return true;
 }
 
+namespace
+{
+// The offset just past the element whose '<' is at `start`, found by counting
+// tags; npos when the text ends before it closes. Only a guess: the caller
+// parses the span again to be sure it is one whole element.
+size_t ElementEnd(const char* data, size_t size, size_t start)
+{
+    const std::string_view text(data, size);
+    int depth = 0;
+    size_t at = start;
+    while (at < size)
+    {
+        at = text.find('<', at);
+        if (at == std::string_view::npos)
+            return std::string_view::npos;
+        const std::string_view rest = text.substr(at);
+        const char* close = ">";
+        if (rest.starts_with("<!--"))
+            close = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            close = "]]>";
+        else if (rest.starts_with("<?"))
+            close = "?>";
+        const size_t end = text.find(close, at + 1);
+        if (end == std::string_view::npos)
+            return std::string_view::npos;
+        const bool isTag = close[0] == '>' && rest.size() > 1 && rest[1] != '!';
+        if (isTag && rest[1] == '/')
+            --depth;
+        else if (isTag && text[end - 1] != '/')
+            ++depth;
+        at = end + std::strlen(close);
+        if (depth == 0)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// Reads the last value of a damaged list again from its own text: it counts
+// only when that text holds the whole element, closed before the damage.
+bool ParseWholeElement(const char* data, size_t size, const pugi::xml_node& node, PlistValue& out,
+                       std::string& error)
+{
+    const ptrdiff_t name = node.offset_debug();
+    if (name <= 0 || static_cast<size_t>(name) > size || data[name - 1] != '<')
+    {
+        error = "cut by the damage";
+        return false;
+    }
+    const size_t start = static_cast<size_t>(name) - 1;
+    const size_t end = ElementEnd(data, size, start);
+    pugi::xml_document element;
+    if (end == std::string_view::npos || !LoadDocument(element, data + start, end - start) ||
+        !element.first_child() || element.first_child() != element.last_child())
+    {
+        error = "cut by the damage";
+        return false;
+    }
+    return ParseNode(element.first_child(), out, error, 1);
+}
+} // namespace
+
 bool ParsePropertyListEntries(const char* data, size_t size, PlistValue& out, std::vector<std::string>& dropped,
-                              std::string* error)
+                              std::string* error, std::string* damage)
 {
     std::string message;
     pugi::xml_document doc;
     const pugi::xml_parse_result result = LoadDocument(doc, data, size);
     pugi::xml_node dict;
-    if (!FindRootValue(doc, result, dict, message))
+    // A damaged text still leaves the tree read before the damage, and every
+    // entry in it that closed before the damage is whole.
+    const bool damaged = !result;
+    if (damaged)
+    {
+        for (dict = doc.child("plist").first_child(); dict && dict.type() != pugi::node_element;)
+            dict = dict.next_sibling();
+        message = "malformed XML at byte " + std::to_string(result.offset) + ": " + result.description();
+        if (!dict)
+        {
+            SetError(error, message);
+            return false;
+        }
+    }
+    else if (!FindRootValue(doc, result, dict, message))
     {
         SetError(error, message);
         return false;
@@ -461,18 +538,29 @@ bool ParsePropertyListEntries(const char* data, size_t size, PlistValue& out, st
             valueNode = valueNode.next_sibling();
         if (!valueNode || std::strcmp(valueNode.name(), "key") == 0)
         {
-            dropped.push_back("\"" + key + "\": no value");
+            dropped.push_back("\"" + key + "\": " + (damaged && !valueNode ? "cut by the damage" : "no value"));
             continue;
         }
+        // Only the last element can be open where the damage cut the text:
+        // the parser starts a sibling only after the element before it closed.
+        pugi::xml_node next = valueNode.next_sibling();
+        while (next && next.type() != pugi::node_element)
+            next = next.next_sibling();
         PlistValue value;
         std::string reason;
-        if (ParseNode(valueNode, value, reason, 1))
+        const bool parsed = damaged && !next ? ParseWholeElement(data, size, valueNode, value, reason)
+                                             : ParseNode(valueNode, value, reason, 1);
+        if (parsed)
             values.DictionaryItems()[key] = std::move(value);
         else
             dropped.push_back("\"" + key + "\": " + reason);
         child = valueNode;
     }
     out = std::move(values);
+    if (damage != nullptr)
+        *damage = damaged ? message : std::string();
+    else if (damaged)
+        dropped.push_back(message);
     return true;
 }
 
@@ -505,11 +593,11 @@ bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string*
 }
 
 bool ReadPropertyListFileEntries(const std::string& path, PlistValue& out, std::vector<std::string>& dropped,
-                                 std::string* error)
+                                 std::string* error, std::string* damage)
 {
     std::string bytes;
     return ReadWholeFile(path, bytes, error) &&
-           ParsePropertyListEntries(bytes.data(), bytes.size(), out, dropped, error);
+           ParsePropertyListEntries(bytes.data(), bytes.size(), out, dropped, error, damage);
 }
 
 std::string WritePropertyList(const PlistValue& value)
@@ -558,6 +646,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& text)
     {
         ::unlink(temporary.c_str());
         return false;
+    }
+    // The rename itself lasts only once the folder's entry reaches the disk.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0)
+    {
+        ::fsync(folderFd);
+        ::close(folderFd);
     }
     return true;
 }

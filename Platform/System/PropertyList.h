@@ -74,12 +74,15 @@ private:
 bool ParsePropertyList(const char* data, size_t size, PlistValue& out, std::string* error = nullptr);
 // Reads a dictionary list entry by entry, keeping every entry whose value
 // parses; each entry left out is described in `dropped` ("key": reason).
-// False (and a message) when the text is no list with a dictionary root.
+// A text damaged after its dictionary began (cut short, malformed further on)
+// keeps the entries that closed before the damage; `damage` then says where
+// and why (without it the message joins `dropped`), and is empty for a text
+// read whole. False (and a message) when the text gives no dictionary root.
 bool ParsePropertyListEntries(const char* data, size_t size, PlistValue& out, std::vector<std::string>& dropped,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, std::string* damage = nullptr);
 bool ReadPropertyListFile(const std::string& path, PlistValue& out, std::string* error = nullptr);
 bool ReadPropertyListFileEntries(const std::string& path, PlistValue& out, std::vector<std::string>& dropped,
-                                 std::string* error = nullptr);
+                                 std::string* error = nullptr, std::string* damage = nullptr);
 
 // The XML form of the value, with the usual header and document type.
 std::string WritePropertyList(const PlistValue& value);

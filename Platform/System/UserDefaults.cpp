@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -29,6 +30,33 @@ std::string StandardFilePath()
         identifier = "preferences";
     return folder + "/" + identifier + ".plist";
 }
+
+// Links the file under the first free name of "<path>.corrupt",
+// "<path>.corrupt.2", "<path>.corrupt.3", ...: a link never replaces a name,
+// so an earlier copy survives, and the file stays in place until the atomic
+// write replaces it, so an interrupted save loses nothing. `keptAs` is empty
+// when the file is gone and there is nothing to keep.
+bool KeepSetAsideCopy(const std::string& path, std::string& keptAs)
+{
+    constexpr int kMostCopies = 1000;
+    for (int number = 1; number <= kMostCopies; ++number)
+    {
+        keptAs = path + kSetAsideSuffix;
+        if (number > 1)
+            keptAs += "." + std::to_string(number);
+        if (::link(path.c_str(), keptAs.c_str()) == 0)
+            return true;
+        if (errno == ENOENT)
+        {
+            keptAs.clear();
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
 } // namespace
 
 UserDefaults::UserDefaults(std::string filePath) : m_FilePath(std::move(filePath))
@@ -41,20 +69,25 @@ UserDefaults::UserDefaults(std::string filePath) : m_FilePath(std::move(filePath
         return;
     std::vector<std::string> dropped;
     std::string error;
-    if (!ReadPropertyListFileEntries(m_FilePath, m_Values, dropped, &error))
+    std::string damage;
+    if (!ReadPropertyListFileEntries(m_FilePath, m_Values, dropped, &error, &damage))
     {
         m_Values = PlistValue::MakeDictionary();
-        SystemLog("Preferences file \"%s\" cannot be read (%s); it is kept as \"%s%s\" when preferences are next "
-                  "saved",
+        SystemLog("Preferences file \"%s\" cannot be read (%s); it is set aside as \"%s%s\" (or that name with "
+                  "the next free number) when preferences are next saved",
                   m_FilePath.c_str(), error.c_str(), m_FilePath.c_str(), kSetAsideSuffix);
         m_SetAsideBeforeWrite = true;
         return;
     }
     for (const std::string& entry : dropped)
         SystemLog("Preferences file \"%s\": entry %s dropped", m_FilePath.c_str(), entry.c_str());
-    if (!dropped.empty())
+    if (!damage.empty())
+        SystemLog("Preferences file \"%s\" is damaged (%s); the %zu entries read whole before the damage are kept",
+                  m_FilePath.c_str(), damage.c_str(), m_Values.DictionaryItems().size());
+    if (!dropped.empty() || !damage.empty())
     {
-        SystemLog("Preferences file \"%s\" was read in part; it is kept as \"%s%s\" when preferences are next saved",
+        SystemLog("Preferences file \"%s\" was read in part; it is set aside as \"%s%s\" (or that name with the "
+                  "next free number) when preferences are next saved",
                   m_FilePath.c_str(), m_FilePath.c_str(), kSetAsideSuffix);
         m_SetAsideBeforeWrite = true;
     }
@@ -110,17 +143,19 @@ bool UserDefaults::Synchronize()
     const size_t slash = m_FilePath.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(m_FilePath.substr(0, slash)))
         return false;
-    // A file that was not read whole holds what the store lacks: it moves
-    // aside before the first write, and nothing is written if it cannot.
+    // A file that was not read whole holds what the store lacks: a copy of
+    // it is kept before the first write, and nothing is written if it cannot.
     if (m_SetAsideBeforeWrite)
     {
-        const std::string setAside = m_FilePath + kSetAsideSuffix;
-        if (std::rename(m_FilePath.c_str(), setAside.c_str()) != 0 && errno != ENOENT)
+        std::string keptAs;
+        if (!KeepSetAsideCopy(m_FilePath, keptAs))
         {
-            SystemLog("Preferences not saved: \"%s\" cannot be kept as \"%s\" (%s)", m_FilePath.c_str(),
-                      setAside.c_str(), std::strerror(errno));
+            SystemLog("Preferences not saved: \"%s\" cannot be set aside as \"%s%s\" (%s)", m_FilePath.c_str(),
+                      m_FilePath.c_str(), kSetAsideSuffix, std::strerror(errno));
             return false;
         }
+        if (!keptAs.empty())
+            SystemLog("Preferences file \"%s\" kept as \"%s\"", m_FilePath.c_str(), keptAs.c_str());
         m_SetAsideBeforeWrite = false;
     }
     return WriteFileAtomically(m_FilePath, text);

@@ -14,8 +14,11 @@ class UserDefaults
 {
 public:
     // Reads the file when it exists, keeping every entry that parses and
-    // logging each one dropped. A file that could not be read whole is moved
-    // aside (the path plus ".corrupt") before the first Synchronize writes.
+    // logging each one dropped; a damaged file (cut short, malformed) keeps
+    // the entries read whole before the damage. A copy of a file that could
+    // not be read whole is kept before the first Synchronize writes, under
+    // the path plus ".corrupt" or, when that is taken, plus ".corrupt.2",
+    // ".corrupt.3" and so on: no copy replaces an earlier one.
     explicit UserDefaults(std::string filePath);
 
     // The application's store: "<sandbox>/Library/Preferences/<bundle id>.plist".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Tools/SerializedFile/FieldWriter.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
@@ -19,7 +20,7 @@ struct ScriptBehaviourOption
     int gameObject = 0; // index of the scene object (0: the root "Main")
     std::string className;
     std::string nameSpace;
-    std::string assembly = "Assembly-CSharp.dll";
+    std::string assembly = srt::kGameImageName;
 };
 
 // The folder of the built-in shaders' sources in this source tree.
@@ -47,7 +48,7 @@ struct DataFolderOptions
     // Each behaviour gets a script asset in "globalgamemanagers.assets", listed
     // with the MonoManager, and a component on its game object; behaviours of
     // one class share one script.
-    std::vector<ScriptBehaviourOption> behaviours = {{0, "HoverBob", "", "Assembly-CSharp.dll"}};
+    std::vector<ScriptBehaviourOption> behaviours = {{0, "HoverBob", "", srt::kGameImageName}};
     // Whether the first scene shows a picture: a camera and a sprite of a
     // small texture (kSpriteScene* below), on game objects of their own
     // outside the scene's tree, so that the behaviours do not move them.

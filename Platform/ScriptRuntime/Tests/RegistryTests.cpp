@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::StartTestRuntime());
-        game = ImageOpen("Game.dll");
+        game = ImageOpen(kGameImageName);
     }
     const Image* game = nullptr;
 };
@@ -147,7 +148,7 @@ TEST_F(ScriptRegistry, GenericListKeepsItsBackingArrayAsDeclaredFieldOne)
     EXPECT_EQ(list->genericDefinition, ClassFromName(GetCorlib(), "System.Collections.Generic", "List`1"));
     EXPECT_EQ(ClassGetFullName(ClassOf<List<test::Enemy*>>()), "System.Collections.Generic.List`1<Game.Enemy>");
     // A list with the name of List`1 from another image is no generic list.
-    EXPECT_EQ(ClassFromName(ImageOpen("Game.dll"), "System.Collections.Generic", "List`1"), nullptr);
+    EXPECT_EQ(ClassFromName(ImageOpen(kGameImageName), "System.Collections.Generic", "List`1"), nullptr);
 
     auto* l = static_cast<List<int32_t>*>(ObjectNew(list));
     l->ctor();

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
 
 #include <string>
@@ -165,7 +166,7 @@ const ImageRegistration kGame[] = {&RegisterGame};
 void DeclareTestImages()
 {
     DeclareImage("KavelEngine.dll", kEngine, 1);
-    DeclareImage("Game.dll", kGame, 1);
+    DeclareImage(kGameImageName, kGame, 1);
 }
 
 bool StartTestRuntime()

@@ -107,7 +107,8 @@ struct Key : Object
     String* ToString_impl();
 };
 
-// Registers "KavelEngine.dll" and "Game.dll" (call before srt::Start).
+// Registers "KavelEngine.dll" and the game's image, kGameImageName (call
+// before srt::Start).
 void DeclareTestImages();
 // DeclareTestImages + Start, once per process.
 bool StartTestRuntime();

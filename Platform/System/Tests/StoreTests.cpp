@@ -5,10 +5,13 @@
 #include "Platform/System/Tests/TempFolder.h"
 #include "Platform/System/UserDefaults.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -87,28 +90,6 @@ TEST_F(SandboxTest, DefaultsPersistAcrossInstances)
     EXPECT_FALSE(sys::UserDefaults::Standard().ObjectForKey("gone", value));
 }
 
-TEST_F(SandboxTest, CorruptDefaultsFileGivesEmptyStoreAndIsRewritten)
-{
-    const std::string path = m_Folder.Path() + "/prefs.plist";
-    const char* contents[] = {"<plist><dict><key>a</key><integer>1</integer>", "\x01\x02garbage",
-                              "<plist><string>x</string></plist>"};
-    for (const char* text : contents)
-    {
-        std::ofstream(path, std::ios::trunc) << text;
-        sys::UserDefaults defaults(path);
-        PlistValue value;
-        EXPECT_FALSE(defaults.ObjectForKey("a", value)) << text;
-        defaults.SetObject("b", PlistValue::Integer(2));
-        ASSERT_TRUE(defaults.Synchronize());
-        sys::UserDefaults again(path);
-        ASSERT_TRUE(again.ObjectForKey("b", value)) << text;
-        EXPECT_EQ(value.IntegerValue(), 2);
-        // The unreadable file survives beside the new one.
-        std::ifstream setAside(path + ".corrupt");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(setAside), {}), text);
-    }
-}
-
 namespace
 {
 std::vector<std::string>& StoreLogLines()
@@ -122,6 +103,120 @@ std::string ReadStoreFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 } // namespace
+
+// A damaged file (what an interrupted writer or a bad disk leaves) keeps the
+// entries read whole before the damage, a log line names the file, the next
+// save writes those entries with the new ones, and each damaged file is kept
+// under a name of its own: no later copy replaces an earlier one.
+TEST_F(SandboxTest, DamagedDefaultsFileKeepsTheEntriesReadWholeBeforeTheDamage)
+{
+    const std::string path = m_Folder.Path() + "/prefs.plist";
+    const std::string whole = sys::WritePropertyList(PlistValue::MakeDictionary(
+        {{"a", PlistValue::Integer(1)},
+         {"b", PlistValue::MakeArray({PlistValue::Integer(2), PlistValue::String("x")})},
+         {"s", PlistValue::String("kept")}}));
+    const auto upTo = [&](const std::string& marker, size_t extra = 0)
+    { return whole.substr(0, whole.find(marker) + extra); };
+    std::string garbageAfterA = whole;
+    garbageAfterA.insert(whole.find("<key>b"), "\x01<<garbage");
+    std::string unclosed = whole;
+    unclosed.replace(whole.find("kept</string>"), 13, "kept");
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"cut after the last entry", upTo("</dict>"), {"a", "b", "s"}},
+        {"cut after an entry", upTo("<key>s"), {"a", "b"}},
+        {"cut inside a value", upTo("kept", 2), {"a", "b"}},
+        {"cut inside a key", upTo("<key>s", 5), {"a", "b"}},
+        {"cut inside a nested value", upTo("<string>x"), {"a"}},
+        {"unclosed element", unclosed, {"a", "b"}},
+        {"garbage after an entry", garbageAfterA, {"a"}},
+        {"garbage", "\x01\x02garbage", {}},
+        {"empty file", "", {}},
+        {"root not a dictionary", "<plist><string>x</string></plist>", {}},
+    };
+    std::filesystem::remove(path + ".corrupt");
+    std::vector<std::string> copies;
+    for (const auto& c : cases)
+    {
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << c.text;
+        StoreLogLines().clear();
+        sys::SetSystemLogSink([](const std::string& line) { StoreLogLines().push_back(line); });
+        {
+            sys::UserDefaults defaults(path);
+            PlistValue value;
+            for (const char* key : {"a", "b", "s"})
+                EXPECT_EQ(defaults.ObjectForKey(key, value),
+                          std::find(c.kept.begin(), c.kept.end(), key) != c.kept.end())
+                    << c.name << ": " << key;
+            defaults.SetObject("new", PlistValue::Integer(7));
+            ASSERT_TRUE(defaults.Synchronize()) << c.name;
+        }
+        sys::SetSystemLogSink(nullptr);
+        bool named = false;
+        for (const std::string& line : StoreLogLines())
+            named = named || line.find("\"" + path + "\"") != std::string::npos;
+        EXPECT_TRUE(named) << c.name;
+
+        copies.push_back(copies.empty() ? path + ".corrupt"
+                                        : path + ".corrupt." + std::to_string(copies.size() + 1));
+        EXPECT_EQ(ReadStoreFile(copies.back()), c.text) << c.name;
+
+        sys::UserDefaults again(path);
+        PlistValue value;
+        ASSERT_TRUE(again.ObjectForKey("new", value)) << c.name;
+        for (const std::string& key : c.kept)
+            EXPECT_TRUE(again.ObjectForKey(key, value)) << c.name << ": " << key;
+        if (std::find(c.kept.begin(), c.kept.end(), "b") != c.kept.end())
+        {
+            ASSERT_TRUE(again.ObjectForKey("b", value));
+            ASSERT_EQ(value.ArrayItems().size(), 2u) << c.name;
+            EXPECT_EQ(value.ArrayItems()[1].StringValue(), "x") << c.name;
+        }
+    }
+    // Every copy still holds the file it was made from.
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(ReadStoreFile(copies[i]), cases[i].text) << cases[i].name;
+}
+
+// A save cut short (here by the file-size limit, as a full disk would) leaves
+// the file as the last whole save wrote it, and no partial file beside it.
+TEST_F(SandboxTest, InterruptedSaveLeavesTheOldFileWhole)
+{
+    const std::string path = m_Folder.Path() + "/prefs.plist";
+    {
+        sys::UserDefaults defaults(path);
+        defaults.SetObject("a", PlistValue::Integer(1));
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+    const std::string before = ReadStoreFile(path);
+    {
+        sys::UserDefaults defaults(path);
+        defaults.SetObject("big", PlistValue::String(std::string(1 << 16, 'x')));
+        rlimit saved;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = before.size() + 64;
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool savedWhole = defaults.Synchronize();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(savedWhole);
+    }
+    EXPECT_EQ(ReadStoreFile(path), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"prefs.plist"});
+    sys::UserDefaults again(path);
+    PlistValue value;
+    ASSERT_TRUE(again.ObjectForKey("a", value));
+    EXPECT_FALSE(again.ObjectForKey("big", value));
+}
 
 // One value that does not parse costs that value alone: the others are kept,
 // the dropped one is named in the log, and the file as it was is moved aside

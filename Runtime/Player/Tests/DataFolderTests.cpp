@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Player/Tests/EngineReadSupport.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -224,9 +225,9 @@ TEST_F(DataFolderRead, ThePlayerDataArchiveServesTheFolder)
 TEST_F(DataFolderRead, TheFirstSceneHoldsTheBehavioursOnTheirGameObjects)
 {
     DataFolderOptions options = DataTestOptions();
-    options.behaviours = {{0, "HoverBob", "", "Assembly-CSharp.dll"},
-                          {2, "FloatMotion", "Game.Util", "Game.dll"},
-                          {0, "HoverBob", "", "Assembly-CSharp.dll"}};
+    options.behaviours = {{0, "HoverBob", "", srt::kGameImageName},
+                          {2, "FloatMotion", "Game.Util", "Other.dll"},
+                          {0, "HoverBob", "", srt::kGameImageName}};
     DataWrite(m_Folder.path(), options);
     const std::string level0 = m_Folder.path() + "/level0";
     LoadLevel(level0, 5, 3);
@@ -266,17 +267,17 @@ TEST_F(DataFolderRead, TheFirstSceneHoldsTheBehavioursOnTheirGameObjects)
 TEST(DataFolderBehaviours, OneScriptPerClassListedWithTheManagerAndItsAssemblyAddedOnce)
 {
     DataFolderOptions options;
-    options.assemblies = {"KavelEngine.dll", "Game.dll"};
-    options.behaviours = {{1, "HoverBob", "", "Assembly-CSharp.dll"},
-                          {0, "FloatMotion", "", "Game.dll"},
-                          {3, "HoverBob", "", "Assembly-CSharp.dll"},
-                          {2, "HoverBob", "Other", "Assembly-CSharp.dll"}};
+    options.assemblies = {"KavelEngine.dll", "Other.dll"};
+    options.behaviours = {{1, "HoverBob", "", srt::kGameImageName},
+                          {0, "FloatMotion", "", "Other.dll"},
+                          {3, "HoverBob", "", srt::kGameImageName},
+                          {2, "HoverBob", "Other", srt::kGameImageName}};
     const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
     ASSERT_EQ(scripts.size(), 3u);
     const size_t expectedIndex[] = {0, 1, 0, 2};
     for (size_t k = 0; k < options.behaviours.size(); ++k)
         EXPECT_EQ(ScriptIndexOf(scripts, options.behaviours[k]), expectedIndex[k]) << k;
-    EXPECT_EQ(AssemblyNames(options), (std::vector<std::string>{"KavelEngine.dll", "Game.dll", "Assembly-CSharp.dll"}));
+    EXPECT_EQ(AssemblyNames(options), (std::vector<std::string>{"KavelEngine.dll", "Other.dll", srt::kGameImageName}));
 
     // The cursor reads the object's bytes in place: keep the object alive.
     const BuiltObject manager = MonoManagerObject(options);
@@ -297,9 +298,9 @@ TEST(DataFolderBehaviours, OptionsThatCannotBePlacedAreRefused)
         ScriptBehaviourOption behaviour;
         const char* message;
     } cases[] = {
-        {{4, "HoverBob", "", "Assembly-CSharp.dll"}, "behaviour 0 (HoverBob) names game object 4 of a scene with 4"},
-        {{-1, "HoverBob", "", "Assembly-CSharp.dll"}, "behaviour 0 (HoverBob) names game object -1 of a scene with 4"},
-        {{0, "", "", "Assembly-CSharp.dll"}, "behaviour 0 () has no class name"},
+        {{4, "HoverBob", "", srt::kGameImageName}, "behaviour 0 (HoverBob) names game object 4 of a scene with 4"},
+        {{-1, "HoverBob", "", srt::kGameImageName}, "behaviour 0 (HoverBob) names game object -1 of a scene with 4"},
+        {{0, "", "", srt::kGameImageName}, "behaviour 0 () has no class name"},
         {{0, "HoverBob", "", ""}, "behaviour 0 (HoverBob) has no assembly"},
     };
     TempFolder folder;
@@ -380,7 +381,7 @@ TEST_F(DataFolderStartUp, TheStartUpLoadsFillTheManagerSlots)
 // The script asset and the behaviour, field by field.
 TEST(DataFolderLayouts, ScriptsAndBehavioursFollowTheirStoredForms)
 {
-    const BuiltObject script = MonoScriptObject({0, "FloatMotion", "Game.Util", "Assembly-CSharp.dll"});
+    const BuiltObject script = MonoScriptObject({0, "FloatMotion", "Game.Util", srt::kGameImageName});
     EXPECT_EQ(script.classID, 115);
     EXPECT_EQ(script.tree.type, "MonoScript");
     EXPECT_EQ(script.tree.version, 4);
@@ -397,7 +398,7 @@ TEST(DataFolderLayouts, ScriptsAndBehavioursFollowTheirStoredForms)
         EXPECT_EQ(s.Byte(), 0);
     EXPECT_EQ(s.String(), "FloatMotion");
     EXPECT_EQ(s.String(), "Game.Util");
-    EXPECT_EQ(s.String(), "Assembly-CSharp.dll");
+    EXPECT_EQ(s.String(), srt::kGameImageName);
     EXPECT_EQ(s.Byte(), 0);
     EXPECT_TRUE(s.AtEnd());
 
@@ -510,6 +511,6 @@ TEST(DataFolderLayouts, ManagersWithoutEngineClassesFollowTheirStoredForms)
     EXPECT_EQ(mono.Int64(), ScriptLocalID(0));
     EXPECT_EQ(mono.Int(), 2);
     EXPECT_EQ(mono.String(), "KavelEngine.dll");
-    EXPECT_EQ(mono.String(), "Assembly-CSharp.dll");
+    EXPECT_EQ(mono.String(), srt::kGameImageName);
     EXPECT_TRUE(mono.AtEnd());
 }

@@ -37,7 +37,7 @@ void AssetOpHolder::RegisterClass(ClassBuilder<AssetOpHolder>& c)
 }
 const ImageRegistration kAssetOpImage[] = {[](ImageBuilder& image)
                                            { image.add<AssetOpHolder>("AssetTest", "AssetOpHolder"); }};
-const bool g_AssetOpImageAtStart = (DeclareImage("Assembly-AssetBindings.dll", kAssetOpImage, 1), true);
+const bool g_AssetOpImageAtStart = (DeclareImage("AssetBindings.dll", kAssetOpImage, 1), true);
 
 // The scene-management classes of the scripting assembly, recording the
 // events the engine raises.
@@ -257,8 +257,8 @@ TEST_F(AssetSceneBindingTest, ScenesByHandleAndLoadsOutsideTheBuild)
 TEST_F(AssetSceneBindingTest, SceneEventsReachTheScriptMethodsOfTheClassTable)
 {
     ASSERT_TRUE(g_SceneImageAtStart);
-    m_Manager->SetAssemblyNames({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                 "Assembly-ObjectBindings.dll", "KavelEngineScenes.dll"});
+    m_Manager->SetAssemblyNames({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                 "ObjectBindings.dll", "KavelEngineScenes.dll"});
     m_Manager->AwakeAfterLoad(0);
     InstallSceneManagerScriptHooks();
     g_SceneEvents.clear();

@@ -64,14 +64,14 @@ void RegisterBehaviourBindingImage(ImageBuilder& image)
 const ImageRegistration kBehaviourBindingImage[] = {&RegisterBehaviourBindingImage};
 // Declared at program start so that the runtime, started once, has it.
 const bool g_BehaviourBindingImageAtStart =
-    (DeclareImage("Assembly-BehaviourBindings.dll", kBehaviourBindingImage, 1), true);
+    (DeclareImage("BehaviourBindings.dll", kBehaviourBindingImage, 1), true);
 
 // The coroutine bridge's engine classes come from the coroutine tests' image.
 const std::vector<std::string> kBehaviourBindingAssemblies = {
     "KavelEngine.dll",         "KavelEngineCoroutines.dll",   "KavelEngineBehaviours.dll",
-    "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll", "Assembly-BehaviourBindings.dll"};
+    "Behaviours.dll", "ObjectBindings.dll", "BehaviourBindings.dll"};
 const std::vector<std::string> kBehaviourBindingBaseAssemblies = {
-    "KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll"};
+    "KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll", "ObjectBindings.dll"};
 
 // What the log's stack-trace provider saw of each message.
 struct BehaviourBindingLogged

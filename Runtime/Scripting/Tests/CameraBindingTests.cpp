@@ -150,8 +150,8 @@ protected:
         if (ClassOf<CbCameraClass>() == nullptr)
             GTEST_SKIP() << "the runtime started without the camera binding image";
         scripting_test::SwitchAssemblies(*m_Manager,
-                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                          "Assembly-ObjectBindings.dll", "KavelEngineCameras.dll"});
+                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                          "ObjectBindings.dll", "KavelEngineCameras.dll"});
         // Camera arrays are made of the class table's camera class.
         ASSERT_EQ(GetScriptingClassTable().klass_Camera, ClassOf<CbCameraClass>());
         InitializeRenderManager();

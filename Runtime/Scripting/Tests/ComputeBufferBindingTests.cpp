@@ -34,7 +34,7 @@ void CbbBuffer::RegisterClass(srt::ClassBuilder<CbbBuffer>& c)
 }
 const srt::ImageRegistration kCbbImage[] = {[](srt::ImageBuilder& image)
                                             { image.add<CbbBuffer>("ComputeTest", "Buffer"); }};
-const bool g_CbbImageAtStart = (srt::DeclareImage("Assembly-ComputeBuffers.dll", kCbbImage, 1), true);
+const bool g_CbbImageAtStart = (srt::DeclareImage("ComputeBuffers.dll", kCbbImage, 1), true);
 
 using CbbInit = void(ScriptingObjectPtr, int32_t, int32_t, int32_t);
 using CbbSelf = void(ScriptingObjectPtr);

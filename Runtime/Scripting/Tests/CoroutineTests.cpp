@@ -187,13 +187,13 @@ const ImageRegistration kCoroutineEngineImage[] = {&RegisterCoroutineEngineImage
 const ImageRegistration kCoroutineGameImage[] = {&RegisterCoroutineGameImage};
 // Declared at program start, before any test starts the runtime.
 const bool g_CoroutineTestImagesAtStart = (DeclareImage("KavelEngineCoroutines.dll", kCoroutineEngineImage, 1),
-                                           DeclareImage("Assembly-Coroutines.dll", kCoroutineGameImage, 1), true);
+                                           DeclareImage("Coroutines.dll", kCoroutineGameImage, 1), true);
 
 const std::vector<std::string> kCoroutineTestAssemblies = {"KavelEngine.dll", "KavelEngineCoroutines.dll",
-                                                           "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                                           "Assembly-Coroutines.dll"};
+                                                           "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                                           "Coroutines.dll"};
 const std::vector<std::string> kCoroutineBaseAssemblies = {"KavelEngine.dll", "KavelEngineBehaviours.dll",
-                                                           "Assembly-Behaviours.dll"};
+                                                           "Behaviours.dll"};
 
 // An operation the test finishes by hand.
 class CoroutineTestOperation : public AsyncOperation

@@ -128,8 +128,8 @@ protected:
         if (ClassOf<MaterialClass>() == nullptr)
             GTEST_SKIP() << "the runtime started without the material binding image";
         scripting_test::SwitchAssemblies(*m_Manager,
-                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                          "Assembly-ObjectBindings.dll", "KavelEngineMaterials.dll"});
+                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                          "ObjectBindings.dll", "KavelEngineMaterials.dll"});
         m_Blocks.Select();
         SetGfxDevice(&m_Device);
         InstallShaderTextBuilder();

@@ -107,8 +107,8 @@ protected:
         if (ClassOf<MeshClass>() == nullptr)
             GTEST_SKIP() << "the runtime started without the mesh binding image";
         scripting_test::SwitchAssemblies(*m_Manager,
-                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                          "Assembly-ObjectBindings.dll", "KavelEngineMeshes.dll"});
+                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                          "ObjectBindings.dll", "KavelEngineMeshes.dll"});
         // Channel arrays are made of the class table's vector classes.
         ASSERT_EQ(GetScriptingClassTable().klass_Vector3, ClassOf<MbVector3>());
         m_Api.emplace();

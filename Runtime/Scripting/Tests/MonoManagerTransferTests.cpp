@@ -51,8 +51,8 @@ Bytes StoredData(const StoredManager& manager, bool bigEndian, bool withAssembly
 }
 
 // The stored form has a repeated script reference; reading keeps it once.
-const StoredManager kStored{{{0, 7}, {0, 5}, {0, 7}}, {"KavelEngine.dll", "Game.dll"}};
-const StoredManager kWritten{{{0, 5}, {0, 7}}, {"KavelEngine.dll", "Game.dll"}};
+const StoredManager kStored{{{0, 7}, {0, 5}, {0, 7}}, {"KavelEngine.dll", "Absent.dll"}};
+const StoredManager kWritten{{{0, 5}, {0, 7}}, {"KavelEngine.dll", "Absent.dll"}};
 
 // The persistent store the player starts with, as far as the managers need
 // it: the managers file is read by the engine's serialized-file reader and

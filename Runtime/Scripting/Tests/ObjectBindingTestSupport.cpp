@@ -68,7 +68,7 @@ void RegisterObjectBindingImage(ImageBuilder& image)
 const ImageRegistration kObjectBindingImage[] = {&RegisterObjectBindingImage};
 // Declared at program start so that the runtime, started once, has it.
 const bool g_ObjectBindingImageAtStart =
-    (DeclareImage("Assembly-ObjectBindings.dll", kObjectBindingImage, 1), true);
+    (DeclareImage("ObjectBindings.dll", kObjectBindingImage, 1), true);
 } // namespace
 
 void ObjectBindingTest::SetUp()
@@ -81,7 +81,7 @@ void ObjectBindingTest::SetUp()
     if (ClassOf<Pinger>() == nullptr)
         GTEST_SKIP() << "the runtime started without the object binding image";
     m_Manager->SetAssemblyNames(
-        {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll", "Assembly-ObjectBindings.dll"});
+        {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll", "ObjectBindings.dll"});
     m_Manager->AwakeAfterLoad(0);
     m_Tags = static_cast<TagManager*>(::Object::Produce(TagManager::kClassID));
     m_Tags->ResetToDefaults();

@@ -55,7 +55,7 @@ void RegisterPendingMessageImage(ImageBuilder& image)
 }
 const ImageRegistration kPendingMessageImage[] = {&RegisterPendingMessageImage};
 // Declared at program start so that the runtime, started once, has it.
-const bool g_PendingMessageImageAtStart = (DeclareImage("Assembly-PendingMessages.dll", kPendingMessageImage, 1), true);
+const bool g_PendingMessageImageAtStart = (DeclareImage("PendingMessages.dll", kPendingMessageImage, 1), true);
 
 PendingScriptMessage PendingTestNote(const char* object, PendingScriptArgument&& argument)
 {
@@ -74,16 +74,16 @@ protected:
             return;
         if (ClassOf<Noted>() == nullptr)
             GTEST_SKIP() << "the runtime started without the pending message image";
-        UseAssemblies({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                       "Assembly-ObjectBindings.dll", "Assembly-PendingMessages.dll"});
+        UseAssemblies({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                       "ObjectBindings.dll", "PendingMessages.dll"});
         DrainPendingMessages();
         TakeCalls();
     }
     void TearDown() override
     {
         if (m_Manager != nullptr && ClassOf<Noted>() != nullptr)
-            UseAssemblies({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                           "Assembly-ObjectBindings.dll"});
+            UseAssemblies({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                           "ObjectBindings.dll"});
         ObjectBindingTest::TearDown();
     }
     void UseAssemblies(const std::vector<std::string>& names)

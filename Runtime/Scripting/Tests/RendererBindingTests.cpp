@@ -160,8 +160,8 @@ protected:
         if (ClassOf<RbSpriteClass>() == nullptr)
             GTEST_SKIP() << "the runtime started without the renderer binding image";
         scripting_test::SwitchAssemblies(*m_Manager,
-                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                          "Assembly-ObjectBindings.dll", "KavelEngineRenderers.dll"});
+                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                          "ObjectBindings.dll", "KavelEngineRenderers.dll"});
         m_Api.emplace();
         ASSERT_FALSE(HasFailure());
     }

@@ -75,7 +75,7 @@ void RegisterBootImage(ImageBuilder& image)
 const ImageRegistration kBootImage[] = {&RegisterBootImage};
 
 // Declared at program start: see the behaviour test images.
-const bool g_BootTestImageAtStart = (DeclareImage("Assembly-CSharp-firstpass.dll", kBootImage, 1), true);
+const bool g_BootTestImageAtStart = (DeclareImage("Boot.dll", kBootImage, 1), true);
 
 // The runtime with the test image, a woken script manager and the manager
 // in its slot, with the methods of Describe.
@@ -95,7 +95,7 @@ protected:
         ::Object::InitializeAllClasses();
         scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
         ASSERT_NE(scripts, nullptr);
-        scripts->SetAssemblyNames({"KavelEngine.dll", "Assembly-CSharp-firstpass.dll"});
+        scripts->SetAssemblyNames({"KavelEngine.dll", "Boot.dll"});
         scripts->AwakeAfterLoad(0);
         Calls().clear();
         manager =
@@ -120,7 +120,7 @@ protected:
     // 5 Engine Init, 6 a method Boot lacks, 7 a method of the missing class.
     static void Describe(RuntimeInitializeOnLoadManager& m)
     {
-        m.m_AssemblyNames = {"Assembly-CSharp-firstpass.dll", "KavelEngine.dll"};
+        m.m_AssemblyNames = {"Boot.dll", "KavelEngine.dll"};
         m.m_NamespaceNames = {"Game", "KavelEngine"};
         m.m_ClassInfos = {{0, 0, "Boot", 5, 0, false}, {1, 1, "EngineBoot", 1, 5, true}, {0, 0, "Missing", 1, 7, false}};
         m.m_ClassMethodInfos = {{0, "First", 0},  {0, "Second", 1}, {0, "Throws", 2},  {0, "Mutate", 3},
@@ -303,7 +303,7 @@ TEST_F(RuntimeInitializeOnLoadTest, TheStoredFormHasItsLayout)
     EXPECT_NE(FindChild(methodInfo, "m_OrderNumber")->m_MetaFlag & kMetaAlignAfter, 0u);
 
     tools::ByteWriter expected;
-    expected.I32(2).String("Assembly-CSharp-firstpass.dll").String("KavelEngine.dll");
+    expected.I32(2).String("Boot.dll").String("KavelEngine.dll");
     expected.I32(2).String("Game").String("KavelEngine");
     expected.I32(1).I32(0).I32(0).String("Boot").I32(5).I32(0).U8(0).Align4();
     expected.I32(2).I32(0).String("First").I32(0).I32(0).String("Second").I32(-3);

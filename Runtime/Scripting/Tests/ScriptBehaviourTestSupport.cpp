@@ -225,7 +225,7 @@ const ImageRegistration kBehaviourGame[] = {&RegisterBehaviourGameImage};
 // The runtime starts once per process and takes only the images declared by
 // then: declared at program start, they are there whichever test starts it.
 const bool g_BehaviourTestImagesAtStart = (DeclareImage("KavelEngineBehaviours.dll", kBehaviourEngine, 1),
-                                           DeclareImage("Assembly-Behaviours.dll", kBehaviourGame, 1), true);
+                                           DeclareImage("Behaviours.dll", kBehaviourGame, 1), true);
 } // namespace
 
 void ScriptBehaviourTest::SetUp()
@@ -274,7 +274,7 @@ void ScriptBehaviourTest::SetUp()
     SetManagerInContext(ManagerContext::kTimeManager, m_Time);
     SetManagerInContext(ManagerContext::kDelayedCallManager, m_Calls);
     m_Manager = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
-    m_Manager->SetAssemblyNames({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll"});
+    m_Manager->SetAssemblyNames({"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll"});
     m_Manager->AwakeAfterLoad(0);
 
     InstallScriptingObjectHooks();
@@ -304,7 +304,7 @@ MonoScript* ScriptBehaviourTest::MakeScript(ScriptingClassPtr klass, int32_t exe
 {
     auto* script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
     script->ResetToDefaults();
-    script->Init("", ScriptingClassGetName(klass), ScriptingClassGetNamespace(klass), "Assembly-Behaviours.dll",
+    script->Init("", ScriptingClassGetName(klass), ScriptingClassGetNamespace(klass), "Behaviours.dll",
                  false);
     script->SetExecutionOrder(executionOrder);
     script->AwakeAfterLoad(4);

@@ -321,7 +321,7 @@ TEST_F(ScriptCaches, ScriptsRoundTripWithTheirLayout)
     EXPECT_EQ(ReadObject(*copy, bytes), bytes.Size());
     EXPECT_EQ(copy->GetExecutionOrder(), 7);
     EXPECT_EQ(copy->GetScriptFullClassName(), "Game.DerivedRecorder");
-    EXPECT_EQ(copy->GetAssemblyName(), "Assembly-Behaviours.dll");
+    EXPECT_EQ(copy->GetAssemblyName(), "Behaviours.dll");
     copy->AwakeAfterLoad(0);
     EXPECT_EQ(copy->GetClass(), ClassOf<DerivedRecorder>());
 }

@@ -4,6 +4,7 @@
 // engine assembly, byte streams, type-tree views and the fixture with the
 // runtime awake over all test images.
 
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
@@ -136,7 +137,7 @@ struct GradientObject : srt::Object
 
 // Declares the engine values and both game images once, before the runtime starts.
 void DeclareScriptFieldTestImages();
-// The game image of the command tests ("Assembly-CSharp-cmd.dll").
+// The game image of the command tests ("CommandGame.dll").
 void RegisterScriptCommandGame(ImageBuilder& image);
 
 // ---- Streams ----
@@ -290,7 +291,7 @@ protected:
             return;
         if (ClassOf<Vector3>() == nullptr)
             GTEST_SKIP() << "the runtime started without the test images";
-        Awake({"KavelEngine.dll", "KavelEngineValues.dll", "Assembly-CSharp.dll", "Assembly-CSharp-cmd.dll"});
+        Awake({"KavelEngine.dll", "KavelEngineValues.dll", srt::kGameImageName, "CommandGame.dll"});
         ObjectScriptingHooks hooks;
         hooks.gcHandleNew = &ScriptingGCHandleNew;
         hooks.gcHandleFree = &ScriptingGCHandleFree;

@@ -527,8 +527,8 @@ void DeclareScriptFieldTestImages()
     static const bool declared = []
     {
         DeclareImage("KavelEngineValues.dll", kEngineValues, 1);
-        DeclareImage("Assembly-CSharp.dll", kGame, 1);
-        DeclareImage("Assembly-CSharp-cmd.dll", kCommandGame, 1);
+        DeclareImage(srt::kGameImageName, kGame, 1);
+        DeclareImage("CommandGame.dll", kCommandGame, 1);
         return true;
     }();
     (void)declared;

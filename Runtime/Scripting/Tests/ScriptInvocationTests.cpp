@@ -127,10 +127,10 @@ TEST_F(ScriptInvocations, MethodsAreFoundByClassOrByName)
 {
     ScriptingInvocation byClass(ClassOf<Receiver>(), "TakeNothing");
     EXPECT_NE(byClass.method, nullptr);
-    ScriptingInvocation byName("Assembly-Behaviours.dll", "", "Receiver", "TakeNothing");
+    ScriptingInvocation byName("Behaviours.dll", "", "Receiver", "TakeNothing");
     EXPECT_EQ(byName.method, byClass.method);
     EXPECT_EQ(ScriptingInvocation(nullptr, "TakeNothing").method, nullptr);
-    EXPECT_EQ(ScriptingInvocation("Assembly-Behaviours.dll", "", "Missing", "TakeNothing").method, nullptr);
+    EXPECT_EQ(ScriptingInvocation("Behaviours.dll", "", "Missing", "TakeNothing").method, nullptr);
 }
 } // namespace
 } // namespace behaviour_test

@@ -140,8 +140,8 @@ protected:
         if (ClassOf<Texture2DClass>() == nullptr)
             GTEST_SKIP() << "the runtime started without the texture binding image";
         scripting_test::SwitchAssemblies(*m_Manager,
-                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Assembly-Behaviours.dll",
-                                          "Assembly-ObjectBindings.dll", "KavelEngineTextures.dll"});
+                                         {"KavelEngine.dll", "KavelEngineBehaviours.dll", "Behaviours.dll",
+                                          "ObjectBindings.dll", "KavelEngineTextures.dll"});
         // Pixel arrays are made of the class table's colour class.
         ASSERT_EQ(GetScriptingClassTable().klass_Color, ClassOf<TexBindColor>());
         SetGfxDevice(&m_Device);

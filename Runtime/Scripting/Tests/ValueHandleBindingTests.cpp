@@ -64,7 +64,7 @@ const srt::ImageRegistration kHandleImage[] = {[](srt::ImageBuilder& image)
                                                    image.add<HandleKeyframe>("HandleTest", "HandleKeyframe");
                                                    image.add<HandleColorKey>("HandleTest", "HandleColorKey");
                                                }};
-const bool g_HandleImageAtStart = (srt::DeclareImage("Assembly-ValueHandles.dll", kHandleImage, 1), true);
+const bool g_HandleImageAtStart = (srt::DeclareImage("ValueHandles.dll", kHandleImage, 1), true);
 
 using VhSelf = void(ScriptingObjectPtr);
 using VhSelfArray = void(ScriptingObjectPtr, ScriptingObjectPtr);

@@ -1,5 +1,6 @@
 #include "Game/Util/FloatMotion.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -72,13 +74,20 @@ TEST_F(SandboxFixture, TheDefaultDataRunsTheGamesHoverBobOnTheRootObjectEveryFra
             if (::testing::Test::HasFatalFailure())
                 return;
 
+            // The images the player declares and the data's script
+            // assemblies, by the plain names the README gives them.
+            for (const char* image : {"mscorlib.dll", "KavelEngine.dll", "Game.dll"})
+                EXPECT_NE(srt::ImageOpen(image), nullptr) << image;
+            EXPECT_EQ(GetMonoManager().GetAssemblyNames(),
+                      (std::vector<std::string>{"KavelEngine.dll", "Game.dll"}));
+
             GameObject* root = FindLiveGameObject(tools::SceneObjectName(0));
             ASSERT_NE(root, nullptr);
             auto* behaviour = static_cast<MonoBehaviour*>(root->QueryComponentExactClassID(MonoBehaviour::kClassID));
             ASSERT_NE(behaviour, nullptr);
             ASSERT_NE(behaviour->GetScriptClass(), nullptr);
             EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), "HoverBob");
-            EXPECT_STREQ(ScriptingClassGetAssemblyName(behaviour->GetScriptClass()), "Assembly-CSharp.dll");
+            EXPECT_STREQ(ScriptingClassGetAssemblyName(behaviour->GetScriptClass()), srt::kGameImageName);
             EXPECT_NE(behaviour->GetInstance(), nullptr);
 
             Transform* transform = root->QueryTransform();
@@ -109,7 +118,7 @@ TEST_F(SandboxFixture, AFloatMotionPlacedWithoutFieldValuesKeepsItsDefaultsAndSt
         {
             LogCapture log;
             tools::DataFolderOptions options;
-            options.behaviours.push_back({1, "FloatMotion", "", "Assembly-CSharp.dll"});
+            options.behaviours.push_back({1, "FloatMotion", "", srt::kGameImageName});
             StartPlayerWithScripts(m_Bundle, options);
             if (::testing::Test::HasFatalFailure())
                 return;
