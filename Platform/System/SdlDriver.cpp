@@ -22,6 +22,9 @@ struct SdlState
     // newest again, as after the window was uncovered).
     int64_t shownPresents = 0;
     bool mouseDown = false;
+    // The clicks of the press in a row (a double click is a second tap),
+    // kept by the touch from began to ended.
+    int32_t mouseTaps = 1;
     bool active = true;
     Uint64 nextFrame = 0;
 };
@@ -31,7 +34,7 @@ SdlState g_Sdl;
 // which are never this one.
 constexpr int64_t kMouseFingerId = -1;
 
-void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double x, double y)
+void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double x, double y, int32_t taps = 1)
 {
     DriverEvent event;
     event.frame = driver.Frame() + 1;
@@ -40,6 +43,7 @@ void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double
     event.touch.phase = phase;
     event.touch.x = x;
     event.touch.y = y;
+    event.touch.tapCount = taps;
     driver.QueueEvent(std::move(event));
 }
 
@@ -140,18 +144,19 @@ bool PollEvents(HeadlessDriver& driver)
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
             {
                 g_Sdl.mouseDown = true;
-                QueueTouch(driver, kTouchBegan, kMouseFingerId, e.button.x, e.button.y);
+                g_Sdl.mouseTaps = std::max<int32_t>(1, e.button.clicks);
+                QueueTouch(driver, kTouchBegan, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
-                QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y);
+                QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y, g_Sdl.mouseTaps);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && g_Sdl.mouseDown)
             {
                 g_Sdl.mouseDown = false;
-                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y);
+                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
             }
             break;
         case SDL_FINGERDOWN:

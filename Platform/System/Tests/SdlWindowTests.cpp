@@ -30,13 +30,14 @@ struct SdlSeenTouch
     int64_t id;
     double x;
     double y;
+    int32_t taps;
 
     bool operator==(const SdlSeenTouch&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const SdlSeenTouch& t)
 {
-    return out << "{phase " << t.phase << ", finger " << t.id << ", " << t.x << ", " << t.y << "}";
+    return out << "{phase " << t.phase << ", finger " << t.id << ", " << t.x << ", " << t.y << ", taps " << t.taps << "}";
 }
 
 std::vector<SdlSeenTouch>& SdlSeenTouches()
@@ -58,7 +59,7 @@ private:
     void Record(const std::vector<sys::Touch>& touches)
     {
         for (const sys::Touch& t : touches)
-            SdlSeenTouches().push_back({t.phase, t.id, t.x, t.y});
+            SdlSeenTouches().push_back({t.phase, t.id, t.x, t.y, t.tapCount});
     }
 };
 
@@ -167,7 +168,12 @@ TEST(SdlWindow, ShowsTheNewestFrameTurnsTheMouseIntoTouchesAndEndsWhenClosed)
                                                {Step::kMove, 60, 70},
                                                {Step::kMove, 90, 30},
                                                {Step::kReleaseLeft},
-                                               {Step::kMove, 120, 120}},
+                                               {Step::kMove, 120, 120},
+                                               {Step::kMove, 300, 200},
+                                               {Step::kPressLeft},
+                                               {Step::kReleaseLeft},
+                                               {Step::kPressLeft},
+                                               {Step::kReleaseLeft}},
                                               error))
         << error;
     // The run's summary line goes to standard output.
@@ -185,11 +191,16 @@ TEST(SdlWindow, ShowsTheNewestFrameTurnsTheMouseIntoTouchesAndEndsWhenClosed)
     EXPECT_EQ(shownHeight, height);
     EXPECT_TRUE(shown == frame) << "the window does not show the presented frame";
 
-    // The mouse is one finger of its own, moved only while the button is held.
-    EXPECT_EQ(SdlSeenTouches(), (std::vector<SdlSeenTouch>{{sys::kTouchBegan, -1, 40, 50},
-                                                     {sys::kTouchMoved, -1, 60, 70},
-                                                     {sys::kTouchMoved, -1, 90, 30},
-                                                     {sys::kTouchEnded, -1, 90, 30}}));
+    // The mouse is one finger of its own, moved only while the button is
+    // held; a double click far from the drag is a second tap.
+    EXPECT_EQ(SdlSeenTouches(), (std::vector<SdlSeenTouch>{{sys::kTouchBegan, -1, 40, 50, 1},
+                                                           {sys::kTouchMoved, -1, 60, 70, 1},
+                                                           {sys::kTouchMoved, -1, 90, 30, 1},
+                                                           {sys::kTouchEnded, -1, 90, 30, 1},
+                                                           {sys::kTouchBegan, -1, 300, 200, 1},
+                                                           {sys::kTouchEnded, -1, 300, 200, 1},
+                                                           {sys::kTouchBegan, -1, 300, 200, 2},
+                                                           {sys::kTouchEnded, -1, 300, 200, 2}}));
 
     // Closed, the window ends the run at once, however many frames were asked for.
     ASSERT_TRUE(testsupport::RequestWindowClose(display.Name(), window, error)) << error;
