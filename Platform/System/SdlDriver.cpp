@@ -18,12 +18,13 @@ namespace
 struct SdlState
 {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    // The presents counted when the window last showed a frame (-1: show the
+    // newest again, as after the window was uncovered).
     int64_t shownPresents = 0;
     bool mouseDown = false;
+    // The clicks of the press in a row (a double click is a second tap),
+    // kept by the touch from began to ended.
+    int32_t mouseTaps = 1;
     bool active = true;
     Uint64 nextFrame = 0;
 };
@@ -33,7 +34,7 @@ SdlState g_Sdl;
 // which are never this one.
 constexpr int64_t kMouseFingerId = -1;
 
-void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double x, double y)
+void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double x, double y, int32_t taps = 1)
 {
     DriverEvent event;
     event.frame = driver.Frame() + 1;
@@ -42,6 +43,7 @@ void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double
     event.touch.phase = phase;
     event.touch.x = x;
     event.touch.y = y;
+    event.touch.tapCount = taps;
     driver.QueueEvent(std::move(event));
 }
 
@@ -132,23 +134,29 @@ bool PollEvents(HeadlessDriver& driver)
                 QueueLifeCycle(driver, DriverEventKind::EnterBackground);
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
                 QueueLifeCycle(driver, DriverEventKind::EnterForeground);
+            // A paused player presents nothing new: what was uncovered or
+            // resized is drawn again from the newest frame.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                g_Sdl.shownPresents = -1;
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
             {
                 g_Sdl.mouseDown = true;
-                QueueTouch(driver, kTouchBegan, kMouseFingerId, e.button.x, e.button.y);
+                g_Sdl.mouseTaps = std::max<int32_t>(1, e.button.clicks);
+                QueueTouch(driver, kTouchBegan, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
-                QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y);
+                QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y, g_Sdl.mouseTaps);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && g_Sdl.mouseDown)
             {
                 g_Sdl.mouseDown = false;
-                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y);
+                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
             }
             break;
         case SDL_FINGERDOWN:
@@ -184,31 +192,31 @@ bool PollEvents(HeadlessDriver& driver)
     return true;
 }
 
+// The frame goes to the window through the window's own pixel buffer, with
+// no GL context of SDL's: the thread already has the engine's EGL context
+// current, and a window-system context of another API made current on it
+// (SDL's renderer makes a GLX one) makes every later eglMakeCurrent of the
+// engine fail.
 void ShowNewestFrame()
 {
     const int64_t presents = PresentedFrameCount();
     if (presents == g_Sdl.shownPresents)
         return;
-    g_Sdl.shownPresents = presents;
     const std::vector<PresentedFrame> frames = PresentedFrames();
     if (frames.empty())
         return;
     const PresentedFrame& frame = frames.back();
-    if (g_Sdl.texture == nullptr || g_Sdl.textureWidth != frame.width || g_Sdl.textureHeight != frame.height)
+    SDL_Surface* window = SDL_GetWindowSurface(g_Sdl.window);
+    SDL_Surface* shown = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.rgba.data()), frame.width,
+                                                            frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (window != nullptr && shown != nullptr)
     {
-        if (g_Sdl.texture != nullptr)
-            SDL_DestroyTexture(g_Sdl.texture);
-        g_Sdl.texture = SDL_CreateTexture(g_Sdl.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                          frame.width, frame.height);
-        g_Sdl.textureWidth = frame.width;
-        g_Sdl.textureHeight = frame.height;
-        if (g_Sdl.texture == nullptr)
-            return;
+        // The display shows no alpha: the frame replaces what the window had.
+        SDL_SetSurfaceBlendMode(shown, SDL_BLENDMODE_NONE);
+        if (SDL_BlitScaled(shown, nullptr, window, nullptr) == 0 && SDL_UpdateWindowSurface(g_Sdl.window) == 0)
+            g_Sdl.shownPresents = presents;
     }
-    SDL_UpdateTexture(g_Sdl.texture, nullptr, frame.rgba.data(), frame.width * 4);
-    SDL_RenderClear(g_Sdl.renderer);
-    SDL_RenderCopy(g_Sdl.renderer, g_Sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(g_Sdl.renderer);
+    SDL_FreeSurface(shown);
 }
 
 bool SdlFrame(HeadlessDriver& driver)
@@ -228,6 +236,10 @@ bool SdlFrame(HeadlessDriver& driver)
 
 bool AttachSdlWindow(HeadlessDriver& driver)
 {
+    // The window's pixel buffer stays SDL's own shared-memory image: left to
+    // itself SDL may back it with a GL texture, or make a GL context to see
+    // whether the machine's GL is fast, either one current on this thread.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
     {
         SystemLog("No display for the window (%s); running headless", SDL_GetError());
@@ -245,8 +257,7 @@ bool AttachSdlWindow(HeadlessDriver& driver)
     const Screen& screen = MainScreen();
     g_Sdl.window = SDL_CreateWindow("Kavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     static_cast<int>(screen.width), static_cast<int>(screen.height), SDL_WINDOW_SHOWN);
-    g_Sdl.renderer = g_Sdl.window != nullptr ? SDL_CreateRenderer(g_Sdl.window, -1, 0) : nullptr;
-    if (g_Sdl.renderer == nullptr)
+    if (g_Sdl.window == nullptr || SDL_GetWindowSurface(g_Sdl.window) == nullptr)
     {
         SystemLog("Cannot open the window (%s); running headless", SDL_GetError());
         DetachSdlWindow();
@@ -254,6 +265,9 @@ bool AttachSdlWindow(HeadlessDriver& driver)
     }
     // Touch-screen fingers arrive as fingers only, not also as a mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // A screen has no focus to give: a click that also focuses the window is
+    // a touch all the same (SDL drops one that comes right after the focus).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_StartTextInput();
     driver.SetFrameHook(&SdlFrame);
     return true;
@@ -267,10 +281,6 @@ void DetachSdlWindow()
             SDL_GameControllerClose(pad);
         DisconnectGameController(controller.id);
     }
-    if (g_Sdl.texture != nullptr)
-        SDL_DestroyTexture(g_Sdl.texture);
-    if (g_Sdl.renderer != nullptr)
-        SDL_DestroyRenderer(g_Sdl.renderer);
     if (g_Sdl.window != nullptr)
         SDL_DestroyWindow(g_Sdl.window);
     g_Sdl = SdlState();
