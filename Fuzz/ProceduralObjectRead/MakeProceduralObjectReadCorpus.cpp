@@ -3,11 +3,9 @@
 // (byte 0 odd) written by their own plain writer.
 
 #include "Fuzz/CorpusFiles.h"
+#include "Fuzz/FuzzObjectReads.h"
 #include "Fuzz/FuzzProceduralObjects.h"
-#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/TransferFunctions.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,20 +16,9 @@ using Bytes = std::vector<uint8_t>;
 
 template <class ObjectType> Bytes Written(uint8_t classByte, ObjectType& object)
 {
-    BlockMemoryCacheWriter cache(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
-    cursor.Begin(cache);
-    object.TransferWrite(writer);
-    cursor.End();
     Bytes bytes{classByte};
-    size_t left = cache.GetFileSize();
-    for (size_t block = 0; left > 0; ++block)
-    {
-        const size_t length = std::min(left, cache.GetCacheSize());
-        bytes.insert(bytes.end(), cache.GetBlocks()[block], cache.GetBlocks()[block] + length);
-        left -= length;
-    }
+    const Bytes written = WriteObjectBytes(object);
+    bytes.insert(bytes.end(), written.begin(), written.end());
     DestroySingleObject(&object);
     return bytes;
 }

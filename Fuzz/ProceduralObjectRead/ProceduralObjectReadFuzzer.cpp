@@ -13,7 +13,6 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
-#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Procedural/SubstancePackage.h"
@@ -34,16 +33,6 @@ bool StartRuntime()
     StartProceduralObjectsFuzzRuntime();
     GetGraphicsCaps().maxTextureSize = 1024;
     return true;
-}
-
-template <class ObjectType> void WriteBack(ObjectType& object)
-{
-    BlockMemoryCacheWriter cache(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
-    cursor.Begin(cache);
-    object.TransferWrite(writer);
-    cursor.End();
 }
 
 // The loader's part: the stored texture entries name textures of the same
@@ -94,7 +83,7 @@ void UseMaterial(ProceduralMaterial& material)
         clone->RebuildTextures();
         DestroySingleObject(clone);
     }
-    WriteBack(material);
+    WriteObjectBytes(material);
     material.DropLink();
 }
 
@@ -115,7 +104,7 @@ void UseTexture(ProceduralTexture& texture)
         Image alpha(8, 8, kTexFormatAlpha8);
         texture.ExtractImage(alpha, kImageBlitCopy, false, 0);
     }
-    WriteBack(texture);
+    WriteObjectBytes(texture);
     texture.UnloadFromGpu(true);
 }
 } // namespace

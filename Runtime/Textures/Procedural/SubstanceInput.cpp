@@ -1,10 +1,9 @@
 #include "Runtime/Textures/Procedural/SubstanceInput.h"
 
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 template <class TransferFunction> void SubstanceValue::Transfer(TransferFunction& transfer)
@@ -69,29 +68,12 @@ bool IsSubstanceFixableInput(const std::string& name)
     return name == "$outputsize" || name == "$randomseed";
 }
 
-namespace
-{
-// Whole-number inputs are stored as floats; a float beyond the 32-bit range
-// (a script's value, a stored bound) cannot be converted, so it saturates,
-// and one that is not a number reads as 0.
-int32_t SaturatingInt32(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-} // namespace
-
 SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const SubstanceValue& value)
 {
     SubstanceValue v = value;
     if (input.type == kSubstanceInputTypeEnum && !input.enumValues.empty())
     {
-        const int32_t wanted = SaturatingInt32(v.scalar[0]);
+        const int32_t wanted = SaturatingTruncateToInt32(v.scalar[0]);
         for (const SubstanceEnumItem& item : input.enumValues)
             if (item.value == wanted)
                 return v;
@@ -106,9 +88,9 @@ SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const Substa
         {
             if (integer)
             {
-                int32_t r = SaturatingInt32(v.scalar[i] + 0.5f);
-                r = std::max(r, SaturatingInt32(input.minimum));
-                r = std::min(r, SaturatingInt32(input.maximum));
+                int32_t r = SaturatingTruncateToInt32(v.scalar[i] + 0.5f);
+                r = std::max(r, SaturatingTruncateToInt32(input.minimum));
+                r = std::min(r, SaturatingTruncateToInt32(input.maximum));
                 v.scalar[i] = static_cast<float>(r);
             }
             else if (v.scalar[i] < input.minimum)
@@ -120,7 +102,7 @@ SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const Substa
     else if (integer)
     {
         for (int i = 0; i < n; ++i)
-            v.scalar[i] = static_cast<float>(SaturatingInt32(v.scalar[i] + 0.5f));
+            v.scalar[i] = static_cast<float>(SaturatingTruncateToInt32(v.scalar[i] + 0.5f));
     }
     return v;
 }
