@@ -5,12 +5,15 @@
 // type tree.
 
 #include "Fuzz/FuzzBlocks.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Calls use(object) after each read. The converting reader reads against
 // `tree`, or against the object's own tree (built with `flags`) when null.
@@ -48,4 +51,25 @@ void ReadObjectEveryWay(ObjectType& object, FuzzBlocks& blocks, size_t size, uin
         cursor.End();
         use(object);
     }
+}
+
+// The object's bytes as its plain writer writes them (what a target writes
+// back, and a corpus maker's seed).
+template <class ObjectType> std::vector<uint8_t> WriteObjectBytes(ObjectType& object)
+{
+    BlockMemoryCacheWriter cache(kMemTempAlloc);
+    BinaryStreamWriter writer;
+    CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+    cursor.Begin(cache);
+    object.TransferWrite(writer);
+    cursor.End();
+    std::vector<uint8_t> bytes;
+    size_t left = cache.GetFileSize();
+    for (size_t block = 0; left > 0; ++block)
+    {
+        const size_t length = std::min(left, cache.GetCacheSize());
+        bytes.insert(bytes.end(), cache.GetBlocks()[block], cache.GetBlocks()[block] + length);
+        left -= length;
+    }
+    return bytes;
 }

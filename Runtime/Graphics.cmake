@@ -30,6 +30,13 @@ kavel_add_test_suite(GfxDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice LIBS k
   THREADED GfxDeviceThreadTests.cpp GfxCommandStreamThreadTests.cpp GfxDeviceWorkerThreadTests.cpp
            GeometryJobThreadTests.cpp GfxDeviceClientThreadTests.cpp GfxDisplayListThreadTests.cpp
            DynamicVBOThreadTests.cpp AsyncUploadManagerThreadTests.cpp GpuProgramParametersThreadTests.cpp)
+# The client tests also draw through the GL device on Mesa: under
+# ThreadSanitizer what happens inside Mesa is left out of the reports, as for
+# the GL suite.
+if(KAVEL_TSAN AND TEST GfxDeviceTests)
+  set_property(TEST GfxDeviceTests APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
+    "TSAN_OPTIONS=${KAVEL_TSAN_OPTIONS}:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/opengles/Tests/MesaThreadSanitizer.supp")
+endif()
 
 kavel_add_test_suite(MetalDeviceTests ${CMAKE_CURRENT_SOURCE_DIR}/GfxDevice/metal LIBS kavel_graphics
   THREADED MetalDeviceThreadTests.cpp)

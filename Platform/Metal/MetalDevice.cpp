@@ -19,6 +19,7 @@ struct MTLCommandBuffer::State
     std::vector<std::function<void(MTLCommandBuffer*)>> handlers;
     std::vector<CAMetalDrawable*> presents; // retained until completion
     const MTLObject* openEncoder = nullptr;
+    uint64_t timelinePlace = 0; // its place on the stand-in GPU's timeline; under the timeline's mutex
 };
 
 namespace
@@ -62,15 +63,21 @@ public:
                 m_Thread = std::thread([this] { Run(); });
                 m_ThreadProcess = getpid();
             }
+            buffer->state()->timelinePlace = ++m_Submitted;
             m_Queue.push_back(buffer);
         }
         m_Wake.notify_all();
     }
 
-    void WaitFor(const MTLCommandBuffer* buffer)
+    // Returns once the GPU thread is done with the buffer: handlers run,
+    // drawables given back and its own reference dropped, so nothing of it
+    // runs on after the waiter goes on (to tear down, say). The caller holds
+    // a reference.
+    void WaitFor(MTLCommandBuffer* buffer)
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Done.wait(lock, [buffer] { return MTLCommandBuffer::status(buffer) == MTLCommandBufferStatusCompleted; });
+        const uint64_t place = buffer->state()->timelinePlace;
+        m_Done.wait(lock, [this, place] { return m_Retired >= place; });
     }
 
     // Drawables wait on this too: completions give them back.
@@ -83,6 +90,8 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake, m_Done;
     std::deque<MTLCommandBuffer*> m_Queue;
+    uint64_t m_Submitted = 0; // places handed out, and the last place completed whole
+    uint64_t m_Retired = 0;
     std::thread m_Thread;
     pid_t m_ThreadProcess = 0;
     bool m_Stop = false;
@@ -116,9 +125,11 @@ void GpuTimeline::Run()
             return;
         MTLCommandBuffer* buffer = m_Queue.front();
         m_Queue.pop_front();
+        const uint64_t place = buffer->state()->timelinePlace;
         lock.unlock();
         Complete(buffer);
         lock.lock();
+        m_Retired = place;
         m_Done.notify_all();
     }
 }

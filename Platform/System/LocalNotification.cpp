@@ -1,5 +1,7 @@
 #include "Platform/System/LocalNotification.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +52,30 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
 }
 
 const int64_t kReferenceDays = DaysFromCivil(2001, 1, 1);
+// The dates the text holds: 0001-01-01T00:00:00 to 9999-12-31T23:59:59.999999,
+// in microseconds from the reference date.
+constexpr unsigned kFirstYear = 1;
+const int64_t kFirstMicrosecond = (DaysFromCivil(kFirstYear, 1, 1) - kReferenceDays) * 86400 * 1000000;
+const int64_t kLastMicrosecond = (DaysFromCivil(10000, 1, 1) - kReferenceDays) * 86400 * 1000000 - 1;
+
+// The decimal number of `count` digits at `at`; false when one is no digit.
+bool Digits(const std::string& text, size_t at, size_t count, unsigned& value)
+{
+    value = 0;
+    for (size_t i = at; i < at + count; ++i)
+    {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+}
+
+// A stored whole number as a 32-bit field: beyond its range it saturates.
+int32_t Int32Entry(const PlistValue& value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value.IntegerValue(), INT32_MIN, INT32_MAX));
+}
 
 bool ValidZonePart(const std::string& part)
 {
@@ -108,16 +134,17 @@ bool DateToReferenceSeconds(const PlistValue& date, double& seconds)
 {
     if (date.GetType() != PlistValue::Type::Date)
         return false;
+    // "YYYY-MM-DDTHH:MM:SS" at fixed places: four-digit years only, as the
+    // writer makes them (and as script dates can hold them).
     const std::string& text = date.StringValue();
-    int year = 0;
-    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%5d-%2u-%2uT%2u:%2u:%2u%n", &year, &month, &day, &hour, &minute, &second, &used) !=
-            6 ||
-        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        !Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) || !Digits(text, 8, 2, day) ||
+        !Digits(text, 11, 2, hour) || !Digits(text, 14, 2, minute) || !Digits(text, 17, 2, second) ||
+        year < kFirstYear || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
     double fraction = 0.0;
-    size_t at = static_cast<size_t>(used);
+    size_t at = 19;
     if (at < text.size() && text[at] == '.')
     {
         double scale = 0.1;
@@ -133,7 +160,11 @@ bool DateToReferenceSeconds(const PlistValue& date, double& seconds)
     if (at != text.size())
         return false;
     const int64_t days = DaysFromCivil(year, month, day) - kReferenceDays;
-    seconds = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+    const int64_t whole = days * 86400 + hour * 3600 + minute * 60 + second;
+    // A leap second on the last day would end past what the text holds.
+    if (whole > kLastMicrosecond / 1000000)
+        return false;
+    seconds = static_cast<double>(whole) + fraction;
     return true;
 }
 
@@ -141,10 +172,13 @@ PlistValue DateFromReferenceSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         seconds = 0.0;
-    // Whole microseconds, so the text reads back as the same instant.
+    // Whole microseconds, so the text reads back as the same instant; kept
+    // within the four-digit years the text (and the reader) has.
     const double micro = std::floor(seconds * 1e6 + 0.5);
-    const double clamped = std::fmax(-1e17, std::fmin(1e17, micro));
-    const int64_t total = static_cast<int64_t>(clamped);
+    int64_t total = micro <= static_cast<double>(kFirstMicrosecond)  ? kFirstMicrosecond
+                    : micro >= static_cast<double>(kLastMicrosecond) ? kLastMicrosecond
+                                                                     : static_cast<int64_t>(micro);
+    total = std::clamp(total, kFirstMicrosecond, kLastMicrosecond);
     int64_t wholeSeconds = total / 1000000;
     int64_t rest = total % 1000000;
     if (rest < 0)
@@ -198,7 +232,7 @@ LocalNotification LocalNotification::FromPlist(const PlistValue& value)
     if (std::optional<std::string> zone = TextEntry(value, "timeZone"))
         n.SetTimeZoneName(*zone);
     if (const PlistValue* interval = value.Find("repeatInterval"); interval != nullptr && interval->IsNumber())
-        n.repeatInterval = static_cast<int32_t>(interval->IntegerValue());
+        n.repeatInterval = Int32Entry(*interval);
     n.repeatCalendar = TextEntry(value, "repeatCalendar");
     n.alertBody = TextEntry(value, "alertBody");
     n.alertAction = TextEntry(value, "alertAction");
@@ -207,7 +241,7 @@ LocalNotification LocalNotification::FromPlist(const PlistValue& value)
         n.hasAction = action->BoolValue();
     n.alertLaunchImage = TextEntry(value, "alertLaunchImage");
     if (const PlistValue* badge = value.Find("applicationIconBadgeNumber"); badge != nullptr && badge->IsNumber())
-        n.applicationIconBadgeNumber = static_cast<int32_t>(badge->IntegerValue());
+        n.applicationIconBadgeNumber = Int32Entry(*badge);
     n.soundName = TextEntry(value, "soundName");
     if (const PlistValue* info = value.Find("userInfo");
         info != nullptr && info->GetType() == PlistValue::Type::Dictionary)

@@ -1,10 +1,12 @@
 #include "Platform/System/PropertyList.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <nettle/base64.h>
 #include <pugixml.hpp>
 #include <sstream>
@@ -320,7 +322,18 @@ bool PlistValue::BoolValue() const
 int64_t PlistValue::IntegerValue() const
 {
     if (m_Type == Type::Number && IsRealNumber())
+    {
+        // Truncated toward zero; a real beyond the 64-bit range (or not a
+        // number) cannot be converted, so it saturates (or reads as 0).
+        constexpr double kLimit = 9223372036854775808.0; // 2^63
+        if (std::isnan(m_Real))
+            return 0;
+        if (m_Real >= kLimit)
+            return std::numeric_limits<int64_t>::max();
+        if (m_Real <= -kLimit)
+            return std::numeric_limits<int64_t>::min();
         return static_cast<int64_t>(m_Real);
+    }
     if (m_Type == Type::Number || m_Type == Type::Boolean)
         return m_Integer;
     return 0;

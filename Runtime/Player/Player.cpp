@@ -345,6 +345,11 @@ void CleanupEngine()
     // A screenshot store in progress finishes before the process goes on to exit.
     WaitForScreenshotThread();
     CallPlayerSubsystem(subsystems.releaseScreenManager);
+    // The objects' GPU resources went to the device behind them (a render
+    // thread, the GPU's completions): that work is done before the runtime's
+    // memory and statics go.
+    if (PlayerGfxDevice* device = GetPlayerGfxDevice())
+        device->FinishSubmittedWork();
 }
 
 void CleanupEngineGraphics()

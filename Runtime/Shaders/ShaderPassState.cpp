@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderPassState.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -37,22 +38,9 @@ float ResolveValue(const ShaderStateValue& value, const ShaderPropertyLookup* fi
     return *ResolveFloatProperty(value.name, first, second, builtins).value;
 }
 
-// Truncation towards zero that saturates instead of overflowing (a property
-// may hold any float, NaN included).
-int32_t TruncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int32_t>(value);
-}
-
 uint8_t ClampToByte(float value, int32_t high)
 {
-    return static_cast<uint8_t>(std::clamp(TruncateToInt(value), 0, high));
+    return static_cast<uint8_t>(std::clamp(SaturatingTruncateToInt32(value), 0, high));
 }
 
 template <class T> void AppendUnique(dynamic_array<T>& list, const T& value)
@@ -106,13 +94,13 @@ PassDeviceStateDescs PassState::MakeDeviceStateDescs(const ShaderPropertyLookup*
     out.depth.depthFunc = ClampToByte(value(zTest), 8);
 
     RasterStateDesc& raster = out.raster;
-    raster.cullMode = std::clamp(TruncateToInt(value(cull)), 0, 2);
-    raster.depthBias = TruncateToInt(value(depthBias));
+    raster.cullMode = std::clamp(SaturatingTruncateToInt32(value(cull)), 0, 2);
+    raster.depthBias = SaturatingTruncateToInt32(value(depthBias));
     raster.slopeScaledDepthBias = value(slopeScaledDepthBias);
 
     StencilStateDesc& desc = out.stencil;
-    desc.readMask = static_cast<uint8_t>(TruncateToInt(value(stencilReadMask)));
-    desc.writeMask = static_cast<uint8_t>(TruncateToInt(value(stencilWriteMask)));
+    desc.readMask = static_cast<uint8_t>(SaturatingTruncateToInt32(value(stencilReadMask)));
+    desc.writeMask = static_cast<uint8_t>(SaturatingTruncateToInt32(value(stencilWriteMask)));
     const PassStencilGroup* front = &stencil[kPassStencilFront];
     const PassStencilGroup* back = &stencil[kPassStencilBack];
     if (!stencil[kPassStencilGeneral].IsDefault())
@@ -484,7 +472,8 @@ const ShaderChannelBindings* PassState::ApplyPassPrograms(GfxDevice& device, int
     device.SetBlendState(set.blend);
     device.SetDepthState(set.depth);
     device.SetRasterState(set.raster);
-    const int32_t reference = TruncateToInt(ResolveValue(stencilRef, properties, globals, device.GetBuiltinValues()));
+    const int32_t reference =
+        SaturatingTruncateToInt32(ResolveValue(stencilRef, properties, globals, device.GetBuiltinValues()));
     if (context.m_ApplyStencilState)
         device.SetStencilState(set.stencil, reference);
     else

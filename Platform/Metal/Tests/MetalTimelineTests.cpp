@@ -76,3 +76,46 @@ TEST(MetalTimeline, ADrawableComesBackOncePresentedAndCompleted)
     MTLObject::release(queue);
     MTLObject::release(device);
 }
+
+// A waiter may free what the buffer holds as soon as the wait returns (the
+// player's cleanup tears its memory down): by then the GPU thread has given
+// the drawables back and dropped its own reference, even while a buffer
+// committed before is what woke the waiter.
+TEST(MetalTimeline, AWaitReturnsOnlyOnceTheGpuThreadIsDoneWithTheBuffer)
+{
+    MTLDevice* device = MTLDevice::Create(MTLStandInDeviceConfig());
+    MTLCommandQueue* queue = MTLDevice::newCommandQueue(device);
+    auto* layer = new CAMetalLayer();
+    CAMetalLayer::setDevice(layer, device);
+    CAMetalLayer::setDrawableSize(layer, 4, 2);
+    for (int i = 0; i < 200; ++i)
+    {
+        MTLCommandBuffer* earlier = nullptr;
+        MTLCommandBuffer* buffer = nullptr;
+        CAMetalDrawable* drawable = nullptr;
+        {
+            mtl::AutoreleasePool pool;
+            earlier = MTLCommandQueue::commandBuffer(queue);
+            MTLObject::retain(earlier);
+            drawable = CAMetalLayer::nextDrawable(layer);
+            ASSERT_NE(drawable, nullptr);
+            MTLObject::retain(drawable);
+            buffer = MTLCommandQueue::commandBuffer(queue);
+            MTLObject::retain(buffer);
+        }
+        const uint32_t drawableReferences = MTLObject::retainCount(drawable);
+        MTLCommandBuffer::commit(earlier);
+        MTLCommandBuffer::presentDrawable(buffer, drawable);
+        MTLCommandBuffer::commit(buffer);
+        MTLCommandBuffer::waitUntilCompleted(buffer);
+        ASSERT_EQ(MTLObject::retainCount(buffer), 1u) << "iteration " << i << ": the GPU thread still holds it";
+        ASSERT_EQ(MTLObject::retainCount(drawable), drawableReferences)
+            << "iteration " << i << ": the drawable is not back";
+        MTLObject::release(buffer);
+        MTLObject::release(drawable);
+        MTLObject::release(earlier);
+    }
+    MTLObject::release(layer);
+    MTLObject::release(queue);
+    MTLObject::release(device);
+}

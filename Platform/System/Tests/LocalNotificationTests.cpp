@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using sys::PlistValue;
@@ -62,6 +64,62 @@ TEST(LocalNotificationStandIn, DatesCountSecondsFromTheReferenceDate)
     for (const char* bad : {"", "tomorrow", "2001-13-01T00:00:00Z", "2001-01-01T00:00:00Zjunk", "2001-01-01"})
         EXPECT_FALSE(sys::DateToReferenceSeconds(PlistValue::Date(bad), seconds)) << bad;
     EXPECT_FALSE(sys::DateToReferenceSeconds(PlistValue::String("2001-01-01T00:00:00Z"), seconds));
+}
+
+// Dates hold the four-digit years, as the writer writes them and script
+// dates hold them: every date the reader takes writes back as text that
+// reads as the same instant (a year-9999 date came back as 5170, a leap
+// second after the last day as the day before, a five-digit year overflowed
+// a script date's ticks).
+TEST(LocalNotificationStandIn, DatesReadAndWriteTheSameFourDigitYears)
+{
+    const char* const accepted[] = {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59.999999Z", "9999-12-31T23:59:59",
+                                    "1999-12-31T23:59:60Z", "4000-02-29T00:00:00.5Z"};
+    for (const char* text : accepted)
+    {
+        double seconds = 0.0, back = 0.0;
+        ASSERT_TRUE(sys::DateToReferenceSeconds(PlistValue::Date(text), seconds)) << text;
+        ASSERT_TRUE(sys::DateToReferenceSeconds(sys::DateFromReferenceSeconds(seconds), back)) << text;
+        EXPECT_NEAR(back, seconds, 1e-6 + std::fabs(seconds) * 1e-15) << text;
+    }
+    double seconds = 0.0;
+    const char* const refused[] = {
+        "0000-12-31T23:59:59Z",        "10000-01-01T00:00:00Z", "-001-01-01T00:00:00Z", " 2001-01-01T00:00:00Z",
+        "2001-+1-01T00:00:00Z",        "2001-01- 1T00:00:00Z",  "2001-01-01T-1:00:00Z", "2001/01/01T00:00:00Z",
+        "9999-12-31T23:59:60.999999Z", // the fuzzer's leap second after the last day
+    };
+    for (const char* text : refused)
+        EXPECT_FALSE(sys::DateToReferenceSeconds(PlistValue::Date(text), seconds)) << text;
+
+    // Seconds beyond the years the text holds are written as its first or last instant.
+    EXPECT_EQ(sys::DateFromReferenceSeconds(1e300).StringValue(), "9999-12-31T23:59:59.999999Z");
+    EXPECT_EQ(sys::DateFromReferenceSeconds(-1e300).StringValue(), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(sys::DateFromReferenceSeconds(std::numeric_limits<double>::infinity()).StringValue(),
+              "2001-01-01T00:00:00Z");
+}
+
+// Whole numbers beyond a field's 32 bits saturate instead of wrapping.
+TEST(LocalNotificationStandIn, NumbersBeyondTheFieldsSaturate)
+{
+    const struct
+    {
+        PlistValue stored;
+        int32_t field;
+    } cases[] = {
+        {PlistValue::Real(1e300), INT32_MAX}, // the fuzzer's record
+        {PlistValue::Real(-1e300), INT32_MIN},
+        {PlistValue::Integer(int64_t{1} << 40), INT32_MAX},
+        {PlistValue::Integer(-(int64_t{1} << 40)), INT32_MIN},
+        {PlistValue::Real(-2.5), -2},
+        {PlistValue::Integer(16, 'i'), 16},
+    };
+    for (const auto& c : cases)
+    {
+        const sys::LocalNotification n = sys::LocalNotification::FromPlist(
+            PlistValue::MakeDictionary({{"repeatInterval", c.stored}, {"applicationIconBadgeNumber", c.stored}}));
+        EXPECT_EQ(n.repeatInterval, c.field) << c.stored.RealValue();
+        EXPECT_EQ(n.applicationIconBadgeNumber, c.field) << c.stored.RealValue();
+    }
 }
 
 TEST(LocalNotificationStandIn, ShellFormKeepsWellTypedEntries)

@@ -1,8 +1,10 @@
 #include "Platform/System/PropertyList.h"
 #include "Platform/System/Tests/TempFolder.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 
 using sys::PlistValue;
 
@@ -67,6 +69,28 @@ TEST(PropertyList, RoundTripKeepsNumberTypeCodes)
     EXPECT_EQ(back.Find("double")->RealValue(), 0.1);
     EXPECT_EQ(back.Find("data")->StringValue(), std::string("\0ab", 3));
     EXPECT_EQ(back.Find("text")->StringValue(), "<\xc3\xa9>");
+}
+
+// A stored real read as a whole number truncates toward zero; beyond the
+// 64-bit range it saturates and a value that is no number reads as 0 (a
+// notification's "repeatInterval" of 1e300 was undefined behaviour).
+TEST(PropertyList, RealsReadAsWholeNumbersSaturate)
+{
+    const struct
+    {
+        double real;
+        int64_t whole;
+    } cases[] = {
+        {-2.5, -2},
+        {1e300, std::numeric_limits<int64_t>::max()},
+        {-1e300, std::numeric_limits<int64_t>::min()},
+        {9223372036854775808.0, std::numeric_limits<int64_t>::max()},
+        {-9223372036854775808.0, std::numeric_limits<int64_t>::min()},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<int64_t>::max()},
+        {std::nan(""), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlistValue::Real(c.real).IntegerValue(), c.whole) << c.real;
 }
 
 TEST(PropertyList, RejectsMalformedLists)

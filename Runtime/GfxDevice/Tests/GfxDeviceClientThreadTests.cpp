@@ -1308,11 +1308,6 @@ std::set<uint32_t> Colors(const uint8_t* pixels, size_t count)
 
 TEST_F(GfxDeviceClientTest, TheGLDeviceReadsBackTheSameFramesInEveryMode)
 {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the GL rasteriser is not run under the thread checker";
-#endif
-#endif
     // The rasteriser draws on the calling thread, as in the GL suites.
     setenv("LP_NUM_THREADS", "0", 0);
     InstallTestDisplay();

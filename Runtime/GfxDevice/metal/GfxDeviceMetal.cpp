@@ -146,7 +146,17 @@ void MetalCommandState::Commit(bool wait)
     MTLCommandBuffer::commit(commandBuffer);
     if (wait)
         MTLCommandBuffer::waitUntilCompleted(commandBuffer);
+    // Buffers complete in commit order: a waited-for one covers the earlier.
+    MTLAssign<MTLCommandBuffer>(&lastCommitted, wait ? nullptr : commandBuffer);
     MTLAssign<MTLCommandBuffer>(&commandBuffer, nullptr);
+}
+
+void MetalCommandState::WaitForCommitted()
+{
+    if (lastCommitted == nullptr)
+        return;
+    MTLCommandBuffer::waitUntilCompleted(lastCommitted);
+    MTLAssign<MTLCommandBuffer>(&lastCommitted, nullptr);
 }
 
 void MetalCommandState::OpenEncoder(const MTLRenderPassDescriptor* descriptor)
@@ -241,6 +251,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_Commands.EndEncoder();
     Process().passOpen = false;
     MTLAssign<MTLCommandBuffer>(&m_Commands.commandBuffer, nullptr);
+    MTLAssign<MTLCommandBuffer>(&m_Commands.lastCommitted, nullptr);
     // The back-buffer records have static storage; the base must not free them.
     m_BackBufferColor = nullptr;
     m_BackBufferDepth = nullptr;
@@ -792,8 +803,24 @@ void GfxDeviceMetal::CopyRenderSurfaceDescription(RenderSurfaceHandle destinatio
 {
     if (destination == nullptr || source == nullptr || destination == source)
         return;
-    std::memcpy(static_cast<RenderSurface*>(destination), static_cast<const RenderSurface*>(source),
-                sizeof(RenderSurface));
+    // Behind the threaded client the main thread reads the back buffer's
+    // size from these records (GetCurrentTargetWidth) while the render thread
+    // copies the display's surfaces in at each frame start: the size is
+    // written atomically, the other fields field by field around it.
+    RenderSurface& to = *destination;
+    const RenderSurface& from = *source;
+    to.textureID = from.textureID;
+    std::atomic_ref<int32_t>(to.width).store(from.width, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(to.height).store(from.height, std::memory_order_relaxed);
+    to.depth = from.depth;
+    to.samples = from.samples;
+    to.flags = from.flags;
+    to.dim = from.dim;
+    to.loadAction = from.loadAction;
+    to.discardAfterUse = from.discardAfterUse;
+    to.colorSurface = from.colorSurface;
+    to.backBuffer = from.backBuffer;
+    static_assert(sizeof(RenderSurface) == 32, "every field of the record is copied above");
     MTLAssign(&AsMetalSurface(destination)->texture, AsMetalSurface(source)->texture);
     MTLAssign(&AsMetalSurface(destination)->secondTexture, AsMetalSurface(source)->secondTexture);
 }

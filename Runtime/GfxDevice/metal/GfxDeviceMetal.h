@@ -56,6 +56,7 @@ const MetalDescriptorClasses& GetMetalDescriptorClasses();
 struct MetalCommandState
 {
     MTLCommandBuffer* commandBuffer = nullptr;        // retained
+    MTLCommandBuffer* lastCommitted = nullptr;        // retained until waited for
     MTLRenderCommandEncoder* renderEncoder = nullptr; // retained
     MTLObject* parallelEncoder = nullptr;             // never opened by this device
     bool parallel = false;
@@ -63,6 +64,8 @@ struct MetalCommandState
     void Begin(MTLCommandQueue* queue);
     // Commits (and with wait, waits for) the buffer and lets it go.
     void Commit(bool wait);
+    // Waits for the last buffer committed without waiting, and lets it go.
+    void WaitForCommitted();
     void OpenEncoder(const MTLRenderPassDescriptor* descriptor);
     void EndEncoder();
 };
@@ -118,7 +121,9 @@ public:
     void EndFrame() override { m_InsideFrame = false; }
     void PresentFrameNoArgs() override;
     bool IsValidState() override { return true; }
-    void FinishRendering() override {}
+    // Waits for the GPU: a caller that goes on to free what the GPU's
+    // completions touch (the player's cleanup) must not race them.
+    void FinishRendering() override { m_Commands.WaitForCommitted(); }
     void ReloadResources() override {}
     uint64_t QueryZeroValue() override { return 0; }
     int32_t SetActiveDisplay(int32_t) override { return 0; }

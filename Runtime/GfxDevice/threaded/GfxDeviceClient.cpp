@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -1142,15 +1143,17 @@ RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) 
 
 namespace
 {
-// A client record whose size is not known yet answers with its real record's.
+// A client record whose size is not known yet answers with its real record's,
+// which a render thread may be rewriting (the Metal device's frame start
+// stores the size atomically).
 int32_t CurrentTargetSize(RenderSurfaceHandle surface, int32_t RenderSurface::*size)
 {
     if (surface == nullptr)
         return 0;
     if (surface->*size != 0)
         return surface->*size;
-    const RenderSurface* real = GetRealSurfaceOf(surface);
-    return real != nullptr ? real->*size : 0;
+    RenderSurface* real = GetRealSurfaceOf(surface);
+    return real != nullptr ? std::atomic_ref<int32_t>(real->*size).load(std::memory_order_relaxed) : 0;
 }
 } // namespace
 

@@ -336,6 +336,25 @@ TEST_F(PlayerStartupTest, AMissingRemainingManagerEndsTheGraphicsStartUp)
     EXPECT_TRUE(PlayerQuit());
 }
 
+// Destroying the objects queues the deletion of their GPU resources on the
+// device (behind a render thread, on the GPU's completions): the cleanup
+// waits for that work before it ends, so the runtime's memory and statics
+// never go while the device still uses them.
+TEST_F(PlayerStartupTest, QuitWaitsForTheDeviceBeforeAndAfterTheObjectsGo)
+{
+    WriteManagers(kPlayerFirstManagers);
+    ASSERT_TRUE(StartNoGraphics());
+    Object* loose = Object::Produce(TestPreloadData::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    Object::AddEventCallback(*loose, &RecordManagerDestroyed, reinterpret_cast<void*>(intptr_t{-1}));
+    RecordingPlayerDevice device;
+    SetPlayerGfxDevice(&device);
+    PlayerEvents().clear();
+    EXPECT_TRUE(PlayerQuit());
+    SetPlayerGfxDevice(nullptr);
+    EXPECT_EQ(PlayerEventsAmong({"finishWork", "slot -1", "screen release"}),
+              (std::vector<std::string>{"finishWork", "slot -1", "screen release", "finishWork"}));
+}
+
 TEST_F(PlayerStartupTest, AllObjectsGoAndTheManagersFromTheLastSlotDown)
 {
     WriteManagers(kPlayerFirstManagers);

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/Parser/ShaderTextLexer.h"
 
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -33,15 +34,6 @@ std::string UpperAscii(std::string s)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
     return s;
-}
-
-int32_t TruncateToInt(float f)
-{
-    if (!(f > -2147483648.0f))
-        return f != f ? 0 : INT32_MIN;
-    if (f >= 2147483648.0f)
-        return INT32_MAX;
-    return int32_t(f);
 }
 
 int32_t StageFromProgramName(const std::string& s)
@@ -118,7 +110,7 @@ private:
         float f;
         if (!TakeNumber(f))
             return false;
-        out = TruncateToInt(f);
+        out = SaturatingTruncateToInt32(f);
         return true;
     }
     // A keyword of the given kind (its lexer value) or a property reference.

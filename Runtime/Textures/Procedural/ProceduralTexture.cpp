@@ -195,10 +195,15 @@ void ProceduralTexture::UploadBakedData()
     UnloadFromGpu(true);
     const ProceduralBakedParameters& b = m_BakedParameters;
     SetTexelSize(1.0f / static_cast<float>(b.width), 1.0f / static_cast<float>(std::max(b.height, 1)));
-    // Baked data shorter than its description would be read past its end.
+    // Stored data is uploaded only as the chain it describes: a size, a
+    // known format, at most the full chain's levels (a larger count would
+    // only have the sizes summed for ever) and bytes enough for all of them
+    // (shorter data would be read past its end).
     const TextureFormat format = static_cast<TextureFormat>(b.textureFormat);
     const int32_t mips = std::max(b.mipLevels, 1);
-    if (ProceduralChainBytes(b.width, b.height, format, mips) > m_BakedData.size())
+    if (b.width <= 0 || b.height <= 0 || !IsValidTextureFormat(format) ||
+        mips > FullProceduralMipCount(b.width, b.height) ||
+        ProceduralChainBytes(b.width, b.height, format, mips) > m_BakedData.size())
         return;
     UploadTexture2DData(m_TexID, m_BakedData.data(), m_BakedData.size(), b.width, b.height, mips, format,
                         kUploadCreate, m_UsageMode, UploadColorSpace(), GetMasterTextureLimit(), *device);

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Procedural/SubstanceInput.h"
 
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
@@ -72,7 +73,7 @@ SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const Substa
     SubstanceValue v = value;
     if (input.type == kSubstanceInputTypeEnum && !input.enumValues.empty())
     {
-        const int32_t wanted = static_cast<int32_t>(v.scalar[0]);
+        const int32_t wanted = SaturatingTruncateToInt32(v.scalar[0]);
         for (const SubstanceEnumItem& item : input.enumValues)
             if (item.value == wanted)
                 return v;
@@ -87,9 +88,9 @@ SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const Substa
         {
             if (integer)
             {
-                int32_t r = static_cast<int32_t>(v.scalar[i] + 0.5f);
-                r = std::max(r, static_cast<int32_t>(input.minimum));
-                r = std::min(r, static_cast<int32_t>(input.maximum));
+                int32_t r = SaturatingTruncateToInt32(v.scalar[i] + 0.5f);
+                r = std::max(r, SaturatingTruncateToInt32(input.minimum));
+                r = std::min(r, SaturatingTruncateToInt32(input.maximum));
                 v.scalar[i] = static_cast<float>(r);
             }
             else if (v.scalar[i] < input.minimum)
@@ -101,7 +102,7 @@ SubstanceValue NormaliseSubstanceValue(const SubstanceInput& input, const Substa
     else if (integer)
     {
         for (int i = 0; i < n; ++i)
-            v.scalar[i] = static_cast<float>(static_cast<int32_t>(v.scalar[i] + 0.5f));
+            v.scalar[i] = static_cast<float>(SaturatingTruncateToInt32(v.scalar[i] + 0.5f));
     }
     return v;
 }

@@ -72,6 +72,29 @@ TEST_F(MetalDeviceTest, BeginFrameTakesTheDisplaySurfacesOncePerFrameAndPresentC
     services.startFrameRendering = original;
 }
 
+// The player's cleanup frees what the GPU's completions touch once
+// FinishRendering returns: frames committed without waiting are completed
+// by then (here nothing else completes them), and a read-back's own wait
+// leaves nothing pending.
+TEST_F(MetalDeviceTest, FinishRenderingReturnsOnceEveryCommittedFrameCompleted)
+{
+    device->FinishRendering(); // nothing committed yet
+    int32_t lastFrame = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        device->BeginFrame();
+        lastFrame = GetMetalFrameCounter();
+        device->EndFrame();
+        device->PresentFrameNoArgs();
+    }
+    EXPECT_LT(GetMetalCompletedFrame(), lastFrame) << "the stand-in completes only when asked";
+    device->FinishRendering();
+    EXPECT_EQ(GetMetalCompletedFrame(), lastFrame);
+    EXPECT_EQ(MTLDevice::CompletedCount(mtlDevice), MTLDevice::CommittedCount(mtlDevice));
+    device->FinishRendering(); // again: nothing left to wait for
+    EXPECT_EQ(GetMetalCompletedFrame(), lastFrame);
+}
+
 TEST_F(MetalDeviceTest, ClearValuesAndThePoisonPatternReachTheDrawable)
 {
     struct Case

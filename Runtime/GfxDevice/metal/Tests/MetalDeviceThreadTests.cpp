@@ -306,6 +306,35 @@ TEST_F(MetalThreadingTest, FramesBehindTheRenderThreadCompleteOnTheGpuThread)
     EXPECT_EQ(frames.back().rgba[0], kFrames - 1) << "the last frame's clear reached its drawable";
 }
 
+// The camera's clear asks for the target's size while the render thread
+// starts the frames it was given: the client answers from the real
+// back-buffer record, which each frame start refreshes from the display.
+TEST_F(MetalThreadingTest, TheMainThreadReadsTheBackBufferSizeWhileTheRenderThreadStartsFrames)
+{
+    g_MetalThreadTestProcessors = 4;
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        device->BeginFrame();
+        device->SetRenderTargets(Targets(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+        for (int i = 0; i < 20; ++i)
+        {
+            const int32_t width = device->GetCurrentTargetWidth();
+            const int32_t height = device->GetCurrentTargetHeight();
+            ASSERT_TRUE((width == 0 && height == 0) || (width == 8 && height == 4)) << width << " x " << height;
+        }
+        const float color[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, color, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrameNoArgs();
+    }
+    device->FinishRendering();
+    EXPECT_EQ(device->GetCurrentTargetWidth(), 8);
+    EXPECT_EQ(device->GetCurrentTargetHeight(), 4);
+}
+
 // The scene directly, behind the client and behind the render thread: the
 // same draws reach the stand-in and the same pixels come back.
 TEST_F(MetalThreadingTest, ASceneGivesTheSameDrawsAndPixelsInEveryThreadingMode)

@@ -119,6 +119,38 @@ TEST_F(ProceduralObjects, TextureWithoutBakedDataShowsTheRedPlaceholder)
     EXPECT_EQ(2, baked.GetDataWidth());
 }
 
+// Baked data is uploaded only as the chain its parameters describe; any
+// other description leaves the texture without an upload (a stored mip count
+// of 2^31 summed level sizes for ever, found by the fuzzer).
+TEST_F(ProceduralObjects, BakedDataThatIsNoChainOfItsSizeIsNotUploaded)
+{
+    const struct
+    {
+        const char* name;
+        ProceduralBakedParameters baked;
+        size_t bytes;
+        bool uploaded;
+    } cases[] = {
+        {"one level", {4, 2, 1, kTexFormatRGBA32}, 32, true},
+        {"full chain", {4, 2, 3, kTexFormatRGBA32}, 32 + 8 + 4, true},
+        {"endless mip count", {4, 2, 0x7FFFFFFF, kTexFormatRGBA32}, 44, false},
+        {"one level more than the chain", {4, 2, 4, kTexFormatRGBA32}, 48, false},
+        {"negative size", {-4, -2, 1, kTexFormatRGBA32}, 64, false},
+        {"unknown format", {4, 2, 1, 200}, 64, false},
+        {"short data", {4, 2, 1, kTexFormatRGBA32}, 31, false},
+    };
+    for (const auto& c : cases)
+    {
+        ProceduralTexture& t = MakeTexture(c.name, 3);
+        t.GetBakedData().assign(c.bytes, 7);
+        t.GetBakedParameters() = c.baked;
+        const size_t before = device.uploads.size();
+        t.UploadToGpu();
+        EXPECT_EQ(device.uploads.size(), before + (c.uploaded ? 1 : 0)) << c.name;
+        EXPECT_EQ(t.GetParameters().state == kProceduralTextureBaked, c.uploaded) << c.name;
+    }
+}
+
 TEST_F(ProceduralObjects, GeneratedUploadsReuseOrRecreateTheGpuTexture)
 {
     ProceduralTexture& t = MakeTexture("t", 1);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ SubstanceInput MakeInput(int32_t internalType, bool clamp, float minimum, float 
 TEST(SubstanceInputs, ValuesAreNormalisedForTheirKind)
 {
     const float kBig = 3.4028235e38f;
+    const float kIntMax = static_cast<float>(INT32_MAX), kIntMin = static_cast<float>(INT32_MIN);
     SubstanceInput enumeration = MakeInput(4, true, 0, 1);
     enumeration.type = kSubstanceInputTypeEnum;
     enumeration.enumValues = {{3, "three"}, {5, "five"}};
@@ -44,6 +47,15 @@ TEST(SubstanceInputs, ValuesAreNormalisedForTheirKind)
         {"unclamped float keeps", MakeInput(0, false, 0, 1), {-5}, {-5}},
         {"enumeration not listed", enumeration, {4}, {3}},
         {"enumeration listed", enumeration, {5}, {5}},
+        // A script's value or a stored bound beyond the 32-bit range
+        // saturates (converting it was undefined behaviour, found by the
+        // fuzzer); a value that is no number reads as 0.
+        {"clamped integer far above", MakeInput(4, true, 0, 10), {1e30f}, {10}},
+        {"clamped integer far below", MakeInput(4, true, 0, 10), {-1e30f}, {0}},
+        {"clamped integer2 unbounded", MakeInput(8, true, -kBig, kBig), {1e30f, -1e30f}, {kIntMax, kIntMin}},
+        {"unclamped integer2 far out", MakeInput(8, false, -kBig, kBig), {1e30f, -1e30f}, {kIntMax, kIntMin}},
+        {"integer not a number", MakeInput(4, true, 0, 10), {std::numeric_limits<float>::quiet_NaN()}, {0}},
+        {"enumeration far out", enumeration, {1e30f}, {3}},
     };
     for (const Case& c : cases)
     {
