@@ -29,7 +29,8 @@ bool SharedTextureData::AllocatePixels()
     {
         // One memset: the fill element by element is slow for blocks of this size.
         m_Data.resize_uninitialized(GetImagesByteSize() + static_cast<size_t>(GetTextureFormatSlackBytes(m_Format)));
-        std::memset(m_Data.data(), 0, m_Data.size());
+        if (!m_Data.empty())
+            std::memset(m_Data.data(), 0, m_Data.size());
         return true;
     }
     catch (const std::bad_alloc&)
