@@ -122,11 +122,9 @@ void CopyMipLevel(const SharedTextureData& source, SharedTextureData& destinatio
                                                           level);
         const int32_t srcWidth = std::max(source.GetWidth() >> srcLevel, 1);
         const int32_t srcHeight = std::max(source.GetHeight() >> srcLevel, 1);
-        // A level not stored as its block grid (PVRTC) cannot be regridded:
-        // only a level of the same sides is copied, whole; other levels stay
-        // zero.
-        // A single pixel tells the formats apart: PVRTC stores at least 8
-        // pixels a side even there.
+        // A format not storing its levels as block grids (PVRTC, which holds
+        // at least 8 pixels a side even for one pixel) cannot be regridded:
+        // only a level of the same sides is copied, whole; others stay zero.
         const auto storedAsGrid = [format](int32_t width, int32_t height)
         {
             const auto same = [format](int32_t w, int32_t h)
