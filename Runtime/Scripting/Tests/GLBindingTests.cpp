@@ -273,6 +273,10 @@ TEST_F(GLBindingsWithoutDevice, BindingsThatReachTheDeviceDoNothingButStillCheck
     auto* loadIdentity = CheckedBinding<GlAction>("KavelEngine.GL::LoadIdentity()");
     auto* indirect = CheckedBinding<Indirect>("KavelEngine.Graphics::DrawProceduralIndirect(KavelEngine.MeshTopology,"
                                               "KavelEngine.ComputeBuffer,System.Int32)");
+    using Blit = void(ScriptingObjectPtr, ScriptingObjectPtr);
+    auto* blit = CheckedBinding<Blit>("KavelEngine.Graphics::Blit(KavelEngine.Texture,KavelEngine.RenderTexture)");
+    auto* setNullTarget = CheckedBinding<GlAction>("KavelEngine.Graphics::Internal_SetNullRT()");
+    auto* clearTargets = CheckedBinding<GlAction>("KavelEngine.Graphics::ClearRandomWriteTargets()");
     ASSERT_FALSE(HasFailure());
 
     Matrix4x4f identity;
@@ -309,6 +313,10 @@ TEST_F(GLBindingsWithoutDevice, BindingsThatReachTheDeviceDoNothingButStillCheck
         {"DrawProceduralIndirect bad topology", withoutPass, [&] { indirect(9, m_Buffer, 0); },
          "ArgumentException:Invalid mesh topology 9", ""},
         {"DrawProceduralIndirect", withoutPass, [&] { indirect(0, m_Buffer, 0); }, "no raise", ""},
+        {"Blit", withoutPass, [&] { blit(nullptr, nullptr); }, "no raise",
+         "Unable to use Blit. Shader is not yet initialized!"},
+        {"Internal_SetNullRT", withoutPass, [&] { setNullTarget(); }, "no raise", ""},
+        {"ClearRandomWriteTargets", withoutPass, [&] { clearTargets(); }, "no raise", ""},
     };
     for (const auto& row : rows)
     {
