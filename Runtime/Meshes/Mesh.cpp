@@ -398,15 +398,16 @@ const void* Mesh::GetBoneWeights(int bonesPerVertex)
     {
     case 4:
         return data.m_Skin.data();
+    // A cache of another length was built from an earlier skin.
     case 2:
-        if (data.m_TwoBoneWeights.empty())
+        if (data.m_TwoBoneWeights.size() != count)
         {
             data.m_TwoBoneWeights.resize_uninitialized(count);
             BuildTwoBoneWeights(data.m_Skin.data(), count, data.m_TwoBoneWeights.data());
         }
         return data.m_TwoBoneWeights.data();
     case 1:
-        if (data.m_OneBoneIndices.empty())
+        if (data.m_OneBoneIndices.size() != count)
         {
             data.m_OneBoneIndices.resize_uninitialized(count);
             BuildOneBoneIndices(data.m_Skin.data(), count, data.m_OneBoneIndices.data());
@@ -595,6 +596,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                 }
             }
             data.ClampSubMeshesToIndexBuffer();
+            // The skin read replaces the one the caches were built from.
+            FreeSkinCaches();
         }
 
         transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaHideInEditor);

@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -42,9 +43,12 @@ StridedPointer FloatPositions(const VertexData& data)
     return data.GetChannelPointer(kVertexChannelPosition);
 }
 
-const float* PositionAt(const StridedPointer& positions, uint32_t vertex)
+// Copied out: stored channel offsets and strides need not keep floats aligned.
+Vector3f PositionAt(const StridedPointer& positions, uint32_t vertex)
 {
-    return reinterpret_cast<const float*>(positions.data + size_t(vertex) * positions.stride);
+    Vector3f p;
+    std::memcpy(&p, positions.data + size_t(vertex) * positions.stride, sizeof p);
+    return p;
 }
 } // namespace
 
@@ -127,15 +131,15 @@ AABB CalculateMeshBounds(const SharedMeshData& data, const BlendShapeData& shape
     {
         for (uint32_t v = 0; v < count; ++v)
         {
-            const float* p = PositionAt(positions, v);
-            bounds.Add(p[0], p[1], p[2]);
+            const Vector3f p = PositionAt(positions, v);
+            bounds.Add(p.x, p.y, p.z);
         }
         for (const BlendShapeVertex& shape : shapes.vertices)
         {
             if (shape.index >= count)
                 continue;
-            const float* p = PositionAt(positions, shape.index);
-            bounds.Add(p[0] + shape.vertex.x, p[1] + shape.vertex.y, p[2] + shape.vertex.z);
+            const Vector3f p = PositionAt(positions, shape.index);
+            bounds.Add(p.x + shape.vertex.x, p.y + shape.vertex.y, p.z + shape.vertex.z);
         }
     }
     return bounds.ToAABB();
@@ -153,8 +157,8 @@ AABB CalculateSubMeshBounds(const SharedMeshData& data, size_t subMesh)
     {
         if (indices[i] >= vertexCount)
             continue;
-        const float* p = PositionAt(positions, indices[i]);
-        bounds.Add(p[0], p[1], p[2]);
+        const Vector3f p = PositionAt(positions, indices[i]);
+        bounds.Add(p.x, p.y, p.z);
         any = true;
     }
     return any ? bounds.ToAABB() : kZeroMeshBounds;

@@ -60,22 +60,34 @@ GLMatrixStack g_WorldStack;
 GLMatrixStack g_ViewStack;
 GLMatrixStack g_ProjectionStack;
 
-GfxDevice& Device()
+// Null in batch mode, where no device is made: the bindings then draw and
+// load nothing, but still check their arguments and keep the matrix stacks.
+GfxDevice* Device()
 {
-    return *GetGfxDevice();
+    return GetGfxDevice();
+}
+
+Matrix4x4f IdentityMatrix()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
 }
 
 void GL_Vertex3(float x, float y, float z)
 {
-    Device().ImmediateVertex(x, y, z);
+    if (GfxDevice* device = Device())
+        device->ImmediateVertex(x, y, z);
 }
 void GL_TexCoord2(float x, float y)
 {
-    Device().ImmediateTexCoordAll(x, y, 0.0f);
+    if (GfxDevice* device = Device())
+        device->ImmediateTexCoordAll(x, y, 0.0f);
 }
 void GL_MultiTexCoord2(int32_t unit, float x, float y)
 {
-    Device().ImmediateTexCoord(unit, x, y, 0.0f);
+    if (GfxDevice* device = Device())
+        device->ImmediateTexCoord(unit, x, y, 0.0f);
 }
 void GL_BeginInternal(int32_t mode)
 {
@@ -97,55 +109,65 @@ void GL_BeginInternal(int32_t mode)
     default:
         RaiseEngineException("Invalid mode for GL.Begin");
     }
-    Device().ImmediateBegin(type, GetLastScriptedPass().channels);
+    if (GfxDevice* device = Device())
+        device->ImmediateBegin(type, GetLastScriptedPass().channels);
 }
 void GL_End()
 {
-    Device().ImmediateEnd();
+    if (GfxDevice* device = Device())
+        device->ImmediateEnd();
 }
 // The unit square with near -1 and far 100; the devices here need no
 // half-texel offset.
 void GL_LoadOrtho()
 {
-    GfxDevice& device = Device();
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(projection);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(IdentityMatrix());
 }
 void GL_LoadProjectionMatrix(const Matrix4x4f* matrix)
 {
-    GfxDevice& device = Device();
-    device.SetProjectionMatrix(*matrix);
-    device.UpdateViewProjectionMatrix();
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(*matrix);
+    device->UpdateViewProjectionMatrix();
 }
 void GL_LoadIdentity()
 {
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    Device().SetViewMatrix(identity);
+    if (GfxDevice* device = Device())
+        device->SetViewMatrix(IdentityMatrix());
 }
+// Without a device the stacks hold identities, so pushes and pops still
+// pair up and report a full or empty stack.
 void GL_PushMatrix()
 {
-    GfxDevice& device = Device();
-    g_WorldStack.Push(device.GetWorldMatrix());
-    g_ViewStack.Push(device.GetViewMatrix());
-    g_ProjectionStack.Push(device.GetProjectionMatrix());
+    GfxDevice* device = Device();
+    const Matrix4x4f identity = IdentityMatrix();
+    g_WorldStack.Push(device != nullptr ? device->GetWorldMatrix() : identity);
+    g_ViewStack.Push(device != nullptr ? device->GetViewMatrix() : identity);
+    g_ProjectionStack.Push(device != nullptr ? device->GetProjectionMatrix() : identity);
 }
 void GL_PopMatrix()
 {
-    GfxDevice& device = Device();
     const Matrix4x4f& world = g_WorldStack.Pop();
     const Matrix4x4f& view = g_ViewStack.Pop();
     const Matrix4x4f& projection = g_ProjectionStack.Pop();
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
 }
 void GL_Internal_Clear(bool clearDepth, bool clearColor, const ColorRGBA* color, float depth)
 {
+    if (Device() == nullptr)
+        return;
     constexpr uint32_t kClearColor = 1;
     constexpr uint32_t kClearDepthAndStencil = 2 | 4;
     const uint32_t flags = (clearColor ? kClearColor : 0) | (clearDepth ? kClearDepthAndStencil : 0);

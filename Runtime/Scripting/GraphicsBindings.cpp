@@ -50,13 +50,16 @@ void Graphics_DrawMeshNow2(ScriptingObjectPtr meshWrapper, const Matrix4x4f* mat
         return;
     }
     Mesh& mesh = static_cast<Mesh&>(*GetEngineObjectOfClassOrRaise(meshWrapper, Mesh::kClassID));
-    GfxDevice& device = *GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
+    // In batch mode there is no device to draw with.
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const Matrix4x4f savedView = device->GetViewMatrix();
     if (RenderManager* manager = GetRenderManagerPtr())
         if (Camera* camera = manager->GetCurrentCamera())
-            device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+            device->SetViewMatrix(camera->GetWorldToCameraMatrix());
     DrawMeshNowWithMatrix(*pass.channels, mesh, *matrix, subMesh, 0);
-    device.SetViewMatrix(savedView);
+    device->SetViewMatrix(savedView);
 }
 void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
 {
@@ -111,6 +114,8 @@ void Graphics_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr buffer
     }
     if (topology < kPrimitiveTriangles || topology > kPrimitivePoints)
         RaiseArgumentException("Invalid mesh topology %d", topology);
+    if (GetGfxDevice() == nullptr)
+        return;
     DrawProceduralIndirect(static_cast<GfxPrimitiveType>(topology), buffer->GetHandle(),
                            static_cast<uint32_t>(argumentsOffset));
 }

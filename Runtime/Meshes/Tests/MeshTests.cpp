@@ -516,3 +516,63 @@ TEST_F(MeshTest, TheConvertingReaderDecompressesAndSwapsOnlyWhatTheLayoutHolds)
         EXPECT_EQ(Position(data, 1)[0], 1.0f);
     }
 }
+
+// Reading a mesh again, by any reader, replaces its skin: the caches built
+// from the earlier, shorter skin go with it, so the forms skinning reads and
+// the weight buffers hold the new skin. A resize grows the skin too and
+// rebuilds the caches of the old length.
+TEST_F(MeshTest, ASkinReadOrResizedAgainRebuildsTheCachesOfTheOldSkin)
+{
+    const BoneInfluence first{{0.75f, 0.25f, 0, 0}, {1, 2, 0, 0}};
+    const BoneInfluence second{{0.5f, 0.5f, 0, 0}, {3, 4, 0, 0}};
+    const auto check = [&](Mesh& mesh, size_t count, int32_t bone, bool largestKnown = true)
+    {
+        ASSERT_EQ(mesh.GetSharedMeshData().m_Skin.size(), count);
+        const auto* two = static_cast<const BoneInfluence2*>(mesh.GetBoneWeights(2));
+        const auto* one = static_cast<const int32_t*>(mesh.GetBoneWeights(1));
+        ASSERT_TRUE(two && one);
+        EXPECT_EQ(two[count - 1].boneIndex[0], bone);
+        EXPECT_EQ(one[count - 1], bone);
+        if (largestKnown)
+            EXPECT_TRUE(mesh.BoneIndicesBelow(bone + 2) && !mesh.BoneIndicesBelow(bone + 1)) << "largest index";
+        m_Device.calls.clear();
+        ASSERT_NE(mesh.GetBoneWeightBuffer(2), nullptr);
+        EXPECT_EQ(m_Device.calls.back().substr(m_Device.calls.back().rfind(' ') + 1),
+                  RecordingGfxDevice::Hash(two, sizeof(BoneInfluence2) * count));
+    };
+    Mesh& longer = MakeTriangleMesh();
+    uint32_t streams[kVertexStreamCount];
+    longer.GetWritableMeshData().m_Skin.resize_initialized(3, second);
+    longer.GetStreamsLayout(streams);
+    longer.ResizeVertices(6, kV | kN | kT0, 0, Formats().f, streams);
+    std::fill(longer.GetWritableMeshData().m_Skin.begin(), longer.GetWritableMeshData().m_Skin.end(), second);
+    const auto tree = BuildObjectTree(longer);
+    struct Case
+    {
+        const char* reader;
+        uint32_t flags;
+        bool converting;
+    };
+    const Case cases[] = {{"plain", 0, false}, {"swapped", kTransferSwapEndianness, false}, {"converting", 0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reader);
+        Mesh& mesh = MakeTriangleMesh();
+        mesh.GetWritableMeshData().m_Skin.resize_initialized(3, first);
+        check(mesh, 3, 1);
+        const StoredBytes stored = StoreObject(longer, c.flags);
+        if (c.converting)
+            ReadObjectConverting(mesh, *tree, stored, c.flags);
+        else
+            ASSERT_EQ(ReadObject(mesh, stored, c.flags), stored.Size());
+        check(mesh, 6, 3);
+    }
+
+    Mesh& resized = MakeTriangleMesh();
+    resized.GetWritableMeshData().m_Skin.resize_initialized(3, first);
+    check(resized, 3, 1);
+    resized.GetStreamsLayout(streams);
+    resized.ResizeVertices(8, kV | kN | kT0, 0, Formats().f, streams);
+    resized.GetWritableMeshData().m_Skin[7] = second;
+    check(resized, 8, 3, false); // the largest bone index stays cached until the caches go
+}

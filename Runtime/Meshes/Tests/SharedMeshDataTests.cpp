@@ -142,6 +142,29 @@ TEST(SharedMeshData, BoundsOfEmptyUnusualAndDamagedPayloads)
     EXPECT_EQ(damaged->m_SubMeshes[2].indexCount, 0u);
 }
 
+// A stored layout may give the positions' stream an odd stride (a one-byte
+// colour beside them here): the bounds still read every position.
+TEST(SharedMeshData, BoundsReadPositionsOfAnOddStride)
+{
+    SharedMeshData& data = *new SharedMeshData();
+    PayloadReleaser release{&data};
+    Formats formats;
+    formats.Set(kVertexChannelColor, kChannelFormatUNorm8, 1);
+    data.m_VertexData.Resize(3, kV | (1u << kVertexChannelColor), 0, kSingleStreamChannelMasks, formats.f);
+    const StridedPointer positions = data.m_VertexData.GetChannelPointer(kVertexChannelPosition);
+    ASSERT_NE(positions.data, nullptr);
+    ASSERT_NE(positions.stride % 4, 0u) << "the case needs misaligned positions";
+    const Vector3f values[3] = {{0, 0, 0}, {2, 4, 6}, {-2, 0, 2}};
+    for (uint32_t v = 0; v < 3; ++v)
+        std::memcpy(data.m_VertexData.GetChannelPointer(kVertexChannelPosition, v).data, &values[v], 12);
+    const uint16_t indices[] = {0, 1, 2};
+    data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices), reinterpret_cast<const uint8_t*>(indices) + 6);
+    data.m_SubMeshes[0].indexCount = 3;
+    BlendShapeData noShapes;
+    ExpectBounds(CalculateMeshBounds(data, noShapes), {0, 2, 3}, {2, 2, 3});
+    ExpectBounds(CalculateSubMeshBounds(data, 0), {0, 2, 3}, {2, 2, 3});
+}
+
 TEST(MeshSkin, TwoAndOneBoneFormsAndTheLargestIndex)
 {
     struct Case

@@ -4,10 +4,13 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -28,6 +31,20 @@ using GlAction = void();
 using GlBegin = void(int32_t);
 using GlClear = void(bool, bool, const ColorRGBA*, float);
 using GlDrawMesh = void(ScriptingObjectPtr, const Matrix4x4f*, int32_t);
+
+// The script side's compute buffer: its handle after the header.
+struct GlbBuffer : srt::Object
+{
+    KV_CLASS(GlbBuffer);
+    srt::IntPtr nativeBuffer;
+};
+void GlbBuffer::RegisterClass(srt::ClassBuilder<GlbBuffer>& c)
+{
+    c.field<&GlbBuffer::nativeBuffer>("nativeBuffer");
+}
+const srt::ImageRegistration kGlbImage[] = {[](srt::ImageBuilder& image)
+                                            { image.add<GlbBuffer>("GLTest", "Buffer"); }};
+const bool g_GlbImageAtStart = (srt::DeclareImage("Assembly-GLBuffers.dll", kGlbImage, 1), true);
 
 class GLBindings : public ScriptBehaviourTest
 {
@@ -188,5 +205,151 @@ TEST_F(GLBindings, MeshDrawNeedsAPassAndBlitsAMaterial)
     scripting_test::LogRecorder log;
     EXPECT_EQ(Calls([&] { m_DrawMesh(nullptr, &identity, -1); }), std::vector<std::string>{});
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"DrawMesh requires material.SetPass before!"});
+}
+
+namespace
+{
+// Batch mode: no device is made, so every binding that would reach one must
+// do nothing, while its argument checks, messages and the matrix stacks
+// behave as with a device.
+class GLBindingsWithoutDevice : public GLBindings
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        GLBindings::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(g_GlbImageAtStart);
+        SetGfxDevice(nullptr);
+        m_Shader = static_cast<Shader*>(::Object::Produce(Shader::kClassID));
+        m_Mesh = static_cast<Mesh*>(::Object::Produce(Mesh::kClassID));
+        ASSERT_TRUE(m_Shader && m_Mesh);
+        m_Mesh->ResetToDefaults();
+        m_MeshWrapper = ScriptingObjectNewBound(srt::ClassOf<scripting_test::EngineObject>(), m_Mesh);
+        using Init = void(ScriptingObjectPtr, int32_t, int32_t, int32_t);
+        auto* init = CheckedBinding<Init>("KavelEngine.ComputeBuffer::InitBuffer(KavelEngine.ComputeBuffer,"
+                                          "System.Int32,System.Int32,KavelEngine.ComputeBufferType)");
+        m_Release = CheckedBinding<void(ScriptingObjectPtr)>(
+            "KavelEngine.ComputeBuffer::DestroyBuffer(KavelEngine.ComputeBuffer)");
+        ASSERT_TRUE(init && m_Release);
+        m_Buffer = reinterpret_cast<ScriptingObjectPtr>(srt::ObjectNew(srt::ClassOf<GlbBuffer>()));
+        init(m_Buffer, 4, 4, 256);
+    }
+    void TearDown() override
+    {
+        if (m_Buffer != nullptr)
+            m_Release(m_Buffer);
+        if (m_Mesh != nullptr)
+            DestroySingleObject(m_Mesh);
+        if (m_Shader != nullptr)
+            DestroySingleObject(m_Shader);
+        GLBindings::TearDown();
+    }
+
+    Shader* m_Shader = nullptr;
+    Mesh* m_Mesh = nullptr;
+    ScriptingObjectPtr m_MeshWrapper = nullptr;
+    ScriptingObjectPtr m_Buffer = nullptr;
+    void (*m_Release)(ScriptingObjectPtr) = nullptr;
+};
+} // namespace
+
+TEST_F(GLBindingsWithoutDevice, BindingsThatReachTheDeviceDoNothingButStillCheckTheirArguments)
+{
+    using Vertex = void(float, float, float);
+    using TexCoord = void(float, float);
+    using MultiTexCoord = void(int32_t, float, float);
+    using LoadMatrix = void(const Matrix4x4f*);
+    using Indirect = void(int32_t, ScriptingObjectPtr, int32_t);
+    auto* vertex = CheckedBinding<Vertex>("KavelEngine.GL::Vertex3(System.Single,System.Single,System.Single)");
+    auto* texCoord = CheckedBinding<TexCoord>("KavelEngine.GL::TexCoord2(System.Single,System.Single)");
+    auto* multiTexCoord =
+        CheckedBinding<MultiTexCoord>("KavelEngine.GL::MultiTexCoord2(System.Int32,System.Single,System.Single)");
+    auto* loadProjection =
+        CheckedBinding<LoadMatrix>("KavelEngine.GL::INTERNAL_CALL_LoadProjectionMatrix(KavelEngine.Matrix4x4&)");
+    auto* loadIdentity = CheckedBinding<GlAction>("KavelEngine.GL::LoadIdentity()");
+    auto* indirect = CheckedBinding<Indirect>("KavelEngine.Graphics::DrawProceduralIndirect(KavelEngine.MeshTopology,"
+                                              "KavelEngine.ComputeBuffer,System.Int32)");
+    using Blit = void(ScriptingObjectPtr, ScriptingObjectPtr);
+    auto* blit = CheckedBinding<Blit>("KavelEngine.Graphics::Blit(KavelEngine.Texture,KavelEngine.RenderTexture)");
+    auto* setNullTarget = CheckedBinding<GlAction>("KavelEngine.Graphics::Internal_SetNullRT()");
+    auto* clearTargets = CheckedBinding<GlAction>("KavelEngine.Graphics::ClearRandomWriteTargets()");
+    ASSERT_FALSE(HasFailure());
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const ColorRGBA color(0.25f, 0.5f, 0.75f, 1.0f);
+    ShaderChannelBindings channels{};
+    const auto withPass = [&] { SetLastScriptedPass(m_Shader->GetInstanceID(), &channels); };
+    const auto withoutPass = [] { SetLastScriptedPass(0, nullptr); };
+    const struct
+    {
+        const char* binding;
+        std::function<void()> before;
+        std::function<void()> call;
+        const char* raised;  // the start of the script exception's text
+        const char* logged;  // the one error logged, "" for none
+    } rows[] = {
+        {"Vertex3", withoutPass, [&] { vertex(1, 2, 3); }, "no raise", ""},
+        {"TexCoord2", withoutPass, [&] { texCoord(0.5f, 0.5f); }, "no raise", ""},
+        {"MultiTexCoord2", withoutPass, [&] { multiTexCoord(1, 0.5f, 0.5f); }, "no raise", ""},
+        {"BeginInternal 4", withPass, [&] { m_Begin(4); }, "no raise", ""},
+        {"BeginInternal 2", withPass, [&] { m_Begin(2); }, "KavelException:Invalid mode for GL.Begin", ""},
+        {"End", withoutPass, [&] { m_End(); }, "no raise", ""},
+        {"LoadOrtho", withoutPass, [&] { m_Ortho(); }, "no raise", ""},
+        {"LoadProjectionMatrix", withoutPass, [&] { loadProjection(&identity); }, "no raise", ""},
+        {"LoadIdentity", withoutPass, [&] { loadIdentity(); }, "no raise", ""},
+        {"Internal_Clear", withoutPass, [&] { m_Clear(true, true, &color, 1.0f); }, "no raise", ""},
+        {"DrawMeshNow2 before SetPass", withoutPass, [&] { m_DrawMesh(m_MeshWrapper, &identity, 0); }, "no raise",
+         "DrawMesh requires material.SetPass before!"},
+        {"DrawMeshNow2 without a mesh", withPass, [&] { m_DrawMesh(nullptr, &identity, 0); },
+         "NullReferenceException:", ""},
+        {"DrawMeshNow2", withPass, [&] { m_DrawMesh(m_MeshWrapper, &identity, 0); }, "no raise", ""},
+        {"DrawProceduralIndirect without a buffer", withoutPass, [&] { indirect(0, nullptr, 0); }, "no raise",
+         "Graphics.DrawProceduralIndirect with null buffer"},
+        {"DrawProceduralIndirect bad topology", withoutPass, [&] { indirect(9, m_Buffer, 0); },
+         "ArgumentException:Invalid mesh topology 9", ""},
+        {"DrawProceduralIndirect", withoutPass, [&] { indirect(0, m_Buffer, 0); }, "no raise", ""},
+        {"Blit", withoutPass, [&] { blit(nullptr, nullptr); }, "no raise",
+         "Unable to use Blit. Shader is not yet initialized!"},
+        {"Internal_SetNullRT", withoutPass, [&] { setNullTarget(); }, "no raise", ""},
+        {"ClearRandomWriteTargets", withoutPass, [&] { clearTargets(); }, "no raise", ""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.binding);
+        row.before();
+        scripting_test::LogRecorder log;
+        const std::string raised = ScriptRaiseText(row.call);
+        EXPECT_EQ(raised.rfind(row.raised, 0), 0u) << raised;
+        EXPECT_EQ(log.Messages(), *row.logged != '\0' ? std::vector<std::string>{row.logged}
+                                                        : std::vector<std::string>{});
+    }
+    withoutPass();
+}
+
+// The stacks keep count without a device: fifteen pushes nest, the sixteenth
+// and the pop past the first entry report once per stack.
+TEST_F(GLBindingsWithoutDevice, MatrixStacksKeepTheirCountWithoutADevice)
+{
+    for (int i = 0; i < 15; ++i)
+        m_Push();
+    {
+        scripting_test::LogRecorder log;
+        m_Push();
+        EXPECT_EQ(log.Messages(), std::vector<std::string>(3, "Matrix stack full depth reached"));
+    }
+    {
+        scripting_test::LogRecorder log;
+        for (int i = 0; i < 15; ++i)
+            m_Pop();
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+    }
+    scripting_test::LogRecorder log;
+    m_Pop();
+    EXPECT_EQ(log.Messages(), std::vector<std::string>(3, "Matrix stack empty"));
 }
 } // namespace behaviour_test

@@ -111,6 +111,13 @@ void CreateMipMapChain(uint8_t* data, int width, int height, int depth, TextureF
     KAVEL_FREE(kMemTempAlloc, temporary);
 }
 
+size_t CompressedImageBlocksSize(TextureFormat format, int width, int height)
+{
+    const int b = GetCompressedImageBlockSize(format);
+    auto blocks = [b](int pixels) { return pixels > 0 ? static_cast<size_t>((pixels + b - 1) / b) : 0; };
+    return blocks(width) * blocks(height) * static_cast<size_t>(CompressedBlockBytes(format));
+}
+
 void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                                uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroPad)
 {

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Textures/Image/Image.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Fills mip levels 1... of a chain whose level 0 is filled; levels follow
@@ -15,6 +16,11 @@ void CreateMipMapChain(uint8_t* data, int width, int height, int depth, TextureF
 // destination's grid is zeroed.
 void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                                uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroPad);
+
+// The bytes CopyCompressedImageBlocks addresses in an image of these sides:
+// its whole block grid. A format whose levels are not stored as that grid
+// (PVRTC) has levels of other sizes, and cannot be copied so.
+size_t CompressedImageBlocksSize(TextureFormat format, int width, int height);
 
 // Replicates the last valid column and row over the rest of the image.
 void ExtendImageEdges(const ImageReference& image, int validWidth, int validHeight);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 SharedTextureData::SharedTextureData(MemLabelId label, int32_t width, int32_t height, TextureFormat format,
                                      int32_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t allocation)
@@ -20,6 +21,22 @@ SharedTextureData::SharedTextureData(MemLabelId label, int32_t width, int32_t he
         m_Data.resize_initialized(bytes, 0);
     else
         m_Data.resize_uninitialized(bytes);
+}
+
+bool SharedTextureData::AllocatePixels()
+{
+    try
+    {
+        // One memset: the fill element by element is slow for blocks of this size.
+        m_Data.resize_uninitialized(GetImagesByteSize() + static_cast<size_t>(GetTextureFormatSlackBytes(m_Format)));
+        if (!m_Data.empty())
+            std::memset(m_Data.data(), 0, m_Data.size());
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 SharedTextureData::SharedTextureData(const SharedTextureData& other)

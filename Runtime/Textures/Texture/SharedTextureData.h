@@ -31,6 +31,9 @@ public:
 
     static SharedTextureData* Create(MemLabelId label, int32_t width, int32_t height, TextureFormat format,
                                      int32_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t allocation);
+    // Zero-filled pixel memory for a record made without any; false, the
+    // record left without pixels, when the memory cannot be had.
+    bool AllocatePixels();
     // Drops one reference; null is ignored.
     static void Release(const SharedTextureData* data);
 

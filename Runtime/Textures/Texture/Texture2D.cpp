@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/FileFunctions.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -47,6 +49,16 @@ uint64_t ChainSize64(int32_t width, int32_t height, TextureFormat format, int32_
     for (int32_t i = 0; i < levels; ++i)
         total += LevelSize64(std::max(width >> i, 1), std::max(height >> i, 1), format);
     return total;
+}
+
+// The bytes a streamed resource holds for its data: the stored size, cut to
+// what the file holds past the offset (none for a file not there).
+uint64_t StreamedResourceBytes(const StreamingInfo& stream)
+{
+    FileSystem* files = GetFileSystem();
+    const std::string path = files != nullptr ? files->ToAbsolute(stream.path.c_str()) : stream.path;
+    const uint64_t length = GetFileLength(path.c_str());
+    return length > stream.offset ? std::min<uint64_t>(stream.size, length - stream.offset) : 0;
 }
 
 int32_t ActiveColorSpaceOf(int32_t stored)
@@ -108,9 +120,23 @@ void CopyMipLevel(const SharedTextureData& source, SharedTextureData& destinatio
         const size_t dstOffset = static_cast<size_t>(image) * destination.GetImageSize() +
                                  CalculateImageMipMapSize(destination.GetWidth(), destination.GetHeight(), format,
                                                           level);
-        CopyCompressedImageBlocks(format, source.GetData() + srcOffset, std::max(source.GetWidth() >> srcLevel, 1),
-                                  std::max(source.GetHeight() >> srcLevel, 1), destination.GetData() + dstOffset,
-                                  dstWidth, dstHeight, true);
+        const int32_t srcWidth = std::max(source.GetWidth() >> srcLevel, 1);
+        const int32_t srcHeight = std::max(source.GetHeight() >> srcLevel, 1);
+        // A format not storing its levels as block grids (PVRTC, which holds
+        // at least 8 pixels a side even for one pixel) cannot be regridded:
+        // only a level of the same sides is copied, whole; others stay zero.
+        const auto storedAsGrid = [format](int32_t width, int32_t height)
+        {
+            const auto same = [format](int32_t w, int32_t h)
+            { return CompressedImageBlocksSize(format, w, h) == CalculateImageSize(w, h, format); };
+            return same(1, 1) && same(width, height);
+        };
+        if (storedAsGrid(srcWidth, srcHeight) && storedAsGrid(dstWidth, dstHeight))
+            CopyCompressedImageBlocks(format, source.GetData() + srcOffset, srcWidth, srcHeight,
+                                      destination.GetData() + dstOffset, dstWidth, dstHeight, true);
+        else if (srcWidth == dstWidth && srcHeight == dstHeight)
+            std::memcpy(destination.GetData() + dstOffset, source.GetData() + srcOffset,
+                        CalculateImageSize(dstWidth, dstHeight, format));
         return;
     }
     ImageReference target;
@@ -185,8 +211,10 @@ template <class TransferFunction> void Texture2D::TransferImageData(TransferFunc
     if constexpr (TransferFunction::IsReading())
     {
         const bool keepMemory = (transfer.GetFlags() & kTransferBuiltinResourceFile) != 0;
-        if (AcceptStoredImage(width, height, format, mipCount, imageSize, imageCount, byteCount, keepMemory) &&
-            m_TexData->HasPixels())
+        const bool accepted = AcceptStoredImage(width, height, format, mipCount, imageSize, imageCount, byteCount);
+        // The readers have checked the count against the bytes left in the
+        // file, so inline data backs its block.
+        if (accepted && byteCount != 0 && AllocateStoredImage())
         {
             transfer.TransferTypelessData(byteCount, m_TexData->GetData());
             if (transfer.ConvertEndianess())
@@ -194,14 +222,47 @@ template <class TransferFunction> void Texture2D::TransferImageData(TransferFunc
         }
         else
             transfer.TransferTypelessData(byteCount, nullptr);
+        transfer.Transfer(m_StreamData, "m_StreamData");
+        // Without bytes a readable texture keeps a zero-filled block, which
+        // the streamed data or the device's largest texture must bound.
+        if (accepted && byteCount == 0 && (m_IsReadable || keepMemory) && m_TexData != nullptr)
+        {
+            const bool streamed = !m_StreamData.path.empty();
+            if (streamed && m_TexData->GetImagesByteSize() > StreamedResourceBytes(m_StreamData))
+                RefuseStoredImage("image size larger than its streamed data");
+            else if (!streamed && std::max(m_DataWidth, m_DataHeight) > GetGraphicsCaps().maxTextureSize)
+                RefuseStoredImage("stored without pixels and larger than the largest texture");
+            else
+                AllocateStoredImage();
+        }
     }
     else
+    {
         transfer.TransferTypelessData(byteCount, byteCount != 0 ? m_TexData->GetData() : nullptr);
-    transfer.Transfer(m_StreamData, "m_StreamData");
+        transfer.Transfer(m_StreamData, "m_StreamData");
+    }
+}
+
+void Texture2D::RefuseStoredImage(const char* problem)
+{
+    LogMessage(FormatString("%s '%s' has invalid image data (%s); it is loaded without pixels.",
+                            Object::ClassIDToString(GetClassID()), GetName(), problem)
+                   .c_str(),
+               0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    ReleaseTextureData();
+    m_DataWidth = m_DataHeight = m_GpuWidth = m_GpuHeight = 0;
+}
+
+bool Texture2D::AllocateStoredImage()
+{
+    if (m_TexData->AllocatePixels())
+        return true;
+    RefuseStoredImage("its pixel memory could not be allocated");
+    return false;
 }
 
 bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
-                                  int32_t imageCount, int32_t byteCount, bool keepMemory)
+                                  int32_t imageCount, int32_t byteCount)
 {
     ReleaseTextureData();
     UnloadFromGpu(true);
@@ -216,6 +277,9 @@ bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format,
         problem = "invalid image size or count";
     else if (total + GetTextureFormatSlackBytes(f) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         problem = "image data too large";
+    // Nothing to hold: no block beyond the slack.
+    else if (empty && imageSize != 0)
+        problem = "image size without width / height";
     else if (!empty)
     {
         if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
@@ -243,11 +307,7 @@ bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format,
     }
     if (problem != nullptr)
     {
-        LogMessage(FormatString("Texture2D '%s' has invalid image data (%s); it is loaded without pixels.", GetName(),
-                                problem)
-                       .c_str(),
-                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
-        m_DataWidth = m_DataHeight = m_GpuWidth = m_GpuHeight = 0;
+        RefuseStoredImage(problem);
         return false;
     }
 
@@ -259,11 +319,10 @@ bool Texture2D::AcceptStoredImage(int32_t width, int32_t height, int32_t format,
     m_GpuWidth = GetTextureSizeForDevice(width, mipCount > 1, f);
     m_GpuHeight = GetTextureSizeForDevice(height, mipCount > 1, f);
     SetMipCount(mipCount);
+    // The pixel memory comes once the reader knows what backs it.
     const MemLabelId label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
-    const bool allocate = byteCount != 0 || m_IsReadable || keepMemory;
     m_TexData = SharedTextureData::Create(label, width, height, f, imageSize, imageCount, mipCount,
-                                          allocate ? kSharedTextureDataAllocate | kSharedTextureDataZeroFill
-                                                   : kSharedTextureDataNoMemory);
+                                          kSharedTextureDataNoMemory);
     if (m_GpuWidth > 0 && m_GpuHeight > 0)
         SetTexelSize(1.0f / static_cast<float>(m_GpuWidth), 1.0f / static_cast<float>(m_GpuHeight));
     m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);

@@ -138,9 +138,15 @@ protected:
     bool ReadPixelBlock(int x, int y, int blockWidth, int blockHeight, int level, int image, void* output,
                         bool asColor32) const;
     template <class TransferFunction> void TransferImageData(TransferFunction& transfer);
-    // Takes the CPU data a file describes, or logs why not and keeps none.
+    // Takes the sizes of the CPU data a file describes, without pixel memory
+    // yet, or logs why not and keeps none.
     bool AcceptStoredImage(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
-                           int32_t imageCount, int32_t byteCount, bool keepMemory);
+                           int32_t imageCount, int32_t byteCount);
+    // Zero-filled pixel memory for the accepted data; false (refused) when
+    // it cannot be had.
+    bool AllocateStoredImage();
+    // Logs why the stored image is not taken and keeps no CPU data.
+    void RefuseStoredImage(const char* problem);
 
     int32_t m_TextureDimension = 0;
     int32_t m_DataWidth = 0;

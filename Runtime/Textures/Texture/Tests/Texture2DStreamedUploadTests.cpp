@@ -118,3 +118,53 @@ TEST_F(Texture2DStreamTest, StreamDataIsQueuedAtLoadAndUploadedBeforeAwakeReturn
                   std::vector<uint8_t>(file.begin() + 24, file.begin() + 28));
     }
 }
+
+// A readable streamed texture keeps a zero-filled block of its stored sizes
+// until awake; the streamed resource must hold that much past its offset,
+// or the file could ask for any block it likes.
+TEST_F(Texture2DStreamTest, AReadableStreamedTextureIsNoLargerThanItsResource)
+{
+    ASSERT_TRUE(folder.ok());
+    const std::string path = folder / "stream.bin";
+    ASSERT_TRUE(WriteTextFile(path, Pattern(5, 16 + 64)));
+    const struct
+    {
+        const char* name;
+        std::string path;
+        uint32_t size;
+        int32_t side;
+        bool kept;
+    } cases[] = {
+        {"inside its resource", path, 64, 4, true},
+        {"declared smaller than the image", path, 60, 4, false},
+        {"declared past the resource's end", path, 4096, 32, false},
+        {"a resource that is not there", folder / "missing.bin", 64, 4, false},
+        {"2 GiB of floats", path, 0xFFFFFFF0u, 16384, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tools::Texture2DSource t;
+        t.name = "streamed";
+        t.width = c.side;
+        t.height = c.side == 16384 ? 8191 : c.side;
+        t.format = c.side == 16384 ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+        t.imageSize = t.width * t.height * (c.side == 16384 ? 16 : 4);
+        t.readable = true;
+        t.streamPath = c.path;
+        t.streamOffset = 16;
+        t.streamSize = c.size;
+        Texture2D& texture = Make();
+        LogCapture log;
+        ReadObject(texture, StoredBuiltObject(tools::Texture2DFileObject(t).data));
+        EXPECT_EQ(log.Contains("Texture2D 'streamed' has invalid image data (image size larger than its streamed "
+                               "data); it is loaded without pixels."),
+                  !c.kept);
+        ASSERT_EQ(texture.GetTextureData() != nullptr, c.kept);
+        if (c.kept)
+        {
+            EXPECT_TRUE(texture.GetTextureData()->HasPixels());
+            EXPECT_EQ(texture.GetTextureData()->GetImagesByteSize(), 64u);
+        }
+    }
+}

@@ -11,8 +11,12 @@
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 #include "Tools/DataFolder/TextureObjects.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <string>
 #include <vector>
@@ -447,6 +451,8 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
         {"image size beyond any chain", [](Stored& t) { t.imageSize = 4096; t.bytes.clear(); }, false},
         {"huge images, nothing stored", [](Stored& t) { t.imageSize = 0x40000000; t.imageCount = 6;
                                            t.bytes.clear(); }, false},
+        {"huge images without width / height", [](Stored& t) { t.width = t.height = 0; t.imageSize = 0x08000000;
+                                                  t.imageCount = 6; t.bytes.clear(); }, false},
     };
     GetGraphicsCaps().npotLevel = 0;
     for (const Case& c : cases)
@@ -469,6 +475,131 @@ TEST_F(Texture2DTest, ReaderRefusesImageDataItsFieldsDoNotDescribe)
         }
         texture.AwakeAfterLoad(0);
     }
+}
+
+// A readable texture stored without bytes (and not streamed) keeps a
+// zero-filled block of its stored sizes; nothing but the device's largest
+// texture bounds what the file may ask for, so a 43-byte file could ask for
+// 2 GiB. Unreadable ones keep no block at all and are not bounded.
+TEST_F(Texture2DTest, AReadableTextureStoredWithoutBytesIsNoLargerThanTheLargestTexture)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, format, imageSize;
+        bool readable;
+        bool pixels; // a zero-filled block is kept
+    };
+    const Case cases[] = {
+        {"at the largest texture", 64, 32, kTexFormatRGBA32, 64 * 32 * 4, true, true},
+        {"wider than the largest texture", 128, 32, kTexFormatRGBA32, 128 * 32 * 4, true, false},
+        {"taller than the largest texture", 32, 128, kTexFormatRGBA32, 128 * 32 * 4, true, false},
+        {"2 GiB of floats", 16384, 8191, kTexFormatRGBAFloat, 16384 * 8191 * 16, true, false},
+        {"2 GiB of floats, unreadable", 16384, 8191, kTexFormatRGBAFloat, 16384 * 8191 * 16, false, false},
+    };
+    GetGraphicsCaps().maxTextureSize = 64;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Stored t = StoredTexture();
+        t.width = c.width;
+        t.height = c.height;
+        t.format = c.format;
+        t.imageSize = c.imageSize;
+        t.readable = c.readable;
+        t.bytes.clear();
+        Texture2D& texture = Make();
+        LogCapture log;
+        const StoredBytes stored = WriteStoredTexture(t);
+        EXPECT_EQ(ReadObject(texture, stored), stored.Size());
+        const bool refused = c.readable && !c.pixels;
+        EXPECT_EQ(log.Contains("Texture2D 'stored' has invalid image data (stored without pixels and larger than "
+                               "the largest texture); it is loaded without pixels."),
+                  refused);
+        EXPECT_EQ(texture.GetTextureData() == nullptr, refused);
+        EXPECT_EQ(texture.GetDataWidth(), refused ? 0 : c.width);
+        if (texture.GetTextureData() == nullptr)
+            continue;
+        ASSERT_EQ(texture.GetTextureData()->HasPixels(), c.pixels);
+        if (c.pixels)
+        {
+            const SharedTextureData& data = *texture.GetTextureData();
+            EXPECT_EQ(data.GetImagesByteSize(), size_t(c.imageSize));
+            EXPECT_TRUE(std::all_of(data.GetData(), data.GetData() + data.GetDataSize(),
+                                    [](uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
+// A block the memory is not there for fails the load with an error; it does
+// not end the process.
+TEST_F(Texture2DTest, APixelBlockThatCannotBeAllocatedFailsTheLoad)
+{
+#if defined(KAVEL_SANITIZER_ASAN) || defined(KAVEL_SANITIZER_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve address space that an address-space limit would break";
+#else
+    GetGraphicsCaps().maxTextureSize = 16384;
+    Stored t = StoredTexture();
+    t.width = 16384;
+    t.height = 8192;
+    t.imageSize = 16384 * 8192 * 4;
+    t.bytes.clear();
+    const StoredBytes stored = WriteStoredTexture(t);
+    Texture2D& texture = Make();
+
+    // Room for what the process holds now and less than the 512 MiB block.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    rlimit original;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
+    if (original.rlim_cur != RLIM_INFINITY && original.rlim_cur < limited.rlim_cur)
+        GTEST_SKIP() << "address space already limited";
+    LogCapture log;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    const size_t read = ReadObject(texture, stored);
+    setrlimit(RLIMIT_AS, &original);
+
+    EXPECT_EQ(read, stored.Size());
+    EXPECT_TRUE(log.Contains("Texture2D 'stored' has invalid image data (its pixel memory could not be allocated); "
+                             "it is loaded without pixels."));
+    EXPECT_EQ(texture.GetTextureData(), nullptr);
+    EXPECT_EQ(texture.GetDataWidth(), 0);
+#endif
+}
+
+// PVRTC levels are stored in fewer bytes than a grid of 4 x 4 blocks would
+// take, so the original-size copy of a texture the device takes at another
+// size cannot regrid them: a level of the same sides is copied whole, the
+// others stay zero, and nothing is read or written past the levels.
+TEST_F(Texture2DTest, PvrtcLevelsAreNeverCopiedAsABlockGrid)
+{
+    GetGraphicsCaps().npotLevel = 0;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(12, 8, kTexFormatPVRTC_RGBA2, kTexture2DMipMaps, 1, -1, 0));
+    SharedTextureData& data = *texture.GetWritableTextureData();
+    ASSERT_EQ(data.GetImagesByteSize(), 4u * 32u) << "four levels of 32 bytes";
+    for (size_t i = 0; i < data.GetImagesByteSize(); ++i)
+        data.GetData()[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint8_t> lastLevel(data.GetData() + 96, data.GetData() + 128);
+    texture.UploadTexture(false);
+    ASSERT_EQ(device.uploads.size(), 2u);
+    const UploadRecordingDevice::Upload& copy = device.uploads[1];
+    EXPECT_EQ(copy.texture, texture.GetOriginalSizeCopyID());
+    EXPECT_EQ(copy.width, 16);
+    ASSERT_EQ(copy.bytes.size(), 5u * 32u) << "16 x 8 down to 1 x 1";
+    for (size_t level = 0; level < 4; ++level)
+        EXPECT_EQ(std::vector<uint8_t>(copy.bytes.begin() + 32 * level, copy.bytes.begin() + 32 * (level + 1)),
+                  std::vector<uint8_t>(32, 0))
+            << level;
+    EXPECT_EQ(std::vector<uint8_t>(copy.bytes.begin() + 128, copy.bytes.end()), lastLevel);
 }
 
 TEST_F(Texture2DTest, DimensionOneUploadsAsTwo)
