@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/DisplayBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -418,9 +419,13 @@ void InstallGLPlatformServices()
         height = shown ? static_cast<int32_t>(surface->targetHeight) : 0;
     };
     services.presentGLFrame = &ContextGLESPresentFrame;
+    // The context's final-blit record is the back end's; its GL objects go
+    // with the device.
+    services.releasePlatformBlitProgram = &ReleaseDisplayBlitGLES;
     GetGfxDeviceCreationSlots().createGLESDevice = &CreateGfxDeviceGLES;
 
     KavelShellInterface& shell = GetKavelShellInterface();
+    shell.selectRenderingAPI = [](KavelAppController& controller) { controller.SelectRenderingAPI(); };
     shell.initializeRenderingViewForAPI = &KavelRenderingView::InitializeForAPI;
     shell.createKavelView = [](KavelAppController&) -> std::unique_ptr<sys::View>
     { return KavelView::InitFromMainScreen(); };
@@ -447,6 +452,7 @@ void InstallGLPlatformServices()
     shell.createUI = &CreateUI;
     shell.checkOrientationRequest = [](KavelAppController& controller) { controller.checkOrientationRequest(); };
     shell.showGameUI = &ShowGameUI;
+    shell.createSnapshotView = &CreateSnapshotView;
 }
 
 void InstallMetalPlatformServices()

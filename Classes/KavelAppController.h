@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Process-wide shell flags, all false at start.
 extern bool osVersion70Plus, osVersion80Plus, osVersion81Plus, osVersion82Plus, osVersion90Plus, osVersion91Plus;
@@ -202,6 +203,10 @@ void RunAppPlayerFrame();
 void ShowGameUI(KavelAppController& controller);
 // Makes the root view controller and shows the window with the splash screen.
 void CreateUI(KavelAppController& controller);
+// A picture of the root view as it is on screen, the root view's size, for
+// the time the application is inactive (from system 8.0); null before that
+// system or without a root view.
+std::unique_ptr<sys::View> CreateSnapshotView(KavelAppController& controller);
 
 // The display link's frame interval for a target frame rate: the integer
 // part of 60 / rate, at least 1 (1 for rates of 0 or less).

@@ -6,6 +6,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/System/Device.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 namespace
 {
@@ -144,4 +145,37 @@ void KavelView::DidRotate()
     RecreateGLESSurface();
     if (engineStarted && !KavelIsPaused())
         RunAppPlayerFrame();
+}
+
+namespace
+{
+// Every touch of the event being delivered: the fingers of the window the
+// view is in, or the handler's own touches outside a window's delivery.
+const std::vector<sys::Touch>& EventTouchesOf(const sys::View& view, const std::vector<sys::Touch>& touches)
+{
+    for (const sys::View* v = &view; v != nullptr; v = v->Superview())
+        if (const auto* window = dynamic_cast<const sys::Window*>(v))
+            return window->EventTouches().empty() ? touches : window->EventTouches();
+    return touches;
+}
+} // namespace
+
+void KavelView::TouchesBegan(const std::vector<sys::Touch>& touches)
+{
+    ProcessTouchesBegan(touches, EventTouchesOf(*this, touches));
+}
+
+void KavelView::TouchesMoved(const std::vector<sys::Touch>& touches)
+{
+    ProcessTouchesMoved(touches, EventTouchesOf(*this, touches));
+}
+
+void KavelView::TouchesEnded(const std::vector<sys::Touch>& touches)
+{
+    ProcessTouchesEnded(touches, EventTouchesOf(*this, touches));
+}
+
+void KavelView::TouchesCancelled(const std::vector<sys::Touch>& touches)
+{
+    ProcessTouchesCancelled(touches, EventTouchesOf(*this, touches));
 }

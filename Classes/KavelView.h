@@ -63,6 +63,14 @@ public:
     void DidRotate();
     bool RecreatePending() const { return m_RecreateView; }
 
+    // Touches that began in the view go to the engine's touch input, with
+    // every touch of their event (the window's fingers), instead of up to
+    // the superview.
+    void TouchesBegan(const std::vector<sys::Touch>& touches) override;
+    void TouchesMoved(const std::vector<sys::Touch>& touches) override;
+    void TouchesEnded(const std::vector<sys::Touch>& touches) override;
+    void TouchesCancelled(const std::vector<sys::Touch>& touches) override;
+
 private:
     double m_SurfaceWidth = 0.0;
     double m_SurfaceHeight = 0.0;

@@ -318,6 +318,15 @@ sys::ViewController* KavelAppController::topMostController() const
     return controller;
 }
 
+std::unique_ptr<sys::View> CreateSnapshotView(KavelAppController& controller)
+{
+    const sys::View* root = controller.rootView();
+    if (!osVersion80Plus || root == nullptr)
+        return nullptr;
+    const sys::Rect& frame = root->Frame();
+    return std::make_unique<sys::View>(sys::Rect{0.0, 0.0, frame.width, frame.height});
+}
+
 void CreateUI(KavelAppController& controller)
 {
     if (controller.kavelView() == nullptr)

@@ -1,15 +1,6 @@
-#include "Classes/KavelAppController.h"
-#include "Classes/UI/Keyboard.h"
-#include "Classes/iPhone_Sensors.h"
-#include "Runtime/Platform/iOS/IOSLayerInstall.h"
-#include "Runtime/Platform/iOS/PlayerEngineInstall.h"
+#include "Classes/PlayerMain.h"
 
 int main(int argc, char** argv)
 {
-    InstallPlayerEngineInterface();
-    InstallGLPlatformServices();
-    InstallIOSPlatformLayer();
-    InstallSensors();
-    InstallKeyboard();
-    return KavelMain(argc, argv);
+    return KavelPlayerMain(argc, argv);
 }

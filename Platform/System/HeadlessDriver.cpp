@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,9 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         break;
     case DriverEventKind::Text:
         DeliverTextInput(event.url);
+        break;
+    case DriverEventKind::Key:
+        DeliverKeyInput(event.url, event.values[0] != 0.0);
         break;
     case DriverEventKind::KeyboardReturn:
         PressKeyboardReturn();
@@ -327,6 +331,8 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"touch-ended", DriverEventKind::Touch, kTouchEnded},
         {"touch-cancelled", DriverEventKind::Touch, kTouchCancelled},
         {"text", DriverEventKind::Text, kTouchBegan},
+        {"key-down", DriverEventKind::Key, kTouchBegan},
+        {"key-up", DriverEventKind::Key, kTouchEnded},
         {"acceleration", DriverEventKind::Acceleration, kTouchBegan},
         {"location", DriverEventKind::Location, kTouchBegan},
         {"heading", DriverEventKind::Heading, kTouchBegan},
@@ -393,6 +399,19 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 event.url = rest;
             else
                 event.payload = PlistValue::String(rest);
+        }
+        else if (event.kind == DriverEventKind::Key)
+        {
+            // A key name may hold spaces ("left shift"): the rest of the line.
+            std::getline(words >> std::ws, event.url);
+            while (!event.url.empty() && std::isspace(static_cast<unsigned char>(event.url.back())))
+                event.url.pop_back();
+            if (event.url.empty())
+            {
+                error = where + name + " needs a key name";
+                return false;
+            }
+            event.values[0] = event.touch.phase == kTouchBegan ? 1.0 : 0.0;
         }
         else if (event.kind == DriverEventKind::BannerAd || event.kind == DriverEventKind::InterstitialAd)
         {

@@ -26,6 +26,7 @@ enum class DriverEventKind
     Quit,
     Touch, // to the key window
     Text,  // typed text
+    Key,   // a hardware key down (values[0] 1) or up (0), named in url
     Acceleration, // an accelerometer sample (values)
     Location,     // a location fix (values: latitude, longitude, altitude)
     Heading,      // a compass reading (values: magnetic, true heading)
@@ -59,9 +60,10 @@ struct DriverEvent
 // touch-moved, touch-ended, touch-cancelled <finger id> <x> <y> (window
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
-// text <text>, acceleration <x> <y> <z>, location <latitude> <longitude>
-// [altitude], heading <magnetic> <true>, and the keyboard's keys
-// keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
+// text <text>, the hardware keys key-down <key name> and key-up <key name>
+// (the engine's key names: a, space, left, ...), acceleration <x> <y> <z>,
+// location <latitude> <longitude> [altitude], heading <magnetic> <true>,
+// and the keyboard's keys keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
 // connect-screen <W>x<H>@<scale> (points) and disconnect-screen, the audio
 // route's audio-route <reason 1-8>, and the ads'
 // banner loaded|failed|action|action-leave|finished [error text] and

@@ -13,6 +13,7 @@ const char* const kControllerDidDisconnectNotification = "GCControllerDidDisconn
 namespace
 {
 TextInputHandler g_TextInputHandler = nullptr;
+KeyInputHandler g_KeyInputHandler = nullptr;
 
 std::vector<GameController>& Controllers()
 {
@@ -41,6 +42,17 @@ void DeliverTextInput(const std::string& text)
         responder->InsertText(text);
     else if (g_TextInputHandler != nullptr)
         g_TextInputHandler(text);
+}
+
+void SetKeyInputHandler(KeyInputHandler handler)
+{
+    g_KeyInputHandler = handler;
+}
+
+void DeliverKeyInput(const std::string& name, bool down)
+{
+    if (g_KeyInputHandler != nullptr && !name.empty())
+        g_KeyInputHandler(name, down);
 }
 
 const std::vector<GameController>& GameControllers()

@@ -13,6 +13,12 @@ using TextInputHandler = void (*)(const std::string& text);
 void SetTextInputHandler(TextInputHandler handler);
 void DeliverTextInput(const std::string& text);
 
+// A key of a hardware keyboard went down or up, named as the engine names
+// its keys ("a", "space", "left"); dropped while no handler is installed.
+using KeyInputHandler = void (*)(const std::string& name, bool down);
+void SetKeyInputHandler(KeyInputHandler handler);
+void DeliverKeyInput(const std::string& name, bool down);
+
 // Names of the notifications posted when a controller comes and goes; the
 // user info is the controller's id.
 extern const char* const kControllerDidConnectNotification;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Player/ModuleSlot.h"
+
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -49,7 +51,8 @@ void SetPlayerGfxDevice(PlayerGfxDevice* device);
 // themselves (script runtime, module list, device, screen, input, rendering,
 // audio, platform events). Each fills its slots when it starts; the player
 // skips an empty slot, so a build or test without the subsystem runs the
-// remaining steps.
+// remaining steps. The player's install fills every slot but those of
+// optional modules (ModuleSlot).
 struct PlayerSubsystems
 {
     // Build lists and the script runtime.
@@ -77,7 +80,8 @@ struct PlayerSubsystems
     void (*cleanupMaterialState)() = nullptr;
     void (*cleanupAllMaterials)() = nullptr;
     void (*shaderEndOfFrame)() = nullptr;
-    void (*releaseShadowMaps)() = nullptr;
+    // The lighting module's two shared shadow-map surfaces.
+    ModuleSlot<void (*)()> releaseShadowMaps;
 
     // Temporary render textures.
     void (*createTemporaryRenderTexturePool)() = nullptr;
@@ -116,14 +120,16 @@ struct PlayerSubsystems
     void (*renderOffscreenCameras)() = nullptr;
     void (*renderCameras)(int32_t display) = nullptr;
     void (*setBackBufferActive)() = nullptr;
-    void (*releaseAllTextMeshes)() = nullptr;
-    void (*updateProceduralTextures)() = nullptr;
+    // The text module's cached text meshes.
+    ModuleSlot<void (*)()> releaseAllTextMeshes;
+    // The procedural-texture system, while it runs.
+    ModuleSlot<void (*)()> updateProceduralTextures;
 
-    // Audio.
-    void (*audioFixedUpdate)() = nullptr;
-    void (*audioUpdate)() = nullptr;
-    void (*audioPreRender)() = nullptr;
-    void (*stopAudio)() = nullptr;
+    // The audio module.
+    ModuleSlot<void (*)()> audioFixedUpdate;
+    ModuleSlot<void (*)()> audioUpdate;
+    ModuleSlot<void (*)()> audioPreRender;
+    ModuleSlot<void (*)()> stopAudio;
 
 
     // Deliveries to scripts, once per pass.
@@ -146,4 +152,9 @@ template <class... Args> inline void CallPlayerSubsystem(void (*slot)(Args...), 
 {
     if (slot != nullptr)
         slot(args...);
+}
+template <class... Args>
+inline void CallPlayerSubsystem(const ModuleSlot<void (*)(Args...)>& slot, std::type_identity_t<Args>... args)
+{
+    CallPlayerSubsystem(slot.function, args...);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Player/ScreenManager.h"
 
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
@@ -191,4 +192,15 @@ ScreenManager& GetScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return g_ScreenManager;
+}
+
+void UpdateMouseInsideScreen()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    const InputManager* input = GetInputManagerPtr();
+    if (screen == nullptr || input == nullptr)
+        return;
+    const Vector2f& mouse = input->GetMousePosition();
+    screen->SetMouseInsideScreen(mouse.x >= 0.0f && mouse.x <= static_cast<float>(screen->GetWidth()) &&
+                                 mouse.y >= 0.0f && mouse.y <= static_cast<float>(screen->GetHeight()));
 }

@@ -76,6 +76,10 @@ public:
     // system re-evaluate the orientations it may rotate to.
     virtual void EnableOrientation(int32_t maskBit, bool enabled);
 
+    // Whether the mouse position lies on the screen, told once per frame.
+    void SetMouseInsideScreen(bool inside) { m_MouseInsideScreen = inside; }
+    bool IsMouseInsideScreen() const { return m_MouseInsideScreen; }
+
     void SetAllowCursorLock(bool allowed);
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
     int32_t GetEnabledOrientations() const { return m_EnabledOrientations; }
@@ -100,12 +104,17 @@ protected:
     void FillPendingRequest(int32_t& width, int32_t& height, bool& fullscreen, int32_t& refreshRate) const;
 
     bool m_AllowCursorLock = true;
+    bool m_MouseInsideScreen = false;
     bool m_HasFocus = false;
     bool m_IsFullscreen = false;
     int32_t m_EnabledOrientations = 0;
     int32_t m_ScreenOrientation = kPortrait;
     int32_t m_RequestedOrientation = kOrientationUnknown;
 };
+
+// Tells the screen manager whether the input manager's mouse position lies
+// on the screen (0 <= x <= width, 0 <= y <= height); nothing without either.
+void UpdateMouseInsideScreen();
 
 // Makes the platform's screen manager; the platform layer installs it.
 using ScreenManagerFactory = ScreenManager* (*)();

@@ -520,6 +520,49 @@ TEST(HeadlessInput, ScriptedTextGoesToTheTextHandler)
     EXPECT_EQ(TypedText(), "[\xc3\xa9]");
 }
 
+namespace
+{
+std::string& PressedKeys()
+{
+    static std::string pressed;
+    return pressed;
+}
+} // namespace
+
+// Key events name the key with the rest of the line (names may hold spaces)
+// and reach the key handler in script order, down and up.
+TEST(HeadlessInput, ScriptedKeysGoToTheKeyHandler)
+{
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("1 key-down space\n1 key-down left shift  \n2 key-up space\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].kind, DriverEventKind::Key);
+    EXPECT_EQ(events[1].url, "left shift");
+    for (const char* bad : {"2 key-down", "2 key-up   "})
+    {
+        std::vector<DriverEvent> none;
+        EXPECT_FALSE(ParseDriverEventScript(bad, none, error)) << bad;
+        EXPECT_NE(error.find("needs a key name"), std::string::npos) << error;
+    }
+
+    HeadlessDriver::InstallVirtualClock();
+    RegisterDelegateClass("KeyTestDelegate", [] { return std::make_unique<ApplicationDelegate>(); });
+    Application* application = Application::Create("KeyTestDelegate", {});
+    ASSERT_NE(application, nullptr);
+    HeadlessDriver driver;
+    for (DriverEvent& event : events)
+        driver.QueueEvent(std::move(event));
+    SetKeyInputHandler([](const std::string& name, bool down) { PressedKeys() += (down ? "+" : "-") + name + ";"; });
+    driver.Step(application);
+    driver.Step(application);
+    SetKeyInputHandler(nullptr);
+    DeliverKeyInput("space", true); // no handler: dropped
+    Application::Destroy();
+    EXPECT_EQ(PressedKeys(), "+space;+left shift;-space;");
+}
+
 TEST(HeadlessInput, ControllersComeAndGoWithNotifications)
 {
     std::vector<std::string> seen;

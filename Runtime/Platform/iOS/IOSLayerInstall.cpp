@@ -1,14 +1,48 @@
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 
+#include "Classes/DisplayManager.h"
 #include "Classes/GameCenter.h"
+#include "Platform/System/Device.h"
+#include "Platform/System/Input.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/KeyboardOnScreen.h"
 #include "Runtime/Platform/iOS/PlatformEvents.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Scripting/ApplicationScriptCalls.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The screens that have a display connection, in the system's order, as
+// the scripts' display list.
+void ReportConnectedScreens(DisplayManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    std::vector<intptr_t> displays;
+    for (sys::Screen& screen : sys::Screens())
+        if (manager->displayAvailable(&screen))
+            displays.push_back(reinterpret_cast<intptr_t>(&screen));
+    RecreateScriptDisplayList(displays.data(), static_cast<int32_t>(displays.size()));
+}
+
+// A hardware key reaches the input manager's key state as a controller's
+// button does; names without a key code are dropped.
+void SetKeyStateFromPlatform(const std::string& name, bool down)
+{
+    const int32_t code = KavelKeyCodeFromName(name.c_str());
+    if (code != 0)
+        KavelSetJoystickButton(code, down);
+}
+} // namespace
 
 void InstallIOSPlatformLayer()
 {
@@ -24,6 +58,8 @@ void InstallIOSPlatformLayer()
     };
 
     IOSPlatformServices& services = GetIOSPlatformServices();
+    services.reportDisplayList = &ReportConnectedScreens;
+    sys::SetKeyInputHandler(&SetKeyStateFromPlatform);
     services.getDeviceString = [](IOSDeviceString which) -> const char*
     {
         switch (which)

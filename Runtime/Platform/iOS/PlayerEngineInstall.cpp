@@ -1,18 +1,23 @@
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 
+#include "Classes/DisplayManager.h"
 #include "Classes/KavelAppController.h"
 #include "Game/GameImage.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
+#include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,10 +29,12 @@
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformBindings.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/PendingMessageQueue.h"
@@ -47,9 +54,62 @@
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
+struct PlayerScriptImage
+{
+    const char* name;
+    const srt::ImageRegistration* registrations;
+    size_t count;
+};
+
+std::vector<PlayerScriptImage>& PlayerScriptImages()
+{
+    static std::vector<PlayerScriptImage> images;
+    return images;
+}
+
+void DeclarePlayerScriptImages()
+{
+    kvapi::DeclareKavelEngineImage();
+    kvgame::DeclareGameImage();
+    for (const PlayerScriptImage& image : PlayerScriptImages())
+        srt::DeclareImage(image.name, image.registrations, image.count);
+}
+
+// The player loop's per-frame input steps, and the quit flag the player's
+// own quit sets.
+void InstallInputSteps(PlayerSubsystems& subsystems)
+{
+    subsystems.processInput = []
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->ProcessInput();
+    };
+    subsystems.inputEndFrame = []
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->InputEndFrame();
+    };
+    subsystems.isInputResetRequested = []
+    {
+        const InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->GetResetRequest();
+    };
+    subsystems.resetInput = []
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->ResetInput();
+    };
+    subsystems.setInputQuitFlag = []
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetShouldQuit(true);
+    };
+}
+
 void InstallInitializeModules()
 {
     ModuleCallbacks& modules = GetModuleCallbacks();
@@ -177,6 +237,14 @@ void InstallPlayerEngineInterface()
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;
     subsystems.drainPendingMessages = &DrainPendingMessages;
     subsystems.runPendingFinalizers = &ScriptingRunPendingFinalizers;
+    InstallInputSteps(subsystems);
+    subsystems.resolveVertexFormats = &ResolveStaticVertexFormats;
+    // The material code's shared state is the built-in materials it keeps.
+    subsystems.cleanupMaterialState = &Material::CleanupClass;
+    subsystems.applyGraphicsSettings = [] { GetGraphicsSettings().WarmUpPreloadedShaders(); };
+    subsystems.updateMouseInsideScreen = &UpdateMouseInsideScreen;
+    subsystems.getDisplayCount = [] { return static_cast<int32_t>(DisplayManagerGetCount()); };
+    subsystems.isDisplayActive = &KavelIsDisplayActive;
     InstallGpuRequirementsCheck();
     subsystems.setShaderTimeValues = &SetBuiltinTimeAndColorSpaceValues;
     subsystems.createGfxDevice = &CreatePlayerGfxDevice;
@@ -209,7 +277,7 @@ void InstallPlayerEngineInterface()
     {
         // The engine's scripting API and the game are compiled in; the runtime
         // registers them at start, once per process, the engine's image first.
-        static const bool imagesDeclared = (kvapi::DeclareKavelEngineImage(), kvgame::DeclareGameImage(), true);
+        static const bool imagesDeclared = (DeclarePlayerScriptImages(), true);
         (void)imagesDeclared;
         return StartScriptingRuntime(configFolder, dataFolder, argc, argv);
     };
@@ -229,6 +297,13 @@ void InstallPlayerEngineInterface()
     engine.playerQuit = [] { PlayerQuit(); };
     engine.cleanupRuntime = &CleanupRuntime;
     engine.playerLoop = &PlayerLoop;
+    // Scripts (Application.Quit) and the player's own quit set the flag.
+    engine.isQuitRequested = []
+    {
+        const InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->ShouldQuit();
+    };
+    engine.createLowerResBlitTexture = [] { GetLowerResBlitTexture(); };
     engine.getPlayerPause = [] { return static_cast<int32_t>(GetPlayerPause()); };
     engine.setPlayerPause = [](int32_t state, bool notify) { SetPlayerPause(static_cast<PlayerPause>(state), notify); };
     engine.sendMessageToEveryone = &InstallSendMessageToEveryone;
@@ -278,4 +353,9 @@ void InstallPlayerEngineInterface()
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr ? settings->accelerometerFrequency : 0;
     };
+}
+
+void AddPlayerScriptImage(const char* name, const srt::ImageRegistration* registrations, size_t count)
+{
+    PlayerScriptImages().push_back(PlayerScriptImage{name, registrations, count});
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Platform/iOS/IOSPlatformServices.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Player/ScreenshotRenderer.h"
+#include "Runtime/Textures/Texture/LowerResBlitTexture.h"
 
 #include <cstdio>
 
@@ -220,4 +221,20 @@ void InstallScreenManagerIPhone()
         width = state.requestedScreenWidth > 0 ? state.requestedScreenWidth : state.screenWidth;
         height = state.requestedScreenHeight > 0 ? state.requestedScreenHeight : state.screenHeight;
     };
+}
+
+LowerResBlitTexture* GetLowerResBlitTexture()
+{
+    // Hidden and never saved.
+    constexpr int32_t kBlitTextureHideFlags = 61;
+    static InstanceID texture = 0;
+    if (Object* live = Object::IDToPointer(texture))
+        return static_cast<LowerResBlitTexture*>(live);
+    auto* created = KavelNew<LowerResBlitTexture>(kMemBaseObject, kMemBaseObject, kCreateObjectDefault);
+    if (created == nullptr)
+        return nullptr;
+    Object::AssignNewInstanceID(created);
+    created->SetHideFlags(kBlitTextureHideFlags);
+    texture = created->GetInstanceID();
+    return created;
 }

@@ -34,6 +34,12 @@ int32_t UpdateScreenSizeAndOrientation(int32_t width, int32_t height, int32_t or
 // The main display's rendering size, after its surface is recreated.
 void SetScreenSize(int32_t width, int32_t height);
 
+class LowerResBlitTexture;
+// The texture the screen blit of a lower-resolution rendering uses: made on
+// first use as a hidden run-time object that is never saved, and made again
+// when the engine destroyed it.
+LowerResBlitTexture* GetLowerResBlitTexture();
+
 class ScreenManagerIPhone : public ScreenManager
 {
 public:

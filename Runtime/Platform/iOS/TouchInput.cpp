@@ -322,6 +322,27 @@ void ProcessTouchEvents(const std::vector<sys::Touch>& touches, const std::vecto
     }
 }
 
+// The four handlers' events are alike: the phase travels with each touch.
+void ProcessTouchesBegan(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches)
+{
+    ProcessTouchEvents(touches, allTouches);
+}
+
+void ProcessTouchesMoved(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches)
+{
+    ProcessTouchEvents(touches, allTouches);
+}
+
+void ProcessTouchesEnded(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches)
+{
+    ProcessTouchEvents(touches, allTouches);
+}
+
+void ProcessTouchesCancelled(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches)
+{
+    ProcessTouchEvents(touches, allTouches);
+}
+
 void UpdateTouches()
 {
     const uint32_t frame = g_TouchFrame.load(std::memory_order_relaxed);

@@ -36,6 +36,12 @@ constexpr int kMaxTouches = 128;
 
 // One touch event of a view: the touches it is about and every touch of the event.
 void ProcessTouchEvents(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches);
+// The entry helpers of the main view's four touch handlers: the handler's
+// touches and every touch of its event.
+void ProcessTouchesBegan(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches);
+void ProcessTouchesMoved(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches);
+void ProcessTouchesEnded(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches);
+void ProcessTouchesCancelled(const std::vector<sys::Touch>& touches, const std::vector<sys::Touch>& allTouches);
 // Once per frame: settles and publishes the touches, then emulates the mouse
 // and polls the game controllers.
 void UpdateTouches();

@@ -4,6 +4,7 @@
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Platform/iOS/PlatformEvents.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/Tests/InputManagerInContext.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,30 @@ TEST_F(ScreenManagerIPhoneTest, SleepTimeoutFollowsTheIdleTimer)
     m_Screen.SetSleepTimeout(30);
     EXPECT_EQ(m_Screen.GetSleepTimeout(), 15);
     sys::Application::Destroy();
+}
+
+// The player loop's step tells the screen manager whether the mouse lies
+// on the screen, edges included.
+TEST_F(ScreenManagerIPhoneTest, TheMouseIsInsideTheScreenUpToItsEdges)
+{
+    InputManagerInContext context;
+    SetScreenManagerFactory([]() -> ScreenManager* { return new ScreenManagerIPhone(); });
+    InitScreenManager();
+    SetScreenSize(100, 50);
+    const struct
+    {
+        float x, y;
+        bool inside;
+    } cases[] = {{0.0f, 0.0f, true},     {100.0f, 50.0f, true}, {50.0f, 25.0f, true}, {-0.5f, 10.0f, false},
+                 {100.5f, 10.0f, false}, {10.0f, 50.5f, false}, {10.0f, -1.0f, false}};
+    for (const auto& c : cases)
+    {
+        context.input->SetMousePosition(Vector2f(c.x, c.y));
+        UpdateMouseInsideScreen();
+        EXPECT_EQ(GetScreenManager().IsMouseInsideScreen(), c.inside) << c.x << ", " << c.y;
+    }
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
 }
 
 TEST(DeviceInfo, GenerationAndDPIByModel)

@@ -257,3 +257,24 @@ TEST_F(ViewControllerTest, ADriverRotationReorientsTheInterfaceAndResizesTheView
     EXPECT_EQ(app.interfaceOrientation(), 1);
     sys::MainScreen() = before;
 }
+
+// The picture shown while the application is inactive has the root view's
+// size from system 8.0; before that, or without a root view, there is none.
+TEST(SnapshotView, TakesTheRootViewsSizeFromSystem80)
+{
+    const bool saved = osVersion80Plus;
+    KavelAppController controller;
+    sys::View root(sys::Rect{5.0, 7.0, 320.0, 480.0});
+    osVersion80Plus = true;
+    EXPECT_EQ(CreateSnapshotView(controller), nullptr) << "no root view";
+    controller.setRootView(&root);
+    const std::unique_ptr<sys::View> snapshot = CreateSnapshotView(controller);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->Frame().x, 0.0);
+    EXPECT_EQ(snapshot->Frame().y, 0.0);
+    EXPECT_EQ(snapshot->Frame().width, 320.0);
+    EXPECT_EQ(snapshot->Frame().height, 480.0);
+    osVersion80Plus = false;
+    EXPECT_EQ(CreateSnapshotView(controller), nullptr) << "before system 8.0";
+    osVersion80Plus = saved;
+}
