@@ -156,11 +156,8 @@ endfunction()
 # on its seed corpus as a test, and the libraries it fuzzes get coverage
 # instrumentation; otherwise it is built with a small driver that replays the
 # seed corpus as an ordinary test.
-#
-# SEEDS_ONLY: the fuzz build replays the seeds without fuzzing further, for a
-# target whose reader may legitimately allocate more than the fuzzer's limit.
 function(kavel_add_fuzzer name source corpus)
-  cmake_parse_arguments(ARG "SEEDS_ONLY" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(KAVEL_TSAN)
     return()
   endif()
@@ -185,9 +182,6 @@ function(kavel_add_fuzzer name source corpus)
     file(MAKE_DIRECTORY ${work_corpus})
     set(test_name fuzz_${name})
     set(run -max_total_time=${KAVEL_FUZZ_SECONDS})
-    if(ARG_SEEDS_ONLY)
-      set(run -runs=0)
-    endif()
     add_test(NAME ${test_name} COMMAND ${program} ${run} -timeout=10
              -rss_limit_mb=2048 -malloc_limit_mb=1024
              ${work_corpus} ${corpus})
