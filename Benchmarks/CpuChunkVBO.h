@@ -3,6 +3,7 @@
 // A dynamic vertex buffer in CPU memory for the benchmarks that draw through
 // the device: it keeps the largest chunk's memory and hands it out again.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@ public:
                   DynamicVBOChunkHandle* handle) override
     {
         if (m_Vertices.size() < static_cast<size_t>(stride) * maxVertices)
-            m_Vertices.resize(static_cast<size_t>(stride) * maxVertices);
+            m_Vertices = sys::Bytes(static_cast<size_t>(stride) * maxVertices);
         if (m_Indices.size() < maxIndices)
             m_Indices.resize(maxIndices);
         handle->vbPtr = m_Vertices.data();
@@ -32,6 +33,6 @@ public:
     }
 
 private:
-    std::vector<uint8_t> m_Vertices;
+    sys::Bytes m_Vertices; // aligned, as a device's mapped buffer is
     std::vector<uint16_t> m_Indices;
 };

@@ -3,6 +3,7 @@
 // calls issued through the client each time; and 64 KiB of vertex data
 // through the client's dynamic vertex buffer beside a memcpy of the bytes.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GfxThreadedBenchmarkSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 
@@ -52,7 +53,7 @@ void BM_VertexDataThroughThreadedDynamicVBO(benchmark::State& state)
 {
     ThreadedClient client;
     DynamicVBO& vbo = client.Device().GetDynamicVBO();
-    const std::vector<uint8_t> bytes(kVertexBytes, 7);
+    const sys::Bytes bytes(kVertexBytes, 7);
     for (auto _ : state)
     {
         DynamicVBOChunkHandle chunk;

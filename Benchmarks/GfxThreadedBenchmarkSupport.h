@@ -3,6 +3,7 @@
 // A threaded client over a real device that draws nothing, for benchmarks
 // of the client's main-thread cost.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/CpuChunkVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
@@ -99,11 +100,12 @@ struct DrawCommands
     const ShaderChannelBindings channels;
 };
 
-// The reference of a transfer: a memcpy of the same number of bytes.
+// The reference of a transfer: a memcpy of the same number of bytes between
+// aligned buffers (see sys::Bytes).
 inline void MemcpyReference(benchmark::State& state, size_t size)
 {
-    const std::vector<uint8_t> bytes(size, 7);
-    std::vector<uint8_t> destination(size);
+    const sys::Bytes bytes(size, 7);
+    sys::Bytes destination(size);
     for (auto _ : state)
     {
         std::memcpy(destination.data(), bytes.data(), bytes.size());

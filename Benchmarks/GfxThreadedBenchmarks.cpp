@@ -4,6 +4,7 @@
 // render thread beside a memcpy of the same bytes, and the round trip of a
 // finish.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GfxThreadedBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -67,7 +68,7 @@ void BM_BufferUpdateStreamedToRenderThread(benchmark::State& state)
     ThreadedClient client;
     GfxDevice& device = client.Device();
     VertexBuffer* buffer = device.CreateVertexBuffer();
-    const std::vector<uint8_t> bytes(kUpdateBytes, 7);
+    const sys::Bytes bytes(kUpdateBytes, 7);
     for (auto _ : state)
     {
         device.UpdateBuffer(buffer, 0, 0, bytes.size(), bytes.data(), 0);
