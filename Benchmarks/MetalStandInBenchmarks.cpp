@@ -91,9 +91,12 @@ void BM_MetalConstantBlocks(benchmark::State& state)
             bench.device->BeforeDrawCall();
         }
         state.PauseTiming();
-        // Each draw's block was laid into the frame's constant ring.
+        // The draws' blocks hold the values (all 1.0) in the frame's ring.
         const MetalConstantBufferRing& ring = bench.device->GetConstantRing();
-        if (ring.blockSize == 0 || ring.blockStart < (kDraws - 1) * ring.blockSize)
+        float first = 0.0f;
+        if (ring.blockSize > 0 && ring.contents != nullptr)
+            std::memcpy(&first, ring.contents + ring.blockStart + ring.stageOffsets[kShaderVertex], 4);
+        if (first != 1.0f)
         {
             state.SkipWithError("the draws wrote no constant blocks");
             break;
