@@ -30,9 +30,13 @@ public:
                    const DynamicVBODrawRange*, int32_t) override
     {
         benchmark::DoNotOptimize(static_cast<const uint8_t*>(handle.vbPtr)[0]);
+        ++m_DrawnChunks;
     }
+    // For the rows to check that they drew.
+    uint64_t DrawnChunks() const { return m_DrawnChunks; }
 
 private:
     sys::Bytes m_Vertices; // aligned, as a device's mapped buffer is
     std::vector<uint16_t> m_Indices;
+    uint64_t m_DrawnChunks = 0;
 };

@@ -121,8 +121,12 @@ void BM_SpriteBatchDraw(benchmark::State& state)
     BatchDrawRequest request{};
     request.instances = scene.instances.data();
     request.count = uint32_t(scene.instances.size());
+    auto& vbo = static_cast<CpuChunkVBO&>(device.GetDynamicVBO());
+    const uint64_t drawsBefore = vbo.DrawnChunks();
     for (auto _ : state)
         DrawSpriteNodeBatch(scene.queue, request, &scene.channels);
+    if (vbo.DrawnChunks() == drawsBefore)
+        state.SkipWithError("the batches drew no chunk");
     SetGfxDevice(nullptr);
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -216,15 +220,19 @@ void BM_SpriteNodeBuild(benchmark::State& state)
 {
     SpriteRendererSet set(uint32_t(state.range(0)));
     RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr, nullptr);
+    size_t built = 0;
     for (auto _ : state)
     {
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(set.queue, set.arrays, set.lists, nullptr, 0));
-        benchmark::DoNotOptimize(set.queue.GetNodeCount());
+        built = set.queue.GetNodeCount();
+        benchmark::DoNotOptimize(built);
         set.queue.Cleanup();
         // The queue is reused: its node memory goes back as a frame's would.
         set.queue.GetPageAllocator().ReleaseAll();
     }
     ClearRenderNodeHooks();
+    if (built != size_t(state.range(0)))
+        state.SkipWithError("the jobs built another number of nodes than there are renderers");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -276,8 +284,7 @@ public:
             return;
         // As graphics start does.
         ResolveStaticVertexFormats();
-        RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr,
-                                nullptr);
+        MakeCurrent();
 
         tools::ShaderAsset asset;
         std::string error;
@@ -316,6 +323,15 @@ public:
             if (object != nullptr)
                 DestroySingleObject(object);
         RegisterRenderNodeHooks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The rows on the null device set their own device and clear the node
+    // hooks when they end; every GLES row makes the world's current again.
+    void MakeCurrent()
+    {
+        SetGfxDevice(bench.gles.get());
+        RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr,
+                                nullptr);
     }
 
     bool Ready() const
@@ -402,6 +418,7 @@ SpriteGLESWorld* PrepareGLESWorld(benchmark::State& state)
         state.SkipWithError("no GLES 3 context or no sprite shader");
         return nullptr;
     }
+    world.MakeCurrent();
     world.SetRenderers(uint32_t(state.range(0)));
     return &world;
 }
@@ -426,6 +443,9 @@ void BM_SpriteFrameGLES(benchmark::State& state)
         device.GetFrameStats().ClearFrame();
         world->RenderEngineFrame();
     }
+    // A frame that draws nothing takes no time: such a figure is no frame.
+    if (device.GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the engine's frame drew nothing");
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
     state.counters["workers"] = GetJobWorkerCount();
     SetFrameCounters(state, uint32_t(state.range(0)));
@@ -675,6 +695,8 @@ void BM_SpriteHandLoopGLES(benchmark::State& state)
     SetFrameCounters(state, count);
 }
 BENCHMARK(BM_SpriteHandLoopGLES)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_SpriteFrameGLES/1000 >= 0.5x BM_SpriteHandLoopGLES/1000
+// bench-target: BM_SpriteFrameGLES/10000 >= 0.5x BM_SpriteHandLoopGLES/10000
 } // namespace
 
 int main(int argc, char** argv)

@@ -47,6 +47,18 @@ using unordered_map = std::unordered_map<K, V, Hash, std::equal_to<K>, Allocator
 template <class K, class V>
 using multimap = std::multimap<K, V, std::less<K>, Allocator<std::pair<const K, V>>>;
 
+// A base for a reference's own heap objects: new and delete from the C heap.
+struct CHeapObject
+{
+    static void* operator new(size_t size)
+    {
+        if (void* p = std::malloc(size))
+            return p;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* p) noexcept { std::free(p); }
+};
+
 // The byte buffer of every copy in the benchmarks, the references' and the
 // engine rows' sources alike: 64-byte aligned, from the C heap. Where two
 // buffers lie relative to each other moves glibc's memcpy far more than any
