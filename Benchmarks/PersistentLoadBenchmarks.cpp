@@ -14,6 +14,7 @@
 //   records;
 // - the file identifiers and class ids of those ids in one batch look-up
 //   against one look-up per id.
+#include "Benchmarks/FreadReference.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
@@ -455,10 +456,7 @@ void BM_FreadPieces(benchmark::State& state)
     sys::Bytes buffer(piece);
     for (auto _ : state)
     {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        while (std::fread(buffer.data(), 1, buffer.size(), f) != 0)
-            benchmark::DoNotOptimize(buffer.data());
-        std::fclose(f);
+        benchmark::DoNotOptimize(FreadInPieces(path.c_str(), buffer));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
