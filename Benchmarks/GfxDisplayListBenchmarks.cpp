@@ -48,6 +48,7 @@ void BM_PassIssuedThroughClient(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
 BENCHMARK(BM_PassIssuedThroughClient)->Unit(benchmark::kMillisecond);
+// bench-target: BM_PassCalledAsDisplayList >= 2x BM_PassIssuedThroughClient
 
 void BM_VertexDataThroughThreadedDynamicVBO(benchmark::State& state)
 {

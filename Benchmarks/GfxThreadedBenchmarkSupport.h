@@ -25,16 +25,22 @@ public:
     void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,
                      const ShaderChannelBindings&) override
     {
+        ++draws;
     }
     void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, size_t size, const void* data, uint32_t) override
     {
         if (buffer != nullptr)
             buffer->size = size;
         benchmark::DoNotOptimize(data);
+        updatedBytes += size;
     }
     void FinishRendering() override {}
     // Reuses its memory: the test fake zero-fills every chunk and keeps every stamp.
     DynamicVBO* CreateDynamicVBO() override { return new CpuChunkVBO(); }
+
+    // What reached the device, for the rows to check (read after a finish).
+    uint64_t draws = 0;
+    uint64_t updatedBytes = 0;
 };
 
 // The client with its render thread over a null device, made and removed
@@ -46,7 +52,7 @@ public:
     {
         m_Saved = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
-        { return KavelNew<NullThreadableDevice>(kMemGfxDevice); };
+        { return LastRealDevice() = KavelNew<NullThreadableDevice>(kMemGfxDevice); };
         m_Device = CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
     }
     ~ThreadedClient()
@@ -55,8 +61,15 @@ public:
         GetGfxDeviceCreationSlots() = m_Saved;
     }
     GfxDevice& Device() { return *m_Device; }
+    // The device the render thread drives; read it after a finish.
+    NullThreadableDevice& RealDevice() { return *LastRealDevice(); }
 
 private:
+    static NullThreadableDevice*& LastRealDevice()
+    {
+        static NullThreadableDevice* device = nullptr;
+        return device;
+    }
     GfxDeviceCreationSlots m_Saved;
     GfxDevice* m_Device = nullptr;
 };
