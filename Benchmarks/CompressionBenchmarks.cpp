@@ -326,4 +326,6 @@ BENCHMARK(BM_Random4KRawLz4Block);
 BENCHMARK(BM_Random4KCopyOnly);
 BENCHMARK(BM_UncompressedArchiveRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond);
+// bench-target: BM_ArchiveReadFileLz4 >= 0.85x BM_RawLz4DecompressLoop
+// bench-target: BM_ArchiveReadFileStreamedLzma >= 0.9x BM_RawLzmaCodeLoop
 BENCHMARK_MAIN();

@@ -103,6 +103,8 @@ void BM_SystemMallocFree(benchmark::State& state)
     AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 16, 256, 1 + state.thread_index());
 }
 BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
+// bench-target: BM_MallocWithLabelDefault/threads:1 >= 0.8x BM_SystemMallocFree/threads:1
+// bench-target: BM_MallocWithLabelDefault/threads:8 >= 0.5x BM_SystemMallocFree/threads:8
 
 // The global operators of every std container in the engine, 32-64 bytes,
 // against the C library heap that the standard operators use.
@@ -117,6 +119,7 @@ void BM_SystemMallocFreeNewSizes(benchmark::State& state)
     AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 32, 64, 5);
 }
 BENCHMARK(BM_SystemMallocFreeNewSizes);
+// bench-target: BM_GlobalNewDelete <= 1.5x BM_SystemMallocFreeNewSizes
 
 // 2. TempAlloc, 64 bytes, freed in LIFO order.
 void BM_TempAllocLifo64(benchmark::State& state)
@@ -199,6 +202,7 @@ void BM_SystemMallocJobSizes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_SystemMallocJobSizes)->Threads(8)->UseRealTime();
+// bench-target: BM_TempJobAlloc/threads:8 >= 0.5x BM_SystemMallocJobSizes/threads:8
 
 // 4. The TLSF pool heap, random sizes 16-4096 freed in random order.
 struct RandomPattern
@@ -249,6 +253,7 @@ void BM_SystemMallocRandom(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_SystemMallocRandom);
+// bench-target: BM_DynamicHeapRandom >= 0.9x BM_SystemMallocRandom
 } // namespace
 
 int main(int argc, char** argv)

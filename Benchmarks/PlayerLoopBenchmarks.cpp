@@ -75,6 +75,7 @@ void BM_ReferenceFramePass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReferenceFramePass);
+// bench-target: BM_PlayerLoopPass <= 2x BM_ReferenceFramePass
 } // namespace
 
 int main(int argc, char** argv)

@@ -181,6 +181,9 @@ void BM_DirectUpdateCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_DirectUpdateCalls)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
+// bench-target: BM_BehaviourManagerUpdate/1000 <= 4x BM_DirectUpdateCalls/1000
+// bench-target: BM_BehaviourManagerUpdate/10000 <= 4x BM_DirectUpdateCalls/10000
+// bench-target: BM_BehaviourManagerUpdate/100000 <= 5x BM_DirectUpdateCalls/100000
 
 void BM_MethodBySlot(benchmark::State& state)
 {
@@ -213,6 +216,7 @@ void BM_MethodByName(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDefaultBehaviours);
 }
 BENCHMARK(BM_MethodByName);
+// bench-target: BM_MethodBySlot >= 10x BM_MethodByName
 } // namespace
 
 int main(int argc, char** argv)

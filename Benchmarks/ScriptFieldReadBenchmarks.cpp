@@ -254,6 +254,7 @@ void BM_PlainReadWide(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_PlainReadWide);
+// bench-target: BM_ConvertingReadWide <= 1.5x BM_PlainReadWide
 
 void BM_SwappedReadIntList(benchmark::State& state)
 {

@@ -101,6 +101,7 @@ void BM_InvokeNoArgs_MemberPointer(benchmark::State& state)
     benchmark::DoNotOptimize(c.count);
 }
 BENCHMARK(BM_InvokeNoArgs_MemberPointer);
+// bench-target: BM_InvokeNoArgs_Runtime <= 5x BM_InvokeNoArgs_MemberPointer
 
 void BM_VirtualCall_RuntimeVtable(benchmark::State& state)
 {
@@ -136,6 +137,7 @@ void BM_VirtualCall_Cpp(benchmark::State& state)
     delete c;
 }
 BENCHMARK(BM_VirtualCall_Cpp)->Arg(1);
+// bench-target: BM_VirtualCall_RuntimeVtable <= 1.3x BM_VirtualCall_Cpp/1
 
 void BM_Allocate32_Runtime(benchmark::State& state)
 {
@@ -155,6 +157,7 @@ void BM_Allocate32_MallocFree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Allocate32_MallocFree);
+// bench-target: BM_Allocate32_Runtime >= 0.5x BM_Allocate32_MallocFree
 
 const std::string& SampleText()
 {
@@ -195,6 +198,7 @@ void BM_Utf8ToUtf16_Iconv(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Utf8ToUtf16_Iconv);
+// bench-target: BM_Utf8ToString_Runtime >= 1x BM_Utf8ToUtf16_Iconv
 
 void BM_IsSubclassOf_AncestorDisplay(benchmark::State& state)
 {
