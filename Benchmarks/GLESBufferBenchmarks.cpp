@@ -99,6 +99,8 @@ void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
     s.api.ResetState(nullptr);
 }
 BENCHMARK(BM_RawBufferDataOnOneBuffer)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DynamicVertexBufferUpdates/0 <= 1.2x BM_RawBufferDataOnOneBuffer
+// bench-target: BM_DynamicVertexBufferUpdates/1 <= 1.2x BM_RawBufferDataOnOneBuffer
 } // namespace
 
 BENCHMARK_MAIN();

@@ -134,6 +134,7 @@ void BM_RawGluTessReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawGluTessReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_TessellatorWrapper <= 1.2x BM_RawGluTessReference
 } // namespace
 
 BENCHMARK_MAIN();

@@ -78,6 +78,7 @@ void BM_DrawStreamsReferenceHashMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrawStreamsReferenceHashMap);
+// bench-target: BM_DrawStreamsCachedDeclaration >= 1x BM_DrawStreamsReferenceHashMap
 
 constexpr uint32_t kResizeVertices = 64 * 1024 / 32; // position, normal, uv: 32 bytes
 
@@ -115,6 +116,7 @@ void BM_VertexDataResizeReferenceCopy(benchmark::State& state)
     FreeWithLabel(data, kMemVertexData);
 }
 BENCHMARK(BM_VertexDataResizeReferenceCopy);
+// bench-target: BM_VertexDataResizeInPlace >= 2x BM_VertexDataResizeReferenceCopy
 } // namespace
 
 BENCHMARK_MAIN();
