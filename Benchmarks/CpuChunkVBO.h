@@ -23,6 +23,7 @@ public:
         handle->vbPtr = m_Vertices.data();
         handle->ibPtr = m_Indices.data();
         handle->id = 0;
+        ++m_HandedOutChunks;
         return true;
     }
     void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
@@ -32,11 +33,13 @@ public:
         benchmark::DoNotOptimize(static_cast<const uint8_t*>(handle.vbPtr)[0]);
         ++m_DrawnChunks;
     }
-    // For the rows to check that they drew.
+    // For the rows to check that they wrote and drew.
+    uint64_t HandedOutChunks() const { return m_HandedOutChunks; }
     uint64_t DrawnChunks() const { return m_DrawnChunks; }
 
 private:
     sys::Bytes m_Vertices; // aligned, as a device's mapped buffer is
     std::vector<uint16_t> m_Indices;
+    uint64_t m_HandedOutChunks = 0;
     uint64_t m_DrawnChunks = 0;
 };

@@ -299,6 +299,8 @@ template <class Draw> inline void RunGLESFrames(benchmark::State& state, Draw dr
         device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         bench.world.FinishGL();
     }
+    if (device.GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the frames drew nothing");
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
     state.SetItemsProcessed(state.iterations() * kBenchRenderers);
 }
