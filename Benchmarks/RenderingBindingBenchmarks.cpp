@@ -74,6 +74,8 @@ void BM_MaterialSetFloatByIdThroughBinding(benchmark::State& state)
         objects.materialWrapper->SetFloat(id, value);
         value += 1.0f;
     }
+    if (objects.material->GetFloat(objects.id) != value - 1.0f)
+        state.SkipWithError("the material does not hold the value last set");
 }
 BENCHMARK(BM_MaterialSetFloatByIdThroughBinding);
 
@@ -88,6 +90,7 @@ void BM_MaterialSetFloatDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MaterialSetFloatDirect);
+// bench-target: BM_MaterialSetFloatByIdThroughBinding <= 1.3x BM_MaterialSetFloatDirect
 
 // By id plus the conversion of the name, made anew on every call.
 void BM_MaterialSetFloatByNameThroughBinding(benchmark::State& state)
@@ -106,8 +109,15 @@ BENCHMARK(BM_MaterialSetFloatByNameThroughBinding);
 void BM_Texture2DGetPixelsThroughBinding(benchmark::State& state)
 {
     RenderingBenchObjects& objects = g_Objects.Get();
+    int32_t length = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(objects.textureWrapper->GetPixels());
+    {
+        auto* pixels = objects.textureWrapper->GetPixels();
+        benchmark::DoNotOptimize(pixels);
+        length = pixels != nullptr ? pixels->Length() : 0;
+    }
+    if (length != kPixelSide * kPixelSide)
+        state.SkipWithError("GetPixels gave another number of colours");
     state.SetItemsProcessed(state.iterations() * kPixelSide * kPixelSide);
 }
 BENCHMARK(BM_Texture2DGetPixelsThroughBinding);
@@ -124,6 +134,7 @@ void BM_Texture2DGetPixelsDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPixelSide * kPixelSide);
 }
 BENCHMARK(BM_Texture2DGetPixelsDirect);
+// bench-target: BM_Texture2DGetPixelsThroughBinding <= 1.5x BM_Texture2DGetPixelsDirect
 } // namespace
 
 int main(int argc, char** argv)

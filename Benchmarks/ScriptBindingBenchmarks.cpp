@@ -53,6 +53,7 @@ void BM_InputGetKeyDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InputGetKeyDirect);
+// bench-target: BM_InputGetKeyThroughBinding <= 1.3x BM_InputGetKeyDirect
 
 void BM_RandomValueThroughBinding(benchmark::State& state)
 {
@@ -67,6 +68,7 @@ void BM_RandomValueDirect(benchmark::State& state)
         benchmark::DoNotOptimize(RandomDrawFloat(GetGlobalRandom()));
 }
 BENCHMARK(BM_RandomValueDirect);
+// bench-target: BM_RandomValueThroughBinding <= 1.3x BM_RandomValueDirect
 
 void BM_QuaternionEulerThroughBinding(benchmark::State& state)
 {
@@ -91,6 +93,7 @@ void BM_QuaternionEulerDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QuaternionEulerDirect);
+// bench-target: BM_QuaternionEulerThroughBinding <= 1.5x BM_QuaternionEulerDirect
 } // namespace
 
 int main(int argc, char** argv)
