@@ -57,6 +57,11 @@ void BM_MallocWithLabelDefault(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i)
             blocks[i] = MallocWithLabel(sizes[i], 16, kMemDefault, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[kBatch - 1] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = 0; i < kBatch; ++i)
             FreeWithLabel(blocks[i], kMemDefault);
     }
@@ -130,6 +135,11 @@ void BM_TempAllocLifo64(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i)
             blocks[i] = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[kBatch - 1] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = kBatch - 1; i >= 0; --i)
             FreeWithLabel(blocks[i], kMemTempAlloc);
     }
@@ -180,6 +190,11 @@ void BM_TempJobAlloc(benchmark::State& state)
         for (int i = 0; i < 16; ++i)
             blocks[i] = MallocWithLabel(sizes[i], 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[15] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = 0; i < 16; ++i)
             FreeWithLabel(blocks[i], kMemTempJobAlloc);
     }
@@ -230,6 +245,11 @@ void BM_DynamicHeapRandom(benchmark::State& state)
         for (int i = 0; i < 256; ++i)
             blocks[i] = heap.Allocate(pattern.sizes[i], 16);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[255] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i : pattern.freeOrder)
             heap.Deallocate(blocks[i]);
     }

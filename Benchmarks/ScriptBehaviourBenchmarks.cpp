@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,9 +163,12 @@ void BM_BehaviourManagerUpdate(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     Scene& scene = GetScene(count);
+    // The last enabled behaviour moves on every pass.
+    const auto before = scene.scripts[count - 1]->position;
     for (auto _ : state)
         GetBehaviourManager().Update();
-    benchmark::DoNotOptimize(scene.scripts.front()->position);
+    if (std::memcmp(&before, &scene.scripts[count - 1]->position, sizeof before) == 0)
+        state.SkipWithError("the passes did not run every behaviour's Update");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_BehaviourManagerUpdate)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
@@ -188,6 +193,8 @@ BENCHMARK(BM_DirectUpdateCalls)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000)
 void BM_MethodBySlot(benchmark::State& state)
 {
     const ScriptingMethodPtr* methods = GetScene(kDefaultBehaviours).cache->methods.data();
+    if (!methods[kScriptMethodUpdate])
+        state.SkipWithError("the cache holds no Update");
     for (auto _ : state)
         for (int i = 0; i < kDefaultBehaviours; ++i)
         {

@@ -229,11 +229,15 @@ size_t ReadSwappedList(SwappedFixture& f)
 void BM_ConvertingReadWide(benchmark::State& state)
 {
     WideFixture& f = GetWide();
+    size_t read = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(ReadWideConverting(f));
+        read = ReadWideConverting(f);
+        benchmark::DoNotOptimize(read);
         benchmark::ClobberMemory();
     }
+    if (read == 0)
+        state.SkipWithError("the converting read read nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.storedBytes.size()));
 }
 BENCHMARK(BM_ConvertingReadWide);
@@ -259,11 +263,15 @@ BENCHMARK(BM_PlainReadWide);
 void BM_SwappedReadIntList(benchmark::State& state)
 {
     SwappedFixture& f = GetSwapped();
+    size_t read = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(ReadSwappedList(f));
+        read = ReadSwappedList(f);
+        benchmark::DoNotOptimize(read);
         benchmark::ClobberMemory();
     }
+    if (read == 0)
+        state.SkipWithError("the swapped read read nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_SwappedReadIntList);

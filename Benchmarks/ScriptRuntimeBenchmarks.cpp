@@ -83,9 +83,11 @@ void BM_InvokeNoArgs_Runtime(benchmark::State& state)
     auto* c = static_cast<Counter*>(ObjectNew(ClassOf<Counter>()));
     const Method* tick = ClassGetMethodByName(ClassOf<Counter>(), "Tick", 0);
     Object* exception = nullptr;
+    c->count = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(MethodInvoke(tick, c, nullptr, &exception, false));
-    benchmark::DoNotOptimize(c->count);
+    if (c->count != int64_t(state.iterations()) || exception != nullptr)
+        state.SkipWithError("the invocations did not all run the method");
 }
 BENCHMARK(BM_InvokeNoArgs_Runtime);
 
@@ -107,12 +109,14 @@ void BM_VirtualCall_RuntimeVtable(benchmark::State& state)
 {
     Counter* c = static_cast<Counter*>(ObjectNew(ClassOf<FastCounter>()));
     benchmark::DoNotOptimize(c);
+    c->count = 0;
     for (auto _ : state)
     {
         c->Step(1);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(c->count);
+    if (c->count == 0)
+        state.SkipWithError("the virtual calls did not reach the override");
 }
 BENCHMARK(BM_VirtualCall_RuntimeVtable);
 
@@ -142,8 +146,14 @@ BENCHMARK(BM_VirtualCall_Cpp)->Arg(1);
 void BM_Allocate32_Runtime(benchmark::State& state)
 {
     const Class* small = ClassOf<Small>();
+    Object* last = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ObjectNew(small));
+    {
+        last = ObjectNew(small);
+        benchmark::DoNotOptimize(last);
+    }
+    if (last == nullptr)
+        state.SkipWithError("the allocation gave nothing");
 }
 BENCHMARK(BM_Allocate32_Runtime);
 
@@ -174,8 +184,14 @@ const std::string& SampleText()
 void BM_Utf8ToString_Runtime(benchmark::State& state)
 {
     const std::string& text = SampleText();
+    String* last = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(StringNewUTF16(text.data(), text.size()));
+    {
+        last = StringNewUTF16(text.data(), text.size());
+        benchmark::DoNotOptimize(last);
+    }
+    if (last == nullptr)
+        state.SkipWithError("the conversion gave no string");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Utf8ToString_Runtime);
@@ -205,8 +221,14 @@ void BM_IsSubclassOf_AncestorDisplay(benchmark::State& state)
     const Class* k = ClassOf<ArgumentNullException>();
     const Class* parent = ClassOf<SystemException>();
     benchmark::DoNotOptimize(k);
+    bool found = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ClassHasParent(k, parent));
+    {
+        found = ClassHasParent(k, parent);
+        benchmark::DoNotOptimize(found);
+    }
+    if (!found)
+        state.SkipWithError("the ancestor was not found");
 }
 BENCHMARK(BM_IsSubclassOf_AncestorDisplay);
 
