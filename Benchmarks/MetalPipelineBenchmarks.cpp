@@ -60,6 +60,8 @@ template <class Map> void LookUpEveryKey(benchmark::State& state, Map& map, cons
     for (auto _ : state)
         for (const MetalPipelineKey& key : keys)
             benchmark::DoNotOptimize(map.find(key)->second);
+    if (map.size() != keys.size())
+        state.SkipWithError("the map holds another number of keys");
     state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 

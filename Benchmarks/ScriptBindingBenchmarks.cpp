@@ -39,6 +39,10 @@ void BM_InputGetKeyThroughBinding(benchmark::State& state)
         benchmark::DoNotOptimize(KavelEngine::Input::GetKey(static_cast<KavelEngine::KeyCode>(code)));
         code = code == 34 ? 30 : code + 1;
     }
+    // The binding answers as the engine does, for every code the loop asks.
+    for (int32_t c = 30; c <= 34; ++c)
+        if (KavelEngine::Input::GetKey(static_cast<KavelEngine::KeyCode>(c)) != GetInputManager().GetKey(c))
+            state.SkipWithError("the binding's answer differs from the engine's");
 }
 BENCHMARK(BM_InputGetKeyThroughBinding);
 
