@@ -28,10 +28,15 @@ void BM_PassCalledAsDisplayList(benchmark::State& state)
     pass.Issue(kGroups);
     GfxDisplayList* list = nullptr;
     device.EndRecording(&list, nullptr);
+    // The recording's own draws reach the device first.
+    device.FinishRendering();
+    const uint64_t drawsBefore = client.RealDevice().draws;
     for (auto _ : state)
         for (int call = 0; call < kCallsPerIteration; ++call)
             list->Call(nullptr);
     device.FinishRendering();
+    if (client.RealDevice().draws - drawsBefore != uint64_t(state.iterations()) * kCallsPerIteration * kGroups)
+        state.SkipWithError("the device received another number of draws than the calls hold");
     list->ReleaseWithLabel(kMemGfxDevice);
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }

@@ -79,11 +79,13 @@ class ApplyBenchDevice : public VariantTestDevice
 {
 public:
     ApplyBenchDevice() { m_PreparesProgramParameters = true; }
-    void SetBlendState(const DeviceBlendState*) override {}
+    // Counted, so the rows can check that every apply reached the device.
+    void SetBlendState(const DeviceBlendState*) override { ++blendSets; }
     void SetRasterState(const DeviceRasterState*) override {}
     void SetDepthState(const DeviceDepthState*) override {}
     void SetStencilState(const DeviceStencilState*, int32_t) override {}
     void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+    int64_t blendSets = 0;
 };
 
 // Applies a vertex and fragment pass whose blend reads "_SrcBlend"; with
@@ -114,8 +116,11 @@ void ApplyPassLoop(benchmark::State& state, bool rebuild)
         pass->m_State.GetOrCreateStateSet(device, 0, &material, nullptr);
         ShaderPassContext context(kMemShader);
         context.m_Keywords = Keys({1});
+        const int64_t before = device.blendSets;
         for (auto _ : state)
             benchmark::DoNotOptimize(pass->ApplyPass(0, &material, context, 1, 0, nullptr, nullptr));
+        if (device.blendSets - before != int64_t(state.iterations()))
+            state.SkipWithError("not every apply set its blend state");
         pass->Release();
         SetGfxDevice(nullptr);
     }
