@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -14,7 +15,7 @@ void BM_GetTimeSinceStartup(benchmark::State& state)
     for (auto _ : state)
     {
         last = GetTimeSinceStartup();
-        benchmark::DoNotOptimize(last);
+        benchmark::DoNotOptimize(std::as_const(last));
     }
     if (!(last > first))
         state.SkipWithError("the clock did not advance");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -100,7 +101,7 @@ void BM_CullScene(benchmark::State& state)
         CullResults results;
         CullScene(bench.parameters, BenchCamera(), worldToCamera, results);
         visible = results.visible.lists[kVisibleDynamic].count;
-        benchmark::DoNotOptimize(visible);
+        benchmark::DoNotOptimize(std::as_const(visible));
     }
     if (visible == 0 || visible >= size_t(state.range(0)))
         state.SkipWithError("the cull kept every node or none");
@@ -155,7 +156,7 @@ void BM_BuildRenderNodes(benchmark::State& state)
     {
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(queue, set.arrays, set.lists, nullptr, 0));
         built = queue.GetNodeCount();
-        benchmark::DoNotOptimize(built);
+        benchmark::DoNotOptimize(std::as_const(built));
         queue.GetPageAllocator().ReleaseAll();
     }
     ClearRenderNodeHooks();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -169,7 +170,7 @@ void BM_EmojiFilter(benchmark::State& state)
     for (auto _ : state)
     {
         found = ContainsEmoji(text);
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(std::as_const(found));
     }
     // The text has none; the same text with one must be caught.
     if (found || !ContainsEmoji(text + u"\U0001F600"))

@@ -41,7 +41,7 @@ void BM_CullLights(benchmark::State& state)
         CullResults results;
         CullLights(bench.view.camera, bench.view.parameters, results);
         active = results.activeLights.lights.size();
-        benchmark::DoNotOptimize(active);
+        benchmark::DoNotOptimize(std::as_const(active));
     }
     if (active == 0)
         state.SkipWithError("the cull kept no light");

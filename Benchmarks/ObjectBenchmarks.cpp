@@ -14,6 +14,7 @@
 #include <random>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -149,7 +150,7 @@ void BM_IsDerivedFromClassID(benchmark::State& state)
         derived = 0;
         for (Object* object : objects)
             derived += object->IsDerivedFrom(BenchLevel3::kClassID);
-        benchmark::DoNotOptimize(derived);
+        benchmark::DoNotOptimize(std::as_const(derived));
     }
     if (derived == 0 || derived == int(objects.size()))
         state.SkipWithError("the test found every object derived or none");
@@ -165,7 +166,7 @@ void BM_DynamicCast(benchmark::State& state)
         int derived = 0;
         for (Object* object : objects)
             derived += dynamic_cast<BenchLevel3*>(object) != nullptr;
-        benchmark::DoNotOptimize(derived);
+        benchmark::DoNotOptimize(std::as_const(derived));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(objects.size()));
 }

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -113,7 +114,7 @@ void BM_Texture2DGetPixelsThroughBinding(benchmark::State& state)
     for (auto _ : state)
     {
         auto* pixels = objects.textureWrapper->GetPixels();
-        benchmark::DoNotOptimize(pixels);
+        benchmark::DoNotOptimize(std::as_const(pixels));
         length = pixels != nullptr ? pixels->Length() : 0;
     }
     if (length != kPixelSide * kPixelSide)

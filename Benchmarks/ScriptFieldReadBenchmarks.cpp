@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 namespace bench_read_fields
 {
@@ -233,7 +234,7 @@ void BM_ConvertingReadWide(benchmark::State& state)
     for (auto _ : state)
     {
         read = ReadWideConverting(f);
-        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(std::as_const(read));
         benchmark::ClobberMemory();
     }
     if (read == 0)
@@ -267,7 +268,7 @@ void BM_SwappedReadIntList(benchmark::State& state)
     for (auto _ : state)
     {
         read = ReadSwappedList(f);
-        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(std::as_const(read));
         benchmark::ClobberMemory();
     }
     if (read == 0)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -57,7 +58,7 @@ void BM_ScriptMapperFindShader(benchmark::State& state)
     for (auto _ : state)
     {
         Shader* shader = world.mapper->FindShader(world.names[next]);
-        benchmark::DoNotOptimize(shader);
+        benchmark::DoNotOptimize(std::as_const(shader));
         found += shader != nullptr ? 1 : 0;
         next = next + 1 == world.names.size() ? 0 : next + 1;
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -150,7 +151,7 @@ void BM_Allocate32_Runtime(benchmark::State& state)
     for (auto _ : state)
     {
         last = ObjectNew(small);
-        benchmark::DoNotOptimize(last);
+        benchmark::DoNotOptimize(std::as_const(last));
     }
     if (last == nullptr)
         state.SkipWithError("the allocation gave nothing");
@@ -188,7 +189,7 @@ void BM_Utf8ToString_Runtime(benchmark::State& state)
     for (auto _ : state)
     {
         last = StringNewUTF16(text.data(), text.size());
-        benchmark::DoNotOptimize(last);
+        benchmark::DoNotOptimize(std::as_const(last));
     }
     if (last == nullptr)
         state.SkipWithError("the conversion gave no string");
@@ -225,7 +226,7 @@ void BM_IsSubclassOf_AncestorDisplay(benchmark::State& state)
     for (auto _ : state)
     {
         found = ClassHasParent(k, parent);
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(std::as_const(found));
     }
     if (!found)
         state.SkipWithError("the ancestor was not found");

@@ -14,6 +14,7 @@
 #include <random>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -66,7 +67,7 @@ void BM_ScriptingClassToClassID(benchmark::State& state)
     for (auto _ : state)
     {
         const int32_t id = f.manager->ScriptingClassToClassID(f.queries[i++ & 1023]);
-        benchmark::DoNotOptimize(id);
+        benchmark::DoNotOptimize(std::as_const(id));
         found += id >= 0 ? 1 : 0;
     }
     if (found == 0)

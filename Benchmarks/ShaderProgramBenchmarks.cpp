@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 
 #include <benchmark/benchmark.h>
+#include <utility>
 
 namespace
 {
@@ -43,7 +44,7 @@ void BM_FindSubProgramCached(benchmark::State& state)
     for (auto _ : state)
     {
         found = program->FindSubProgram(requested, matched, status);
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(std::as_const(found));
     }
     if (found == nullptr)
         state.SkipWithError("the cache found no sub-program");

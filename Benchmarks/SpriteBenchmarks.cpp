@@ -55,6 +55,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -225,7 +226,7 @@ void BM_SpriteNodeBuild(benchmark::State& state)
     {
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(set.queue, set.arrays, set.lists, nullptr, 0));
         built = set.queue.GetNodeCount();
-        benchmark::DoNotOptimize(built);
+        benchmark::DoNotOptimize(std::as_const(built));
         set.queue.Cleanup();
         // The queue is reused: its node memory goes back as a frame's would.
         set.queue.GetPageAllocator().ReleaseAll();

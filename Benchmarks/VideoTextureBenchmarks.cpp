@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -96,7 +97,7 @@ void BM_VideoSamplingSample(benchmark::State& state)
     for (auto _ : state)
     {
         const auto texture = sampling.Sample(shell.frame.get(), nullptr, nullptr);
-        benchmark::DoNotOptimize(texture);
+        benchmark::DoNotOptimize(std::as_const(texture));
         shell.gl.glFinish();
         if (!texture)
         {
