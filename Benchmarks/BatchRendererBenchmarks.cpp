@@ -53,6 +53,7 @@ void BM_BatchRendererNullDevice(benchmark::State& state)
         channels = *glesBatch.GetAppliedChannels();
     }
     NullBenchDevice null;
+    null.declarations = bench.world.gles.get();
     SetGfxDevice(&null);
     for (auto _ : state)
     {

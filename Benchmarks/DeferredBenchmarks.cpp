@@ -441,6 +441,7 @@ void RunNullLoopRenders(benchmark::State& state, int32_t path)
         return;
     }
     NullBenchDevice null;
+    null.declarations = world.bench.gles.get();
     DestroyTemporaryRenderTexturePool();
     SetGfxDevice(&null);
     CreateTemporaryRenderTexturePool();

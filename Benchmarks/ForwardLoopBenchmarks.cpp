@@ -68,7 +68,11 @@ BENCHMARK(BM_HandLoopGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The null device current for a benchmark's life.
 struct NullDeviceScope
 {
-    NullDeviceScope() : world(GetBenchWorld().Get()) { SetGfxDevice(&null); }
+    NullDeviceScope() : world(GetBenchWorld().Get())
+    {
+        null.declarations = world.gles.get();
+        SetGfxDevice(&null);
+    }
     ~NullDeviceScope() { SetGfxDevice(world.gles.get()); }
     MeshRendererBenchWorld& world;
     NullBenchDevice null;
