@@ -165,9 +165,9 @@ void BM_Lz4DecodeAndZlibCrc32(benchmark::State& state)
         for (size_t i = 0; i < runtime.compressed.size(); ++i)
         {
             const archivebuilder::Bytes& block = runtime.compressed[i];
-            const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                                    reinterpret_cast<char*>(output.data()),
-                                                    static_cast<int>(block.size()), static_cast<int>(output.size()));
+            const int decoded =
+                LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(output.data()),
+                                    static_cast<int>(block.size()), static_cast<int>(output.size()));
             value = crc32(value, reinterpret_cast<const Bytef*>(output.data()), static_cast<uInt>(decoded));
         }
         if (static_cast<uint32_t>(value) != runtime.crc)

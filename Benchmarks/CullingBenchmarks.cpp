@@ -19,8 +19,8 @@
 
 #include <memory>
 #include <random>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace
 {

@@ -3,8 +3,8 @@
 // calls issued through the client each time; and 64 KiB of vertex data
 // through the client's dynamic vertex buffer beside a memcpy of the bytes.
 
-#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GfxThreadedBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // A threaded client over a real device that draws nothing, for benchmarks
 // of the client's main-thread cost.
 
-#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/CpuChunkVBO.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"

@@ -4,8 +4,8 @@
 // render thread beside a memcpy of the same bytes, and the round trip of a
 // finish.
 
-#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/GfxThreadedBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 //   2x);
 // - the upload of a 1024 x 1024 RGBA32 mip chain beside memcpy of its bytes
 //   (goal: at most 1.5x).
-#include "Benchmarks/SystemAllocator.h"
 #include "Benchmarks/MetalBenchFixture.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/metal/PipelineMetal.h"
 #include "Runtime/Textures/Image/Image.h"
 

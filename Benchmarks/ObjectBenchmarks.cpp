@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <random>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include "ScriptAPI/Rendering/Texture.h"
 
 #include <cstdio>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace
 {

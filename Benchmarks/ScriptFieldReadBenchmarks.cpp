@@ -27,8 +27,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace bench_read_fields
 {

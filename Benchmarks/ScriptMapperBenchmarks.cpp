@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace
 {

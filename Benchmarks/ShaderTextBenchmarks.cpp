@@ -75,7 +75,12 @@ BENCHMARK(BM_ParseShaderText);
 void BM_SplitShaderTextTableReference(benchmark::State& state)
 {
     const std::string& text = ShaderText();
-    enum : uint8_t { kSpace, kWord, kMark };
+    enum : uint8_t
+    {
+        kSpace,
+        kWord,
+        kMark
+    };
     static const std::array<uint8_t, 256> kinds = []
     {
         std::array<uint8_t, 256> table{};

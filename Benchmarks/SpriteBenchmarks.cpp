@@ -54,8 +54,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace
 {

@@ -311,8 +311,7 @@ void BM_UploadTextureWithMips(benchmark::State& state)
         gles->GetApi().glFinish();
     }
     CheckUploadedChain(state, *gles, gles->GetTextureName(texture->GetTextureID()), data->GetMipCount());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(data->GetImagesByteSize()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data->GetImagesByteSize()));
     DestroySingleObject(texture);
 }
 
