@@ -67,6 +67,10 @@ void BM_StringToKey(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(StringToKey(kKeyQueries[i++ % kKeyQueryCount]));
+    // The table answers as the names read.
+    if (StringToKey("space") <= 0 || GetKeyName(StringToKey("space")) != std::string("space") ||
+        StringToKey("no key") != 0)
+        state.SkipWithError("the key table gave wrong codes");
 }
 BENCHMARK(BM_StringToKey);
 

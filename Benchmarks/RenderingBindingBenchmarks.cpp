@@ -103,6 +103,8 @@ void BM_MaterialSetFloatByNameThroughBinding(benchmark::State& state)
         objects.materialWrapper->SetFloat(objects.name, value);
         value += 1.0f;
     }
+    if (objects.material->GetFloat(objects.id) != value - 1.0f)
+        state.SkipWithError("the material does not hold the value last set");
 }
 BENCHMARK(BM_MaterialSetFloatByNameThroughBinding);
 
