@@ -10,8 +10,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+// Bytes from the C heap, 64-byte aligned: a copy between two such buffers
+// runs at the library's best speed whatever the build placed around them
+// (glibc's memcpy of 4-256 KiB is many times slower when the destination
+// lies a few bytes past the source modulo 64, as std::vector buffers may).
+class AlignedBytes
+{
+public:
+    explicit AlignedBytes(size_t size)
+        : m_Size(size), m_Data(static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64)))
+    {
+        if (m_Data == nullptr)
+            throw std::bad_alloc();
+    }
+    ~AlignedBytes() { std::free(m_Data); }
+    AlignedBytes(const AlignedBytes&) = delete;
+    AlignedBytes& operator=(const AlignedBytes&) = delete;
+
+    uint8_t* data() { return m_Data; }
+    const uint8_t* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+
+private:
+    size_t m_Size;
+    uint8_t* m_Data;
+};
 
 // A real device whose drawing operations do nothing. It keeps the device
 // interface's own state, as every real device does: the world matrix is
