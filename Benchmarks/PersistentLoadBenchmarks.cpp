@@ -257,14 +257,20 @@ void StartManager()
     InitPathNamePersistentManager();
 }
 
-void DestroyLoadedAndStopManager(const std::string& path)
+// Returns how many of the file's objects were loaded.
+size_t DestroyLoadedAndStopManager(const std::string& path)
 {
     std::set<InstanceID> loaded;
     GetPersistentManager().GetLoadedInstanceIDsAtPath(path.c_str(), loaded);
+    size_t found = 0;
     for (InstanceID id : loaded)
         if (Object* object = Object::FindInIDMap(id))
+        {
             DestroySingleObject(object);
+            ++found;
+        }
     CleanupPersistentManager();
+    return found;
 }
 
 void SetRates(benchmark::State& state, size_t bytes, int objects)
@@ -285,8 +291,13 @@ void LoadCompletely(benchmark::State& state, const std::string& path, int object
         benchmark::DoNotOptimize(GetPersistentManager().LoadFileCompletely(path.c_str()));
         benchmark::ClobberMemory();
         state.PauseTiming();
-        DestroyLoadedAndStopManager(path);
+        const size_t loaded = DestroyLoadedAndStopManager(path);
         state.ResumeTiming();
+        if (loaded != size_t(objects))
+        {
+            state.SkipWithError(("loaded " + std::to_string(loaded) + " of " + std::to_string(objects) + " objects").c_str());
+            break;
+        }
     }
     SetRates(state, bytes, objects);
 }
@@ -306,6 +317,7 @@ void FreadWhole(benchmark::State& state, const std::string& path, int objects)
     SetRates(state, bytes, objects);
 }
 
+// target: BM_FreadAndBuildObjects_Mixed BM_LoadFileCompletely_Mixed <= 3.0
 void BM_LoadFileCompletely_Mixed(benchmark::State& state)
 {
     LoadCompletely(state, MixedFile(), kSmallObjects + kArrayObjects);
@@ -323,7 +335,8 @@ BENCHMARK(BM_Fread_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 // hand from its bytes: one heap object of the loaded class's size per small
 // object, its value and two references filled in, and for each array object
 // its two vectors sized and copied. Destroyed outside the timing, as the
-// loaded objects are.
+// loaded objects are. The objects and their arrays come from the C heap, as
+// in a program without the engine.
 struct HandAsset
 {
     int32_t value;
@@ -334,9 +347,23 @@ struct HandAsset
 
 struct HandArrays
 {
-    std::vector<int32_t> ints;
-    std::vector<float> floats;
+    sys::vector<int32_t> ints;
+    sys::vector<float> floats;
 };
+
+template <class T> T* NewOnCHeap()
+{
+    void* memory = std::malloc(sizeof(T));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return new (memory) T;
+}
+
+template <class T> void DeleteOnCHeap(T* object)
+{
+    object->~T();
+    std::free(object);
+}
 
 template <class T> T ReadAt(const uint8_t* at)
 {
@@ -357,9 +384,9 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
 {
     const MixedFileInfo& info = MixedInfo();
     const size_t bytes = FileSize(info.path);
-    std::vector<uint8_t> buffer(bytes);
-    std::vector<HandAsset*> assets(kSmallObjects);
-    std::vector<HandArrays*> arrays(kArrayObjects);
+    sys::vector<uint8_t> buffer(bytes);
+    sys::vector<HandAsset*> assets(kSmallObjects);
+    sys::vector<HandArrays*> arrays(kArrayObjects);
     for (auto _ : state)
     {
         FILE* f = std::fopen(info.path.c_str(), "rb");
@@ -368,7 +395,7 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
         for (int i = 0; i < kSmallObjects; ++i)
         {
             const uint8_t* at = buffer.data() + info.objectStarts[static_cast<size_t>(i)];
-            HandAsset* asset = new HandAsset;
+            HandAsset* asset = NewOnCHeap<HandAsset>();
             asset->value = ReadAt<int32_t>(at);
             asset->first = ReadAt<int64_t>(at + 8);
             asset->second = ReadAt<int64_t>(at + 20);
@@ -377,22 +404,24 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
         for (int i = 0; i < kArrayObjects; ++i)
         {
             const uint8_t* at = buffer.data() + info.objectStarts[static_cast<size_t>(kSmallObjects + i)];
-            HandArrays* object = new HandArrays;
+            HandArrays* object = NewOnCHeap<HandArrays>();
             CopyArray(CopyArray(at, object->ints), object->floats);
             arrays[static_cast<size_t>(i)] = object;
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
         for (HandAsset* asset : assets)
-            delete asset;
+            DeleteOnCHeap(asset);
         for (HandArrays* object : arrays)
-            delete object;
+            DeleteOnCHeap(object);
         state.ResumeTiming();
     }
     SetRates(state, bytes, kSmallObjects + kArrayObjects);
 }
 BENCHMARK(BM_FreadAndBuildObjects_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bulk bytes of a load at no less than 0.4x fread's bandwidth.
+// target: BM_Fread_Arrays BM_LoadFileCompletely_Arrays <= 2.5
 void BM_LoadFileCompletely_Arrays(benchmark::State& state)
 {
     LoadCompletely(state, ArrayFile(), kArrayObjects);
@@ -407,6 +436,7 @@ BENCHMARK(BM_Fread_Arrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Sequential reads through a cursor over the block cache, in pieces of the
 // argument's size.
+// target: BM_FreadPieces/7168 BM_FileCacherCursorRead/7168 <= 1.2
 void BM_FileCacherCursorRead(benchmark::State& state)
 {
     const std::string& path = CursorFile();
@@ -427,6 +457,9 @@ void BM_FileCacherCursorRead(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     DestroyAsyncReadManager();
+    // The file is all 0x5a: the last piece read must be too.
+    if (std::any_of(buffer.begin(), buffer.end(), [](uint8_t byte) { return byte != 0x5a; }))
+        state.SkipWithError("the cursor did not read the file's bytes");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
 }
 BENCHMARK(BM_FileCacherCursorRead)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
