@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,35 @@ void BM_PeerSpriteFrameEngine(benchmark::State& state)
 }
 BENCHMARK(BM_PeerSpriteFrameEngine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Pixels of SDL's last frame (rows from the top) that differ from the
+// engine's frame of the same number (rows from the bottom) by more than 2 in
+// a channel; every pixel when either side cannot draw it.
+template <class Draw> size_t PixelsDifferingFromEngine(benchmark::State& state, Draw draw, uint32_t frameNumber)
+{
+    Sides& sides = GetSides().Get();
+    SpriteGLESWorld* world = sides.engineContext.MakeCurrent() ? PrepareGLESWorld(state) : nullptr;
+    bool drawn = world != nullptr;
+    if (drawn)
+    {
+        world->MoveRenderers(frameNumber);
+        world->RenderEngineFrame();
+        drawn = world->ReadFrameInto(sides.engineFrame);
+
+    }
+    drawn = sides.peer->MakeCurrent() && (sides.peer.get()->*draw)(frameNumber) && drawn;
+    size_t different = 0;
+    const uint8_t* engine = sides.engineFrame.GetImageData();
+    const uint8_t* peer = sides.peer->frame.data();
+    for (int32_t y = 0; y < kFrameSide; ++y)
+        for (int32_t x = 0; x < kFrameSide; ++x)
+        {
+            const uint8_t* a = engine + (size_t(kFrameSide - 1 - y) * kFrameSide + x) * 4;
+            const uint8_t* b = peer + (size_t(y) * kFrameSide + x) * 4;
+            different += std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2;
+        }
+    return drawn ? different : size_t(kFrameSide) * kFrameSide;
+}
+
 template <class Draw> void SDLFrames(benchmark::State& state, Draw draw)
 {
     SDLPeer& peer = *GetSides().Get().peer;
@@ -292,12 +322,22 @@ template <class Draw> void SDLFrames(benchmark::State& state, Draw draw)
         return;
     }
     peer.Layout(uint32_t(state.range(0)));
+    // Both sides draw the same picture; the count is reported, not checked:
+    // at 1,000 sprites every pixel centre falls on a texel edge (8 texels
+    // over 4 pixels), where the two rasterisers may round either way.
+    const size_t different = PixelsDifferingFromEngine(state, draw, 3);
+    if (!peer.MakeCurrent())
+    {
+        state.SkipWithError("SDL's context cannot be made current");
+        return;
+    }
     static uint32_t frameNumber = 0;
     bool drawn = true;
     for (auto _ : state)
         drawn &= (peer.*draw)(frameNumber++);
     if (!drawn || !CoversView(peer.frame.data()))
         state.SkipWithError(("SDL's frame drew nothing, or failed: " + std::string(SDL_GetError())).c_str());
+    state.counters["pixelsDifferingFromEngine"] = double(different);
     SetFrameCounters(state, uint32_t(state.range(0)));
 }
 
