@@ -105,11 +105,10 @@ public:
         }
         context = SDL_GL_GetCurrentContext();
         // The world's texels; SDL's rows run from the top, the engine's from the bottom.
-        std::vector<uint8_t> texels;
+        std::vector<ColorRGBA32> texels;
         for (int32_t y = kTextureSide - 1; y >= 0; --y)
             for (int32_t x = 0; x < kTextureSide; ++x)
-                texels.insert(texels.end(),
-                              {uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255});
+                texels.push_back(SpriteGLESWorld::Texel(x, y));
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kTextureSide,
                                     kTextureSide);
         if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, texels.data(), kTextureSide * 4) != 0 ||

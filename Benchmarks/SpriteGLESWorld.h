@@ -62,7 +62,7 @@ public:
         std::vector<ColorRGBA32> texels;
         for (int32_t y = 0; y < kTextureSide; ++y)
             for (int32_t x = 0; x < kTextureSide; ++x)
-                texels.emplace_back(uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255);
+                texels.push_back(Texel(x, y));
         texture->SetPixels32(0, texels.data(), int32_t(texels.size()));
         texture->SetFilterMode(kTexFilterNearest);
         texture->SetWrapMode(kTexWrapClamp);
@@ -84,6 +84,12 @@ public:
             if (object != nullptr)
                 DestroySingleObject(object);
         RegisterRenderNodeHooks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The sprites' texel at (x, y), rows from the bottom.
+    static ColorRGBA32 Texel(int32_t x, int32_t y)
+    {
+        return ColorRGBA32(uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255);
     }
 
     bool Ready() const
