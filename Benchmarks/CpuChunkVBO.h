@@ -27,6 +27,8 @@ public:
         return true;
     }
     void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
+    // The last chunk's vertex bytes, for rows that check what arrived.
+    const sys::Bytes& Vertices() const { return m_Vertices; }
     void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings&, uint32_t, VertexDeclaration*,
                    const DynamicVBODrawRange*, int32_t) override
     {

@@ -294,9 +294,10 @@ void LoadCompletely(benchmark::State& state, const std::string& path, int object
         state.PauseTiming();
         const size_t loaded = DestroyLoadedAndStopManager(path);
         state.ResumeTiming();
-        if (loaded < size_t(objects))
+        if (loaded != size_t(objects))
         {
-            state.SkipWithError("the load made fewer objects than the file holds");
+            state.SkipWithError(
+                ("loaded " + std::to_string(loaded) + " of " + std::to_string(objects) + " objects").c_str());
             break;
         }
     }
@@ -371,8 +372,8 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
     const MixedFileInfo& info = MixedInfo();
     const size_t bytes = FileSize(info.path);
     sys::Bytes buffer(bytes);
-    std::vector<HandAsset*> assets(kSmallObjects);
-    std::vector<HandArrays*> arrays(kArrayObjects);
+    sys::vector<HandAsset*> assets(kSmallObjects);
+    sys::vector<HandArrays*> arrays(kArrayObjects);
     for (auto _ : state)
     {
         FILE* f = std::fopen(info.path.c_str(), "rb");
@@ -441,9 +442,10 @@ void BM_FileCacherCursorRead(benchmark::State& state)
         benchmark::DoNotOptimize(cursor.End());
         benchmark::ClobberMemory();
     }
-    if (buffer[0] != 0x5a)
-        state.SkipWithError("the cursor read none of the file's bytes");
     DestroyAsyncReadManager();
+    // The file is all 0x5a: the last piece read must be too.
+    if (std::any_of(buffer.begin(), buffer.end(), [](uint8_t byte) { return byte != 0x5a; }))
+        state.SkipWithError("the cursor did not read the file's bytes");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
 }
 BENCHMARK(BM_FileCacherCursorRead)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
