@@ -190,4 +190,5 @@ BENCHMARK(BM_ConvertKavelWebToLz4Chunks)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_RawLzmaDecodeThenLz4Compress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertLz4ArchiveByCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFwriteOfTheArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_ConvertKavelWebToLz4Chunks <= 1.15x BM_RawLzmaDecodeThenLz4Compress
 BENCHMARK_MAIN();

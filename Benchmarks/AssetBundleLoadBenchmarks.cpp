@@ -6,6 +6,7 @@
 // - the download cache's index scan of 2000 entry folders (info files read,
 //   folder sizes summed), against a plain directory walk of the same folders
 //   that reads the same files and sums the same sizes.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/AssetBundleLoadFromArchive.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -157,15 +158,16 @@ BENCHMARK(BM_BundleCheckCRC)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Lz4DecodeAndZlibCrc32(benchmark::State& state)
 {
     BundleBenchRuntime& runtime = GetBundleBenchRuntime();
-    std::vector<char> output(kBundleBenchBlockSize);
+    sys::Bytes output(kBundleBenchBlockSize);
     for (auto _ : state)
     {
         uLong value = crc32(0L, Z_NULL, 0);
         for (size_t i = 0; i < runtime.compressed.size(); ++i)
         {
             const archivebuilder::Bytes& block = runtime.compressed[i];
-            const int decoded = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), output.data(),
-                                                    static_cast<int>(block.size()), static_cast<int>(output.size()));
+            const int decoded =
+                LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(output.data()),
+                                    static_cast<int>(block.size()), static_cast<int>(output.size()));
             value = crc32(value, reinterpret_cast<const Bytef*>(output.data()), static_cast<uInt>(decoded));
         }
         if (static_cast<uint32_t>(value) != runtime.crc)
@@ -192,7 +194,9 @@ void BM_CacheIndexScan(benchmark::State& state)
 BENCHMARK(BM_CacheIndexScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reference: each entry folder listed, its info file read and its file
-// sizes summed with std::filesystem.
+// sizes summed with std::filesystem. Its paths and strings take memory from
+// the global operator new, as the engine's scan takes its own: a deliberate
+// like-for-like.
 void BM_PlainDirectoryWalk(benchmark::State& state)
 {
     BundleBenchRuntime& runtime = GetBundleBenchRuntime();

@@ -1,6 +1,7 @@
 // The upload ring's allocations beside malloc/free of the same sizes, in the
 // same first-in first-out order and with the same number in flight (the 32
 // read slots), in the same run.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,8 @@ void BM_UploadRingAllocateRelease(benchmark::State& state)
 {
     const std::vector<uint32_t> sizes = UploadSizes();
     UploadRingBuffer ring(kRingCapacity);
-    std::deque<uint32_t> taken;
+    // The bookkeeping of both rows from the C heap.
+    sys::deque<uint32_t> taken;
     for (auto _ : state)
     {
         for (uint32_t size : sizes)
@@ -54,7 +56,7 @@ BENCHMARK(BM_UploadRingAllocateRelease)->Unit(benchmark::kMillisecond);
 void BM_MallocFreeReference(benchmark::State& state)
 {
     const std::vector<uint32_t> sizes = UploadSizes();
-    std::deque<void*> taken;
+    sys::deque<void*> taken;
     for (auto _ : state)
     {
         for (uint32_t size : sizes)
@@ -74,6 +76,7 @@ void BM_MallocFreeReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_MallocFreeReference)->Unit(benchmark::kMillisecond);
+// bench-target: BM_UploadRingAllocateRelease >= 1x BM_MallocFreeReference
 } // namespace
 
 BENCHMARK_MAIN();

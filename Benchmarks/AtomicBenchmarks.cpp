@@ -28,6 +28,11 @@ void BM_AtomicStackPushPop(benchmark::State& state)
         // Never null: this thread pushed one more node than it popped.
         held = stack.Pop();
         benchmark::DoNotOptimize(held);
+        if (held == nullptr)
+        {
+            state.SkipWithError("the stack lost a node");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }

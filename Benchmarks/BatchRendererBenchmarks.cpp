@@ -33,6 +33,7 @@ void BM_DrawBuffersPerNodeGLES(benchmark::State& state)
     RunGLESFrames(state, &DrawNodesOneByOne);
 }
 BENCHMARK(BM_DrawBuffersPerNodeGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_BatchRendererGLES >= 2x BM_DrawBuffersPerNodeGLES
 
 // The same walk on a device that draws nothing: what Add and Flush cost per
 // node; the pass the GL device applied stands recorded.
@@ -52,6 +53,7 @@ void BM_BatchRendererNullDevice(benchmark::State& state)
         channels = *glesBatch.GetAppliedChannels();
     }
     NullBenchDevice null;
+    null.declarations = bench.world.gles.get();
     SetGfxDevice(&null);
     for (auto _ : state)
     {

@@ -77,13 +77,17 @@ LazyFixture<BehaviourScene> g_BehaviourScene;
 
 void BM_BehaviourManagerUpdate(benchmark::State& state)
 {
-    g_BehaviourScene.Get();
+    // The last behaviour a pass calls counts its updates.
+    auto* last = static_cast<BenchBehaviour*>(g_BehaviourScene.Get().inCallOrder.back());
+    const int64_t before = last->m_Updates;
     BaseBehaviourManager& manager = GetBehaviourManager();
     for (auto _ : state)
     {
         manager.Update();
         benchmark::ClobberMemory();
     }
+    if (last->m_Updates - before != int64_t(state.iterations()))
+        state.SkipWithError("the passes did not update every behaviour");
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
 BENCHMARK(BM_BehaviourManagerUpdate)->Unit(benchmark::kMicrosecond);
@@ -188,6 +192,8 @@ void BM_DelayedCallManagerScheduleAndUpdate(benchmark::State& state)
         }
         benchmark::DoNotOptimize(ran);
     }
+    if (ran != int64_t(state.iterations()) * kCallCount)
+        state.SkipWithError("not every delayed call ran");
     state.SetItemsProcessed(state.iterations() * kCallCount);
 }
 BENCHMARK(BM_DelayedCallManagerScheduleAndUpdate)->Unit(benchmark::kMillisecond);

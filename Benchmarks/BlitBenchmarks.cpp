@@ -68,10 +68,13 @@ void BM_ExecuteFloatPropertyCommands(benchmark::State& state)
         buffer->ExecuteProperties(context);
         benchmark::DoNotOptimize(context.m_Properties.GetPropertyCount());
     }
+    if (context.m_Properties.GetPropertyCount() < kPropertyCount)
+        state.SkipWithError("the commands wrote fewer properties than they hold");
     state.SetItemsProcessed(state.iterations() * kPropertyCount);
     ThreadSharedObject::ReleaseAndDelete(buffer);
 }
 BENCHMARK(BM_ExecuteFloatPropertyCommands);
+// bench-target: BM_ExecuteFloatPropertyCommands >= 0.5x BM_DirectSheetFloatWrites
 
 // The reference: the same values written straight into a sheet.
 void BM_DirectSheetFloatWrites(benchmark::State& state)
@@ -188,9 +191,12 @@ void BM_BlitCopyGLES(benchmark::State& state)
     if (world == nullptr)
         return;
     ShaderPassContext& passContext = *GetSharedPassContext();
+    world->ClearDestination();
     // Frames as the player's, so the quad's vertex storage is recycled.
     for (auto _ : state)
         world->bench.PlayerFrame([&] { ImageFilters::Blit(passContext, world->source, world->destination); });
+    if (world->CentrePixel() == 0)
+        state.SkipWithError("the blits did not reach the destination");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BlitCopyGLES)->UseRealTime();
@@ -202,7 +208,9 @@ constexpr const char* kQuadFragment = "#version 300 es\nprecision mediump float;
                                       "in highp vec2 uv;\nlayout(location = 0) out vec4 color;\n"
                                       "void main() { color = texture(source, uv); }\n";
 
-// Reference: the source drawn by hand into the same destination.
+// Reference: the source drawn by hand into the same destination. As a person
+// writing the loop would, the timed frames set target, program, texture,
+// vertex layout and states once and then only draw.
 void BM_HandQuadBlitGLES(benchmark::State& state)
 {
     BlitGLESWorld* world = PrepareBlitWorld(state);
@@ -238,7 +246,7 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
     device.GetFramebuffers().PrepareRenderPass();
     GLint framebuffer = 0;
     api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    auto draw = [&]
+    auto setUp = [&]
     {
         api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
         api.glViewport(0, 0, kBlitSide, kBlitSide);
@@ -252,14 +260,13 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
         api.glDisable(GL_SCISSOR_TEST);
         api.glDisable(GL_STENCIL_TEST);
         api.glDisable(GL_RASTERIZER_DISCARD);
-        // The layout every time: the device's calls in between may change
-        // the bound vertex array's.
         api.glBindVertexArray(vertexArray);
         api.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         api.glEnableVertexAttribArray(GLuint(position));
         api.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-        api.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     };
+    auto draw = [&] { api.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); };
+    setUp();
     draw();
     world->bench.FinishGL();
     device.InvalidateState();
@@ -273,6 +280,7 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
         // Cleared first, so the pixel read afterwards is the loop's own.
         world->ClearDestination();
         device.GetFramebuffers().PrepareRenderPass();
+        setUp();
         // The same frame calls as the engine's row.
         for (auto _ : state)
             world->bench.PlayerFrame(draw);
@@ -289,6 +297,7 @@ void BM_HandQuadBlitGLES(benchmark::State& state)
     device.InvalidateState();
 }
 BENCHMARK(BM_HandQuadBlitGLES)->UseRealTime();
+// bench-target: BM_BlitCopyGLES >= 0.7x BM_HandQuadBlitGLES
 } // namespace
 
 int main(int argc, char** argv)

@@ -103,12 +103,15 @@ void BM_WorldToScreenPointDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorldToScreenPointDirect);
+// bench-target: BM_WorldToScreenPointThroughBinding <= 1.5x BM_WorldToScreenPointDirect
 
 void BM_MeshSetVerticesFromListThroughBinding(benchmark::State& state)
 {
     CameraMeshBenchObjects& objects = g_Objects.Get();
     for (auto _ : state)
         objects.meshWrapper->SetVertices(objects.vertices);
+    if (objects.mesh->GetVertexCount() != uint32_t(kVertexCount))
+        state.SkipWithError("the mesh holds another number of vertices");
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 BENCHMARK(BM_MeshSetVerticesFromListThroughBinding);
@@ -132,6 +135,7 @@ void BM_MeshPositionsMemcpy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 BENCHMARK(BM_MeshPositionsMemcpy);
+// bench-target: BM_MeshSetVerticesFromListThroughBinding <= 1.5x BM_MeshPositionsMemcpy
 } // namespace
 
 int main(int argc, char** argv)

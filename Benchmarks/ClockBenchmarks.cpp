@@ -4,14 +4,21 @@
 
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <utility>
 
 namespace
 {
 void BM_GetTimeSinceStartup(benchmark::State& state)
 {
-    GetTimeSinceStartup(); // the first call records the start
+    const double first = GetTimeSinceStartup(); // the first call records the start
+    double last = first;
     for (auto _ : state)
-        benchmark::DoNotOptimize(GetTimeSinceStartup());
+    {
+        last = GetTimeSinceStartup();
+        benchmark::DoNotOptimize(std::as_const(last));
+    }
+    if (!(last > first))
+        state.SkipWithError("the clock did not advance");
 }
 BENCHMARK(BM_GetTimeSinceStartup)->ThreadRange(1, 4);
 
@@ -25,6 +32,7 @@ void BM_ClockGettimeMonotonic(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClockGettimeMonotonic)->ThreadRange(1, 4);
+// bench-target: BM_GetTimeSinceStartup/threads:1 <= 1.5x BM_ClockGettimeMonotonic/threads:1
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // Archive reads through the block cache beside the bare library calls and
 // copies they are built on, in the same run.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
@@ -157,7 +158,7 @@ void ReadSequential(benchmark::State& state, const std::string& path, uint64_t t
 {
     ArchiveFileSystem fs("/bench");
     fs.MountArchive(path.c_str());
-    Bytes buffer(kBlockSize);
+    sys::Bytes buffer(kBlockSize);
     for (auto _ : state)
     {
         FileSystemEntry entry;
@@ -168,6 +169,11 @@ void ReadSequential(benchmark::State& state, const std::string& path, uint64_t t
             done += got;
         fs.Close(entry);
         benchmark::DoNotOptimize(done);
+        if (done != total)
+        {
+            state.SkipWithError("the node was not read whole");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
 }
@@ -180,7 +186,7 @@ void BM_ArchiveReadFileLz4(benchmark::State& state)
 void BM_RawLz4DecompressLoop(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    Bytes out(kBlockSize);
+    sys::Bytes out(kBlockSize);
     for (auto _ : state)
     {
         for (const Stored& b : f.lz4Blocks)
@@ -199,7 +205,7 @@ void BM_ArchiveReadFileStreamedLzma(benchmark::State& state)
 void BM_RawLzmaCodeLoop(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    Bytes window(kBlockSize);
+    sys::Bytes window(kBlockSize);
     for (auto _ : state)
     {
         lzma_options_lzma options;
@@ -243,8 +249,8 @@ void RandomReads(benchmark::State& state, RandomRead kind)
     const uint64_t span = 16 << 20;
     ArchiveStorageReader* reader = KavelNew<ArchiveStorageReader>(kMemFile);
     reader->Initialize(f.lz4Path.c_str());
-    Bytes buffer(4096);
-    Bytes block(kBlockSize);
+    sys::Bytes buffer(4096);
+    sys::Bytes block(kBlockSize);
     uint64_t got = 0;
     reader->Read(0, 1, buffer.data(), got);
     std::mt19937_64 random(1);
@@ -253,7 +259,11 @@ void RandomReads(benchmark::State& state, RandomRead kind)
         const uint64_t at = random() % (span - 4096);
         if (kind == RandomRead::kArchive)
         {
-            reader->Read(at, 4096, buffer.data(), got);
+            if (!reader->Read(at, 4096, buffer.data(), got) || got != 4096)
+            {
+                state.SkipWithError("the archive read fell short");
+                break;
+            }
         }
         else if (kind == RandomRead::kRawLz4Block)
         {
@@ -304,7 +314,7 @@ void BM_Pread(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     const int fd = open(f.rawPath.c_str(), O_RDONLY);
-    Bytes buffer(kBlockSize);
+    sys::Bytes buffer(kBlockSize);
     // The same data region as the archive's node.
     const off_t start = off_t(lseek(fd, 0, SEEK_END)) - off_t(f.data.size());
     for (auto _ : state)
@@ -326,4 +336,6 @@ BENCHMARK(BM_Random4KRawLz4Block);
 BENCHMARK(BM_Random4KCopyOnly);
 BENCHMARK(BM_UncompressedArchiveRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond);
+// bench-target: BM_ArchiveReadFileLz4 >= 0.85x BM_RawLz4DecompressLoop
+// bench-target: BM_ArchiveReadFileStreamedLzma >= 0.9x BM_RawLzmaCodeLoop
 BENCHMARK_MAIN();

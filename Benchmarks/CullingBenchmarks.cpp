@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -94,12 +95,16 @@ void BM_CullScene(benchmark::State& state)
     BenchScene bench(static_cast<int32_t>(state.range(0)));
     Matrix4x4f worldToCamera;
     worldToCamera.SetIdentity();
+    size_t visible = 0;
     for (auto _ : state)
     {
         CullResults results;
         CullScene(bench.parameters, BenchCamera(), worldToCamera, results);
-        benchmark::DoNotOptimize(results.visible.lists[kVisibleDynamic].count);
+        visible = results.visible.lists[kVisibleDynamic].count;
+        benchmark::DoNotOptimize(std::as_const(visible));
     }
+    if (visible == 0 || visible >= size_t(state.range(0)))
+        state.SkipWithError("the cull kept every node or none");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -121,6 +126,8 @@ void BM_CullBruteForce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CullBruteForce)->Arg(10000)->Arg(100000)->UseRealTime();
+// bench-target: BM_CullScene/10000 >= 0.5x BM_CullBruteForce/10000
+// bench-target: BM_CullScene/100000 >= 2x BM_CullBruteForce/100000
 
 constexpr int32_t kVisibleRenderers = 10000;
 
@@ -144,13 +151,17 @@ void BM_BuildRenderNodes(benchmark::State& state)
     BenchVisibleSet set;
     RegisterRenderNodeHooks(kRendererMesh, &DefaultRenderNodeMainThreadFiller, &BenchJobFiller, nullptr, nullptr);
     RenderNodeQueue queue(kMemTempJobAlloc);
+    size_t built = 0;
     for (auto _ : state)
     {
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(queue, set.arrays, set.lists, nullptr, 0));
-        benchmark::DoNotOptimize(queue.GetNodeCount());
+        built = queue.GetNodeCount();
+        benchmark::DoNotOptimize(std::as_const(built));
         queue.GetPageAllocator().ReleaseAll();
     }
     ClearRenderNodeHooks();
+    if (built != size_t(kVisibleRenderers))
+        state.SkipWithError("the jobs built another number of nodes than there are renderers");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * kVisibleRenderers);
 }
@@ -174,6 +185,7 @@ void BM_FillRenderNodesLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVisibleRenderers);
 }
 BENCHMARK(BM_FillRenderNodesLoop)->UseRealTime();
+// bench-target: BM_BuildRenderNodes >= 1.5x BM_FillRenderNodesLoop
 } // namespace
 
 int main(int argc, char** argv)

@@ -387,6 +387,8 @@ void RunPathFrames(benchmark::State& state, int32_t path)
     world.RenderFrame(path);
     for (auto _ : state)
         world.RenderFrame(path);
+    if (world.bench.gles->GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the frames drew nothing");
     state.counters["drawCalls"] = world.bench.gles->GetFrameStats().draw.drawCalls;
     state.SetItemsProcessed(state.iterations() * kBenchObjects);
 }
@@ -403,6 +405,7 @@ void BM_Forward64PixelLightsGLES(benchmark::State& state)
     RunPathFrames(state, kRenderingPathForward);
 }
 BENCHMARK(BM_Forward64PixelLightsGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_DeferredShading64LightsGLES >= 1x BM_Forward64PixelLightsGLES
 
 // Time spent inside the loop of the camera's path, summed over a render.
 double g_LoopSeconds = 0.0;
@@ -438,6 +441,7 @@ void RunNullLoopRenders(benchmark::State& state, int32_t path)
         return;
     }
     NullBenchDevice null;
+    null.declarations = world.bench.gles.get();
     DestroyTemporaryRenderTexturePool();
     SetGfxDevice(&null);
     CreateTemporaryRenderTexturePool();
@@ -480,6 +484,7 @@ void BM_NullForwardOpaqueLoop10kObjects(benchmark::State& state)
     RunNullLoopRenders(state, kRenderingPathForward);
 }
 BENCHMARK(BM_NullForwardOpaqueLoop10kObjects)->UseManualTime();
+// bench-target: BM_NullDeferredLoop10kObjects >= 0.8x BM_NullForwardOpaqueLoop10kObjects
 } // namespace
 
 int main(int argc, char** argv)

@@ -150,6 +150,8 @@ void BM_PlainResolveAndBlitFramebuffer(benchmark::State& state)
         display.PlainResolveAndBlit();
 }
 BENCHMARK(BM_PlainResolveAndBlitFramebuffer)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_PresentWithOffscreenTarget <= 1.3x BM_PlainBlitFramebuffer
+// bench-target: BM_PresentMultisampledWithOffscreenTarget <= 1.3x BM_PlainResolveAndBlitFramebuffer
 } // namespace
 
 BENCHMARK_MAIN();

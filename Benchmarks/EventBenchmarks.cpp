@@ -50,12 +50,20 @@ void BM_ListenerEventInvoke(benchmark::State& state)
     auto* event = kvapi::NewObject<KavelEngine::ListenerEvent<>>();
     event->ctor();
     const srt::Method* ping = srt::ClassGetMethodByName(srt::ClassOf<BenchListener>(), "Ping", 0);
+    BenchListener* last = nullptr;
     for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        last = BenchNewListener();
+        last->count = 0;
         event->AddListener(static_cast<KavelEngine::EventAction<>*>(KavelEngine::DelegateReflection::CreateDelegate(
             srt::IntPtr{reinterpret_cast<intptr_t>(ping)},
-            kvapi::TypeObjectOf(srt::ClassOf<KavelEngine::EventAction<>>()), BenchNewListener())));
+            kvapi::TypeObjectOf(srt::ClassOf<KavelEngine::EventAction<>>()), last)));
+    }
     for (auto _ : state)
         event->Invoke();
+    // Every raise reached the last listener.
+    if (last == nullptr || last->count != int32_t(state.iterations()))
+        state.SkipWithError("the raises did not reach every listener");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -78,5 +86,7 @@ void BM_StdFunctionVectorInvoke(benchmark::State& state)
 
 BENCHMARK(BM_ListenerEventInvoke)->Arg(1)->Arg(8);
 BENCHMARK(BM_StdFunctionVectorInvoke)->Arg(1)->Arg(8);
+// bench-target: BM_ListenerEventInvoke/1 <= 4x BM_StdFunctionVectorInvoke/1
+// bench-target: BM_ListenerEventInvoke/8 <= 4x BM_StdFunctionVectorInvoke/8
 
 BENCHMARK_MAIN();

@@ -50,6 +50,8 @@ void BM_ForwardLoopCameraGLES(benchmark::State& state)
         device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         world.FinishGL();
     }
+    if (device.GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the camera's frame drew nothing");
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
     state.SetItemsProcessed(state.iterations() * kBenchRenderers);
 }
@@ -61,11 +63,16 @@ void BM_HandLoopGLES(benchmark::State& state)
     RunGLESFrames(state, &DrawNodesOneByOne);
 }
 BENCHMARK(BM_HandLoopGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_ForwardLoopCameraGLES >= 0.5x BM_HandLoopGLES
 
 // The null device current for a benchmark's life.
 struct NullDeviceScope
 {
-    NullDeviceScope() : world(GetBenchWorld().Get()) { SetGfxDevice(&null); }
+    NullDeviceScope() : world(GetBenchWorld().Get())
+    {
+        null.declarations = world.gles.get();
+        SetGfxDevice(&null);
+    }
     ~NullDeviceScope() { SetGfxDevice(world.gles.get()); }
     MeshRendererBenchWorld& world;
     NullBenchDevice null;

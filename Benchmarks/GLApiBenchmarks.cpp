@@ -58,6 +58,10 @@ void BM_CachedBindTexture(benchmark::State& state)
     s.api.BindTextureOnUnit(0, s.texture, kTexDim2D);
     for (auto _ : state)
         s.api.BindTexture(s.texture, kTexDim2D);
+    GLint bound = 0;
+    s.api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (GLuint(bound) != s.texture)
+        state.SkipWithError("the texture is not bound");
 }
 BENCHMARK(BM_CachedBindTexture);
 
@@ -68,12 +72,19 @@ void BM_RawBindTexture(benchmark::State& state)
         s.api.glBindTexture(GL_TEXTURE_2D, s.texture);
 }
 BENCHMARK(BM_RawBindTexture);
+// bench-target: BM_CachedBindTexture >= 10x BM_RawBindTexture
 
 void BM_CachedBindBuffer(benchmark::State& state)
 {
     REQUIRE_GL(state);
+    uint32_t target = 0;
     for (auto _ : state)
-        s.api.BindBuffer(s.buffer, kGLBufferArray);
+        target = s.api.BindBuffer(s.buffer, kGLBufferArray);
+    // The binding of the target the cache chose.
+    GLint bound = 0;
+    s.api.glGetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_COPY_WRITE_BUFFER_BINDING, &bound);
+    if (GLuint(bound) != s.buffer)
+        state.SkipWithError("the buffer is not bound");
 }
 BENCHMARK(BM_CachedBindBuffer);
 
@@ -84,12 +95,15 @@ void BM_RawBindBuffer(benchmark::State& state)
         s.api.glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
 }
 BENCHMARK(BM_RawBindBuffer);
+// bench-target: BM_CachedBindBuffer >= 10x BM_RawBindBuffer
 
 void BM_CachedEnable(benchmark::State& state)
 {
     REQUIRE_GL(state);
     for (auto _ : state)
         s.api.Enable(kGLCapBlend);
+    if (!s.api.glIsEnabled(GL_BLEND))
+        state.SkipWithError("blending is not enabled");
 }
 BENCHMARK(BM_CachedEnable);
 
@@ -100,6 +114,7 @@ void BM_RawEnable(benchmark::State& state)
         s.api.glEnable(GL_BLEND);
 }
 BENCHMARK(BM_RawEnable);
+// bench-target: BM_CachedEnable >= 10x BM_RawEnable
 
 // A call through the table beside a call of the linked GL function.
 void BM_TableGetError(benchmark::State& state)
@@ -117,6 +132,7 @@ void BM_DirectGetError(benchmark::State& state)
         benchmark::DoNotOptimize(::glGetError());
 }
 BENCHMARK(BM_DirectGetError);
+// bench-target: BM_TableGetError <= 1.1x BM_DirectGetError
 } // namespace
 
 BENCHMARK_MAIN();

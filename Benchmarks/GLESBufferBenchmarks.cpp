@@ -2,6 +2,7 @@
 // than waited on) beside re-specifying one GL buffer directly, on Mesa's
 // software rasteriser.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Platform/System/GLESContext.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -58,7 +59,7 @@ void BM_DynamicVertexBufferUpdates(benchmark::State& state)
         return;
     }
     const bool inFlight = state.range(0) != 0;
-    const std::vector<uint8_t> data(kUpdateBytes, 7);
+    const sys::Bytes data(kUpdateBytes, 7);
     VertexBufferGLES buffer;
     for (auto _ : state)
     {
@@ -84,7 +85,7 @@ void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
         state.SkipWithError("no GLES context");
         return;
     }
-    const std::vector<uint8_t> data(kUpdateBytes, 7);
+    const sys::Bytes data(kUpdateBytes, 7);
     GLuint name = 0;
     s.api.glGenBuffers(1, &name);
     s.api.glBindBuffer(GL_ARRAY_BUFFER, name);
@@ -98,6 +99,8 @@ void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
     s.api.ResetState(nullptr);
 }
 BENCHMARK(BM_RawBufferDataOnOneBuffer)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DynamicVertexBufferUpdates/0 <= 1.2x BM_RawBufferDataOnOneBuffer
+// bench-target: BM_DynamicVertexBufferUpdates/1 <= 1.2x BM_RawBufferDataOnOneBuffer
 } // namespace
 
 BENCHMARK_MAIN();

@@ -234,11 +234,15 @@ void BM_DeviceQuadsGLES(benchmark::State& state)
         return;
     for (auto _ : state)
         world->DeviceFrame();
+    if (!ShowsQuads(world->ReadDisplay()))
+        state.SkipWithError("the device's frames drew no textured quads");
     state.SetItemsProcessed(state.iterations() * kQuadCount);
 }
 BENCHMARK(BM_DeviceQuadsGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reference: the same quads by hand with the device's own GL program.
+// Reference: the same quads by hand with the device's own GL program, as a
+// person would write the loop: program, texture, vertex layout and states set
+// once a frame, then per quad its offset and the draw.
 void BM_HandQuadsGLES(benchmark::State& state)
 {
     DeviceWorld* world = World(state);
@@ -297,14 +301,14 @@ void BM_HandQuadsGLES(benchmark::State& state)
         api.glDepthMask(GL_FALSE);
         api.glDisable(GL_CULL_FACE);
         api.glDisable(GL_STENCIL_TEST);
+        api.glUseProgram(program);
+        api.glUniform1i(sampler, 0);
+        api.glActiveTexture(GL_TEXTURE0);
+        api.glBindTexture(GL_TEXTURE_2D, textureName);
+        api.glBindVertexArray(vertexArray);
         for (int quad = 0; quad < kQuadCount; ++quad)
         {
-            api.glUseProgram(program);
             api.glUniform4fv(offset, 1, offsets.data() + 4 * quad);
-            api.glUniform1i(sampler, 0);
-            api.glActiveTexture(GL_TEXTURE0);
-            api.glBindTexture(GL_TEXTURE_2D, textureName);
-            api.glBindVertexArray(vertexArray);
             api.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         api.glBindVertexArray(0);
@@ -327,6 +331,7 @@ void BM_HandQuadsGLES(benchmark::State& state)
     device.InvalidateState();
 }
 BENCHMARK(BM_HandQuadsGLES)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_DeviceQuadsGLES >= 0.5x BM_HandQuadsGLES
 
 void BM_ReadbackImageGLES(benchmark::State& state)
 {
@@ -375,6 +380,7 @@ void BM_RawReadPixelsGLES(benchmark::State& state)
     world->device->InvalidateState();
 }
 BENCHMARK(BM_RawReadPixelsGLES)->UseRealTime();
+// bench-target: BM_ReadbackImageGLES <= 1.2x BM_RawReadPixelsGLES
 } // namespace
 
 BENCHMARK_MAIN();

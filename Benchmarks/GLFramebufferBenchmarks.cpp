@@ -112,6 +112,7 @@ void BM_RawFramebufferSwitch(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawFramebufferSwitch);
+// bench-target: BM_CachedSetupSwitch <= 2x BM_RawFramebufferSwitch
 } // namespace
 
 BENCHMARK_MAIN();

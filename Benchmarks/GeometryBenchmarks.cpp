@@ -17,6 +17,7 @@
 #include <random>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -44,6 +45,9 @@ void BM_CurveEvaluateCached(benchmark::State& state)
         benchmark::DoNotOptimize(curve.Evaluate(t));
         t += kTimeStep;
     }
+    // The cache answers as the uncached evaluation does.
+    if (std::fabs(curve.Evaluate(t) - curve.EvaluateWithoutCache(t)) > 1e-4f)
+        state.SkipWithError("the cached evaluation differs from the uncached one");
 }
 BENCHMARK(BM_CurveEvaluateCached);
 
@@ -166,13 +170,20 @@ void BM_CullPlaneBlocks(benchmark::State& state)
     PlaneBlock4 blocks[2];
     const int padded = PrepareOptimizedPlanes(planes, 6, blocks);
     const std::vector<AABB>& boxes = Boxes();
+    int visible = 0;
     for (auto _ : state)
     {
-        int visible = 0;
+        visible = 0;
         for (const AABB& b : boxes)
             visible += IntersectAABBPlaneBlocks(b, blocks, padded);
-        benchmark::DoNotOptimize(visible);
+        benchmark::DoNotOptimize(std::as_const(visible));
     }
+    // The same boxes pass as with the full test.
+    int expected = 0;
+    for (const AABB& b : boxes)
+        expected += IntersectAABBFrustumFull(b, planes);
+    if (visible != expected || visible == 0)
+        state.SkipWithError("the plane blocks pass other boxes than the full test");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
 }
 BENCHMARK(BM_CullPlaneBlocks)->Unit(benchmark::kMillisecond);
@@ -242,18 +253,21 @@ void BM_VoxelHitCacheStoreFind(benchmark::State& state)
 {
     const std::vector<Particle>& particles = Particles();
     VoxelHitData hit{};
+    int found = 0;
     for (auto _ : state)
     {
         VoxelHitCache cache;
         for (const Particle& q : particles)
             cache.Store(q.position, q.direction, hit, 1, 2, kVoxel);
-        int found = 0;
+        found = 0;
         int32_t a;
         int32_t b;
         for (const Particle& q : particles)
             found += cache.Find(q.position, q.direction, hit, a, b, kVoxel);
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(std::as_const(found));
     }
+    if (found == 0)
+        state.SkipWithError("the cache found nothing it stored");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(particles.size()) * 2);
 }
 BENCHMARK(BM_VoxelHitCacheStoreFind)->Unit(benchmark::kMicrosecond);

@@ -59,6 +59,7 @@ void BM_DynamicBatchingThroughDevice(benchmark::State& state)
     const Scene scene;
     BatchingDevice device;
     const ShaderChannelBindings channels;
+    auto& vbo = static_cast<CpuChunkVBO&>(device.GetDynamicVBO());
     for (auto _ : state)
     {
         device.BeginDynamicBatching(channels, scene.mesh.channelMask, sizeof(Vector3f), nullptr, kMeshes * kVertices,
@@ -67,6 +68,8 @@ void BM_DynamicBatchingThroughDevice(benchmark::State& state)
             device.DynamicBatchMesh(world, scene.mesh, 0, kVertices, scene.indices.data(), kIndices, 0);
         device.EndDynamicBatching(0);
     }
+    if (vbo.DrawnChunks() == 0)
+        state.SkipWithError("the batches drew no chunk");
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }
 BENCHMARK(BM_DynamicBatchingThroughDevice);
@@ -87,6 +90,7 @@ void BM_DynamicBatchingReferenceLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }
 BENCHMARK(BM_DynamicBatchingReferenceLoop);
+// bench-target: BM_DynamicBatchingThroughDevice <= 1.5x BM_DynamicBatchingReferenceLoop
 } // namespace
 
 BENCHMARK_MAIN();

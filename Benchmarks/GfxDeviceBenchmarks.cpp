@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -45,6 +48,11 @@ void BM_WorldViewThroughDevice(benchmark::State& state)
             device.SetWorldMatrix(world);
             benchmark::DoNotOptimize(device.GetWorldViewMatrix().m_Data[0]);
         }
+    const Matrix4x4f expected = ViewMatrix() * worlds.back();
+    const Matrix4x4f& got = device.GetWorldViewMatrix();
+    if (!std::equal(got.m_Data, got.m_Data + 16, expected.m_Data,
+                    [](float a, float b) { return std::fabs(a - b) <= 1e-4f * (1.0f + std::fabs(b)); }))
+        state.SkipWithError("the device's world-view matrix is not view times world");
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_WorldViewThroughDevice);
@@ -63,6 +71,7 @@ void BM_WorldViewInline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_WorldViewInline);
+// bench-target: BM_WorldViewThroughDevice <= 1.3x BM_WorldViewInline
 
 constexpr int kKeys = 64;
 
@@ -114,6 +123,8 @@ void BM_DeclarationCacheHit(benchmark::State& state)
     for (auto _ : state)
         for (const VertexChannelsDesc& key : keys)
             benchmark::DoNotOptimize(cache.GetVertexDeclaration(key));
+    if (cache.GetVertexDeclaration(keys.back()) == nullptr)
+        state.SkipWithError("the cache holds no declaration for a key");
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_DeclarationCacheHit)->Threads(1)->Threads(4)->UseRealTime();
@@ -131,6 +142,8 @@ void BM_LockedMapLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_LockedMapLookup)->Threads(1)->Threads(4)->UseRealTime();
+// bench-target: BM_DeclarationCacheHit/threads:1 <= 1x BM_LockedMapLookup/threads:1
+// bench-target: BM_DeclarationCacheHit/threads:4 >= 2x BM_LockedMapLookup/threads:4
 } // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // of the client's main-thread cost.
 
 #include "Benchmarks/CpuChunkVBO.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -24,16 +25,22 @@ public:
     void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int32_t, const DrawRange*, int32_t, VertexDeclaration*,
                      const ShaderChannelBindings&) override
     {
+        ++draws;
     }
     void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, size_t size, const void* data, uint32_t) override
     {
         if (buffer != nullptr)
             buffer->size = size;
         benchmark::DoNotOptimize(data);
+        updatedBytes += size;
     }
     void FinishRendering() override {}
     // Reuses its memory: the test fake zero-fills every chunk and keeps every stamp.
     DynamicVBO* CreateDynamicVBO() override { return new CpuChunkVBO(); }
+
+    // What reached the device, for the rows to check (read after a finish).
+    uint64_t draws = 0;
+    uint64_t updatedBytes = 0;
 };
 
 // The client with its render thread over a null device, made and removed
@@ -45,7 +52,7 @@ public:
     {
         m_Saved = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
-        { return KavelNew<NullThreadableDevice>(kMemGfxDevice); };
+        { return LastRealDevice() = KavelNew<NullThreadableDevice>(kMemGfxDevice); };
         m_Device = CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
     }
     ~ThreadedClient()
@@ -54,8 +61,15 @@ public:
         GetGfxDeviceCreationSlots() = m_Saved;
     }
     GfxDevice& Device() { return *m_Device; }
+    // The device the render thread drives; read it after a finish.
+    NullThreadableDevice& RealDevice() { return *LastRealDevice(); }
 
 private:
+    static NullThreadableDevice*& LastRealDevice()
+    {
+        static NullThreadableDevice* device = nullptr;
+        return device;
+    }
     GfxDeviceCreationSlots m_Saved;
     GfxDevice* m_Device = nullptr;
 };
@@ -99,11 +113,12 @@ struct DrawCommands
     const ShaderChannelBindings channels;
 };
 
-// The reference of a transfer: a memcpy of the same number of bytes.
+// The reference of a transfer: a memcpy of the same number of bytes between
+// aligned buffers (see sys::Bytes).
 inline void MemcpyReference(benchmark::State& state, size_t size)
 {
-    const std::vector<uint8_t> bytes(size, 7);
-    std::vector<uint8_t> destination(size);
+    const sys::Bytes bytes(size, 7);
+    sys::Bytes destination(size);
     for (auto _ : state)
     {
         std::memcpy(destination.data(), bytes.data(), bytes.size());

@@ -5,6 +5,7 @@
 // finish.
 
 #include "Benchmarks/GfxThreadedBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ constexpr size_t kUpdateBytes = 5u << 20;
 // it alongside, and the render thread then catches up outside the timing, so
 // the row shows what recording costs rather than how fast the null device is
 // replayed. The direct device goes through the same steps.
-void RecordDraws(benchmark::State& state, GfxDevice& device)
+void RecordDraws(benchmark::State& state, GfxDevice& device, NullThreadableDevice& real)
 {
     DrawCommands draws(device);
     for (auto _ : state)
@@ -32,22 +33,25 @@ void RecordDraws(benchmark::State& state, GfxDevice& device)
         device.FinishRendering();
         state.ResumeTiming();
     }
+    if (real.draws != uint64_t(state.iterations()) * kDraws)
+        state.SkipWithError("the device received another number of draws than were issued");
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
 void BM_DrawRecordedByThreadedClient(benchmark::State& state)
 {
     ThreadedClient client;
-    RecordDraws(state, client.Device());
+    RecordDraws(state, client.Device(), client.RealDevice());
 }
 BENCHMARK(BM_DrawRecordedByThreadedClient);
 
 void BM_DrawOnDirectNullDevice(benchmark::State& state)
 {
     NullThreadableDevice device;
-    RecordDraws(state, device);
+    RecordDraws(state, device, device);
 }
 BENCHMARK(BM_DrawOnDirectNullDevice);
+// bench-target: BM_DrawRecordedByThreadedClient <= 3x BM_DrawOnDirectNullDevice
 
 // Reported only: draws recorded without a pause, so once the ring is full the
 // main thread goes at the render thread's replay speed.
@@ -67,13 +71,15 @@ void BM_BufferUpdateStreamedToRenderThread(benchmark::State& state)
     ThreadedClient client;
     GfxDevice& device = client.Device();
     VertexBuffer* buffer = device.CreateVertexBuffer();
-    const std::vector<uint8_t> bytes(kUpdateBytes, 7);
+    const sys::Bytes bytes(kUpdateBytes, 7);
     for (auto _ : state)
     {
         device.UpdateBuffer(buffer, 0, 0, bytes.size(), bytes.data(), 0);
         // Counted until the render thread has taken every byte.
         device.FinishRendering();
     }
+    if (client.RealDevice().updatedBytes != uint64_t(state.iterations()) * kUpdateBytes)
+        state.SkipWithError("the render thread received another number of bytes than were sent");
     device.DeleteBuffer(buffer);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUpdateBytes));
 }
@@ -85,6 +91,7 @@ void BM_BufferUpdateMemcpy(benchmark::State& state)
     MemcpyReference(state, kUpdateBytes);
 }
 BENCHMARK(BM_BufferUpdateMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_BufferUpdateStreamedToRenderThread >= 0.25x BM_BufferUpdateMemcpy
 
 void BM_FinishRoundTrip(benchmark::State& state)
 {

@@ -88,6 +88,8 @@ void BM_PrepareValues(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    if (out.empty())
+        state.SkipWithError("PrepareValues wrote nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_PrepareValues);
@@ -113,6 +115,7 @@ void BM_MemcpyPreparedBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_MemcpyPreparedBytes);
+// bench-target: BM_PrepareValues <= 4x BM_MemcpyPreparedBytes
 } // namespace
 
 BENCHMARK_MAIN();

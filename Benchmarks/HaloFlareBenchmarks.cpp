@@ -57,6 +57,11 @@ void BM_HaloGeometryJobs(benchmark::State& state)
     {
         const DynamicVBOChunkHandle chunk = world.manager.WriteGeometry(device, world.view, 1, false);
         benchmark::DoNotOptimize(chunk.vbPtr);
+        if (chunk.vbPtr == nullptr)
+        {
+            state.SkipWithError("the halos wrote no geometry");
+            break;
+        }
     }
     device.EndAllGeometryJobs();
     SetGfxDevice(nullptr);
@@ -86,6 +91,7 @@ void BM_HaloVertexReferenceLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kHalos);
 }
 BENCHMARK(BM_HaloVertexReferenceLoop)->UseRealTime();
+// bench-target: BM_HaloGeometryJobs >= 2x BM_HaloVertexReferenceLoop
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,15 +1,15 @@
 // A 50 MB download from a server on 127.0.0.1 through the web transport
 // (connection on the web operation queue, body handed to the transport's
 // callbacks) beside the same download by a bare libcurl easy transfer; and a
-// 16 MB data asset read through the asset-catalog file system beside a plain
-// read of the same file.
+// 16 MB data asset read in 64 KiB pieces through the asset-catalog file
+// system beside fread of the same file in the same pieces.
 
+#include "Benchmarks/FreadReference.h"
 #include "Classes/WWWConnection.h"
 #include "Platform/Http/Tests/LocalHttpServer.h"
 #include "Platform/System/Bundle.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,6 +80,8 @@ void BM_BareCurlDownload(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadBytes));
 }
 BENCHMARK(BM_BareCurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_TransportDownload >= 0.8x BM_BareCurlDownload
+
 constexpr size_t kAssetBytes = 16u << 20;
 
 // A bundle in a temporary folder with one 16 MB data asset; its file path.
@@ -100,51 +102,56 @@ const std::string& AssetFile()
     return path;
 }
 
+constexpr size_t kAssetPiece = 64u << 10;
+
+// The asset read in 64 KiB pieces through the handler, as a stream reads it.
 void BM_DataAssetRead(benchmark::State& state)
 {
     AssetFile();
     AssetCatalogFileSystemHandler handler("res:");
-    std::vector<char> buffer(kAssetBytes);
+    sys::Bytes buffer(kAssetPiece);
     for (auto _ : state)
     {
         FileSystemEntry entry;
         std::snprintf(entry.path, sizeof(entry.path), "res:big");
         handler.AttachEntry(entry);
-        uint64_t read = 0;
-        if (!handler.Open(entry, kFilePermissionRead, 0) || !handler.Read(entry, kAssetBytes, buffer.data(), read) ||
-            read != kAssetBytes)
-            state.SkipWithError("short read");
+        uint64_t total = 0;
+        if (handler.Open(entry, kFilePermissionRead, 0))
+        {
+            uint64_t read = 0;
+            while (total < kAssetBytes && handler.Read(entry, kAssetPiece, buffer.data(), read) && read != 0)
+                total += read;
+        }
         handler.Close(entry);
+        if (total != kAssetBytes || buffer[0] != 'a')
+        {
+            state.SkipWithError("short read");
+            break;
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAssetBytes));
 }
 BENCHMARK(BM_DataAssetRead)->Unit(benchmark::kMillisecond);
 
-void BM_PlainFileRead(benchmark::State& state)
+// Reference: fread of the same file in the same pieces.
+void BM_FreadAssetPieces(benchmark::State& state)
 {
     const std::string& file = AssetFile();
-    std::vector<char> buffer(kAssetBytes);
+    sys::Bytes buffer(kAssetPiece);
     for (auto _ : state)
     {
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        size_t read = 0;
-        while (fd >= 0 && read < kAssetBytes)
+        if (FreadInPieces(file.c_str(), buffer) != kAssetBytes)
         {
-            const ssize_t n = ::read(fd, buffer.data() + read, kAssetBytes - read);
-            if (n <= 0)
-                break;
-            read += static_cast<size_t>(n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (read != kAssetBytes)
             state.SkipWithError("short read");
+            break;
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAssetBytes));
 }
-BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreadAssetPieces)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DataAssetRead >= 0.8x BM_FreadAssetPieces
 } // namespace
 
 BENCHMARK_MAIN();

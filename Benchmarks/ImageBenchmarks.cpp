@@ -2,6 +2,7 @@
 // the RGBA32 to RGB24 conversion, raw libpng calls with the same settings for
 // the encoder, row copies for rectangle reads, a 2x2 box average for mip
 // chains and stb_image_resize for bilinear shrinking.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageOperations.h"
@@ -156,15 +157,19 @@ void BM_GetPixels32Rect_Image(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    // The rectangle's last pixel is the image's at (767, 767).
+    const uint8_t* last = image.GetImageData() + (size_t(767) * kRectImageSize + 767) * 4;
+    if (std::memcmp(&out.back(), last, 4) != 0)
+        state.SkipWithError("the rectangle holds other pixels");
     state.SetBytesProcessed(state.iterations() * int64_t(kRectSize) * kRectSize * 4);
 }
 BENCHMARK(BM_GetPixels32Rect_Image)->Unit(benchmark::kMicrosecond);
 
 void BM_GetPixels32Rect_RowMemcpy(benchmark::State& state)
 {
-    std::vector<uint8_t> image(size_t(kRectImageSize) * kRectImageSize * 4);
+    sys::Bytes image(size_t(kRectImageSize) * kRectImageSize * 4);
     FillBenchmarkPixels(image.data(), kRectImageSize, kRectImageSize);
-    std::vector<uint8_t> out(size_t(kRectSize) * kRectSize * 4);
+    sys::Bytes out(size_t(kRectSize) * kRectSize * 4);
     for (auto _ : state)
     {
         for (int y = 0; y < kRectSize; ++y)
@@ -176,6 +181,7 @@ void BM_GetPixels32Rect_RowMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(kRectSize) * kRectSize * 4);
 }
 BENCHMARK(BM_GetPixels32Rect_RowMemcpy)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_GetPixels32Rect_Image <= 2x BM_GetPixels32Rect_RowMemcpy
 
 void BM_CreateMipMapChain_Image(benchmark::State& state)
 {
@@ -221,6 +227,7 @@ void BM_CreateMipMapChain_BoxAverage(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(kMipSize) * kMipSize * 4);
 }
 BENCHMARK(BM_CreateMipMapChain_BoxAverage)->Unit(benchmark::kMillisecond);
+// bench-target: BM_CreateMipMapChain_Image <= 3x BM_CreateMipMapChain_BoxAverage
 
 void BM_BilinearDownscale_Image(benchmark::State& state)
 {

@@ -3,16 +3,16 @@
 // key-name table against a linear search of the names, and one frame of axis
 // evaluation; the GUI event queue against a plain double-ended queue of
 // events; the keyboard's emoji filter against a plain walk over the text.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Classes/UI/Keyboard.h"
-#include "GameObjectBenchmarkSupport.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
-
-#include <deque>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -67,6 +67,10 @@ void BM_StringToKey(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(StringToKey(kKeyQueries[i++ % kKeyQueryCount]));
+    // The table answers as the names read.
+    if (StringToKey("space") <= 0 || GetKeyName(StringToKey("space")) != std::string("space") ||
+        StringToKey("no key") != 0)
+        state.SkipWithError("the key table gave wrong codes");
 }
 BENCHMARK(BM_StringToKey);
 
@@ -110,21 +114,29 @@ void BM_GUIEventQueueAndPop(benchmark::State& state)
     InputEvent event(0);
     event.type = 3;
     InputEvent out;
+    int popped = 0;
     for (auto _ : state)
     {
+        popped = 0;
         for (int i = 0; i < kQueuedEvents; ++i)
             queue.QueueEvent(event);
         while (queue.PopEvent(out))
+        {
             benchmark::DoNotOptimize(out.mousePosition[0]);
+            ++popped;
+        }
     }
+    if (popped != kQueuedEvents || out.type != 3)
+        state.SkipWithError("the queue gave back other events than were queued");
     state.SetItemsProcessed(state.iterations() * kQueuedEvents);
 }
 BENCHMARK(BM_GUIEventQueueAndPop);
 
-// Reference: push and pop on a plain double-ended queue.
+// Reference: push and pop on a plain double-ended queue, its blocks from the
+// C heap.
 void BM_DequeInputEventPushAndPop(benchmark::State& state)
 {
-    std::deque<InputEvent> queue;
+    sys::deque<InputEvent> queue;
     InputEvent event(0);
     event.type = 3;
     InputEvent out;
@@ -142,6 +154,7 @@ void BM_DequeInputEventPushAndPop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kQueuedEvents);
 }
 BENCHMARK(BM_DequeInputEventPushAndPop);
+// bench-target: BM_GUIEventQueueAndPop <= 1.5x BM_DequeInputEventPushAndPop
 
 // Typed text with accents, a combining mark and no emoji, so the filter walks it all.
 std::u16string MakeTypedText()
@@ -157,8 +170,15 @@ std::u16string MakeTypedText()
 void BM_EmojiFilter(benchmark::State& state)
 {
     const std::u16string text = MakeTypedText();
+    bool found = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ContainsEmoji(text));
+    {
+        found = ContainsEmoji(text);
+        benchmark::DoNotOptimize(std::as_const(found));
+    }
+    // The text has none; the same text with one must be caught.
+    if (found || !ContainsEmoji(text + u"\U0001F600"))
+        state.SkipWithError("the filter misjudged the text");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_EmojiFilter);
@@ -177,6 +197,7 @@ void BM_PlainLoopOverUnits(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_PlainLoopOverUnits);
+// bench-target: BM_EmojiFilter <= 4x BM_PlainLoopOverUnits
 } // namespace
 
 int main(int argc, char** argv)

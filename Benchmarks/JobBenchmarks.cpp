@@ -59,6 +59,10 @@ void BM_ForEach_JobSystem(benchmark::State& state)
         SyncFence(fence);
         benchmark::DoNotOptimize(data.values.data());
     }
+    // Every item went through every pass: all alike, and changed.
+    const uint32_t first = data.values.front();
+    if (first == 1u || data.values.back() != first || data.values[kItems / 2] != first)
+        state.SkipWithError("the jobs left items unprocessed");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kItems));
 }
 BENCHMARK(BM_ForEach_JobSystem)->UseRealTime();
@@ -227,6 +231,12 @@ void BM_Stream_RingBuffer(benchmark::State& state)
         stream.WriteSubmitData();
         reader.join();
         benchmark::DoNotOptimize(checksum);
+        // Each record's first byte is the low byte of its number.
+        if (checksum != kRecords / 256 * (255 * 256 / 2))
+        {
+            state.SkipWithError("the reader did not get every record");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamBytes));
 }
@@ -304,6 +314,7 @@ void BM_Stream_SingleThreadMemcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamBytes));
 }
 BENCHMARK(BM_Stream_SingleThreadMemcpy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// bench-target: BM_Stream_RingBuffer >= 0.5x BM_Stream_SingleThreadMemcpy
 } // namespace
 
 int main(int argc, char** argv)

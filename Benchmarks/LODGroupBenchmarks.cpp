@@ -1,12 +1,15 @@
 // LOD level selection for one camera over 10,000 groups beside plain loops
 // that only measure each group's scaled distance to the camera: over the
 // group records as they were added (92 bytes each; selection itself reads the
-// manager's per-field copy of what it needs) and over a packed array of
-// positions (the least any loop reads).
+// manager's per-field copy of what it needs), the reference of the target,
+// and over a packed array of positions (the least any loop reads, a lower
+// bound rather than the same work).
 
 #include "Runtime/Meshes/LODGroupManager.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -57,6 +60,10 @@ void BM_ComputeCameraLODGroups(benchmark::State& state)
         ComputeCameraLODGroups(manager, camera, masks.data(), fades.data(), 0.016f);
         benchmark::ClobberMemory();
     }
+    // The groups spread over every level and the cull: some show, some not.
+    const auto shown = std::count_if(masks.begin() + 1, masks.end(), [](uint8_t mask) { return mask != 0; });
+    if (shown == 0 || shown == std::ptrdiff_t(masks.size() - 1))
+        state.SkipWithError("the selection showed every group or none");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGroups);
 }
 BENCHMARK(BM_ComputeCameraLODGroups)->Unit(benchmark::kMicrosecond);
@@ -102,6 +109,7 @@ void BM_PlainDistanceLoopOverRecordsReference(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kGroups);
 }
 BENCHMARK(BM_PlainDistanceLoopOverRecordsReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ComputeCameraLODGroups <= 2x BM_PlainDistanceLoopOverRecordsReference
 } // namespace
 
 BENCHMARK_MAIN();

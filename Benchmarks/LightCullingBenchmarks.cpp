@@ -35,12 +35,16 @@ struct BenchLights
 void BM_CullLights(benchmark::State& state)
 {
     BenchLights bench;
+    size_t active = 0;
     for (auto _ : state)
     {
         CullResults results;
         CullLights(bench.view.camera, bench.view.parameters, results);
-        benchmark::DoNotOptimize(results.activeLights.lights.size());
+        active = results.activeLights.lights.size();
+        benchmark::DoNotOptimize(std::as_const(active));
     }
+    if (active == 0)
+        state.SkipWithError("the cull kept no light");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * kLightCount);
 }
@@ -75,6 +79,7 @@ void BM_LightSphereLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLightCount);
 }
 BENCHMARK(BM_LightSphereLoop)->UseRealTime();
+// bench-target: BM_CullLights >= 1x BM_LightSphereLoop
 } // namespace
 
 int main(int argc, char** argv)

@@ -20,10 +20,12 @@ namespace
 {
 constexpr int32_t kSide = 32;
 constexpr int32_t kCells = kSide * kSide * kSide;
+// What the texels hold before the first computation.
+constexpr float kUnwritten = -12345.0f;
 
 struct ProxyGrid
 {
-    ProxyGrid() : texels(size_t(kCells) * 4 * 4)
+    ProxyGrid() : texels(size_t(kCells) * 4 * 4, kUnwritten)
     {
         SetLightingSceneSource(&field);
         SetRenderNodeProbeSource(&field);
@@ -51,6 +53,11 @@ void BM_ProxyCoefficientJobs(benchmark::State& state)
                                  reinterpret_cast<uint8_t*>(grid.texels.data()));
         benchmark::DoNotOptimize(grid.texels.data());
     }
+    // The first and the last cell's red texels are written (a row holds red,
+    // green and blue runs of the row's texels, then as many unused).
+    const size_t lastRed = (size_t(kSide - 1) * kSide + (kSide - 1)) * 4 * kSide + (kSide - 1);
+    if (grid.texels.front() == kUnwritten || grid.texels[4 * lastRed] == kUnwritten)
+        state.SkipWithError("the jobs left cells unwritten");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * kCells);
 }
@@ -83,6 +90,7 @@ void BM_ProxyCoefficientReferenceLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 BENCHMARK(BM_ProxyCoefficientReferenceLoop)->UseRealTime();
+// bench-target: BM_ProxyCoefficientJobs >= 2x BM_ProxyCoefficientReferenceLoop
 } // namespace
 
 int main(int argc, char** argv)

@@ -35,6 +35,11 @@ void BM_AcquireSharedMaterialData(benchmark::State& state)
     {
         SharedMaterialData* data = g_Material->AcquireSharedMaterialData();
         benchmark::DoNotOptimize(data);
+        if (data == nullptr)
+        {
+            state.SkipWithError("the material gave no render data");
+            break;
+        }
         data->ReleaseWithLabel(kMemMaterial);
     }
     state.SetItemsProcessed(state.iterations());
@@ -53,6 +58,7 @@ void BM_AtomicIncrementDecrement(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AtomicIncrementDecrement);
+// bench-target: BM_AcquireSharedMaterialData <= 2x BM_AtomicIncrementDecrement
 } // namespace
 
 int main(int argc, char** argv)

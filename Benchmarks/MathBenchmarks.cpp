@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -46,6 +47,17 @@ void NaiveMultiply(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
         }
 }
 
+// A kernel's product agrees with the triple loop's to rounding.
+bool SameProduct(const Matrix4x4f& a, const Matrix4x4f& b, const Matrix4x4f& product)
+{
+    Matrix4x4f expected;
+    NaiveMultiply(a, b, expected);
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(product.m_Data[i] - expected.m_Data[i]) > 1e-4f * (1.0f + std::fabs(expected.m_Data[i])))
+            return false;
+    return true;
+}
+
 const kavel_simd::MathKernelTable* TableFor(const benchmark::State& state)
 {
     if (state.range(0) == 0)
@@ -70,6 +82,8 @@ void BM_MultiplyMatrices4x4(benchmark::State& state)
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
+    if (!SameProduct(m[0], m[1], out))
+        state.SkipWithError("the product differs from the triple loop's");
 }
 BENCHMARK(BM_MultiplyMatrices4x4);
 
@@ -106,6 +120,8 @@ void BM_MultiplyMatrixArray4x4(benchmark::State& state)
         table->multiplyMatrixArray4x4(a.data(), b.data(), out.data(), kMatrixCount);
         benchmark::ClobberMemory();
     }
+    if (!SameProduct(a.back(), b.back(), out.back()))
+        state.SkipWithError("the last product differs from the triple loop's");
     state.SetItemsProcessed(state.iterations() * kMatrixCount);
 }
 BENCHMARK(BM_MultiplyMatrixArray4x4)->Arg(0)->Arg(1);

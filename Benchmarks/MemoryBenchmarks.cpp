@@ -57,6 +57,11 @@ void BM_MallocWithLabelDefault(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i)
             blocks[i] = MallocWithLabel(sizes[i], 16, kMemDefault, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[kBatch - 1] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = 0; i < kBatch; ++i)
             FreeWithLabel(blocks[i], kMemDefault);
     }
@@ -103,6 +108,8 @@ void BM_SystemMallocFree(benchmark::State& state)
     AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 16, 256, 1 + state.thread_index());
 }
 BENCHMARK(BM_SystemMallocFree)->Threads(1)->Threads(8)->UseRealTime();
+// bench-target: BM_MallocWithLabelDefault/threads:1 >= 0.8x BM_SystemMallocFree/threads:1
+// bench-target: BM_MallocWithLabelDefault/threads:8 >= 0.5x BM_SystemMallocFree/threads:8
 
 // The global operators of every std container in the engine, 32-64 bytes,
 // against the C library heap that the standard operators use.
@@ -117,6 +124,7 @@ void BM_SystemMallocFreeNewSizes(benchmark::State& state)
     AllocateAndFreeBatches<SystemAllocate, SystemFree>(state, 32, 64, 5);
 }
 BENCHMARK(BM_SystemMallocFreeNewSizes);
+// bench-target: BM_GlobalNewDelete <= 1.5x BM_SystemMallocFreeNewSizes
 
 // 2. TempAlloc, 64 bytes, freed in LIFO order.
 void BM_TempAllocLifo64(benchmark::State& state)
@@ -127,6 +135,11 @@ void BM_TempAllocLifo64(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i)
             blocks[i] = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[kBatch - 1] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = kBatch - 1; i >= 0; --i)
             FreeWithLabel(blocks[i], kMemTempAlloc);
     }
@@ -177,6 +190,11 @@ void BM_TempJobAlloc(benchmark::State& state)
         for (int i = 0; i < 16; ++i)
             blocks[i] = MallocWithLabel(sizes[i], 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[15] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i = 0; i < 16; ++i)
             FreeWithLabel(blocks[i], kMemTempJobAlloc);
     }
@@ -199,6 +217,7 @@ void BM_SystemMallocJobSizes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_SystemMallocJobSizes)->Threads(8)->UseRealTime();
+// bench-target: BM_TempJobAlloc/threads:8 >= 0.5x BM_SystemMallocJobSizes/threads:8
 
 // 4. The TLSF pool heap, random sizes 16-4096 freed in random order.
 struct RandomPattern
@@ -226,6 +245,11 @@ void BM_DynamicHeapRandom(benchmark::State& state)
         for (int i = 0; i < 256; ++i)
             blocks[i] = heap.Allocate(pattern.sizes[i], 16);
         benchmark::DoNotOptimize(blocks);
+        if (blocks[0] == nullptr || blocks[255] == nullptr)
+        {
+            state.SkipWithError("the allocator gave no block");
+            break;
+        }
         for (int i : pattern.freeOrder)
             heap.Deallocate(blocks[i]);
     }
@@ -249,6 +273,7 @@ void BM_SystemMallocRandom(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_SystemMallocRandom);
+// bench-target: BM_DynamicHeapRandom >= 0.9x BM_SystemMallocRandom
 } // namespace
 
 int main(int argc, char** argv)

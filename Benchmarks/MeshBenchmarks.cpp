@@ -1,7 +1,10 @@
 // Mesh data beside plain references: unpacking a packed float vector beside a
-// bit-at-a-time reader, mesh bounds beside a plain min/max loop over the same
-// floats, and the upload of a mesh beside memcpy of its payload.
+// word-at-a-time reader (and the bit-at-a-time reader its first target was
+// set against), mesh bounds beside a min/max loop over the same floats that
+// the compiler vectorises (and the scalar per-component loop), and the upload
+// of a mesh beside memcpy of its payload.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Meshes/BlendShape.h"
@@ -13,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 namespace
@@ -27,7 +32,7 @@ const PackedFloatVector& PackedItems()
     {
         std::vector<float> values(kUnpackItems);
         for (int i = 0; i < kUnpackItems; ++i)
-            values[size_t(i)] = float((i * 7919) % 1000) * 0.01f;
+            values[size_t(i)] = float((uint32_t(i) * 7919u) % 1000u) * 0.01f;
         PackedFloatVector vector;
         vector.PackFloats(values.data(), 1, sizeof(float), kUnpackItems, 13, false);
         return vector;
@@ -41,13 +46,51 @@ void BM_UnpackFloats(benchmark::State& state)
     std::vector<float> out(kUnpackItems);
     for (auto _ : state)
     {
-        packed.UnpackFloats(out.data(), 1, sizeof(float), 0, -1);
+        if (!packed.UnpackFloats(out.data(), 1, sizeof(float), 0, -1))
+        {
+            state.SkipWithError("UnpackFloats refused the vector");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    // The last item comes back within the 13-bit step of what was packed.
+    const int last = kUnpackItems - 1;
+    if (std::fabs(out[size_t(last)] - float((uint32_t(last) * 7919u) % 1000u) * 0.01f) > 0.01f)
+        state.SkipWithError("UnpackFloats gave wrong values");
+    state.SetItemsProcessed(state.iterations() * kUnpackItems);
+}
+BENCHMARK(BM_UnpackFloats);
+// bench-target: BM_UnpackFloats >= 4x BM_UnpackFloatsBitAtATimeReference
+
+// The fair reader: one unaligned 64-bit load per item, shifted and masked.
+void BM_UnpackFloatsWordAtATimeReference(benchmark::State& state)
+{
+    const PackedFloatVector& packed = PackedItems();
+    // Eight bytes of slack, so the last item's load stays inside.
+    sys::vector<uint8_t> data(packed.m_Data.begin(), packed.m_Data.end());
+    data.resize(data.size() + 8);
+    std::vector<float> out(kUnpackItems);
+    const uint32_t bits = packed.m_BitSize;
+    const uint64_t mask = (uint64_t(1) << bits) - 1;
+    const double scale = double(packed.m_Range) / double(mask);
+    for (auto _ : state)
+    {
+        uint64_t bit = 0;
+        for (int i = 0; i < kUnpackItems; ++i, bit += bits)
+        {
+            uint64_t word;
+            std::memcpy(&word, data.data() + (bit >> 3), 8);
+            const uint32_t value = uint32_t((word >> (bit & 7)) & mask);
+            out[size_t(i)] = float(scale * value + double(packed.m_Start));
+        }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kUnpackItems);
 }
-BENCHMARK(BM_UnpackFloats);
+BENCHMARK(BM_UnpackFloatsWordAtATimeReference);
 
+// The reader the first target was set against; far lighter work than the
+// engine's is not.
 void BM_UnpackFloatsBitAtATimeReference(benchmark::State& state)
 {
     const PackedFloatVector& packed = PackedItems();
@@ -90,11 +133,64 @@ void BM_CalculateMeshBounds(benchmark::State& state)
 {
     SharedMeshData& data = BoundsPayload();
     BlendShapeData noShapes;
+    AABB bounds = AABB::zero;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CalculateMeshBounds(data, noShapes));
+    {
+        bounds = CalculateMeshBounds(data, noShapes);
+        benchmark::DoNotOptimize(bounds);
+    }
+    // The positions span 0..1000.6 on every axis.
+    if (!(bounds.m_Extent.x > 400.0f && bounds.m_Extent.y > 400.0f && bounds.m_Extent.z > 400.0f))
+        state.SkipWithError("CalculateMeshBounds gave an empty box");
 }
 BENCHMARK(BM_CalculateMeshBounds);
+// bench-target: BM_CalculateMeshBounds <= 1.5x BM_MinMaxVectorisedLoopReference
 
+// The fair loop: four vertices (twelve floats, three SSE registers) at a
+// time into twelve running minima and maxima, folded to three at the end.
+void BM_MinMaxVectorisedLoopReference(benchmark::State& state)
+{
+    const float* p = reinterpret_cast<const float*>(BoundsPayload().m_VertexData.GetDataPtr());
+    for (auto _ : state)
+    {
+        const __m128 first[3] = {_mm_setr_ps(p[0], p[1], p[2], p[0]), _mm_setr_ps(p[1], p[2], p[0], p[1]),
+                                 _mm_setr_ps(p[2], p[0], p[1], p[2])};
+        __m128 lo4[3] = {first[0], first[1], first[2]}, hi4[3] = {first[0], first[1], first[2]};
+        const uint32_t groups = kBoundsVertices / 4;
+        for (uint32_t g = 0; g < groups; ++g)
+        {
+            const float* q = p + size_t(g) * 12;
+            for (int r = 0; r < 3; ++r)
+            {
+                const __m128 v = _mm_loadu_ps(q + 4 * r);
+                lo4[r] = _mm_min_ps(lo4[r], v);
+                hi4[r] = _mm_max_ps(hi4[r], v);
+            }
+        }
+        float lo[12], hi[12];
+        for (int r = 0; r < 3; ++r)
+        {
+            _mm_storeu_ps(lo + 4 * r, lo4[r]);
+            _mm_storeu_ps(hi + 4 * r, hi4[r]);
+        }
+        for (uint32_t v = groups * 4; v < kBoundsVertices; ++v)
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], p[v * 3 + k]);
+                hi[k] = std::max(hi[k], p[v * 3 + k]);
+            }
+        for (int k = 3; k < 12; ++k)
+        {
+            lo[k % 3] = std::min(lo[k % 3], lo[k]);
+            hi[k % 3] = std::max(hi[k % 3], hi[k]);
+        }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+}
+BENCHMARK(BM_MinMaxVectorisedLoopReference);
+
+// The scalar per-component loop the first target was set against.
 void BM_MinMaxLoopReference(benchmark::State& state)
 {
     const float* p = reinterpret_cast<const float*>(BoundsPayload().m_VertexData.GetDataPtr());
@@ -114,19 +210,20 @@ void BM_MinMaxLoopReference(benchmark::State& state)
 }
 BENCHMARK(BM_MinMaxLoopReference);
 
-// A device that draws nothing and whose buffers are plain memory: an upload
-// costs the mesh's own work plus the one copy of the bytes any device makes.
+// A device that draws nothing and whose buffers are plain aligned memory: an
+// upload costs the mesh's own work plus the one copy of the bytes any device
+// makes.
 class MemoryBufferDevice : public FakeThreadableDevice
 {
 public:
     void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, size_t size, const void* data, uint32_t) override
     {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        if (auto* vertices = dynamic_cast<FakeVertexBuffer*>(buffer))
-            vertices->data.assign(bytes, bytes + size);
-        else if (auto* indices = dynamic_cast<FakeIndexBuffer*>(buffer))
-            indices->data.assign(bytes, bytes + size);
+        sys::Bytes& into = dynamic_cast<VertexBuffer*>(buffer) != nullptr ? vertices : indices;
+        if (into.size() != size)
+            into = sys::Bytes(size);
+        std::memcpy(into.data(), data, size);
     }
+    sys::Bytes vertices, indices;
 };
 
 // 65,535 vertices with position, normal and one texture coordinate, and a
@@ -169,6 +266,9 @@ void BM_UploadMesh(benchmark::State& state)
         UploadMeshBuffers(device, payload, rendering, request);
         benchmark::ClobberMemory();
     }
+    if (device.vertices.size() != payload.m_VertexData.GetDataSize() ||
+        device.indices.size() != payload.m_IndexBuffer.size())
+        state.SkipWithError("the upload gave the device other bytes");
     rendering.ReleaseBuffers();
     SetGfxDevice(nullptr);
     state.SetBytesProcessed(state.iterations() *
@@ -181,8 +281,8 @@ void BM_UploadMemcpyReference(benchmark::State& state)
     const SharedMeshData& payload = UploadPayload();
     const size_t vertexBytes = payload.m_VertexData.GetDataSize();
     const size_t indexBytes = payload.m_IndexBuffer.size();
-    std::vector<uint8_t> vertices(vertexBytes);
-    std::vector<uint8_t> indices(indexBytes);
+    sys::Bytes vertices(vertexBytes);
+    sys::Bytes indices(indexBytes);
     for (auto _ : state)
     {
         std::memcpy(vertices.data(), payload.m_VertexData.GetDataPtr(), vertexBytes);
@@ -192,6 +292,7 @@ void BM_UploadMemcpyReference(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(vertexBytes + indexBytes));
 }
 BENCHMARK(BM_UploadMemcpyReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_UploadMesh <= 2x BM_UploadMemcpyReference
 } // namespace
 
 BENCHMARK_MAIN();

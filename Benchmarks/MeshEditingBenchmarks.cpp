@@ -1,6 +1,7 @@
 // Mesh edits beside plain copies: SetVertices of 65,535 positions into an
 // existing position channel beside memcpy of the same bytes.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -39,13 +40,15 @@ void BM_SetVertices(benchmark::State& state)
         mesh->SetVertices(Positions().data(), kVertices);
         benchmark::ClobberMemory();
     }
+    if (mesh->GetVertexCount() != kVertices)
+        state.SkipWithError("the mesh holds another number of vertices");
     DestroySingleObject(mesh);
 }
 BENCHMARK(BM_SetVertices)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyReference(benchmark::State& state)
 {
-    std::vector<Vector3f> destination(kVertices);
+    sys::Bytes destination(kVertices * sizeof(Vector3f));
     for (auto _ : state)
     {
         std::memcpy(destination.data(), Positions().data(), kVertices * sizeof(Vector3f));
@@ -53,6 +56,7 @@ void BM_MemcpyReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_SetVertices <= 3x BM_MemcpyReference
 } // namespace
 
 int main(int argc, char** argv)

@@ -64,6 +64,15 @@ public:
     void SetStencilState(const DeviceStencilState*, int32_t) override {}
     void SetTextures(ShaderType, int32_t, const GfxTextureBinding*) override {}
     void Clear(uint32_t, const float*, float, int32_t) override {}
+    // The vertex formats keep the declaration of the device that first asked
+    // for good, as a player with its one device may: a null row run before a
+    // GL row would leave the GL device a null declaration, with which it
+    // draws nothing. The null device hands out the GL device's instead.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsDesc& channels) override
+    {
+        return declarations != nullptr ? declarations->GetVertexDeclaration(channels) : nullptr;
+    }
+    GfxDevice* declarations = nullptr;
 };
 
 // Everything the benchmarks draw with; made once per program on the GL
@@ -299,6 +308,8 @@ template <class Draw> inline void RunGLESFrames(benchmark::State& state, Draw dr
         device.AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         bench.world.FinishGL();
     }
+    if (device.GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the frames drew nothing");
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
     state.SetItemsProcessed(state.iterations() * kBenchRenderers);
 }

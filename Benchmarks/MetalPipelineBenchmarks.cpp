@@ -6,6 +6,7 @@
 // - the upload of a 1024 x 1024 RGBA32 mip chain beside memcpy of its bytes
 //   (goal: at most 1.5x).
 #include "Benchmarks/MetalBenchFixture.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/metal/PipelineMetal.h"
 #include "Runtime/Textures/Image/Image.h"
 
@@ -59,6 +60,8 @@ template <class Map> void LookUpEveryKey(benchmark::State& state, Map& map, cons
     for (auto _ : state)
         for (const MetalPipelineKey& key : keys)
             benchmark::DoNotOptimize(map.find(key)->second);
+    if (map.size() != keys.size())
+        state.SkipWithError("the map holds another number of keys");
     state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
@@ -75,17 +78,17 @@ void BM_PipelineKeysInAHashMap_Reference(benchmark::State& state)
     LookUpEveryKey(state, map, DistinctKeys());
 }
 BENCHMARK(BM_PipelineKeysInAHashMap_Reference);
+// bench-target: BM_PipelineKeysInTheOrderedMap <= 2x BM_PipelineKeysInAHashMap_Reference
 
-std::vector<uint8_t> MipChain()
+sys::Bytes MipChain()
 {
-    return std::vector<uint8_t>(CalculateImageSizeWithMips(kTextureSize, kTextureSize, static_cast<TextureFormat>(4)),
-                                0x5A);
+    return sys::Bytes(CalculateImageSizeWithMips(kTextureSize, kTextureSize, static_cast<TextureFormat>(4)), 0x5A);
 }
 
 void BM_UploadOfAMipChain(benchmark::State& state)
 {
     MetalBench bench;
-    const std::vector<uint8_t> pixels = MipChain();
+    const sys::Bytes pixels = MipChain();
     const TextureID id = AllocateTextureID();
     const int32_t levels = CalculateMipMapCount3D(kTextureSize, kTextureSize, 1);
     for (auto _ : state)
@@ -98,8 +101,8 @@ BENCHMARK(BM_UploadOfAMipChain);
 
 void BM_MemcpyOfAMipChain_Reference(benchmark::State& state)
 {
-    const std::vector<uint8_t> pixels = MipChain();
-    std::vector<uint8_t> copy(pixels.size());
+    const sys::Bytes pixels = MipChain();
+    sys::Bytes copy(pixels.size());
     for (auto _ : state)
     {
         std::memcpy(copy.data(), pixels.data(), pixels.size());
@@ -108,6 +111,7 @@ void BM_MemcpyOfAMipChain_Reference(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(pixels.size()));
 }
 BENCHMARK(BM_MemcpyOfAMipChain_Reference);
+// bench-target: BM_UploadOfAMipChain <= 1.5x BM_MemcpyOfAMipChain_Reference
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 // - a dynamic buffer's BeginBufferWrite/EndBufferWrite around a 16 KiB write
 //   beside memcpy of 16 KiB (goal: at most 1.5x).
 #include "Benchmarks/MetalBenchFixture.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -90,12 +91,23 @@ void BM_MetalConstantBlocks(benchmark::State& state)
             bench.device->BeforeDrawCall();
         }
         state.PauseTiming();
+        // The draws' blocks hold the values (all 1.0) in the frame's ring.
+        const MetalConstantBufferRing& ring = bench.device->GetConstantRing();
+        float first = 0.0f;
+        if (ring.blockSize > 0 && ring.contents != nullptr)
+            std::memcpy(&first, ring.contents + ring.blockStart + ring.stageOffsets[kShaderVertex], 4);
+        if (first != 1.0f)
+        {
+            state.SkipWithError("the draws wrote no constant blocks");
+            break;
+        }
         bench.NextFrame();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_MetalConstantBlocks);
+// bench-target: BM_MetalConstantBlocks <= 4x BM_MemcpyConstantBlocks
 
 // The same bytes as the device writes, into one plain buffer laid out as the
 // constant ring lays out the frame: each stage's constants start on a
@@ -108,8 +120,8 @@ void BM_MemcpyConstantBlocks(benchmark::State& state)
     const size_t stageBytes = values.valueBytes;
     const size_t stageStep = (stageBytes + 255) & ~size_t(255);
     const size_t blockBytes = 2 * stageStep;
-    std::vector<uint8_t> source(stageBytes * 2, 1);
-    std::vector<uint8_t> destination(2 * blockBytes * kDraws);
+    const sys::Bytes source(stageBytes * 2, 1);
+    sys::Bytes destination(2 * blockBytes * kDraws);
     for (auto _ : state)
     {
         for (int draw = 0; draw < kDraws; ++draw)
@@ -130,10 +142,15 @@ void BM_MetalDynamicBufferWrite(benchmark::State& state)
     MetalBench bench;
     VertexBuffer* buffer = bench.device->CreateVertexBuffer();
     bench.device->UpdateBuffer(buffer, 2, 0, kWriteBytes, nullptr, 0);
-    std::vector<uint8_t> source(kWriteBytes, 7);
+    const sys::Bytes source(kWriteBytes, 7);
     for (auto _ : state)
     {
         void* target = bench.device->BeginBufferWrite(buffer, 0, kWriteBytes);
+        if (target == nullptr)
+        {
+            state.SkipWithError("BeginBufferWrite gave no memory");
+            break;
+        }
         std::memcpy(target, source.data(), kWriteBytes);
         bench.device->EndBufferWrite(buffer, kWriteBytes);
         benchmark::ClobberMemory();
@@ -145,7 +162,8 @@ BENCHMARK(BM_MetalDynamicBufferWrite);
 
 void BM_MemcpyDynamicBufferWrite(benchmark::State& state)
 {
-    std::vector<uint8_t> source(kWriteBytes, 7), destination(kWriteBytes);
+    const sys::Bytes source(kWriteBytes, 7);
+    sys::Bytes destination(kWriteBytes);
     for (auto _ : state)
     {
         std::memcpy(destination.data(), source.data(), kWriteBytes);
@@ -154,6 +172,7 @@ void BM_MemcpyDynamicBufferWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kWriteBytes));
 }
 BENCHMARK(BM_MemcpyDynamicBufferWrite);
+// bench-target: BM_MetalDynamicBufferWrite <= 1.5x BM_MemcpyDynamicBufferWrite
 } // namespace
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -87,12 +88,16 @@ void BM_PPtrDereference(benchmark::State& state)
 {
     const std::vector<InstanceID>& ids = GetWorld().randomIDs;
     size_t i = 0;
+    size_t missed = 0;
     for (auto _ : state)
     {
         Object* object = PPtr<Object>(ids[i]).Dereference();
         benchmark::DoNotOptimize(object);
+        missed += object == nullptr ? 1 : 0;
         i = i + 1 == ids.size() ? 0 : i + 1;
     }
+    if (missed != 0)
+        state.SkipWithError("a live object's id gave no object");
 }
 BENCHMARK(BM_PPtrDereference);
 
@@ -139,13 +144,16 @@ std::vector<Object*> MixedObjects()
 void BM_IsDerivedFromClassID(benchmark::State& state)
 {
     const std::vector<Object*> objects = MixedObjects();
+    int derived = 0;
     for (auto _ : state)
     {
-        int derived = 0;
+        derived = 0;
         for (Object* object : objects)
             derived += object->IsDerivedFrom(BenchLevel3::kClassID);
-        benchmark::DoNotOptimize(derived);
+        benchmark::DoNotOptimize(std::as_const(derived));
     }
+    if (derived == 0 || derived == int(objects.size()))
+        state.SkipWithError("the test found every object derived or none");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(objects.size()));
 }
 BENCHMARK(BM_IsDerivedFromClassID);
@@ -158,7 +166,7 @@ void BM_DynamicCast(benchmark::State& state)
         int derived = 0;
         for (Object* object : objects)
             derived += dynamic_cast<BenchLevel3*>(object) != nullptr;
-        benchmark::DoNotOptimize(derived);
+        benchmark::DoNotOptimize(std::as_const(derived));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(objects.size()));
 }

@@ -111,6 +111,11 @@ void BM_CloneObjectOf1000ObjectHierarchy(benchmark::State& state)
         benchmark::DoNotOptimize(clone);
         // Each clone must go before the next; its deletion is not what is measured.
         state.PauseTiming();
+        if (clone == nullptr)
+        {
+            state.SkipWithError("the clone gave no object");
+            break;
+        }
         DestroyGameObjectHierarchy(*static_cast<GameObject*>(clone));
         state.ResumeTiming();
     }

@@ -14,6 +14,7 @@
 //   records;
 // - the file identifiers and class ids of those ids in one batch look-up
 //   against one look-up per id.
+#include "Benchmarks/FreadReference.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AsyncOperation.h"
@@ -257,14 +258,20 @@ void StartManager()
     InitPathNamePersistentManager();
 }
 
-void DestroyLoadedAndStopManager(const std::string& path)
+// The number of objects that were loaded.
+size_t DestroyLoadedAndStopManager(const std::string& path)
 {
     std::set<InstanceID> loaded;
     GetPersistentManager().GetLoadedInstanceIDsAtPath(path.c_str(), loaded);
+    size_t count = 0;
     for (InstanceID id : loaded)
         if (Object* object = Object::FindInIDMap(id))
+        {
             DestroySingleObject(object);
+            ++count;
+        }
     CleanupPersistentManager();
+    return count;
 }
 
 void SetRates(benchmark::State& state, size_t bytes, int objects)
@@ -285,8 +292,14 @@ void LoadCompletely(benchmark::State& state, const std::string& path, int object
         benchmark::DoNotOptimize(GetPersistentManager().LoadFileCompletely(path.c_str()));
         benchmark::ClobberMemory();
         state.PauseTiming();
-        DestroyLoadedAndStopManager(path);
+        const size_t loaded = DestroyLoadedAndStopManager(path);
         state.ResumeTiming();
+        if (loaded != size_t(objects))
+        {
+            state.SkipWithError(
+                ("loaded " + std::to_string(loaded) + " of " + std::to_string(objects) + " objects").c_str());
+            break;
+        }
     }
     SetRates(state, bytes, objects);
 }
@@ -294,7 +307,7 @@ void LoadCompletely(benchmark::State& state, const std::string& path, int object
 void FreadWhole(benchmark::State& state, const std::string& path, int objects)
 {
     const size_t bytes = FileSize(path);
-    std::vector<uint8_t> buffer(bytes);
+    sys::Bytes buffer(bytes);
     for (auto _ : state)
     {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -322,9 +335,10 @@ BENCHMARK(BM_Fread_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 // reused (as the manager's cache blocks are), then the same objects built by
 // hand from its bytes: one heap object of the loaded class's size per small
 // object, its value and two references filled in, and for each array object
-// its two vectors sized and copied. Destroyed outside the timing, as the
-// loaded objects are.
-struct HandAsset
+// its two vectors sized and copied. Objects and vectors come from the C heap,
+// as a program without the engine would take them. Destroyed outside the
+// timing, as the loaded objects are.
+struct HandAsset : sys::CHeapObject
 {
     int32_t value;
     int64_t first;
@@ -332,10 +346,10 @@ struct HandAsset
     unsigned char rest[sizeof(BenchAsset) > 24 ? sizeof(BenchAsset) - 24 : 1];
 };
 
-struct HandArrays
+struct HandArrays : sys::CHeapObject
 {
-    std::vector<int32_t> ints;
-    std::vector<float> floats;
+    sys::vector<int32_t> ints;
+    sys::vector<float> floats;
 };
 
 template <class T> T ReadAt(const uint8_t* at)
@@ -357,9 +371,9 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
 {
     const MixedFileInfo& info = MixedInfo();
     const size_t bytes = FileSize(info.path);
-    std::vector<uint8_t> buffer(bytes);
-    std::vector<HandAsset*> assets(kSmallObjects);
-    std::vector<HandArrays*> arrays(kArrayObjects);
+    sys::Bytes buffer(bytes);
+    sys::vector<HandAsset*> assets(kSmallObjects);
+    sys::vector<HandArrays*> arrays(kArrayObjects);
     for (auto _ : state)
     {
         FILE* f = std::fopen(info.path.c_str(), "rb");
@@ -392,6 +406,7 @@ void BM_FreadAndBuildObjects_Mixed(benchmark::State& state)
     SetRates(state, bytes, kSmallObjects + kArrayObjects);
 }
 BENCHMARK(BM_FreadAndBuildObjects_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_LoadFileCompletely_Mixed <= 3x BM_FreadAndBuildObjects_Mixed
 
 void BM_LoadFileCompletely_Arrays(benchmark::State& state)
 {
@@ -404,6 +419,7 @@ void BM_Fread_Arrays(benchmark::State& state)
     FreadWhole(state, ArrayFile(), kArrayObjects);
 }
 BENCHMARK(BM_Fread_Arrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_LoadFileCompletely_Arrays >= 0.4x BM_Fread_Arrays
 
 // Sequential reads through a cursor over the block cache, in pieces of the
 // argument's size.
@@ -411,7 +427,7 @@ void BM_FileCacherCursorRead(benchmark::State& state)
 {
     const std::string& path = CursorFile();
     const size_t piece = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> buffer(piece);
+    sys::Bytes buffer(piece);
     CreateAsyncReadManager();
     for (auto _ : state)
     {
@@ -427,6 +443,9 @@ void BM_FileCacherCursorRead(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     DestroyAsyncReadManager();
+    // The file is all 0x5a: the last piece read must be too.
+    if (std::any_of(buffer.begin(), buffer.end(), [](uint8_t byte) { return byte != 0x5a; }))
+        state.SkipWithError("the cursor did not read the file's bytes");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
 }
 BENCHMARK(BM_FileCacherCursorRead)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -436,18 +455,16 @@ void BM_FreadPieces(benchmark::State& state)
 {
     const std::string& path = CursorFile();
     const size_t piece = static_cast<size_t>(state.range(0));
-    sys::vector<uint8_t> buffer(piece);
+    sys::Bytes buffer(piece);
     for (auto _ : state)
     {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        while (std::fread(buffer.data(), 1, buffer.size(), f) != 0)
-            benchmark::DoNotOptimize(buffer.data());
-        std::fclose(f);
+        benchmark::DoNotOptimize(FreadInPieces(path.c_str(), buffer));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCursorFileBytes));
 }
 BENCHMARK(BM_FreadPieces)->Arg(PersistentManager::kCacheBlockSize)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_FileCacherCursorRead/7168 <= 1.2x BM_FreadPieces/7168
 
 // The activation queue's map as the manager sets it up: dense, empty key -1,
 // deleted key -2, from 32 buckets, keyed by even instance ids.
@@ -566,8 +583,13 @@ void BM_IntegrateWithinFrameBudget(benchmark::State& state)
         frames = used;
         operation->Release();
         DestroyPreloadManager();
-        DestroyLoadedAndStopManager(path);
+        const size_t integrated = DestroyLoadedAndStopManager(path);
         state.ResumeTiming();
+        if (integrated < size_t(kQueuedObjects))
+        {
+            state.SkipWithError("the frames integrated fewer objects than were queued");
+            break;
+        }
     }
     state.counters["frames"] = frames;
     state.counters["worst_overrun_ms"] = std::max(worstOverrun, 0.0);
@@ -589,8 +611,13 @@ void BM_IntegrateAllAtOnce(benchmark::State& state)
         GetPersistentManager().IntegrateAllThreadedObjects();
         benchmark::ClobberMemory();
         state.PauseTiming();
-        DestroyLoadedAndStopManager(path);
+        const size_t integrated = DestroyLoadedAndStopManager(path);
         state.ResumeTiming();
+        if (integrated < size_t(kQueuedObjects))
+        {
+            state.SkipWithError("fewer objects were integrated than were queued");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kQueuedObjects);
 }
@@ -629,6 +656,8 @@ void BM_CollectPreloadDependencies(benchmark::State& state)
         GetAssetBundleManager().CollectPreloadDependencies(nullptr, {}, ids);
         benchmark::DoNotOptimize(ids.data());
     }
+    if (ids.size() != size_t(kPreloadIDs))
+        state.SkipWithError("the ordering lost ids");
     state.SetItemsProcessed(state.iterations() * kPreloadIDs);
     CleanupPersistentManager();
 }
@@ -706,6 +735,8 @@ void BM_SerializedLookUpsBatched(benchmark::State& state)
                                                                    classIDs.data());
         benchmark::DoNotOptimize(classIDs.data());
     }
+    if (std::count(classIDs.begin(), classIDs.end(), BenchAsset::kClassID) != kPreloadIDs)
+        state.SkipWithError("the batch gave other class ids");
     state.SetItemsProcessed(state.iterations() * kPreloadIDs);
     CleanupPersistentManager();
 }

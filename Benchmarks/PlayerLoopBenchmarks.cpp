@@ -38,9 +38,12 @@ LazyFixture<PlayerLoopBenchManagers> g_PlayerLoopBenchManagers;
 
 void BM_PlayerLoopPass(benchmark::State& state)
 {
-    g_PlayerLoopBenchManagers.Get();
+    const TimeManager& time = *g_PlayerLoopBenchManagers.Get().time;
+    const int32_t framesBefore = time.GetFrameCount();
     for (auto _ : state)
         PlayerLoop(true);
+    if (time.GetFrameCount() == framesBefore)
+        state.SkipWithError("the passes advanced no frame");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlayerLoopPass);
@@ -75,6 +78,7 @@ void BM_ReferenceFramePass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReferenceFramePass);
+// bench-target: BM_PlayerLoopPass <= 2x BM_ReferenceFramePass
 } // namespace
 
 int main(int argc, char** argv)

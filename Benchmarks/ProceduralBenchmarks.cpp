@@ -128,6 +128,7 @@ void BM_ReadFromCacheFile(benchmark::State& state)
     state.counters["file bytes"] = double(file.size());
 }
 BENCHMARK(BM_ReadFromCacheFile)->Unit(benchmark::kMillisecond);
+// bench-target: BM_ReadFromCacheFile >= 2x BM_GenerateThroughKit
 } // namespace
 
 BENCHMARK_MAIN();

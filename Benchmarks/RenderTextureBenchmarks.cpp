@@ -69,6 +69,12 @@ template <class Take, class Return> void RunFrames(benchmark::State& state, Take
     for (int i = 0; i < kTexturesPerFrame; ++i)
         textures[i] = take(Side(i), Side(i / 4));
     state.counters["live_allocs"] = LiveAllocations() - before;
+    for (int i = 0; i < kTexturesPerFrame; ++i)
+        if (textures[i] == nullptr || textures[i]->GetWidth() != Side(i) || !textures[i]->IsCreated())
+        {
+            state.SkipWithError("a frame's texture is missing, of another size or not created");
+            break;
+        }
     give(textures);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
@@ -108,6 +114,7 @@ void BM_CreateAndDestroyFrames(benchmark::State& state)
         });
 }
 BENCHMARK(BM_CreateAndDestroyFrames)->Unit(benchmark::kMillisecond);
+// bench-target: BM_TemporaryPoolFrames >= 10x BM_CreateAndDestroyFrames
 } // namespace
 
 int main(int argc, char** argv)

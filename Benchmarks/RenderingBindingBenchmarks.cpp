@@ -18,6 +18,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace
@@ -74,6 +75,8 @@ void BM_MaterialSetFloatByIdThroughBinding(benchmark::State& state)
         objects.materialWrapper->SetFloat(id, value);
         value += 1.0f;
     }
+    if (objects.material->GetFloat(objects.id) != value - 1.0f)
+        state.SkipWithError("the material does not hold the value last set");
 }
 BENCHMARK(BM_MaterialSetFloatByIdThroughBinding);
 
@@ -88,6 +91,7 @@ void BM_MaterialSetFloatDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MaterialSetFloatDirect);
+// bench-target: BM_MaterialSetFloatByIdThroughBinding <= 1.3x BM_MaterialSetFloatDirect
 
 // By id plus the conversion of the name, made anew on every call.
 void BM_MaterialSetFloatByNameThroughBinding(benchmark::State& state)
@@ -99,6 +103,8 @@ void BM_MaterialSetFloatByNameThroughBinding(benchmark::State& state)
         objects.materialWrapper->SetFloat(objects.name, value);
         value += 1.0f;
     }
+    if (objects.material->GetFloat(objects.id) != value - 1.0f)
+        state.SkipWithError("the material does not hold the value last set");
 }
 BENCHMARK(BM_MaterialSetFloatByNameThroughBinding);
 
@@ -106,8 +112,15 @@ BENCHMARK(BM_MaterialSetFloatByNameThroughBinding);
 void BM_Texture2DGetPixelsThroughBinding(benchmark::State& state)
 {
     RenderingBenchObjects& objects = g_Objects.Get();
+    int32_t length = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(objects.textureWrapper->GetPixels());
+    {
+        auto* pixels = objects.textureWrapper->GetPixels();
+        benchmark::DoNotOptimize(std::as_const(pixels));
+        length = pixels != nullptr ? pixels->Length() : 0;
+    }
+    if (length != kPixelSide * kPixelSide)
+        state.SkipWithError("GetPixels gave another number of colours");
     state.SetItemsProcessed(state.iterations() * kPixelSide * kPixelSide);
 }
 BENCHMARK(BM_Texture2DGetPixelsThroughBinding);
@@ -124,6 +137,7 @@ void BM_Texture2DGetPixelsDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPixelSide * kPixelSide);
 }
 BENCHMARK(BM_Texture2DGetPixelsDirect);
+// bench-target: BM_Texture2DGetPixelsThroughBinding <= 1.5x BM_Texture2DGetPixelsDirect
 } // namespace
 
 int main(int argc, char** argv)

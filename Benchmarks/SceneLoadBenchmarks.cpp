@@ -140,6 +140,11 @@ void BM_LoadedObjectQueue(benchmark::State& state)
         }
         producer.join();
         benchmark::DoNotOptimize(sum);
+        if (sum != int64_t(kQueueIDs) * (kQueueIDs - 1) / 2)
+        {
+            state.SkipWithError("the queue lost or changed ids");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kQueueIDs);
 }
@@ -202,6 +207,8 @@ void BM_SceneManagerLoadPumped(benchmark::State& state)
         operation->Release();
         SceneBenchUnload(state, scene, roots);
     }
+    if (roots == 0)
+        state.SkipWithError("the scene loaded no roots");
     state.counters["roots"] = static_cast<double>(roots);
     state.SetItemsProcessed(state.iterations() * kLevelGameObjects * 2);
 }
@@ -217,6 +224,8 @@ void BM_SceneManagerLoadSync(benchmark::State& state)
                                                                  kSceneLoadAdditive);
         SceneBenchUnload(state, scene, roots);
     }
+    if (roots == 0)
+        state.SkipWithError("the scene loaded no roots");
     state.counters["roots"] = static_cast<double>(roots);
     state.SetItemsProcessed(state.iterations() * kLevelGameObjects * 2);
 }
@@ -237,6 +246,8 @@ void BM_PersistentManagerWholeFile(benchmark::State& state)
         GetPersistentManager().UnloadStream(runtime.level.c_str(), true);
         state.ResumeTiming();
     }
+    if (loaded == 0)
+        state.SkipWithError("the load made no game objects");
     state.counters["gameObjects"] = static_cast<double>(loaded);
     state.SetItemsProcessed(state.iterations() * kLevelGameObjects * 2);
 }

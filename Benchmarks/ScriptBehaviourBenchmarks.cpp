@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -162,9 +164,12 @@ void BM_BehaviourManagerUpdate(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     Scene& scene = GetScene(count);
+    // The last enabled behaviour moves on every pass.
+    const auto before = scene.scripts[count - 1]->position;
     for (auto _ : state)
         GetBehaviourManager().Update();
-    benchmark::DoNotOptimize(scene.scripts.front()->position);
+    if (std::memcmp(&before, &scene.scripts[count - 1]->position, sizeof before) == 0)
+        state.SkipWithError("the passes did not run every behaviour's Update");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_BehaviourManagerUpdate)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
@@ -182,10 +187,15 @@ void BM_DirectUpdateCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_DirectUpdateCalls)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000);
+// bench-target: BM_BehaviourManagerUpdate/1000 <= 4x BM_DirectUpdateCalls/1000
+// bench-target: BM_BehaviourManagerUpdate/10000 <= 4x BM_DirectUpdateCalls/10000
+// bench-target: BM_BehaviourManagerUpdate/100000 <= 5x BM_DirectUpdateCalls/100000
 
 void BM_MethodBySlot(benchmark::State& state)
 {
     const ScriptingMethodPtr* methods = GetScene(kDefaultBehaviours).cache->methods.data();
+    if (!methods[kScriptMethodUpdate])
+        state.SkipWithError("the cache holds no Update");
     for (auto _ : state)
         for (int i = 0; i < kDefaultBehaviours; ++i)
         {
@@ -214,6 +224,7 @@ void BM_MethodByName(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDefaultBehaviours);
 }
 BENCHMARK(BM_MethodByName);
+// bench-target: BM_MethodBySlot >= 10x BM_MethodByName
 } // namespace
 
 int main(int argc, char** argv)

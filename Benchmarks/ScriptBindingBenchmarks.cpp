@@ -39,6 +39,10 @@ void BM_InputGetKeyThroughBinding(benchmark::State& state)
         benchmark::DoNotOptimize(KavelEngine::Input::GetKey(static_cast<KavelEngine::KeyCode>(code)));
         code = code == 34 ? 30 : code + 1;
     }
+    // The binding answers as the engine does, for every code the loop asks.
+    for (int32_t c = 30; c <= 34; ++c)
+        if (KavelEngine::Input::GetKey(static_cast<KavelEngine::KeyCode>(c)) != GetInputManager().GetKey(c))
+            state.SkipWithError("the binding's answer differs from the engine's");
 }
 BENCHMARK(BM_InputGetKeyThroughBinding);
 
@@ -53,6 +57,7 @@ void BM_InputGetKeyDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InputGetKeyDirect);
+// bench-target: BM_InputGetKeyThroughBinding <= 1.3x BM_InputGetKeyDirect
 
 void BM_RandomValueThroughBinding(benchmark::State& state)
 {
@@ -67,6 +72,7 @@ void BM_RandomValueDirect(benchmark::State& state)
         benchmark::DoNotOptimize(RandomDrawFloat(GetGlobalRandom()));
 }
 BENCHMARK(BM_RandomValueDirect);
+// bench-target: BM_RandomValueThroughBinding <= 1.3x BM_RandomValueDirect
 
 void BM_QuaternionEulerThroughBinding(benchmark::State& state)
 {
@@ -91,6 +97,7 @@ void BM_QuaternionEulerDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QuaternionEulerDirect);
+// bench-target: BM_QuaternionEulerThroughBinding <= 1.5x BM_QuaternionEulerDirect
 } // namespace
 
 int main(int argc, char** argv)

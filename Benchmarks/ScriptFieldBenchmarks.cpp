@@ -217,6 +217,7 @@ void BM_HandWrittenWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_HandWrittenWrite);
+// bench-target: BM_ScriptFieldsWrite <= 10x BM_HandWrittenWrite
 
 template <class Transfer> void ReadWith(benchmark::State& state, Transfer&& transfer)
 {
@@ -231,6 +232,8 @@ template <class Transfer> void ReadWith(benchmark::State& state, Transfer&& tran
         benchmark::DoNotOptimize(reader.GetCursor().End());
         benchmark::ClobberMemory();
     }
+    if (target->tail != f.object->tail)
+        state.SkipWithError("the read did not reach the last field");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace bench_read_fields
@@ -229,11 +230,15 @@ size_t ReadSwappedList(SwappedFixture& f)
 void BM_ConvertingReadWide(benchmark::State& state)
 {
     WideFixture& f = GetWide();
+    size_t read = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(ReadWideConverting(f));
+        read = ReadWideConverting(f);
+        benchmark::DoNotOptimize(std::as_const(read));
         benchmark::ClobberMemory();
     }
+    if (read == 0)
+        state.SkipWithError("the converting read read nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.storedBytes.size()));
 }
 BENCHMARK(BM_ConvertingReadWide);
@@ -254,15 +259,20 @@ void BM_PlainReadWide(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_PlainReadWide);
+// bench-target: BM_ConvertingReadWide <= 1.5x BM_PlainReadWide
 
 void BM_SwappedReadIntList(benchmark::State& state)
 {
     SwappedFixture& f = GetSwapped();
+    size_t read = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(ReadSwappedList(f));
+        read = ReadSwappedList(f);
+        benchmark::DoNotOptimize(std::as_const(read));
         benchmark::ClobberMemory();
     }
+    if (read == 0)
+        state.SkipWithError("the swapped read read nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_SwappedReadIntList);

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -53,11 +54,16 @@ void BM_ScriptMapperFindShader(benchmark::State& state)
 {
     NamedShaders& world = World();
     size_t next = 0;
+    size_t found = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(world.mapper->FindShader(world.names[next]));
+        Shader* shader = world.mapper->FindShader(world.names[next]);
+        benchmark::DoNotOptimize(std::as_const(shader));
+        found += shader != nullptr ? 1 : 0;
         next = next + 1 == world.names.size() ? 0 : next + 1;
     }
+    if (found != size_t(state.iterations()))
+        state.SkipWithError("FindShader missed names it holds");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ScriptMapperFindShader);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -83,9 +84,11 @@ void BM_InvokeNoArgs_Runtime(benchmark::State& state)
     auto* c = static_cast<Counter*>(ObjectNew(ClassOf<Counter>()));
     const Method* tick = ClassGetMethodByName(ClassOf<Counter>(), "Tick", 0);
     Object* exception = nullptr;
+    c->count = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(MethodInvoke(tick, c, nullptr, &exception, false));
-    benchmark::DoNotOptimize(c->count);
+    if (c->count != int64_t(state.iterations()) || exception != nullptr)
+        state.SkipWithError("the invocations did not all run the method");
 }
 BENCHMARK(BM_InvokeNoArgs_Runtime);
 
@@ -101,17 +104,20 @@ void BM_InvokeNoArgs_MemberPointer(benchmark::State& state)
     benchmark::DoNotOptimize(c.count);
 }
 BENCHMARK(BM_InvokeNoArgs_MemberPointer);
+// bench-target: BM_InvokeNoArgs_Runtime <= 5x BM_InvokeNoArgs_MemberPointer
 
 void BM_VirtualCall_RuntimeVtable(benchmark::State& state)
 {
     Counter* c = static_cast<Counter*>(ObjectNew(ClassOf<FastCounter>()));
     benchmark::DoNotOptimize(c);
+    c->count = 0;
     for (auto _ : state)
     {
         c->Step(1);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(c->count);
+    if (c->count == 0)
+        state.SkipWithError("the virtual calls did not reach the override");
 }
 BENCHMARK(BM_VirtualCall_RuntimeVtable);
 
@@ -136,12 +142,19 @@ void BM_VirtualCall_Cpp(benchmark::State& state)
     delete c;
 }
 BENCHMARK(BM_VirtualCall_Cpp)->Arg(1);
+// bench-target: BM_VirtualCall_RuntimeVtable <= 1.3x BM_VirtualCall_Cpp/1
 
 void BM_Allocate32_Runtime(benchmark::State& state)
 {
     const Class* small = ClassOf<Small>();
+    Object* last = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ObjectNew(small));
+    {
+        last = ObjectNew(small);
+        benchmark::DoNotOptimize(std::as_const(last));
+    }
+    if (last == nullptr)
+        state.SkipWithError("the allocation gave nothing");
 }
 BENCHMARK(BM_Allocate32_Runtime);
 
@@ -155,6 +168,7 @@ void BM_Allocate32_MallocFree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Allocate32_MallocFree);
+// bench-target: BM_Allocate32_Runtime >= 0.5x BM_Allocate32_MallocFree
 
 const std::string& SampleText()
 {
@@ -171,8 +185,14 @@ const std::string& SampleText()
 void BM_Utf8ToString_Runtime(benchmark::State& state)
 {
     const std::string& text = SampleText();
+    String* last = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(StringNewUTF16(text.data(), text.size()));
+    {
+        last = StringNewUTF16(text.data(), text.size());
+        benchmark::DoNotOptimize(std::as_const(last));
+    }
+    if (last == nullptr)
+        state.SkipWithError("the conversion gave no string");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Utf8ToString_Runtime);
@@ -195,14 +215,21 @@ void BM_Utf8ToUtf16_Iconv(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Utf8ToUtf16_Iconv);
+// bench-target: BM_Utf8ToString_Runtime >= 1x BM_Utf8ToUtf16_Iconv
 
 void BM_IsSubclassOf_AncestorDisplay(benchmark::State& state)
 {
     const Class* k = ClassOf<ArgumentNullException>();
     const Class* parent = ClassOf<SystemException>();
     benchmark::DoNotOptimize(k);
+    bool found = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ClassHasParent(k, parent));
+    {
+        found = ClassHasParent(k, parent);
+        benchmark::DoNotOptimize(std::as_const(found));
+    }
+    if (!found)
+        state.SkipWithError("the ancestor was not found");
 }
 BENCHMARK(BM_IsSubclassOf_AncestorDisplay);
 

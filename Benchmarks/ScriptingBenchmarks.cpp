@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -62,10 +63,15 @@ void BM_ScriptingClassToClassID(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     size_t i = 0;
+    int64_t found = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(f.manager->ScriptingClassToClassID(f.queries[i++ & 1023]));
+        const int32_t id = f.manager->ScriptingClassToClassID(f.queries[i++ & 1023]);
+        benchmark::DoNotOptimize(std::as_const(id));
+        found += id >= 0 ? 1 : 0;
     }
+    if (found == 0)
+        state.SkipWithError("no class was found");
 }
 BENCHMARK(BM_ScriptingClassToClassID);
 
@@ -80,6 +86,8 @@ void BM_UnorderedMapReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UnorderedMapReference);
+// "The same order of magnitude":
+// bench-target: BM_ScriptingClassToClassID <= 10x BM_UnorderedMapReference
 } // namespace
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 
 #include <benchmark/benchmark.h>
+#include <utility>
 
 namespace
 {
@@ -39,8 +40,14 @@ void BM_FindSubProgramCached(benchmark::State& state)
     ShaderKeywordSet matched;
     Shadeform::SubProgramStatus status;
     program->FindSubProgram(requested, matched, status); // fills the cache
+    const auto* found = program->FindSubProgram(requested, matched, status);
     for (auto _ : state)
-        benchmark::DoNotOptimize(program->FindSubProgram(requested, matched, status));
+    {
+        found = program->FindSubProgram(requested, matched, status);
+        benchmark::DoNotOptimize(std::as_const(found));
+    }
+    if (found == nullptr)
+        state.SkipWithError("the cache found no sub-program");
     ThreadSharedObject::ReleaseAndDelete(program);
 }
 BENCHMARK(BM_FindSubProgramCached);
@@ -55,6 +62,7 @@ void BM_FindBestVariantScan(benchmark::State& state)
     ThreadSharedObject::ReleaseAndDelete(program);
 }
 BENCHMARK(BM_FindBestVariantScan);
+// bench-target: BM_FindSubProgramCached >= 10x BM_FindBestVariantScan
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A shader property sheet beside a hash map of fixed-size values, in one run:
 // a frame's 30 writes (14 floats, 12 colours, 4 textures with their three
 // companion vectors), then the hash and the flat copy a threaded device sends.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -68,17 +69,21 @@ void BM_ShaderPropertySheetFrame(benchmark::State& state)
         benchmark::DoNotOptimize(flat.data());
         frame += 1.0f;
     }
+    // Every write landed: 14 floats, 12 colours, 4 textures and their 12 companions.
+    if (sheet.GetPropertyCount() < kFloats + kVectors + kTextures * 4 || flat.empty())
+        state.SkipWithError("the sheet holds fewer properties than were written");
     CleanupPropertyNameRegistry();
 }
 BENCHMARK(BM_ShaderPropertySheetFrame);
 
-// The same writes into a map of 16-float slots, hashed and copied out.
+// The same writes into a map of 16-float slots, hashed and copied out; the
+// map's nodes and the copy from the C heap.
 void BM_UnorderedMapFrame(benchmark::State& state)
 {
     InitializePropertyNameRegistry();
     const BenchNames names = MakeNames();
-    std::unordered_map<int, std::array<float, 16>> map;
-    std::vector<uint8_t> flat;
+    sys::unordered_map<int, std::array<float, 16>> map;
+    sys::vector<uint8_t> flat;
     float frame = 0.0f;
     for (auto _ : state)
     {
@@ -108,6 +113,7 @@ void BM_UnorderedMapFrame(benchmark::State& state)
     CleanupPropertyNameRegistry();
 }
 BENCHMARK(BM_UnorderedMapFrame);
+// bench-target: BM_ShaderPropertySheetFrame >= 3x BM_UnorderedMapFrame
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Shader property names beside a plain string-keyed hash map, and a pass
 // applied with its cached state set beside one that builds its four device
 // states on every apply, in one run.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +39,8 @@ void BM_FastPropertyNameInitRegistered(benchmark::State& state)
         FastPropertyName id;
         id.Init(name.c_str());
     }
+    FastPropertyName first;
+    first.Init(names[0].c_str());
     size_t i = 0;
     for (auto _ : state)
     {
@@ -44,36 +48,44 @@ void BM_FastPropertyNameInitRegistered(benchmark::State& state)
         id.Init(names[i++ % kNameCount].c_str());
         benchmark::DoNotOptimize(id.index);
     }
+    FastPropertyName again;
+    again.Init(names[0].c_str());
+    if (first.index < 0 || again.index != first.index)
+        state.SkipWithError("a registered name came back with another id");
     CleanupPropertyNameRegistry();
 }
 BENCHMARK(BM_FastPropertyNameInitRegistered);
 
+// Reference: a hash map from the C heap keyed by the names' text, looked up
+// by C string as Init is, without building a string per lookup.
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
     const std::vector<std::string> names = MakeNames();
-    std::unordered_map<std::string, int> map;
+    sys::unordered_map<std::string_view, int> map;
     for (int i = 0; i < kNameCount; ++i)
-        map.emplace(names[i], i);
+        map.emplace(names[size_t(i)], i);
     size_t i = 0;
     for (auto _ : state)
     {
-        // The map is keyed by std::string: a lookup by C string builds one.
-        auto it = map.find(names[i++ % kNameCount].c_str());
+        auto it = map.find(std::string_view(names[i++ % kNameCount].c_str()));
         benchmark::DoNotOptimize(it->second);
     }
 }
 BENCHMARK(BM_UnorderedMapLookup);
+// bench-target: BM_FastPropertyNameInitRegistered <= 2x BM_UnorderedMapLookup
 
 // A device whose state calls cost nothing, so that the pass's own work shows.
 class ApplyBenchDevice : public VariantTestDevice
 {
 public:
     ApplyBenchDevice() { m_PreparesProgramParameters = true; }
-    void SetBlendState(const DeviceBlendState*) override {}
+    // Counted, so the rows can check that every apply reached the device.
+    void SetBlendState(const DeviceBlendState*) override { ++blendSets; }
     void SetRasterState(const DeviceRasterState*) override {}
     void SetDepthState(const DeviceDepthState*) override {}
     void SetStencilState(const DeviceStencilState*, int32_t) override {}
     void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+    int64_t blendSets = 0;
 };
 
 // Applies a vertex and fragment pass whose blend reads "_SrcBlend"; with
@@ -104,8 +116,11 @@ void ApplyPassLoop(benchmark::State& state, bool rebuild)
         pass->m_State.GetOrCreateStateSet(device, 0, &material, nullptr);
         ShaderPassContext context(kMemShader);
         context.m_Keywords = Keys({1});
+        const int64_t before = device.blendSets;
         for (auto _ : state)
             benchmark::DoNotOptimize(pass->ApplyPass(0, &material, context, 1, 0, nullptr, nullptr));
+        if (device.blendSets - before != int64_t(state.iterations()))
+            state.SkipWithError("not every apply set its blend state");
         pass->Release();
         SetGfxDevice(nullptr);
     }
@@ -124,6 +139,7 @@ void BM_ApplyPassBuildingStates(benchmark::State& state)
     ApplyPassLoop(state, true);
 }
 BENCHMARK(BM_ApplyPassBuildingStates);
+// bench-target: BM_ApplyPassCachedStateSet >= 3x BM_ApplyPassBuildingStates
 } // namespace
 
 BENCHMARK_MAIN();

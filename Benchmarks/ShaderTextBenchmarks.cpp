@@ -1,6 +1,8 @@
 // Parsing shader text beside a loop that only splits the same text into
-// words at white space and punctuation, in one run; and building a 4-pass
+// words at white space and punctuation (a table lookup per character, each
+// word kept as its place in the text), in one run; and building a 4-pass
 // runtime shader from text beside parsing that text alone.
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cctype>
 #include <string>
 
@@ -67,7 +70,62 @@ void BM_ParseShaderText(benchmark::State& state)
 }
 BENCHMARK(BM_ParseShaderText);
 
-// Reference: cut the text into words and punctuation, keeping each word.
+// Reference of the target: cut the text into words and punctuation with one
+// table lookup per character, keeping each word as its place in the text.
+void BM_SplitShaderTextTableReference(benchmark::State& state)
+{
+    const std::string& text = ShaderText();
+    enum : uint8_t
+    {
+        kSpace,
+        kWord,
+        kMark
+    };
+    static const std::array<uint8_t, 256> kinds = []
+    {
+        std::array<uint8_t, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = std::isalnum(c) || c == '_' || c == '.' ? kWord : std::isspace(c) ? kSpace : kMark;
+        return table;
+    }();
+    struct Word
+    {
+        uint32_t start, length;
+    };
+    sys::vector<Word> words;
+    words.reserve(text.size() / 2 + 1);
+    for (auto _ : state)
+    {
+        words.clear();
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        const uint32_t size = uint32_t(text.size());
+        uint32_t i = 0;
+        while (i < size)
+        {
+            const uint8_t kind = kinds[p[i]];
+            if (kind == kWord)
+            {
+                const uint32_t start = i;
+                while (++i < size && kinds[p[i]] == kWord)
+                {
+                }
+                words.push_back({start, i - start});
+                continue;
+            }
+            if (kind == kMark)
+                words.push_back({i, 1});
+            ++i;
+        }
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.counters["words"] = double(words.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_SplitShaderTextTableReference);
+// bench-target: BM_ParseShaderText <= 10x BM_SplitShaderTextTableReference
+
+// The first reference, kept to show what it is: a library call per character
+// and a growing string per word make it slower than a plain splitter.
 void BM_SplitShaderTextReference(benchmark::State& state)
 {
     const std::string& text = ShaderText();

@@ -131,6 +131,8 @@ template <class Record> void BM_StdSort(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_StdSort, ReplacementPassRecord)->Arg(1000)->Arg(100000)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_StdSort, DepthPassRecord)->Arg(1000)->Arg(100000)->UseRealTime();
+// bench-target: BM_ParallelSort<ReplacementPassRecord>/1000 >= 0.8x BM_StdSort<ReplacementPassRecord>/1000
+// bench-target: BM_ParallelSort<ReplacementPassRecord>/100000 >= 1.5x BM_StdSort<ReplacementPassRecord>/100000
 } // namespace
 
 int main(int argc, char** argv)

@@ -25,6 +25,7 @@
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/SpriteGLESWorld.h"
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -54,6 +55,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -121,8 +123,12 @@ void BM_SpriteBatchDraw(benchmark::State& state)
     BatchDrawRequest request{};
     request.instances = scene.instances.data();
     request.count = uint32_t(scene.instances.size());
+    auto& vbo = static_cast<CpuChunkVBO&>(device.GetDynamicVBO());
+    const uint64_t drawsBefore = vbo.DrawnChunks();
     for (auto _ : state)
         DrawSpriteNodeBatch(scene.queue, request, &scene.channels);
+    if (vbo.DrawnChunks() == drawsBefore)
+        state.SkipWithError("the batches drew no chunk");
     SetGfxDevice(nullptr);
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -216,15 +222,19 @@ void BM_SpriteNodeBuild(benchmark::State& state)
 {
     SpriteRendererSet set(uint32_t(state.range(0)));
     RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr, nullptr);
+    size_t built = 0;
     for (auto _ : state)
     {
         FinishRenderNodeJobs(ScheduleRenderNodeJobs(set.queue, set.arrays, set.lists, nullptr, 0));
-        benchmark::DoNotOptimize(set.queue.GetNodeCount());
+        built = set.queue.GetNodeCount();
+        benchmark::DoNotOptimize(std::as_const(built));
         set.queue.Cleanup();
         // The queue is reused: its node memory goes back as a frame's would.
         set.queue.GetPageAllocator().ReleaseAll();
     }
     ClearRenderNodeHooks();
+    if (built != size_t(state.range(0)))
+        state.SkipWithError("the jobs built another number of nodes than there are renderers");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -258,162 +268,6 @@ void BM_SpriteNodeFillLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SpriteNodeFillLoop)->Arg(1000)->Arg(10000)->UseRealTime();
 
-// The frame's target and the sprites' texture.
-constexpr int32_t kFrameSide = 128;
-constexpr int32_t kTextureSide = 8;
-
-// Everything the whole-frame benchmarks draw with, on the GL device, which
-// stays current for the world's life: an 8 x 8 point-sampled texture, one
-// full-rect sprite on it, a material on the built-in sprite shader, and an
-// orthographic camera seeing the square from -1 to 1 whole. Sprite renderers
-// are added in a square grid that fills the view, one per cell.
-class SpriteGLESWorld
-{
-public:
-    SpriteGLESWorld()
-    {
-        if (bench.gles == nullptr)
-            return;
-        // As graphics start does.
-        ResolveStaticVertexFormats();
-        RegisterRenderNodeHooks(kRendererSprite, &AddSpriteRenderNodes, &AddSpriteRenderNodesThreaded, nullptr,
-                                nullptr);
-
-        tools::ShaderAsset asset;
-        std::string error;
-        if (!tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kSpriteShaderFolder,
-                                     tools::ShaderCodeForm::kBlob, asset, error))
-            return;
-        shader = ProduceShaderFromAsset(asset);
-        material = Material::CreateMaterial(shader, 0);
-        FastPropertyName color;
-        color.Init("_Color");
-        material->SetColor(color, ColorRGBA(1, 1, 1, 1));
-        texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
-        texture->InitTexture(kTextureSide, kTextureSide, kTexFormatRGBA32, 0, 1, -1, 0);
-        std::vector<ColorRGBA32> texels;
-        for (int32_t y = 0; y < kTextureSide; ++y)
-            for (int32_t x = 0; x < kTextureSide; ++x)
-                texels.emplace_back(uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), uint8_t(((x + y) & 1) * 255), 255);
-        texture->SetPixels32(0, texels.data(), int32_t(texels.size()));
-        texture->SetFilterMode(kTexFilterNearest);
-        texture->SetWrapMode(kTexWrapClamp);
-        texture->Apply(false, false);
-        // Two units wide; each renderer scales it down to its cell.
-        sprite = Sprite::Create(texture, Rectf(0, 0, kTextureSide, kTextureSide), Vector2f(0.5f, 0.5f),
-                                kTextureSide / 2.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), nullptr);
-        camera = GLESCameraBench::MakeCamera(kFrameSide, target);
-    }
-    ~SpriteGLESWorld()
-    {
-        if (bench.gles == nullptr)
-            return;
-        SetRenderers(0);
-        bench.StopRendering();
-        if (camera != nullptr)
-            DestroyGameObject(camera->GetGameObjectPtr());
-        for (Object* object : std::initializer_list<Object*>{target, sprite, texture, material, shader})
-            if (object != nullptr)
-                DestroySingleObject(object);
-        RegisterRenderNodeHooks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    bool Ready() const
-    {
-        return bench.gles != nullptr && shader != nullptr && shader->IsSupported() && sprite != nullptr &&
-               camera != nullptr;
-    }
-
-    // Exactly count sprite renderers, in a grid of the smallest square that
-    // holds them; each sprite covers its cell.
-    void SetRenderers(uint32_t count)
-    {
-        if (count == objects.size())
-            return;
-        // Out of the renderer scene before they go.
-        for (GameObject* object : objects)
-            object->SetActive(false);
-        DestroyGameObjects(objects);
-        objects.clear();
-        if (count == 0)
-            return;
-        const uint32_t side = uint32_t(std::ceil(std::sqrt(double(count))));
-        const float cell = 2.0f / float(side);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            GameObject* object = MakeActiveGameObject();
-            auto* renderer = static_cast<SpriteRenderer*>(GLESCameraBench::ProduceReset(SpriteRenderer::kClassID));
-            object->AddComponentInternal(renderer);
-            Transform& transform = *object->QueryTransform();
-            transform.SetPosition(
-                Vector3f(-1.0f + cell * (float(i % side) + 0.5f), -1.0f + cell * (float(i / side) + 0.5f), 0.0f));
-            transform.SetLocalScale(Vector3f(cell * 0.5f, cell * 0.5f, 1.0f));
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(material, 0);
-            renderer->SetSprite(sprite->GetInstanceID());
-            objects.push_back(object);
-        }
-    }
-
-    // One frame as the player draws it: the frame begins, the camera renders
-    // (culling, node jobs, the forward loop's batched draws), the frame ends
-    // and the dynamic vertex buffer moves to the next frame; then the
-    // rasteriser finishes.
-    void RenderEngineFrame()
-    {
-        bench.PlayerFrame([&] { camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, ""); });
-    }
-
-    // The target's pixels, RGBA rows from the bottom.
-    std::vector<uint8_t> ReadFrame()
-    {
-        RenderTexture::SetActive(target);
-        Image frame(kFrameSide, kFrameSide, kTexFormatRGBA32);
-        if (!bench.gles->ReadbackImage(frame, 0, 0, kFrameSide, kFrameSide, 0, 0))
-            return {};
-        const uint8_t* pixels = frame.GetImageData();
-        return std::vector<uint8_t>(pixels, pixels + size_t(kFrameSide) * kFrameSide * 4);
-    }
-
-    // First made, last gone.
-    GLESCameraBench bench;
-    Shader* shader = nullptr;
-    Material* material = nullptr;
-    Texture2D* texture = nullptr;
-    Sprite* sprite = nullptr;
-    RenderTexture* target = nullptr;
-    Camera* camera = nullptr;
-    std::vector<GameObject*> objects;
-};
-
-LazyFixture<SpriteGLESWorld>& GetGLESWorld()
-{
-    static LazyFixture<SpriteGLESWorld> world;
-    return world;
-}
-
-// The world with the benchmark's count of renderers; null (the benchmark
-// skipped) when it cannot draw.
-SpriteGLESWorld* PrepareGLESWorld(benchmark::State& state)
-{
-    SpriteGLESWorld& world = GetGLESWorld().Get();
-    if (!world.Ready())
-    {
-        state.SkipWithError("no GLES 3 context or no sprite shader");
-        return nullptr;
-    }
-    world.SetRenderers(uint32_t(state.range(0)));
-    return &world;
-}
-
-void SetFrameCounters(benchmark::State& state, uint32_t sprites)
-{
-    state.SetItemsProcessed(int64_t(state.iterations()) * sprites);
-    // Sprites per second over 60 frames a second.
-    state.counters["spritesIn16.7ms"] =
-        benchmark::Counter(double(state.iterations()) * sprites / 60.0, benchmark::Counter::kIsRate);
-}
-
 // The engine's frame: the camera's whole render, then the rasteriser's.
 void BM_SpriteFrameGLES(benchmark::State& state)
 {
@@ -426,6 +280,9 @@ void BM_SpriteFrameGLES(benchmark::State& state)
         device.GetFrameStats().ClearFrame();
         world->RenderEngineFrame();
     }
+    // A frame that draws nothing takes no time: such a figure is no frame.
+    if (device.GetFrameStats().draw.drawCalls <= 0)
+        state.SkipWithError("the engine's frame drew nothing");
     state.counters["drawCalls"] = device.GetFrameStats().draw.drawCalls;
     state.counters["workers"] = GetJobWorkerCount();
     SetFrameCounters(state, uint32_t(state.range(0)));
@@ -675,27 +532,14 @@ void BM_SpriteHandLoopGLES(benchmark::State& state)
     SetFrameCounters(state, count);
 }
 BENCHMARK(BM_SpriteHandLoopGLES)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_SpriteFrameGLES/1000 >= 0.5x BM_SpriteHandLoopGLES/1000
+// bench-target: BM_SpriteFrameGLES/10000 >= 0.8x BM_SpriteHandLoopGLES/10000
 } // namespace
 
 int main(int argc, char** argv)
 {
     // The node and geometry benchmarks leave the materials' slots empty.
-    StartObjectModel(
-        {{NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
-         {Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
-         {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
-         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
-         {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-         {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
-         {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
-          &RenderTexture::CleanupClass},
-         {Sprite::kClassID, &Sprite::RegisterClass, nullptr, nullptr},
-         {TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr},
-         {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
-         {Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::CleanupClass},
-         {SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass, nullptr, nullptr},
-         {Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr}},
-        &Renderer::PostInitializeClass);
+    StartSpriteObjectModel();
     CreateJobSystem();
     std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
     const bool ran = RunBenchmarks(int(arguments.size()) - 1, arguments.data());

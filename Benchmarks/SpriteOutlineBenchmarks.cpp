@@ -1,6 +1,7 @@
 // Sprite outlines: tracing and triangulating a 256 x 256 disc with a hole,
 // and the tessellator wrapper beside the same contours through raw GLU calls.
 
+#include "Benchmarks/SystemAllocator.h"
 #include "Platform/Tessellator/Tessellator.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Meshes/SpriteOutlineGenerator.h"
@@ -66,6 +67,11 @@ void BM_GenerateAndTriangulate(benchmark::State& state)
         dynamic_array<uint16_t> indices(kMemGeometry);
         g.Triangulate(positions, indices, true);
         benchmark::DoNotOptimize(indices.data());
+        if (indices.empty())
+        {
+            state.SkipWithError("the outline gave no triangles");
+            break;
+        }
     }
 }
 BENCHMARK(BM_GenerateAndTriangulate)->Unit(benchmark::kMillisecond);
@@ -79,14 +85,20 @@ void BM_TessellatorWrapper(benchmark::State& state)
             t.AddContour(2, c.data(), sizeof(float) * 2, static_cast<int>(c.size() / 2));
         t.Tessellate(kTessWindingNonZero);
         benchmark::DoNotOptimize(t.GetElements());
+        if (t.GetElementCount() == 0)
+        {
+            state.SkipWithError("the tessellation gave no triangles");
+            break;
+        }
     }
 }
 BENCHMARK(BM_TessellatorWrapper)->Unit(benchmark::kMicrosecond);
 
+// The reference's memory from the C heap, as the library's own is.
 struct RawOutput
 {
-    std::vector<double> combined;
-    std::vector<void*> corners;
+    sys::vector<double> combined;
+    sys::vector<void*> corners;
 };
 void APIENTRY RawBegin(GLenum, void*) {}
 void APIENTRY RawEdgeFlag(GLboolean, void*) {}
@@ -108,7 +120,7 @@ void BM_RawGluTessReference(benchmark::State& state)
     {
         RawOutput out;
         out.combined.reserve(4096);
-        std::vector<double> points;
+        sys::vector<double> points;
         for (const std::vector<float>& c : Contours())
             for (size_t i = 0; i < c.size(); i += 2)
                 points.insert(points.end(), {c[i], c[i + 1], 0.0});
@@ -134,6 +146,7 @@ void BM_RawGluTessReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawGluTessReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_TessellatorWrapper <= 1.2x BM_RawGluTessReference
 } // namespace
 
 BENCHMARK_MAIN();

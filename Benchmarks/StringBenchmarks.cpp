@@ -29,6 +29,8 @@ void BM_FormatString(benchmark::State& state)
         std::string s = FormatString("Object %d of '%s' at %f", i++, "Player", 1.5);
         benchmark::DoNotOptimize(s);
     }
+    if (FormatString("Object %d of '%s' at %f", 7, "Player", 1.5) != "Object 7 of 'Player' at 1.500000")
+        state.SkipWithError("FormatString wrote another text than snprintf");
 }
 BENCHMARK(BM_FormatString);
 

@@ -1,11 +1,15 @@
 // Texture loading and uploading beside plain references in the same run: a
-// 1024 x 1024 PNG and JPEG loaded into a Texture2D beside raw libpng and
-// libjpeg decoding the same bytes into a buffer, and a 2048 x 2048 RGBA32
-// texture with its mip chain uploaded through a device that keeps nothing
-// beside a memcpy of its bytes.
-#include "GameObjectBenchmarkSupport.h"
+// 1024 x 1024 PNG and JPEG loaded into a Texture2D (on a device that takes
+// uploads and keeps nothing) beside raw libpng and libjpeg decoding the same
+// bytes into a buffer, and a 2048 x 2048 RGBA32 texture with its mip chain
+// uploaded through the GL device (Mesa's llvmpipe) beside glTexImage2D of the
+// same chain on the same context; a memcpy of the chain's bytes shows the
+// memory's own speed.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/ImageDecoder.h"
@@ -17,6 +21,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <png.h>
 #include <vector>
 // After cstdio: the header needs FILE.
@@ -111,17 +116,54 @@ struct TextureBenchWorld
     Bytes png = EncodePng();
     Bytes jpeg = EncodeJpeg();
 
+    // The GL device, made by the first upload row.
+    std::unique_ptr<TestDeviceGLES> gles;
+    bool glesTried = false;
+
     TextureBenchWorld()
     {
         SetGfxDevice(&device);
         GetGraphicsCaps().maxTextureSize = 4096;
     }
-    ~TextureBenchWorld() { SetGfxDevice(nullptr); }
+    ~TextureBenchWorld()
+    {
+        SetGfxDevice(nullptr);
+        if (gles != nullptr)
+        {
+            SetGfxContextLevel(kGLLevelNone);
+            gles.reset();
+        }
+    }
+    // Each row makes the device it uses current: the loads' null device...
+    TextureBenchWorld& OnNullDevice()
+    {
+        SetGfxDevice(&device);
+        return *this;
+    }
+    // ... or the GL device; null when no GLES 3 context can be made.
+    TestDeviceGLES* OnGLES()
+    {
+        if (!glesTried)
+        {
+            glesTried = true;
+            InstallTestDisplay(false);
+            gles = std::make_unique<TestDeviceGLES>();
+            if (!gles->Init(kGLLevelES30))
+                gles.reset();
+        }
+        if (gles == nullptr)
+            return nullptr;
+        SetGfxDevice(gles.get());
+        SetGfxContextLevel(kGLLevelES30);
+        GetGraphicsCaps().maxTextureSize = 4096;
+        return gles.get();
+    }
 };
 LazyFixture<TextureBenchWorld> g_World;
 
 void LoadIntoTexture(benchmark::State& state, const Bytes& bytes)
 {
+    g_World.Get().OnNullDevice();
     Texture2D* texture = Texture2D::CreateForScript(2, 2, kTexFormatARGB32, false, false, 0);
     for (auto _ : state)
     {
@@ -222,22 +264,99 @@ void BM_LibjpegReadScanlines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize * kImageSize * 4);
 }
 
-// The whole chain, forced so that every iteration uploads as the first did.
+constexpr uint8_t kChainByte = 0x5a;
+
+// The pixel at the origin of a level of a GL texture, as 0xRRGGBBAA; 0 when
+// it cannot be read.
+uint32_t LevelPixel(GLApi& api, GLuint name, int32_t level)
+{
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
+    uint8_t p[4] = {};
+    if (api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        api.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Both upload rows end on this: the first and the last level hold the chain's bytes.
+void CheckUploadedChain(benchmark::State& state, GfxDeviceGLES& device, GLuint name, int32_t levels)
+{
+    const uint32_t expected = 0x01010101u * kChainByte;
+    GLApi& api = device.GetApi();
+    if (name == 0 || LevelPixel(api, name, 0) != expected || LevelPixel(api, name, levels - 1) != expected)
+        state.SkipWithError("the chain did not reach the GL texture");
+    device.InvalidateState();
+}
+
+// The whole chain, forced so that every iteration uploads as the first did,
+// and finished, as the reference is.
 void BM_UploadTextureWithMips(benchmark::State& state)
 {
-    g_World.Get();
+    TestDeviceGLES* gles = g_World.Get().OnGLES();
+    if (gles == nullptr)
+    {
+        state.SkipWithError("no GLES 3 context");
+        return;
+    }
     Texture2D* texture = Texture2D::CreateForScript(kUploadSize, kUploadSize, kTexFormatRGBA32, true, false, 0);
+    auto* data = const_cast<SharedTextureData*>(texture->GetTextureData());
+    std::memset(data->GetData(), kChainByte, data->GetDataSize());
     for (auto _ : state)
+    {
         texture->UploadTexture(true);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(texture->GetTextureData()->GetImagesByteSize()));
+        gles->GetApi().glFinish();
+    }
+    CheckUploadedChain(state, *gles, gles->GetTextureName(texture->GetTextureID()), data->GetMipCount());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data->GetImagesByteSize()));
     DestroySingleObject(texture);
 }
 
+// Reference: the same chain through glTexImage2D level by level into a
+// texture of the same context.
+void BM_GlTexImage2DWithMips(benchmark::State& state)
+{
+    TestDeviceGLES* gles = g_World.Get().OnGLES();
+    if (gles == nullptr)
+    {
+        state.SkipWithError("no GLES 3 context");
+        return;
+    }
+    const size_t bytes = CalculateImageSizeWithMips(kUploadSize, kUploadSize, kTexFormatRGBA32);
+    const sys::Bytes chain(bytes, kChainByte);
+    const int32_t levels = CalculateMipMapCount3D(kUploadSize, kUploadSize, 1);
+    GLApi& api = gles->GetApi();
+    GLuint name = 0;
+    api.glGenTextures(1, &name);
+    api.glActiveTexture(GL_TEXTURE0);
+    api.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    api.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    for (auto _ : state)
+    {
+        api.glBindTexture(GL_TEXTURE_2D, name);
+        const uint8_t* level = chain.data();
+        for (int32_t m = 0, side = kUploadSize; m < levels; ++m, side = std::max(side / 2, 1))
+        {
+            api.glTexImage2D(GL_TEXTURE_2D, m, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+            level += size_t(side) * side * 4;
+        }
+        api.glFinish();
+    }
+    CheckUploadedChain(state, *gles, name, levels);
+    api.glDeleteTextures(1, &name);
+    gles->InvalidateState();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// The memory's speed over the same bytes, for scale: no target.
 void BM_MemcpyTextureWithMips(benchmark::State& state)
 {
     const size_t bytes = CalculateImageSizeWithMips(kUploadSize, kUploadSize, kTexFormatRGBA32);
-    Bytes source(bytes, 0x5a), destination(bytes);
+    const sys::Bytes source(bytes, 0x5a);
+    sys::Bytes destination(bytes);
     for (auto _ : state)
     {
         std::memcpy(destination.data(), source.data(), bytes);
@@ -251,8 +370,12 @@ BENCHMARK(BM_LoadPngIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngReadRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadJpegIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegReadScanlines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadTextureWithMips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UploadTextureWithMips)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GlTexImage2DWithMips)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MemcpyTextureWithMips)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_LoadPngIntoTexture <= 1.15x BM_LibpngReadRows
+// bench-target: BM_LoadJpegIntoTexture <= 1.15x BM_LibjpegReadScanlines
+// bench-target: BM_UploadTextureWithMips <= 1.2x BM_GlTexImage2DWithMips
 
 int main(int argc, char** argv)
 {

@@ -2,6 +2,7 @@
 // memcpy of the 4 MiB output and, for ASTC, beside the codec library called
 // directly on the same blocks. Rates are in pixels per second (MPix/s in the
 // "items" column).
+#include "Benchmarks/SystemAllocator.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 
 #include <astcenc.h>
@@ -57,7 +58,12 @@ void Decode(benchmark::State& state, TextureFormat format, const std::vector<uin
     std::vector<uint8_t> pixels(kPixels * 4);
     for (auto _ : state)
     {
-        DecompressNativeTextureFormat(format, kSize, kSize, source.data(), source.size(), kSize, kSize, pixels.data());
+        if (!DecompressNativeTextureFormat(format, kSize, kSize, source.data(), source.size(), kSize, kSize,
+                                           pixels.data()))
+        {
+            state.SkipWithError("the decoder refused the blocks");
+            break;
+        }
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
@@ -65,8 +71,8 @@ void Decode(benchmark::State& state, TextureFormat format, const std::vector<uin
 
 void BM_Memcpy4MiB(benchmark::State& state)
 {
-    const std::vector<uint8_t> source(kPixels * 4, 1);
-    std::vector<uint8_t> pixels(kPixels * 4);
+    const sys::Bytes source(kPixels * 4, 1);
+    sys::Bytes pixels(kPixels * 4);
     for (auto _ : state)
     {
         std::memcpy(pixels.data(), source.data(), source.size());
@@ -121,5 +127,9 @@ BENCHMARK(BM_DecodeETC2RGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePVRTC4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeASTC)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ASTCLibraryDirect)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DecodeETC2RGB <= 25x BM_Memcpy4MiB
+// bench-target: BM_DecodePVRTC4 <= 60x BM_Memcpy4MiB
+// bench-target: BM_DecodeASTC/4 <= 1.1x BM_ASTCLibraryDirect/4
+// bench-target: BM_DecodeASTC/8 <= 1.1x BM_ASTCLibraryDirect/8
 
 BENCHMARK_MAIN();

@@ -86,12 +86,17 @@ LazyFixture<TrailWorld>& GetWorld()
 void BM_TrailGeometryJobs(benchmark::State& state)
 {
     TrailWorld& world = GetWorld().Get();
+    SetGfxDevice(&world.device);
+    auto& vbo = static_cast<CpuChunkVBO&>(world.device.GetDynamicVBO());
+    const uint64_t chunksBefore = vbo.HandedOutChunks();
     uint32_t mask = 1;
     for (auto _ : state)
     {
         mask ^= 3;
         TrailRenderer::BuildGeometry(world.trails.data(), kTrails, world.view, world.view, mask);
     }
+    if (vbo.HandedOutChunks() == chunksBefore)
+        state.SkipWithError("the trails wrote no geometry");
     state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * kTrails);
 }
@@ -133,6 +138,7 @@ void BM_TrailStripReferenceLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTrails);
 }
 BENCHMARK(BM_TrailStripReferenceLoop)->UseRealTime();
+// bench-target: BM_TrailGeometryJobs >= 2x BM_TrailStripReferenceLoop
 } // namespace
 
 int main(int argc, char** argv)

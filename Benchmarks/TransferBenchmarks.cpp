@@ -126,7 +126,7 @@ Fixture& GetFixture()
 void BM_MemcpyPayload(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    std::vector<uint8_t> destination(f.size);
+    sys::Bytes destination(f.size);
     for (auto _ : state)
     {
         std::memcpy(destination.data(), f.contiguous.data(), f.size);
@@ -150,9 +150,12 @@ void BM_PlainReadPayload(benchmark::State& state)
         transfer.GetCursor().End();
         benchmark::DoNotOptimize(payload.quads.data());
     }
+    if (payload.quads.empty() || payload.ints.empty())
+        state.SkipWithError("the read left the payload empty");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
 BENCHMARK(BM_PlainReadPayload)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_PlainReadPayload <= 2x BM_MemcpyPayload
 
 // The running payload read through the converting reader against the stored tree.
 template <class F> void ConvertingRead(benchmark::State& state, F& f)
@@ -173,6 +176,8 @@ template <class F> void ConvertingRead(benchmark::State& state, F& f)
         cursor.End();
         benchmark::DoNotOptimize(payload.quads.data());
     }
+    if (payload.quads.empty() || payload.ints.empty())
+        state.SkipWithError("the converting read left the payload empty");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
 
@@ -181,6 +186,7 @@ void BM_ConvertingReadPayload(benchmark::State& state)
     ConvertingRead(state, GetFixture());
 }
 BENCHMARK(BM_ConvertingReadPayload)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ConvertingReadPayload <= 1.5x BM_PlainReadPayload
 
 void BM_ConvertingReadOlderLayout(benchmark::State& state)
 {

@@ -153,6 +153,11 @@ void BM_SetParentOfTenThousandLeaves(benchmark::State& state)
         for (GameObject* leaf : leaves)
             leaf->QueryTransform()->SetParent(father, KeepLocalPose);
         state.PauseTiming();
+        if (father->GetChildrenCount() != int32_t(leaves.size()))
+        {
+            state.SkipWithError("the leaves did not all move under the root");
+            break;
+        }
         DestroyGameObjects(leaves);
         DestroyGameObject(root);
         state.ResumeTiming();

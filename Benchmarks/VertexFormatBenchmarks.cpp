@@ -48,12 +48,15 @@ void BM_DrawStreamsCachedDeclaration(benchmark::State& state)
     // would be elided in the reference (its writes are visible) but not here.
     DrawStreams streams;
     uint32_t draw = 0;
+    bool drawable = false;
     for (auto _ : state)
     {
         const uint32_t wanted = kWantedMasks[draw++ & 3] | kColor;
-        GetDrawStreams(node, wanted, streams);
+        drawable = GetDrawStreams(node, wanted, streams);
         benchmark::DoNotOptimize(streams);
     }
+    if (!drawable || streams.streamCount == 0)
+        state.SkipWithError("the draw got no streams");
     SetGfxDevice(nullptr);
 }
 BENCHMARK(BM_DrawStreamsCachedDeclaration);
@@ -78,6 +81,7 @@ void BM_DrawStreamsReferenceHashMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrawStreamsReferenceHashMap);
+// bench-target: BM_DrawStreamsCachedDeclaration >= 1x BM_DrawStreamsReferenceHashMap
 
 constexpr uint32_t kResizeVertices = 64 * 1024 / 32; // position, normal, uv: 32 bytes
 
@@ -91,6 +95,8 @@ void BM_VertexDataResizeInPlace(benchmark::State& state)
         data.Resize(kResizeVertices, 0, 0, kSingleStreamChannelMasks, kDefaultChannelFormats);
         benchmark::DoNotOptimize(data.GetDataPtr());
     }
+    if (data.GetVertexCount() != kResizeVertices)
+        state.SkipWithError("the data holds another number of vertices");
 }
 BENCHMARK(BM_VertexDataResizeInPlace);
 
@@ -115,6 +121,7 @@ void BM_VertexDataResizeReferenceCopy(benchmark::State& state)
     FreeWithLabel(data, kMemVertexData);
 }
 BENCHMARK(BM_VertexDataResizeReferenceCopy);
+// bench-target: BM_VertexDataResizeInPlace >= 2x BM_VertexDataResizeReferenceCopy
 } // namespace
 
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -95,8 +96,14 @@ void BM_VideoSamplingSample(benchmark::State& state)
         return state.SkipWithError("no texture cache");
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(sampling.Sample(shell.frame.get(), nullptr, nullptr));
+        const auto texture = sampling.Sample(shell.frame.get(), nullptr, nullptr);
+        benchmark::DoNotOptimize(std::as_const(texture));
         shell.gl.glFinish();
+        if (!texture)
+        {
+            state.SkipWithError("the frame gave no texture");
+            break;
+        }
     }
     sampling.Destroy();
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
@@ -130,6 +137,7 @@ void BM_PlainTexSubImage2D(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 BENCHMARK(BM_PlainTexSubImage2D)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_VideoSamplingSample <= 1.3x BM_PlainTexSubImage2D
 } // namespace
 
 BENCHMARK_MAIN();
