@@ -78,14 +78,13 @@ MinMaxRange Combine(const MinMaxRange& a, const MinMaxRange& b)
 }
 } // namespace
 
-float MinMaxCurve::Evaluate(float t, float r)
+float MinMaxCurve::EvaluateRandomBetweenConstants(float r) const
 {
-    if (minMaxState == kMinMaxCurveConstant)
-        return scalar;
-    if (minMaxState == kMinMaxCurveRandomBetweenConstants)
-        return (1.0f - r) * FirstKeyValue(minCurve) * scalar + r * FirstKeyValue(maxCurve) * scalar;
-    if (isOptimized)
-        return (1.0f - r) * minPolynomial.Evaluate(t) + r * maxPolynomial.Evaluate(t);
+    return (1.0f - r) * FirstKeyValue(minCurve) * scalar + r * FirstKeyValue(maxCurve) * scalar;
+}
+
+float MinMaxCurve::EvaluateKeyframes(float t, float r)
+{
     const float v = maxCurve.Evaluate(t) * scalar;
     if (minMaxState == kMinMaxCurveRandomBetweenCurves)
         return r * v + (1.0f - r) * minCurve.Evaluate(t) * scalar;

@@ -57,9 +57,13 @@ struct TwoSegmentCubic
     void SetToConstant(AnimationCurve& curve, float value);
     void SetToRamp(AnimationCurve& curve);
 
+    // Segment 0 up to and including split; chosen by index rather than by a
+    // branch, since particle times come in no order.
     float Evaluate(float t) const
     {
-        return t <= split ? segments[0].Evaluate(t) : segments[1].Evaluate(t - split);
+        const int second = t <= split ? 0 : 1;
+        const float x = t - (second != 0 ? split : 0.0f);
+        return segments[second].Evaluate(x);
     }
 
     void Integrate();

@@ -328,6 +328,46 @@ TEST(MinMaxGradient, DefaultsAndKeyTables)
     }
 }
 
+TEST(MinMaxGradient, KeyTablesEvaluateAsTheGradient)
+{
+    // Opaque to transparent white: half way the weight is 128 and alpha 127.
+    Gradient fade;
+    const GradientAlphaKey fadeAlphas[2] = {{1, 0.0f}, {0, 1.0f}};
+    fade.SetAlphaKeys(fadeAlphas, 2);
+    BakedGradient table;
+    fade.Bake(table);
+    EXPECT_EQ(EvaluateKeyTable(table, 32768), ColorRGBA32(255, 255, 255, 127));
+    EXPECT_EQ(EvaluateKeyTable(table, 0), ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(EvaluateKeyTable(table, 70000), ColorRGBA32(255, 255, 255, 0));
+
+    // Colour and alpha keys at different times merge into one table; the
+    // table follows the gradient to within one step of rounding.
+    Gradient mixed;
+    const GradientColorKey colors[3] = {{{1, 0, 0, 1}, 0.1f}, {{0, 1, 0, 1}, 0.6f}, {{0, 0, 1, 1}, 0.9f}};
+    const GradientAlphaKey alphas[3] = {{0.2f, 0.0f}, {1, 0.3f}, {0.5f, 1.0f}};
+    mixed.SetColorKeys(colors, 3);
+    mixed.SetAlphaKeys(alphas, 3);
+    mixed.Bake(table);
+    ASSERT_EQ(table.count, 6u);
+    for (uint32_t h = 0; h <= 65535; h += 97)
+    {
+        const ColorRGBA32 fast = EvaluateKeyTable(table, h);
+        const ColorRGBA32 exact = mixed.EvaluateFixed(h);
+        EXPECT_NEAR(fast.r, exact.r, 1) << h;
+        EXPECT_NEAR(fast.g, exact.g, 1) << h;
+        EXPECT_NEAR(fast.b, exact.b, 1) << h;
+        EXPECT_NEAR(fast.a, exact.a, 1) << h;
+    }
+    for (uint32_t i = 0; i < table.count; ++i)
+        EXPECT_EQ(EvaluateKeyTable(table, table.times[i]), mixed.EvaluateFixed(table.times[i])) << i;
+
+    // Fewer than two times: white.
+    table.count = 1;
+    EXPECT_EQ(EvaluateKeyTable(table, 100), ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(BlendColorBytes(ColorRGBA32(255, 0, 10, 200), ColorRGBA32(0, 255, 10, 0), 128),
+              ColorRGBA32(127, 127, 10, 100));
+}
+
 TEST(MinMaxGradientTransfer, ColoursAreStoredAsFloatsAndReadBackAsBytes)
 {
     MinMaxGradient source;
