@@ -39,7 +39,13 @@ bool StartParticleFuzzRuntime()
     return true;
 }
 
-constexpr float kTimes[] = {0.0f, 0.3f, 0.5f, 1.0f, 1.5f, -0.25f, std::numeric_limits<float>::quiet_NaN(),
+constexpr float kTimes[] = {0.0f,
+                            0.3f,
+                            0.5f,
+                            1.0f,
+                            1.5f,
+                            -0.25f,
+                            std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity()};
 
 void Use(MinMaxCurve& curve)

@@ -21,8 +21,8 @@ void CreateFilled(dynamic_array<float>& array, size_t count, size_t capacity, fl
 
 ParticleStorage::ParticleStorage()
     : hasAxisOfRotation(false), hasRotationSpeed(false), has3DRotation(false), has3DSize(false),
-      hasBirthEmitterVelocity(false), collisionEventsEnabled(false), triggerBitsEnabled(false),
-      emitAccumulatorCount(0), triggerWords(kMemDefault), triggerBitCount(0), refCount(1)
+      hasBirthEmitterVelocity(false), collisionEventsEnabled(false), triggerBitsEnabled(false), emitAccumulatorCount(0),
+      triggerWords(kMemDefault), triggerBitCount(0), refCount(1)
 {
 }
 

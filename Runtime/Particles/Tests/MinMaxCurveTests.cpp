@@ -72,10 +72,10 @@ TEST(MinMaxCurve, WhichCurvesFitWhichForm)
         bool polynomials;
     };
     const Case cases[] = {
-        {3, 0, 1, true, true},       // 0, 0.5, 1
-        {2, 0.1f, 1, false, true},   // two multi-segments
-        {4, 0, 1, false, true},      // never optimized
-        {8, 0, 1, false, true},      // seven segments
+        {3, 0, 1, true, true},        // 0, 0.5, 1
+        {2, 0.1f, 1, false, true},    // two multi-segments
+        {4, 0, 1, false, true},       // never optimized
+        {8, 0, 1, false, true},       // seven segments
         {9, 0.5f, 0.9f, false, false} // 8 + 1 + 1
     };
     for (const Case& c : cases)

@@ -305,49 +305,73 @@ TEST(ParticleStorage, EnsureParticleArraysFollowsTheModuleSettings)
         {"nothing", ParticleArrayNeeds{}, false, false, false, false, false},
         {"mesh particles", needs([](ParticleArrayNeeds& n) { n.meshParticles = true; }), true, false, false, false,
          false},
-        {"initial 3D", needs([](ParticleArrayNeeds& n) {
-             n.initialEnabled = true;
-             n.initial3DRotation = true;
-             n.initial3DSize = true;
-         }),
+        {"initial 3D",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.initialEnabled = true;
+                 n.initial3DRotation = true;
+                 n.initial3DSize = true;
+             }),
          false, false, true, true, false},
-        {"initial disabled", needs([](ParticleArrayNeeds& n) {
-             n.initial3DRotation = true;
-             n.initial3DSize = true;
-         }),
+        {"initial disabled",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.initial3DRotation = true;
+                 n.initial3DSize = true;
+             }),
          false, false, false, false, false},
         {"rotation", needs([](ParticleArrayNeeds& n) { n.rotationEnabled = true; }), false, true, false, false, false},
-        {"rotation by speed, separate axes", needs([](ParticleArrayNeeds& n) {
-             n.rotationBySpeedEnabled = true;
-             n.rotationBySpeedSeparateAxes = true;
-         }),
+        {"rotation by speed, separate axes",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.rotationBySpeedEnabled = true;
+                 n.rotationBySpeedSeparateAxes = true;
+             }),
          false, true, true, false, false},
-        {"separate axes of a disabled module", needs([](ParticleArrayNeeds& n) {
-             n.rotationSeparateAxes = true;
-             n.sizeSeparateAxes = true;
-         }),
+        {"separate axes of a disabled module",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.rotationSeparateAxes = true;
+                 n.sizeSeparateAxes = true;
+             }),
          false, false, false, false, false},
-        {"size by speed, separate axes", needs([](ParticleArrayNeeds& n) {
-             n.sizeBySpeedEnabled = true;
-             n.sizeBySpeedSeparateAxes = true;
-         }),
+        {"size by speed, separate axes",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.sizeBySpeedEnabled = true;
+                 n.sizeBySpeedSeparateAxes = true;
+             }),
          false, false, false, true, false},
-        {"inherit at birth, curve", needs([](ParticleArrayNeeds& n) {
-             n.inheritVelocityEnabled = true;
-             n.inheritVelocityAtBirth = true;
-             n.inheritVelocityCurveMode = 2;
-         }),
+        {"inherit at birth, curve",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.inheritVelocityEnabled = true;
+                 n.inheritVelocityAtBirth = true;
+                 n.inheritVelocityCurveMode = 2;
+             }),
          false, false, false, false, true},
-        {"inherit at birth, constant", needs([](ParticleArrayNeeds& n) {
-             n.inheritVelocityEnabled = true;
-             n.inheritVelocityAtBirth = true;
-             n.inheritVelocityCurveMode = 3;
-         }),
+        {"inherit at birth, constant",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.inheritVelocityEnabled = true;
+                 n.inheritVelocityAtBirth = true;
+                 n.inheritVelocityCurveMode = 3;
+             }),
          false, false, false, false, false},
-        {"inherit current, curve", needs([](ParticleArrayNeeds& n) {
-             n.inheritVelocityEnabled = true;
-             n.inheritVelocityCurveMode = 1;
-         }),
+        {"inherit current, curve",
+         needs(
+             [](ParticleArrayNeeds& n)
+             {
+                 n.inheritVelocityEnabled = true;
+                 n.inheritVelocityCurveMode = 1;
+             }),
          false, false, false, false, false},
     };
     for (const Case& c : cases)
