@@ -63,6 +63,10 @@ void FindSegment(const uint16_t* times, int count, uint32_t t, int& index, int& 
         delta = 1;
     index = i;
     fraction = static_cast<int>(((t - times[i]) * 65536u / delta) / 256u);
+    // Times read from stored data may be out of order, leaving t outside the
+    // segment; the fraction stays a blend weight.
+    if (fraction > 256)
+        fraction = 256;
 }
 
 // Byte to unit float, each entry exactly byte / 255 (as ColorRGBA32::ToColorRGBA

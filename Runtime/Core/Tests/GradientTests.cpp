@@ -206,3 +206,31 @@ TEST(GradientTest, RepairKeyCountsAfterARead)
     EXPECT_EQ(big.m_NumColorKeys, 8);
     EXPECT_EQ(big.m_NumAlphaKeys, 8);
 }
+
+TEST(GradientTest, StoredTimesOutOfOrderStillBlendBetweenTheKeys)
+{
+    // Times as a damaged file may leave them: in any order. Every evaluated
+    // channel stays between the lowest and highest key byte.
+    uint32_t state = 12345u;
+    auto next = [&state]() { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 200; ++round)
+    {
+        Gradient g;
+        g.m_NumColorKeys = static_cast<uint8_t>(2 + next() % 7);
+        g.m_NumAlphaKeys = static_cast<uint8_t>(2 + next() % 7);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            g.m_Keys[i] = ColorRGBA32(static_cast<uint8_t>(100 + next() % 100), 0, 255, static_cast<uint8_t>(next()));
+            g.m_ColorTimes[i] = static_cast<uint16_t>(next() >> 16);
+            g.m_AlphaTimes[i] = static_cast<uint16_t>(next() >> 16);
+        }
+        for (uint32_t t = 0; t <= 65535; t += 4099)
+        {
+            const ColorRGBA32 c = g.EvaluateFixed(t);
+            EXPECT_GE(c.r, 100) << round << " " << t;
+            EXPECT_LT(c.r, 200) << round << " " << t;
+            EXPECT_EQ(c.g, 0) << round << " " << t;
+            EXPECT_EQ(c.b, 255) << round << " " << t;
+        }
+    }
+}

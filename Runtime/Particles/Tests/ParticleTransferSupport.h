@@ -1,0 +1,86 @@
+#pragma once
+
+// One-call writes, type trees and reads of a value as the root "Base",
+// through each transfer kind, over memory. Test code only.
+
+#include "Runtime/Objects/Tests/WrittenBytes.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
+
+#include <cstdint>
+#include <vector>
+
+template <class T> Bytes WriteRoot(T& value, uint32_t flags = 0)
+{
+    return WriteBytes(flags, [&](BinaryStreamWriter& writer) { writer.Transfer(value, "Base"); });
+}
+
+template <class T> TypeTree BuildRootTree(T& value)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, &value, sizeof(T));
+    builder.Transfer(value, "Base");
+    return tree;
+}
+
+// The bytes as one memory block.
+class SingleBlock
+{
+public:
+    explicit SingleBlock(const Bytes& bytes)
+        : m_Bytes(bytes), m_Block(m_Bytes.data()), m_Reader(&m_Block, m_Bytes.size(), m_Bytes.size() + 1)
+    {
+    }
+    CacheReaderBase& Reader() { return m_Reader; }
+
+private:
+    Bytes m_Bytes;
+    uint8_t* m_Block;
+    MemoryCacherReadBlocks m_Reader;
+};
+
+// Through the plain reader, or the swapped one under kTransferSwapEndianness;
+// the bytes consumed.
+template <class T> size_t ReadRoot(T& value, const Bytes& bytes, uint32_t flags = 0)
+{
+    SingleBlock memory(bytes);
+    if ((flags & kTransferSwapEndianness) != 0)
+    {
+        BinaryStreamReaderSwapped reader(flags);
+        reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
+        reader.Transfer(value, "Base");
+        return reader.GetCursor().End();
+    }
+    BinaryStreamReader reader(flags);
+    reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
+    reader.Transfer(value, "Base");
+    return reader.GetCursor().End();
+}
+
+// Through the converting reader against a stored tree; false when the stored
+// root could not be opened.
+template <class T> bool ReadRootConverting(T& value, const TypeTree& stored, const Bytes& bytes, uint32_t flags = 0)
+{
+    SingleBlock memory(bytes);
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(stored.Root(), 0, bytes.size(), flags, kMemDefault);
+    cursor.Begin(memory.Reader(), 0, bytes.size());
+    ConversionFunction converter = nullptr;
+    const bool opened = reader.BeginTransfer("Base", SerializeTraits<T>::GetTypeString(), &converter, true) != 0;
+    if (opened)
+    {
+        SerializeTraits<T>::Transfer(value, reader);
+        reader.EndTransfer();
+    }
+    cursor.End();
+    return opened;
+}
+
+// Data written in another layout and read back as the current one: the old
+// layout's bytes and tree, read through the converting reader.
+template <class Old, class T> void ReadFromOldLayout(Old& old, T& value)
+{
+    const Bytes bytes = WriteRoot(old);
+    const TypeTree tree = BuildRootTree(old);
+    ReadRootConverting(value, tree, bytes);
+}
