@@ -399,6 +399,18 @@ public:
     FieldWriter& w;
     const ControllerData& c;
 };
+// The bools' "Array" pads after its bytes as well as the field after itself;
+// both pads fall on one place in the data, the tree shows each.
+void MarkBoolArraysAligned(TypeNode& node)
+{
+    if (node.name == "m_BoolValues" && !node.children.empty())
+    {
+        node.children[0].metaFlags |= kNodeAlignAfter;
+        node.metaFlags |= kNodeChildAligns;
+    }
+    for (TypeNode& child : node.children)
+        MarkBoolArraysAligned(child);
+}
 } // namespace
 
 BuiltObject WriteAnimatorController(const ControllerData& c, bool bigEndian)
@@ -424,10 +436,16 @@ BuiltObject WriteAnimatorController(const ControllerData& c, bool bigEndian)
         w.Begin("StateMachineBehaviourVectorDescription", "m_StateMachineBehaviourVectorDescription");
         w.Vector(
             "m_StateMachineBehaviourRanges", c.behaviourRanges,
-            [](FieldWriter& f, const BehaviourRange& r) {
+            [&](FieldWriter& f, const BehaviourRange& r) {
                 f.Begin("pair", "data");
-                f.Begin("StateKey", "first").UInt("m_StateID", r.stateID).Int("m_LayerIndex", r.layerIndex).End();
-                f.Begin("StateRange", "second").UInt("m_StartIndex", r.startIndex).UInt("m_Count", r.count).End();
+                f.Begin("StateKey", "first");
+                cw.UInt("m_StateID", r.stateID);
+                cw.Int("m_LayerIndex", r.layerIndex);
+                f.End();
+                f.Begin("StateRange", "second");
+                cw.UInt("m_StartIndex", r.startIndex);
+                cw.UInt("m_Count", r.count);
+                f.End();
                 f.End();
             },
             "map");
@@ -440,7 +458,9 @@ BuiltObject WriteAnimatorController(const ControllerData& c, bool bigEndian)
     if (cw.Has("m_MultiThreadedStateMachine"))
         w.Bool("m_MultiThreadedStateMachine", c.multiThreadedStateMachine, 0x1);
     w.Align();
-    return w.Finish();
+    BuiltObject object = w.Finish();
+    MarkBoolArraysAligned(object.tree);
+    return object;
 }
 
 } // namespace tools::animation

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class ConvertingBinaryReader;
+class TypeTree;
 class TypeTreeBuilder;
 
 namespace kinetra

@@ -4,6 +4,7 @@
 // trees, and one-call converting reads of clip and controller fields.
 
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
+#include "Runtime/Animation/Kinetra/ControllerConstant.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -52,9 +53,9 @@ inline std::string DescribeTree(TypeTreeIterator node, int depth = 0)
     return out;
 }
 
-// Reads stored data against its stored tree: read(reader) runs inside the
-// root "Base" field. Returns whether the data was marked corrupted.
-template <class Read> bool ReadStored(const tools::BuiltObject& stored, const char* className, Read read)
+// Reads stored data against its stored tree with read(reader). Returns
+// whether the data was marked corrupted.
+template <class Read> bool ReadAgainstStoredTree(const tools::BuiltObject& stored, uint32_t flags, Read read)
 {
     TypeTree tree;
     ToTypeTree(stored.tree, tree);
@@ -63,17 +64,26 @@ template <class Read> bool ReadStored(const tools::BuiltObject& stored, const ch
     uint8_t* block = bytes.data();
     MemoryCacherReadBlocks memory(&block, stored.data.size(), bytes.size());
     ConvertingBinaryReader reader;
-    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, stored.data.size(), 0, kMemAnimation);
+    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, stored.data.size(), flags, kMemAnimation);
     cursor.Begin(memory, 0, stored.data.size());
-    ConversionFunction converter = nullptr;
-    if (reader.BeginTransfer("Base", className, &converter, true) != ConvertingBinaryReader::kNotFound)
-    {
-        read(reader);
-        reader.EndTransfer();
-    }
+    read(reader);
     const bool failed = cursor.HasFailed();
     cursor.End();
     return failed;
+}
+
+// As above, with read(reader) run inside the root "Base" field.
+template <class Read>
+bool ReadStored(const tools::BuiltObject& stored, const char* className, Read read, uint32_t flags = 0)
+{
+    return ReadAgainstStoredTree(stored, flags, [&](ConvertingBinaryReader& reader) {
+        ConversionFunction converter = nullptr;
+        if (reader.BeginTransfer("Base", className, &converter, true) != ConvertingBinaryReader::kNotFound)
+        {
+            read(reader);
+            reader.EndTransfer();
+        }
+    });
 }
 
 // A clip object holding only the constant's two fields.
@@ -95,6 +105,16 @@ inline void ReadClipInto(const tools::BuiltObject& stored, kinetra::memory::Chai
 {
     out.corrupted = ReadStored(stored, "AnimationClip", [&](ConvertingBinaryReader& reader) {
         kinetra::ReadMuscleClip(reader, out.size, out.constant, allocator);
+    });
+}
+
+// Reads a whole stored controller object; whether it was marked corrupted.
+inline bool ReadController(const tools::BuiltObject& stored, kinetra::AnimatorControllerFields& fields,
+                           std::string* name = nullptr, uint32_t flags = 0)
+{
+    std::string own;
+    return ReadAgainstStoredTree(stored, flags, [&](ConvertingBinaryReader& reader) {
+        kinetra::ReadAnimatorControllerConverting(reader, name != nullptr ? *name : own, fields);
     });
 }
 
