@@ -66,6 +66,7 @@ ClipConstantData FullClip()
     c.keepOriginalPositionY = false;
     return c;
 }
+
 } // namespace
 
 TEST(ClipConstant, NewConstantHasTheNewValues)
@@ -138,11 +139,20 @@ TEST(ClipConstant, TypeTreeDescribesTheStoredLayout)
     EXPECT_EQ(DescribeTree(written.Root().Children()), DescribeTree(tree.Root().Children()));
 }
 
+static void ExpectFullClip(bool bigEndian);
+
 TEST(ClipConstant, ConvertingReadFillsEveryPartFromTheClipsAllocator)
 {
+    for (bool bigEndian : {false, true})
+        ExpectFullClip(bigEndian);
+}
+
+static void ExpectFullClip(bool bigEndian)
+{
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
     ChainedAllocator allocator;
     ReadClip r;
-    ReadClipInto(StoredClip(FullClip(), 1234), allocator, r);
+    ReadClipInto(StoredClip(FullClip(), 1234, bigEndian), allocator, r, bigEndian ? kTransferSwapEndianness : 0u);
     ASSERT_NE(r.constant, nullptr);
     EXPECT_FALSE(r.corrupted);
     EXPECT_EQ(r.size, 1234u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 using kinetra::AnimatorControllerFields;
@@ -463,18 +464,24 @@ TEST(ControllerConstant, DamagedDataNeverOverreads)
 {
     const tools::BuiltObject object = ad::WriteAnimatorController(FullController());
     {
-        tools::BuiltObject damaged = object;
-        // The layer count follows the name ("Locomotion", padded) and the size.
+        // The layer count follows the name ("Locomotion", padded) and the
+        // size. Huge, or small enough for one byte a layer but not for the
+        // least a stored layer takes: both refused.
         const size_t at = 4 + 12 + 4;
-        ASSERT_EQ(damaged.data[at], 3);
-        damaged.data[at + 3] = 0x40;
-        LogCapture log;
-        AnimatorControllerFields fields;
-        EXPECT_TRUE(ReadController(damaged, fields));
-        ASSERT_NE(fields.m_Controller, nullptr);
-        EXPECT_EQ(fields.m_Controller->m_LayerArray.size(), 0u);
-        EXPECT_TRUE(fields.m_Controller->m_LayerArray.m_Data.IsNull());
-        EXPECT_EQ(log.Count("corrupted"), 1);
+        ASSERT_EQ(object.data[at], 3);
+        ASSERT_LT(200u, object.data.size() - at);
+        for (uint32_t count : {0x40000003u, 200u})
+        {
+            tools::BuiltObject damaged = object;
+            std::memcpy(&damaged.data[at], &count, 4);
+            LogCapture log;
+            AnimatorControllerFields fields;
+            EXPECT_TRUE(ReadController(damaged, fields)) << count;
+            ASSERT_NE(fields.m_Controller, nullptr);
+            EXPECT_EQ(fields.m_Controller->m_LayerArray.size(), 0u);
+            EXPECT_TRUE(fields.m_Controller->m_LayerArray.m_Data.IsNull());
+            EXPECT_EQ(log.Count("corrupted"), 1);
+        }
     }
     for (size_t cut = 1; cut < object.data.size(); cut += object.data.size() / 7)
     {

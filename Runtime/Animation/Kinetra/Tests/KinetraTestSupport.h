@@ -87,9 +87,10 @@ bool ReadStored(const tools::BuiltObject& stored, const char* className, Read re
 }
 
 // A clip object holding only the constant's two fields.
-inline tools::BuiltObject StoredClip(const tools::animation::ClipConstantData& clip, uint32_t muscleClipSize = 0)
+inline tools::BuiltObject StoredClip(const tools::animation::ClipConstantData& clip, uint32_t muscleClipSize = 0,
+                                     bool bigEndian = false)
 {
-    tools::FieldWriter w(74, "AnimationClip", 6);
+    tools::FieldWriter w(74, "AnimationClip", 6, bigEndian);
     tools::animation::WriteMuscleClip(w, clip, muscleClipSize);
     return w.Finish();
 }
@@ -101,11 +102,13 @@ struct ReadClip
     bool corrupted = false;
 };
 
-inline void ReadClipInto(const tools::BuiltObject& stored, kinetra::memory::ChainedAllocator& allocator, ReadClip& out)
+inline void ReadClipInto(const tools::BuiltObject& stored, kinetra::memory::ChainedAllocator& allocator, ReadClip& out,
+                         uint32_t flags = 0)
 {
-    out.corrupted = ReadStored(stored, "AnimationClip", [&](ConvertingBinaryReader& reader) {
-        kinetra::ReadMuscleClip(reader, out.size, out.constant, allocator);
-    });
+    out.corrupted = ReadStored(
+        stored, "AnimationClip",
+        [&](ConvertingBinaryReader& reader) { kinetra::ReadMuscleClip(reader, out.size, out.constant, allocator); },
+        flags);
 }
 
 // Reads a whole stored controller object; whether it was marked corrupted.
