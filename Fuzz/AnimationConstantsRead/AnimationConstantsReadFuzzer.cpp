@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const size_t layout = (data[0] & 0x7F) % layouts.trees.size();
-    const uint32_t flags = (data[0] & animation_fuzz::kBigEndianBit) != 0 ? kTransferSwapEndianness : 0;
+    const uint32_t flags = (data[0] & animation_fuzz::kBigEndianBit) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
     FuzzBlocks blocks(data + 1, size - 1);
     const TypeTree& tree = *layouts.trees[layout];
     // Two reads into one allocator: the second reads over what the first made.

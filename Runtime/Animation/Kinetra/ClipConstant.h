@@ -3,6 +3,7 @@
 // The compiled clip constant: records in blob memory, linked by offset
 // pointers, in the field order of the stored data.
 
+#include "Runtime/Animation/Kinetra/ControllerEnums.h"
 #include "Runtime/Animation/Kinetra/Memory/OffsetPtr.h"
 #include "Runtime/Animation/Kinetra/Memory/VectorStorage.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -20,20 +21,6 @@ namespace memory
 {
 class ChainedAllocator;
 }
-
-// Value types of a ValueConstant; each selects a list of a ValueArray.
-enum ValueType : uint32_t
-{
-    kFloatType = 1,
-    kIntType = 3,
-    kBoolType = 4,
-    kPositionType = 6,
-    kQuaternionType = 7,
-    kScaleType = 8,
-    kTriggerType = 9,
-    // A fresh value: it selects no list.
-    kLastType = 10,
-};
 
 struct ValueConstant
 {

@@ -1,12 +1,26 @@
 #pragma once
 
-// The enumerations and id encodings of the controller constant. The
-// runtime evaluates them; these are their names and values.
+// The enumerations and id encodings of the clip and controller constants.
+// The runtime evaluates them; these are their names and values.
 
 #include <cstdint>
 
 namespace kinetra
 {
+
+// Value types of a ValueConstant; each selects a list of a ValueArray.
+enum ValueType : uint32_t
+{
+    kFloatType = 1,
+    kIntType = 3,
+    kBoolType = 4,
+    kPositionType = 6,
+    kQuaternionType = 7,
+    kScaleType = 8,
+    kTriggerType = 9,
+    // A fresh value: it selects no list.
+    kLastType = 10,
+};
 
 // m_ConditionMode: the test a condition makes of its parameter.
 enum ConditionMode : uint32_t
