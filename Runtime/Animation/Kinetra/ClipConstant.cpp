@@ -1,0 +1,200 @@
+#include "Runtime/Animation/Kinetra/ClipConstant.h"
+
+#include "Runtime/Animation/Kinetra/Memory/BlobTransfer.h"
+#include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
+
+namespace kinetra
+{
+
+size_t MinimumStoredSize(TypeTreeIterator node)
+{
+    if (node.IsNull())
+        return 1;
+    const TypeTreeNode& n = node.GetNode();
+    if (n.m_ByteSize >= 0)
+        return static_cast<size_t>(n.m_ByteSize);
+    // An array takes at least its count; a composite its children.
+    if (n.m_IsArray != 0)
+        return 4;
+    size_t size = 0;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        size += MinimumStoredSize(child);
+    return size;
+}
+
+ClipMuscleConstant::ClipMuscleConstant()
+{
+    for (int32_t& index : m_IndexArray.m_Data)
+        index = -1;
+}
+
+template <class TransferFunction> void ValueConstant::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_ID, "m_ID");
+    transfer.Transfer(m_TypeID, "m_TypeID");
+    transfer.Transfer(m_Type, "m_Type");
+    transfer.Transfer(m_Index, "m_Index");
+}
+
+template <class TransferFunction> void ValueArrayConstant::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_ValueArray, "m_ValueArray");
+}
+
+template <class TransferFunction> void ValueDelta::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Start, "m_Start");
+    transfer.Transfer(m_Stop, "m_Stop");
+}
+
+template <class TransferFunction> void HumanGoal::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_X, "m_X");
+    transfer.Transfer(m_WeightT, "m_WeightT");
+    transfer.Transfer(m_WeightR, "m_WeightR");
+    transfer.Transfer(m_HintT, "m_HintT");
+    transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+}
+
+template <class TransferFunction> void HandPose::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_GrabX, "m_GrabX");
+    transfer.Transfer(m_DoFArray, "m_DoFArray");
+    transfer.Transfer(m_Override, "m_Override");
+    transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+    transfer.Transfer(m_InOut, "m_InOut");
+    transfer.Transfer(m_Grab, "m_Grab");
+}
+
+template <class TransferFunction> void HumanPose::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_RootX, "m_RootX");
+    transfer.Transfer(m_LookAtPosition, "m_LookAtPosition");
+    transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
+    transfer.Transfer(m_GoalArray, "m_GoalArray");
+    transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+    transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+    transfer.Transfer(m_DoFArray, "m_DoFArray");
+    transfer.Transfer(m_TDoFArray, "m_TDoFArray");
+}
+
+template <class TransferFunction> void StreamedClip::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(data, "data");
+    transfer.Transfer(curveCount, "curveCount");
+}
+
+template <class TransferFunction> void DenseClip::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_FrameCount, "m_FrameCount");
+    transfer.Transfer(m_CurveCount, "m_CurveCount");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_BeginTime, "m_BeginTime");
+    transfer.Transfer(m_SampleArray, "m_SampleArray");
+}
+
+template <class TransferFunction> void ConstantClip::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(data, "data");
+}
+
+template <class TransferFunction> void Clip::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_StreamedClip, "m_StreamedClip");
+    transfer.Transfer(m_DenseClip, "m_DenseClip");
+    transfer.Transfer(m_ConstantClip, "m_ConstantClip");
+    transfer.Transfer(m_Binding, "m_Binding");
+}
+
+template <class TransferFunction> void ClipMuscleConstant::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kVersion);
+    transfer.Transfer(m_DeltaPose, "m_DeltaPose");
+    transfer.Transfer(m_StartX, "m_StartX");
+    transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
+    transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
+    transfer.Transfer(m_AverageSpeed, "m_AverageSpeed");
+    transfer.Transfer(m_Clip, "m_Clip");
+    transfer.Transfer(m_StartTime, "m_StartTime");
+    transfer.Transfer(m_StopTime, "m_StopTime");
+    transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");
+    transfer.Transfer(m_Level, "m_Level");
+    transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+    transfer.Transfer(m_AverageAngularSpeed, "m_AverageAngularSpeed");
+    transfer.Transfer(m_IndexArray, "m_IndexArray");
+    transfer.Transfer(m_ValueArrayDelta, "m_ValueArrayDelta");
+    transfer.Transfer(m_ValueArrayReferencePose, "m_ValueArrayReferencePose");
+    transfer.Transfer(m_Mirror, "m_Mirror");
+    transfer.Transfer(m_LoopTime, "m_LoopTime");
+    transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+    // Before version 2 the loop-time setting was the loop blend.
+    if (transfer.IsStoredVersionAtMost(1))
+        m_LoopTime = m_LoopBlend;
+    transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
+    transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
+    transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
+    transfer.Transfer(m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
+    transfer.Transfer(m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
+    transfer.Transfer(m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
+    transfer.Transfer(m_HeightFromFeet, "m_HeightFromFeet");
+    transfer.Align();
+}
+
+#define KINETRA_INSTANTIATE_TRANSFER(Record)                                                                           \
+    template void Record::Transfer(TypeTreeBuilder&);                                                                  \
+    template void Record::Transfer(ConvertingBinaryReader&);
+KINETRA_INSTANTIATE_TRANSFER(ValueConstant)
+KINETRA_INSTANTIATE_TRANSFER(ValueArrayConstant)
+KINETRA_INSTANTIATE_TRANSFER(ClipMuscleConstant)
+
+size_t ReserveSizeFor(ConvertingBinaryReader& reader, uint32_t storedSize)
+{
+    // A blob holds a few times the bytes it was stored in; a stored size far
+    // beyond that is damaged and would only reserve memory nothing uses.
+    constexpr size_t kExpansion = 16;
+    constexpr size_t kSlack = 64 * 1024;
+    const size_t end = reader.GetCursor().GetRangeEnd();
+    const int64_t position = reader.HasCurrentEntry() ? reader.GetCurrentEntry().position : 0;
+    const size_t left = position >= 0 && static_cast<size_t>(position) < end ? end - static_cast<size_t>(position) : 0;
+    const size_t limit = left * kExpansion + kSlack;
+    return storedSize < limit ? storedSize : limit;
+}
+
+void BuildMuscleClipTypeTree(TypeTreeBuilder& builder, uint32_t& muscleClipSize)
+{
+    builder.Transfer(muscleClipSize, "m_MuscleClipSize");
+    ClipMuscleConstant* fresh = new ClipMuscleConstant();
+    builder.Transfer(*fresh, "m_MuscleClip");
+    delete fresh;
+}
+
+void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, ClipMuscleConstant*& constant,
+                    memory::ChainedAllocator& allocator)
+{
+    void* const userData = reader.GetUserData();
+    reader.SetUserData(static_cast<memory::Allocator*>(&allocator));
+    reader.Transfer(muscleClipSize, "m_MuscleClipSize");
+    if (constant == nullptr)
+    {
+        allocator.Reserve(ReserveSizeFor(reader, muscleClipSize));
+        constant = NewBlobRecord<ClipMuscleConstant>(&allocator);
+    }
+    if (constant != nullptr)
+        reader.Transfer(*constant, "m_MuscleClip");
+    reader.SetUserData(userData);
+}
+
+uint32_t ClipCurveCount(const Clip& clip)
+{
+    return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.data.size();
+}
+
+const float* ConstantCurveValue(const Clip& clip, uint32_t index)
+{
+    const uint64_t first = static_cast<uint64_t>(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount;
+    if (index < first || index - first >= clip.m_ConstantClip.data.size())
+        return nullptr;
+    return &clip.m_ConstantClip.data[index - first];
+}
+
+} // namespace kinetra
