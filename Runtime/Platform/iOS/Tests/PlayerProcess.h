@@ -81,6 +81,13 @@ inline void KillProcess(pid_t& pid)
     pid = -1;
 }
 
+// Whether the output says the window driver found no display, so the player
+// runs on without a window.
+inline bool RunsWithoutWindow(const std::string& output)
+{
+    return output.find("; running headless") != std::string::npos;
+}
+
 // Asks `done` again every few milliseconds until it holds or the deadline
 // passes; whether it held.
 template <typename Condition>

@@ -269,17 +269,19 @@ TEST_F(PlayerProcessInputTest, AMouseDragOverTheWindowReachesScriptsAsATouchAndA
         return ended;
     };
     // The window maps before the engine starts; the probe prints from the
-    // first pass on, with the view on the window.
+    // first pass on, with the view on the window. A player that found no
+    // display runs on without a window: that ends the wait too.
     unsigned long window = 0;
     ASSERT_TRUE(WaitUntil(deadline,
                           [&]
                           {
                               if (window == 0)
                                   window = testsupport::FindWindowTitled(display.Name(), "Kavel");
-                              return refresh() || (window != 0 && !TouchRows().empty());
+                              return refresh() || RunsWithoutWindow(m_Output) || (window != 0 && !TouchRows().empty());
                           }))
         << "no window titled \"Kavel\" with the probe running:\n"
         << m_Output;
+    ASSERT_FALSE(RunsWithoutWindow(m_Output)) << m_Output;
     using Step = testsupport::PointerStep;
     const std::vector<Step> steps[] = {
         {{Step::kMove, 32, 48}, {Step::kPressLeft}},

@@ -68,7 +68,7 @@ TEST_F(WindowedPlayerTest, TheWindowShowsTheHeadlessFrameAndClosingItEndsThePlay
               [&]
               {
                   status = PollProcessExit(m_Player, ended);
-                  if (ended)
+                  if (ended || RunsWithoutWindow(ReadProcessLog(log)))
                       return true;
                   if (window == 0)
                       window = testsupport::FindWindowTitled(display.Name(), "Kavel");
@@ -85,6 +85,7 @@ TEST_F(WindowedPlayerTest, TheWindowShowsTheHeadlessFrameAndClosingItEndsThePlay
         FAIL() << "the player ended with status " << status << " before its window showed the frame:\n"
                << ReadProcessLog(log);
     }
+    ASSERT_FALSE(RunsWithoutWindow(ReadProcessLog(log))) << ReadProcessLog(log);
     ASSERT_NE(window, 0u) << "no window titled \"Kavel\"; log in " << log;
     ASSERT_TRUE(matched) << gfxtest::ImagesMatch(shown, headless).message() << "; log in " << log;
 
