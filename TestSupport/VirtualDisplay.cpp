@@ -65,8 +65,8 @@ bool VirtualDisplay::Start(int width, int height, std::string& error)
     // No reset when the last client leaves: a reset refuses the connections
     // that come while it runs, so a test's short look at the server (finding
     // a window before the player has connected) could turn the player away.
-    const char* const arguments[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                                     "-nolisten", "tcp",        "-noreset", nullptr};
+    const char* const arguments[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                                     screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -90,8 +90,7 @@ inline bool RunsWithoutWindow(const std::string& output)
 
 // Asks `done` again every few milliseconds until it holds or the deadline
 // passes; whether it held.
-template <typename Condition>
-bool WaitUntil(std::chrono::steady_clock::time_point deadline, Condition done)
+template <typename Condition> bool WaitUntil(std::chrono::steady_clock::time_point deadline, Condition done)
 {
     for (;;)
     {
