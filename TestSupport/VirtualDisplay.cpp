@@ -62,8 +62,11 @@ bool VirtualDisplay::Start(int width, int height, std::string& error)
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* const arguments[] = {"Xvfb",  "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                                     "-nolisten", "tcp", nullptr};
+    // No reset when the last client leaves: a reset refuses the connections
+    // that come while it runs, so a test's short look at the server (finding
+    // a window before the player has connected) could turn the player away.
+    const char* const arguments[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                                     screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

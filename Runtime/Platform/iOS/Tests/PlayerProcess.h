@@ -1,9 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,4 +50,54 @@ inline pid_t StartPlayerProcess(const std::vector<const char*>& arguments, const
         return -1;
     }
     return pid;
+}
+
+// What the process wrote to its log so far.
+inline std::string ReadProcessLog(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether the process ended (and was reaped); its exit status, or -1 while it
+// runs or when a signal ended it.
+inline int PollProcessExit(pid_t pid, bool& ended)
+{
+    int status = 0;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ends a process the test left running and reaps it.
+inline void KillProcess(pid_t& pid)
+{
+    if (pid > 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+// Whether the output says the window driver found no display, so the player
+// runs on without a window.
+inline bool RunsWithoutWindow(const std::string& output)
+{
+    return output.find("; running headless") != std::string::npos;
+}
+
+// Asks `done` again every few milliseconds until it holds or the deadline
+// passes; whether it held.
+template <typename Condition> bool WaitUntil(std::chrono::steady_clock::time_point deadline, Condition done)
+{
+    for (;;)
+    {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

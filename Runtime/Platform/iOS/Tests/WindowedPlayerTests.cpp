@@ -11,13 +11,8 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <chrono>
-#include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace
@@ -26,32 +21,12 @@ using WindowClock = std::chrono::steady_clock;
 // Generous: the sanitizer builds start the player on a loaded two-core machine.
 constexpr std::chrono::seconds kWindowDeadline{180};
 
-std::string ReadWindowedLog(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The player's exit status, or -1 while it runs (or was killed).
-int PollPlayerExit(pid_t pid, bool& ended)
-{
-    int status = 0;
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class WindowedPlayerTest : public SandboxFixture
 {
 protected:
     void TearDown() override
     {
-        if (m_Player > 0)
-        {
-            kill(m_Player, SIGKILL);
-            waitpid(m_Player, nullptr, 0);
-        }
+        KillProcess(m_Player);
         SandboxFixture::TearDown();
     }
     pid_t m_Player = -1;
@@ -88,38 +63,42 @@ TEST_F(WindowedPlayerTest, TheWindowShowsTheHeadlessFrameAndClosingItEndsThePlay
     gfxtest::RGBAImage shown;
     bool matched = false;
     bool ended = false;
-    for (const auto deadline = WindowClock::now() + kWindowDeadline; !matched && WindowClock::now() < deadline;)
+    int status = -1;
+    WaitUntil(WindowClock::now() + kWindowDeadline,
+              [&]
+              {
+                  status = PollProcessExit(m_Player, ended);
+                  if (ended || RunsWithoutWindow(ReadProcessLog(log)))
+                      return true;
+                  if (window == 0)
+                      window = testsupport::FindWindowTitled(display.Name(), "Kavel");
+                  matched = window != 0 &&
+                            testsupport::ReadWindowPixels(display.Name(), window, shown.width, shown.height,
+                                                          shown.pixels, error) &&
+                            shown.width == headless.width && shown.height == headless.height &&
+                            gfxtest::ImagesMatch(shown, headless);
+                  return matched;
+              });
+    if (ended)
     {
-        const int status = PollPlayerExit(m_Player, ended);
-        if (ended)
-        {
-            m_Player = -1;
-            FAIL() << "the player ended with status " << status << " before its window showed the frame:\n"
-                   << ReadWindowedLog(log);
-        }
-        if (window == 0)
-            window = testsupport::FindWindowTitled(display.Name(), "Kavel");
-        if (window != 0 &&
-            testsupport::ReadWindowPixels(display.Name(), window, shown.width, shown.height, shown.pixels, error))
-            matched = shown.width == headless.width && shown.height == headless.height &&
-                      gfxtest::ImagesMatch(shown, headless);
-        if (!matched)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_Player = -1;
+        FAIL() << "the player ended with status " << status << " before its window showed the frame:\n"
+               << ReadProcessLog(log);
     }
+    ASSERT_FALSE(RunsWithoutWindow(ReadProcessLog(log))) << ReadProcessLog(log);
     ASSERT_NE(window, 0u) << "no window titled \"Kavel\"; log in " << log;
     ASSERT_TRUE(matched) << gfxtest::ImagesMatch(shown, headless).message() << "; log in " << log;
 
     ASSERT_TRUE(testsupport::RequestWindowClose(display.Name(), window, error)) << error;
-    int status = -1;
-    for (const auto deadline = WindowClock::now() + kWindowDeadline; !ended && WindowClock::now() < deadline;)
-    {
-        status = PollPlayerExit(m_Player, ended);
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(ended) << "the player kept running after its window was closed";
+    ASSERT_TRUE(WaitUntil(WindowClock::now() + kWindowDeadline,
+                          [&]
+                          {
+                              status = PollProcessExit(m_Player, ended);
+                              return ended;
+                          }))
+        << "the player kept running after its window was closed";
     m_Player = -1;
-    const std::string printed = ReadWindowedLog(log);
+    const std::string printed = ReadProcessLog(log);
     EXPECT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find("-> applicationWillTerminate()"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Run summary: "), std::string::npos) << printed;
