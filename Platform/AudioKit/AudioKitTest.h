@@ -11,6 +11,7 @@ namespace AudioKitTest
 {
 // Every kit call, in call order, as "Class::call(arguments)": numbers in
 // decimal (floats with %g), pointers as "NULL" or "ptr", strings quoted.
+// It keeps the last 32768 to 65536 calls.
 std::vector<std::string> Journal();
 void ClearJournal();
 

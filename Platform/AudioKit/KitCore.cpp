@@ -20,6 +20,8 @@ struct MemoryCallbacks
 };
 MemoryCallbacks g_memory;
 
+const size_t kJournalCap = 65536;
+
 struct Injection
 {
     std::string call;
@@ -92,6 +94,10 @@ FMOD_RESULT EnterCall(const char* name, const std::string& args)
 {
     JournalState& j = Journal();
     std::lock_guard<std::mutex> lock(j.mutex);
+    // A long-running player would grow the journal without end: past the
+    // cap the older half goes.
+    if (j.entries.size() >= kJournalCap)
+        j.entries.erase(j.entries.begin(), j.entries.begin() + kJournalCap / 2);
     j.entries.push_back(std::string(name) + "(" + args + ")");
     for (size_t i = 0; i < j.injections.size(); ++i)
     {
