@@ -25,10 +25,28 @@
 //
 // This version mixes only through the manual output (AudioKitTest::Mix, on
 // the calling thread): every call, the mix and every callback run on that
-// one thread. Streams, Ogg Vorbis, non-blocking loads (a FMOD_NONBLOCKING
-// sound is loaded at once and reports FMOD_OPENSTATE_READY), 3D
-// (attributes, rolloff, doppler and spread are stored but not yet applied)
-// and virtual voices (every channel is real) come later.
+// one thread, except non-blocking loads: a FMOD_NONBLOCKING sound is read
+// and decoded on the "AudioKitLoader" thread (through the file callbacks),
+// and stays FMOD_OPENSTATE_LOADING until then; calls that need its data
+// answer FMOD_ERR_NOTREADY meanwhile, and the load's error after a failed
+// load (FMOD_OPENSTATE_ERROR). Streams and Ogg Vorbis come later.
+//
+// System::update works out, on its calling thread:
+// - 3D, for channels whose sound (or Channel::setMode) has FMOD_3D, from
+//   listener 0 (left-handed: right = up x forward): the distance gain is the
+//   rolloff callback's answer (given the channel and the distance) when one
+//   is set, else min / (min + rolloffscale * (d - min)) for d clamped to
+//   [min, max]; the 3D pan is the source direction's component along right,
+//   narrowed by the spread (x (1 - spread / 360)); the pan level blends both
+//   with the 2D values (level 0: the 2D pan and no distance gain); doppler
+//   is the frequency factor (c + vl) / (c - vs), c = 340 x distance factor,
+//   vl and vs the listener's and source's speeds towards each other times
+//   the doppler scale and the channel's doppler level, clamped to [0.1, 10].
+// - voices: the playing channels in order of priority number (smaller
+//   first), then audibility (volume x distance gain x group volumes, larger
+//   first); those past the software channel count are virtual: silent, their
+//   position still advancing. A change sends VIRTUALVOICE (datum 1: 1 when
+//   the channel became virtual, 0 when it became real).
 
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +100,7 @@ const FMOD_MODE FMOD_NONBLOCKING = 0x10000;
 const FMOD_MODE FMOD_IGNORETAGS = 0x2000000; // accepted and recorded
 // Our own values.
 const FMOD_MODE FMOD_DEFAULT = 0;
-const FMOD_MODE FMOD_2D = 0x00100000;         // accepted and recorded
+const FMOD_MODE FMOD_2D = 0x00100000;         // not 3D (the default)
 const FMOD_MODE FMOD_OPENMEMORY = 0x00200000; // the name argument points at the data; length in the creation info
 
 // ---------------------------------------------------------------- small types
@@ -184,7 +202,7 @@ enum FMOD_DELAYTYPE : int
 enum FMOD_CHANNEL_CALLBACKTYPE : int
 {
     FMOD_CHANNEL_CALLBACKTYPE_END = 0,          // from System::update after a natural end, from inside Channel::stop
-    FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1, // not sent yet (every channel is real)
+    FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1, // from System::update when it became virtual or real
 };
 
 enum FMOD_SYSTEM_CALLBACKTYPE : int
@@ -420,7 +438,7 @@ public:
     // the speaker mode, else 1-8; maximum input channels 1-8.
     FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
                                   int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod);
-    FMOD_RESULT setSoftwareChannels(int numsoftwarechannels); // 0-4095, recorded
+    FMOD_RESULT setSoftwareChannels(int numsoftwarechannels); // real voices, 0-4095
     FMOD_RESULT setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype); // recorded
     // 1-4095 channels; extradriverdata null or an FMOD_IOS_DRIVERDATA.
     FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
@@ -443,7 +461,8 @@ public:
     FMOD_RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
     FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                         const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
-    // Delivers channel ends and device-list changes on the calling thread.
+    // Delivers channel ends and device-list changes, then works out 3D and
+    // voices (see above), on the calling thread.
     FMOD_RESULT update();
     // Stops every channel (END from inside), releases every sound, group and
     // unit; the object stays and can init again with its settings.
@@ -467,7 +486,8 @@ public:
     FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
                               FMOD_TIMEUNIT loopendtype);
     // Stops the channels playing it (END from inside); a bank releases its
-    // sub-sounds with it; a sub-sound alone gives FMOD_ERR_BADCOMMAND.
+    // sub-sounds with it; a sub-sound alone gives FMOD_ERR_BADCOMMAND. A
+    // queued non-blocking load is dropped, a running one waited for.
     FMOD_RESULT release();
 
 protected:
@@ -480,6 +500,9 @@ protected:
 class Channel
 {
 public:
+    // 3D values (see System::update above). Starting values: position and
+    // velocity 0, doppler level 1 (0-5), distances 1 and 10000, pan level 1
+    // (0-1), spread 0 (0-360 degrees).
     FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
     FMOD_RESULT set3DDopplerLevel(float level);
     FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
@@ -493,11 +516,11 @@ public:
     // (left cos(a), right sin(a), a = (pan + 1) * pi / 4; centre: 0.7071
     // each); a stereo sound by balance (the far side scaled by 1 - |pan|).
     FMOD_RESULT setPan(float pan);
-    FMOD_RESULT setPriority(int priority); // 0-256, recorded
+    FMOD_RESULT setPriority(int priority); // 0-256; the larger number yields its voice first (128 to start)
     FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
     FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype); // PCM or MS
-    FMOD_RESULT setMode(FMOD_MODE mode);                                   // the loop bits act
+    FMOD_RESULT setMode(FMOD_MODE mode); // the loop bits and FMOD_3D / FMOD_2D act
     FMOD_RESULT isPlaying(bool* isplaying);
     FMOD_RESULT isVirtual(bool* isvirtual);
     FMOD_RESULT setVolume(float volume); // 0-1

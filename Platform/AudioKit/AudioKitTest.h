@@ -41,6 +41,11 @@ void SetDrivers(FMOD::System* system, const std::vector<Driver>& drivers);
 // The driver data init received; false when it got none.
 bool DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data);
 
+// While held, the loader thread starts no non-blocking load.
+void HoldLoader(FMOD::System* system, bool hold);
+// Until every queued non-blocking load is over (at once while held).
+void WaitForLoads(FMOD::System* system);
+
 // A channel's position in PCM frames of its sound; false for a stale handle.
 bool ChannelPosition(FMOD::Channel* channel, unsigned int* position);
 

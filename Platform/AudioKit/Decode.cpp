@@ -51,8 +51,7 @@ FMOD_RESULT FillSound(SystemImpl* sys, const Pcm& pcm, FMOD_SOUND_TYPE type, FMO
     const size_t frames = pcm.size / frameBytes;
     if (frames == 0 || frames > 0xFFFFFFFFu)
         return FMOD_ERR_FORMAT;
-    sound->sys = sys;
-    sound->mode = mode;
+    (void)mode;
     sound->type = type;
     sound->format = pcm.format;
     sound->channels = pcm.channels;
@@ -164,12 +163,12 @@ FMOD_RESULT DecodeBank(SystemImpl* sys, const uint8_t* d, size_t size, FMOD_MODE
         if (pcm.hasLoop && (pcm.loopStart > pcm.loopEnd || pcm.loopEnd >= bytes / frameBytes))
             return FMOD_ERR_FORMAT;
     }
-    bank->sys = sys;
-    bank->mode = mode;
     bank->type = FMOD_SOUND_TYPE_SOUNDBANK;
     for (const Pcm& pcm : entries)
     {
         SoundImpl* sub = new SoundImpl;
+        sub->sys = sys;
+        sub->mode = mode;
         sub->parent = bank;
         bank->subSounds.push_back(sub);
         if (FMOD_RESULT r = FillSound(sys, pcm, FMOD_SOUND_TYPE_SOUNDBANK, mode, sub))
@@ -177,14 +176,6 @@ FMOD_RESULT DecodeBank(SystemImpl* sys, const uint8_t* d, size_t size, FMOD_MODE
     }
     return FMOD_OK;
 }
-
-struct FileAccess
-{
-    FMOD_FILE_OPENCALLBACK open;
-    FMOD_FILE_CLOSECALLBACK close;
-    FMOD_FILE_READCALLBACK read;
-    FMOD_FILE_SEEKCALLBACK seek;
-};
 
 FMOD_RESULT StdOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
 {
@@ -304,23 +295,47 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     return FMOD_ERR_FORMAT;
 }
 
-FMOD_RESULT LoadSound(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
-                      SoundImpl* sound)
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
+                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy)
 {
+    LoadRequest req;
+    req.mode = mode;
+    req.hasInfo = exinfo != nullptr;
+    if (exinfo)
+        req.info = *exinfo;
+    req.name = name_or_data;
+    req.io = {StdOpen, StdClose, StdRead, StdSeek};
+    const bool userFile = exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek;
+    if (userFile)
+        req.io = {exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
+    else if (sys->fileOpen && sys->fileClose && sys->fileRead && sys->fileSeek)
+        req.io = {sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
+    if (!ownCopy)
+        return req;
+    // A later load keeps its own copy of the data or the file name; the
+    // creation info's own file callbacks get the caller's name unchanged
+    // (it may be an object of theirs).
     if ((mode & FMOD_OPENMEMORY) != 0)
+        req.copy.assign(name_or_data, name_or_data + (exinfo ? exinfo->length : 0));
+    else if (!userFile)
+        req.copy.assign(name_or_data, name_or_data + std::strlen(name_or_data) + 1);
+    if (!req.copy.empty())
+        req.name = req.copy.data();
+    return req;
+}
+
+FMOD_RESULT LoadSound(SystemImpl* sys, const LoadRequest& req, SoundImpl* sound)
+{
+    const FMOD_CREATESOUNDEXINFO* exinfo = req.hasInfo ? &req.info : nullptr;
+    if ((req.mode & FMOD_OPENMEMORY) != 0)
     {
         if (exinfo == nullptr || exinfo->length == 0)
             return FMOD_ERR_INVALID_PARAM;
-        return DecodeSound(sys, reinterpret_cast<const uint8_t*>(name_or_data), exinfo->length, mode, exinfo, sound);
+        return DecodeSound(sys, reinterpret_cast<const uint8_t*>(req.name), exinfo->length, req.mode, exinfo, sound);
     }
-    FileAccess io = {StdOpen, StdClose, StdRead, StdSeek};
-    if (exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek)
-        io = {exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
-    else if (sys->fileOpen && sys->fileClose && sys->fileRead && sys->fileSeek)
-        io = {sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
     KitVector<uint8_t> bytes;
-    if (FMOD_RESULT r = ReadFile(io, name_or_data, exinfo, bytes))
+    if (FMOD_RESULT r = ReadFile(req.io, req.name, exinfo, bytes))
         return r;
-    return DecodeSound(sys, bytes.data(), bytes.size(), mode, exinfo, sound);
+    return DecodeSound(sys, bytes.data(), bytes.size(), req.mode, exinfo, sound);
 }
 } // namespace audiokit

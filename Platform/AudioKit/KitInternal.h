@@ -5,8 +5,12 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -150,6 +154,41 @@ struct SoundImpl : FMOD::Sound, KitObject
     void* userdata = nullptr;
     SoundImpl* parent = nullptr;
     KitVector<SoundImpl*> subSounds;
+    // A non-blocking load: the loader thread writes the fields above, then
+    // publishes READY or ERROR (with the result) here.
+    std::atomic<int> openState{FMOD_OPENSTATE_READY};
+    FMOD_RESULT loadResult = FMOD_OK;
+
+    // FMOD_OK when ready, FMOD_ERR_NOTREADY while loading, the load's
+    // result after a failed one.
+    FMOD_RESULT Usable() const
+    {
+        const int state = openState.load(std::memory_order_acquire);
+        if (state == FMOD_OPENSTATE_LOADING)
+            return FMOD_ERR_NOTREADY;
+        return state == FMOD_OPENSTATE_ERROR ? loadResult : FMOD_OK;
+    }
+};
+
+struct LoadJob;
+
+// The "AudioKitLoader" thread of non-blocking loads, started by the first.
+struct Loader
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    KitVector<LoadJob*> queue;
+    SoundImpl* loading = nullptr;
+    bool stop = false;
+    bool held = false;
+
+    void Queue(SystemImpl* sys, LoadJob* job);
+    // Until the sound's load is over; a queued one is dropped. True when a
+    // load was pending.
+    bool Forget(SoundImpl* sound);
+    void Wait();
+    void Stop();
 };
 
 struct ChannelState
@@ -182,6 +221,13 @@ struct ChannelState
     float spread = 0;
     void* userdata = nullptr;
     FMOD_CHANNEL_CALLBACK callback = nullptr;
+    // Worked out by System::update.
+    bool is3D = false;
+    bool placed = false;  // the 3D values below were worked out
+    float gain3D = 1;     // distance gain, blended by the pan level
+    float pan3D = 0;      // the pan that plays: 3D and 2D blended by the pan level
+    double doppler = 1;   // frequency factor
+    bool isVirtual = false;
 };
 
 struct SystemImpl : FMOD::System, KitObject
@@ -230,12 +276,17 @@ struct SystemImpl : FMOD::System, KitObject
     KitVector<DspImpl*> units;
     uint64_t clock = 0;
     uint64_t blockSerial = 0;
+    Loader loader;
 
     int OutputChannels() const;
     FMOD::Channel* Handle(int slot) const;
     // Stops a channel: END to its callback, then the slot is free.
     void EndChannel(int slot);
     void MixBlock(float* out);
+    // System::update's work: 3D gains, pans and doppler; the choice of real
+    // and virtual voices.
+    void Update3D();
+    void UpdateVoices();
 };
 
 // The channel behind a handle, or null when it is stale.
@@ -249,9 +300,34 @@ void RemoveUnit(DspImpl* unit);
 DspImpl* NewUnit(SystemImpl* sys, UnitKind kind, const char* name);
 void DeleteUnit(DspImpl* unit);
 
-// Sound data: reads name_or_data through the file access and decodes it
-// into sound (and its sub-sounds).
-FMOD_RESULT LoadSound(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+struct FileAccess
+{
+    FMOD_FILE_OPENCALLBACK open;
+    FMOD_FILE_CLOSECALLBACK close;
+    FMOD_FILE_READCALLBACK read;
+    FMOD_FILE_SEEKCALLBACK seek;
+};
+
+// What a sound is made from, fixed when createSound is called.
+struct LoadRequest
+{
+    FMOD_MODE mode = 0;
+    bool hasInfo = false;
+    FMOD_CREATESOUNDEXINFO info = {};
+    FileAccess io = {};
+    const char* name = nullptr; // a file name, or the data with FMOD_OPENMEMORY
+    KitVector<char> copy;       // a non-blocking load's own copy of either
+};
+
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
+                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy);
+// Reads the data through the file access and decodes it into sound (and its
+// sub-sounds). Writes only the sound's data fields, so it may run on the
+// loader thread.
+FMOD_RESULT LoadSound(SystemImpl* sys, const LoadRequest& request, SoundImpl* sound);
+// LoadSound at once, or for FMOD_NONBLOCKING queued to the loader with the
+// sound in FMOD_OPENSTATE_LOADING.
+FMOD_RESULT StartLoad(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                       SoundImpl* sound);
 // Decodes whole data; shared by file and memory sounds.
 FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode,

@@ -22,8 +22,8 @@ typedef float Gains[kMaxChannels][kMaxChannels];
 void ChannelGains(const ChannelState& c, int soundChannels, int outChannels, Gains g)
 {
     std::memset(g, 0, sizeof(Gains));
-    const float v = c.mute ? 0.0f : c.volume;
-    const float pan = std::clamp(c.pan, -1.0f, 1.0f);
+    const float v = c.mute || c.isVirtual ? 0.0f : c.volume * c.gain3D;
+    const float pan = std::clamp(c.is3D && c.placed ? c.pan3D : c.pan, -1.0f, 1.0f);
     if (outChannels == 1)
     {
         for (int i = 0; i < soundChannels; ++i)
@@ -173,7 +173,7 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     end = std::max(begin, end);
     Gains g;
     ChannelGains(c, c.sound->channels, outChannels, g);
-    const double step = double(c.frequency) / double(sys->sampleRate);
+    const double step = double(c.frequency) * c.doppler / double(sys->sampleRate);
     const bool more = RenderFrames(c, *c.sound, u->out.data(), outChannels, begin, end, step, g);
     if (!more || reachesEnd)
         c.ended = true;
@@ -249,6 +249,119 @@ ChannelState* ChannelOf(FMOD::Channel* channel)
     return ResolveChannel(channel, nullptr, nullptr);
 }
 } // namespace
+
+namespace
+{
+FMOD_VECTOR Sub(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+FMOD_VECTOR Cross(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(const FMOD_VECTOR& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+// Speed of sound in distance units per second at distance factor 1.
+const float kSpeedOfSound = 340.0f;
+
+float GroupVolume(const GroupImpl* g)
+{
+    float v = 1.0f;
+    for (; g != nullptr; g = g->parent)
+        v *= g->volume;
+    return v;
+}
+} // namespace
+
+void SystemImpl::Update3D()
+{
+    const FMOD_VECTOR& lpos = listener[0];
+    const FMOD_VECTOR& lvel = listener[1];
+    FMOD_VECTOR forward = listener[2];
+    FMOD_VECTOR up = listener[3];
+    if (Length(forward) == 0.0f)
+        forward = {0, 0, 1};
+    if (Length(up) == 0.0f)
+        up = {0, 1, 0};
+    const FMOD_VECTOR right = Cross(up, forward); // left-handed: +x right of +z forward, +y up
+    const float rightLength = Length(right);
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        ChannelState& c = channels[i];
+        if (!c.inUse || !c.is3D)
+            continue;
+        const FMOD_VECTOR toSource = Sub(c.pos3d, lpos);
+        const float distance = Length(toSource);
+        float gain;
+        if (rolloffCallback)
+            gain = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(Handle(static_cast<int>(i))), distance);
+        else
+        {
+            const float d = std::clamp(distance, c.minDistance, std::max(c.minDistance, c.maxDistance));
+            const float beyond = d - c.minDistance;
+            gain = c.minDistance <= 0.0f ? (beyond > 0.0f ? 0.0f : 1.0f)
+                                         : c.minDistance / (c.minDistance + rolloffScale * beyond);
+        }
+        if (!(gain >= 0.0f))
+            gain = 0.0f;
+        float pan = 0.0f;
+        if (distance > 0.0f && rightLength > 0.0f)
+            pan = Dot(toSource, right) / (distance * rightLength);
+        pan *= 1.0f - std::clamp(c.spread, 0.0f, 360.0f) / 360.0f;
+        c.gain3D = 1.0f + c.panLevel * (std::min(gain, 1.0f) - 1.0f);
+        c.pan3D = c.panLevel * pan + (1.0f - c.panLevel) * c.pan;
+        double doppler = 1.0;
+        const float speed = kSpeedOfSound * distanceFactor;
+        if (distance > 0.0f && speed > 0.0f)
+        {
+            const float k = dopplerScale * c.dopplerLevel;
+            const float listenerToward = Dot(lvel, toSource) / distance * k;
+            const float sourceToward = -Dot(c.vel3d, toSource) / distance * k;
+            doppler = std::clamp(double(speed + listenerToward) / std::max(1e-3, double(speed - sourceToward)), 0.1,
+                                 10.0);
+        }
+        c.doppler = doppler;
+        c.placed = true;
+    }
+}
+
+void SystemImpl::UpdateVoices()
+{
+    KitVector<int> order;
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].inUse && !channels[i].ended)
+            order.push_back(static_cast<int>(i));
+    auto audibility = [&](int i) {
+        const ChannelState& c = channels[static_cast<size_t>(i)];
+        return c.mute ? 0.0f : c.volume * c.gain3D * GroupVolume(c.group);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const ChannelState& ca = channels[static_cast<size_t>(a)];
+        const ChannelState& cb = channels[static_cast<size_t>(b)];
+        if (ca.priority != cb.priority)
+            return ca.priority < cb.priority;
+        return audibility(a) > audibility(b);
+    });
+    for (size_t n = 0; n < order.size(); ++n)
+    {
+        const int slot = order[n];
+        ChannelState& c = channels[static_cast<size_t>(slot)];
+        const bool becomesVirtual = n >= static_cast<size_t>(softwareChannels);
+        if (c.isVirtual == becomesVirtual)
+            continue;
+        c.isVirtual = becomesVirtual;
+        if (c.callback)
+            c.callback(reinterpret_cast<FMOD_CHANNEL*>(Handle(slot)), FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(becomesVirtual ? 1 : 0)), nullptr);
+    }
+}
 
 void SystemImpl::MixBlock(float* out)
 {
@@ -434,10 +547,16 @@ FMOD_RESULT FMOD::Channel::setMode(FMOD_MODE mode)
     KIT_CHANNEL("setMode", mode);
     if ((mode & FMOD_LOOP_NORMAL) != 0 && (mode & FMOD_LOOP_OFF) != 0)
         return FMOD_ERR_INVALID_PARAM;
+    if ((mode & FMOD_3D) != 0 && (mode & FMOD_2D) != 0)
+        return FMOD_ERR_INVALID_PARAM;
     if ((mode & FMOD_LOOP_NORMAL) != 0)
         c->mode = FMOD_LOOP_NORMAL;
     else if ((mode & FMOD_LOOP_OFF) != 0)
         c->mode = FMOD_LOOP_OFF;
+    if ((mode & FMOD_3D) != 0)
+        c->is3D = true;
+    else if ((mode & FMOD_2D) != 0)
+        c->is3D = false;
     return FMOD_OK;
 }
 
@@ -455,7 +574,7 @@ FMOD_RESULT FMOD::Channel::isVirtual(bool* isvirtual)
     KIT_CHANNEL("isVirtual", isvirtual);
     if (isvirtual == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *isvirtual = false;
+    *isvirtual = c->isVirtual;
     return FMOD_OK;
 }
 

@@ -90,6 +90,7 @@ void StartChannel(SystemImpl* sys, int slot, bool paused)
 
 void TearDown(SystemImpl* s)
 {
+    s->loader.Stop();
     for (size_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].inUse)
             s->EndChannel(static_cast<int>(i));
@@ -465,7 +466,8 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_SOUNDCREATE, name, nullptr);
     SoundImpl* snd = new SoundImpl;
     snd->sys = s;
-    const FMOD_RESULT r = LoadSound(s, name_or_data, mode, exinfo, snd);
+    snd->mode = mode;
+    const FMOD_RESULT r = StartLoad(s, name_or_data, mode, exinfo, snd);
     if (r != FMOD_OK)
     {
         FreeSound(snd);
@@ -492,6 +494,8 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, b
     if (sound == nullptr || Impl(sound)->sys != s)
         return FMOD_ERR_INVALID_PARAM;
     SoundImpl* snd = Impl(sound);
+    if (FMOD_RESULT r = snd->Usable())
+        return r;
     if (snd->frames == 0)
         return FMOD_ERR_BADCOMMAND; // a bank holds no data of its own
     int slot = 0;
@@ -502,6 +506,7 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, b
     c.sound = snd;
     c.frequency = static_cast<float>(snd->rate);
     c.mode = (snd->mode & FMOD_LOOP_NORMAL) != 0 && (snd->mode & FMOD_LOOP_OFF) == 0 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
+    c.is3D = (snd->mode & FMOD_3D) != 0 && (snd->mode & FMOD_2D) == 0;
     if (channel)
         *channel = s->Handle(slot);
     return FMOD_OK;
@@ -623,6 +628,8 @@ FMOD_RESULT FMOD::System::update()
     for (size_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].inUse && s->channels[i].ended)
             s->EndChannel(static_cast<int>(i));
+    s->Update3D();
+    s->UpdateVoices();
     return FMOD_OK;
 }
 
@@ -656,6 +663,8 @@ FMOD_RESULT FMOD::Sound::getNumSubSounds(int* numsubsounds)
         return r;
     if (numsubsounds == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    if (FMOD_RESULT r = Impl(this)->Usable())
+        return r;
     *numsubsounds = static_cast<int>(Impl(this)->subSounds.size());
     return FMOD_OK;
 }
@@ -665,6 +674,8 @@ FMOD_RESULT FMOD::Sound::getSubSound(int index, Sound** subsound)
     if (FMOD_RESULT r = Call("Sound::getSubSound", index, subsound))
         return r;
     SoundImpl* s = Impl(this);
+    if (FMOD_RESULT r = s->Usable())
+        return r;
     if (subsound == nullptr || index < 0 || index >= static_cast<int>(s->subSounds.size()))
         return FMOD_ERR_INVALID_PARAM;
     *subsound = s->subSounds[static_cast<size_t>(index)];
@@ -676,10 +687,11 @@ FMOD_RESULT FMOD::Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* p
 {
     if (FMOD_RESULT r = Call("Sound::getOpenState", openstate, percentbuffered, starving, diskbusy))
         return r;
+    const FMOD_OPENSTATE state = static_cast<FMOD_OPENSTATE>(Impl(this)->openState.load(std::memory_order_acquire));
     if (openstate)
-        *openstate = FMOD_OPENSTATE_READY;
+        *openstate = state;
     if (percentbuffered)
-        *percentbuffered = 100;
+        *percentbuffered = state == FMOD_OPENSTATE_LOADING ? 0 : 100;
     if (starving)
         *starving = false;
     if (diskbusy)
@@ -701,6 +713,8 @@ FMOD_RESULT FMOD::Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loo
     if (FMOD_RESULT r = Call("Sound::setLoopPoints", loopstart, loopstarttype, loopend, loopendtype))
         return r;
     SoundImpl* s = Impl(this);
+    if (FMOD_RESULT r = s->Usable())
+        return r;
     if (loopstarttype != FMOD_TIMEUNIT_PCM || loopendtype != FMOD_TIMEUNIT_PCM || s->frames == 0 ||
         loopstart > loopend || loopend >= s->frames)
         return FMOD_ERR_INVALID_PARAM;
@@ -717,6 +731,8 @@ FMOD_RESULT FMOD::Sound::release()
     if (snd->parent != nullptr)
         return FMOD_ERR_BADCOMMAND;
     SystemImpl* s = snd->sys;
+    if (snd->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        s->loader.Forget(snd); // the loader is done with it when this returns
     StopChannelsOf(s, snd);
     s->sounds.erase(std::find(s->sounds.begin(), s->sounds.end(), snd));
     FreeSound(snd);
