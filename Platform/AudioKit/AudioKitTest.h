@@ -38,6 +38,11 @@ struct Driver
 // selected driver past the new list's end falls back to 0.
 void SetDrivers(FMOD::System* system, const std::vector<Driver>& drivers);
 
+// Makes driver index the default one (driver 0; the others keep their
+// order) as when the system's default device changes; the next
+// System::update sends FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED.
+void SetDefaultDriver(FMOD::System* system, int index);
+
 // The driver data init received; false when it got none.
 bool DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data);
 

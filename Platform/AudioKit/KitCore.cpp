@@ -3,6 +3,7 @@
 
 #include "Platform/AudioKit/KitInternal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -281,6 +282,15 @@ void AudioKitTest::SetDrivers(FMOD::System* system, const std::vector<Driver>& d
     s->drivers = drivers;
     if (s->driver >= static_cast<int>(drivers.size()))
         s->driver = 0;
+    s->deviceListChanged = true;
+}
+
+void AudioKitTest::SetDefaultDriver(FMOD::System* system, int index)
+{
+    SystemImpl* s = static_cast<SystemImpl*>(system);
+    if (index <= 0 || index >= static_cast<int>(s->drivers.size()))
+        return;
+    std::rotate(s->drivers.begin(), s->drivers.begin() + index, s->drivers.begin() + index + 1);
     s->deviceListChanged = true;
 }
 

@@ -448,10 +448,12 @@ FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** ch
 FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                                       Sound** sound)
 {
+    // The name is text only for files the kit opens by name: the creation
+    // info's own callbacks may get an object of the caller's as the name.
+    const bool nameIsText = (mode & FMOD_OPENMEMORY) == 0 && !(exinfo && exinfo->useropen);
     const FMOD_RESULT injected =
-        (mode & FMOD_OPENMEMORY) != 0
-            ? Call("System::createSound", static_cast<const void*>(name_or_data), mode, exinfo, sound)
-            : Call("System::createSound", name_or_data, mode, exinfo, sound);
+        nameIsText ? Call("System::createSound", name_or_data, mode, exinfo, sound)
+                   : Call("System::createSound", static_cast<const void*>(name_or_data), mode, exinfo, sound);
     if (injected != FMOD_OK)
         return injected;
     SystemImpl* s = Impl(this);

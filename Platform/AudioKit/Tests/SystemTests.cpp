@@ -172,6 +172,13 @@ TEST_F(SystemTest, DriverListChangesReachTheSystemCallbackFromUpdate)
     EXPECT_EQ(system->setDriver(2), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(system->getDriverInfo(2, name, sizeof name, &guid), FMOD_ERR_INVALID_PARAM);
 
+    // A new default device moves to the front of the list.
+    AudioKitTest::SetDefaultDriver(system, 1);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(g_events.deviceListChanged, 2);
+    ASSERT_EQ(system->getDriverInfo(0, name, sizeof name, &guid), FMOD_OK);
+    EXPECT_STREQ(name, "Headset");
+
     // The sound-creation notification comes around createSound.
     Wav(Constant(0.5f, 100));
     EXPECT_EQ(g_events.soundCreateBefore, 1);
