@@ -29,7 +29,9 @@
 // and decoded on the "AudioKitLoader" thread (through the file callbacks),
 // and stays FMOD_OPENSTATE_LOADING until then; calls that need its data
 // answer FMOD_ERR_NOTREADY meanwhile, and the load's error after a failed
-// load (FMOD_OPENSTATE_ERROR). Streams and Ogg Vorbis come later.
+// load (FMOD_OPENSTATE_ERROR). Ogg Vorbis (libvorbisfile) is decoded whole
+// when the sound is made. Streams come later: FMOD_CREATESTREAM and
+// FMOD_CREATECOMPRESSEDSAMPLE sounds are read and decoded whole for now.
 //
 // System::update works out, on its calling thread:
 // - 3D, for channels whose sound (or Channel::setMode) has FMOD_3D, from
@@ -92,7 +94,7 @@ const FMOD_MODE FMOD_HARDWARE = 0x20; // accepted and recorded; mixed in softwar
 const FMOD_MODE FMOD_SOFTWARE = 0x40;
 const FMOD_MODE FMOD_CREATESTREAM = 0x80; // accepted; loaded whole for now
 const FMOD_MODE FMOD_CREATESAMPLE = 0x100;
-const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // accepted; PCM is kept as PCM
+const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // accepted; decoded at creation for now
 const FMOD_MODE FMOD_OPENRAW = 0x1000;               // headerless PCM described by the creation info
 const FMOD_MODE FMOD_ACCURATETIME = 0x4000;          // accepted and recorded
 const FMOD_MODE FMOD_MPEGSEARCH = 0x8000;            // accepted and recorded
@@ -112,7 +114,7 @@ enum FMOD_SOUND_TYPE : int
     FMOD_SOUND_TYPE_IT = 10,        // not decoded: FMOD_ERR_FORMAT
     FMOD_SOUND_TYPE_MOD = 12,       // not decoded
     FMOD_SOUND_TYPE_MPEG = 13,      // not decoded
-    FMOD_SOUND_TYPE_OGGVORBIS = 14, // not decoded yet
+    FMOD_SOUND_TYPE_OGGVORBIS = 14, // decoded whole, to float
     FMOD_SOUND_TYPE_RAW = 16,
     FMOD_SOUND_TYPE_S3M = 17, // not decoded
     FMOD_SOUND_TYPE_WAV = 20,

@@ -5,6 +5,9 @@
 #include "Platform/AudioKit/KitInternal.h"
 #include "Platform/AudioKit/SoundWriters.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +180,94 @@ FMOD_RESULT DecodeBank(SystemImpl* sys, const uint8_t* d, size_t size, FMOD_MODE
     return FMOD_OK;
 }
 
+// Ogg Vorbis, decoded whole into float samples. libvorbisfile reads the
+// data (already read through the kit's file access) from memory.
+struct VorbisSource
+{
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+size_t VorbisRead(void* out, size_t size, size_t count, void* source)
+{
+    VorbisSource* s = static_cast<VorbisSource*>(source);
+    if (size == 0)
+        return 0;
+    const size_t n = std::min(count, (s->size - s->pos) / size);
+    std::memcpy(out, s->data + s->pos, n * size);
+    s->pos += n * size;
+    return n;
+}
+
+int VorbisSeek(void* source, ogg_int64_t offset, int whence)
+{
+    VorbisSource* s = static_cast<VorbisSource*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(s->pos) : int64_t(s->size);
+    const int64_t to = base + offset;
+    if (to < 0 || to > int64_t(s->size))
+        return -1;
+    s->pos = static_cast<size_t>(to);
+    return 0;
+}
+
+long VorbisTell(void* source)
+{
+    return static_cast<long>(static_cast<VorbisSource*>(source)->pos);
+}
+
+// A few bytes of Vorbis can stand for many samples; the decoded size is
+// bounded so damaged data cannot ask for any amount of memory.
+const size_t kMaxVorbisSamples = size_t(1) << 27;
+
+FMOD_RESULT DecodeVorbis(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound)
+{
+    VorbisSource source = {data, size, 0};
+    const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&source, &file, nullptr, 0, callbacks) != 0)
+        return FMOD_ERR_FORMAT;
+    FMOD_RESULT result = FMOD_OK;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || info->channels < 1 || info->rate < 1 ||
+        !ValidShape(FMOD_SOUND_FORMAT_PCMFLOAT, static_cast<uint32_t>(info->channels),
+                    static_cast<uint32_t>(std::min(info->rate, long(kMaxRate) + 1))))
+        result = FMOD_ERR_FORMAT;
+    const int channels = result == FMOD_OK ? info->channels : 0;
+    const long rate = result == FMOD_OK ? info->rate : 0;
+    KitVector<float, FMOD_MEMORY_STREAM_DECODE> samples;
+    while (result == FMOD_OK)
+    {
+        float** pcm = nullptr;
+        int bitstream = 0;
+        const long frames = ov_read_float(&file, &pcm, 4096, &bitstream);
+        if (frames == 0)
+            break;
+        if (frames == OV_HOLE)
+            continue; // a gap in the data: decoding goes on after it
+        const vorbis_info* now = frames > 0 ? ov_info(&file, bitstream) : nullptr;
+        if (now == nullptr || now->channels != channels || now->rate != rate ||
+            samples.size() + size_t(frames) * size_t(channels) > kMaxVorbisSamples)
+        {
+            result = FMOD_ERR_FORMAT;
+            break;
+        }
+        for (long f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c)
+                samples.push_back(pcm[c][f]);
+    }
+    Pcm pcm;
+    pcm.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    pcm.channels = channels;
+    pcm.rate = static_cast<int>(rate);
+    pcm.data = reinterpret_cast<const uint8_t*>(samples.data());
+    pcm.size = samples.size() * sizeof(float);
+    ov_clear(&file);
+    if (result != FMOD_OK)
+        return result;
+    return FillSound(sys, pcm, FMOD_SOUND_TYPE_OGGVORBIS, mode, sound);
+}
+
 FMOD_RESULT StdOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
 {
     FILE* f = std::fopen(name, "rb");
@@ -292,6 +383,9 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     }
     if ((suggested == FMOD_SOUND_TYPE_UNKNOWN || suggested == FMOD_SOUND_TYPE_SOUNDBANK) && isBank)
         return DecodeBank(sys, data, size, mode, sound);
+    const bool isOgg = size >= 4 && std::memcmp(data, "OggS", 4) == 0;
+    if ((suggested == FMOD_SOUND_TYPE_UNKNOWN || suggested == FMOD_SOUND_TYPE_OGGVORBIS) && isOgg)
+        return DecodeVorbis(sys, data, size, mode, sound);
     return FMOD_ERR_FORMAT;
 }
 

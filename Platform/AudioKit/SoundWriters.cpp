@@ -1,7 +1,10 @@
 #include "Platform/AudioKit/SoundWriters.h"
 
+#include <vorbis/vorbisenc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace audiokit
@@ -103,6 +106,72 @@ std::vector<uint8_t> WriteWav(const std::vector<float>& samples, int channels, i
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() & 1)
         out.push_back(0); // chunks are padded to even sizes
+    return out;
+}
+
+std::vector<uint8_t> WriteOggVorbis(const std::vector<float>& samples, int channels, int rate, float quality)
+{
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (channels < 1 || vorbis_encode_init_vbr(&info, channels, rate, quality) != 0)
+    {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    ogg_page page;
+    ogg_packet packet;
+    auto putPage = [&] { out.insert(out.end(), page.header, page.header + page.header_len);
+                         out.insert(out.end(), page.body, page.body + page.body_len); };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    while (ogg_stream_flush(&stream, &page) != 0)
+        putPage();
+    const size_t frames = samples.size() / size_t(channels);
+    const size_t chunk = 1024;
+    for (size_t at = 0;; at += chunk)
+    {
+        const size_t n = at < frames ? std::min(chunk, frames - at) : 0;
+        if (n != 0)
+        {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+            for (size_t f = 0; f < n; ++f)
+                for (int c = 0; c < channels; ++c)
+                    buffer[c][f] = samples[(at + f) * size_t(channels) + size_t(c)];
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n)); // 0 marks the end
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
+            {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    putPage();
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        putPage();
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
     return out;
 }
 

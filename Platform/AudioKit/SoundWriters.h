@@ -1,7 +1,7 @@
 #pragma once
 
-// Writers of the sound data the audio kit reads: WAV files and our sound
-// bank (FMOD_SOUND_TYPE_SOUNDBANK). Tests, tools and fuzz seeds use them.
+// Writers of the sound data the audio kit reads: WAV files, Ogg Vorbis
+// files and our sound bank (FMOD_SOUND_TYPE_SOUNDBANK). Tests, tools and fuzz seeds use them.
 //
 // Sound bank, little-endian:
 //   header (16 bytes): "KSBK", UInt32 version 1, UInt32 sub-sound count,
@@ -38,6 +38,10 @@ std::vector<uint8_t> EncodePcm(const std::vector<float>& samples, FMOD_SOUND_FOR
 
 // A RIFF WAVE file: format tag 1 for PCM8/16/24, 3 for PCMFLOAT.
 std::vector<uint8_t> WriteWav(const std::vector<float>& samples, int channels, int rate, FMOD_SOUND_FORMAT format);
+
+// An Ogg Vorbis file (libvorbisenc, variable bit rate at quality -0.1 to 1);
+// empty when the encoder refuses the shape.
+std::vector<uint8_t> WriteOggVorbis(const std::vector<float>& samples, int channels, int rate, float quality = 0.4f);
 
 struct SubSound
 {

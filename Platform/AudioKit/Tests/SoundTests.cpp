@@ -117,6 +117,34 @@ TEST_F(SoundTest, BankOfThreeSubSoundsPlaysTheOneAsked)
     EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
 }
 
+TEST_F(SoundTest, OggVorbisDecodesToItsSine)
+{
+    const std::vector<uint8_t> ogg = audiokit::WriteOggVorbis(Sine(1000, 44100, 44100, 0.5f), 1, 44100);
+    ASSERT_GT(ogg.size(), 100u);
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(Create(ogg, &sound, FMOD_DEFAULT, FMOD_SOUND_TYPE_WAV), FMOD_ERR_FORMAT);
+    ASSERT_EQ(Create(ogg, &sound, FMOD_LOOP_NORMAL, FMOD_SOUND_TYPE_OGGVORBIS), FMOD_OK);
+    FMOD::Channel* channel = Play(sound);
+    float frequency = 0;
+    ASSERT_EQ(channel->getFrequency(&frequency), FMOD_OK);
+    EXPECT_EQ(frequency, 44100.0f);
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
+    const std::vector<double> left = ChannelOf(AudioKitTest::Mix(system, 8), 0, kBlock, 7 * kBlock);
+    EXPECT_NEAR(Rms(left), 0.5 * std::sqrt(0.5), 0.01);
+    EXPECT_GT(Goertzel(left, 1000, kRate) / Goertzel(left, 2000, kRate), 100.0);
+
+    // Cut short or garbled past its headers: refused, or what decodes plays.
+    for (size_t keep : {size_t(60), ogg.size() / 2})
+    {
+        std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(keep));
+        FMOD::Sound* partial = nullptr;
+        const FMOD_RESULT r = Create(cut, &partial);
+        EXPECT_TRUE(r == FMOD_OK || r == FMOD_ERR_FORMAT) << keep;
+    }
+    FMOD::Sound* tiny = nullptr;
+    EXPECT_EQ(Create(std::vector<uint8_t>(ogg.begin(), ogg.begin() + 60), &tiny), FMOD_ERR_FORMAT);
+}
+
 // The sound manager asks for a bank first and retries with no suggestion.
 TEST_F(SoundTest, SuggestedTypeMustMatchTheData)
 {
