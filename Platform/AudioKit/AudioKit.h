@@ -433,7 +433,7 @@ public:
     FMOD_RESULT setOutput(FMOD_OUTPUTTYPE output);
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getDSPBufferSize(unsigned int* bufferlength, int* numbuffers);
-    FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers); // 16-8192 frames, 1-16 buffers
+    FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers); // 1-8192 frames, 1-16 buffers
     FMOD_RESULT getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
                                   int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits);
     // Rate 8000-192000; format PCM16 or PCMFLOAT; 0 output channels = from

@@ -284,7 +284,7 @@ FMOD_RESULT FMOD::System::setDSPBufferSize(unsigned int bufferlength, int numbuf
     SystemImpl* s = Impl(this);
     if (s->initialized)
         return FMOD_ERR_INITIALIZED;
-    if (bufferlength < 16 || bufferlength > 8192 || numbuffers < 1 || numbuffers > 16)
+    if (bufferlength < 1 || bufferlength > 8192 || numbuffers < 1 || numbuffers > 16)
         return FMOD_ERR_INVALID_PARAM;
     s->bufferLength = bufferlength;
     s->numBuffers = numbuffers;
