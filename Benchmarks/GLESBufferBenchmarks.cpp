@@ -77,6 +77,45 @@ void BM_DynamicVertexBufferUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_DynamicVertexBufferUpdates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Argument 1 above makes every update a frame, and the pool's frame is a GL
+// fence: the oldest fences polled (and deleted once signalled) and a new one
+// inserted. This reference does that same work beside re-specifying one GL
+// buffer: the fair one for updates with buffers in flight.
+void BM_RawBufferDataWithAFencePerFrame(benchmark::State& state)
+{
+    BufferBenchSetup& s = BufferSetup();
+    if (!s.Ready() || s.api.glFenceSync == nullptr)
+    {
+        state.SkipWithError("no GLES context with fences");
+        return;
+    }
+    const sys::vector<uint8_t> data(kUpdateBytes, 7);
+    sys::deque<GLsync> fences;
+    GLuint name = 0;
+    s.api.glGenBuffers(1, &name);
+    s.api.glBindBuffer(GL_ARRAY_BUFFER, name);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kUpdatesPerRun; ++i)
+        {
+            s.api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kUpdateBytes), data.data(), GL_DYNAMIC_DRAW);
+            while (!fences.empty() && s.api.glClientWaitSync(fences.front(), 0, 0) == GL_ALREADY_SIGNALED)
+            {
+                s.api.glDeleteSync(fences.front());
+                fences.pop_front();
+            }
+            fences.push_back(s.api.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        }
+        s.api.glFlush();
+    }
+    for (GLsync fence : fences)
+        s.api.glDeleteSync(fence);
+    s.api.glDeleteBuffers(1, &name);
+    s.api.ResetState(nullptr);
+}
+BENCHMARK(BM_RawBufferDataWithAFencePerFrame)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DynamicVertexBufferUpdates/1 <= 1.2x BM_RawBufferDataWithAFencePerFrame
+
 void BM_RawBufferDataOnOneBuffer(benchmark::State& state)
 {
     BufferBenchSetup& s = BufferSetup();

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory_resource>
 #include <random>
@@ -180,6 +181,61 @@ void BM_PmrMonotonic64(benchmark::State& state)
 BENCHMARK(BM_PmrMonotonic64);
 
 // 3. TempJobAlloc shared by 8 threads, 64-256 bytes.
+//
+// Beside malloc, whose per-thread caches share nothing, the work the job
+// allocator's algorithm does in any form, without the engine: every
+// allocation takes its span from the one block all threads share with one
+// fetch-and-add on the block's word (used offset and live count together) and
+// writes the 16-byte header, every free rewrites the header's tag and counts
+// the block down with another. The block (256 KiB from the C heap) is reused
+// from its start once the offset passes its end, where the engine moves on to
+// another block.
+struct SharedJobBlock
+{
+    static constexpr uint64_t kOneLive = uint64_t(1) << 32;
+    static constexpr uint32_t kSize = 0x40000;
+    alignas(64) std::atomic<uint64_t> state{0};
+    alignas(64) char* memory = static_cast<char*>(std::aligned_alloc(64, kSize));
+    ~SharedJobBlock() { std::free(memory); }
+
+    void* Allocate(size_t size)
+    {
+        const uint64_t need = size + 16 + 15;
+        const uint64_t before = state.fetch_add(kOneLive | need, std::memory_order_acq_rel);
+        // Spans that would pass the end start again at the front (the few
+        // blocks live at once are long freed by then).
+        const uint32_t offset = static_cast<uint32_t>(before) % (kSize - 512);
+        uint64_t* header = reinterpret_cast<uint64_t*>(memory + ((offset + 15) & ~15u));
+        header[0] = size;
+        header[1] = uint64_t(0xD06F00D) << 32;
+        return header + 2;
+    }
+    void Free(void* ptr)
+    {
+        uint64_t* header = static_cast<uint64_t*>(ptr) - 2;
+        header[1] = uint64_t(0xDCDCDCD) << 32;
+        state.fetch_sub(kOneLive, std::memory_order_acq_rel);
+    }
+};
+
+void BM_SharedBlockJobSizes(benchmark::State& state)
+{
+    static SharedJobBlock block;
+    const std::vector<size_t> sizes = RandomSizes(16, 64, 256, 7 + state.thread_index());
+    void* blocks[16];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 16; ++i)
+            blocks[i] = block.Allocate(sizes[i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < 16; ++i)
+            block.Free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(BM_SharedBlockJobSizes)->Threads(8)->UseRealTime();
+// bench-target: BM_TempJobAlloc/threads:8 <= 1.5x BM_SharedBlockJobSizes/threads:8
+
 void BM_TempJobAlloc(benchmark::State& state)
 {
     ThreadMemoryScope scope;

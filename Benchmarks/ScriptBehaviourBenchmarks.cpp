@@ -191,6 +191,32 @@ BENCHMARK(BM_DirectUpdateCalls)->Arg(1000)->Arg(kDefaultBehaviours)->Arg(100000)
 // bench-target: BM_BehaviourManagerUpdate/10000 <= 4x BM_DirectUpdateCalls/10000
 // bench-target: BM_BehaviourManagerUpdate/100000 <= 5x BM_DirectUpdateCalls/100000
 
+// The reference that touches per behaviour what an update list must: the
+// behaviour (for its game object), the game object's active state, and the
+// script object, called through a function pointer. Past the caches (100,000
+// behaviours of 384 bytes each) the behaviours' own lines, which the direct
+// calls never read, set the pace.
+void BM_DirectUpdateCallsThroughBehaviours(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    Scene& scene = GetScene(count);
+    MonoBehaviour* const* behaviours = scene.behaviours.data();
+    Mover* const* scripts = scene.scripts.data();
+    void (*volatile call)(Mover*) = [](Mover* mover) { mover->Update(); };
+    void (*const update)(Mover*) = call;
+    for (auto _ : state)
+        for (size_t i = 0; i < count; ++i)
+        {
+            const GameObject* gameObject = behaviours[i]->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsKnownActiveInHierarchy())
+                update(scripts[i]);
+        }
+    benchmark::DoNotOptimize(scene.scripts.front()->position);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_DirectUpdateCallsThroughBehaviours)->Arg(100000);
+// bench-target: BM_BehaviourManagerUpdate/100000 <= 2x BM_DirectUpdateCallsThroughBehaviours/100000
+
 void BM_MethodBySlot(benchmark::State& state)
 {
     const ScriptingMethodPtr* methods = GetScene(kDefaultBehaviours).cache->methods.data();

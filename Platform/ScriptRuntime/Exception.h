@@ -64,19 +64,25 @@ struct ShadowStack
 };
 extern constinit thread_local ShadowStack t_ShadowStack;
 
+// Frames nest, so leaving one puts back the depth it found: a plain store,
+// where a decrement would make every call's entry wait on the last call's
+// exit through the depth in memory.
 class ShadowFrame
 {
 public:
-    explicit ShadowFrame(const Method* method)
+    explicit ShadowFrame(const Method* method) : m_Depth(t_ShadowStack.depth)
     {
         ShadowStack& s = t_ShadowStack;
-        if (s.depth < ShadowStack::kCapacity) [[likely]]
-            s.frames[s.depth] = method;
-        ++s.depth;
+        if (m_Depth < ShadowStack::kCapacity) [[likely]]
+            s.frames[m_Depth] = method;
+        s.depth = m_Depth + 1;
     }
-    ~ShadowFrame() { --t_ShadowStack.depth; }
+    ~ShadowFrame() { t_ShadowStack.depth = m_Depth; }
     ShadowFrame(const ShadowFrame&) = delete;
     ShadowFrame& operator=(const ShadowFrame&) = delete;
+
+private:
+    int m_Depth;
 };
 
 // One line per script frame, innermost first: "  at Namespace.Class.Method (ParamTypes)".

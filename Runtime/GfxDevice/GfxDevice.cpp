@@ -153,12 +153,13 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     // Stored as wide as the multiply reads it back, so the load takes the store directly.
     CopyMatrix(&matrix, &m_WorldMatrix);
-    m_TransformDirtyFlags |= kWorldChanged;
+    m_WorldMatrixDirty = true;
 }
 
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    m_TransformDirtyFlags |= kWorldChanged | kViewChanged;
+    m_TransformDirtyFlags |= kViewChanged;
+    m_WorldMatrixDirty = true;
     m_BuiltinValues.matrices[kBuiltinMatrixView] = matrix;
     matrix.InvertAffine(m_BuiltinValues.matrices[kBuiltinMatrixInverseView]);
     m_WorldMatrix.SetIdentity();
@@ -184,10 +185,14 @@ void GfxDevice::UpdateViewProjectionMatrix()
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
 {
-    if ((m_TransformDirtyFlags & (kWorldChanged | kViewChanged)) != 0)
+    const bool viewChanged = (m_TransformDirtyFlags & kViewChanged) != 0;
+    if (m_WorldMatrixDirty || viewChanged)
     {
         MultiplyMatrices4x4(&m_BuiltinValues.matrices[kBuiltinMatrixView], &m_WorldMatrix, &m_WorldViewMatrix);
-        m_TransformDirtyFlags &= ~(kWorldChanged | kViewChanged);
+        m_WorldMatrixDirty = false;
+        // Written only when set, for the reason above.
+        if (viewChanged)
+            m_TransformDirtyFlags &= ~uint32_t(kViewChanged);
     }
     return m_WorldViewMatrix;
 }
@@ -902,6 +907,7 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     m_ProjectionMatrix = other.m_ProjectionMatrix;
     m_WorldViewMatrix = other.m_WorldViewMatrix;
     m_TransformDirtyFlags = other.m_TransformDirtyFlags;
+    m_WorldMatrixDirty = other.m_WorldMatrixDirty;
     m_BuiltinValues = other.m_BuiltinValues;
     m_InsideFrame = other.m_InsideFrame;
     m_CubemapFace = other.m_CubemapFace;

@@ -84,7 +84,9 @@ struct BuiltinTextureEntry
     int32_t fourth = -1;
 };
 
-struct BuiltinShaderValues
+// 16-byte aligned: the matrix kernels move matrices in 16-byte pieces, and a
+// piece that straddles two cache lines costs more.
+struct alignas(16) BuiltinShaderValues
 {
     Vector4f vectors[kBuiltinVectorCount];
     Matrix4x4f matrices[kBuiltinMatrixCount];
@@ -470,7 +472,10 @@ public:
     int32_t GetForceCullMode() const { return m_ForceCullMode; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
-    uint32_t GetTransformDirtyFlags() const { return m_TransformDirtyFlags; }
+    uint32_t GetTransformDirtyFlags() const
+    {
+        return m_TransformDirtyFlags | (m_WorldMatrixDirty ? uint32_t(kWorldChanged) : 0u);
+    }
     int32_t GetCubemapFace() const { return m_CubemapFace; }
     int32_t GetDepthSlice() const { return m_DepthSlice; }
     int32_t GetStereoRenderingModeValue() const { return m_StereoRenderingMode; }
@@ -487,10 +492,18 @@ public:
 protected:
     BuiltinShaderValues m_BuiltinValues;
 
-    Matrix4x4f m_WorldMatrix;
-    Matrix4x4f m_ProjectionMatrix; // as the caller set it
-    Matrix4x4f m_WorldViewMatrix;
+    // A line each: the world matrix is written for every draw and read back at
+    // once. Where these lay across lines depended on where the device was
+    // placed, which moved the cost of a draw's matrices from run to run.
+    alignas(64) Matrix4x4f m_WorldMatrix;
+    alignas(64) Matrix4x4f m_ProjectionMatrix; // as the caller set it
+    alignas(64) Matrix4x4f m_WorldViewMatrix;
+    // The transform dirty bits but the world bit, which has a byte of its own:
+    // a world matrix set for every draw then marks it with a plain store, so
+    // that one draw's flag update does not wait on the last one's (a
+    // read-modify-write of the word would chain them).
     uint32_t m_TransformDirtyFlags = 0;
+    bool m_WorldMatrixDirty = false;
 
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;

@@ -283,21 +283,14 @@ void ListenerCallList::ClearStoredCalls()
     m_Rebuild = true;
 }
 
-void ListenerCallList::Invoke(srt::Array<srt::Object*>* args)
+void ListenerCallList::RebuildExecutionList(srt::List<ListenerCallBase*>* execution)
 {
-    srt::List<ListenerCallBase*>* execution = srt::Checked(m_ExecutionList);
-    if (m_Rebuild)
-    {
-        execution->Clear();
-        for (int32_t i = 0; i < m_StoredCalls->get_Count(); ++i)
-            execution->Add(m_StoredCalls->get_Item(i));
-        for (int32_t i = 0; i < m_AddedCalls->get_Count(); ++i)
-            execution->Add(m_AddedCalls->get_Item(i));
-        m_Rebuild = false;
-    }
-    // The count is read again each step: a listener may rebuild the list.
-    for (int32_t i = 0; i < execution->_size; ++i)
-        srt::Checked(execution->_items->data()[i])->Invoke(args);
+    execution->Clear();
+    for (int32_t i = 0; i < m_StoredCalls->get_Count(); ++i)
+        execution->Add(m_StoredCalls->get_Item(i));
+    for (int32_t i = 0; i < m_AddedCalls->get_Count(); ++i)
+        execution->Add(m_AddedCalls->get_Item(i));
+    m_Rebuild = false;
 }
 
 // ---- Stored listeners ----------------------------------------------------------

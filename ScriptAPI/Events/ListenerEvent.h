@@ -272,7 +272,18 @@ struct ListenerCallList : srt::Object
     // Stored calls are never removed this way; the list is marked even when nothing matched.
     void RemoveListener(srt::Object* target, srt::IntPtr method);
     void ClearStoredCalls();
-    void Invoke(srt::Array<srt::Object*>* args);
+    // Inline, as the event's raise is: a raise then costs the walk and the
+    // calls, and the rebuild stays out of line.
+    void Invoke(srt::Array<srt::Object*>* args)
+    {
+        srt::List<ListenerCallBase*>* execution = srt::Checked(m_ExecutionList);
+        if (m_Rebuild) [[unlikely]]
+            RebuildExecutionList(execution);
+        // The count is read again each step: a listener may rebuild the list.
+        for (int32_t i = 0; i < execution->_size; ++i)
+            srt::Checked(execution->_items->data()[i])->Invoke(args);
+    }
+    __attribute__((noinline)) void RebuildExecutionList(srt::List<ListenerCallBase*>* execution);
 };
 
 struct ListenerEventBase;

@@ -34,7 +34,20 @@ uint32_t MarkerOf(uint64_t tag)
 {
     return static_cast<uint32_t>(tag >> 32) & 0xFFFFFFF;
 }
+
+// Threads take the frame-count shards in turn, on their first call.
+std::atomic<unsigned> g_NextFrameShard{0};
+thread_local int t_FrameShard = -1;
 } // namespace
+
+std::atomic<int>& ThreadsafeLinearAllocator::FrameLiveCount(int frame)
+{
+    int shard = t_FrameShard;
+    if (shard < 0) [[unlikely]]
+        t_FrameShard = shard =
+            static_cast<int>(g_NextFrameShard.fetch_add(1, std::memory_order_relaxed) % kFrameShardCount);
+    return m_FrameShards[shard].live[frame];
+}
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name)
     : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlockCount(maxBlockCount)
@@ -134,7 +147,7 @@ void* ThreadsafeLinearAllocator::Finish(char* spanStart, size_t size, int alignm
     Header* header = HeaderOf(user);
     header->size = size;
     header->tag = MakeTag(blockIndex, overflow, static_cast<size_t>(user - spanStart), kLiveMarker, frame);
-    m_FrameLiveCount[frame].fetch_add(1, std::memory_order_relaxed);
+    FrameLiveCount(frame).fetch_add(1, std::memory_order_relaxed);
     return user;
 }
 
@@ -152,7 +165,7 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t need, size_t size, int 
     void* ptr = Finish(span, size, alignment, 0, true);
     if (!RecordOverflowBlock(ptr))
     {
-        m_FrameLiveCount[HeaderOf(ptr)->tag >> 60].fetch_sub(1, std::memory_order_relaxed);
+        FrameLiveCount(static_cast<int>(HeaderOf(ptr)->tag >> 60)).fetch_sub(1, std::memory_order_relaxed);
         FreeWithLabel(span, kMemTempOverflow);
         m_OverflowCount.fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
@@ -205,7 +218,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     header->tag = (tag & ~(uint64_t(0xFFFFFFF) << 32)) | (uint64_t(kFreedMarker) << 32);
-    m_FrameLiveCount[tag >> 60].fetch_sub(1, std::memory_order_relaxed);
+    FrameLiveCount(static_cast<int>(tag >> 60)).fetch_sub(1, std::memory_order_relaxed);
 
     const size_t distance = static_cast<size_t>(tag >> 9) & 0x7FFFFF;
     if ((tag & 0x100) != 0)
@@ -287,7 +300,8 @@ size_t ThreadsafeLinearAllocator::GetReservedBytes() const
 void ThreadsafeLinearAllocator::AdvanceFrame(bool checkLeaks)
 {
     const int frame = m_CurrentFrame.load(std::memory_order_relaxed);
-    m_FrameLiveCount[(frame + 2) % 3].store(0, std::memory_order_relaxed);
+    for (FrameShard& shard : m_FrameShards)
+        shard.live[(frame + 2) % 3].store(0, std::memory_order_relaxed);
     m_CurrentFrame.store((frame + 1) % 3, std::memory_order_relaxed);
     if (!checkLeaks)
         return;

@@ -71,6 +71,16 @@ private:
     int m_OverflowBlockCapacity = 0;
     mutable Mutex m_OverflowMutex;
     std::atomic<int> m_CurrentFrame{0};
-    // Written by every allocation and free: kept off the read-mostly fields' line.
-    alignas(64) std::atomic<int> m_FrameLiveCount[3] = {};
+    // Live allocations per frame, written by every allocation and free. One
+    // shared counter would bounce its line between all job threads on every
+    // call; each thread counts in a shard of its own line instead (a block
+    // freed on another thread is taken off there), and a frame's count is the
+    // sum over the shards.
+    static constexpr int kFrameShardCount = 16;
+    struct alignas(64) FrameShard
+    {
+        std::atomic<int> live[3] = {};
+    };
+    std::atomic<int>& FrameLiveCount(int frame);
+    FrameShard m_FrameShards[kFrameShardCount];
 };

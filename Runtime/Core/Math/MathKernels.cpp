@@ -36,17 +36,6 @@ const MathKernelTable& GetActiveMathKernels()
 
 using kavel_simd::GetActiveMathKernels;
 
-void CopyMatrix(const Matrix4x4f* source, Matrix4x4f* destination)
-{
-    const float* s = source->m_Data;
-    const __m128 c0 = _mm_loadu_ps(s), c1 = _mm_loadu_ps(s + 4), c2 = _mm_loadu_ps(s + 8), c3 = _mm_loadu_ps(s + 12);
-    float* d = destination->m_Data;
-    _mm_storeu_ps(d, c0);
-    _mm_storeu_ps(d + 4, c1);
-    _mm_storeu_ps(d + 8, c2);
-    _mm_storeu_ps(d + 12, c3);
-}
-
 void TransposeMatrix4x4(const Matrix4x4f* in, Matrix4x4f* out)
 {
     const float* s = in->m_Data;

@@ -473,6 +473,7 @@ void ArchiveStorageReader::CloseFile()
     if (--m_OpenCount == 0)
     {
         m_File.Close();
+        m_KnownFileLength = 0;
         DropCache();
     }
 }
@@ -575,12 +576,24 @@ bool ArchiveStorageReader::ReadBlock(uint32_t blockIndex, uint64_t offsetInBlock
     }
 
     int status = 0;
+    const bool streamed = (block.flags & kArchiveBlockStreamed) != 0;
     ArchiveBlockCacheSlot* slot = FindCachedBlock(blockIndex, offsetInBlock);
+    if (slot == nullptr && !streamed && offsetInBlock == 0 && size == block.uncompressedSize)
+    {
+        // A read of a whole block that no slot holds is decoded straight into
+        // the caller's buffer, which saves copying it out of a slot; the
+        // answers are those of a slot's fill (a block that stops short gives
+        // no bytes). A later read of the block decodes it again.
+        dynamic_array<uint8_t> input(kMemTempAlloc);
+        status = DecodeWholeBlock(blockIndex, input, [buffer](uint32_t) { return static_cast<uint8_t*>(buffer); });
+        if (status == kArchiveFillDone)
+            bytesRead = size;
+        return status >= 0;
+    }
     if (slot == nullptr)
         slot = AcquireBlock(blockIndex, status);
     if (slot == nullptr)
         return status >= 0;
-    const bool streamed = (block.flags & kArchiveBlockStreamed) != 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (bytesRead < size)
     {
@@ -651,12 +664,16 @@ bool ArchiveStorageReader::HasRawBytes(uint64_t offset, uint64_t size)
 {
     // Stored bytes past the first five follow the web header's size field.
     const uint64_t skip = m_SkipWebSizeField && offset + size > 5 ? 8 : 0;
-    uint64_t length;
-    {
-        Mutex::AutoLock lock(m_FileMutex);
-        length = m_File.GetLength();
-    }
-    return m_DataOffset + offset + size + skip <= length;
+    const uint64_t end = m_DataOffset + offset + size + skip;
+    Mutex::AutoLock lock(m_FileMutex);
+    // The length is asked again (a flush and a stat of the path, for a file)
+    // only when a range ends past the length known so far, so that a source
+    // that grows is still seen; one that shrank ends the read short, which
+    // answers as this check would have.
+    if (end <= m_KnownFileLength)
+        return true;
+    m_KnownFileLength = m_File.GetLength();
+    return end <= m_KnownFileLength;
 }
 
 IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)
@@ -825,15 +842,17 @@ void ArchiveStorageReader::ResetCacheSlot(ArchiveBlockCacheSlot* slot, uint32_t 
     slot->lastUse = ++m_UseCounter;
 }
 
-int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
+// Output(size) gives the memory for the block's size bytes; it is asked only
+// once the checks below have passed.
+template <class Output>
+int ArchiveStorageReader::DecodeWholeBlock(uint32_t blockIndex, dynamic_array<uint8_t>& input, Output&& output)
 {
-    const ArchiveStorageBlock& block = m_Blocks[slot->blockIndex];
+    const ArchiveStorageBlock& block = m_Blocks[blockIndex];
     const uint32_t type = block.flags & kArchiveBlockCompressionMask;
     IDecompressor* decompressor = GetDecompressor(type);
     if (decompressor == nullptr && type != kCompressionNone)
         return kArchiveFillDecoderFailed;
-    const uint64_t compressedOffset = m_CompressedOffsets[slot->blockIndex];
-    slot->windowStart = 0;
+    const uint64_t compressedOffset = m_CompressedOffsets[blockIndex];
     // A block that claims more stored bytes than the source holds would stop
     // short anyway: refuse it before allocating its (stored) size.
     const bool raw = type == kCompressionNone || block.compressedSize == block.uncompressedSize;
@@ -841,28 +860,37 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
         return kArchiveFillStopped;
     if (raw)
     {
-        slot->output.resize_uninitialized(block.uncompressedSize);
         uint64_t got = 0;
-        if (!ReadRaw(compressedOffset, block.uncompressedSize, slot->output.data(), got))
+        if (!ReadRaw(compressedOffset, block.uncompressedSize, output(block.uncompressedSize), got))
             return kArchiveFillReadFailed;
         return got < block.uncompressedSize ? kArchiveFillStopped : kArchiveFillDone;
     }
     // Refuse sizes the stored bytes cannot produce before allocating them.
     if (block.uncompressedSize > MaxOutput(type, block.compressedSize))
         return kArchiveFillDecoderFailed;
-    slot->input.resize_uninitialized(block.compressedSize);
+    input.resize_uninitialized(block.compressedSize);
     uint64_t got = 0;
-    if (!ReadRaw(compressedOffset, block.compressedSize, slot->input.data(), got))
+    if (!ReadRaw(compressedOffset, block.compressedSize, input.data(), got))
         return kArchiveFillReadFailed;
     if (got < block.compressedSize)
         return kArchiveFillStopped;
-    slot->output.resize_uninitialized(block.uncompressedSize);
     uint32_t inSize = block.compressedSize;
     uint32_t outSize = block.uncompressedSize;
-    if (!decompressor->Decompress(slot->input.data(), inSize, slot->output.data(), outSize) ||
+    if (!decompressor->Decompress(input.data(), inSize, output(block.uncompressedSize), outSize) ||
         outSize != block.uncompressedSize)
         return kArchiveFillDecoderFailed;
     return kArchiveFillDone;
+}
+
+int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheSlot* slot)
+{
+    slot->windowStart = 0;
+    return DecodeWholeBlock(slot->blockIndex, slot->input,
+                            [slot](uint32_t size)
+                            {
+                                slot->output.resize_uninitialized(size);
+                                return slot->output.data();
+                            });
 }
 
 int ArchiveStorageReader::DecompressNextWindow(ArchiveBlockCacheSlot* slot)

@@ -133,6 +133,7 @@ public:
     void ReleaseBlock(ArchiveBlockCacheSlot* slot);
     void ResetCacheSlot(ArchiveBlockCacheSlot* slot, uint32_t blockIndex);
     int DecompressWholeBlock(ArchiveBlockCacheSlot* slot);
+    template <class Output> int DecodeWholeBlock(uint32_t blockIndex, dynamic_array<uint8_t>& input, Output&& output);
     void FreeCacheSlot(ArchiveBlockCacheSlot* slot);
     // For tests: the slots in list order (not thread-safe).
     const dynamic_array<ArchiveBlockCacheSlot*>& GetCacheSlots() const { return m_CacheSlots; }
@@ -169,6 +170,7 @@ private:
     FileAccessor m_File;
     int m_OpenCount = 0;
     Mutex m_FileMutex;
+    uint64_t m_KnownFileLength = 0; // under m_FileMutex; 0 while closed
     uint64_t m_DataOffset = 0;
     uint64_t m_LastFilePosition = 0;
     std::string m_MountPrefix;

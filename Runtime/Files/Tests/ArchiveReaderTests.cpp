@@ -289,6 +289,38 @@ TEST_F(ArchiveTest, KavelArchiveLayout)
     EXPECT_EQ(Open(reader, "huge", huge), 1);
 }
 
+TEST_F(ArchiveTest, WholeBlockReadsGiveWhatReadsThroughTheCacheGive)
+{
+    const std::vector<Node> nodes = TwoNodes();
+    const Bytes stream = DataStream(nodes);
+    const std::vector<Block> blocks = {Block(kLz4, false, true, 131072), Block(kLz4, false, true, 131072), Block(kLz4)};
+    const auto slice = [&](size_t at, size_t size) { return Bytes(stream.begin() + at, stream.begin() + at + size); };
+    ReaderPtr reader;
+    ASSERT_EQ(Open(reader, "whole", BuildKavelFS(nodes, blocks, {})), 0);
+    // Block 1 whole while no slot holds it, then a piece (through a slot),
+    // then whole again (from that slot); then a range whose middle block is
+    // read whole.
+    EXPECT_EQ(ReadAll(*reader, 131072, 131072), slice(131072, 131072));
+    EXPECT_EQ(ReadAll(*reader, 132072, 5000), slice(132072, 5000));
+    EXPECT_EQ(ReadAll(*reader, 131072, 131072), slice(131072, 131072));
+    EXPECT_EQ(ReadAll(*reader, 100000, 200000), slice(100000, 200000));
+    reader->CloseFile();
+
+    // The last block's stored bytes cut short: read whole or in part, it
+    // stops without bytes and without failing.
+    Bytes truncated = BuildKavelFS(nodes, blocks, {});
+    truncated.resize(truncated.size() - 100);
+    ASSERT_EQ(Open(reader, "short", truncated), 0);
+    for (const uint64_t at : {uint64_t(262144), uint64_t(262154)})
+    {
+        bool ok = false;
+        EXPECT_TRUE(ReadAll(*reader, at, stream.size() - at, &ok).empty()) << at;
+        EXPECT_TRUE(ok) << at;
+    }
+    EXPECT_EQ(ReadAll(*reader, 0, 1000), slice(0, 1000));
+    reader->CloseFile();
+}
+
 TEST_F(ArchiveTest, ReadBoundaries)
 {
     const std::vector<Node> nodes = TwoNodes();

@@ -71,6 +71,7 @@ GLApi::GLApi()
         m_UnitSamplers[i] = 0;
     }
     m_CacheEnabled = false;
+    UpdateKnownCaps();
 }
 
 GLApi::~GLApi()

@@ -97,12 +97,12 @@ public:
     // The hot binds check the cache inline; a change goes out of line.
     void Enable(int32_t capability)
     {
-        if (!m_CacheEnabled || ((m_EnabledCaps >> capability) & 1) == 0)
+        if (((m_KnownEnabledCaps >> capability) & 1) == 0)
             ChangeCapability(capability, true);
     }
     void Disable(int32_t capability)
     {
-        if (!m_CacheEnabled || ((m_EnabledCaps >> capability) & 1) != 0)
+        if (((m_KnownDisabledCaps >> capability) & 1) == 0)
             ChangeCapability(capability, false);
     }
     bool IsEnabled(int32_t capability) const
@@ -130,11 +130,13 @@ public:
     // target workaround is on, every index is replaced by the upload target.
     uint32_t BindBuffer(uint32_t name, int32_t targetIndex)
     {
-        const int32_t index = RemapBufferTarget(targetIndex);
-        const uint32_t target = m_TranslationView->GetBufferTarget(index);
-        if (!m_CacheEnabled || m_BufferBindings[index] != name)
-            ChangeBuffer(name, index, target);
-        return target;
+        GL_TRANSLATION_INDEX(targetIndex, kGLBufferTargetCount);
+        const GLEnumTranslation::BufferRemap remap = m_TranslationView->bufferRemap[targetIndex];
+        // One branch: both tests are cheap loads.
+        const bool known = m_CacheEnabled & (m_BufferBindings[remap.index] == name);
+        if (!known) [[unlikely]]
+            ChangeBuffer(name, remap.index, remap.target);
+        return remap.target;
     }
     void UnbindBuffer(int32_t targetIndex);
     void BindElementArrayBuffer(uint32_t name);
@@ -265,7 +267,14 @@ private:
 
     int32_t RemapBufferTarget(int32_t targetIndex) const
     {
-        return GetGLCaps().maliBufferTargetWorkaround ? targetIndex : GetGLCaps().bufferUploadTarget;
+        GL_TRANSLATION_INDEX(targetIndex, kGLBufferTargetCount);
+        return m_TranslationView->bufferRemap[targetIndex].index;
+    }
+    // Keeps the two capability masks below in step with the cache.
+    void UpdateKnownCaps()
+    {
+        m_KnownEnabledCaps = m_CacheEnabled ? m_EnabledCaps : 0;
+        m_KnownDisabledCaps = m_CacheEnabled ? ~m_EnabledCaps : 0;
     }
     void ChangeCapability(int32_t capability, bool enable);
     void ChangeTexture(uint32_t name, int32_t dimension);
@@ -302,6 +311,12 @@ private:
     int32_t m_UnitDimensions[kGLMaxTextureUnits];
     uint32_t m_UnitSamplers[kGLMaxTextureUnits];
     bool m_CacheEnabled;
+
+    // Derived from the members above so that an inline enable or disable
+    // costs one load: the capabilities known on and known off (both empty
+    // while the cache is off, so that every change reaches GL).
+    uint64_t m_KnownEnabledCaps;
+    uint64_t m_KnownDisabledCaps;
 };
 
 // The GLApi that the buffer, texture and framebuffer layers use; set by InitGLApi.

@@ -13,6 +13,7 @@ void GLApi::ResetState(GLContextDefaults* defaults)
 
     m_CacheEnabled = false;
     m_EnabledCaps = 0;
+    UpdateKnownCaps();
     // GL's stencil state is put back to its defaults below, so no interned
     // state is current any more.
     m_StencilState = nullptr;
@@ -136,6 +137,7 @@ void GLApi::ResetState(GLContextDefaults* defaults)
     std::memset(m_VertexAttribs, 0, sizeof(m_VertexAttribs));
 
     m_CacheEnabled = true;
+    UpdateKnownCaps();
 }
 
 void GLApi::BindProgram(uint32_t program, uint32_t hasTessellation)
@@ -151,15 +153,14 @@ void GLApi::ChangeCapability(int32_t capability, bool enable)
 {
     const uint64_t bit = uint64_t(1) << capability;
     if (enable)
-    {
         m_EnabledCaps |= bit;
-        glEnable(GetGLCapability(capability));
-    }
     else
-    {
         m_EnabledCaps &= ~bit;
+    UpdateKnownCaps();
+    if (enable)
+        glEnable(GetGLCapability(capability));
+    else
         glDisable(GetGLCapability(capability));
-    }
 }
 
 void GLApi::SetActiveTextureUnit(int32_t unit)

@@ -154,6 +154,7 @@ GLEnumTranslation::GLEnumTranslation()
     std::memset(vertexTypes, 0, sizeof(vertexTypes));
     std::memset(bufferTargets, 0, sizeof(bufferTargets));
     std::memset(labelTypes, 0, sizeof(labelTypes));
+    std::memset(bufferRemap, 0, sizeof(bufferRemap));
 }
 
 GLFormat GLEnumTranslation::GetGLFormatFromTextureFormat(int32_t textureFormat, bool sRGB) const
@@ -313,6 +314,11 @@ void InitGLEnumTranslation(GLEnumTranslation& t, const GraphicsCapsGL& caps, int
         GL_PARAMETER_BUFFER,      GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
         GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
     std::memcpy(t.bufferTargets, bufferTargets, sizeof(bufferTargets));
+    for (int32_t i = 0; i < kGLBufferTargetCount; ++i)
+    {
+        const int32_t index = caps.maliBufferTargetWorkaround ? i : caps.bufferUploadTarget;
+        t.bufferRemap[i] = {index, t.bufferTargets[index]};
+    }
     const uint32_t labelTypes[11] = {GL_BUFFER_OBJECT_EXT,
                                      GL_SHADER_OBJECT_EXT,
                                      GL_PROGRAM_OBJECT_EXT,

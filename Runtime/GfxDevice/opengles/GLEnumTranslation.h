@@ -138,6 +138,16 @@ public:
     uint32_t vertexTypes[5];
     uint32_t bufferTargets[kGLBufferTargetCount];
     uint32_t labelTypes[11];
+    // Per buffer target index, the binding the buffer operations use for it
+    // (unless the Mali workaround is on, the upload target) and that
+    // binding's GL target: worked out here, from the same capabilities, so
+    // that a bind reads one entry.
+    struct BufferRemap
+    {
+        int32_t index;
+        uint32_t target;
+    };
+    BufferRemap bufferRemap[kGLBufferTargetCount];
 
     const GLFormatDesc& GetGLFormatDesc(GLFormat format) const
     {

@@ -434,7 +434,7 @@ VertexStreamGLES GfxDeviceGLES::GetDefaultStream(int32_t index, int32_t vertexCo
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffers().PrepareRenderPass();
-    if ((m_TransformDirtyFlags & (kWorldChanged | kViewChanged)) != 0)
+    if ((GetTransformDirtyFlags() & (kWorldChanged | kViewChanged)) != 0)
         GetWorldViewMatrix();
     UploadBuiltinMatrices();
     m_ConstantBuffers.UploadAndBind();

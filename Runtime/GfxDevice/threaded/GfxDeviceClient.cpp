@@ -237,7 +237,8 @@ void GfxDeviceClient::ResetMatrixState()
     m_WorldViewMatrix.SetIdentity();
     for (int matrix : {kBuiltinMatrixView, kBuiltinMatrixDeviceProjection, kBuiltinMatrixViewProjection})
         m_BuiltinValues.matrices[matrix].SetIdentity();
-    m_TransformDirtyFlags |= kWorldChanged | kViewChanged | kProjectionChanged;
+    m_TransformDirtyFlags |= kViewChanged | kProjectionChanged;
+    m_WorldMatrixDirty = true;
 }
 
 void GfxDeviceClient::InvalidateState()
@@ -443,7 +444,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     // every recorded draw, and a frame that keeps this thread's values
     // across them.
     m_WorldMatrix = matrix;
-    m_TransformDirtyFlags |= kWorldChanged;
+    m_WorldMatrixDirty = true;
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
     WriteMatrixCommand(Writer(), kGfxCmd_SetWorldMatrix, matrix);

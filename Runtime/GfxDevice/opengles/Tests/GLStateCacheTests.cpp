@@ -42,6 +42,35 @@ TEST_F(RecordedGLTest, AfterResetARepeatedSetIsSkipped)
                               Call("glBindBufferBase", GL_UNIFORM_BUFFER, 2, 9)}));
 }
 
+TEST_F(RecordedGLTest, BufferBindsTakeTheUploadTargetUnlessTheMaliWorkaroundIsOn)
+{
+    struct Case
+    {
+        bool mali;
+        int32_t uploadTarget, targetIndex;
+        uint32_t glTarget;
+    } cases[] = {
+        {false, kGLBufferCopyWrite, kGLBufferElementArray, GL_COPY_WRITE_BUFFER},
+        {false, kGLBufferArray, kGLBufferElementArray, GL_ARRAY_BUFFER},
+        {true, kGLBufferCopyWrite, kGLBufferElementArray, GL_ELEMENT_ARRAY_BUFFER},
+        {true, kGLBufferCopyWrite, kGLBufferArray, GL_ARRAY_BUFFER},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mali " << c.mali << " index " << c.targetIndex);
+        GraphicsCapsGL& gl = GetGLCaps();
+        gl.maliBufferTargetWorkaround = c.mali;
+        gl.bufferUploadTarget = c.uploadTarget;
+        InitGLEnumTranslation(api.GetTranslation(), gl, gl.level);
+        ResetAndClear();
+        EXPECT_EQ(api.BindBuffer(6, c.targetIndex), c.glTarget);
+        // The binding the remap chose is the one the cache keeps.
+        api.BindBuffer(6, c.targetIndex);
+        api.UnbindBuffer(c.targetIndex);
+        EXPECT_EQ(calls(), (Calls{Call("glBindBuffer", c.glTarget, 6), Call("glBindBuffer", c.glTarget, 0)}));
+    }
+}
+
 TEST_F(RecordedGLTest, TextureBindsCompareTheNameOnly)
 {
     ResetAndClear();
