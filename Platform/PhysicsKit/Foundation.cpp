@@ -207,12 +207,12 @@ void PxLightCpuTask::removeReference()
         mRefCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+// Reads the continuation only: the owner may prepare the task again as soon
+// as the continuation has run.
 void PxLightCpuTask::release()
 {
-    PxBaseTask* c = mCont;
-    mCont = nullptr;
-    if (c)
-        c->removeReference();
+    if (mCont)
+        mCont->removeReference();
 }
 
 void PxTaskManager::addReference(PxLightCpuTask& task) { task.mRefCount.fetch_add(1, std::memory_order_acq_rel); }

@@ -253,6 +253,7 @@ struct SimulationTask : PxLightCpuTask
 
 struct PxSceneData
 {
+    BT_DECLARE_ALIGNED_ALLOCATOR();
     explicit PxSceneData(const PxSceneDesc& d) : desc(d), taskManager(d.cpuDispatcher) {}
     PxScene* self = nullptr;
     PxPhysics* physics = nullptr;
@@ -263,6 +264,10 @@ struct PxSceneData
     btDbvtBroadphase* broadphase = nullptr;
     btSequentialImpulseConstraintSolver* solver = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
+    // The world end of constraints with one actor; Bullet's shared one would
+    // outlive the host's allocator.
+    btEmptyShape anchorShape;
+    btRigidBody* anchor = nullptr;
     KitVector<PxActor*> actors;
     KitVector<PxConstraint*> constraints;
     PxReal touchDistance = 0.01f;

@@ -417,8 +417,8 @@ PxConstraint* PxPhysics::createConstraint(PxRigidActor* actor0, PxRigidActor* ac
     d->actors[1] = actor1;
     d->reference = externalReference;
     d->typeID = typeID;
-    btRigidBody& b0 = actor0 ? *actor0->impl()->body : btTypedConstraint::getFixedBody();
-    btRigidBody& b1 = actor1 ? *actor1->impl()->body : btTypedConstraint::getFixedBody();
+    btRigidBody& b0 = actor0 ? *actor0->impl()->body : *scene->impl()->anchor;
+    btRigidBody& b1 = actor1 ? *actor1->impl()->body : *scene->impl()->anchor;
     // Both frames sit at the second body's origin, so the constraint holds
     // the bodies where they are now.
     const btTransform frame1 = btTransform::getIdentity();
@@ -490,6 +490,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     d->broadphase = new btDbvtBroadphase();
     d->solver = new btSequentialImpulseConstraintSolver();
     d->world = new btDiscreteDynamicsWorld(d->dispatcher, d->broadphase, d->solver, d->configuration);
+    d->anchor = new btRigidBody(0, nullptr, &d->anchorShape);
     d->world->setGravity(toBt(desc.gravity));
     d->world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     mData->scenes.push_back(s);
@@ -507,6 +508,7 @@ void PxScene::release()
     while (!d->actors.empty())
         removeActor(*d->actors.back());
     delete d->world;
+    delete d->anchor;
     delete d->solver;
     delete d->broadphase;
     delete d->dispatcher;
@@ -875,8 +877,10 @@ void PxSceneData::gatherEvents()
             const bool before = touching.count(k) != 0;
             e.pair.events = PxU16(t.flags & (before ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND));
         }
-    for (const auto& [k, t] : touchingNext)
+    for (const auto& entry : touchingNext)
     {
+        const TouchKey& k = entry.first;
+        const TouchState& t = entry.second;
         const bool before = touching.count(k) != 0;
         if (t.trigger)
         {

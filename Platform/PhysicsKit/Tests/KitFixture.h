@@ -74,10 +74,17 @@ struct InlineDispatcher : PxCpuDispatcher
     std::vector<std::string> names;
 };
 
-// The completion task of a host: sets its flag when run.
+// The completion task of a host. Its flag is set last, in release, so the
+// host may prepare it again once the flag is seen: the dispatcher touches the
+// task after run.
 struct CompletionTask : PxLightCpuTask
 {
-    void run() override { done.store(true, std::memory_order_release); }
+    void run() override {}
+    void release() override
+    {
+        PxLightCpuTask::release();
+        done.store(true, std::memory_order_release);
+    }
     const char* getName() const override { return "Completion Task"; }
     void prepare(PxScene& scene)
     {

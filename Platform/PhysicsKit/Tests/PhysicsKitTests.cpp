@@ -24,7 +24,8 @@ struct ByteSource : PxInputStream
     PxU32 read(void* dest, PxU32 n) override
     {
         const size_t m = std::min<size_t>(n, bytes.size() - at);
-        std::memcpy(dest, bytes.data() + at, m);
+        if (m)
+            std::memcpy(dest, bytes.data() + at, m);
         at += m;
         return PxU32(m);
     }
@@ -301,7 +302,8 @@ TEST(PhysicsKitScene, ActorAndShapeState)
     EXPECT_TRUE(capsule->getFlags() & PxShapeFlag::eTRIGGER_SHAPE);
     PxCapsuleGeometry cg;
     ASSERT_TRUE(capsule->getCapsuleGeometry(cg));
-    EXPECT_FALSE(capsule->getBoxGeometry(*new (&cg) PxBoxGeometry()));
+    PxBoxGeometry notABox;
+    EXPECT_FALSE(capsule->getBoxGeometry(notABox));
     cg = PxCapsuleGeometry(0.5f, 2);
     capsule->setGeometry(cg);
     ASSERT_TRUE(capsule->getCapsuleGeometry(cg));
