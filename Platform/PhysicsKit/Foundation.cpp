@@ -262,6 +262,7 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
     gSavedRestitution = gCalculateCombinedRestitutionCallback;
     gCalculateCombinedFrictionCallback = combinedFriction;
     gCalculateCombinedRestitutionCallback = combinedRestitution;
+    d->debugger = kitNew<PxVisualDebugger>();
     // The default material, first in the list.
     p->createMaterial(0.5f, 0.5f, 0.0f);
     return p;
@@ -280,6 +281,7 @@ void PxPhysics::release()
         kitDelete(m);
     for (PxMaterial* m : mData->retired)
         kitDelete(m);
+    kitDelete(mData->debugger);
     gCalculateCombinedFrictionCallback = gSavedFriction;
     gCalculateCombinedRestitutionCallback = gSavedRestitution;
     kitDelete(mData);

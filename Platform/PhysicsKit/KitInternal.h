@@ -148,6 +148,8 @@ struct PxPhysicsData
     // What the physics object made and still owns; its release frees them.
     KitVector<PxActor*> actors;
     KitVector<PxScene*> scenes;
+    PxVisualDebuggerConnectionManager* debuggerConnections = nullptr;
+    PxVisualDebugger* debugger = nullptr;
 };
 
 // ---------------------------------------------------------------- actors and shapes

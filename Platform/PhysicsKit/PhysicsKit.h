@@ -597,6 +597,10 @@ struct PxRigidBodyFlag
 };
 
 class PxScene;
+class PxBatchQuery;
+struct PxBatchQueryDesc;
+class PxVisualDebugger;
+class PxVisualDebuggerConnectionManager;
 struct PxActorData;
 struct PxShapeData;
 
@@ -958,6 +962,10 @@ public:
                  const PxQueryFilterData& filterData = PxQueryFilterData(),
                  PxQueryFilterCallback* filterCall = nullptr) const;
 
+    // Raycasts queued and run together, filtered by shaders over the filter
+    // data (the wheel raycasts of vehicles).
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc);
+
     PxSceneData* impl() const { return mData; }
 
     explicit PxScene(PxSceneData* d) : mData(d) {}
@@ -992,6 +1000,11 @@ public:
     // Holds actor1 to actor0 (either may be null: the world) at their current
     // relative pose until the force it needs exceeds its break force.
     PxConstraint* createConstraint(PxRigidActor* actor0, PxRigidActor* actor1, void* externalReference, PxU32 typeID);
+
+    // Null unless a host installed one (PxSetPvdConnectionManager): the kit
+    // opens no connection of its own.
+    PxVisualDebuggerConnectionManager* getPvdConnectionManager() const;
+    PxVisualDebugger* getVisualDebugger() const;
 
     void release();
 
@@ -1083,5 +1096,274 @@ private:
 };
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+// ---------------------------------------------------------------- visual debugger
+
+struct PxVisualDebuggerConnectionFlag
+{
+    enum Enum : PxU32
+    {
+        eDEBUG = 1,
+        ePROFILE = 2,
+        eMEMORY = 4
+    };
+};
+
+struct PxVisualDebuggerFlag
+{
+    enum Enum : PxU32
+    {
+        eTRANSMIT_CONTACTS = 1,
+        eTRANSMIT_SCENEQUERIES = 2,
+        eTRANSMIT_CONSTRAINTS = 4
+    };
+};
+
+class PxVisualDebuggerConnection
+{
+public:
+    virtual bool isConnected() const = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxVisualDebuggerConnection() = default;
+};
+
+class PxVisualDebuggerConnectionManager
+{
+public:
+    // Null when no connection could be made.
+    virtual PxVisualDebuggerConnection* connect(const char* host, int port, PxU32 timeoutMilliseconds,
+                                                PxU32 connectionFlags) = 0;
+    virtual ~PxVisualDebuggerConnectionManager() = default;
+};
+
+class PxVisualDebugger
+{
+public:
+    void setVisualDebuggerFlag(PxVisualDebuggerFlag::Enum flag, bool value)
+    {
+        mFlags = value ? (mFlags | flag) : (mFlags & ~PxU32(flag));
+    }
+    PxU32 getVisualDebuggerFlags() const { return mFlags; }
+
+private:
+    PxU32 mFlags = 0;
+};
+
+// Installs the connection manager the physics object offers (null: none).
+void PxSetPvdConnectionManager(PxPhysics& physics, PxVisualDebuggerConnectionManager* manager);
+
+// ---------------------------------------------------------------- batch queries
+
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                            const void* constantBlock, PxU32 constantBlockSize,
+                                                            PxHitFlags& hitFlags);
+typedef PxQueryHitType::Enum (*PxBatchQueryPostFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                             const void* constantBlock, PxU32 constantBlockSize,
+                                                             const PxQueryHit& hit);
+
+struct PxBatchQueryStatus
+{
+    enum Enum : PxU8
+    {
+        ePENDING = 0,
+        eSUCCESS = 1,
+        eOVERFLOW = 2
+    };
+};
+
+struct PxRaycastQueryResult
+{
+    PxRaycastHit block;
+    PxRaycastHit* touches = nullptr;
+    PxU32 nbTouches = 0;
+    void* userData = nullptr;
+    PxU8 queryStatus = PxBatchQueryStatus::ePENDING;
+    bool hasBlock = false;
+};
+
+// Caller-owned buffers: one result per queued raycast, touches shared.
+struct PxBatchQueryMemory
+{
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxRaycastHit* userRaycastTouchBuffer = nullptr;
+    PxU32 raycastTouchBufferSize = 0;
+    PxU32 raycastResultBufferSize = 0;
+};
+
+struct PxBatchQueryDesc
+{
+    explicit PxBatchQueryDesc(PxU32 maxRaycasts) { queryMemory.raycastResultBufferSize = maxRaycasts; }
+    PxBatchQueryMemory queryMemory;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    PxBatchQueryPostFilterShader postFilterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+};
+
+class PxBatchQuery
+{
+public:
+    PxBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc) : mScene(&scene), mDesc(desc) {}
+    // Queues a raycast; its result slot is the next of the result buffer.
+    void raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxU16 maxTouchHits = 0,
+                 PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 void* userData = nullptr);
+    // Runs the queued raycasts into the result buffer and empties the queue.
+    void execute();
+    const PxBatchQueryPreFilterShader getPreFilterShader() const { return mDesc.preFilterShader; }
+    void setUserMemory(const PxBatchQueryMemory& memory) { mDesc.queryMemory = memory; }
+    const PxBatchQueryMemory& getUserMemory() const { return mDesc.queryMemory; }
+    void release();
+
+private:
+    struct Pending
+    {
+        PxVec3 origin, dir;
+        PxReal distance;
+        PxU16 maxTouches;
+        PxHitFlags flags;
+        PxQueryFilterData filter;
+        void* userData;
+    };
+    PxScene* mScene;
+    PxBatchQueryDesc mDesc;
+    Pending* mQueue = nullptr;
+    PxU32 mQueued = 0, mCapacity = 0;
+};
+
+// ---------------------------------------------------------------- vehicles
+
+struct PxVehicleDrivableSurfaceType
+{
+    PxU32 mType = 0;
+};
+
+// Tire friction by (surface type, tire type); a material maps to the surface
+// type it was set up with, any other to type 0.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 maxNbTireTypes, PxU32 maxNbSurfaceTypes);
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** drivableSurfaceMaterials,
+               const PxVehicleDrivableSurfaceType* drivableSurfaceTypes);
+    void setTypePairFriction(PxU32 surfaceType, PxU32 tireType, PxReal value);
+    PxReal getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const;
+    PxU32 getSurfaceType(const PxMaterial* material) const;
+    PxU32 getNbTireTypes() const { return mTires; }
+    PxU32 getNbSurfaceTypes() const { return mSurfaces; }
+    void release();
+
+    PxVehicleDrivableSurfaceToTireFrictionPairs(PxU32 maxTires, PxU32 maxSurfaces, PxReal* friction,
+                                                const PxMaterial** materials, PxU32* types)
+        : mMaxTires(maxTires), mMaxSurfaces(maxSurfaces), mFriction(friction), mMaterials(materials), mTypes(types)
+    {
+    }
+
+private:
+    PxU32 mMaxTires, mMaxSurfaces, mTires = 0, mSurfaces = 0;
+    PxReal* mFriction;
+    const PxMaterial** mMaterials;
+    PxU32* mTypes;
+};
+
+struct PxVehicleWheelData
+{
+    PxReal mRadius = 0.5f;
+};
+
+struct PxVehicleSuspensionData
+{
+    PxReal mSpringStrength = 35000, mSpringDamperRate = 4500, mMaxCompression = 0.3f, mMaxDroop = 0.1f;
+};
+
+struct PxVehicleTireData
+{
+    PxU32 mType = 0;
+};
+
+// Per wheel: data, suspension, tire, where it sits on the actor, which way its
+// suspension travels, and the filter data of its suspension raycast.
+class PxVehicleWheelsSimData
+{
+public:
+    static constexpr PxU32 kMaxWheels = 20;
+    explicit PxVehicleWheelsSimData(PxU32 nbWheels) : mNbWheels(nbWheels < kMaxWheels ? nbWheels : kMaxWheels) {}
+    PxU32 getNbWheels() const { return mNbWheels; }
+    void setWheelData(PxU32 i, const PxVehicleWheelData& d) { mWheels[i] = d; }
+    const PxVehicleWheelData& getWheelData(PxU32 i) const { return mWheels[i]; }
+    void setSuspensionData(PxU32 i, const PxVehicleSuspensionData& d) { mSuspensions[i] = d; }
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 i) const { return mSuspensions[i]; }
+    void setTireData(PxU32 i, const PxVehicleTireData& d) { mTires[i] = d; }
+    const PxVehicleTireData& getTireData(PxU32 i) const { return mTires[i]; }
+    void setWheelCentreOffset(PxU32 i, const PxVec3& v) { mCentres[i] = v; }
+    const PxVec3& getWheelCentreOffset(PxU32 i) const { return mCentres[i]; }
+    void setSuspTravelDirection(PxU32 i, const PxVec3& v) { mTravel[i] = v; }
+    const PxVec3& getSuspTravelDirection(PxU32 i) const { return mTravel[i]; }
+    void setSceneQueryFilterData(PxU32 i, const PxFilterData& d) { mFilters[i] = d; }
+    const PxFilterData& getSceneQueryFilterData(PxU32 i) const { return mFilters[i]; }
+
+private:
+    PxU32 mNbWheels;
+    PxVehicleWheelData mWheels[kMaxWheels];
+    PxVehicleSuspensionData mSuspensions[kMaxWheels];
+    PxVehicleTireData mTires[kMaxWheels];
+    PxVec3 mCentres[kMaxWheels];
+    PxVec3 mTravel[kMaxWheels];
+    PxFilterData mFilters[kMaxWheels];
+};
+
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart, suspLineDir;
+    PxReal suspLineLength = 0;
+    bool isInAir = true;
+    PxRigidActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    const PxMaterial* tireSurfaceMaterial = nullptr;
+    PxU32 tireSurfaceType = 0;
+    PxVec3 tireContactPoint, tireContactNormal;
+    PxReal tireFriction = 0;
+    PxReal suspJounce = 0;
+    PxReal suspSpringForce = 0;
+};
+
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// A dynamic actor carried by suspended wheels.
+class PxVehicleWheels
+{
+public:
+    static PxVehicleWheels* create(PxPhysics& physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheels);
+    PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxU32 getNbWheels() const { return mWheelsSimData.getNbWheels(); }
+    void release();
+
+    PxVehicleWheels(PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheels) : mWheelsSimData(wheels), mActor(actor) {}
+
+    PxVehicleWheelsSimData mWheelsSimData;
+    // Filled by PxVehicleSuspensionRaycasts, read by PxVehicleUpdates.
+    PxRaycastQueryResult* mSuspensionResults = nullptr;
+    PxReal mJounces[PxVehicleWheelsSimData::kMaxWheels] = {};
+
+private:
+    PxRigidDynamic* mActor;
+};
+
+// Queues and runs one suspension raycast per wheel of each vehicle through the
+// batch query (its pre-filter decides what a wheel may hit); the results fill
+// sceneQueryResults in vehicle and wheel order.
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,
+                                 PxU32 nbSceneQueryResults, PxRaycastQueryResult* sceneQueryResults);
+// Applies each wheel's spring-damper force and its tire friction from the
+// table to the vehicle's actor; wheel results are written when given.
+void PxVehicleUpdates(PxReal timestep, const PxVec3& gravity,
+                      const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
+                      PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* vehicleWheelQueryResults);
 
 } // namespace physx

@@ -839,4 +839,153 @@ TEST(PhysicsKitCooking, BadDescriptionsAndDamagedBytesAreRefused)
     cooking->release();
 }
 
+// ---------------------------------------------------------------- extensions
+
+// Records what a host asks of the debugger connection; opens no socket.
+struct RecordingConnections : PxVisualDebuggerConnectionManager
+{
+    struct Connection : PxVisualDebuggerConnection
+    {
+        bool isConnected() const override { return true; }
+        void release() override { released = true; }
+        bool released = false;
+    };
+    PxVisualDebuggerConnection* connect(const char* h, int p, PxU32 t, PxU32 f) override
+    {
+        host = h;
+        port = p;
+        timeout = t;
+        flags = f;
+        return &connection;
+    }
+    std::string host;
+    int port = 0;
+    PxU32 timeout = 0, flags = 0;
+    Connection connection;
+};
+
+TEST(PhysicsKitExtensions, TheDebuggerHasNoConnectionManagerUnlessOneIsInstalled)
+{
+    Kit kit;
+    EXPECT_EQ(kit.physics->getPvdConnectionManager(), nullptr);
+    RecordingConnections manager;
+    PxSetPvdConnectionManager(*kit.physics, &manager);
+    // What the host does at scene creation.
+    PxVisualDebuggerConnection* c = kit.physics->getPvdConnectionManager()->connect(
+        "127.0.0.1", 5425, 10,
+        PxVisualDebuggerConnectionFlag::eDEBUG | PxVisualDebuggerConnectionFlag::ePROFILE |
+            PxVisualDebuggerConnectionFlag::eMEMORY);
+    PxVisualDebugger* debugger = kit.physics->getVisualDebugger();
+    for (auto flag : {PxVisualDebuggerFlag::eTRANSMIT_CONTACTS, PxVisualDebuggerFlag::eTRANSMIT_SCENEQUERIES,
+                      PxVisualDebuggerFlag::eTRANSMIT_CONSTRAINTS})
+        debugger->setVisualDebuggerFlag(flag, true);
+    EXPECT_EQ(manager.host, "127.0.0.1");
+    EXPECT_EQ(manager.port, 5425);
+    EXPECT_EQ(manager.timeout, 10u);
+    EXPECT_EQ(manager.flags, 7u);
+    EXPECT_EQ(debugger->getVisualDebuggerFlags(), 7u);
+    c->release();
+    EXPECT_TRUE(manager.connection.released);
+    PxSetPvdConnectionManager(*kit.physics, nullptr);
+}
+
+// The wheel raycasts' pre-filter: a shape whose word 2 carries the vehicle's
+// tag in its high half is the vehicle's own and is skipped.
+PxQueryHitType::Enum WheelPreFilter(PxFilterData query, PxFilterData shape, const void*, PxU32, PxHitFlags&)
+{
+    if ((query.word2 >> 16) != 0 && (query.word2 >> 16) == (shape.word2 >> 16))
+        return PxQueryHitType::eNONE;
+    return PxQueryHitType::eBLOCK;
+}
+
+TEST(PhysicsKitExtensions, BatchRaycastsGoThroughThePreFilterShader)
+{
+    Kit kit;
+    PxScene* s = kit.scene();
+    PxRigidStatic* own = kit.staticBox(*s, PxVec3(0, 1, 0), PxVec3(1, 0.1f, 1));
+    PxShape* ownShape;
+    own->getShapes(&ownShape, 1);
+    ownShape->setQueryFilterData(PxFilterData(0, 0, 1u << 16, 0));
+    kit.staticBox(*s, PxVec3(0, -0.5f, 0), PxVec3(10, 0.5f, 10));
+    PxRaycastQueryResult results[2];
+    PxBatchQueryDesc desc(2);
+    desc.queryMemory.userRaycastResultBuffer = results;
+    desc.preFilterShader = WheelPreFilter;
+    PxBatchQuery* batch = s->createBatchQuery(desc);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->getPreFilterShader(), &WheelPreFilter);
+    int tag = 0;
+    batch->raycast(PxVec3(0, 3, 0), PxVec3(0, -1, 0), 10, 0, PxHitFlag::eDEFAULT,
+                   PxQueryFilterData(PxFilterData(0, 0, 1u << 16, 0), PxQueryFlag::eSTATIC), &tag);
+    batch->raycast(PxVec3(0, 3, 0), PxVec3(0, -1, 0), 10, 0, PxHitFlag::eDEFAULT,
+                   PxQueryFilterData(PxFilterData(0, 0, 2u << 16, 0), PxQueryFlag::eSTATIC));
+    batch->raycast(PxVec3(0, 3, 0), PxVec3(0, -1, 0), 10);
+    EXPECT_TRUE(HasCode(kit.errors.take(), PxErrorCode::eINVALID_OPERATION)) << "a third raycast has no result slot";
+    batch->execute();
+    ASSERT_TRUE(results[0].hasBlock);
+    EXPECT_NEAR(results[0].block.position.y, 0.0f, 1e-3f) << "the vehicle's own shape is skipped";
+    EXPECT_EQ(results[0].userData, &tag);
+    EXPECT_EQ(results[0].queryStatus, PxBatchQueryStatus::eSUCCESS);
+    ASSERT_TRUE(results[1].hasBlock);
+    EXPECT_NEAR(results[1].block.position.y, 1.1f, 1e-3f);
+    batch->release();
+}
+
+TEST(PhysicsKitExtensions, AVehicleSettlesOnItsSuspensionWithFrictionFromTheTable)
+{
+    Kit kit;
+    PxScene* s = kit.scene();
+    kit.staticBox(*s, PxVec3(0, -0.5f, 0), PxVec3(50, 0.5f, 50));
+    PxRigidDynamic* chassis = kit.dynamicShape(*s, PxVec3(0, 1.5f, 0), PxBoxGeometry(PxVec3(1, 0.25f, 2)));
+    chassis->setMass(1000);
+    PxVehicleWheelsSimData wheels(4);
+    for (PxU32 w = 0; w < 4; ++w)
+    {
+        wheels.setWheelCentreOffset(w, PxVec3(w & 1 ? 1.f : -1.f, -0.5f, w & 2 ? 1.5f : -1.5f));
+        wheels.setSuspTravelDirection(w, PxVec3(0, -1, 0));
+        wheels.setSceneQueryFilterData(w, PxFilterData(0, 0, 1u << 16, 0));
+    }
+    PxShape* chassisShape;
+    chassis->getShapes(&chassisShape, 1);
+    chassisShape->setQueryFilterData(PxFilterData(0, 0, 1u << 16, 0));
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*kit.physics, chassis, wheels);
+    ASSERT_NE(vehicle, nullptr);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* table = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+    const PxMaterial* surfaceMaterials[1] = {nullptr};
+    PxVehicleDrivableSurfaceType surfaceTypes[1];
+    table->setup(1, 1, surfaceMaterials, surfaceTypes);
+    table->setTypePairFriction(0, 0, 2.5f);
+    EXPECT_EQ(table->getTypePairFriction(0, 0), 2.5f);
+    EXPECT_EQ(table->getSurfaceType(kit.material), 0u);
+    PxRaycastQueryResult results[128];
+    PxBatchQueryDesc desc(128);
+    desc.queryMemory.userRaycastResultBuffer = results;
+    desc.preFilterShader = WheelPreFilter;
+    PxBatchQuery* batch = s->createBatchQuery(desc);
+    PxWheelQueryResult wheelResults[4];
+    PxVehicleWheelQueryResult perVehicle{wheelResults, 4};
+    chassis->setLinearVelocity(PxVec3(3, 0, 0));
+    for (int i = 0; i < 200; ++i)
+    {
+        PxVehicleSuspensionRaycasts(batch, 1, &vehicle, 128, results);
+        PxVehicleUpdates(1.0f / 50, s->getGravity(), *table, 1, &vehicle, &perVehicle);
+        kit.step(*s);
+    }
+    // Four springs of 35000 N/m carry 1000 kg: about 0.07 m of jounce each.
+    for (const PxWheelQueryResult& w : wheelResults)
+    {
+        EXPECT_FALSE(w.isInAir);
+        EXPECT_EQ(w.tireFriction, 2.5f);
+        EXPECT_NEAR(w.suspJounce, 1000 * 9.81f / 4 / 35000, 0.02f);
+        EXPECT_NEAR(w.suspSpringForce, 1000 * 9.81f / 4, 400.0f);
+    }
+    // Wheel centres at 0.5 above the ground, the body 0.5 above them, less
+    // the jounce.
+    EXPECT_NEAR(chassis->getGlobalPose().p.y, 1.0f - 0.07f, 0.01f) << "the body hangs on its wheels";
+    EXPECT_NEAR(chassis->getLinearVelocity().x, 0.0f, 0.05f) << "tire friction stopped the slide";
+    batch->release();
+    table->release();
+    vehicle->release();
+}
+
 } // namespace
