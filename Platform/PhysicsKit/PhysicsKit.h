@@ -1366,4 +1366,155 @@ void PxVehicleUpdates(PxReal timestep, const PxVec3& gravity,
                       const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
                       PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* vehicleWheelQueryResults);
 
+// ---------------------------------------------------------------- character controllers
+
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    // The direction and length of the move that hit.
+    PxVec3 dir;
+    PxReal length = 0;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() = default;
+};
+
+// Whether two controllers block each other.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+struct PxControllerFilters
+{
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* cctFilter = nullptr)
+        : mFilterData(filterData), mFilterCallback(callback), mCCTFilterCallback(cctFilter)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+struct PxControllerCollisionFlag
+{
+    enum Enum : PxU8
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4
+    };
+};
+typedef PxU8 PxControllerCollisionFlags;
+
+// An upright capsule: height is the length of its cylinder.
+struct PxCapsuleControllerDesc
+{
+    PxExtendedVec3 position;
+    PxReal radius = 0.5f;
+    PxReal height = 1.0f;
+    PxReal contactOffset = 0.01f;
+    PxReal slopeLimit = 0.707f;
+    PxReal stepOffset = 0.3f;
+    PxMaterial* material = nullptr;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* userData = nullptr;
+    bool isValid() const { return radius > 0 && height >= 0 && contactOffset > 0 && material; }
+};
+
+class PxControllerManager;
+
+class PxController
+{
+public:
+    // Sweeps the capsule along disp and slides along what it meets (up to a
+    // few times), reporting each hit to the report callback.
+    PxControllerCollisionFlags move(const PxVec3& disp, PxReal minDist, PxReal elapsedTime,
+                                    const PxControllerFilters& filters, const void* obstacles = nullptr);
+    PxExtendedVec3 getPosition() const { return mPosition; }
+    bool setPosition(const PxExtendedVec3& position);
+    // A kinematic actor of the scene, its one shape the capsule.
+    PxRigidDynamic* getActor() const { return mActor; }
+    PxReal getRadius() const { return mDesc.radius; }
+    PxReal getHeight() const { return mDesc.height; }
+    void* getUserData() const { return mDesc.userData; }
+    void setUserData(void* userData) { mDesc.userData = userData; }
+    PxControllerManager* getControllerManager() const { return mManager; }
+    void release();
+
+    PxController(PxControllerManager& m, const PxCapsuleControllerDesc& d, PxRigidDynamic* a)
+        : mManager(&m), mDesc(d), mActor(a), mPosition(d.position)
+    {
+    }
+
+private:
+    PxControllerManager* mManager;
+    PxCapsuleControllerDesc mDesc;
+    PxRigidDynamic* mActor;
+    PxExtendedVec3 mPosition;
+};
+
+class PxControllerManager
+{
+public:
+    PxController* createController(const PxCapsuleControllerDesc& desc);
+    PxU32 getNbControllers() const { return mCount; }
+    PxController* getController(PxU32 index) const { return index < mCount ? mControllers[index] : nullptr; }
+    // The controller that owns an actor, or null.
+    PxController* controllerOf(const PxRigidActor* actor) const;
+    PxScene& getScene() const { return *mScene; }
+    // Releases every controller too.
+    void release();
+
+    explicit PxControllerManager(PxScene& scene) : mScene(&scene) {}
+
+private:
+    friend class PxController;
+    PxScene* mScene;
+    PxController** mControllers = nullptr;
+    PxU32 mCount = 0, mCapacity = 0;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 } // namespace physx

@@ -988,4 +988,104 @@ TEST(PhysicsKitExtensions, AVehicleSettlesOnItsSuspensionWithFrictionFromTheTabl
     vehicle->release();
 }
 
+// ---------------------------------------------------------------- controllers
+
+struct HitRecorder : PxUserControllerHitReport
+{
+    void onShapeHit(const PxControllerShapeHit& h) override { shapes.push_back(h); }
+    void onControllerHit(const PxControllersHit& h) override { controllers.push_back(h); }
+    void onObstacleHit(const PxControllerObstacleHit&) override { ++obstacles; }
+    std::vector<PxControllerShapeHit> shapes;
+    std::vector<PxControllersHit> controllers;
+    int obstacles = 0;
+};
+
+struct FixedControllerFilter : PxControllerFilterCallback
+{
+    explicit FixedControllerFilter(bool b) : blocks(b) {}
+    bool filter(const PxController&, const PxController&) override
+    {
+        ++calls;
+        return blocks;
+    }
+    bool blocks;
+    int calls = 0;
+};
+
+TEST(PhysicsKitControllers, ACapsuleSweepsAndSlidesAndReportsWhatItHits)
+{
+    Kit kit;
+    PxScene* s = kit.scene();
+    PxRigidStatic* ground = kit.staticBox(*s, PxVec3(0, -0.5f, 0), PxVec3(20, 0.5f, 20));
+    PxRigidStatic* wall = kit.staticBox(*s, PxVec3(3, 1, 0), PxVec3(0.5f, 2, 20));
+    PxControllerManager* manager = PxCreateControllerManager(*s);
+    HitRecorder hits;
+    int owner = 0;
+    PxCapsuleControllerDesc desc;
+    desc.position = PxExtendedVec3(0, 3, 0);
+    desc.radius = 0.5f;
+    desc.height = 1;
+    desc.material = kit.material;
+    desc.reportCallback = &hits;
+    desc.userData = &owner;
+    PxController* c = manager->createController(desc);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(manager->getNbControllers(), 1u);
+    EXPECT_EQ(c->getUserData(), &owner);
+    EXPECT_TRUE(c->getActor()->isKinematic());
+    EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+
+    // Down onto the ground: it stops a radius and half its height above it.
+    PxControllerFilters filters;
+    EXPECT_EQ(c->move(PxVec3(0, -5, 0), 0.001f, 1.0f / 50, filters), PxControllerCollisionFlag::eCOLLISION_DOWN);
+    EXPECT_NEAR(c->getPosition().y, 1.0, 0.02);
+    ASSERT_EQ(hits.shapes.size(), 1u);
+    EXPECT_EQ(hits.shapes[0].actor, ground);
+    EXPECT_NEAR(hits.shapes[0].worldNormal.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(hits.shapes[0].worldPos.y, 0.0, 0.02);
+    EXPECT_NEAR(hits.shapes[0].dir.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(hits.shapes[0].length, 5.0f, 1e-5f);
+    hits.shapes.clear();
+
+    // Diagonally into the wall: stopped in x, slides on in z.
+    const PxControllerCollisionFlags f = c->move(PxVec3(4, 0, 4), 0.001f, 1.0f / 50, filters);
+    EXPECT_TRUE(f & PxControllerCollisionFlag::eCOLLISION_SIDES);
+    EXPECT_NEAR(c->getPosition().x, 2.0, 0.02);
+    EXPECT_GT(c->getPosition().z, 1.5);
+    ASSERT_FALSE(hits.shapes.empty());
+    EXPECT_EQ(hits.shapes[0].actor, wall);
+    EXPECT_NEAR(hits.shapes[0].worldNormal.x, -1.0f, 1e-3f);
+
+    // Another controller in the way: the filter decides.
+    desc.position = PxExtendedVec3(0, 1, 5);
+    desc.userData = nullptr;
+    PxController* other = manager->createController(desc);
+    c->setPosition(PxExtendedVec3(-3, 1, 5));
+    const struct
+    {
+        bool blocks;
+        size_t controllerHits;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& k : cases)
+    {
+        c->setPosition(PxExtendedVec3(-3, 1, 5));
+        hits.controllers.clear();
+        FixedControllerFilter cct(k.blocks);
+        PxControllerFilters withFilter(nullptr, nullptr, &cct);
+        c->move(PxVec3(4, 0, 0), 0.001f, 1.0f / 50, withFilter);
+        EXPECT_GT(cct.calls, 0);
+        ASSERT_EQ(hits.controllers.size(), k.controllerHits);
+        if (k.blocks)
+        {
+            EXPECT_EQ(hits.controllers[0].other, other);
+            EXPECT_NEAR(c->getPosition().x, -1.0, 0.02);
+        }
+        else
+            EXPECT_NEAR(c->getPosition().x, 1.0, 1e-4);
+    }
+    EXPECT_EQ(hits.obstacles, 0);
+    manager->release();
+    EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+}
+
 } // namespace
