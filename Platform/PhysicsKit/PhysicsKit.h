@@ -1212,7 +1212,7 @@ public:
                  void* userData = nullptr);
     // Runs the queued raycasts into the result buffer and empties the queue.
     void execute();
-    const PxBatchQueryPreFilterShader getPreFilterShader() const { return mDesc.preFilterShader; }
+    PxBatchQueryPreFilterShader getPreFilterShader() const { return mDesc.preFilterShader; }
     void setUserMemory(const PxBatchQueryMemory& memory) { mDesc.queryMemory = memory; }
     const PxBatchQueryMemory& getUserMemory() const { return mDesc.queryMemory; }
     void release();
