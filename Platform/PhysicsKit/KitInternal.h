@@ -181,7 +181,48 @@ struct PxActorData
     bool wasAwake = true;
     PxTransform target;
     PxReal mass = 1;
+    // Set for a cloth, which has no body.
+    PxClothData* cloth = nullptr;
     BT_DECLARE_ALIGNED_ALLOCATOR();
+};
+
+struct ClothEdge
+{
+    PxU32 a, b;
+    PxReal rest;
+};
+
+struct PxClothFabricData
+{
+    PxClothFabric* self = nullptr;
+    int refs = 1;
+    PxU32 particles = 0;
+    KitVector<ClothEdge> phases[PxClothFabricPhaseType::eCOUNT];
+    KitVector<ClothEdge> tethers;
+};
+
+struct PxClothData
+{
+    PxCloth* self = nullptr;
+    PxClothFabricData* fabric = nullptr;
+    PxTransform pose, target;
+    bool hasTarget = false;
+    KitVector<PxClothParticle> current, previous;
+    std::atomic<bool> locked{false};
+    PxClothParticleData lockData{&locked};
+    PxClothStretchConfig stretch[PxClothFabricPhaseType::eCOUNT];
+    PxClothTetherConfig tether;
+    PxU16 clothFlags = 0;
+    PxU8 actorFlags = 0;
+    PxVec3 damping, acceleration;
+    PxReal friction = 0, collisionMassScale = 0, solverFrequency = 60, sleepVelocity = 0;
+    KitVector<PxClothParticleMotionConstraint> motion;
+    KitVector<PxClothParticleSeparationConstraint> separation;
+    KitVector<PxClothCollisionSphere> spheres;
+    KitVector<PxU32> capsules;
+    KitVector<PxU32> virtualIndices;
+    KitVector<PxVec3> virtualWeights;
+    void step(PxReal dt, const PxVec3& gravity);
 };
 
 // The actor of a Bullet body (its user pointer), or null.

@@ -601,6 +601,9 @@ class PxBatchQuery;
 struct PxBatchQueryDesc;
 class PxVisualDebugger;
 class PxVisualDebuggerConnectionManager;
+class PxCloth;
+class PxClothFabric;
+struct PxClothParticle;
 struct PxActorData;
 struct PxShapeData;
 
@@ -1000,6 +1003,9 @@ public:
     // Holds actor1 to actor0 (either may be null: the world) at their current
     // relative pose until the force it needs exceeds its break force.
     PxConstraint* createConstraint(PxRigidActor* actor0, PxRigidActor* actor1, void* externalReference, PxU32 typeID);
+    // A cloth of the fabric's particles, in the pose's frame.
+    PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
+                         PxU16 clothFlags);
 
     // Null unless a host installed one (PxSetPvdConnectionManager): the kit
     // opens no connection of its own.
@@ -1516,5 +1522,189 @@ private:
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// ---------------------------------------------------------------- cloth
+
+struct PxClothParticle
+{
+    PxVec3 pos;
+    // 0: fixed.
+    PxReal invWeight = 1;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID = 0,
+        eVERTICAL = 1,
+        eHORIZONTAL = 2,
+        eBENDING = 3,
+        eSHEARING = 4,
+        eCOUNT = 5
+    };
+};
+
+// Particles (stride 16: position and inverse weight) and triangles.
+struct PxClothMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData invMasses;
+    PxBoundedData triangles;
+    PxU16 flags = 0; // PxMeshFlag::e16_BIT_INDICES
+};
+
+struct PxClothFabricData;
+
+// The distance constraints of a cloth by phase (edges split into vertical and
+// horizontal by the gravity direction, bending across triangle pairs) and a
+// tether from each free particle to its nearest fixed one.
+class PxClothFabric
+{
+public:
+    PxU32 getNbParticles() const;
+    PxU32 getNbConstraints(PxClothFabricPhaseType::Enum type) const;
+    PxU32 getNbTethers() const;
+    void release();
+
+    PxClothFabricData* impl() const { return mData; }
+    explicit PxClothFabric(PxClothFabricData* d) : mData(d) {}
+
+private:
+    PxClothFabricData* mData;
+};
+
+// Null (with an error report) for an invalid description. Tethers run to the
+// nearest fixed particle in a straight line, geodesic or not.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                                   bool useGeodesicTether = true);
+
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1;
+    PxClothStretchConfig() = default;
+    explicit PxClothStretchConfig(PxReal s) : stiffness(s) {}
+};
+
+struct PxClothTetherConfig
+{
+    PxReal stiffness = 1, stretchLimit = 1;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(PxReal s, PxReal limit) : stiffness(s), stretchLimit(limit) {}
+};
+
+struct PxClothFlag
+{
+    enum Enum : PxU16
+    {
+        eGPU = 1,
+        eSWEPT_CONTACT = 2
+    };
+};
+
+struct PxActorFlag
+{
+    enum Enum : PxU8
+    {
+        eVISUALIZATION = 1,
+        eDISABLE_GRAVITY = 2
+    };
+};
+
+// A sphere a particle must stay inside.
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 3.4028235e38f;
+};
+
+// A sphere a particle must stay outside.
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+
+// Between lockParticleData and unlock the particles may be read and written.
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    void unlock();
+
+    explicit PxClothParticleData(std::atomic<bool>* lock) : mLock(lock) {}
+
+private:
+    std::atomic<bool>* mLock;
+};
+
+struct PxClothData;
+
+// A cloth in a scene: particles in the cloth's frame (its global pose), moved
+// each step by a position-based solver of the fabric's constraints, tethers,
+// motion and separation spheres and collision spheres and capsules.
+class PxCloth : public PxActor
+{
+public:
+    PxU32 getNbParticles() const;
+    PxClothParticleData* lockParticleData();
+    void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
+    PxTransform getGlobalPose() const;
+    void setGlobalPose(const PxTransform& pose);
+    // The pose the cloth moves to over the next step.
+    void setTargetPose(const PxTransform& pose);
+    PxBounds3 getWorldBounds() const;
+
+    void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config);
+    PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const;
+    void setTetherConfig(const PxClothTetherConfig& config);
+    PxClothTetherConfig getTetherConfig() const;
+    void setClothFlag(PxClothFlag::Enum flag, bool value);
+    PxU16 getClothFlags() const;
+    void setActorFlag(PxActorFlag::Enum flag, bool value);
+    PxU8 getActorFlags() const;
+    void setDampingCoefficient(const PxVec3& d);
+    PxVec3 getDampingCoefficient() const;
+    void setExternalAcceleration(const PxVec3& a);
+    PxVec3 getExternalAcceleration() const;
+    void setFrictionCoefficient(PxReal f);
+    PxReal getFrictionCoefficient() const;
+    void setCollisionMassScale(PxReal s);
+    PxReal getCollisionMassScale() const;
+    void setSolverFrequency(PxReal hz);
+    PxReal getSolverFrequency() const;
+    void setSleepLinearVelocity(PxReal v);
+    PxReal getSleepLinearVelocity() const;
+
+    // Null removes them.
+    void setMotionConstraints(const PxClothParticleMotionConstraint* constraints);
+    PxU32 getNbMotionConstraints() const;
+    void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints);
+    PxU32 getNbSeparationConstraints() const;
+    // Spheres in the cloth's frame; capsules join two of them.
+    void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count);
+    PxU32 getNbCollisionSpheres() const;
+    void addCollisionCapsule(PxU32 first, PxU32 second);
+    PxU32 getNbCollisionCapsules() const;
+    // Each virtual particle: three particle indices and a weight index.
+    void setVirtualParticles(PxU32 numParticles, const PxU32* triangleVertexAndWeightIndices, PxU32 numWeights,
+                             const PxVec3* weights);
+    PxU32 getNbVirtualParticles() const;
+
+    PxClothData* cloth() const { return mCloth; }
+    PxCloth(PxActorData* d, PxClothData* c) : PxActor(PxConcreteType::eCLOTH, d), mCloth(c) {}
+
+private:
+    PxClothData* mCloth;
+};
 
 } // namespace physx

@@ -203,11 +203,15 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
 
 PxScene* PxActor::getScene() const { return mData->scene; }
 
+void kitReleaseCloth(PxActorData& a);
+
 void PxActor::release()
 {
     PxActorData* d = mData;
     if (d->scene)
         d->scene->removeActor(*this);
+    if (d->cloth)
+        kitReleaseCloth(*d);
     while (!d->shapes.empty())
         d->shapes.back()->release();
     delete d->compound;
@@ -554,7 +558,8 @@ void PxScene::addActor(PxActor& actor)
     }
     a.scene = this;
     a.wasAwake = true;
-    addBody(*mData, a);
+    if (a.body)
+        addBody(*mData, a);
     mData->actors.push_back(&actor);
 }
 
@@ -575,7 +580,8 @@ void PxScene::removeActor(PxActor& actor)
         if (c.actors[0] == &actor || c.actors[1] == &actor)
             c.self->release();
     }
-    mData->world->removeRigidBody(a.body);
+    if (a.body)
+        mData->world->removeRigidBody(a.body);
     mData->actors.erase(std::find(mData->actors.begin(), mData->actors.end(), &actor));
     a.scene = nullptr;
 }
@@ -617,6 +623,8 @@ void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const
     for (PxActor* a : mData->actors)
     {
         const PxActorData& d = *a->impl();
+        if (d.cloth)
+            continue;
         if (!d.dynamic)
             ++stats.nbStaticBodies;
         else if (d.kinematic)
@@ -678,6 +686,9 @@ void PxSceneData::step()
         }
     }
     world->stepSimulation(stepTime, 0, stepTime);
+    for (PxActor* a : actors)
+        if (a->impl()->cloth)
+            a->impl()->cloth->step(stepTime, desc.gravity);
     gatherEvents();
 }
 

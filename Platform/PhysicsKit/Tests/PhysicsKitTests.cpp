@@ -1088,4 +1088,132 @@ TEST(PhysicsKitControllers, ACapsuleSweepsAndSlidesAndReportsWhatItHits)
     EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
 }
 
+// ---------------------------------------------------------------- cloth
+
+// A 5 x 5 sheet hanging in the x-y plane, its top row fixed.
+struct Sheet
+{
+    explicit Sheet(Kit& kit)
+    {
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                particles.push_back(PxClothParticle(PxVec3(float(x) * 0.25f, -float(y) * 0.25f, 0), y == 0 ? 0.f : 1.f));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint16_t v = uint16_t(y * 5 + x);
+                triangles.insert(triangles.end(), {v, uint16_t(v + 5), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 5), uint16_t(v + 6)});
+            }
+        PxClothMeshDesc desc;
+        desc.points = {25, 16, particles.data()};
+        desc.invMasses = {25, 16, &particles[0].invWeight};
+        desc.triangles = {PxU32(triangles.size() / 3), 6, triangles.data()};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        fabric = PxClothFabricCreate(*kit.physics, desc, PxVec3(0, -1, 0), true);
+    }
+    std::vector<PxClothParticle> particles;
+    std::vector<uint16_t> triangles;
+    PxClothFabric* fabric = nullptr;
+};
+
+TEST(PhysicsKitCloth, AFabricHasItsPhasesAndTethers)
+{
+    Kit kit;
+    Sheet sheet(kit);
+    ASSERT_NE(sheet.fabric, nullptr);
+    EXPECT_EQ(sheet.fabric->getNbParticles(), 25u);
+    EXPECT_EQ(sheet.fabric->getNbConstraints(PxClothFabricPhaseType::eVERTICAL), 20u);
+    // Horizontal edges and the diagonals of the quads.
+    EXPECT_EQ(sheet.fabric->getNbConstraints(PxClothFabricPhaseType::eHORIZONTAL), 20u + 16u);
+    EXPECT_GT(sheet.fabric->getNbConstraints(PxClothFabricPhaseType::eBENDING), 0u);
+    EXPECT_EQ(sheet.fabric->getNbTethers(), 20u) << "one for each free particle";
+    const uint16_t bad[] = {0, 1, 99};
+    PxClothMeshDesc desc;
+    desc.points = {25, 16, sheet.particles.data()};
+    desc.triangles = {1, 6, bad};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    EXPECT_EQ(PxClothFabricCreate(*kit.physics, desc, PxVec3(0, -1, 0)), nullptr);
+    EXPECT_TRUE(HasCode(kit.errors.take(), PxErrorCode::eINVALID_PARAMETER));
+    sheet.fabric->release();
+}
+
+TEST(PhysicsKitCloth, AClothHangsFromItsFixedRowAndKeepsOutOfItsColliders)
+{
+    Kit kit;
+    PxScene* s = kit.scene();
+    Sheet sheet(kit);
+    PxCloth* cloth = kit.physics->createCloth(PxTransform(PxVec3(0, 5, 0)), *sheet.fabric, sheet.particles.data(), 0);
+    sheet.fabric->release(); // the cloth keeps it
+    ASSERT_NE(cloth, nullptr);
+    s->addActor(*cloth);
+    EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 1u);
+    EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+    EXPECT_EQ(cloth->getConcreteType(), PxConcreteType::eCLOTH);
+    // The settings the cloth component pushes.
+    cloth->setStretchConfig(PxClothFabricPhaseType::eBENDING, PxClothStretchConfig(0.5f));
+    cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig(1));
+    cloth->setStretchConfig(PxClothFabricPhaseType::eHORIZONTAL, PxClothStretchConfig(1));
+    cloth->setTetherConfig(PxClothTetherConfig(1, 1));
+    cloth->setDampingCoefficient(PxVec3(0.1f, 0.1f, 0.1f));
+    cloth->setFrictionCoefficient(0.5f);
+    cloth->setCollisionMassScale(0);
+    cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, true);
+    cloth->setSolverFrequency(120);
+    cloth->setSleepLinearVelocity(0);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eBENDING).stiffness, 0.5f);
+    EXPECT_EQ(cloth->getClothFlags(), PxClothFlag::eSWEPT_CONTACT);
+    EXPECT_EQ(cloth->getSolverFrequency(), 120.0f);
+    // Swing it sideways first: it falls back to hang below its fixed row.
+    cloth->setExternalAcceleration(PxVec3(0, 0, 5));
+    for (int i = 0; i < 20; ++i)
+        kit.step(*s);
+    cloth->setExternalAcceleration(PxVec3());
+    for (int i = 0; i < 300; ++i)
+        kit.step(*s);
+    PxClothParticleData* data = cloth->lockParticleData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(cloth->lockParticleData(), nullptr) << "one lock at a time";
+    kit.errors.take();
+    EXPECT_EQ(data->particles[2].pos.y, 0.0f) << "fixed particles stay";
+    EXPECT_NEAR(data->particles[22].pos.y, -1.0f, 0.05f) << "the bottom row hangs its length below";
+    EXPECT_NEAR(data->particles[22].pos.z, 0.0f, 0.05f);
+    data->unlock();
+
+    // A motion constraint of radius 0 holds a particle; a collision sphere
+    // keeps the rest out.
+    std::vector<PxClothParticleMotionConstraint> motion(25);
+    motion[24].pos = PxVec3(1, -1, 0);
+    motion[24].radius = 0;
+    cloth->setMotionConstraints(motion.data());
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 25u);
+    const PxClothCollisionSphere spheres[2] = {{PxVec3(0.5f, -0.6f, 0.1f), 0.2f}, {PxVec3(0.5f, -0.6f, -0.1f), 0.2f}};
+    cloth->setCollisionSpheres(spheres, 2);
+    cloth->addCollisionCapsule(0, 1);
+    EXPECT_EQ(cloth->getNbCollisionCapsules(), 1u);
+    std::vector<PxU32> virtualIndices;
+    for (size_t t = 0; t < sheet.triangles.size(); t += 3)
+        virtualIndices.insert(virtualIndices.end(), {sheet.triangles[t], sheet.triangles[t + 1], sheet.triangles[t + 2], 0});
+    const PxVec3 thirds(1.0f / 3, 1.0f / 3, 1.0f / 3);
+    cloth->setVirtualParticles(PxU32(virtualIndices.size() / 4), virtualIndices.data(), 1, &thirds);
+    EXPECT_EQ(cloth->getNbVirtualParticles(), 32u);
+    for (int i = 0; i < 100; ++i)
+        kit.step(*s);
+    data = cloth->lockParticleData();
+    EXPECT_NEAR(data->particles[24].pos.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(data->particles[24].pos.y, -1.0f, 1e-5f);
+    for (int i = 0; i < 25; ++i)
+    {
+        const PxVec3 p = data->particles[i].pos;
+        const PxReal z = std::clamp(p.z, -0.1f, 0.1f);
+        EXPECT_GE((p - PxVec3(0.5f, -0.6f, z)).magnitude(), 0.2f - 1e-3f) << i;
+    }
+    data->unlock();
+    const PxBounds3 b = cloth->getWorldBounds();
+    EXPECT_NEAR(b.maximum.y, 5.0f, 1e-4f);
+    cloth->setMotionConstraints(nullptr);
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 0u);
+    cloth->release();
+    EXPECT_EQ(s->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
+}
+
 } // namespace
