@@ -1,8 +1,8 @@
 // The physics kit beside bare Bullet on identical worlds: (a) 500 boxes
 // dropped on a plane, 60 steps through simulate and fetch against
 // btDiscreteDynamicsWorld::stepSimulation; (b) 10,000 sphere sweeps among 100
-// boxes through the kit's query path (a box overlap for candidates, then a
-// sweep against each) against btCollisionWorld::convexSweepTest with a
+// boxes through the kit's query path (a box overlap whose pre-filter
+// collects the candidates, then a sweep against each) against btCollisionWorld::convexSweepTest with a
 // closest-hit callback. The kit's foundation routes Bullet's memory to its
 // host, so it lives only during the kit's rows; the host takes from the C heap.
 
@@ -185,34 +185,26 @@ BENCHMARK(BM_Reference_BoxesOnPlane)->Unit(benchmark::kMillisecond);
 // Sweeps start above the field and go down at points spread over it.
 PxVec3 SweepStart(int i) { return PxVec3(float(i * 37 % 400) * 0.1f - 20, 4, float(i * 53 % 300) * 0.1f - 15); }
 
-struct Candidates : PxOverlapCallback
+// Collects candidates in the pre-filter and answers none, as the scene
+// queries' particle path does, so the kit reports nothing itself.
+struct CollectCandidates : PxQueryFilterCallback
 {
-    Candidates() : PxOverlapCallback(buffer, 64) {}
-    PxAgain processTouches(const PxOverlapHit* hits, PxU32 n) override
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor, PxHitFlags&) override
     {
-        found.insert(found.end(), hits, hits + n);
-        return true;
+        found.push_back({actor, shape});
+        return PxQueryHitType::eNONE;
     }
-    PxOverlapHit buffer[64];
-    std::vector<PxOverlapHit> found;
-};
-
-struct TouchAll : PxQueryFilterCallback
-{
-    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
-    {
-        return PxQueryHitType::eTOUCH;
-    }
-    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eTOUCH; }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eNONE; }
+    std::vector<std::pair<const PxRigidActor*, const PxShape*>> found;
 };
 
 void BM_Kit_SphereSweeps(benchmark::State& state)
 {
     KitWorld w(false);
     const PxSphereGeometry sphere(0.2f);
-    TouchAll touch;
-    Candidates c;
+    CollectCandidates c;
     c.found.reserve(64);
+    PxOverlapBuffer none;
     int hits = 0;
     for (auto _ : state)
     {
@@ -221,14 +213,14 @@ void BM_Kit_SphereSweeps(benchmark::State& state)
         {
             const PxVec3 from = SweepStart(i);
             c.found.clear();
-            w.scene->overlap(PxBoxGeometry(PxVec3(0.2f, 2.7f, 0.2f)), PxTransform(from - PxVec3(0, 2.5f, 0)), c,
-                             PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &touch);
+            w.scene->overlap(PxBoxGeometry(PxVec3(0.2f, 2.7f, 0.2f)), PxTransform(from - PxVec3(0, 2.5f, 0)), none,
+                             PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &c);
             PxReal nearest = 1e30f;
-            for (const PxOverlapHit& h : c.found)
+            for (const auto& [actor, shape] : c.found)
             {
                 PxSweepHit hit;
-                if (PxGeometryQuery::sweep(PxVec3(0, -1, 0), 5, sphere, PxTransform(from), h.shape->getGeometry().any(),
-                                           h.actor->getGlobalPose(), hit, PxHitFlags(PxHitFlag::eDEFAULT)) &&
+                if (PxGeometryQuery::sweep(PxVec3(0, -1, 0), 5, sphere, PxTransform(from), shape->getGeometry().any(),
+                                           actor->getGlobalPose(), hit, PxHitFlags(PxHitFlag::eDEFAULT)) &&
                     hit.distance < nearest)
                     nearest = hit.distance;
             }

@@ -269,6 +269,15 @@ bool validIndices(const KitVector<PxU32>& indices, size_t vertexCount)
 {
     return std::all_of(indices.begin(), indices.end(), [&](PxU32 i) { return i < vertexCount; });
 }
+
+// The vertices and triangles every cooked mesh starts with; whether they are
+// finite and in range.
+template <class Mesh> bool takeSurface(const KitVector<uint8_t>& payload, const cooked::Header& h, size_t& at, Mesh& m)
+{
+    take(payload, at, m.vertices, h.vertexCount);
+    take(payload, at, m.indices, size_t(h.triangleCount) * 3);
+    return validVertices(m.vertices) && validIndices(m.indices, m.vertices.size());
+}
 } // namespace
 
 PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
@@ -288,10 +297,8 @@ PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
     if (!d)
         return nullptr;
     size_t at = 0;
-    take(payload, at, d->vertices, h.vertexCount);
-    take(payload, at, d->indices, size_t(h.triangleCount) * 3);
+    bool ok = takeSurface(payload, h, at, *d);
     take(payload, at, d->planes, size_t(h.planeCount) * 4);
-    bool ok = validVertices(d->vertices) && validIndices(d->indices, d->vertices.size());
     // Every plane is of unit length and has the whole hull behind it.
     btScalar size = 0;
     for (const PxVec3& v : d->vertices)
@@ -335,11 +342,9 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
     if (!d)
         return nullptr;
     size_t at = 0;
-    take(payload, at, d->vertices, h.vertexCount);
-    take(payload, at, d->indices, size_t(h.triangleCount) * 3);
+    bool ok = takeSurface(payload, h, at, *d);
     take(payload, at, d->remap, h.remapCount);
     // The cooker keeps the triangles in order, so the remap table rises.
-    bool ok = validVertices(d->vertices) && validIndices(d->indices, d->vertices.size());
     for (size_t i = 1; ok && i < d->remap.size(); ++i)
         ok = d->remap[i] > d->remap[i - 1];
     if (!ok)

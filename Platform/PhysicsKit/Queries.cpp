@@ -74,6 +74,19 @@ bool typeWanted(const PxActorData& a, PxQueryFlags flags)
     return (flags & (a.dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) != 0;
 }
 
+// Calls f(actor data, actor, shape, shape data) for each query shape of a
+// proxy's actor when the query flags take that kind of actor.
+template <class F> void forQueryShapes(btBroadphaseProxy* proxy, PxQueryFlags flags, F&& f)
+{
+    PxActorData* a = actorOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (!a || !typeWanted(*a, flags))
+        return;
+    auto* actor = static_cast<PxRigidActor*>(a->self);
+    for (PxShape* s : a->shapes)
+        if (s->impl()->flags & PxShapeFlag::eSCENE_QUERY_SHAPE)
+            f(*a, actor, s, *s->impl());
+}
+
 PxQueryHitType::Enum preFilter(const PxQueryFilterData& fd, PxQueryFilterCallback* fc, const PxShape* s,
                                const PxRigidActor* a, PxHitFlags& hf)
 {
@@ -283,21 +296,16 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     }
     auto visit = [&](btBroadphaseProxy* proxy)
     {
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        PxActorData* a = actorOf(object);
-        if (!a || !typeWanted(*a, filterData.flags) || out.stopped)
+        if (out.stopped)
             return;
-        auto* actor = static_cast<PxRigidActor*>(a->self);
-        for (PxShape* s : a->shapes)
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        forQueryShapes(proxy, filterData.flags, [&](PxActorData& a, PxRigidActor* actor, PxShape* s, const PxShapeData& sd)
         {
-            const PxShapeData& sd = *s->impl();
-            if (!(sd.flags & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
             PxHitFlags hf = hitFlags;
             PxQueryHitType::Enum type = preFilter(filterData, filterCall, s, actor, hf);
             if (type == PxQueryHitType::eNONE)
-                continue;
-            const btTransform pose = shapeWorldTransform(*a, sd);
+                return;
+            const btTransform pose = shapeWorldTransform(a, sd);
             PxRaycastHit hit;
             hit.actor = actor;
             hit.shape = s;
@@ -314,7 +322,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
                 ShapeRayResult r(pose.getBasis());
                 btCollisionWorld::rayTestSingle(fromT, toT, object, sd.bt, pose, r);
                 if (!r.hasHit())
-                    continue;
+                    return;
                 hit.distance = r.m_closestHitFraction * distance;
                 hit.position = toPx(from + dir * hit.distance);
                 hit.normal = toPx(r.normal.fuzzyZero() ? -dir : r.normal.normalized());
@@ -327,7 +335,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
             }
             type = postFilter(filterData, filterCall, hit, type);
             out.add(hit, hit.distance, type, blockDistance);
-        }
+        });
     };
     LeafVisitor<decltype(visit)> visitor(visit);
     NodeStack stack;
@@ -357,30 +365,25 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     PxReal blockDistance = 0;
     auto visit = [&](btBroadphaseProxy* proxy)
     {
-        PxActorData* a = actorOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!a || !typeWanted(*a, filterData.flags) || out.stopped)
+        if (out.stopped)
             return;
-        auto* actor = static_cast<PxRigidActor*>(a->self);
-        for (PxShape* s : a->shapes)
+        forQueryShapes(proxy, filterData.flags, [&](PxActorData& a, PxRigidActor* actor, PxShape* s, const PxShapeData& sd)
         {
-            const PxShapeData& sd = *s->impl();
-            if (!(sd.flags & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
-            const btTransform shapePose = shapeWorldTransform(*a, sd);
+            const btTransform shapePose = shapeWorldTransform(a, sd);
             btVector3 slo, shi;
             sd.bt->getAabb(shapePose, slo, shi);
             if (!TestAabbAgainstAabb2(lo, hi, slo, shi))
-                continue;
+                return;
             PxHitFlags hf = 0;
             PxQueryHitType::Enum type = preFilter(filterData, filterCall, s, actor, hf);
             if (type == PxQueryHitType::eNONE || !intersects(query.convex(), queryPose, sd.bt, shapePose))
-                continue;
+                return;
             PxOverlapHit hit;
             hit.actor = actor;
             hit.shape = s;
             type = postFilter(filterData, filterCall, hit, type);
             out.add(hit, 0, type, blockDistance);
-        }
+        });
     };
     LeafVisitor<decltype(visit)> visitor(visit);
     NodeStack stack;
