@@ -1,0 +1,1 @@
+#include "Platform/PhysicsKit/Tests/KitFixture.h"
