@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
@@ -1283,5 +1284,6 @@ void RegisterCorlib(ImageBuilder& image)
     image.add_generic_definition("System.Collections.Generic", "List`1", 1);
     image.add<ScriptIterator>("System.Runtime.CompilerServices", "ScriptIterator");
     RegisterIO(image);
+    RegisterCollections(image);
 }
 } // namespace srt

@@ -88,18 +88,6 @@ protected:
 };
 
 // The full class name of the script exception that f raises; empty for none.
-std::string Thrown(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ScriptException& e)
-    {
-        return ClassGetFullName(e.Get()->klass);
-    }
-    return std::string();
-}
 
 int OpenDescriptors()
 {
@@ -134,7 +122,7 @@ TEST_F(ScriptIO, StringLengthPrefixesUseSevenBitGroups)
             << c.length;
         BinaryReader* r = ReaderOver(bytes);
         EXPECT_EQ(StringToUTF8(r->ReadString()), text) << c.length;
-        EXPECT_EQ(Thrown([&] { r->ReadByte(); }), "System.IO.EndOfStreamException") << c.length;
+        EXPECT_EQ(test::Thrown([&] { r->ReadByte(); }), "System.IO.EndOfStreamException") << c.length;
         r->Close();
     }
 }
@@ -185,7 +173,7 @@ TEST_F(ScriptIO, NumbersAndTextHaveTheirFixedEncodings)
 TEST_F(ScriptIO, ShortAndMalformedInputRaisesWithoutMovingOn)
 {
     BinaryReader* r = ReaderOver({0x11, 0x22, 0x33});
-    EXPECT_EQ(Thrown([&] { r->ReadInt32(); }), "System.IO.EndOfStreamException");
+    EXPECT_EQ(test::Thrown([&] { r->ReadInt32(); }), "System.IO.EndOfStreamException");
     EXPECT_EQ(r->get_BaseStream()->get_Position(), 0);
     EXPECT_EQ(r->ReadInt16(), 0x2211);
     r->Close();
@@ -205,7 +193,7 @@ TEST_F(ScriptIO, ShortAndMalformedInputRaisesWithoutMovingOn)
     for (const Case& c : cases)
     {
         BinaryReader* reader = ReaderOver(c.bytes);
-        EXPECT_EQ(Thrown([&] { reader->ReadString(); }), c.exception) << c.what;
+        EXPECT_EQ(test::Thrown([&] { reader->ReadString(); }), c.exception) << c.what;
         EXPECT_EQ(reader->get_BaseStream()->get_Position(), 0) << c.what;
         reader->Close();
     }
@@ -216,7 +204,7 @@ TEST_F(ScriptIO, AHugeLengthPrefixAllocatesNothingOfItsSize)
     // 2^31 claimed, ten bytes in the file.
     BinaryReader* r = ReaderOver({0x80, 0x80, 0x80, 0x80, 0x08, 1, 2, 3, 4, 5});
     const size_t before = GC_get_total_bytes();
-    EXPECT_EQ(Thrown([&] { r->ReadString(); }), "System.IO.EndOfStreamException");
+    EXPECT_EQ(test::Thrown([&] { r->ReadString(); }), "System.IO.EndOfStreamException");
     EXPECT_EQ(r->ReadBytes(0x7FFFFFFF)->Length(), 10); // what the file holds, no more
     EXPECT_LE(GC_get_total_bytes() - before, 64u * 1024);
     r->Close();
@@ -261,7 +249,7 @@ TEST_F(ScriptIO, FileModesCreateReplaceAndOpen)
     };
     const int descriptors = OpenDescriptors();
     for (const Case& c : cases)
-        EXPECT_EQ(Thrown(c.open), c.exception) << c.what;
+        EXPECT_EQ(test::Thrown(c.open), c.exception) << c.what;
     EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{7, 0, 0, 0})); // the failed opens changed nothing
     // The read-only stream above is left to its finalizer; nothing else stays open.
     EXPECT_LE(OpenDescriptors(), descriptors + 1);
@@ -332,18 +320,18 @@ TEST_F(ScriptIO, FilesAndFoldersByPath)
     EXPECT_TRUE(File::Exists(Managed(side)));
     EXPECT_FALSE(File::Exists(Managed(m_Dir)));
     EXPECT_FALSE(File::Exists(nullptr));
-    EXPECT_EQ(Thrown([&] { File::Move(Managed(side), Managed(target)); }), "System.IO.IOException");
+    EXPECT_EQ(test::Thrown([&] { File::Move(Managed(side), Managed(target)); }), "System.IO.IOException");
     File::Move(Managed(side), Managed(target), true);
     EXPECT_FALSE(File::Exists(Managed(side)));
     EXPECT_EQ(ReadFile(target), std::vector<uint8_t>{1});
-    EXPECT_EQ(Thrown([&] { File::Move(Managed(side), Managed(target), true); }),
+    EXPECT_EQ(test::Thrown([&] { File::Move(Managed(side), Managed(target), true); }),
               "System.IO.FileNotFoundException");
     File::Move(Managed(target), Managed(side));
     EXPECT_TRUE(File::Exists(Managed(side)));
     File::Delete(Managed(side));
     File::Delete(Managed(side)); // a missing file is no error
     EXPECT_FALSE(File::Exists(Managed(side)));
-    EXPECT_EQ(Thrown([] { File::Delete(nullptr); }), "System.ArgumentNullException");
+    EXPECT_EQ(test::Thrown([] { File::Delete(nullptr); }), "System.ArgumentNullException");
 
     const std::string nested = PathOf("a/b/c");
     EXPECT_FALSE(Directory::Exists(Managed(nested)));
@@ -351,7 +339,7 @@ TEST_F(ScriptIO, FilesAndFoldersByPath)
     Directory::CreateDirectory(Managed(nested + "/"));
     EXPECT_TRUE(Directory::Exists(Managed(nested)));
     WriteFile(PathOf("plain"), {});
-    EXPECT_EQ(Thrown([&] { Directory::CreateDirectory(Managed(PathOf("plain"))); }), "System.IO.IOException");
+    EXPECT_EQ(test::Thrown([&] { Directory::CreateDirectory(Managed(PathOf("plain"))); }), "System.IO.IOException");
 
     struct Case
     {
@@ -366,7 +354,7 @@ TEST_F(ScriptIO, FilesAndFoldersByPath)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StringToUTF8(Path::Combine(StringNew(c.a), StringNew(c.b))), c.combined) << c.a << " + " << c.b;
-    EXPECT_EQ(Thrown([] { Path::Combine(nullptr, StringNew("x")); }), "System.ArgumentNullException");
+    EXPECT_EQ(test::Thrown([] { Path::Combine(nullptr, StringNew("x")); }), "System.ArgumentNullException");
 }
 
 TEST_F(ScriptIO, RandomFileNamesAreFreshEightDotThree)
@@ -394,7 +382,7 @@ TEST_F(ScriptIO, StreamWriterWritesUtf8Lines)
     w->Close();
     const std::vector<uint8_t> bytes = ReadFile(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "caf\xc3\xa9\n\nend");
-    EXPECT_EQ(Thrown([&] { w->WriteLine(); }), "System.ObjectDisposedException");
+    EXPECT_EQ(test::Thrown([&] { w->WriteLine(); }), "System.ObjectDisposedException");
 }
 
 TEST_F(ScriptIO, TheClassesAreRegisteredInTheCoreLibrary)

@@ -160,13 +160,26 @@ void RegisterGame(ImageBuilder& image)
 }
 
 const ImageRegistration kEngine[] = {&RegisterEngine};
-const ImageRegistration kGame[] = {&RegisterGame};
+const ImageRegistration kGame[] = {&RegisterGame, &RegisterClassLibraryInstances};
 } // namespace
 
 void DeclareTestImages()
 {
     DeclareImage("KavelEngine.dll", kEngine, 1);
-    DeclareImage(kGameImageName, kGame, 1);
+    DeclareImage(kGameImageName, kGame, 2);
+}
+
+std::string Thrown(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const ScriptException& e)
+    {
+        return ClassGetFullName(e.Get()->klass);
+    }
+    return std::string();
 }
 
 bool StartTestRuntime()

@@ -4,6 +4,9 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/List.h"
 
+#include <functional>
+#include <string>
+
 // A small engine image and game image for the runtime's tests.
 namespace test
 {
@@ -107,9 +110,16 @@ struct Key : Object
     String* ToString_impl();
 };
 
+// The class library's generic instances and helpers that its tests use
+// (CollectionTests.cpp); part of the game's image.
+void RegisterClassLibraryInstances(ImageBuilder& image);
+
 // Registers "KavelEngine.dll" and the game's image, kGameImageName (call
 // before srt::Start).
 void DeclareTestImages();
+// The full class name of the script exception that f raises; empty for none.
+std::string Thrown(const std::function<void()>& f);
+
 // DeclareTestImages + Start, once per process.
 bool StartTestRuntime();
 } // namespace test

@@ -1,0 +1,136 @@
+#include "Platform/ScriptRuntime/Collections.h"
+
+#include "Platform/ScriptRuntime/Text.h"
+
+#include <algorithm>
+
+namespace srt
+{
+void RaiseCollectionChanged()
+{
+    RaiseInvalidOperation("Collection was modified; enumeration operation may not execute.");
+}
+
+void RaiseKeyNotFound()
+{
+    Raise("System.Collections.Generic", "KeyNotFoundException", "The given key was not present in the dictionary.");
+}
+
+void IEqualityComparer::RegisterClass(ClassBuilder<IEqualityComparer>& c)
+{
+    c.abstract_method<bool(Object*, Object*)>("Equals");
+    c.abstract_method<int32_t(Object*)>("GetHashCode");
+}
+
+namespace
+{
+StringComparer* MakeComparer(bool ignoreCase)
+{
+    auto* c = static_cast<StringComparer*>(ObjectNew(ClassOf<StringComparer>()));
+    if (c == nullptr)
+        throw std::bad_alloc();
+    c->_ignoreCase = ignoreCase ? 1 : 0;
+    GCHandleNew(c); // the shared instances live as long as the process
+    return c;
+}
+
+String* AsString(Object* o)
+{
+    if (o != nullptr && o->klass != ClassOf<String>())
+        RaiseArgument("The comparer takes strings only.");
+    return static_cast<String*>(o);
+}
+} // namespace
+
+StringComparer* StringComparer::get_Ordinal()
+{
+    static StringComparer* const ordinal = MakeComparer(false);
+    return ordinal;
+}
+
+StringComparer* StringComparer::get_OrdinalIgnoreCase()
+{
+    static StringComparer* const ignoreCase = MakeComparer(true);
+    return ignoreCase;
+}
+
+bool StringComparer::EqualsPair(Object* a, Object* b)
+{
+    String* x = AsString(a);
+    String* y = AsString(b);
+    if (x == y)
+        return true;
+    if (x == nullptr || y == nullptr || x->length != y->length)
+        return false;
+    if (_ignoreCase == 0)
+        return StringEquals(x, y);
+    for (int32_t i = 0; i < x->length; ++i)
+        if (ToUpperInvariant(x->chars()[i]) != ToUpperInvariant(y->chars()[i]))
+            return false;
+    return true;
+}
+
+int32_t StringComparer::HashOf(Object* value)
+{
+    String* s = AsString(value);
+    if (s == nullptr)
+        RaiseArgumentNull("obj");
+    if (_ignoreCase == 0)
+        return ObjectGetHashCode(s);
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < s->length; ++i)
+    {
+        const char16_t u = ToUpperInvariant(s->chars()[i]);
+        h = (h ^ (u & 0xFF)) * 16777619u;
+        h = (h ^ (u >> 8)) * 16777619u;
+    }
+    return static_cast<int32_t>(h & 0x7FFFFFFF);
+}
+
+int32_t StringComparer::Compare(String* a, String* b)
+{
+    if (a == b)
+        return 0;
+    if (a == nullptr)
+        return -1;
+    if (b == nullptr)
+        return 1;
+    const int32_t n = std::min(a->length, b->length);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        char16_t x = a->chars()[i];
+        char16_t y = b->chars()[i];
+        if (_ignoreCase != 0)
+        {
+            x = ToUpperInvariant(x);
+            y = ToUpperInvariant(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a->length == b->length ? 0 : (a->length < b->length ? -1 : 1);
+}
+
+void StringComparer::RegisterClass(ClassBuilder<StringComparer>& c)
+{
+    c.flags(TypeSerializable);
+    c.implements<IEqualityComparer>();
+    c.field<&StringComparer::_ignoreCase>("_ignoreCase", Private);
+    c.method<&StringComparer::get_Ordinal>("get_Ordinal");
+    c.method<&StringComparer::get_OrdinalIgnoreCase>("get_OrdinalIgnoreCase");
+    c.virtual_method<&StringComparer::EqualsPair>("Equals");
+    c.virtual_method<&StringComparer::HashOf>("GetHashCode");
+    c.virtual_method<&StringComparer::Compare>("Compare");
+}
+
+void RegisterCollections(ImageBuilder& image)
+{
+    image.add<IEqualityComparer>("System.Collections", "IEqualityComparer");
+    image.add<StringComparer>("System", "StringComparer");
+    image.add_generic_definition("System.Collections.Generic", "Dictionary`2", 2);
+    image.add_generic_definition("System.Collections.Generic", "KeyValuePair`2", 2);
+    image.add_generic_definition("System.Collections.Generic", "HashSet`1", 1);
+    image.add_generic_definition("System.Collections.Generic", "Queue`1", 1);
+    image.add_generic_definition("System.Collections.Generic", "Stack`1", 1);
+}
+} // namespace srt
