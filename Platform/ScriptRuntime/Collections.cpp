@@ -2,7 +2,6 @@
 
 #include "Platform/ScriptRuntime/Text.h"
 
-#include <algorithm>
 
 namespace srt
 {
@@ -56,18 +55,7 @@ StringComparer* StringComparer::get_OrdinalIgnoreCase()
 
 bool StringComparer::EqualsPair(Object* a, Object* b)
 {
-    String* x = AsString(a);
-    String* y = AsString(b);
-    if (x == y)
-        return true;
-    if (x == nullptr || y == nullptr || x->length != y->length)
-        return false;
-    if (_ignoreCase == 0)
-        return StringEquals(x, y);
-    for (int32_t i = 0; i < x->length; ++i)
-        if (ToUpperInvariant(x->chars()[i]) != ToUpperInvariant(y->chars()[i]))
-            return false;
-    return true;
+    return EqualStrings(AsString(a), AsString(b), _ignoreCase != 0);
 }
 
 int32_t StringComparer::HashOf(Object* value)
@@ -89,26 +77,7 @@ int32_t StringComparer::HashOf(Object* value)
 
 int32_t StringComparer::Compare(String* a, String* b)
 {
-    if (a == b)
-        return 0;
-    if (a == nullptr)
-        return -1;
-    if (b == nullptr)
-        return 1;
-    const int32_t n = std::min(a->length, b->length);
-    for (int32_t i = 0; i < n; ++i)
-    {
-        char16_t x = a->chars()[i];
-        char16_t y = b->chars()[i];
-        if (_ignoreCase != 0)
-        {
-            x = ToUpperInvariant(x);
-            y = ToUpperInvariant(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a->length == b->length ? 0 : (a->length < b->length ? -1 : 1);
+    return CompareStrings(a, b, _ignoreCase != 0);
 }
 
 void StringComparer::RegisterClass(ClassBuilder<StringComparer>& c)

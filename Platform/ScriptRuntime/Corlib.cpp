@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
+#include "Platform/ScriptRuntime/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -533,17 +534,10 @@ void ValueDataHash(const Class* k, const char* a, Fnv& fnv)
     }
 }
 
-// Numbers as the invariant culture writes them by default; Start keeps
-// LC_NUMERIC at "C", so printf gives '.' as the decimal point.
+// Numbers as the invariant culture writes them by default, whatever the locale.
 std::string FloatText(double value, int digits)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*G", digits, value);
-    return text;
+    return FloatGeneralText(value, digits);
 }
 
 // Text of a primitive's unboxed value; empty for classes that are no primitive.
@@ -653,6 +647,7 @@ void RegisterString(ClassBuilder<StringMethods>& c)
     c.method<&StringMethods::get_Chars>("get_Chars");
     c.method<&StringMethods::op_Equality>("op_Equality");
     c.method<&StringMethods::op_Inequality>("op_Inequality");
+    RegisterTextMembers(c.Get());
 }
 } // namespace
 
@@ -1285,5 +1280,6 @@ void RegisterCorlib(ImageBuilder& image)
     image.add<ScriptIterator>("System.Runtime.CompilerServices", "ScriptIterator");
     RegisterIO(image);
     RegisterCollections(image);
+    RegisterText(image);
 }
 } // namespace srt
