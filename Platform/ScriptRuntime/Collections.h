@@ -34,11 +34,24 @@ struct StringComparer : Object
 
 namespace detail
 {
+// Bucket counts are primes, so that keys whose low bits repeat still spread,
+// and neighbouring integer keys stay neighbours in memory.
 inline uint32_t BucketOf(int32_t hash, int32_t buckets)
 {
-    uint32_t m = static_cast<uint32_t>(hash) * 0x9E3779B1u;
-    m ^= m >> 15;
-    return m & static_cast<uint32_t>(buckets - 1);
+    return static_cast<uint32_t>(hash) % static_cast<uint32_t>(buckets);
+}
+
+// The smallest prime at least n.
+inline int32_t PrimeAtLeast(int32_t n)
+{
+    for (int32_t p = n | 1;; p += 2)
+    {
+        bool prime = p > 2;
+        for (int32_t d = 3; prime && d <= p / d; d += 2)
+            prime = p % d != 0;
+        if (prime)
+            return p;
+    }
 }
 
 // The hash table of Dictionary and HashSet, over their fields: _buckets
@@ -141,7 +154,7 @@ template <class Self, class K> struct HashCore
         const int32_t old = s->_hashCodes == nullptr ? 0 : s->_hashCodes->Length();
         if (old > (1 << 29))
             throw std::bad_alloc();
-        const int32_t capacity = old == 0 ? 4 : old * 2;
+        const int32_t capacity = PrimeAtLeast(old == 0 ? 3 : old * 2);
         // Everything is allocated before anything changes.
         auto* buckets = NewArray<int32_t>(capacity);
         auto* hashCodes = NewArray<int32_t>(capacity);
