@@ -15,6 +15,20 @@ void RaiseKeyNotFound()
     Raise("System.Collections.Generic", "KeyNotFoundException", "The given key was not present in the dictionary.");
 }
 
+Enumerator IterateCollection(Object* collection, int32_t (*version)(Object*),
+                             bool (*next)(Object* collection, int32_t& cursor, Object*& current))
+{
+    const int32_t start = version(collection);
+    int32_t cursor = 0;
+    Object* current = nullptr;
+    while (next(collection, cursor, current))
+    {
+        co_yield current;
+        if (version(collection) != start)
+            RaiseCollectionChanged();
+    }
+}
+
 void IEqualityComparer::RegisterClass(ClassBuilder<IEqualityComparer>& c)
 {
     c.abstract_method<bool(Object*, Object*)>("Equals");

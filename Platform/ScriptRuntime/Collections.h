@@ -30,6 +30,12 @@ struct StringComparer : Object
 };
 
 [[noreturn]] void RaiseCollectionChanged();
+// A script enumerator over a collection: `next` moves the cursor on and gives
+// the item, boxed; false at the end. A change of the version between items
+// raises InvalidOperationException. Not a template: every collection shares
+// the one coroutine.
+Enumerator IterateCollection(Object* collection, int32_t (*version)(Object*),
+                             bool (*next)(Object* collection, int32_t& cursor, Object*& current));
 [[noreturn]] void RaiseKeyNotFound();
 
 namespace detail
@@ -241,17 +247,25 @@ private:
     int32_t m_Version;
 };
 
-template <class Self> Enumerator IterateEntries(Self* s)
+// The used entries as a script enumerator (one coroutine for every instance).
+template <class Self> Object* EnumerateEntries(Self* s)
 {
-    const int32_t version = s->_version;
-    for (int32_t i = 0; i < s->_count; ++i)
-    {
-        if (s->_hashCodes->data()[i] < 0)
-            continue;
-        co_yield s->EntryAt(i);
-        if (s->_version != version)
-            RaiseCollectionChanged();
-    }
+    return IterateCollection(
+        s, [](Object* o) { return static_cast<Self*>(o)->_version; },
+        [](Object* o, int32_t& cursor, Object*& current)
+        {
+            Self* self = static_cast<Self*>(o);
+            while (cursor < self->_count)
+            {
+                const int32_t i = cursor++;
+                if (self->_hashCodes->data()[i] >= 0)
+                {
+                    current = Box(self->EntryAt(i));
+                    return true;
+                }
+            }
+            return false;
+        });
 }
 } // namespace detail
 
@@ -331,7 +345,7 @@ template <class K, class V> struct Dictionary : Object
     // Snapshots in enumeration order.
     Array<K>* get_Keys() { return Collect<K>([](Dictionary* d, int32_t i) { return d->_keys->data()[i]; }); }
     Array<V>* get_Values() { return Collect<V>([](Dictionary* d, int32_t i) { return d->_values->data()[i]; }); }
-    Object* GetEnumerator() { return detail::IterateEntries(this); }
+    Object* GetEnumerator() { return detail::EnumerateEntries(this); }
 
     KeyValuePair<K, V> EntryAt(int32_t i) { return KeyValuePair<K, V>{_keys->data()[i], _values->data()[i]}; }
     detail::EntryIterator<Dictionary, KeyValuePair<K, V>> begin() { return {this, 0}; }
@@ -413,7 +427,7 @@ template <class T> struct HashSet : Object
     bool Remove(T item) { return Core::Remove(this, item) >= 0; }
     int32_t get_Count() { return _count - _freeCount; }
     void Clear() { Core::Clear(this); }
-    Object* GetEnumerator() { return detail::IterateEntries(this); }
+    Object* GetEnumerator() { return detail::EnumerateEntries(this); }
 
     T EntryAt(int32_t i) { return _keys->data()[i]; }
     detail::EntryIterator<HashSet, T> begin() { return {this, 0}; }
@@ -509,19 +523,21 @@ template <class T> struct Queue : Object
             out->data()[i] = At(i);
         return out;
     }
-    Object* GetEnumerator() { return Iterate(this); }
+    Object* GetEnumerator()
+    {
+        return IterateCollection(
+            this, [](Object* o) { return static_cast<Queue*>(o)->_version; },
+            [](Object* o, int32_t& cursor, Object*& current)
+            {
+                Queue* q = static_cast<Queue*>(o);
+                if (cursor >= q->_size)
+                    return false;
+                current = Box(q->At(cursor++));
+                return true;
+            });
+    }
 
     T& At(int32_t i) { return _array->data()[(_head + i) % _array->Length()]; }
-    static Enumerator Iterate(Queue* q)
-    {
-        const int32_t version = q->_version;
-        for (int32_t i = 0; i < q->_size; ++i)
-        {
-            co_yield q->At(i);
-            if (q->_version != version)
-                RaiseCollectionChanged();
-        }
-    }
 };
 
 template <class T> void Queue<T>::RegisterClass(ClassBuilder<Queue<T>>& c)
@@ -602,17 +618,18 @@ template <class T> struct GenericStack : Object
             out->data()[i] = _array->data()[_size - 1 - i];
         return out;
     }
-    Object* GetEnumerator() { return Iterate(this); }
-
-    static Enumerator Iterate(GenericStack* s)
+    Object* GetEnumerator()
     {
-        const int32_t version = s->_version;
-        for (int32_t i = s->_size - 1; i >= 0; --i)
-        {
-            co_yield s->_array->data()[i];
-            if (s->_version != version)
-                RaiseCollectionChanged();
-        }
+        return IterateCollection(
+            this, [](Object* o) { return static_cast<GenericStack*>(o)->_version; },
+            [](Object* o, int32_t& cursor, Object*& current)
+            {
+                GenericStack* s = static_cast<GenericStack*>(o);
+                if (cursor >= s->_size)
+                    return false;
+                current = Box(s->_array->data()[s->_size - 1 - cursor++]);
+                return true;
+            });
     }
 };
 

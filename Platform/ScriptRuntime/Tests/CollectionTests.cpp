@@ -10,47 +10,6 @@
 
 using namespace srt;
 
-namespace test
-{
-// System.Comparison<int> and a method to make one of.
-struct IntComparison : MulticastDelegate
-{
-    KV_CLASS(IntComparison);
-};
-struct SortHelpers : Object
-{
-    KV_CLASS(SortHelpers);
-    static int32_t Descending(int32_t a, int32_t b) { return b < a ? -1 : (b > a ? 1 : 0); }
-    static int32_t Fails(int32_t, int32_t) { RaiseInvalidOperation("no order"); }
-};
-
-void IntComparison::RegisterClass(ClassBuilder<IntComparison>& c)
-{
-    c.extends<MulticastDelegate>().flags(TypeSealed);
-}
-
-void SortHelpers::RegisterClass(ClassBuilder<SortHelpers>& c)
-{
-    c.method<&SortHelpers::Descending>("Descending");
-    c.method<&SortHelpers::Fails>("Fails");
-}
-
-void RegisterClassLibraryInstances(ImageBuilder& image)
-{
-    image.add<IntComparison>("Game", "IntComparison");
-    image.add<SortHelpers>("Game", "SortHelpers");
-    RegisterDictionary<int32_t, Object*>(image);
-    RegisterDictionary<String*, int32_t>(image);
-    RegisterDictionary<Vec2, int32_t>(image);
-    RegisterDictionary<Key*, String*>(image);
-    image.add_generic<HashSet<Key*>>();
-    image.add_generic<HashSet<int32_t>>();
-    image.add_generic<Queue<String*>>();
-    image.add_generic<GenericStack<Vec2>>();
-    image.add_generic<List<String*>>();
-}
-} // namespace test
-
 namespace
 {
 class ScriptCollections : public ::testing::Test

@@ -1,6 +1,8 @@
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
 
+#include "Platform/ScriptRuntime/Collections.h"
+
 #include <string>
 
 namespace test
@@ -130,6 +132,32 @@ void Key::RegisterClass(ClassBuilder<Key>& c)
     c.virtual_method<&Key::Equals_impl>("Equals");
     c.virtual_method<&Key::GetHashCode_impl>("GetHashCode");
     c.virtual_method<&Key::ToString_impl>("ToString");
+}
+
+void IntComparison::RegisterClass(ClassBuilder<IntComparison>& c)
+{
+    c.extends<MulticastDelegate>().flags(TypeSealed);
+}
+
+void SortHelpers::RegisterClass(ClassBuilder<SortHelpers>& c)
+{
+    c.method<&SortHelpers::Descending>("Descending");
+    c.method<&SortHelpers::Fails>("Fails");
+}
+
+void RegisterClassLibraryInstances(ImageBuilder& image)
+{
+    image.add<IntComparison>("Game", "IntComparison");
+    image.add<SortHelpers>("Game", "SortHelpers");
+    RegisterDictionary<int32_t, Object*>(image);
+    RegisterDictionary<String*, int32_t>(image);
+    RegisterDictionary<Vec2, int32_t>(image);
+    RegisterDictionary<Key*, String*>(image);
+    image.add_generic<HashSet<Key*>>();
+    image.add_generic<HashSet<int32_t>>();
+    image.add_generic<Queue<String*>>();
+    image.add_generic<GenericStack<Vec2>>();
+    image.add_generic<List<String*>>();
 }
 
 namespace

@@ -110,8 +110,20 @@ struct Key : Object
     String* ToString_impl();
 };
 
-// The class library's generic instances and helpers that its tests use
-// (CollectionTests.cpp); part of the game's image.
+// System.Comparison<int> and a method to make one of.
+struct IntComparison : MulticastDelegate
+{
+    KV_CLASS(IntComparison);
+};
+struct SortHelpers : Object
+{
+    KV_CLASS(SortHelpers);
+    static int32_t Descending(int32_t a, int32_t b) { return b < a ? -1 : (b > a ? 1 : 0); }
+    static int32_t Fails(int32_t, int32_t) { RaiseInvalidOperation("no order"); }
+};
+
+// The class library's generic instances and the helpers its tests use; part
+// of the game's image.
 void RegisterClassLibraryInstances(ImageBuilder& image);
 
 // Registers "KavelEngine.dll" and the game's image, kGameImageName (call
