@@ -74,13 +74,25 @@ template <class Self, class K> struct HashCore
 {
     static constexpr bool kHasValues = requires(Self* s) { s->_values; };
 
-    static int32_t Find(Self* s, const K& key)
+    [[gnu::always_inline]] static int32_t Find(Self* s, const K& key)
     {
         if constexpr (kIsManagedReference<K>)
             if (key == nullptr)
                 RaiseArgumentNull("key");
         if (s->_buckets == nullptr)
             return -1;
+        if constexpr (kDirectKey<K>)
+            if (s->_comparer == nullptr)
+            {
+                // Nothing runs but this loop, so the chain cannot change under it.
+                const int32_t* next = s->_next->data();
+                const K* keys = s->_keys->data();
+                for (int32_t i = s->_buckets->data()[BucketOf(KeyHash<K>(nullptr, key), s->_buckets->Length())] - 1;
+                     i >= 0; i = next[i])
+                    if (keys[i] == key)
+                        return i;
+                return -1;
+            }
         const int32_t h = KeyHash(s->_comparer, key);
         int32_t steps = 0;
         for (int32_t i = s->_buckets->data()[BucketOf(h, s->_buckets->Length())] - 1; i >= 0;

@@ -21,7 +21,7 @@ namespace detail
 template <class K> inline constexpr bool kDirectKey = std::is_integral_v<K> || std::is_enum_v<K>;
 
 // Non-negative.
-template <class K> int32_t KeyHash(Object* comparer, const K& key)
+template <class K> [[gnu::always_inline]] inline int32_t KeyHash(Object* comparer, const K& key)
 {
     int32_t h;
     if (comparer != nullptr)
