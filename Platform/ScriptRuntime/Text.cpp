@@ -403,6 +403,36 @@ enum class ParseResult
     Overflow,
 };
 
+// The power of ten of a number text's leading digit, plus one: 3 for "123.4",
+// 0 for "0.5", -2 for "0.005e0", the exponent included.
+long DecimalMagnitude(const std::string& plain)
+{
+    const size_t e = plain.find_first_of("eE");
+    const std::string mantissa = plain.substr(0, e);
+    long exponent = 0;
+    if (e != std::string::npos)
+    {
+        const char* first = plain.data() + e + 1 + (plain[e + 1] == '+' ? 1 : 0);
+        long long value = 0;
+        auto [end, error] = std::from_chars(first, plain.data() + plain.size(), value);
+        (void)end;
+        exponent = error == std::errc::result_out_of_range ? (*first == '-' ? -1000000 : 1000000)
+                                                           : static_cast<long>(std::clamp<long long>(value, -1000000, 1000000));
+    }
+    const size_t point = mantissa.find('.');
+    const size_t integerEnd = point == std::string::npos ? mantissa.size() : point;
+    long position = 0;
+    bool found = false;
+    for (size_t i = 0; i < mantissa.size() && !found; ++i)
+    {
+        if (mantissa[i] < '1' || mantissa[i] > '9')
+            continue;
+        found = true;
+        position = i < integerEnd ? static_cast<long>(integerEnd - i) : -static_cast<long>(i - integerEnd - 1);
+    }
+    return found ? position + exponent : 0;
+}
+
 template <class N> ParseResult ParseNumber(const String* s, N& result)
 {
     std::string t;
@@ -492,9 +522,8 @@ template <class N> ParseResult ParseNumber(const String* s, N& result)
         if (error == std::errc::result_out_of_range)
         {
             // Underflow reads as zero; only a value too large to hold overflows.
-            // from_chars leaves the value unset here: the exponent's sign tells which.
-            const size_t e = plain.find_first_of("eE");
-            if (e != std::string::npos && plain[e + 1] == '-')
+            // Underflow or overflow: the decimal magnitude of the text tells which.
+            if (DecimalMagnitude(plain) <= 0)
             {
                 result = plain[0] == '-' ? N(-0.0) : N(0);
                 return ParseResult::Ok;

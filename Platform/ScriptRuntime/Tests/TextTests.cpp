@@ -231,6 +231,9 @@ TEST_F(ScriptText, ParsingInTheInvariantCulture)
         {"1e999", 0, "System.OverflowException"},          {"1e-999", 0, ""},         {"1.", 1, ""},
         {"1e", 0, "System.FormatException"},               {"e5", 0, "System.FormatException"},
         {",5", 0, "System.FormatException"},               {"1.5.5", 0, "System.FormatException"},
+        {"0.00001e-400", 0, ""},                           {"123456e-1", 12345.6, ""},
+        {"12345678901234567890e300", 0, "System.OverflowException"},
+        {"0.0000000001e-330", 0, ""},
     };
     for (const FloatCase& c : doubles)
     {
@@ -239,6 +242,9 @@ TEST_F(ScriptText, ParsingInTheInvariantCulture)
         if (*c.exception == 0)
             EXPECT_EQ(value, c.value) << c.text;
     }
+    // Too large despite a negative exponent: 10^400 x 10^-10.
+    const std::string huge = "1" + std::string(400, '0') + "e-10";
+    EXPECT_EQ(test::Thrown([&] { Parse<double>(S(huge.c_str())); }), "System.OverflowException");
     EXPECT_TRUE(std::isnan(Parse<double>(S("NaN"))));
     EXPECT_EQ(Parse<float>(S("0.1")), 0.1f);
     EXPECT_EQ(test::Thrown([] { Parse<float>(S("1e39")); }), "System.OverflowException");
