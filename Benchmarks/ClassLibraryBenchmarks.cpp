@@ -44,9 +44,11 @@ struct Records
     std::string referencePath;
 };
 
+Records* g_Records = nullptr;
+
 Records& TheRecords()
 {
-    static Records* r = []
+    static Records* r = g_Records = []
     {
         auto* out = new Records();
         char dir[] = "/tmp/kavel-bench-XXXXXX";
@@ -389,5 +391,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_Records != nullptr)
+    {
+        ::unlink(g_Records->path.c_str());
+        ::unlink(g_Records->referencePath.c_str());
+        ::rmdir(g_Records->path.substr(0, g_Records->path.rfind('/')).c_str());
+    }
     return 0;
 }
