@@ -1,7 +1,10 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
+#include "Platform/ScriptRuntime/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -531,17 +534,10 @@ void ValueDataHash(const Class* k, const char* a, Fnv& fnv)
     }
 }
 
-// Numbers as the invariant culture writes them by default; Start keeps
-// LC_NUMERIC at "C", so printf gives '.' as the decimal point.
+// Numbers as the invariant culture writes them by default, whatever the locale.
 std::string FloatText(double value, int digits)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*G", digits, value);
-    return text;
+    return FloatGeneralText(value, digits);
 }
 
 // Text of a primitive's unboxed value; empty for classes that are no primitive.
@@ -651,6 +647,7 @@ void RegisterString(ClassBuilder<StringMethods>& c)
     c.method<&StringMethods::get_Chars>("get_Chars");
     c.method<&StringMethods::op_Equality>("op_Equality");
     c.method<&StringMethods::op_Inequality>("op_Inequality");
+    RegisterTextMembers(c.Get());
 }
 } // namespace
 
@@ -1105,52 +1102,6 @@ void RegisterArray(ClassBuilder<ArrayMethods>& c)
 }
 } // namespace
 
-// ---- DateTime -----------------------------------------------------------------------------------------------
-
-void DateTime::ctor_ticks(int64_t ticks)
-{
-    if (ticks < 0 || ticks > kMaxTicks)
-        RaiseArgumentOutOfRange("ticks");
-    _dateData = static_cast<uint64_t>(ticks);
-}
-
-DateTime DateTime::ToUniversalTime() const
-{
-    if (get_Kind() == 1)
-        return *this;
-    // Unspecified and local values are taken as local time.
-    int64_t ticks = get_Ticks();
-    int64_t seconds = (ticks - kUnixEpochTicks) / 10000000;
-    time_t asUtc = static_cast<time_t>(seconds);
-    struct tm broken;
-    int64_t offset = 0;
-    if (gmtime_r(&asUtc, &broken) != nullptr)
-    {
-        broken.tm_isdst = -1;
-        time_t local = mktime(&broken); // the instant whose local reading equals this value
-        if (local != static_cast<time_t>(-1))
-            offset = static_cast<int64_t>(asUtc - local);
-    }
-    int64_t utc = ticks - offset * 10000000;
-    if (utc < 0)
-        utc = 0;
-    if (utc > kMaxTicks)
-        utc = kMaxTicks;
-    DateTime result;
-    result._dateData = static_cast<uint64_t>(utc) | (1ull << 62);
-    return result;
-}
-
-void DateTime::RegisterClass(ClassBuilder<DateTime>& c)
-{
-    c.flags(TypeSerializable);
-    c.field<&DateTime::_dateData>("_dateData", Private);
-    c.constructor<&DateTime::ctor_ticks>();
-    c.method<&DateTime::get_Ticks>("get_Ticks");
-    c.method<&DateTime::get_Kind>("get_Kind");
-    c.method<&DateTime::ToUniversalTime>("ToUniversalTime");
-}
-
 // ---- Script iterators ------------------------------------------------------------------------------------------
 
 bool ScriptIterator::MoveNext()
@@ -1278,8 +1229,11 @@ void RegisterCorlib(ImageBuilder& image)
     image.add<Stack>("System.Collections", "Stack");
     image.add<Hashtable>("System.Collections", "Hashtable");
     image.add_nested<Hashtable, HashtableEnumerator>("HashtableEnumerator");
-    image.add<DateTime>("System", "DateTime");
+    RegisterDateTime(image);
     image.add_generic_definition("System.Collections.Generic", "List`1", 1);
     image.add<ScriptIterator>("System.Runtime.CompilerServices", "ScriptIterator");
+    RegisterIO(image);
+    RegisterCollections(image);
+    RegisterText(image);
 }
 } // namespace srt

@@ -237,17 +237,92 @@ struct HashtableEnumerator : Object
     void Reset();
 };
 
+// System.TimeSpan: a signed count of 100 ns ticks.
+struct TimeSpan
+{
+    KV_CLASS(TimeSpan);
+    int64_t _ticks;
+
+    static constexpr int64_t kTicksPerSecond = 10000000;
+    static constexpr int64_t kTicksPerDay = 864000000000;
+
+    void ctor_ticks(int64_t ticks) { _ticks = ticks; }
+    void ctor_hms(int32_t hours, int32_t minutes, int32_t seconds);
+    void ctor_dhms(int32_t days, int32_t hours, int32_t minutes, int32_t seconds);
+    static TimeSpan FromTicks(int64_t ticks) { return TimeSpan{ticks}; }
+    static TimeSpan FromSeconds(double seconds);
+    static TimeSpan FromDays(double days);
+    int64_t get_Ticks() const { return _ticks; }
+    int32_t get_Days() const { return static_cast<int32_t>(_ticks / kTicksPerDay); }
+    int32_t get_Hours() const { return static_cast<int32_t>(_ticks / (3600 * kTicksPerSecond) % 24); }
+    int32_t get_Minutes() const { return static_cast<int32_t>(_ticks / (60 * kTicksPerSecond) % 60); }
+    int32_t get_Seconds() const { return static_cast<int32_t>(_ticks / kTicksPerSecond % 60); }
+    int32_t get_Milliseconds() const { return static_cast<int32_t>(_ticks / 10000 % 1000); }
+    double get_TotalDays() const { return static_cast<double>(_ticks) / kTicksPerDay; }
+    double get_TotalHours() const { return static_cast<double>(_ticks) / (3600.0 * kTicksPerSecond); }
+    double get_TotalMinutes() const { return static_cast<double>(_ticks) / (60.0 * kTicksPerSecond); }
+    double get_TotalSeconds() const { return static_cast<double>(_ticks) / kTicksPerSecond; }
+    double get_TotalMilliseconds() const { return static_cast<double>(_ticks) / 10000; }
+    // "[-][d.]hh:mm:ss[.fffffff]".
+    String* ToString_impl() const;
+    bool operator==(const TimeSpan& o) const { return _ticks == o._ticks; }
+    auto operator<=>(const TimeSpan& o) const { return _ticks <=> o._ticks; }
+};
+
+enum class DayOfWeek : int32_t
+{
+    Sunday,
+    Monday,
+    Tuesday,
+    Wednesday,
+    Thursday,
+    Friday,
+    Saturday,
+};
+
 // System.DateTime: ticks of 100 ns since 0001-01-01 in the low 62 bits, the
-// kind (0 unspecified, 1 UTC, 2 local) in the top two.
+// kind (0 unspecified, 1 UTC, 2 local) in the top two. Now and Today read the
+// local date through localtime_r from a clock that can be fixed.
 struct DateTime
 {
     KV_CLASS(DateTime);
     uint64_t _dateData;
 
     void ctor_ticks(int64_t ticks);
+    void ctor_date(int32_t year, int32_t month, int32_t day);
+    void ctor_time(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
     int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & kTicksMask); }
     int32_t get_Kind() const { return static_cast<int32_t>(_dateData >> 62); }
     DateTime ToUniversalTime() const;
+
+    static DateTime get_Now();
+    static DateTime get_Today();
+    static DateTime get_UtcNow();
+    // Fixes the clock at a UTC instant (ticks since 0001-01-01); a negative
+    // value lets it run again.
+    static void SetFixedClock(int64_t utcTicks);
+
+    int32_t get_Year() const;
+    int32_t get_Month() const;
+    int32_t get_Day() const;
+    int32_t get_Hour() const { return static_cast<int32_t>(get_Ticks() / (3600 * TimeSpan::kTicksPerSecond) % 24); }
+    int32_t get_Minute() const { return static_cast<int32_t>(get_Ticks() / (60 * TimeSpan::kTicksPerSecond) % 60); }
+    int32_t get_Second() const { return static_cast<int32_t>(get_Ticks() / TimeSpan::kTicksPerSecond % 60); }
+    DayOfWeek get_DayOfWeek() const;
+    DateTime get_Date() const;
+    DateTime AddDays(double days) const;
+    DateTime AddSeconds(double seconds) const;
+    DateTime Add(TimeSpan span) const;
+    int32_t CompareTo(DateTime other) const;
+    // The default text: the invariant culture's "MM/dd/yyyy HH:mm:ss".
+    String* ToString_impl() const;
+
+    static TimeSpan op_Subtraction(DateTime a, DateTime b) { return TimeSpan{a.get_Ticks() - b.get_Ticks()}; }
+    TimeSpan operator-(const DateTime& o) const { return op_Subtraction(*this, o); }
+    // Comparisons look at the ticks only, as the kind is no part of the instant's order.
+    bool operator==(const DateTime& o) const { return get_Ticks() == o.get_Ticks(); }
+    auto operator<=>(const DateTime& o) const { return get_Ticks() <=> o.get_Ticks(); }
+    static DateTime FromTicks(int64_t ticks, int32_t kind);
 
     static constexpr uint64_t kTicksMask = 0x3FFFFFFFFFFFFFFFull;
     static constexpr int64_t kMaxTicks = 3155378975999999999ll;
@@ -264,4 +339,5 @@ int32_t ObjectGetHashCode(Object* o);
 String* ObjectToString(Object* o);
 
 void RegisterCorlib(ImageBuilder& image);
+void RegisterDateTime(ImageBuilder& image);
 } // namespace srt

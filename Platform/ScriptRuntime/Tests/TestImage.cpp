@@ -1,6 +1,8 @@
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Tests/TestImage.h"
 
+#include "Platform/ScriptRuntime/Collections.h"
+
 #include <string>
 
 namespace test
@@ -132,6 +134,32 @@ void Key::RegisterClass(ClassBuilder<Key>& c)
     c.virtual_method<&Key::ToString_impl>("ToString");
 }
 
+void IntComparison::RegisterClass(ClassBuilder<IntComparison>& c)
+{
+    c.extends<MulticastDelegate>().flags(TypeSealed);
+}
+
+void SortHelpers::RegisterClass(ClassBuilder<SortHelpers>& c)
+{
+    c.method<&SortHelpers::Descending>("Descending");
+    c.method<&SortHelpers::Fails>("Fails");
+}
+
+void RegisterClassLibraryInstances(ImageBuilder& image)
+{
+    image.add<IntComparison>("Game", "IntComparison");
+    image.add<SortHelpers>("Game", "SortHelpers");
+    RegisterDictionary<int32_t, Object*>(image);
+    RegisterDictionary<String*, int32_t>(image);
+    RegisterDictionary<Vec2, int32_t>(image);
+    RegisterDictionary<Key*, String*>(image);
+    image.add_generic<HashSet<Key*>>();
+    image.add_generic<HashSet<int32_t>>();
+    image.add_generic<Queue<String*>>();
+    image.add_generic<GenericStack<Vec2>>();
+    image.add_generic<List<String*>>();
+}
+
 namespace
 {
 void RegisterEngine(ImageBuilder& image)
@@ -160,13 +188,26 @@ void RegisterGame(ImageBuilder& image)
 }
 
 const ImageRegistration kEngine[] = {&RegisterEngine};
-const ImageRegistration kGame[] = {&RegisterGame};
+const ImageRegistration kGame[] = {&RegisterGame, &RegisterClassLibraryInstances};
 } // namespace
 
 void DeclareTestImages()
 {
     DeclareImage("KavelEngine.dll", kEngine, 1);
-    DeclareImage(kGameImageName, kGame, 1);
+    DeclareImage(kGameImageName, kGame, 2);
+}
+
+std::string Thrown(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const ScriptException& e)
+    {
+        return ClassGetFullName(e.Get()->klass);
+    }
+    return std::string();
 }
 
 bool StartTestRuntime()

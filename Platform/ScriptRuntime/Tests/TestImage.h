@@ -4,6 +4,9 @@
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/List.h"
 
+#include <functional>
+#include <string>
+
 // A small engine image and game image for the runtime's tests.
 namespace test
 {
@@ -107,9 +110,28 @@ struct Key : Object
     String* ToString_impl();
 };
 
+// System.Comparison<int> and a method to make one of.
+struct IntComparison : MulticastDelegate
+{
+    KV_CLASS(IntComparison);
+};
+struct SortHelpers : Object
+{
+    KV_CLASS(SortHelpers);
+    static int32_t Descending(int32_t a, int32_t b) { return b < a ? -1 : (b > a ? 1 : 0); }
+    static int32_t Fails(int32_t, int32_t) { RaiseInvalidOperation("no order"); }
+};
+
+// The class library's generic instances and the helpers its tests use; part
+// of the game's image.
+void RegisterClassLibraryInstances(ImageBuilder& image);
+
 // Registers "KavelEngine.dll" and the game's image, kGameImageName (call
 // before srt::Start).
 void DeclareTestImages();
+// The full class name of the script exception that f raises; empty for none.
+std::string Thrown(const std::function<void()>& f);
+
 // DeclareTestImages + Start, once per process.
 bool StartTestRuntime();
 } // namespace test
