@@ -150,6 +150,9 @@ void Playable::KeepScriptObject(ScriptingObjectPtr object)
 
 Playable::~Playable()
 {
+    // The handle node outlives the node; it must not point at freed memory.
+    if (m_HandleNode != nullptr)
+        m_HandleNode->target = nullptr;
     if (DirectorManager* manager = GetDirectorManagerPtr())
         manager->GetBlockPool().Release(m_Connections);
 }
