@@ -26,6 +26,12 @@ void ClearInjections();
 // before init.
 std::vector<float> Mix(FMOD::System* system, int blocks);
 
+// The real-time null output's last frames (at most frames of them, fewer
+// before it has mixed that many; it keeps the last two seconds),
+// interleaved, oldest first; endframe gets the count of frames it has
+// mixed. Empty for the manual and no-sound outputs.
+std::vector<float> RecentOutput(FMOD::System* system, unsigned int frames, unsigned long long* endframe = nullptr);
+
 struct Driver
 {
     std::string name;

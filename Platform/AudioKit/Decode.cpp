@@ -337,10 +337,12 @@ FMOD_RESULT ReadFile(const FileAccess& io, const char* name, const FMOD_CREATESO
         const size_t had = bytes.size();
         bytes.resize(had + ask);
         unsigned int got = 0;
-        r = RetryNotReady([&] {
-            got = 0;
-            return io.read(handle, bytes.data() + had, ask, &got, userdata);
-        });
+        r = RetryNotReady(
+            [&]
+            {
+                got = 0;
+                return io.read(handle, bytes.data() + had, ask, &got, userdata);
+            });
         bytes.resize(had + std::min(got, ask));
         if (r == FMOD_ERR_FILE_EOF)
         {
@@ -362,9 +364,8 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     Pcm pcm;
     if ((mode & FMOD_OPENRAW) != 0 || suggested == FMOD_SOUND_TYPE_RAW)
     {
-        if (exinfo == nullptr ||
-            !ValidShape(exinfo->format, static_cast<uint32_t>(exinfo->numchannels),
-                        static_cast<uint32_t>(exinfo->defaultfrequency)))
+        if (exinfo == nullptr || !ValidShape(exinfo->format, static_cast<uint32_t>(exinfo->numchannels),
+                                             static_cast<uint32_t>(exinfo->defaultfrequency)))
             return FMOD_ERR_INVALID_PARAM;
         pcm.format = exinfo->format;
         pcm.channels = exinfo->numchannels;
@@ -389,8 +390,8 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     return FMOD_ERR_FORMAT;
 }
 
-LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
-                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy)
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                        bool ownCopy)
 {
     LoadRequest req;
     req.mode = mode;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audiokit
@@ -56,6 +56,53 @@ struct KitObject
     static void operator delete(void* p) { KitFree(p, FMOD_MEMORY_NORMAL); }
 };
 
+// ---- the kit lock
+
+// One lock guards every system's graph, channels and sounds against the
+// mixer thread. It is recursive, so callbacks that System::update delivers
+// may call the kit again; the mixer lets go of it entirely while a DSP read
+// callback runs, so a callback may wait for a thread that is inside a kit
+// call.
+class KitLock
+{
+public:
+    void Lock();
+    void Unlock();
+    // Lets go however deep this thread holds it; Resume takes it back.
+    int Suspend();
+    void Resume(int depth);
+    // Until done() holds, letting go meanwhile; done is checked under the lock.
+    template <class F> void WaitUntil(F done)
+    {
+        while (!done())
+            WaitForChange();
+    }
+
+private:
+    // Lets go, sleeps until another thread let go of the lock, takes it back.
+    void WaitForChange();
+    void Acquire(std::unique_lock<std::mutex>& lock, int depth);
+    int Release(); // the depth it had
+
+    uint64_t m_NextTicket = 0;
+    uint64_t m_Serving = 0;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::thread::id m_Owner;
+    int m_Depth = 0;
+};
+
+KitLock& TheLock();
+
+struct KitGuard
+{
+    KitGuard() { TheLock().Lock(); }
+    ~KitGuard() { TheLock().Unlock(); }
+    KitGuard(const KitGuard&) = delete;
+    KitGuard& operator=(const KitGuard&) = delete;
+};
+
 // ---- journal and injected results
 
 // Journals the call and answers an injected result, or FMOD_OK.
@@ -72,8 +119,14 @@ struct ArgText
     }
 };
 
-inline void PutArg(ArgText& a, bool v) { a.Add(v ? "true" : "false"); }
-inline void PutArg(ArgText& a, const char* v) { a.Add(v == nullptr ? "NULL" : "\"" + std::string(v) + "\""); }
+inline void PutArg(ArgText& a, bool v)
+{
+    a.Add(v ? "true" : "false");
+}
+inline void PutArg(ArgText& a, const char* v)
+{
+    a.Add(v == nullptr ? "NULL" : "\"" + std::string(v) + "\"");
+}
 std::string FloatText(double v);
 template <class T> void PutArg(ArgText& a, T v)
 {
@@ -126,6 +179,8 @@ struct DspImpl : FMOD::DSP, KitObject
     uint64_t renderedBlock = ~uint64_t(0);
     GroupImpl* group = nullptr; // a group's unit
     int channelSlot = -1;       // a channel's unit
+    int busy = 0;               // the mixer is inside this unit (under the kit lock)
+    int leaving = 0;            // being released or removed: the mixer passes it by
 };
 
 struct GroupImpl : FMOD::ChannelGroup, KitObject
@@ -223,10 +278,10 @@ struct ChannelState
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     // Worked out by System::update.
     bool is3D = false;
-    bool placed = false;  // the 3D values below were worked out
-    float gain3D = 1;     // distance gain, blended by the pan level
-    float pan3D = 0;      // the pan that plays: 3D and 2D blended by the pan level
-    double doppler = 1;   // frequency factor
+    bool placed = false; // the 3D values below were worked out
+    float gain3D = 1;    // distance gain, blended by the pan level
+    float pan3D = 0;     // the pan that plays: 3D and 2D blended by the pan level
+    double doppler = 1;  // frequency factor
     bool isVirtual = false;
 };
 
@@ -277,12 +332,22 @@ struct SystemImpl : FMOD::System, KitObject
     uint64_t clock = 0;
     uint64_t blockSerial = 0;
     Loader loader;
+    // The real-time null output: the "AudioKitMixer" thread mixes a block
+    // each block period into a ring of the last kRingSeconds seconds.
+    static constexpr int kRingSeconds = 2;
+    std::thread mixer;
+    std::atomic<bool> mixerStop{false};
+    KitVector<float> ring;
+    uint64_t ringFrames = 0; // frames written to the ring so far
 
     int OutputChannels() const;
     FMOD::Channel* Handle(int slot) const;
     // Stops a channel: END to its callback, then the slot is free.
     void EndChannel(int slot);
     void MixBlock(float* out);
+    void StartMixer();
+    // Called under the kit lock; lets go of it while the thread ends.
+    void StopMixer();
     // System::update's work: 3D gains, pans and doppler; the choice of real
     // and virtual voices.
     void Update3D();
@@ -299,6 +364,8 @@ void DisconnectAll(DspImpl* unit, bool inputs, bool outputs);
 void RemoveUnit(DspImpl* unit);
 DspImpl* NewUnit(SystemImpl* sys, UnitKind kind, const char* name);
 void DeleteUnit(DspImpl* unit);
+// Until the mixer has left the unit (under the kit lock).
+void WaitIdle(DspImpl* unit);
 
 struct FileAccess
 {
@@ -319,8 +386,8 @@ struct LoadRequest
     KitVector<char> copy;       // a non-blocking load's own copy of either
 };
 
-LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
-                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy);
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                        bool ownCopy);
 // Reads the data through the file access and decodes it into sound (and its
 // sub-sounds). Writes only the sound's data fields, so it may run on the
 // loader thread.

@@ -4,8 +4,10 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 
 namespace audiokit
 {
@@ -75,8 +77,8 @@ struct PcmFloat
 // Renders frames [begin, end) of the block from the channel's sound,
 // advancing its position; false when the sound ran out (no loop).
 template <class F, int Bytes>
-bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin,
-                 unsigned int end, double step, const Gains g)
+bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin, unsigned int end,
+                 double step, const Gains g)
 {
     const int channels = s.channels;
     const size_t frameBytes = size_t(channels) * Bytes;
@@ -184,6 +186,8 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     }
 }
 
+void Process(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels);
+
 float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
 {
     const size_t n = size_t(frames) * size_t(outChannels);
@@ -196,25 +200,41 @@ float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
         std::fill(u->out.begin(), u->out.end(), 0.0f);
         return u->out.data();
     }
+    // Busy while the mixer is inside: a release waits for that. Read
+    // callbacks run without the kit lock, so the graph may change under a
+    // pull; inputs are walked by index and taken afresh after each one.
+    ++u->busy;
     Ensure(u->in, n);
     std::fill(u->in.begin(), u->in.end(), 0.0f);
-    for (DspImpl* input : u->inputs)
+    for (size_t k = 0; k < u->inputs.size(); ++k)
     {
-        const float* src = Pull(sys, input, frames, outChannels);
+        const float* src = Pull(sys, u->inputs[k], frames, outChannels);
         for (size_t i = 0; i < n; ++i)
             u->in[i] += src[i];
     }
-    if (u->bypass || (u->kind == UnitKind::Description && u->desc.read == nullptr))
+    Process(sys, u, frames, outChannels);
+    --u->busy;
+    return u->out.data();
+}
+
+void Process(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
+{
+    const size_t n = size_t(frames) * size_t(outChannels);
+    if (u->bypass || u->leaving > 0 || (u->kind == UnitKind::Description && u->desc.read == nullptr))
     {
         std::copy(u->in.begin(), u->in.end(), u->out.begin());
-        return u->out.data();
+        return;
     }
     switch (u->kind)
     {
     case UnitKind::Description:
+    {
         std::fill(u->out.begin(), u->out.end(), 0.0f);
+        const int depth = TheLock().Suspend();
         u->desc.read(&u->state, u->in.data(), u->out.data(), frames, outChannels, outChannels);
+        TheLock().Resume(depth);
         break;
+    }
     case UnitKind::Group:
     {
         const float v = u->group->volume;
@@ -241,7 +261,6 @@ float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
         std::copy(u->in.begin(), u->in.end(), u->out.begin());
         break;
     }
-    return u->out.data();
 }
 
 ChannelState* ChannelOf(FMOD::Channel* channel)
@@ -324,8 +343,8 @@ void SystemImpl::Update3D()
             const float k = dopplerScale * c.dopplerLevel;
             const float listenerToward = Dot(lvel, toSource) / distance * k;
             const float sourceToward = -Dot(c.vel3d, toSource) / distance * k;
-            doppler = std::clamp(double(speed + listenerToward) / std::max(1e-3, double(speed - sourceToward)), 0.1,
-                                 10.0);
+            doppler =
+                std::clamp(double(speed + listenerToward) / std::max(1e-3, double(speed - sourceToward)), 0.1, 10.0);
         }
         c.doppler = doppler;
         c.placed = true;
@@ -338,17 +357,20 @@ void SystemImpl::UpdateVoices()
     for (size_t i = 0; i < channels.size(); ++i)
         if (channels[i].inUse && !channels[i].ended)
             order.push_back(static_cast<int>(i));
-    auto audibility = [&](int i) {
+    auto audibility = [&](int i)
+    {
         const ChannelState& c = channels[static_cast<size_t>(i)];
         return c.mute ? 0.0f : c.volume * c.gain3D * GroupVolume(c.group);
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const ChannelState& ca = channels[static_cast<size_t>(a)];
-        const ChannelState& cb = channels[static_cast<size_t>(b)];
-        if (ca.priority != cb.priority)
-            return ca.priority < cb.priority;
-        return audibility(a) > audibility(b);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b)
+                     {
+                         const ChannelState& ca = channels[static_cast<size_t>(a)];
+                         const ChannelState& cb = channels[static_cast<size_t>(b)];
+                         if (ca.priority != cb.priority)
+                             return ca.priority < cb.priority;
+                         return audibility(a) > audibility(b);
+                     });
     for (size_t n = 0; n < order.size(); ++n)
     {
         const int slot = order[n];
@@ -378,8 +400,84 @@ void SystemImpl::MixBlock(float* out)
 
 using namespace audiokit;
 
+void SystemImpl::StartMixer()
+{
+    const size_t block = size_t(bufferLength) * size_t(OutputChannels());
+    // Whole blocks, so a block is never split at the ring's end.
+    const size_t blocks = (size_t(kRingSeconds) * size_t(sampleRate) + bufferLength - 1) / bufferLength;
+    ring.assign(block * blocks, 0.0f);
+    ringFrames = 0;
+    mixerStop.store(false);
+    mixer = std::thread(
+        [this]
+        {
+            pthread_setname_np(pthread_self(), "AudioKitMixer");
+            // Paced by the clock: a block each block period; after a long stall
+            // the pace starts afresh instead of catching up in a burst.
+            const auto period = std::chrono::nanoseconds(int64_t(bufferLength) * 1000000000 / sampleRate);
+            auto next = std::chrono::steady_clock::now();
+            while (!mixerStop.load())
+            {
+                {
+                    KitGuard guard;
+                    if (mixerStop.load())
+                        break;
+                    const size_t at = size_t(ringFrames * size_t(OutputChannels()) % ring.size());
+                    MixBlock(ring.data() + at);
+                    ringFrames += bufferLength;
+                }
+                next += period;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - next > period * 8)
+                    next = now;
+                std::this_thread::sleep_until(next);
+            }
+        });
+}
+
+void SystemImpl::StopMixer()
+{
+    if (!mixer.joinable())
+        return;
+    mixerStop.store(true);
+    const int depth = TheLock().Suspend();
+    mixer.join();
+    TheLock().Resume(depth);
+    KitVector<float>().swap(ring);
+}
+
+void audiokit::WaitIdle(DspImpl* unit)
+{
+    // Passed by from now on, so the wait ends when the current visit does.
+    ++unit->leaving;
+    TheLock().WaitUntil([unit] { return unit->busy == 0; });
+    --unit->leaving;
+}
+
+std::vector<float> AudioKitTest::RecentOutput(FMOD::System* system, unsigned int frames, unsigned long long* endframe)
+{
+    KitGuard guard;
+    SystemImpl* s = static_cast<SystemImpl*>(system);
+    std::vector<float> out;
+    if (endframe)
+        *endframe = s->ringFrames;
+    if (s->ring.empty())
+        return out;
+    const size_t channels = size_t(s->OutputChannels());
+    const uint64_t kept = std::min<uint64_t>(s->ringFrames, s->ring.size() / channels);
+    const uint64_t n = std::min<uint64_t>(frames, kept);
+    out.resize(size_t(n) * channels);
+    for (uint64_t f = 0; f < n; ++f)
+    {
+        const size_t at = size_t((s->ringFrames - n + f) * channels % s->ring.size());
+        std::copy_n(s->ring.data() + at, channels, out.data() + size_t(f) * channels);
+    }
+    return out;
+}
+
 std::vector<float> AudioKitTest::Mix(FMOD::System* system, int blocks)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     std::vector<float> frames;
     if (!s->initialized || blocks <= 0)
@@ -393,7 +491,8 @@ std::vector<float> AudioKitTest::Mix(FMOD::System* system, int blocks)
 
 // ---------------------------------------------------------------- Channel
 
-#define KIT_CHANNEL(call, ...)                                                                                        \
+#define KIT_CHANNEL(call, ...)                                                                                         \
+    KitGuard guard;                                                                                                    \
     if (FMOD_RESULT r = Call("Channel::" call, __VA_ARGS__))                                                           \
         return r;                                                                                                      \
     ChannelState* c = ChannelOf(this);                                                                                 \
@@ -614,6 +713,7 @@ FMOD_RESULT FMOD::Channel::setPaused(bool paused)
 
 FMOD_RESULT FMOD::Channel::stop()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Channel::stop"))
         return r;
     SystemImpl* s = nullptr;
