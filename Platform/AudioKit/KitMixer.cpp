@@ -53,7 +53,9 @@ struct Pcm16
 {
     static float Get(const uint8_t* p)
     {
-        return static_cast<float>(static_cast<int16_t>(p[0] | p[1] << 8)) * (1.0f / 32768.0f);
+        int16_t v;
+        std::memcpy(&v, p, 2); // little-endian, as the data is
+        return static_cast<float>(v) * (1.0f / 32768.0f);
     }
 };
 struct Pcm24
@@ -76,11 +78,14 @@ struct PcmFloat
 
 // Renders frames [begin, end) of the block from the channel's sound,
 // advancing its position; false when the sound ran out (no loop).
-template <class F, int Bytes>
-bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin, unsigned int end,
-                 double step, const Gains g)
+// Fixed channel counts (SoundChannels, OutChannels; 0 = the sound's and the
+// call's) let the common mono and stereo cases unroll.
+template <class F, int Bytes, int SoundChannels = 0, int OutChannels = 0>
+bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannelCount, unsigned int begin,
+                 unsigned int end, double step, const Gains g)
 {
-    const int channels = s.channels;
+    const int channels = SoundChannels ? SoundChannels : s.channels;
+    const int outChannels = OutChannels ? OutChannels : outChannelCount;
     const size_t frameBytes = size_t(channels) * Bytes;
     const uint8_t* data = s.data.data();
     const bool loop = (c.mode & FMOD_LOOP_NORMAL) != 0;
@@ -128,10 +133,16 @@ bool RenderFrames(ChannelState& c, const SoundImpl& s, float* out, int outChanne
     case FMOD_SOUND_FORMAT_PCM8:
         return RenderSound<Pcm8, 1>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCM16:
+        if (outChannels == 2 && s.channels == 1)
+            return RenderSound<Pcm16, 2, 1, 2>(c, s, out, outChannels, begin, end, step, g);
+        if (outChannels == 2 && s.channels == 2)
+            return RenderSound<Pcm16, 2, 2, 2>(c, s, out, outChannels, begin, end, step, g);
         return RenderSound<Pcm16, 2>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCM24:
         return RenderSound<Pcm24, 3>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCMFLOAT:
+        if (outChannels == 2 && s.channels == 1)
+            return RenderSound<PcmFloat, 4, 1, 2>(c, s, out, outChannels, begin, end, step, g);
         return RenderSound<PcmFloat, 4>(c, s, out, outChannels, begin, end, step, g);
     default:
         return false;
@@ -146,12 +157,10 @@ void Ensure(KitVector<float, FMOD_MEMORY_DSP_BUFFER>& buffer, size_t n)
 
 // One block of a channel that plays a sound. Delays split the block so a
 // start, end or pause lands on its exact frame.
-void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels)
+// Adds the channel's block to out.
+void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels, float* out)
 {
-    DspImpl* u = c.unit;
-    Ensure(u->out, size_t(frames) * size_t(outChannels));
-    std::fill(u->out.begin(), u->out.end(), 0.0f);
-    u->renderedBlock = sys->blockSerial;
+    c.unit->renderedBlock = sys->blockSerial;
     if (c.paused || c.ended)
         return;
     const uint64_t clock = sys->clock;
@@ -176,7 +185,7 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     Gains g;
     ChannelGains(c, c.sound->channels, outChannels, g);
     const double step = double(c.frequency) * c.doppler / double(sys->sampleRate);
-    const bool more = RenderFrames(c, *c.sound, u->out.data(), outChannels, begin, end, step, g);
+    const bool more = RenderFrames(c, *c.sound, out, outChannels, begin, end, step, g);
     if (!more || reachesEnd)
         c.ended = true;
     else if (reachesPause)
@@ -188,11 +197,34 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
 
 void Process(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels);
 
+// The channel that plays a sound behind a channel unit, or null.
+ChannelState* SoundChannel(SystemImpl* sys, DspImpl* u)
+{
+    if (u->kind != UnitKind::Channel || u->channelSlot < 0)
+        return nullptr;
+    ChannelState& c = sys->channels[static_cast<size_t>(u->channelSlot)];
+    return c.inUse && c.sound != nullptr && c.unit == u ? &c : nullptr;
+}
+
+// A channel's block in its unit's own buffer.
+void RenderChannelUnit(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels)
+{
+    DspImpl* u = c.unit;
+    Ensure(u->out, size_t(frames) * size_t(outChannels));
+    std::fill(u->out.begin(), u->out.end(), 0.0f);
+    RenderChannel(sys, c, frames, outChannels, u->out.data());
+}
+
 float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
 {
     const size_t n = size_t(frames) * size_t(outChannels);
     if (u->renderedBlock == sys->blockSerial)
         return u->out.data();
+    if (ChannelState* c = SoundChannel(sys, u))
+    {
+        RenderChannelUnit(sys, *c, frames, outChannels);
+        return u->out.data();
+    }
     u->renderedBlock = sys->blockSerial;
     Ensure(u->out, n);
     if (!u->active)
@@ -208,7 +240,16 @@ float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
     std::fill(u->in.begin(), u->in.end(), 0.0f);
     for (size_t k = 0; k < u->inputs.size(); ++k)
     {
-        const float* src = Pull(sys, u->inputs[k], frames, outChannels);
+        DspImpl* input = u->inputs[k];
+        // A channel that feeds only this unit mixes straight into its input:
+        // no buffer of its own, no second pass.
+        ChannelState* c = SoundChannel(sys, input);
+        if (c != nullptr && input->renderedBlock != sys->blockSerial && input->outputs.size() == 1)
+        {
+            RenderChannel(sys, *c, frames, outChannels, u->in.data());
+            continue;
+        }
+        const float* src = Pull(sys, input, frames, outChannels);
         for (size_t i = 0; i < n; ++i)
             u->in[i] += src[i];
     }
@@ -389,11 +430,12 @@ void SystemImpl::MixBlock(float* out)
 {
     const int outChannels = OutputChannels();
     ++blockSerial;
-    for (ChannelState& c : channels)
-        if (c.inUse && c.sound != nullptr)
-            RenderChannel(this, c, bufferLength, outChannels);
     const float* mixed = Pull(this, soundcard, bufferLength, outChannels);
     std::copy(mixed, mixed + size_t(bufferLength) * size_t(outChannels), out);
+    // Channels the graph did not reach still move on.
+    for (ChannelState& c : channels)
+        if (c.inUse && c.sound != nullptr && c.unit->renderedBlock != blockSerial)
+            RenderChannelUnit(this, c, bufferLength, outChannels);
     clock += bufferLength;
 }
 } // namespace audiokit
