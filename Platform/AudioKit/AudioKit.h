@@ -38,8 +38,12 @@
 // and stays FMOD_OPENSTATE_LOADING until then; calls that need its data
 // answer FMOD_ERR_NOTREADY meanwhile, and the load's error after a failed
 // load (FMOD_OPENSTATE_ERROR). Ogg Vorbis (libvorbisfile) is decoded whole
-// when the sound is made. Streams come later: FMOD_CREATESTREAM and
-// FMOD_CREATECOMPRESSEDSAMPLE sounds are read and decoded whole for now.
+// when the sound is made, except FMOD_CREATESTREAM Vorbis: its data is kept
+// encoded and decoded chunk by chunk on the "AudioKitStream" thread into a
+// buffer of the stream buffer size (System::setStreamBufferSize, in decoded
+// float bytes); a channel that outruns it waits, silent. A stream has one
+// decoder, so it plays on one channel at a time (playSound restarts it).
+// Other stream formats, and FMOD_CREATECOMPRESSEDSAMPLE, are decoded whole.
 //
 // System::update works out, on its calling thread:
 // - 3D, for channels whose sound (or Channel::setMode) has FMOD_3D, from
@@ -100,7 +104,7 @@ const FMOD_MODE FMOD_LOOP_NORMAL = 0x2;
 const FMOD_MODE FMOD_3D = 0x10;
 const FMOD_MODE FMOD_HARDWARE = 0x20; // accepted and recorded; mixed in software
 const FMOD_MODE FMOD_SOFTWARE = 0x40;
-const FMOD_MODE FMOD_CREATESTREAM = 0x80; // accepted; loaded whole for now
+const FMOD_MODE FMOD_CREATESTREAM = 0x80; // Vorbis decodes while playing; other formats load whole
 const FMOD_MODE FMOD_CREATESAMPLE = 0x100;
 const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // accepted; decoded at creation for now
 const FMOD_MODE FMOD_OPENRAW = 0x1000;               // headerless PCM described by the creation info

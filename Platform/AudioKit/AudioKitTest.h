@@ -57,6 +57,22 @@ void HoldLoader(FMOD::System* system, bool hold);
 // Until every queued non-blocking load is over (at once while held).
 void WaitForLoads(FMOD::System* system);
 
+// While held, the stream thread fills no stream buffer.
+void HoldStreams(FMOD::System* system, bool hold);
+// One fill step of a FMOD_CREATESTREAM sound on the calling thread: decodes
+// until its buffer (the stream buffer size) is full or the data ends, and
+// returns the frames decoded (0 at the end or for other sounds). With
+// discard the decoded frames count as played, so the next step has room.
+unsigned int FillStream(FMOD::Sound* sound, bool discard = false);
+struct StreamState
+{
+    unsigned int bufferbytes;   // the decode buffer's size
+    unsigned long long decoded; // frames decoded so far
+    unsigned int fills;         // fill steps that decoded something
+};
+// False for a sound that is not a stream.
+bool GetStreamState(FMOD::Sound* sound, StreamState* state);
+
 // A channel's position in PCM frames of its sound; false for a stale handle.
 bool ChannelPosition(FMOD::Channel* channel, unsigned int* position);
 

@@ -4,6 +4,7 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -388,7 +389,9 @@ bool AudioKitTest::ChannelPosition(FMOD::Channel* channel, unsigned int* positio
     ChannelState* c = ResolveChannel(channel, nullptr, nullptr);
     if (c == nullptr)
         return false;
-    *position = static_cast<unsigned int>(c->position);
+    // A stream's position counts on across loops.
+    const double frames = c->sound && c->sound->stream ? double(c->sound->frames) : 0.0;
+    *position = static_cast<unsigned int>(frames > 0 ? std::fmod(c->position, frames) : c->position);
     return true;
 }
 

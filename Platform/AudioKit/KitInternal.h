@@ -194,8 +194,11 @@ struct GroupImpl : FMOD::ChannelGroup, KitObject
     float volume = 1.0f;
 };
 
+struct VorbisStream;
+
 struct SoundImpl : FMOD::Sound, KitObject
 {
+    VorbisStream* stream = nullptr; // FMOD_CREATESTREAM Vorbis: decoded chunk by chunk
     SystemImpl* sys = nullptr;
     FMOD_MODE mode = 0;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
@@ -245,6 +248,51 @@ struct Loader
     void Wait();
     void Stop();
 };
+
+// The "AudioKitStream" thread, started by the first stream: it keeps each
+// stream's buffer full.
+struct Streamer
+{
+    std::mutex mutex; // held while a stream is filled, added or dropped
+    std::condition_variable changed;
+    std::thread thread;
+    KitVector<VorbisStream*> streams;
+    bool stop = false;
+    bool held = false;
+
+    void Add(VorbisStream* stream);
+    void Remove(VorbisStream* stream);
+    void Stop();
+};
+
+// A stream's decode state. The filler writes frames [decoded, consumed +
+// capacity) of the timeline into the ring; the mixer reads [consumed,
+// decoded). Positions count on across loops.
+struct VorbisStream : KitObject
+{
+    SystemImpl* sys = nullptr;
+    KitVector<uint8_t, FMOD_MEMORY_STREAM_FILE> encoded;
+    size_t readPos = 0;
+    void* file = nullptr; // the OggVorbis_File
+    int channels = 0;
+    bool loop = false;
+    uint64_t capacity = 0; // frames in the ring
+    KitVector<float, FMOD_MEMORY_STREAM_DECODE> ring;
+    std::atomic<uint64_t> decoded{0};
+    std::atomic<uint64_t> consumed{0};
+    std::atomic<bool> eof{false};
+    unsigned int fills = 0; // fill steps that decoded something
+
+    // Decodes until the ring is full or the data ends (under the
+    // streamer's mutex); the frames it decoded.
+    uint64_t Fill();
+    // Starts decoding again at frame (under the kit lock and the streamer's mutex).
+    void Seek(uint64_t frame);
+};
+
+// Opens Vorbis data as a stream on sound (the loader or calling thread).
+FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound);
+void CloseStream(SoundImpl* sound);
 
 struct ChannelState
 {
@@ -332,6 +380,7 @@ struct SystemImpl : FMOD::System, KitObject
     uint64_t clock = 0;
     uint64_t blockSerial = 0;
     Loader loader;
+    Streamer streamer;
     // The real-time null output: the "AudioKitMixer" thread mixes a block
     // each block period into a ring of the last kRingSeconds seconds.
     static constexpr int kRingSeconds = 2;

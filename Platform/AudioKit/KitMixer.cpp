@@ -125,6 +125,45 @@ bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannel
     return loop || pos < double(s.frames);
 }
 
+// A stream reads the frames its filler has decoded; where it has not yet,
+// the channel waits (silent) and goes on once they arrive.
+bool RenderStream(ChannelState& c, VorbisStream& st, float* out, int outChannels, unsigned int begin, unsigned int end,
+                  double step, const Gains g)
+{
+    const uint64_t decoded = st.decoded.load(std::memory_order_acquire);
+    const bool eof = st.eof.load(std::memory_order_acquire);
+    const int channels = st.channels;
+    const float* ring = st.ring.data();
+    const uint64_t capacity = st.capacity;
+    double pos = c.position;
+    bool more = true;
+    for (unsigned int i = begin; i < end; ++i)
+    {
+        const uint64_t index = static_cast<uint64_t>(pos);
+        if (index >= decoded)
+        {
+            more = !eof;
+            break;
+        }
+        const bool hasNext = index + 1 < decoded;
+        const float frac = hasNext ? static_cast<float>(pos - double(index)) : 0.0f;
+        const float* a = ring + size_t(index % capacity) * size_t(channels);
+        const float* b = ring + size_t((index + 1) % capacity) * size_t(channels);
+        float* o = out + size_t(i) * size_t(outChannels);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float s0 = a[ch];
+            const float v = hasNext ? s0 + (b[ch] - s0) * frac : s0;
+            for (int n = 0; n < outChannels; ++n)
+                o[n] += v * g[ch][n];
+        }
+        pos += step;
+    }
+    c.position = pos;
+    st.consumed.store(std::min(decoded, static_cast<uint64_t>(pos)), std::memory_order_release);
+    return more;
+}
+
 bool RenderFrames(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin,
                   unsigned int end, double step, const Gains g)
 {
@@ -185,7 +224,8 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     Gains g;
     ChannelGains(c, c.sound->channels, outChannels, g);
     const double step = double(c.frequency) * c.doppler / double(sys->sampleRate);
-    const bool more = RenderFrames(c, *c.sound, out, outChannels, begin, end, step, g);
+    const bool more = c.sound->stream ? RenderStream(c, *c.sound->stream, out, outChannels, begin, end, step, g)
+                                      : RenderFrames(c, *c.sound, out, outChannels, begin, end, step, g);
     if (!more || reachesEnd)
         c.ended = true;
     else if (reachesPause)
@@ -680,6 +720,11 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= c->sound->frames)
         return FMOD_ERR_INVALID_PARAM;
     c->position = double(frame);
+    if (VorbisStream* st = c->sound->stream)
+    {
+        std::lock_guard<std::mutex> lock(st->sys->streamer.mutex);
+        st->Seek(frame);
+    }
     return FMOD_OK;
 }
 

@@ -36,6 +36,7 @@ GroupImpl* NewGroup(SystemImpl* sys, const char* name)
 
 void FreeSound(SoundImpl* s)
 {
+    CloseStream(s);
     for (SoundImpl* sub : s->subSounds)
         delete sub;
     delete s;
@@ -92,6 +93,7 @@ void TearDown(SystemImpl* s)
 {
     s->StopMixer();
     s->loader.Stop();
+    s->streamer.Stop();
     for (size_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].inUse)
             s->EndChannel(static_cast<int>(i));
@@ -524,6 +526,14 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, b
         return r;
     if (snd->frames == 0)
         return FMOD_ERR_BADCOMMAND; // a bank holds no data of its own
+    if (snd->stream)
+    {
+        // A stream has one decoder: it plays on one channel at a time, from
+        // its start.
+        StopChannelsOf(s, snd);
+        std::lock_guard<std::mutex> lock(s->streamer.mutex);
+        snd->stream->Seek(0);
+    }
     int slot = 0;
     if (FMOD_RESULT r = TakeSlot(s, channelid, &slot))
         return r;
