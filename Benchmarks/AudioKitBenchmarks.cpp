@@ -4,11 +4,16 @@
 // rate ratio, the same gain and pan, accumulation into one stereo block) and
 // copies each finished block into a ring on the C heap. The kit adds the
 // group tree and the soundcard unit per block, not per sample.
+//
+// And the kit's stream decoding of one Ogg Vorbis file, its fill step driven
+// through the test API until the file ends, beside ov_read_float on the same
+// file with the same interleaving copy into a buffer of the same size.
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Platform/AudioKit/SoundWriters.h"
 
 #include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdint>
@@ -205,6 +210,161 @@ void BM_PlainMix64Channels(benchmark::State& state)
 // bench-target: BM_AudioKitMix64Channels <= 1.5x BM_PlainMix64Channels
 BENCHMARK(BM_AudioKitMix64Channels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainMix64Channels)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+const unsigned int kStreamBufferBytes = 16384;
+const int kStreamChannels = 2;
+const int kStreamSeconds = 10;
+
+const std::vector<uint8_t>& OggFile()
+{
+    static const std::vector<uint8_t> file = []
+    {
+        std::vector<float> samples(size_t(kStreamSeconds) * kSoundRate * kStreamChannels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.4f * float(std::sin(0.05 * double(i / 2) * (1 + i % 2)));
+        return audiokit::WriteOggVorbis(samples, kStreamChannels, kSoundRate);
+    }();
+    return file;
+}
+
+struct MemoryFile
+{
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+size_t MemRead(void* out, size_t size, size_t count, void* source)
+{
+    MemoryFile* f = static_cast<MemoryFile*>(source);
+    if (size == 0)
+        return 0;
+    const size_t n = std::min(count, (f->size - f->pos) / size);
+    std::memcpy(out, f->data + f->pos, n * size);
+    f->pos += n * size;
+    return n;
+}
+
+int MemSeek(void* source, ogg_int64_t offset, int whence)
+{
+    MemoryFile* f = static_cast<MemoryFile*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(f->pos) : int64_t(f->size);
+    if (base + offset < 0 || base + offset > int64_t(f->size))
+        return -1;
+    f->pos = size_t(base + offset);
+    return 0;
+}
+
+long MemTell(void* source)
+{
+    return long(static_cast<MemoryFile*>(source)->pos);
+}
+
+// The reference: ov_read_float through a ring of the stream buffer's size,
+// each chunk copied interleaved, as the kit's fill does; the frames decoded.
+uint64_t PlainDecode(const std::vector<uint8_t>& ogg, float* ring, uint64_t capacity)
+{
+    MemoryFile file = {ogg.data(), ogg.size(), 0};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, {MemRead, MemSeek, nullptr, MemTell}) != 0)
+        return 0;
+    uint64_t decoded = 0;
+    for (;;)
+    {
+        const uint64_t want = capacity - decoded % capacity;
+        float** pcm = nullptr;
+        int bitstream = 0;
+        const long frames = ov_read_float(&vf, &pcm, int(std::min<uint64_t>(want, 4096)), &bitstream);
+        if (frames == OV_HOLE)
+            continue;
+        if (frames <= 0)
+            break;
+        float* out = ring + size_t(decoded % capacity) * kStreamChannels;
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < kStreamChannels; ++c)
+                *out++ = pcm[c][i];
+        decoded += uint64_t(frames);
+    }
+    ov_clear(&vf);
+    return decoded;
+}
+
+uint64_t ExpectedFrames()
+{
+    static const uint64_t frames = []
+    {
+        MemoryFile file = {OggFile().data(), OggFile().size(), 0};
+        OggVorbis_File vf;
+        if (ov_open_callbacks(&file, &vf, nullptr, 0, {MemRead, MemSeek, nullptr, MemTell}) != 0)
+            return uint64_t(0);
+        const uint64_t total = uint64_t(ov_pcm_total(&vf, -1));
+        ov_clear(&vf);
+        return total;
+    }();
+    return frames;
+}
+
+void BM_AudioKitStreamDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = OggFile();
+    FMOD::System* system = nullptr;
+    FMOD::System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_MANUAL);
+    system->setStreamBufferSize(kStreamBufferBytes, FMOD_TIMEUNIT_RAWBYTES);
+    system->init(4, FMOD_INIT_NORMAL, nullptr);
+    AudioKitTest::HoldStreams(system, true); // the benchmark drives every fill
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof info;
+    info.length = static_cast<unsigned int>(ogg.size());
+    for (auto _ : state)
+    {
+        FMOD::Sound* sound = nullptr;
+        if (system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM, &info,
+                                &sound) != FMOD_OK)
+        {
+            state.SkipWithError("the stream did not open");
+            break;
+        }
+        uint64_t decoded = 0;
+        while (unsigned int frames = AudioKitTest::FillStream(sound, true))
+            decoded += frames;
+        sound->release();
+        if (decoded != ExpectedFrames() || decoded == 0)
+        {
+            state.SkipWithError("the stream did not decode the whole file");
+            break;
+        }
+    }
+    system->release();
+    state.SetItemsProcessed(state.iterations() * int64_t(ExpectedFrames()));
+}
+
+void BM_PlainVorbisDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = OggFile();
+    const uint64_t capacity = kStreamBufferBytes / (4 * kStreamChannels);
+    float* ring = static_cast<float*>(std::aligned_alloc(64, kStreamBufferBytes));
+    for (auto _ : state)
+    {
+        const uint64_t decoded = PlainDecode(ogg, ring, capacity);
+        benchmark::DoNotOptimize(ring);
+        benchmark::ClobberMemory();
+        if (decoded != ExpectedFrames())
+        {
+            state.SkipWithError("the reference did not decode the whole file");
+            break;
+        }
+    }
+    std::free(ring);
+    state.SetItemsProcessed(state.iterations() * int64_t(ExpectedFrames()));
+}
+
+// bench-target: BM_AudioKitStreamDecode >= 0.9x BM_PlainVorbisDecode
+BENCHMARK(BM_AudioKitStreamDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainVorbisDecode)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

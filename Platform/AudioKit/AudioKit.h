@@ -43,7 +43,9 @@
 // buffer of the stream buffer size (System::setStreamBufferSize, in decoded
 // float bytes); a channel that outruns it waits, silent. A stream has one
 // decoder, so it plays on one channel at a time (playSound restarts it).
-// Other stream formats, and FMOD_CREATECOMPRESSEDSAMPLE, are decoded whole.
+// A FMOD_CREATECOMPRESSEDSAMPLE Vorbis sound is kept encoded too and decoded
+// by the mixer as it plays, a little ahead; like a stream it has one
+// decoder and plays on one channel at a time. Other formats load whole.
 //
 // System::update works out, on its calling thread:
 // - 3D, for channels whose sound (or Channel::setMode) has FMOD_3D, from
@@ -106,7 +108,7 @@ const FMOD_MODE FMOD_HARDWARE = 0x20; // accepted and recorded; mixed in softwar
 const FMOD_MODE FMOD_SOFTWARE = 0x40;
 const FMOD_MODE FMOD_CREATESTREAM = 0x80; // Vorbis decodes while playing; other formats load whole
 const FMOD_MODE FMOD_CREATESAMPLE = 0x100;
-const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // accepted; decoded at creation for now
+const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // Vorbis decodes while mixing; other formats load whole
 const FMOD_MODE FMOD_OPENRAW = 0x1000;               // headerless PCM described by the creation info
 const FMOD_MODE FMOD_ACCURATETIME = 0x4000;          // accepted and recorded
 const FMOD_MODE FMOD_MPEGSEARCH = 0x8000;            // accepted and recorded

@@ -70,7 +70,7 @@ struct StreamState
     unsigned long long decoded; // frames decoded so far
     unsigned int fills;         // fill steps that decoded something
 };
-// False for a sound that is not a stream.
+// False for a sound that is neither a stream nor a compressed sample.
 bool GetStreamState(FMOD::Sound* sound, StreamState* state);
 
 // A channel's position in PCM frames of its sound; false for a stale handle.

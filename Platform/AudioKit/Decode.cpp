@@ -18,6 +18,7 @@ namespace audiokit
 namespace
 {
 const uint32_t kMaxRate = 384000;
+const uint64_t kCompressedAhead = 16384; // frames
 const unsigned int kReadChunk = 65536;
 // A file that answers FMOD_ERR_NOTREADY is asked again this many times, 1 ms
 // apart, before the creation gives up with FMOD_ERR_NOTREADY.
@@ -222,7 +223,7 @@ const size_t kMaxVorbisSamples = size_t(1) << 27;
 
 FMOD_RESULT DecodeVorbis(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound)
 {
-    if ((mode & FMOD_CREATESTREAM) != 0)
+    if ((mode & (FMOD_CREATESTREAM | FMOD_CREATECOMPRESSEDSAMPLE)) != 0)
         return OpenVorbisStream(sys, data, size, mode, sound);
     VorbisSource source = {data, size, 0};
     const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
@@ -489,7 +490,10 @@ FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, 
         bytes = uint64_t(sys->streamBufferSize) * frameBytes;
     else if (sys->streamBufferType == FMOD_TIMEUNIT_MS)
         bytes = uint64_t(sys->streamBufferSize) * uint64_t(info->rate) / 1000 * frameBytes;
-    st->capacity = std::max<uint64_t>(64, bytes / frameBytes);
+    st->onMixer = (mode & FMOD_CREATESTREAM) == 0;
+    // A compressed sample decodes a little ahead of the mix: enough for a
+    // block at several times its rate.
+    st->capacity = st->onMixer ? kCompressedAhead : std::max<uint64_t>(64, bytes / frameBytes);
     st->ring.assign(size_t(st->capacity) * size_t(st->channels), 0.0f);
     sound->type = FMOD_SOUND_TYPE_OGGVORBIS;
     sound->format = FMOD_SOUND_FORMAT_PCMFLOAT;
@@ -498,7 +502,8 @@ FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, 
     sound->frames = uint32_t(total);
     sound->loopStart = 0;
     sound->loopEnd = sound->frames - 1;
-    sys->streamer.Add(st);
+    if (!st->onMixer)
+        sys->streamer.Add(st);
     return FMOD_OK;
 }
 

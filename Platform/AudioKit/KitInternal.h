@@ -276,6 +276,7 @@ struct VorbisStream : KitObject
     void* file = nullptr; // the OggVorbis_File
     int channels = 0;
     bool loop = false;
+    bool onMixer = false;  // a compressed sample: the mixer fills it as it plays
     uint64_t capacity = 0; // frames in the ring
     KitVector<float, FMOD_MEMORY_STREAM_DECODE> ring;
     std::atomic<uint64_t> decoded{0};
@@ -290,7 +291,8 @@ struct VorbisStream : KitObject
     void Seek(uint64_t frame);
 };
 
-// Opens Vorbis data as a stream on sound (the loader or calling thread).
+// Opens Vorbis data as a stream on sound (the loader or calling thread);
+// a compressed sample is filled by the mixer instead of the stream thread.
 FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound);
 void CloseStream(SoundImpl* sound);
 

@@ -130,6 +130,8 @@ bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannel
 bool RenderStream(ChannelState& c, VorbisStream& st, float* out, int outChannels, unsigned int begin, unsigned int end,
                   double step, const Gains g)
 {
+    if (st.onMixer)
+        st.Fill();
     const uint64_t decoded = st.decoded.load(std::memory_order_acquire);
     const bool eof = st.eof.load(std::memory_order_acquire);
     const int channels = st.channels;

@@ -71,7 +71,7 @@ void AudioKitTest::HoldStreams(FMOD::System* system, bool hold)
 unsigned int AudioKitTest::FillStream(FMOD::Sound* sound, bool discard)
 {
     VorbisStream* st = static_cast<SoundImpl*>(sound)->stream;
-    if (st == nullptr)
+    if (st == nullptr || st->onMixer)
         return 0;
     std::lock_guard<std::mutex> lock(st->sys->streamer.mutex);
     const uint64_t made = st->Fill();
@@ -82,6 +82,7 @@ unsigned int AudioKitTest::FillStream(FMOD::Sound* sound, bool discard)
 
 bool AudioKitTest::GetStreamState(FMOD::Sound* sound, StreamState* state)
 {
+    KitGuard guard; // a compressed sample's mixer fills it under the kit lock
     VorbisStream* st = static_cast<SoundImpl*>(sound)->stream;
     if (st == nullptr)
         return false;

@@ -119,11 +119,30 @@ TEST_F(StreamTest, TheStreamThreadKeepsTheBufferFullAndASeekStartsItAgain)
     ExpectSame(again, std::vector<float>(whole.begin(), whole.begin() + kBlock * 2));
 }
 
+TEST_F(StreamTest, ACompressedSampleStaysEncodedAndDecodesWhileMixing)
+{
+    const std::vector<float> whole = WholeMix(6);
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(Create(ogg, &sample, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF), FMOD_OK);
+    AudioKitTest::StreamState state = {};
+    ASSERT_TRUE(AudioKitTest::GetStreamState(sample, &state));
+    EXPECT_EQ(state.decoded, 0u); // nothing decoded before it plays
+    EXPECT_EQ(AudioKitTest::FillStream(sample), 0u); // the mixer fills it, no one else
+    Play(sample);
+    ExpectSame(AudioKitTest::Mix(system, 6), whole);
+    ASSERT_TRUE(AudioKitTest::GetStreamState(sample, &state));
+    EXPECT_GE(state.decoded, 6u * kBlock);
+    EXPECT_LT(state.decoded, static_cast<unsigned long long>(kFrames)); // only a little ahead
+}
+
 TEST_F(StreamTest, DamagedStreamDataIsAFormatError)
 {
     std::vector<uint8_t> damaged(ogg.begin(), ogg.begin() + 60);
     FMOD::Sound* stream = nullptr;
-    EXPECT_EQ(Create(damaged, &stream, FMOD_CREATESTREAM), FMOD_ERR_FORMAT);
-    EXPECT_EQ(stream, nullptr);
+    for (FMOD_MODE mode : {FMOD_CREATESTREAM, FMOD_CREATECOMPRESSEDSAMPLE})
+    {
+        EXPECT_EQ(Create(damaged, &stream, mode), FMOD_ERR_FORMAT);
+        EXPECT_EQ(stream, nullptr);
+    }
 }
 } // namespace
