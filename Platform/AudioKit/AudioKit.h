@@ -181,6 +181,8 @@ enum FMOD_OUTPUTTYPE : int
                                     // each block period into a ring (AudioKitTest::RecentOutput)
     FMOD_OUTPUTTYPE_NOSOUND = 1,    // no output: mixes only through AudioKitTest::Mix
     FMOD_OUTPUTTYPE_MANUAL = 2,     // no thread: AudioKitTest::Mix mixes on the calling thread
+    FMOD_OUTPUTTYPE_SDL = 3,        // SDL2's audio device, mixed on its callback thread (also into the ring);
+                                    // init answers FMOD_ERR_OUTPUT_INIT without SDL2 or a device
 };
 
 typedef unsigned int FMOD_INITFLAGS;

@@ -390,12 +390,22 @@ struct SystemImpl : FMOD::System, KitObject
     std::atomic<bool> mixerStop{false};
     KitVector<float> ring;
     uint64_t ringFrames = 0; // frames written to the ring so far
+    // SDL2's audio device (FMOD_OUTPUTTYPE_SDL): its callback takes mixed
+    // blocks through the ring.
+    uint32_t sdlDevice = 0;
+    const float* sdlBlock = nullptr;
+    size_t sdlUsed = 0; // samples of sdlBlock handed out
+    FMOD_RESULT StartSdlOutput();
+    void StopSdlOutput();
 
     int OutputChannels() const;
     FMOD::Channel* Handle(int slot) const;
     // Stops a channel: END to its callback, then the slot is free.
     void EndChannel(int slot);
     void MixBlock(float* out);
+    void StartRing();
+    // Mixes a block into the ring (under the kit lock); the block.
+    const float* MixIntoRing();
     void StartMixer();
     // Called under the kit lock; lets go of it while the thread ends.
     void StopMixer();

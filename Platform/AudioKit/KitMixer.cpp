@@ -484,13 +484,26 @@ void SystemImpl::MixBlock(float* out)
 
 using namespace audiokit;
 
-void SystemImpl::StartMixer()
+void SystemImpl::StartRing()
 {
     const size_t block = size_t(bufferLength) * size_t(OutputChannels());
     // Whole blocks, so a block is never split at the ring's end.
     const size_t blocks = (size_t(kRingSeconds) * size_t(sampleRate) + bufferLength - 1) / bufferLength;
     ring.assign(block * blocks, 0.0f);
     ringFrames = 0;
+}
+
+const float* SystemImpl::MixIntoRing()
+{
+    float* at = ring.data() + size_t(ringFrames * size_t(OutputChannels()) % ring.size());
+    MixBlock(at);
+    ringFrames += bufferLength;
+    return at;
+}
+
+void SystemImpl::StartMixer()
+{
+    StartRing();
     mixerStop.store(false);
     mixer = std::thread(
         [this]
@@ -506,9 +519,7 @@ void SystemImpl::StartMixer()
                     KitGuard guard;
                     if (mixerStop.load())
                         break;
-                    const size_t at = size_t(ringFrames * size_t(OutputChannels()) % ring.size());
-                    MixBlock(ring.data() + at);
-                    ringFrames += bufferLength;
+                    MixIntoRing();
                 }
                 next += period;
                 const auto now = std::chrono::steady_clock::now();

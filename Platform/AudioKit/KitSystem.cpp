@@ -92,6 +92,7 @@ void StartChannel(SystemImpl* sys, int slot, bool paused)
 void TearDown(SystemImpl* s)
 {
     s->StopMixer();
+    s->StopSdlOutput();
     s->loader.Stop();
     s->streamer.Stop();
     for (size_t i = 0; i < s->channels.size(); ++i)
@@ -257,7 +258,7 @@ FMOD_RESULT FMOD::System::setOutput(FMOD_OUTPUTTYPE output)
     SystemImpl* s = Impl(this);
     if (s->initialized)
         return FMOD_ERR_INITIALIZED;
-    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_MANUAL)
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_SDL)
         return FMOD_ERR_INVALID_PARAM;
     s->output = output;
     return FMOD_OK;
@@ -403,6 +404,12 @@ FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS flags, void* extr
     s->initialized = true;
     if (s->output == FMOD_OUTPUTTYPE_AUTODETECT)
         s->StartMixer();
+    if (s->output == FMOD_OUTPUTTYPE_SDL)
+        if (FMOD_RESULT r = s->StartSdlOutput())
+        {
+            TearDown(s);
+            return r;
+        }
     return FMOD_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -278,5 +279,48 @@ TEST_F(MixerThreadTest, ChannelsAndGroupsChangeWhileTheMixerRenders)
     ASSERT_TRUE(WaitForFrames(2 * 256));
     for (float v : AudioKitTest::RecentOutput(system, 256))
         ASSERT_EQ(v, 0.0f);
+}
+TEST(AudioKitSdlOutput, SdlsDeviceTakesTheMixWhereSdl2IsBuilt)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_SDL), FMOD_OK);
+    ASSERT_EQ(system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 6, FMOD_DSP_RESAMPLER_LINEAR), FMOD_OK);
+    ASSERT_EQ(system->setDSPBufferSize(512, 4), FMOD_OK);
+#if KAVEL_AUDIOKIT_SDL2
+    // SDL's silent device driver: its thread asks for the mix like a sound card's.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::vector<uint8_t> wav =
+        audiokit::WriteWav(Constant(0.5f, kRate / 10), 1, kRate, FMOD_SOUND_FORMAT_PCMFLOAT);
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof info;
+    info.length = static_cast<unsigned int>(wav.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL, &info,
+                                  &sound),
+              FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
+    auto mixed = [&]
+    {
+        unsigned long long frames = 0;
+        AudioKitTest::RecentOutput(system, 0, &frames);
+        return frames;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (mixed() < 4096 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<float> frames = AudioKitTest::RecentOutput(system, 512);
+    ASSERT_EQ(frames.size(), size_t(512) * 2);
+    EXPECT_EQ(frames[0], 0.5f);
+    EXPECT_EQ(frames[1], 0.0f);
+    ASSERT_EQ(system->close(), FMOD_OK);
+    unsetenv("SDL_AUDIODRIVER");
+#else
+    EXPECT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_ERR_OUTPUT_INIT);
+#endif
+    EXPECT_EQ(system->release(), FMOD_OK);
 }
 } // namespace

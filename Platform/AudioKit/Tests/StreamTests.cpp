@@ -126,7 +126,7 @@ TEST_F(StreamTest, ACompressedSampleStaysEncodedAndDecodesWhileMixing)
     ASSERT_EQ(Create(ogg, &sample, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF), FMOD_OK);
     AudioKitTest::StreamState state = {};
     ASSERT_TRUE(AudioKitTest::GetStreamState(sample, &state));
-    EXPECT_EQ(state.decoded, 0u); // nothing decoded before it plays
+    EXPECT_EQ(state.decoded, 0u);                    // nothing decoded before it plays
     EXPECT_EQ(AudioKitTest::FillStream(sample), 0u); // the mixer fills it, no one else
     Play(sample);
     ExpectSame(AudioKitTest::Mix(system, 6), whole);
