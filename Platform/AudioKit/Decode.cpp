@@ -533,9 +533,16 @@ uint64_t VorbisStream::Fill()
             break;
         }
         float* out = ring.data() + size_t(at % capacity) * size_t(channels);
-        for (long i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c)
-                *out++ = pcm[c][i];
+        if (channels == 2) // the common case, unrolled
+            for (long i = 0; i < frames; ++i, out += 2)
+            {
+                out[0] = pcm[0][i];
+                out[1] = pcm[1][i];
+            }
+        else
+            for (long i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    *out++ = pcm[c][i];
         decoded.store(at + uint64_t(frames), std::memory_order_release);
         made += uint64_t(frames);
     }

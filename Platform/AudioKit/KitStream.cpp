@@ -19,9 +19,14 @@ void RunStreamer(Streamer* s)
     std::unique_lock<std::mutex> lock(s->mutex);
     while (!s->stop)
     {
-        if (!s->held)
-            for (VorbisStream* st : s->streams)
-                st->Fill();
+        if (s->held)
+        {
+            // Held: no polling, so a test that fills by hand has the mutex to itself.
+            s->changed.wait(lock, [&] { return s->stop || !s->held; });
+            continue;
+        }
+        for (VorbisStream* st : s->streams)
+            st->Fill();
         s->changed.wait_for(lock, kFillPeriod);
     }
 }
