@@ -80,20 +80,27 @@ inline void Run(const uint8_t* data, size_t size, FMOD_SOUND_TYPE suggested)
         FMOD_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof info;
         info.suggestedsoundtype = suggested;
-        FMOD::Sound* sound = nullptr;
-        if (system->createSound("fuzz", FMOD_LOOP_NORMAL, &info, &sound) == FMOD_OK)
+        // Vorbis also as a compressed sample, whose decoder runs as it mixes.
+        const bool vorbis = suggested == FMOD_SOUND_TYPE_OGGVORBIS;
+        for (FMOD_MODE extra : {FMOD_DEFAULT, vorbis ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_DEFAULT})
         {
-            int count = 0;
-            sound->getNumSubSounds(&count);
-            if (count == 0)
-                Play(system, sound);
-            for (int i = 0; i < count; ++i)
+            FMOD::Sound* sound = nullptr;
+            if (system->createSound("fuzz", FMOD_LOOP_NORMAL | extra, &info, &sound) == FMOD_OK)
             {
-                FMOD::Sound* sub = nullptr;
-                if (sound->getSubSound(i, &sub) == FMOD_OK)
-                    Play(system, sub);
+                int count = 0;
+                sound->getNumSubSounds(&count);
+                if (count == 0)
+                    Play(system, sound);
+                for (int i = 0; i < count; ++i)
+                {
+                    FMOD::Sound* sub = nullptr;
+                    if (sound->getSubSound(i, &sub) == FMOD_OK)
+                        Play(system, sub);
+                }
+                sound->release();
             }
-            sound->release();
+            if (!vorbis)
+                break;
         }
     }
     system->release();

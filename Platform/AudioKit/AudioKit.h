@@ -23,15 +23,29 @@
 // Values that callers rely on are fixed below; every other enumerator is the
 // kit's own choice, documented where it is declared.
 //
-// This version mixes only through the manual output (AudioKitTest::Mix, on
-// the calling thread): every call, the mix and every callback run on that
-// one thread, except non-blocking loads: a FMOD_NONBLOCKING sound is read
+// Outputs: FMOD_OUTPUTTYPE_MANUAL and FMOD_OUTPUTTYPE_NOSOUND mix only
+// through AudioKitTest::Mix on the calling thread; the default (AUTODETECT)
+// is the real-time null output, whose "AudioKitMixer" thread mixes a block
+// each block period. Calls and the mixer share one lock; the mixer lets go
+// of it while a DSP read callback runs, so a read callback may wait for a
+// thread that is inside a kit call. DSP::release, DSP::remove and
+// ChannelGroup::release return only after the mixer has left the unit.
+// Callbacks other than DSP read callbacks run on the thread that calls the
+// kit (channel END, VIRTUALVOICE, rolloff, system callbacks: from
+// System::update or the call that causes them). Non-blocking loads: a
+// FMOD_NONBLOCKING sound is read
 // and decoded on the "AudioKitLoader" thread (through the file callbacks),
 // and stays FMOD_OPENSTATE_LOADING until then; calls that need its data
 // answer FMOD_ERR_NOTREADY meanwhile, and the load's error after a failed
 // load (FMOD_OPENSTATE_ERROR). Ogg Vorbis (libvorbisfile) is decoded whole
-// when the sound is made. Streams come later: FMOD_CREATESTREAM and
-// FMOD_CREATECOMPRESSEDSAMPLE sounds are read and decoded whole for now.
+// when the sound is made, except FMOD_CREATESTREAM Vorbis: its data is kept
+// encoded and decoded chunk by chunk on the "AudioKitStream" thread into a
+// buffer of the stream buffer size (System::setStreamBufferSize, in decoded
+// float bytes); a channel that outruns it waits, silent. A stream has one
+// decoder, so it plays on one channel at a time (playSound restarts it).
+// A FMOD_CREATECOMPRESSEDSAMPLE Vorbis sound is kept encoded too and decoded
+// by the mixer as it plays, a little ahead; like a stream it has one
+// decoder and plays on one channel at a time. Other formats load whole.
 //
 // System::update works out, on its calling thread:
 // - 3D, for channels whose sound (or Channel::setMode) has FMOD_3D, from
@@ -59,16 +73,16 @@ enum FMOD_RESULT : int
 {
     FMOD_OK = 0,
     // Codes of our own (1-9, 11-35, 38-59, 61-95 not listed have a generic text).
-    FMOD_ERR_BADCOMMAND = 1,       // the object cannot do this (a sound bank played, a sub-sound released)
-    FMOD_ERR_FILE_BAD = 2,         // a file could not be read or closed
+    FMOD_ERR_BADCOMMAND = 1, // the object cannot do this (a sound bank played, a sub-sound released)
+    FMOD_ERR_FILE_BAD = 2,   // a file could not be read or closed
     FMOD_ERR_FILE_COULDNOTSEEK = 3,
-    FMOD_ERR_FILE_EOF = 4,         // a read ended early
+    FMOD_ERR_FILE_EOF = 4, // a read ended early
     FMOD_ERR_FILE_NOTFOUND = 5,
-    FMOD_ERR_FORMAT = 6,           // the data is not of a format the kit decodes, or damaged
-    FMOD_ERR_INITIALIZED = 7,      // the call is allowed only before System::init
-    FMOD_ERR_UNINITIALIZED = 8,    // the call needs System::init
+    FMOD_ERR_FORMAT = 6,        // the data is not of a format the kit decodes, or damaged
+    FMOD_ERR_INITIALIZED = 7,   // the call is allowed only before System::init
+    FMOD_ERR_UNINITIALIZED = 8, // the call needs System::init
     FMOD_ERR_INTERNAL = 9,
-    FMOD_ERR_CHANNEL_ALLOC = 10,   // fixed: no free channel
+    FMOD_ERR_CHANNEL_ALLOC = 10, // fixed: no free channel
     FMOD_ERR_MEMORY = 11,
     FMOD_ERR_NOTREADY = 12,        // try again later (file data not there yet)
     FMOD_ERR_UNSUPPORTED = 13,     // a feature this kit does not have
@@ -92,9 +106,9 @@ const FMOD_MODE FMOD_LOOP_NORMAL = 0x2;
 const FMOD_MODE FMOD_3D = 0x10;
 const FMOD_MODE FMOD_HARDWARE = 0x20; // accepted and recorded; mixed in software
 const FMOD_MODE FMOD_SOFTWARE = 0x40;
-const FMOD_MODE FMOD_CREATESTREAM = 0x80; // accepted; loaded whole for now
+const FMOD_MODE FMOD_CREATESTREAM = 0x80; // Vorbis decodes while playing; other formats load whole
 const FMOD_MODE FMOD_CREATESAMPLE = 0x100;
-const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // accepted; decoded at creation for now
+const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200; // Vorbis decodes while mixing; other formats load whole
 const FMOD_MODE FMOD_OPENRAW = 0x1000;               // headerless PCM described by the creation info
 const FMOD_MODE FMOD_ACCURATETIME = 0x4000;          // accepted and recorded
 const FMOD_MODE FMOD_MPEGSEARCH = 0x8000;            // accepted and recorded
@@ -163,9 +177,12 @@ enum FMOD_SPEAKERMODE : int
 // Output types; our own values.
 enum FMOD_OUTPUTTYPE : int
 {
-    FMOD_OUTPUTTYPE_AUTODETECT = 0, // the null output for now
-    FMOD_OUTPUTTYPE_NOSOUND = 1,    // the null output; mixes only through AudioKitTest::Mix for now
+    FMOD_OUTPUTTYPE_AUTODETECT = 0, // the real-time null output: the "AudioKitMixer" thread mixes a block
+                                    // each block period into a ring (AudioKitTest::RecentOutput)
+    FMOD_OUTPUTTYPE_NOSOUND = 1,    // no output: mixes only through AudioKitTest::Mix
     FMOD_OUTPUTTYPE_MANUAL = 2,     // no thread: AudioKitTest::Mix mixes on the calling thread
+    FMOD_OUTPUTTYPE_SDL = 3,        // SDL2's audio device, mixed on its callback thread (also into the ring);
+                                    // init answers FMOD_ERR_OUTPUT_INIT without SDL2 or a device
 };
 
 typedef unsigned int FMOD_INITFLAGS;
@@ -296,8 +313,8 @@ typedef FMOD_RESULT (*FMOD_FILE_ASYNCCANCELCALLBACK)(void* handle, void* userdat
 
 typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
                                             void* commanddata2);
-typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
-                                             void* commanddata1, void* commanddata2);
+typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* commanddata1,
+                                             void* commanddata2);
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 
 // ---------------------------------------------------------------- creation info
@@ -306,22 +323,22 @@ typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 // are 0.
 struct FMOD_CREATESOUNDEXINFO
 {
-    int cbsize;                           // 0: sizeof, 216
-    unsigned int length;                  // 4: bytes of the file slice or memory block; 0 = to the end
-    unsigned int fileoffset;              // 8: where the data starts in the file
-    int numchannels;                      // 12: FMOD_OPENRAW
-    int defaultfrequency;                 // 16: FMOD_OPENRAW
-    FMOD_SOUND_FORMAT format;             // 20: FMOD_OPENRAW
-    unsigned int decodebuffersize;        // 24: recorded
-    int initialsubsound;                  // 28: recorded
-    int numsubsounds;                     // 32: recorded
-    FMOD_SOUND_TYPE suggestedsoundtype;   // 36: the type the data must have; 0 = any
-    FMOD_FILE_OPENCALLBACK useropen;      // 40: file access for this sound only,
-    FMOD_FILE_CLOSECALLBACK userclose;    // 48:   used when all four are set
-    FMOD_FILE_READCALLBACK userread;      // 56
-    FMOD_FILE_SEEKCALLBACK userseek;      // 64
-    void* userdata;                       // 72: the sound's user data
-    unsigned char reserved[136];          // 80: 0
+    int cbsize;                         // 0: sizeof, 216
+    unsigned int length;                // 4: bytes of the file slice or memory block; 0 = to the end
+    unsigned int fileoffset;            // 8: where the data starts in the file
+    int numchannels;                    // 12: FMOD_OPENRAW
+    int defaultfrequency;               // 16: FMOD_OPENRAW
+    FMOD_SOUND_FORMAT format;           // 20: FMOD_OPENRAW
+    unsigned int decodebuffersize;      // 24: recorded
+    int initialsubsound;                // 28: recorded
+    int numsubsounds;                   // 32: recorded
+    FMOD_SOUND_TYPE suggestedsoundtype; // 36: the type the data must have; 0 = any
+    FMOD_FILE_OPENCALLBACK useropen;    // 40: file access for this sound only,
+    FMOD_FILE_CLOSECALLBACK userclose;  // 48:   used when all four are set
+    FMOD_FILE_READCALLBACK userread;    // 56
+    FMOD_FILE_SEEKCALLBACK userseek;    // 64
+    void* userdata;                     // 72: the sound's user data
+    unsigned char reserved[136];        // 80: 0
 };
 static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216);
 static_assert(offsetof(FMOD_CREATESOUNDEXINFO, suggestedsoundtype) == 36);
@@ -367,21 +384,21 @@ static_assert(sizeof(FMOD_DSP_PARAMETERDESC) == 56);
 // the release callback inside DSP::release.
 struct FMOD_DSP_DESCRIPTION
 {
-    char name[32];                             // 0
-    unsigned int version;                      // 32
-    int channels;                              // 36: recorded
-    FMOD_DSP_CREATECALLBACK create;            // 40
-    FMOD_DSP_RELEASECALLBACK release;          // 48
-    FMOD_DSP_RESETCALLBACK reset;              // 56
-    FMOD_DSP_READCALLBACK read;                // 64
-    FMOD_DSP_SETPOSITIONCALLBACK setposition;  // 72
-    int numparameters;                         // 80
-    FMOD_DSP_PARAMETERDESC* paramdesc;         // 88
-    FMOD_DSP_SETPARAMCALLBACK setparameter;    // 96
-    FMOD_DSP_GETPARAMCALLBACK getparameter;    // 104
-    void* reserved;                            // 112
-    void* userdata;                            // 120
-    void* reserved2;                           // 128
+    char name[32];                            // 0
+    unsigned int version;                     // 32
+    int channels;                             // 36: recorded
+    FMOD_DSP_CREATECALLBACK create;           // 40
+    FMOD_DSP_RELEASECALLBACK release;         // 48
+    FMOD_DSP_RESETCALLBACK reset;             // 56
+    FMOD_DSP_READCALLBACK read;               // 64
+    FMOD_DSP_SETPOSITIONCALLBACK setposition; // 72
+    int numparameters;                        // 80
+    FMOD_DSP_PARAMETERDESC* paramdesc;        // 88
+    FMOD_DSP_SETPARAMCALLBACK setparameter;   // 96
+    FMOD_DSP_GETPARAMCALLBACK getparameter;   // 104
+    void* reserved;                           // 112
+    void* userdata;                           // 120
+    void* reserved2;                          // 128
 };
 static_assert(sizeof(FMOD_DSP_DESCRIPTION) == 136);
 static_assert(offsetof(FMOD_DSP_DESCRIPTION, read) == 64);
@@ -438,8 +455,8 @@ public:
                                   int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits);
     // Rate 8000-192000; format PCM16 or PCMFLOAT; 0 output channels = from
     // the speaker mode, else 1-8; maximum input channels 1-8.
-    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
-                                  int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod);
+    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels, int maxinputchannels,
+                                  FMOD_DSP_RESAMPLER resamplemethod);
     FMOD_RESULT setSoftwareChannels(int numsoftwarechannels); // real voices, 0-4095
     FMOD_RESULT setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype); // recorded
     // 1-4095 channels; extradriverdata null or an FMOD_IOS_DRIVERDATA.
@@ -481,8 +498,7 @@ class Sound
 public:
     FMOD_RESULT getNumSubSounds(int* numsubsounds);
     FMOD_RESULT getSubSound(int index, Sound** subsound);
-    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
-                             bool* diskbusy);
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy);
     FMOD_RESULT setUserData(void* userdata);
     // PCM frames; the end frame is the last one played (inclusive).
     FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
@@ -522,10 +538,10 @@ public:
     FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
     FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype); // PCM or MS
-    FMOD_RESULT setMode(FMOD_MODE mode); // the loop bits and FMOD_3D / FMOD_2D act
+    FMOD_RESULT setMode(FMOD_MODE mode);                                   // the loop bits and FMOD_3D / FMOD_2D act
     FMOD_RESULT isPlaying(bool* isplaying);
     FMOD_RESULT isVirtual(bool* isvirtual);
-    FMOD_RESULT setVolume(float volume); // 0-1
+    FMOD_RESULT setVolume(float volume);       // 0-1
     FMOD_RESULT setFrequency(float frequency); // Hz, >= 0; starts as the sound's rate
     FMOD_RESULT getFrequency(float* frequency);
     FMOD_RESULT setPaused(bool paused);

@@ -26,6 +26,12 @@ void ClearInjections();
 // before init.
 std::vector<float> Mix(FMOD::System* system, int blocks);
 
+// The real-time null output's last frames (at most frames of them, fewer
+// before it has mixed that many; it keeps the last two seconds),
+// interleaved, oldest first; endframe gets the count of frames it has
+// mixed. Empty for the manual and no-sound outputs.
+std::vector<float> RecentOutput(FMOD::System* system, unsigned int frames, unsigned long long* endframe = nullptr);
+
 struct Driver
 {
     std::string name;
@@ -50,6 +56,22 @@ bool DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data);
 void HoldLoader(FMOD::System* system, bool hold);
 // Until every queued non-blocking load is over (at once while held).
 void WaitForLoads(FMOD::System* system);
+
+// While held, the stream thread fills no stream buffer.
+void HoldStreams(FMOD::System* system, bool hold);
+// One fill step of a FMOD_CREATESTREAM sound on the calling thread: decodes
+// until its buffer (the stream buffer size) is full or the data ends, and
+// returns the frames decoded (0 at the end or for other sounds). With
+// discard the decoded frames count as played, so the next step has room.
+unsigned int FillStream(FMOD::Sound* sound, bool discard = false);
+struct StreamState
+{
+    unsigned int bufferbytes;   // the decode buffer's size
+    unsigned long long decoded; // frames decoded so far
+    unsigned int fills;         // fill steps that decoded something
+};
+// False for a sound that is neither a stream nor a compressed sample.
+bool GetStreamState(FMOD::Sound* sound, StreamState* state);
 
 // A channel's position in PCM frames of its sound; false for a stale handle.
 bool ChannelPosition(FMOD::Channel* channel, unsigned int* position);

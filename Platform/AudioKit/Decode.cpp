@@ -18,6 +18,7 @@ namespace audiokit
 namespace
 {
 const uint32_t kMaxRate = 384000;
+const uint64_t kCompressedAhead = 16384; // frames
 const unsigned int kReadChunk = 65536;
 // A file that answers FMOD_ERR_NOTREADY is asked again this many times, 1 ms
 // apart, before the creation gives up with FMOD_ERR_NOTREADY.
@@ -222,6 +223,8 @@ const size_t kMaxVorbisSamples = size_t(1) << 27;
 
 FMOD_RESULT DecodeVorbis(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound)
 {
+    if ((mode & (FMOD_CREATESTREAM | FMOD_CREATECOMPRESSEDSAMPLE)) != 0)
+        return OpenVorbisStream(sys, data, size, mode, sound);
     VorbisSource source = {data, size, 0};
     const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
     OggVorbis_File file;
@@ -337,10 +340,12 @@ FMOD_RESULT ReadFile(const FileAccess& io, const char* name, const FMOD_CREATESO
         const size_t had = bytes.size();
         bytes.resize(had + ask);
         unsigned int got = 0;
-        r = RetryNotReady([&] {
-            got = 0;
-            return io.read(handle, bytes.data() + had, ask, &got, userdata);
-        });
+        r = RetryNotReady(
+            [&]
+            {
+                got = 0;
+                return io.read(handle, bytes.data() + had, ask, &got, userdata);
+            });
         bytes.resize(had + std::min(got, ask));
         if (r == FMOD_ERR_FILE_EOF)
         {
@@ -353,6 +358,29 @@ FMOD_RESULT ReadFile(const FileAccess& io, const char* name, const FMOD_CREATESO
     const FMOD_RESULT closed = io.close(handle, userdata);
     return r != FMOD_OK ? r : closed;
 }
+
+// A stream reads its own copy of the data, through the memory callbacks.
+template <class F> auto OnStreamData(void* stream, F f)
+{
+    VorbisStream* st = static_cast<VorbisStream*>(stream);
+    VorbisSource source = {st->encoded.data(), st->encoded.size(), st->readPos};
+    const auto r = f(&source);
+    st->readPos = source.pos;
+    return r;
+}
+size_t StreamRead(void* out, size_t size, size_t count, void* stream)
+{
+    return OnStreamData(stream, [&](VorbisSource* s) { return VorbisRead(out, size, count, s); });
+}
+int StreamSeek(void* stream, ogg_int64_t offset, int whence)
+{
+    return OnStreamData(stream, [&](VorbisSource* s) { return VorbisSeek(s, offset, whence); });
+}
+long StreamTell(void* stream)
+{
+    return long(static_cast<VorbisStream*>(stream)->readPos);
+}
+
 } // namespace
 
 FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode,
@@ -362,9 +390,8 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     Pcm pcm;
     if ((mode & FMOD_OPENRAW) != 0 || suggested == FMOD_SOUND_TYPE_RAW)
     {
-        if (exinfo == nullptr ||
-            !ValidShape(exinfo->format, static_cast<uint32_t>(exinfo->numchannels),
-                        static_cast<uint32_t>(exinfo->defaultfrequency)))
+        if (exinfo == nullptr || !ValidShape(exinfo->format, static_cast<uint32_t>(exinfo->numchannels),
+                                             static_cast<uint32_t>(exinfo->defaultfrequency)))
             return FMOD_ERR_INVALID_PARAM;
         pcm.format = exinfo->format;
         pcm.channels = exinfo->numchannels;
@@ -389,8 +416,8 @@ FMOD_RESULT DecodeSound(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_
     return FMOD_ERR_FORMAT;
 }
 
-LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
-                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy)
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                        bool ownCopy)
 {
     LoadRequest req;
     req.mode = mode;
@@ -431,5 +458,121 @@ FMOD_RESULT LoadSound(SystemImpl* sys, const LoadRequest& req, SoundImpl* sound)
     if (FMOD_RESULT r = ReadFile(req.io, req.name, exinfo, bytes))
         return r;
     return DecodeSound(sys, bytes.data(), bytes.size(), req.mode, exinfo, sound);
+}
+FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound)
+{
+    VorbisStream* st = new VorbisStream;
+    st->sys = sys;
+    st->encoded.assign(data, data + size);
+    OggVorbis_File* file = new (KitAlloc(sizeof(OggVorbis_File), FMOD_MEMORY_STREAM_DECODE)) OggVorbis_File;
+    const ov_callbacks callbacks = {StreamRead, StreamSeek, nullptr, StreamTell};
+    if (ov_open_callbacks(st, file, nullptr, 0, callbacks) != 0)
+    {
+        KitFree(file, FMOD_MEMORY_STREAM_DECODE);
+        delete st;
+        return FMOD_ERR_FORMAT;
+    }
+    st->file = file;
+    sound->stream = st;
+    const vorbis_info* info = ov_info(file, -1);
+    const ogg_int64_t total = ov_pcm_total(file, -1);
+    if (info == nullptr || info->channels < 1 || info->channels > 8 || info->rate < 1 || info->rate > long(kMaxRate) ||
+        total <= 0 || total > 0xFFFFFFFF)
+        return FMOD_ERR_FORMAT; // the caller frees the sound with its stream
+    if (info->channels > sys->maxInputChannels)
+        return FMOD_ERR_TOOMANYCHANNELS;
+    st->channels = info->channels;
+    st->loop = (mode & FMOD_LOOP_NORMAL) != 0 && (mode & FMOD_LOOP_OFF) == 0;
+    // The buffer holds the stream buffer size of decoded float frames.
+    const uint64_t frameBytes = 4 * uint64_t(st->channels);
+    uint64_t bytes = sys->streamBufferSize; // FMOD_TIMEUNIT_RAWBYTES and PCMBYTES
+    if (sys->streamBufferType == FMOD_TIMEUNIT_PCM)
+        bytes = uint64_t(sys->streamBufferSize) * frameBytes;
+    else if (sys->streamBufferType == FMOD_TIMEUNIT_MS)
+        bytes = uint64_t(sys->streamBufferSize) * uint64_t(info->rate) / 1000 * frameBytes;
+    st->onMixer = (mode & FMOD_CREATESTREAM) == 0;
+    // A compressed sample decodes a little ahead of the mix: enough for a
+    // block at several times its rate.
+    st->capacity = st->onMixer ? kCompressedAhead : std::max<uint64_t>(64, bytes / frameBytes);
+    st->ring.assign(size_t(st->capacity) * size_t(st->channels), 0.0f);
+    sound->type = FMOD_SOUND_TYPE_OGGVORBIS;
+    sound->format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    sound->channels = st->channels;
+    sound->rate = int(info->rate);
+    sound->frames = uint32_t(total);
+    sound->loopStart = 0;
+    sound->loopEnd = sound->frames - 1;
+    if (!st->onMixer)
+        sys->streamer.Add(st);
+    return FMOD_OK;
+}
+
+uint64_t VorbisStream::Fill()
+{
+    OggVorbis_File* f = static_cast<OggVorbis_File*>(file);
+    uint64_t made = 0;
+    while (!eof.load(std::memory_order_relaxed))
+    {
+        const uint64_t at = decoded.load(std::memory_order_relaxed);
+        const uint64_t room = capacity - (at - consumed.load(std::memory_order_acquire));
+        // Up to the ring's end, so a chunk is one copy.
+        const uint64_t want = std::min(room, capacity - at % capacity);
+        if (want == 0)
+            break;
+        float** pcm = nullptr;
+        int bitstream = 0;
+        const long frames = ov_read_float(f, &pcm, int(std::min<uint64_t>(want, 4096)), &bitstream);
+        if (frames == OV_HOLE)
+            continue;
+        if (frames <= 0)
+        {
+            // The end, or damage past the headers: a loop starts over.
+            if (frames == 0 && loop && ov_pcm_seek(f, 0) == 0)
+                continue;
+            eof.store(true, std::memory_order_release);
+            break;
+        }
+        float* out = ring.data() + size_t(at % capacity) * size_t(channels);
+        if (channels == 2) // the common case, unrolled
+            for (long i = 0; i < frames; ++i, out += 2)
+            {
+                out[0] = pcm[0][i];
+                out[1] = pcm[1][i];
+            }
+        else
+            for (long i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    *out++ = pcm[c][i];
+        decoded.store(at + uint64_t(frames), std::memory_order_release);
+        made += uint64_t(frames);
+    }
+    if (made > 0)
+        ++fills;
+    return made;
+}
+
+void VorbisStream::Seek(uint64_t frame)
+{
+    OggVorbis_File* f = static_cast<OggVorbis_File*>(file);
+    const bool ok = ov_pcm_seek(f, ogg_int64_t(frame)) == 0;
+    consumed.store(frame, std::memory_order_release);
+    decoded.store(frame, std::memory_order_release);
+    eof.store(!ok, std::memory_order_release);
+}
+
+void CloseStream(SoundImpl* sound)
+{
+    VorbisStream* st = sound->stream;
+    if (st == nullptr)
+        return;
+    st->sys->streamer.Remove(st);
+    if (st->file)
+    {
+        OggVorbis_File* f = static_cast<OggVorbis_File*>(st->file);
+        ov_clear(f);
+        KitFree(f, FMOD_MEMORY_STREAM_DECODE);
+    }
+    delete st;
+    sound->stream = nullptr;
 }
 } // namespace audiokit

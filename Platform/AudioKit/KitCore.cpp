@@ -4,6 +4,7 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +24,77 @@ MemoryCallbacks g_memory;
 
 const size_t kJournalCap = 65536;
 
+} // namespace
+
+KitLock& TheLock()
+{
+    static KitLock lock;
+    return lock;
+}
+
+// Tickets make the lock first come, first served, so a mixer that runs late
+// and takes the lock block after block cannot starve a caller.
+void KitLock::Acquire(std::unique_lock<std::mutex>& lock, int depth)
+{
+    const uint64_t ticket = m_NextTicket++;
+    m_Changed.wait(lock, [&] { return m_Owner == std::thread::id() && m_Serving == ticket; });
+    m_Owner = std::this_thread::get_id();
+    m_Depth = depth;
+}
+
+int KitLock::Release()
+{
+    const int depth = m_Depth;
+    m_Depth = 0;
+    m_Owner = std::thread::id();
+    ++m_Serving;
+    m_Changed.notify_all();
+    return depth;
+}
+
+void KitLock::Lock()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (m_Owner == std::this_thread::get_id())
+    {
+        ++m_Depth;
+        return;
+    }
+    Acquire(lock, 1);
+}
+
+void KitLock::Unlock()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Depth == 1)
+        Release();
+    else
+        --m_Depth;
+}
+
+int KitLock::Suspend()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return Release();
+}
+
+void KitLock::Resume(int depth)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    Acquire(lock, depth);
+}
+
+void KitLock::WaitForChange()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    const int depth = Release();
+    // Another thread takes the lock and wakes this one when it lets go.
+    m_Changed.wait(lock);
+    Acquire(lock, depth);
+}
+
+namespace
+{
 struct Injection
 {
     std::string call;
@@ -174,7 +246,8 @@ const char* FMOD_ErrorText(FMOD_RESULT result)
         {FMOD_ERR_INVALID_PARAM, "An invalid parameter was passed to this function. "},
         {FMOD_ERR_OUTPUT_INIT, "The output device failed to initialize."},
     };
-    static const std::vector<std::string> table = [] {
+    static const std::vector<std::string> table = []
+    {
         std::vector<std::string> t(96);
         for (int i = 0; i < 96; ++i)
             t[static_cast<size_t>(i)] = "Audio kit error " + std::to_string(i) + ".";
@@ -192,6 +265,7 @@ FMOD_RESULT FMOD::Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLO
                                     FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree,
                                     FMOD_MEMORY_TYPE memtypeflags)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Memory_Initialize", poolmem, poollen, useralloc, userrealloc, userfree, memtypeflags))
         return r;
     if (AnySystem())
@@ -213,6 +287,7 @@ FMOD_DEBUGLEVEL g_debugLevel = 0;
 
 FMOD_RESULT FMOD::Debug_SetLevel(FMOD_DEBUGLEVEL level)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Debug_SetLevel", level))
         return r;
     g_debugLevel = level;
@@ -221,6 +296,7 @@ FMOD_RESULT FMOD::Debug_SetLevel(FMOD_DEBUGLEVEL level)
 
 FMOD_RESULT FMOD::System_Create(System** system)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System_Create", system))
         return r;
     if (system == nullptr)
@@ -234,7 +310,9 @@ FMOD_RESULT FMOD::System_Create(System** system)
         return FMOD_ERR_MEMORY;
     SystemImpl* s = new SystemImpl;
     s->index = index;
-    s->drivers.push_back({"Null output", {0x6b617631, 0x0001, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8}}, FMOD_CAPS_NONE,
+    s->drivers.push_back({"Null output",
+                          {0x6b617631, 0x0001, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8}},
+                          FMOD_CAPS_NONE,
                           FMOD_SPEAKERMODE_STEREO});
     g_systems[index] = s;
     *system = s;
@@ -278,6 +356,7 @@ void AudioKitTest::ClearInjections()
 
 void AudioKitTest::SetDrivers(FMOD::System* system, const std::vector<Driver>& drivers)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     s->drivers = drivers;
     if (s->driver >= static_cast<int>(drivers.size()))
@@ -287,6 +366,7 @@ void AudioKitTest::SetDrivers(FMOD::System* system, const std::vector<Driver>& d
 
 void AudioKitTest::SetDefaultDriver(FMOD::System* system, int index)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     if (index <= 0 || index >= static_cast<int>(s->drivers.size()))
         return;
@@ -296,6 +376,7 @@ void AudioKitTest::SetDefaultDriver(FMOD::System* system, int index)
 
 bool AudioKitTest::DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     if (s->hasDriverData && data)
         *data = s->driverData;
@@ -304,15 +385,19 @@ bool AudioKitTest::DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data)
 
 bool AudioKitTest::ChannelPosition(FMOD::Channel* channel, unsigned int* position)
 {
+    KitGuard guard;
     ChannelState* c = ResolveChannel(channel, nullptr, nullptr);
     if (c == nullptr)
         return false;
-    *position = static_cast<unsigned int>(c->position);
+    // A stream's position counts on across loops.
+    const double frames = c->sound && c->sound->stream ? double(c->sound->frames) : 0.0;
+    *position = static_cast<unsigned int>(frames > 0 ? std::fmod(c->position, frames) : c->position);
     return true;
 }
 
 AudioKitTest::Settings AudioKitTest::GetSettings(FMOD::System* system)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     return {s->output,           s->speakerMode,      s->maxChannels, s->initFlags,  s->softwareChannels,
             s->streamBufferSize, s->streamBufferType, g_debugLevel,   s->initialized};
@@ -320,5 +405,6 @@ AudioKitTest::Settings AudioKitTest::GetSettings(FMOD::System* system)
 
 FMOD_MODE AudioKitTest::SoundMode(FMOD::Sound* sound)
 {
+    KitGuard guard;
     return static_cast<SoundImpl*>(sound)->mode;
 }

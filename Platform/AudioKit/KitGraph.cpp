@@ -58,6 +58,7 @@ void DisconnectAll(DspImpl* unit, bool inputs, bool outputs)
 
 void RemoveUnit(DspImpl* unit)
 {
+    WaitIdle(unit);
     for (GroupImpl* g : unit->sys->groups)
         if (g->head == unit)
             g->head = unit->inputs.empty() ? g->unit : unit->inputs.front();
@@ -82,6 +83,7 @@ DspImpl* NewUnit(SystemImpl* sys, UnitKind kind, const char* name)
 
 void DeleteUnit(DspImpl* unit)
 {
+    WaitIdle(unit);
     DisconnectAll(unit, true, true);
     Erase(unit->sys->units, unit);
     delete unit;
@@ -106,6 +108,7 @@ GroupImpl* Impl(FMOD::ChannelGroup* g)
 
 FMOD_RESULT FMOD::DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getOutput", index, output, outputconnection))
         return r;
     DspImpl* d = Impl(this);
@@ -119,6 +122,7 @@ FMOD_RESULT FMOD::DSP::getOutput(int index, DSP** output, DSPConnection** output
 
 FMOD_RESULT FMOD::DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getInput", index, input, inputconnection))
         return r;
     DspImpl* d = Impl(this);
@@ -132,6 +136,7 @@ FMOD_RESULT FMOD::DSP::getInput(int index, DSP** input, DSPConnection** inputcon
 
 FMOD_RESULT FMOD::DSP::getNumInputs(int* numinputs)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getNumInputs", numinputs))
         return r;
     if (numinputs == nullptr)
@@ -142,6 +147,7 @@ FMOD_RESULT FMOD::DSP::getNumInputs(int* numinputs)
 
 FMOD_RESULT FMOD::DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getInfo", name, version, channels, configwidth, configheight))
         return r;
     DspImpl* d = Impl(this);
@@ -160,6 +166,7 @@ FMOD_RESULT FMOD::DSP::getInfo(char* name, unsigned int* version, int* channels,
 
 FMOD_RESULT FMOD::DSP::disconnectAll(bool inputs, bool outputs)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::disconnectAll", inputs, outputs))
         return r;
     DisconnectAll(Impl(this), inputs, outputs);
@@ -168,6 +175,7 @@ FMOD_RESULT FMOD::DSP::disconnectAll(bool inputs, bool outputs)
 
 FMOD_RESULT FMOD::DSP::addInput(DSP* target, DSPConnection** connection)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::addInput", target, connection))
         return r;
     DspImpl* d = Impl(this);
@@ -183,6 +191,7 @@ FMOD_RESULT FMOD::DSP::addInput(DSP* target, DSPConnection** connection)
 
 FMOD_RESULT FMOD::DSP::remove()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::remove"))
         return r;
     DspImpl* d = Impl(this);
@@ -194,6 +203,7 @@ FMOD_RESULT FMOD::DSP::remove()
 
 FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getUserData", userdata))
         return r;
     if (userdata == nullptr)
@@ -204,6 +214,7 @@ FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
 
 FMOD_RESULT FMOD::DSP::setUserData(void* userdata)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::setUserData", userdata))
         return r;
     Impl(this)->userdata = userdata;
@@ -212,6 +223,7 @@ FMOD_RESULT FMOD::DSP::setUserData(void* userdata)
 
 FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getBypass", bypass))
         return r;
     if (bypass == nullptr)
@@ -222,6 +234,7 @@ FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
 
 FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::setBypass", bypass))
         return r;
     Impl(this)->bypass = bypass;
@@ -230,6 +243,7 @@ FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
 
 FMOD_RESULT FMOD::DSP::setActive(bool active)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::setActive", active))
         return r;
     Impl(this)->active = active;
@@ -238,6 +252,7 @@ FMOD_RESULT FMOD::DSP::setActive(bool active)
 
 FMOD_RESULT FMOD::DSP::release()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::release"))
         return r;
     DspImpl* d = Impl(this);
@@ -274,6 +289,7 @@ void Reparent(GroupImpl* child, GroupImpl* parent)
 
 FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::addGroup", group))
         return r;
     GroupImpl* g = Impl(this);
@@ -288,6 +304,7 @@ FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
 
 FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::addDSP", dsp, connection))
         return r;
     GroupImpl* g = Impl(this);
@@ -315,6 +332,7 @@ FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 
 FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::getDSPHead", dsp))
         return r;
     if (dsp == nullptr)
@@ -325,6 +343,7 @@ FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)
 
 FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::getParentGroup", group))
         return r;
     if (group == nullptr)
@@ -335,6 +354,7 @@ FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
 
 FMOD_RESULT FMOD::ChannelGroup::setVolume(float volume)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::setVolume", volume))
         return r;
     if (!(volume >= 0.0f))
@@ -358,6 +378,7 @@ void FreeGroup(GroupImpl* g)
 
 FMOD_RESULT FMOD::ChannelGroup::release()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::release"))
         return r;
     GroupImpl* g = Impl(this);

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audiokit
@@ -56,6 +56,53 @@ struct KitObject
     static void operator delete(void* p) { KitFree(p, FMOD_MEMORY_NORMAL); }
 };
 
+// ---- the kit lock
+
+// One lock guards every system's graph, channels and sounds against the
+// mixer thread. It is recursive, so callbacks that System::update delivers
+// may call the kit again; the mixer lets go of it entirely while a DSP read
+// callback runs, so a callback may wait for a thread that is inside a kit
+// call.
+class KitLock
+{
+public:
+    void Lock();
+    void Unlock();
+    // Lets go however deep this thread holds it; Resume takes it back.
+    int Suspend();
+    void Resume(int depth);
+    // Until done() holds, letting go meanwhile; done is checked under the lock.
+    template <class F> void WaitUntil(F done)
+    {
+        while (!done())
+            WaitForChange();
+    }
+
+private:
+    // Lets go, sleeps until another thread let go of the lock, takes it back.
+    void WaitForChange();
+    void Acquire(std::unique_lock<std::mutex>& lock, int depth);
+    int Release(); // the depth it had
+
+    uint64_t m_NextTicket = 0;
+    uint64_t m_Serving = 0;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::thread::id m_Owner;
+    int m_Depth = 0;
+};
+
+KitLock& TheLock();
+
+struct KitGuard
+{
+    KitGuard() { TheLock().Lock(); }
+    ~KitGuard() { TheLock().Unlock(); }
+    KitGuard(const KitGuard&) = delete;
+    KitGuard& operator=(const KitGuard&) = delete;
+};
+
 // ---- journal and injected results
 
 // Journals the call and answers an injected result, or FMOD_OK.
@@ -72,8 +119,14 @@ struct ArgText
     }
 };
 
-inline void PutArg(ArgText& a, bool v) { a.Add(v ? "true" : "false"); }
-inline void PutArg(ArgText& a, const char* v) { a.Add(v == nullptr ? "NULL" : "\"" + std::string(v) + "\""); }
+inline void PutArg(ArgText& a, bool v)
+{
+    a.Add(v ? "true" : "false");
+}
+inline void PutArg(ArgText& a, const char* v)
+{
+    a.Add(v == nullptr ? "NULL" : "\"" + std::string(v) + "\"");
+}
 std::string FloatText(double v);
 template <class T> void PutArg(ArgText& a, T v)
 {
@@ -126,6 +179,8 @@ struct DspImpl : FMOD::DSP, KitObject
     uint64_t renderedBlock = ~uint64_t(0);
     GroupImpl* group = nullptr; // a group's unit
     int channelSlot = -1;       // a channel's unit
+    int busy = 0;               // the mixer is inside this unit (under the kit lock)
+    int leaving = 0;            // being released or removed: the mixer passes it by
 };
 
 struct GroupImpl : FMOD::ChannelGroup, KitObject
@@ -139,8 +194,11 @@ struct GroupImpl : FMOD::ChannelGroup, KitObject
     float volume = 1.0f;
 };
 
+struct VorbisStream;
+
 struct SoundImpl : FMOD::Sound, KitObject
 {
+    VorbisStream* stream = nullptr; // FMOD_CREATESTREAM Vorbis: decoded chunk by chunk
     SystemImpl* sys = nullptr;
     FMOD_MODE mode = 0;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
@@ -191,6 +249,53 @@ struct Loader
     void Stop();
 };
 
+// The "AudioKitStream" thread, started by the first stream: it keeps each
+// stream's buffer full.
+struct Streamer
+{
+    std::mutex mutex; // held while a stream is filled, added or dropped
+    std::condition_variable changed;
+    std::thread thread;
+    KitVector<VorbisStream*> streams;
+    bool stop = false;
+    bool held = false;
+
+    void Add(VorbisStream* stream);
+    void Remove(VorbisStream* stream);
+    void Stop();
+};
+
+// A stream's decode state. The filler writes frames [decoded, consumed +
+// capacity) of the timeline into the ring; the mixer reads [consumed,
+// decoded). Positions count on across loops.
+struct VorbisStream : KitObject
+{
+    SystemImpl* sys = nullptr;
+    KitVector<uint8_t, FMOD_MEMORY_STREAM_FILE> encoded;
+    size_t readPos = 0;
+    void* file = nullptr; // the OggVorbis_File
+    int channels = 0;
+    bool loop = false;
+    bool onMixer = false;  // a compressed sample: the mixer fills it as it plays
+    uint64_t capacity = 0; // frames in the ring
+    KitVector<float, FMOD_MEMORY_STREAM_DECODE> ring;
+    std::atomic<uint64_t> decoded{0};
+    std::atomic<uint64_t> consumed{0};
+    std::atomic<bool> eof{false};
+    unsigned int fills = 0; // fill steps that decoded something
+
+    // Decodes until the ring is full or the data ends (under the
+    // streamer's mutex); the frames it decoded.
+    uint64_t Fill();
+    // Starts decoding again at frame (under the kit lock and the streamer's mutex).
+    void Seek(uint64_t frame);
+};
+
+// Opens Vorbis data as a stream on sound (the loader or calling thread);
+// a compressed sample is filled by the mixer instead of the stream thread.
+FMOD_RESULT OpenVorbisStream(SystemImpl* sys, const uint8_t* data, size_t size, FMOD_MODE mode, SoundImpl* sound);
+void CloseStream(SoundImpl* sound);
+
 struct ChannelState
 {
     bool inUse = false;
@@ -223,10 +328,10 @@ struct ChannelState
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     // Worked out by System::update.
     bool is3D = false;
-    bool placed = false;  // the 3D values below were worked out
-    float gain3D = 1;     // distance gain, blended by the pan level
-    float pan3D = 0;      // the pan that plays: 3D and 2D blended by the pan level
-    double doppler = 1;   // frequency factor
+    bool placed = false; // the 3D values below were worked out
+    float gain3D = 1;    // distance gain, blended by the pan level
+    float pan3D = 0;     // the pan that plays: 3D and 2D blended by the pan level
+    double doppler = 1;  // frequency factor
     bool isVirtual = false;
 };
 
@@ -277,12 +382,33 @@ struct SystemImpl : FMOD::System, KitObject
     uint64_t clock = 0;
     uint64_t blockSerial = 0;
     Loader loader;
+    Streamer streamer;
+    // The real-time null output: the "AudioKitMixer" thread mixes a block
+    // each block period into a ring of the last kRingSeconds seconds.
+    static constexpr int kRingSeconds = 2;
+    std::thread mixer;
+    std::atomic<bool> mixerStop{false};
+    KitVector<float> ring;
+    uint64_t ringFrames = 0; // frames written to the ring so far
+    // SDL2's audio device (FMOD_OUTPUTTYPE_SDL): its callback takes mixed
+    // blocks through the ring.
+    uint32_t sdlDevice = 0;
+    const float* sdlBlock = nullptr;
+    size_t sdlUsed = 0; // samples of sdlBlock handed out
+    FMOD_RESULT StartSdlOutput();
+    void StopSdlOutput();
 
     int OutputChannels() const;
     FMOD::Channel* Handle(int slot) const;
     // Stops a channel: END to its callback, then the slot is free.
     void EndChannel(int slot);
     void MixBlock(float* out);
+    void StartRing();
+    // Mixes a block into the ring (under the kit lock); the block.
+    const float* MixIntoRing();
+    void StartMixer();
+    // Called under the kit lock; lets go of it while the thread ends.
+    void StopMixer();
     // System::update's work: 3D gains, pans and doppler; the choice of real
     // and virtual voices.
     void Update3D();
@@ -299,6 +425,8 @@ void DisconnectAll(DspImpl* unit, bool inputs, bool outputs);
 void RemoveUnit(DspImpl* unit);
 DspImpl* NewUnit(SystemImpl* sys, UnitKind kind, const char* name);
 void DeleteUnit(DspImpl* unit);
+// Until the mixer has left the unit (under the kit lock).
+void WaitIdle(DspImpl* unit);
 
 struct FileAccess
 {
@@ -319,8 +447,8 @@ struct LoadRequest
     KitVector<char> copy;       // a non-blocking load's own copy of either
 };
 
-LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode,
-                        const FMOD_CREATESOUNDEXINFO* exinfo, bool ownCopy);
+LoadRequest MakeRequest(SystemImpl* sys, const char* name_or_data, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                        bool ownCopy);
 // Reads the data through the file access and decodes it into sound (and its
 // sub-sounds). Writes only the sound's data fields, so it may run on the
 // loader thread.

@@ -4,8 +4,10 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 
 namespace audiokit
 {
@@ -51,7 +53,9 @@ struct Pcm16
 {
     static float Get(const uint8_t* p)
     {
-        return static_cast<float>(static_cast<int16_t>(p[0] | p[1] << 8)) * (1.0f / 32768.0f);
+        int16_t v;
+        std::memcpy(&v, p, 2); // little-endian, as the data is
+        return static_cast<float>(v) * (1.0f / 32768.0f);
     }
 };
 struct Pcm24
@@ -74,11 +78,14 @@ struct PcmFloat
 
 // Renders frames [begin, end) of the block from the channel's sound,
 // advancing its position; false when the sound ran out (no loop).
-template <class F, int Bytes>
-bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin,
+// Fixed channel counts (SoundChannels, OutChannels; 0 = the sound's and the
+// call's) let the common mono and stereo cases unroll.
+template <class F, int Bytes, int SoundChannels = 0, int OutChannels = 0>
+bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannelCount, unsigned int begin,
                  unsigned int end, double step, const Gains g)
 {
-    const int channels = s.channels;
+    const int channels = SoundChannels ? SoundChannels : s.channels;
+    const int outChannels = OutChannels ? OutChannels : outChannelCount;
     const size_t frameBytes = size_t(channels) * Bytes;
     const uint8_t* data = s.data.data();
     const bool loop = (c.mode & FMOD_LOOP_NORMAL) != 0;
@@ -118,6 +125,47 @@ bool RenderSound(ChannelState& c, const SoundImpl& s, float* out, int outChannel
     return loop || pos < double(s.frames);
 }
 
+// A stream reads the frames its filler has decoded; where it has not yet,
+// the channel waits (silent) and goes on once they arrive.
+bool RenderStream(ChannelState& c, VorbisStream& st, float* out, int outChannels, unsigned int begin, unsigned int end,
+                  double step, const Gains g)
+{
+    if (st.onMixer)
+        st.Fill();
+    const uint64_t decoded = st.decoded.load(std::memory_order_acquire);
+    const bool eof = st.eof.load(std::memory_order_acquire);
+    const int channels = st.channels;
+    const float* ring = st.ring.data();
+    const uint64_t capacity = st.capacity;
+    double pos = c.position;
+    bool more = true;
+    for (unsigned int i = begin; i < end; ++i)
+    {
+        const uint64_t index = static_cast<uint64_t>(pos);
+        if (index >= decoded)
+        {
+            more = !eof;
+            break;
+        }
+        const bool hasNext = index + 1 < decoded;
+        const float frac = hasNext ? static_cast<float>(pos - double(index)) : 0.0f;
+        const float* a = ring + size_t(index % capacity) * size_t(channels);
+        const float* b = ring + size_t((index + 1) % capacity) * size_t(channels);
+        float* o = out + size_t(i) * size_t(outChannels);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float s0 = a[ch];
+            const float v = hasNext ? s0 + (b[ch] - s0) * frac : s0;
+            for (int n = 0; n < outChannels; ++n)
+                o[n] += v * g[ch][n];
+        }
+        pos += step;
+    }
+    c.position = pos;
+    st.consumed.store(std::min(decoded, static_cast<uint64_t>(pos)), std::memory_order_release);
+    return more;
+}
+
 bool RenderFrames(ChannelState& c, const SoundImpl& s, float* out, int outChannels, unsigned int begin,
                   unsigned int end, double step, const Gains g)
 {
@@ -126,10 +174,16 @@ bool RenderFrames(ChannelState& c, const SoundImpl& s, float* out, int outChanne
     case FMOD_SOUND_FORMAT_PCM8:
         return RenderSound<Pcm8, 1>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCM16:
+        if (outChannels == 2 && s.channels == 1)
+            return RenderSound<Pcm16, 2, 1, 2>(c, s, out, outChannels, begin, end, step, g);
+        if (outChannels == 2 && s.channels == 2)
+            return RenderSound<Pcm16, 2, 2, 2>(c, s, out, outChannels, begin, end, step, g);
         return RenderSound<Pcm16, 2>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCM24:
         return RenderSound<Pcm24, 3>(c, s, out, outChannels, begin, end, step, g);
     case FMOD_SOUND_FORMAT_PCMFLOAT:
+        if (outChannels == 2 && s.channels == 1)
+            return RenderSound<PcmFloat, 4, 1, 2>(c, s, out, outChannels, begin, end, step, g);
         return RenderSound<PcmFloat, 4>(c, s, out, outChannels, begin, end, step, g);
     default:
         return false;
@@ -144,12 +198,10 @@ void Ensure(KitVector<float, FMOD_MEMORY_DSP_BUFFER>& buffer, size_t n)
 
 // One block of a channel that plays a sound. Delays split the block so a
 // start, end or pause lands on its exact frame.
-void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels)
+// Adds the channel's block to out.
+void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels, float* out)
 {
-    DspImpl* u = c.unit;
-    Ensure(u->out, size_t(frames) * size_t(outChannels));
-    std::fill(u->out.begin(), u->out.end(), 0.0f);
-    u->renderedBlock = sys->blockSerial;
+    c.unit->renderedBlock = sys->blockSerial;
     if (c.paused || c.ended)
         return;
     const uint64_t clock = sys->clock;
@@ -174,7 +226,8 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     Gains g;
     ChannelGains(c, c.sound->channels, outChannels, g);
     const double step = double(c.frequency) * c.doppler / double(sys->sampleRate);
-    const bool more = RenderFrames(c, *c.sound, u->out.data(), outChannels, begin, end, step, g);
+    const bool more = c.sound->stream ? RenderStream(c, *c.sound->stream, out, outChannels, begin, end, step, g)
+                                      : RenderFrames(c, *c.sound, out, outChannels, begin, end, step, g);
     if (!more || reachesEnd)
         c.ended = true;
     else if (reachesPause)
@@ -184,11 +237,36 @@ void RenderChannel(SystemImpl* sys, ChannelState& c, unsigned int frames, int ou
     }
 }
 
+void Process(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels);
+
+// The channel that plays a sound behind a channel unit, or null.
+ChannelState* SoundChannel(SystemImpl* sys, DspImpl* u)
+{
+    if (u->kind != UnitKind::Channel || u->channelSlot < 0)
+        return nullptr;
+    ChannelState& c = sys->channels[static_cast<size_t>(u->channelSlot)];
+    return c.inUse && c.sound != nullptr && c.unit == u ? &c : nullptr;
+}
+
+// A channel's block in its unit's own buffer.
+void RenderChannelUnit(SystemImpl* sys, ChannelState& c, unsigned int frames, int outChannels)
+{
+    DspImpl* u = c.unit;
+    Ensure(u->out, size_t(frames) * size_t(outChannels));
+    std::fill(u->out.begin(), u->out.end(), 0.0f);
+    RenderChannel(sys, c, frames, outChannels, u->out.data());
+}
+
 float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
 {
     const size_t n = size_t(frames) * size_t(outChannels);
     if (u->renderedBlock == sys->blockSerial)
         return u->out.data();
+    if (ChannelState* c = SoundChannel(sys, u))
+    {
+        RenderChannelUnit(sys, *c, frames, outChannels);
+        return u->out.data();
+    }
     u->renderedBlock = sys->blockSerial;
     Ensure(u->out, n);
     if (!u->active)
@@ -196,25 +274,50 @@ float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
         std::fill(u->out.begin(), u->out.end(), 0.0f);
         return u->out.data();
     }
+    // Busy while the mixer is inside: a release waits for that. Read
+    // callbacks run without the kit lock, so the graph may change under a
+    // pull; inputs are walked by index and taken afresh after each one.
+    ++u->busy;
     Ensure(u->in, n);
     std::fill(u->in.begin(), u->in.end(), 0.0f);
-    for (DspImpl* input : u->inputs)
+    for (size_t k = 0; k < u->inputs.size(); ++k)
     {
+        DspImpl* input = u->inputs[k];
+        // A channel that feeds only this unit mixes straight into its input:
+        // no buffer of its own, no second pass.
+        ChannelState* c = SoundChannel(sys, input);
+        if (c != nullptr && input->renderedBlock != sys->blockSerial && input->outputs.size() == 1)
+        {
+            RenderChannel(sys, *c, frames, outChannels, u->in.data());
+            continue;
+        }
         const float* src = Pull(sys, input, frames, outChannels);
         for (size_t i = 0; i < n; ++i)
             u->in[i] += src[i];
     }
-    if (u->bypass || (u->kind == UnitKind::Description && u->desc.read == nullptr))
+    Process(sys, u, frames, outChannels);
+    --u->busy;
+    return u->out.data();
+}
+
+void Process(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
+{
+    const size_t n = size_t(frames) * size_t(outChannels);
+    if (u->bypass || u->leaving > 0 || (u->kind == UnitKind::Description && u->desc.read == nullptr))
     {
         std::copy(u->in.begin(), u->in.end(), u->out.begin());
-        return u->out.data();
+        return;
     }
     switch (u->kind)
     {
     case UnitKind::Description:
+    {
         std::fill(u->out.begin(), u->out.end(), 0.0f);
+        const int depth = TheLock().Suspend();
         u->desc.read(&u->state, u->in.data(), u->out.data(), frames, outChannels, outChannels);
+        TheLock().Resume(depth);
         break;
+    }
     case UnitKind::Group:
     {
         const float v = u->group->volume;
@@ -241,7 +344,6 @@ float* Pull(SystemImpl* sys, DspImpl* u, unsigned int frames, int outChannels)
         std::copy(u->in.begin(), u->in.end(), u->out.begin());
         break;
     }
-    return u->out.data();
 }
 
 ChannelState* ChannelOf(FMOD::Channel* channel)
@@ -324,8 +426,8 @@ void SystemImpl::Update3D()
             const float k = dopplerScale * c.dopplerLevel;
             const float listenerToward = Dot(lvel, toSource) / distance * k;
             const float sourceToward = -Dot(c.vel3d, toSource) / distance * k;
-            doppler = std::clamp(double(speed + listenerToward) / std::max(1e-3, double(speed - sourceToward)), 0.1,
-                                 10.0);
+            doppler =
+                std::clamp(double(speed + listenerToward) / std::max(1e-3, double(speed - sourceToward)), 0.1, 10.0);
         }
         c.doppler = doppler;
         c.placed = true;
@@ -338,17 +440,20 @@ void SystemImpl::UpdateVoices()
     for (size_t i = 0; i < channels.size(); ++i)
         if (channels[i].inUse && !channels[i].ended)
             order.push_back(static_cast<int>(i));
-    auto audibility = [&](int i) {
+    auto audibility = [&](int i)
+    {
         const ChannelState& c = channels[static_cast<size_t>(i)];
         return c.mute ? 0.0f : c.volume * c.gain3D * GroupVolume(c.group);
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const ChannelState& ca = channels[static_cast<size_t>(a)];
-        const ChannelState& cb = channels[static_cast<size_t>(b)];
-        if (ca.priority != cb.priority)
-            return ca.priority < cb.priority;
-        return audibility(a) > audibility(b);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b)
+                     {
+                         const ChannelState& ca = channels[static_cast<size_t>(a)];
+                         const ChannelState& cb = channels[static_cast<size_t>(b)];
+                         if (ca.priority != cb.priority)
+                             return ca.priority < cb.priority;
+                         return audibility(a) > audibility(b);
+                     });
     for (size_t n = 0; n < order.size(); ++n)
     {
         const int slot = order[n];
@@ -367,19 +472,107 @@ void SystemImpl::MixBlock(float* out)
 {
     const int outChannels = OutputChannels();
     ++blockSerial;
-    for (ChannelState& c : channels)
-        if (c.inUse && c.sound != nullptr)
-            RenderChannel(this, c, bufferLength, outChannels);
     const float* mixed = Pull(this, soundcard, bufferLength, outChannels);
     std::copy(mixed, mixed + size_t(bufferLength) * size_t(outChannels), out);
+    // Channels the graph did not reach still move on.
+    for (ChannelState& c : channels)
+        if (c.inUse && c.sound != nullptr && c.unit->renderedBlock != blockSerial)
+            RenderChannelUnit(this, c, bufferLength, outChannels);
     clock += bufferLength;
 }
 } // namespace audiokit
 
 using namespace audiokit;
 
+void SystemImpl::StartRing()
+{
+    const size_t block = size_t(bufferLength) * size_t(OutputChannels());
+    // Whole blocks, so a block is never split at the ring's end.
+    const size_t blocks = (size_t(kRingSeconds) * size_t(sampleRate) + bufferLength - 1) / bufferLength;
+    ring.assign(block * blocks, 0.0f);
+    ringFrames = 0;
+}
+
+const float* SystemImpl::MixIntoRing()
+{
+    float* at = ring.data() + size_t(ringFrames * size_t(OutputChannels()) % ring.size());
+    MixBlock(at);
+    ringFrames += bufferLength;
+    return at;
+}
+
+void SystemImpl::StartMixer()
+{
+    StartRing();
+    mixerStop.store(false);
+    mixer = std::thread(
+        [this]
+        {
+            pthread_setname_np(pthread_self(), "AudioKitMixer");
+            // Paced by the clock: a block each block period; after a long stall
+            // the pace starts afresh instead of catching up in a burst.
+            const auto period = std::chrono::nanoseconds(int64_t(bufferLength) * 1000000000 / sampleRate);
+            auto next = std::chrono::steady_clock::now();
+            while (!mixerStop.load())
+            {
+                {
+                    KitGuard guard;
+                    if (mixerStop.load())
+                        break;
+                    MixIntoRing();
+                }
+                next += period;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - next > period * 8)
+                    next = now;
+                std::this_thread::sleep_until(next);
+            }
+        });
+}
+
+void SystemImpl::StopMixer()
+{
+    if (!mixer.joinable())
+        return;
+    mixerStop.store(true);
+    const int depth = TheLock().Suspend();
+    mixer.join();
+    TheLock().Resume(depth);
+    KitVector<float>().swap(ring);
+}
+
+void audiokit::WaitIdle(DspImpl* unit)
+{
+    // Passed by from now on, so the wait ends when the current visit does.
+    ++unit->leaving;
+    TheLock().WaitUntil([unit] { return unit->busy == 0; });
+    --unit->leaving;
+}
+
+std::vector<float> AudioKitTest::RecentOutput(FMOD::System* system, unsigned int frames, unsigned long long* endframe)
+{
+    KitGuard guard;
+    SystemImpl* s = static_cast<SystemImpl*>(system);
+    std::vector<float> out;
+    if (endframe)
+        *endframe = s->ringFrames;
+    if (s->ring.empty())
+        return out;
+    const size_t channels = size_t(s->OutputChannels());
+    const uint64_t kept = std::min<uint64_t>(s->ringFrames, s->ring.size() / channels);
+    const uint64_t n = std::min<uint64_t>(frames, kept);
+    out.resize(size_t(n) * channels);
+    for (uint64_t f = 0; f < n; ++f)
+    {
+        const size_t at = size_t((s->ringFrames - n + f) * channels % s->ring.size());
+        std::copy_n(s->ring.data() + at, channels, out.data() + size_t(f) * channels);
+    }
+    return out;
+}
+
 std::vector<float> AudioKitTest::Mix(FMOD::System* system, int blocks)
 {
+    KitGuard guard;
     SystemImpl* s = static_cast<SystemImpl*>(system);
     std::vector<float> frames;
     if (!s->initialized || blocks <= 0)
@@ -393,7 +586,8 @@ std::vector<float> AudioKitTest::Mix(FMOD::System* system, int blocks)
 
 // ---------------------------------------------------------------- Channel
 
-#define KIT_CHANNEL(call, ...)                                                                                        \
+#define KIT_CHANNEL(call, ...)                                                                                         \
+    KitGuard guard;                                                                                                    \
     if (FMOD_RESULT r = Call("Channel::" call, __VA_ARGS__))                                                           \
         return r;                                                                                                      \
     ChannelState* c = ChannelOf(this);                                                                                 \
@@ -539,6 +733,11 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= c->sound->frames)
         return FMOD_ERR_INVALID_PARAM;
     c->position = double(frame);
+    if (VorbisStream* st = c->sound->stream)
+    {
+        std::lock_guard<std::mutex> lock(st->sys->streamer.mutex);
+        st->Seek(frame);
+    }
     return FMOD_OK;
 }
 
@@ -614,6 +813,7 @@ FMOD_RESULT FMOD::Channel::setPaused(bool paused)
 
 FMOD_RESULT FMOD::Channel::stop()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Channel::stop"))
         return r;
     SystemImpl* s = nullptr;

@@ -36,6 +36,7 @@ GroupImpl* NewGroup(SystemImpl* sys, const char* name)
 
 void FreeSound(SoundImpl* s)
 {
+    CloseStream(s);
     for (SoundImpl* sub : s->subSounds)
         delete sub;
     delete s;
@@ -90,7 +91,10 @@ void StartChannel(SystemImpl* sys, int slot, bool paused)
 
 void TearDown(SystemImpl* s)
 {
+    s->StopMixer();
+    s->StopSdlOutput();
     s->loader.Stop();
+    s->streamer.Stop();
     for (size_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].inUse)
             s->EndChannel(static_cast<int>(i));
@@ -149,6 +153,7 @@ FMOD_RESULT FMOD::System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FI
                                         FMOD_FILE_ASYNCREADCALLBACK userasyncread,
                                         FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel, int blockalign)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setFileSystem", useropen, userclose, userread, userseek, userasyncread,
                              userasynccancel, blockalign))
         return r;
@@ -163,6 +168,7 @@ FMOD_RESULT FMOD::System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FI
 
 FMOD_RESULT FMOD::System::getVersion(unsigned int* version)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getVersion", version))
         return r;
     if (version == nullptr)
@@ -173,6 +179,7 @@ FMOD_RESULT FMOD::System::getVersion(unsigned int* version)
 
 FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getNumDrivers", numdrivers))
         return r;
     if (numdrivers == nullptr)
@@ -183,6 +190,7 @@ FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
 
 FMOD_RESULT FMOD::System::getDriver(int* driver)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getDriver", driver))
         return r;
     if (driver == nullptr)
@@ -193,6 +201,7 @@ FMOD_RESULT FMOD::System::getDriver(int* driver)
 
 FMOD_RESULT FMOD::System::setDriver(int driver)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setDriver", driver))
         return r;
     SystemImpl* s = Impl(this);
@@ -204,6 +213,7 @@ FMOD_RESULT FMOD::System::setDriver(int driver)
 
 FMOD_RESULT FMOD::System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getDriverInfo", id, name, namelen, guid))
         return r;
     SystemImpl* s = Impl(this);
@@ -224,6 +234,7 @@ FMOD_RESULT FMOD::System::getDriverInfo(int id, char* name, int namelen, FMOD_GU
 FMOD_RESULT FMOD::System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate,
                                         FMOD_SPEAKERMODE* controlpanelspeakermode)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getDriverCaps", id, caps, controlpaneloutputrate, controlpanelspeakermode))
         return r;
     SystemImpl* s = Impl(this);
@@ -241,12 +252,13 @@ FMOD_RESULT FMOD::System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpan
 
 FMOD_RESULT FMOD::System::setOutput(FMOD_OUTPUTTYPE output)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setOutput", output))
         return r;
     SystemImpl* s = Impl(this);
     if (s->initialized)
         return FMOD_ERR_INITIALIZED;
-    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_MANUAL)
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_SDL)
         return FMOD_ERR_INVALID_PARAM;
     s->output = output;
     return FMOD_OK;
@@ -254,6 +266,7 @@ FMOD_RESULT FMOD::System::setOutput(FMOD_OUTPUTTYPE output)
 
 FMOD_RESULT FMOD::System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setSpeakerMode", speakermode))
         return r;
     SystemImpl* s = Impl(this);
@@ -279,6 +292,7 @@ FMOD_RESULT FMOD::System::getDSPBufferSize(unsigned int* bufferlength, int* numb
 
 FMOD_RESULT FMOD::System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setDSPBufferSize", bufferlength, numbuffers))
         return r;
     SystemImpl* s = Impl(this);
@@ -316,8 +330,9 @@ FMOD_RESULT FMOD::System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* 
 FMOD_RESULT FMOD::System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
                                             int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod)
 {
-    if (FMOD_RESULT r = Call("System::setSoftwareFormat", samplerate, format, numoutputchannels, maxinputchannels,
-                             resamplemethod))
+    KitGuard guard;
+    if (FMOD_RESULT r =
+            Call("System::setSoftwareFormat", samplerate, format, numoutputchannels, maxinputchannels, resamplemethod))
         return r;
     SystemImpl* s = Impl(this);
     if (s->initialized)
@@ -337,6 +352,7 @@ FMOD_RESULT FMOD::System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT fo
 
 FMOD_RESULT FMOD::System::setSoftwareChannels(int numsoftwarechannels)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setSoftwareChannels", numsoftwarechannels))
         return r;
     SystemImpl* s = Impl(this);
@@ -350,12 +366,13 @@ FMOD_RESULT FMOD::System::setSoftwareChannels(int numsoftwarechannels)
 
 FMOD_RESULT FMOD::System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setStreamBufferSize", filebuffersize, filebuffersizetype))
         return r;
     SystemImpl* s = Impl(this);
-    if (filebuffersize == 0 || (filebuffersizetype != FMOD_TIMEUNIT_MS && filebuffersizetype != FMOD_TIMEUNIT_PCM &&
-                                filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES &&
-                                filebuffersizetype != FMOD_TIMEUNIT_RAWBYTES))
+    if (filebuffersize == 0 ||
+        (filebuffersizetype != FMOD_TIMEUNIT_MS && filebuffersizetype != FMOD_TIMEUNIT_PCM &&
+         filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES && filebuffersizetype != FMOD_TIMEUNIT_RAWBYTES))
         return FMOD_ERR_INVALID_PARAM;
     s->streamBufferSize = filebuffersize;
     s->streamBufferType = filebuffersizetype;
@@ -364,6 +381,7 @@ FMOD_RESULT FMOD::System::setStreamBufferSize(unsigned int filebuffersize, FMOD_
 
 FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::init", maxchannels, flags, extradriverdata))
         return r;
     SystemImpl* s = Impl(this);
@@ -384,11 +402,20 @@ FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS flags, void* extr
     Connect(s->soundcard, s->reverb);
     s->clock = 0;
     s->initialized = true;
+    if (s->output == FMOD_OUTPUTTYPE_AUTODETECT)
+        s->StartMixer();
+    if (s->output == FMOD_OUTPUTTYPE_SDL)
+        if (FMOD_RESULT r = s->StartSdlOutput())
+        {
+            TearDown(s);
+            return r;
+        }
     return FMOD_OK;
 }
 
 FMOD_RESULT FMOD::System::setCallback(FMOD_SYSTEM_CALLBACK callback)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::setCallback", callback))
         return r;
     Impl(this)->systemCallback = callback;
@@ -397,6 +424,7 @@ FMOD_RESULT FMOD::System::setCallback(FMOD_SYSTEM_CALLBACK callback)
 
 FMOD_RESULT FMOD::System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::set3DRolloffCallback", callback))
         return r;
     Impl(this)->rolloffCallback = callback;
@@ -405,6 +433,7 @@ FMOD_RESULT FMOD::System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
 
 FMOD_RESULT FMOD::System::getMasterChannelGroup(ChannelGroup** channelgroup)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getMasterChannelGroup", channelgroup))
         return r;
     SystemImpl* s = Impl(this);
@@ -418,6 +447,7 @@ FMOD_RESULT FMOD::System::getMasterChannelGroup(ChannelGroup** channelgroup)
 
 FMOD_RESULT FMOD::System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::getDSPClock", hi, lo))
         return r;
     SystemImpl* s = Impl(this);
@@ -430,6 +460,7 @@ FMOD_RESULT FMOD::System::getDSPClock(unsigned int* hi, unsigned int* lo)
 
 FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::createChannelGroup", name, channelgroup))
         return r;
     SystemImpl* s = Impl(this);
@@ -451,6 +482,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     // The name is text only for files the kit opens by name: the creation
     // info's own callbacks may get an object of the caller's as the name.
     const bool nameIsText = (mode & FMOD_OPENMEMORY) == 0 && !(exinfo && exinfo->useropen);
+    KitGuard guard;
     const FMOD_RESULT injected =
         nameIsText ? Call("System::createSound", name_or_data, mode, exinfo, sound)
                    : Call("System::createSound", static_cast<const void*>(name_or_data), mode, exinfo, sound);
@@ -486,6 +518,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
 
 FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::playSound", channelid, sound, paused, channel))
         return r;
     SystemImpl* s = Impl(this);
@@ -500,6 +533,14 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, b
         return r;
     if (snd->frames == 0)
         return FMOD_ERR_BADCOMMAND; // a bank holds no data of its own
+    if (snd->stream)
+    {
+        // A stream has one decoder: it plays on one channel at a time, from
+        // its start.
+        StopChannelsOf(s, snd);
+        std::lock_guard<std::mutex> lock(s->streamer.mutex);
+        snd->stream->Seek(0);
+    }
     int slot = 0;
     if (FMOD_RESULT r = TakeSlot(s, channelid, &slot))
         return r;
@@ -516,6 +557,7 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, b
 
 FMOD_RESULT FMOD::System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::playDSP", channelid, dsp, paused, channel))
         return r;
     SystemImpl* s = Impl(this);
@@ -542,6 +584,7 @@ FMOD_RESULT FMOD::System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool pa
 
 FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::createDSP", description, dsp))
         return r;
     SystemImpl* s = Impl(this);
@@ -571,6 +614,7 @@ FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp
 
 FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::createDSPByType", type, dsp))
         return r;
     SystemImpl* s = Impl(this);
@@ -587,6 +631,7 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 
 FMOD_RESULT FMOD::System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::set3DSettings", dopplerscale, distancefactor, rolloffscale))
         return r;
     SystemImpl* s = Impl(this);
@@ -601,6 +646,7 @@ FMOD_RESULT FMOD::System::set3DSettings(float dopplerscale, float distancefactor
 FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                                   const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::set3DListenerAttributes", listener, pos, vel, forward, up))
         return r;
     SystemImpl* s = Impl(this);
@@ -615,6 +661,7 @@ FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTO
 
 FMOD_RESULT FMOD::System::update()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::update"))
         return r;
     SystemImpl* s = Impl(this);
@@ -624,8 +671,8 @@ FMOD_RESULT FMOD::System::update()
     {
         s->deviceListChanged = false;
         if (s->systemCallback)
-            s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED,
-                              nullptr, nullptr);
+            s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr,
+                              nullptr);
     }
     for (size_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].inUse && s->channels[i].ended)
@@ -637,6 +684,7 @@ FMOD_RESULT FMOD::System::update()
 
 FMOD_RESULT FMOD::System::close()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::close"))
         return r;
     SystemImpl* s = Impl(this);
@@ -647,6 +695,7 @@ FMOD_RESULT FMOD::System::close()
 
 FMOD_RESULT FMOD::System::release()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("System::release"))
         return r;
     SystemImpl* s = Impl(this);
@@ -661,6 +710,7 @@ FMOD_RESULT FMOD::System::release()
 
 FMOD_RESULT FMOD::Sound::getNumSubSounds(int* numsubsounds)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::getNumSubSounds", numsubsounds))
         return r;
     if (numsubsounds == nullptr)
@@ -673,6 +723,7 @@ FMOD_RESULT FMOD::Sound::getNumSubSounds(int* numsubsounds)
 
 FMOD_RESULT FMOD::Sound::getSubSound(int index, Sound** subsound)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::getSubSound", index, subsound))
         return r;
     SoundImpl* s = Impl(this);
@@ -687,6 +738,7 @@ FMOD_RESULT FMOD::Sound::getSubSound(int index, Sound** subsound)
 FMOD_RESULT FMOD::Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
                                       bool* diskbusy)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::getOpenState", openstate, percentbuffered, starving, diskbusy))
         return r;
     const FMOD_OPENSTATE state = static_cast<FMOD_OPENSTATE>(Impl(this)->openState.load(std::memory_order_acquire));
@@ -703,6 +755,7 @@ FMOD_RESULT FMOD::Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* p
 
 FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::setUserData", userdata))
         return r;
     Impl(this)->userdata = userdata;
@@ -712,6 +765,7 @@ FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
 FMOD_RESULT FMOD::Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
                                        FMOD_TIMEUNIT loopendtype)
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::setLoopPoints", loopstart, loopstarttype, loopend, loopendtype))
         return r;
     SoundImpl* s = Impl(this);
@@ -727,6 +781,7 @@ FMOD_RESULT FMOD::Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loo
 
 FMOD_RESULT FMOD::Sound::release()
 {
+    KitGuard guard;
     if (FMOD_RESULT r = Call("Sound::release"))
         return r;
     SoundImpl* snd = Impl(this);

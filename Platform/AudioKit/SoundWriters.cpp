@@ -60,12 +60,13 @@ std::vector<uint8_t> EncodePcm(const std::vector<float>& samples, FMOD_SOUND_FOR
             out.push_back(static_cast<uint8_t>(std::clamp(std::lround(v * 128.0f), -128L, 127L) + 128));
             break;
         case FMOD_SOUND_FORMAT_PCM16:
-            Put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L))));
+            Put16(out,
+                  static_cast<uint16_t>(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L))));
             break;
         case FMOD_SOUND_FORMAT_PCM24:
         {
-            const uint32_t i =
-                static_cast<uint32_t>(static_cast<int32_t>(std::clamp(std::lround(v * 8388608.0f), -8388608L, 8388607L)));
+            const uint32_t i = static_cast<uint32_t>(
+                static_cast<int32_t>(std::clamp(std::lround(v * 8388608.0f), -8388608L, 8388607L)));
             out.push_back(static_cast<uint8_t>(i));
             out.push_back(static_cast<uint8_t>(i >> 8));
             out.push_back(static_cast<uint8_t>(i >> 16));
@@ -129,8 +130,11 @@ std::vector<uint8_t> WriteOggVorbis(const std::vector<float>& samples, int chann
     ogg_stream_init(&stream, 1);
     ogg_page page;
     ogg_packet packet;
-    auto putPage = [&] { out.insert(out.end(), page.header, page.header + page.header_len);
-                         out.insert(out.end(), page.body, page.body + page.body_len); };
+    auto putPage = [&]
+    {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
     ogg_packet header, headerComment, headerCode;
     vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
     ogg_stream_packetin(&stream, &header);

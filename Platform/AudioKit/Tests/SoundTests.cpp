@@ -63,9 +63,9 @@ TEST_F(SoundTest, RawPcmTakesItsShapeFromTheCreationInfo)
     info.defaultfrequency = 22050;
     info.format = FMOD_SOUND_FORMAT_PCM16;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info,
-                                  &sound),
-              FMOD_OK);
+    ASSERT_EQ(
+        system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info, &sound),
+        FMOD_OK);
     FMOD::Channel* channel = Play(sound);
     float frequency = 0;
     ASSERT_EQ(channel->getFrequency(&frequency), FMOD_OK);
@@ -75,9 +75,9 @@ TEST_F(SoundTest, RawPcmTakesItsShapeFromTheCreationInfo)
     EXPECT_NEAR(out[21], -0.5f, 1e-4);
 
     info.numchannels = 0;
-    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info,
-                                  &sound),
-              FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(
+        system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info, &sound),
+        FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(sound, nullptr);
 }
 

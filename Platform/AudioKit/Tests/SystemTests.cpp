@@ -241,6 +241,7 @@ TEST(AudioKitMemory, EveryAllocationGoesThroughTheCallbacksWithItsType)
         FMOD::System* system = nullptr;
         ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
         EXPECT_EQ(FMOD::Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), FMOD_ERR_INITIALIZED);
+        ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_MANUAL), FMOD_OK);
         ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
         const std::vector<uint8_t> wav = audiokit::WriteWav(Constant(0.5f, 1000), 1, kRate, FMOD_SOUND_FORMAT_PCM16);
         FMOD_CREATESOUNDEXINFO info = {};
