@@ -1,8 +1,9 @@
 #include "Runtime/Text/Font.h"
 
+#include "Runtime/Text/FontFaces.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -97,10 +98,13 @@ KAVEL_IMPLEMENT_CLASS(Font)
 
 void Font::InitializeClass()
 {
-    RegisterFieldRename("CharacterInfo", "width", "advance");
+    InitializeFontClass();
 }
 
-void Font::CleanupClass() {}
+void Font::CleanupClass()
+{
+    CleanupFontClass();
+}
 
 Font::Font(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
@@ -108,7 +112,10 @@ Font::Font(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
     nextFreePosition = freePositions.begin();
 }
 
-Font::~Font() = default;
+Font::~Font()
+{
+    CloseFaces(faceCache);
+}
 
 void Font::ResetToDefaults()
 {
@@ -212,6 +219,7 @@ void Font::AwakeAfterLoad(int32_t awakeMode)
             LogMessage("Font does not contain font names!", 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             m_FontNames.push_back("Arial");
         }
+        LoadFacesFromFontData();
     }
     if ((awakeMode & kAwakeLoadedFromDisk) == 0)
         RefreshAllTextMeshes();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+struct FT_FaceRec_;
 class Material;
 class Texture;
 class Texture2D;
@@ -69,6 +70,19 @@ struct FontKey
     bool operator<(const FontKey& o) const { return name != o.name ? name < o.name : style < o.style; }
 };
 
+// One rasterized glyph's placement: bitmap width, rows and bytes per row,
+// the vertex rectangle and the advance.
+struct RenderedGlyph
+{
+    int32_t width = 0;
+    int32_t rows = 0;
+    int32_t pitch = 0;
+    Rectf vert{0, 0, 0, 0};
+    float advance = 0;
+};
+
+using FaceCache = std::map<FontKey, FT_FaceRec_*>;
+
 // The font asset: a static font's stored glyph table and texture, or a
 // dynamic font's embedded font file, rasterized on demand into its texture.
 class Font : public NamedObject
@@ -103,6 +117,12 @@ public:
     // The lookup entry of the key, or null.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, float scale) const;
 
+    // Opens the faces of the embedded font file and fills missing metrics.
+    void LoadFacesFromFontData();
+    // The 8-bit coverage rows of one glyph (valid until the next call), or
+    // null; out is filled either way.
+    const uint8_t* RenderGlyph(uint32_t code, int32_t size, float scale, int32_t style, RenderedGlyph& out);
+
     // Fields, public to the text code and its tests.
     float m_LineSpacing = 0;
     int32_t m_FontSize = 0;
@@ -131,6 +151,7 @@ public:
     float m_Ascent = 0;
     float m_Descent = 0;
     int32_t m_FontRenderingMode = 0;
+    FaceCache faceCache;
 
 private:
     // Inserts keeping the first of equal keys.

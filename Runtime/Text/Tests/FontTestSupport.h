@@ -15,7 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+inline const char* const kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+inline std::vector<char> ReadFontFile(const std::string& name)
+{
+    std::ifstream in(std::string(kDejaVuFolder) + name, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 using TextRenderingPrivate::CharacterInfo;
 using TextRenderingPrivate::Font;
@@ -25,6 +36,13 @@ class FontTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        StartClasses();
+        refreshCount = 0;
+        TextRenderingPrivate::SetRefreshAllTextMeshesFunction([] { ++refreshCount; });
+    }
+    // Registers and initialises the texture and font classes.
+    void StartClasses()
+    {
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
@@ -32,8 +50,12 @@ protected:
                                &Font::CleanupClass);
         Object::RegisterAllClasses();
         Object::InitializeAllClasses();
-        refreshCount = 0;
-        TextRenderingPrivate::SetRefreshAllTextMeshesFunction([] { ++refreshCount; });
+    }
+    // Ends the classes as the engine's shutdown does.
+    void StopClasses()
+    {
+        DestroyLiveObjects();
+        Object::CleanupAllClasses();
     }
     void TearDown() override
     {
@@ -48,6 +70,18 @@ protected:
         Font& font = Make<Font>();
         kinetra_test::ReadAgainstStoredTree(
             stored, 0, [&](ConvertingBinaryReader& reader) { font.TransferReadConverting(reader); });
+        return font;
+    }
+
+    // A dynamic font over the bytes of a font file, awoken as loaded.
+    Font& MakeDynamic(const std::vector<char>& data, std::vector<std::string> names = {"Sans"}, int32_t size = 16)
+    {
+        Font& font = Make<Font>();
+        font.m_ConvertCase = Font::kDynamicConvertCase;
+        font.m_FontData = data;
+        font.m_FontNames = std::move(names);
+        font.m_FontSize = size;
+        font.AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
         return font;
     }
 
