@@ -220,6 +220,9 @@ void Font::AwakeAfterLoad(int32_t awakeMode)
             m_FontNames.push_back("Arial");
         }
         LoadFacesFromFontData();
+        ResetGlyphAtlas();
+        if (awakeMode == 0 || (awakeMode & kAwakeLoadedFromDisk) != 0)
+            NotifyTextureRebuilt();
     }
     if ((awakeMode & kAwakeLoadedFromDisk) == 0)
         RefreshAllTextMeshes();

@@ -123,6 +123,28 @@ public:
     // null; out is filled either way.
     const uint8_t* RenderGlyph(uint32_t code, int32_t size, float scale, int32_t style, RenderedGlyph& out);
 
+    // Glyph queries (sizes 0 = the font's own, style bits, render scale).
+    bool HasCharacter(uint32_t code, int32_t size, int32_t style);
+    bool IsCharacterCached(uint32_t code, int32_t size, int32_t style, float scale);
+    void GetCharacterRenderInfo(uint32_t code, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
+                                float scale);
+    float GetCharacterAdvance(uint32_t code, int32_t size, int32_t style, float scale);
+
+    // The dynamic atlas: makes every character of the UTF-16 text available;
+    // false when the texture cannot hold them.
+    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale);
+    bool AddGlyphToAtlas(uint32_t code, int32_t size, int32_t style, float scale);
+    bool ResetGlyphAtlas();
+    void GrowAtlas(int32_t glyphSize);
+    void ResetAtlasPacking();
+    bool FitsInPage(const AtlasRect& r) const;
+    void AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint32_t code, bool flipped, int32_t size, int32_t style,
+                          float advance, float scale);
+    void NotifyTextureRebuilt();
+    // Set when a rebuild failed at the texture limit: the texture may be
+    // smaller than the atlas size until the next successful rebuild.
+    bool IsAtlasStale() const { return m_AtlasStale; }
+
     // Fields, public to the text code and its tests.
     float m_LineSpacing = 0;
     int32_t m_FontSize = 0;
@@ -154,6 +176,12 @@ public:
     FaceCache faceCache;
 
 private:
+    // The lookup key of a query; false when a static font refuses the size or style.
+    CharacterInfo QueryKey(uint32_t code, int32_t size, int32_t style, float scale) const;
+    CharacterInfo* FindKey(const CharacterInfo& key);
+
+    bool m_AtlasStale = false;
+
     // Inserts keeping the first of equal keys.
     void InsertIntoLookup(const CharacterInfo& info);
     template <class TransferFunction> void TransferOldGridFont(TransferFunction& transfer);
@@ -164,6 +192,10 @@ private:
 using RefreshAllTextMeshesFunction = void (*)();
 void SetRefreshAllTextMeshesFunction(RefreshAllTextMeshesFunction function);
 void RefreshAllTextMeshes();
+
+// Test seam: called with each font whose rebuilt texture is announced.
+using TextureRebuiltObserver = void (*)(Font& font);
+void SetTextureRebuiltObserver(TextureRebuiltObserver observer);
 
 // A grid font larger than this is refused on reading.
 constexpr int64_t kMaxGridFontCells = 65536;
