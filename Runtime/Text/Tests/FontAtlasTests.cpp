@@ -27,11 +27,20 @@ public:
     {
         RecordingGfxDevice::UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format, colorSpace);
         uploads.push_back(Upload{x, y, width, height, size});
+        if (atlas != nullptr && x == 0 && y == 0)
+            pixels.assign(static_cast<size_t>(atlas->GetDataWidth()) * atlas->GetDataHeight(), 0);
+        if (atlas != nullptr && !pixels.empty() && x >= 0 && y >= 0 && x + width <= atlas->GetDataWidth() &&
+            y + height <= atlas->GetDataHeight())
+            for (int32_t row = 0; row < height; ++row)
+                std::copy_n(data + static_cast<size_t>(row) * width, width,
+                            pixels.data() + static_cast<size_t>(y + row) * atlas->GetDataWidth() + x);
         if (atlas != nullptr && (x < 0 || y < 0 || x + width > atlas->GetDataWidth() ||
                                  y + height > atlas->GetDataHeight() || size != static_cast<size_t>(width) * height))
             outside = true;
     }
     std::vector<Upload> uploads;
+    // The atlas as the uploads left it.
+    std::vector<uint8_t> pixels;
     Texture2D* atlas = nullptr;
     bool outside = false;
 };
@@ -245,6 +254,29 @@ TEST_F(FontAtlasTest, RebuildsNotifyOnceFromTheOutermost)
     EXPECT_GE(refreshCount, 2); // the outer's refresh and the inner's own
     EXPECT_EQ(s_Notified, std::vector<std::string>{"Outer"});
     EXPECT_GT(outer.atlasWidth * outer.atlasHeight, 256u * 256u);
+}
+
+// FNV-1a over the atlas bytes.
+uint64_t HashBytes(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(FontAtlasTest, AtlasBytesMatchTheStoredExpectation)
+{
+    // Exact for one FreeType release (2.12.1) and DejaVu Sans 2.37.
+    Font& font = MakeAtlasFont("Golden", 16);
+    const std::vector<uint16_t> text = Text("Kavel 0123 agW!");
+    ASSERT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, 1.0f));
+    ASSERT_EQ(device.pixels.size(), 256u * 256u);
+    size_t ink = 0;
+    for (uint8_t v : device.pixels)
+        ink += v != 0;
+    EXPECT_GT(ink, 300u);
+    EXPECT_EQ(HashBytes(device.pixels), 0x8c122da57990d06eull) << std::hex << HashBytes(device.pixels);
 }
 
 TEST_F(FontAtlasTest, StaticFontsAnswerFromTheirTableOnly)
