@@ -1,3 +1,4 @@
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
 
@@ -251,6 +252,36 @@ TEST_F(FontFaceTest, FallbackNamesEndWithThePlatformListAndLastResort)
     EXPECT_EQ(names[8], "Nirmala UI");
     EXPECT_EQ(names[9], "Platform One");
     EXPECT_EQ(names.back(), "LastResort");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(FontFaceTest, TheBuiltinArialIsTheLastFaceSource)
+{
+    FakePersistentManager persistent;
+    InitializeBuiltinResources();
+    const InstanceID arialID = GetBuiltinResourceManager().GetResourceInstanceID(Font::kClassID, "Arial.ttf");
+    ASSERT_NE(arialID, 0);
+    auto* arial = static_cast<Font*>(Object::Produce(Font::kClassID, arialID, kMemBaseObject, kCreateObjectDefault));
+    arial->m_ConvertCase = Font::kDynamicConvertCase;
+    arial->m_FontData = ReadFontFile("DejaVuSansMono.ttf");
+    arial->m_FontNames = {"Arial"};
+    arial->m_FontSize = 16;
+    arial->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+
+    SetSystemFontLookup(nullptr, nullptr); // no system face at all
+    Font& font = MakeWithMetrics({"Nowhere"});
+    RenderedGlyph glyph;
+    EXPECT_NE(font.RenderGlyph('A', 16, 1.0f, 0, glyph), nullptr);
+    RenderedGlyph narrow;
+    EXPECT_NE(font.RenderGlyph('i', 16, 1.0f, 0, narrow), nullptr);
+    EXPECT_EQ(glyph.advance, narrow.advance); // the built-in font's monospaced face
+    EXPECT_TRUE(font.faceCache.empty());
+    DestroyLiveObjects();
+    DestroyBuiltinResources();
 }
 
 } // namespace
