@@ -59,6 +59,14 @@ int32_t CappedSize(int32_t size, int32_t fontSize)
     return std::min(size == 0 ? fontSize : size, Font::kMaxFontSize);
 }
 
+// The glyph size growth is sized for: the largest size at the render scale,
+// rounded (0 for scales that give none or no number).
+int32_t GlyphGrowth(int32_t largestSize, float scale)
+{
+    const double g = std::floor(static_cast<double>(largestSize) * scale + 0.5);
+    return g > 0 && g < 1073741824.0 ? static_cast<int32_t>(g) : 0;
+}
+
 // Inserts into a sorted key list; false when the key was there.
 bool InsertKey(std::vector<CharacterInfo>& keys, const CharacterInfo& key)
 {
@@ -183,9 +191,8 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
         if (c <= 31 || IsCharacterCached(c, key.size, key.style, key.scale) ||
             AddGlyphToAtlas(c, key.size, key.style, key.scale))
             continue;
-        const int32_t grow = static_cast<int32_t>(std::floor(static_cast<double>(largestSize) * scale + 0.5));
         if (rebuilt)
-            GrowAtlas(grow);
+            GrowAtlas(GlyphGrowth(largestSize, scale));
         else
         {
             double total = 0;
@@ -203,10 +210,10 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
             const double needed = std::floor(requestedSum / density * 1.1 + 0.5);
             const uint32_t limit = std::min<uint32_t>(
                 static_cast<uint32_t>(std::max(GetGraphicsCaps().maxTextureSize, 1)), kLargestAtlasSide);
-            const int32_t grown = static_cast<int32_t>(std::floor(static_cast<double>(largestSize) * scale + 0.5));
+            // Growth stops past the largest texture, where the rebuild fails.
             while (static_cast<double>(atlasWidth) * atlasHeight < needed && atlasWidth <= limit &&
                    atlasHeight <= limit)
-                GrowAtlas(grown);
+                GrowAtlas(GlyphGrowth(largestSize, scale));
         }
         if (!ResetGlyphAtlas())
             return false;

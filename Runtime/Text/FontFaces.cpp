@@ -217,9 +217,11 @@ void CleanupFontClass()
 
 void CloseFaces(FaceCache& cache)
 {
-    for (auto& entry : cache)
-        if (entry.second != nullptr)
-            FT_Done_Face(entry.second);
+    // Without the library its faces are gone already: FT_Done_Library closed them.
+    if (s_Library != nullptr)
+        for (auto& entry : cache)
+            if (entry.second != nullptr)
+                FT_Done_Face(entry.second);
     cache.clear();
 }
 
