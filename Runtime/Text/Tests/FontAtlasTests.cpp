@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
@@ -16,6 +17,7 @@ struct Upload
 {
     int32_t x, y, width, height;
     size_t size;
+    int32_t colorSpace;
 };
 
 // Records every sub-region upload and whether one left the atlas texture.
@@ -26,7 +28,7 @@ public:
                                 int32_t width, int32_t height, int32_t format, int32_t colorSpace) override
     {
         RecordingGfxDevice::UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format, colorSpace);
-        uploads.push_back(Upload{x, y, width, height, size});
+        uploads.push_back(Upload{x, y, width, height, size, colorSpace});
         if (atlas != nullptr && x == 0 && y == 0)
             pixels.assign(static_cast<size_t>(atlas->GetDataWidth()) * atlas->GetDataHeight(), 0);
         if (atlas != nullptr && !pixels.empty() && x >= 0 && y >= 0 && x + width <= atlas->GetDataWidth() &&
@@ -254,6 +256,53 @@ TEST_F(FontAtlasTest, RebuildsNotifyOnceFromTheOutermost)
     EXPECT_GE(refreshCount, 2); // the outer's refresh and the inner's own
     EXPECT_EQ(s_Notified, std::vector<std::string>{"Outer"});
     EXPECT_GT(outer.atlasWidth * outer.atlasHeight, 256u * 256u);
+}
+
+TEST_F(FontAtlasTest, UploadsCarryTheTexturesColourSpaceOnlyInLinear)
+{
+    auto* settings = static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::kClassID));
+    settings->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+    SetSRGBSupportFunction([] { return true; });
+    for (int32_t space : {0, 1})
+    {
+        settings->m_ActiveColorSpace = space;
+        ASSERT_EQ(GetActiveColorSpace(), space);
+        Font& font = MakeAtlasFont("Spaces");
+        font.GetAtlasTexture()->SetStoredColorSpaceNoDirty(1);
+        device.uploads.clear();
+        const std::vector<uint16_t> text = Text("Q");
+        ASSERT_TRUE(font.CacheFontForText(text.data(), 1, 0, 0, 1.0f));
+        ASSERT_EQ(device.uploads.size(), 1u);
+        EXPECT_EQ(device.uploads[0].colorSpace, space) << space;
+    }
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    SetSRGBSupportFunction(nullptr);
+}
+
+TEST_F(FontAtlasTest, ARebuildKeepsOnlyTheGlyphsOfTheCurrentFrame)
+{
+    TimeManager::SetRealtimeFunction([] { return 1.0; });
+    auto* time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID));
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    time->ResetTime();
+    time->Update();
+    Font& font = MakeAtlasFont("Frames");
+    const std::vector<uint16_t> earlier = Text("abc");
+    ASSERT_TRUE(font.CacheFontForText(earlier.data(), 3, 0, 0, 1.0f));
+    time->Update();
+    ASSERT_NE(time->GetFrameCount(), font.m_CharacterRects[0].lastUsedFrame);
+    const std::vector<uint16_t> now = Text("XYZ");
+    ASSERT_TRUE(font.CacheFontForText(now.data(), 3, 0, 0, 1.0f));
+    s_Notified.clear();
+    const std::vector<uint16_t> large = Text("MNOPQRS"); // more than the atlas holds at this size
+    ASSERT_TRUE(font.CacheFontForText(large.data(), 7, 120, 0, 1.0f));
+    EXPECT_EQ(s_Notified.size(), 1u); // it was rebuilt
+    EXPECT_FALSE(font.IsCharacterCached('a', 0, 0, 1.0f));
+    EXPECT_TRUE(font.IsCharacterCached('X', 0, 0, 1.0f));
+    EXPECT_TRUE(font.IsCharacterCached('M', 120, 0, 1.0f));
+    SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+    TimeManager::SetRealtimeFunction(nullptr);
 }
 
 // FNV-1a over the atlas bytes.

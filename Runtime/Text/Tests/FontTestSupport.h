@@ -8,6 +8,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -46,6 +48,9 @@ protected:
         RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
                                &Texture::CleanupClass);
         RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass,
+                               &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr);
+        RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr,
                                &Font::CleanupClass);
         Object::RegisterAllClasses();
