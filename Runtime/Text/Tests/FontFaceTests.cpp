@@ -259,6 +259,44 @@ TEST_F(FontFaceTest, FallbackNamesEndWithThePlatformListAndLastResort)
 namespace
 {
 
+uint16_t ReadBig16(const std::vector<char>& d, size_t at)
+{
+    return static_cast<uint16_t>((static_cast<uint8_t>(d[at]) << 8) | static_cast<uint8_t>(d[at + 1]));
+}
+
+// The face with its family names renamed to an unused name id, so that
+// FreeType finds no family name.
+std::vector<char> WithoutFamilyName(std::vector<char> font)
+{
+    const uint16_t tables = ReadBig16(font, 4);
+    for (uint16_t t = 0; t < tables; ++t)
+    {
+        const size_t entry = 12 + 16u * t;
+        if (std::string(font.data() + entry, 4) != "name")
+            continue;
+        const size_t table = (static_cast<size_t>(ReadBig16(font, entry + 8)) << 16) | ReadBig16(font, entry + 10);
+        const uint16_t count = ReadBig16(font, table + 2);
+        for (uint16_t r = 0; r < count; ++r)
+        {
+            const size_t id = table + 6 + 12u * r + 6;
+            const uint16_t nameID = ReadBig16(font, id);
+            if (nameID == 1 || nameID == 16 || nameID == 21)
+            {
+                font[id] = 0;
+                font[id + 1] = static_cast<char>(250);
+            }
+        }
+    }
+    return font;
+}
+
+TEST_F(FontFaceTest, AFaceWithoutFamilyNameIsListedUnderAPlaceholder)
+{
+    Font& font = MakeDynamic(WithoutFamilyName(ReadFontFile("DejaVuSans.ttf")), {"Sans"});
+    EXPECT_EQ(font.m_FontNames, (std::vector<std::string>{"Unreadeable font name.", "Sans"}));
+    EXPECT_EQ(font.faceCache.count(FontKey{"Unreadeable font name.", 0}), 1u);
+}
+
 TEST_F(FontFaceTest, TheBuiltinArialIsTheLastFaceSource)
 {
     FakePersistentManager persistent;
