@@ -1,25 +1,12 @@
 // Writes the seed corpus of AudioKitWavFuzzer into the folder given on the
 // command line: short WAV files in every format the kit reads.
 
+#include "Fuzz/AudioKitCorpus.h"
 #include "Fuzz/CorpusFiles.h"
 #include "Platform/AudioKit/SoundWriters.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
-
-namespace
-{
-std::vector<float> Tone(int frames, int channels)
-{
-    std::vector<float> s;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            s.push_back(0.5f * static_cast<float>(std::sin(0.05 * i * (c + 1))));
-    return s;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,10 +16,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    bool ok = WriteCorpusFile(folder, "pcm8", audiokit::WriteWav(Tone(40, 1), 1, 8000, FMOD_SOUND_FORMAT_PCM8));
-    ok &= WriteCorpusFile(folder, "pcm16", audiokit::WriteWav(Tone(40, 1), 1, 48000, FMOD_SOUND_FORMAT_PCM16));
-    ok &= WriteCorpusFile(folder, "pcm24", audiokit::WriteWav(Tone(30, 2), 2, 44100, FMOD_SOUND_FORMAT_PCM24));
-    ok &= WriteCorpusFile(folder, "float", audiokit::WriteWav(Tone(30, 2), 2, 22050, FMOD_SOUND_FORMAT_PCMFLOAT));
-    ok &= WriteCorpusFile(folder, "odd", audiokit::WriteWav(Tone(7, 1), 1, 11025, FMOD_SOUND_FORMAT_PCM8));
+    bool ok =
+        WriteCorpusFile(folder, "pcm8", audiokit::WriteWav(AudioKitCorpusTone(40, 1), 1, 8000, FMOD_SOUND_FORMAT_PCM8));
+    ok &= WriteCorpusFile(folder, "pcm16",
+                          audiokit::WriteWav(AudioKitCorpusTone(40, 1), 1, 48000, FMOD_SOUND_FORMAT_PCM16));
+    ok &= WriteCorpusFile(folder, "pcm24",
+                          audiokit::WriteWav(AudioKitCorpusTone(30, 2), 2, 44100, FMOD_SOUND_FORMAT_PCM24));
+    ok &= WriteCorpusFile(folder, "float",
+                          audiokit::WriteWav(AudioKitCorpusTone(30, 2), 2, 22050, FMOD_SOUND_FORMAT_PCMFLOAT));
+    ok &=
+        WriteCorpusFile(folder, "odd", audiokit::WriteWav(AudioKitCorpusTone(7, 1), 1, 11025, FMOD_SOUND_FORMAT_PCM8));
     return ok ? 0 : 1;
 }

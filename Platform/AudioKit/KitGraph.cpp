@@ -139,10 +139,7 @@ FMOD_RESULT FMOD::DSP::getNumInputs(int* numinputs)
     KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getNumInputs", numinputs))
         return r;
-    if (numinputs == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *numinputs = static_cast<int>(Impl(this)->inputs.size());
-    return FMOD_OK;
+    return StoreOut(numinputs, static_cast<int>(Impl(this)->inputs.size()));
 }
 
 FMOD_RESULT FMOD::DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
@@ -206,10 +203,7 @@ FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
     KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getUserData", userdata))
         return r;
-    if (userdata == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = Impl(this)->userdata;
-    return FMOD_OK;
+    return StoreOut(userdata, Impl(this)->userdata);
 }
 
 FMOD_RESULT FMOD::DSP::setUserData(void* userdata)
@@ -226,10 +220,7 @@ FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
     KitGuard guard;
     if (FMOD_RESULT r = Call("DSP::getBypass", bypass))
         return r;
-    if (bypass == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *bypass = Impl(this)->bypass;
-    return FMOD_OK;
+    return StoreOut(bypass, Impl(this)->bypass);
 }
 
 FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
@@ -335,10 +326,7 @@ FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)
     KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::getDSPHead", dsp))
         return r;
-    if (dsp == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *dsp = Impl(this)->head;
-    return FMOD_OK;
+    return StoreOut(dsp, Impl(this)->head);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
@@ -346,10 +334,7 @@ FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
     KitGuard guard;
     if (FMOD_RESULT r = Call("ChannelGroup::getParentGroup", group))
         return r;
-    if (group == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *group = Impl(this)->parent;
-    return FMOD_OK;
+    return StoreOut(group, Impl(this)->parent);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setVolume(float volume)

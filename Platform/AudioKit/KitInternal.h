@@ -147,6 +147,16 @@ template <class... A> FMOD_RESULT Call(const char* name, A... args)
     return EnterCall(name, a.text);
 }
 
+// The getters' common ending: a null out pointer is the caller's error,
+// otherwise the value is stored and the call succeeds.
+template <class T, class V> FMOD_RESULT StoreOut(T* out, const V& value)
+{
+    if (out == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *out = value;
+    return FMOD_OK;
+}
+
 // ---- objects
 
 struct SystemImpl;

@@ -714,10 +714,7 @@ FMOD_RESULT FMOD::Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTI
 FMOD_RESULT FMOD::Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
     KIT_CHANNEL("getReverbProperties", prop);
-    if (prop == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *prop = c->reverb;
-    return FMOD_OK;
+    return StoreOut(prop, c->reverb);
 }
 
 FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
@@ -762,19 +759,13 @@ FMOD_RESULT FMOD::Channel::setMode(FMOD_MODE mode)
 FMOD_RESULT FMOD::Channel::isPlaying(bool* isplaying)
 {
     KIT_CHANNEL("isPlaying", isplaying);
-    if (isplaying == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *isplaying = !c->ended;
-    return FMOD_OK;
+    return StoreOut(isplaying, !c->ended);
 }
 
 FMOD_RESULT FMOD::Channel::isVirtual(bool* isvirtual)
 {
     KIT_CHANNEL("isVirtual", isvirtual);
-    if (isvirtual == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *isvirtual = c->isVirtual;
-    return FMOD_OK;
+    return StoreOut(isvirtual, c->isVirtual);
 }
 
 FMOD_RESULT FMOD::Channel::setVolume(float volume)
@@ -798,10 +789,7 @@ FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
 FMOD_RESULT FMOD::Channel::getFrequency(float* frequency)
 {
     KIT_CHANNEL("getFrequency", frequency);
-    if (frequency == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *frequency = c->frequency;
-    return FMOD_OK;
+    return StoreOut(frequency, c->frequency);
 }
 
 FMOD_RESULT FMOD::Channel::setPaused(bool paused)
@@ -834,10 +822,7 @@ FMOD_RESULT FMOD::Channel::setUserData(void* userdata)
 FMOD_RESULT FMOD::Channel::getUserData(void** userdata)
 {
     KIT_CHANNEL("getUserData", userdata);
-    if (userdata == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = c->userdata;
-    return FMOD_OK;
+    return StoreOut(userdata, c->userdata);
 }
 
 FMOD_RESULT FMOD::Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)

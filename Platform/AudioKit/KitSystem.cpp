@@ -171,10 +171,7 @@ FMOD_RESULT FMOD::System::getVersion(unsigned int* version)
     KitGuard guard;
     if (FMOD_RESULT r = Call("System::getVersion", version))
         return r;
-    if (version == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *version = FMOD::kVersion;
-    return FMOD_OK;
+    return StoreOut(version, FMOD::kVersion);
 }
 
 FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
@@ -182,10 +179,7 @@ FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
     KitGuard guard;
     if (FMOD_RESULT r = Call("System::getNumDrivers", numdrivers))
         return r;
-    if (numdrivers == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *numdrivers = static_cast<int>(Impl(this)->drivers.size());
-    return FMOD_OK;
+    return StoreOut(numdrivers, static_cast<int>(Impl(this)->drivers.size()));
 }
 
 FMOD_RESULT FMOD::System::getDriver(int* driver)
@@ -193,10 +187,7 @@ FMOD_RESULT FMOD::System::getDriver(int* driver)
     KitGuard guard;
     if (FMOD_RESULT r = Call("System::getDriver", driver))
         return r;
-    if (driver == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *driver = Impl(this)->driver;
-    return FMOD_OK;
+    return StoreOut(driver, Impl(this)->driver);
 }
 
 FMOD_RESULT FMOD::System::setDriver(int driver)
