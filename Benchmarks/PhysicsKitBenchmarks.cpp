@@ -25,6 +25,11 @@ constexpr int kSweeps = 10000;
 
 PxVec3 BoxPosition(int i) { return PxVec3(float(i % 25) * 1.5f - 18, 0.6f, float(i / 25) * 1.5f - 15); }
 
+// Both worlds' boxes: kBoxes dynamic ones in the grid, or 100 static ones
+// spread over it for the sweeps.
+int FieldBoxCount(bool boxesDynamic) { return boxesDynamic ? kBoxes : 100; }
+PxVec3 FieldBoxPosition(bool boxesDynamic, int i) { return BoxPosition(boxesDynamic ? i : i * 5); }
+
 struct HeapAllocator : PxAllocatorCallback
 {
     void* allocate(size_t size, const char*, const char*, int) override
@@ -71,10 +76,9 @@ struct KitWorld
         PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
         ground->createShape(PxBoxGeometry(PxVec3(60, 0.5f, 60)), *m);
         scene->addActor(*ground);
-        const int n = boxesDynamic ? kBoxes : 100;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < FieldBoxCount(boxesDynamic); ++i)
         {
-            const PxTransform pose(boxesDynamic ? BoxPosition(i) : BoxPosition(i * 5));
+            const PxTransform pose(FieldBoxPosition(boxesDynamic, i));
             PxRigidActor* a = boxesDynamic ? static_cast<PxRigidActor*>(physics->createRigidDynamic(pose))
                                            : static_cast<PxRigidActor*>(physics->createRigidStatic(pose));
             a->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *m);
@@ -105,10 +109,9 @@ struct BareWorld
     {
         world.setGravity(btVector3(0, -9.81f, 0));
         add(0, btVector3(0, -0.5f, 0), &ground);
-        const int n = boxesDynamic ? kBoxes : 100;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < FieldBoxCount(boxesDynamic); ++i)
         {
-            const PxVec3 p = boxesDynamic ? BoxPosition(i) : BoxPosition(i * 5);
+            const PxVec3 p = FieldBoxPosition(boxesDynamic, i);
             add(boxesDynamic ? 1 : 0, btVector3(p.x, p.y, p.z), &box);
         }
     }
