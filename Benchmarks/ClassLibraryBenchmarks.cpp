@@ -2,7 +2,7 @@
 // records through a file stream, dictionary lookups and composite formatting.
 // Reference memory comes from the C heap. The repetitions take turns in random
 // order unless the command line sets --benchmark_enable_random_interleaving.
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/ScriptImageBenchmarkMain.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/IO.h"
@@ -379,23 +379,12 @@ BENCHMARK(BM_Format_Reference);
 
 int main(int argc, char** argv)
 {
-    const ImageRegistration list[] = {&RegisterBench};
-    DeclareImage("Bench.dll", list, 1);
-    if (!Start("Bench"))
-    {
-        std::fprintf(stderr, "%s", StartError().c_str());
-        return 1;
-    }
-    std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunBenchImageBenchmarks(argc, argv, &RegisterBench);
     if (g_Records != nullptr)
     {
         ::unlink(g_Records->path.c_str());
         ::unlink(g_Records->referencePath.c_str());
         ::rmdir(g_Records->path.substr(0, g_Records->path.rfind('/')).c_str());
     }
-    return 0;
+    return status;
 }
