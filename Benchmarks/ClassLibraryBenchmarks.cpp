@@ -116,21 +116,34 @@ void BM_BinaryWriterRecords_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_BinaryWriterRecords_Engine)->Unit(benchmark::kMicrosecond);
 
-// The reference encoder: the same bytes into an 8192-byte buffer and write(2).
-class RawWriter
+// The references' file: a descriptor and a 64-byte aligned buffer from the C heap.
+class RawFile
 {
 public:
-    explicit RawWriter(const std::string& path)
-        : m_Fd(::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666)),
+    RawFile(const std::string& path, int flags)
+        : m_Fd(::open(path.c_str(), flags | O_CLOEXEC, 0666)),
           m_Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize)))
     {
     }
-    ~RawWriter()
+    ~RawFile()
     {
-        Flush();
         ::close(m_Fd);
         std::free(m_Buffer);
     }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+protected:
+    int m_Fd;
+    uint8_t* m_Buffer;
+};
+
+// The reference encoder: the same bytes into an 8192-byte buffer and write(2).
+class RawWriter : RawFile
+{
+public:
+    explicit RawWriter(const std::string& path) : RawFile(path, O_CREAT | O_TRUNC | O_RDWR) {}
+    ~RawWriter() { Flush(); }
     void Put(const void* data, size_t n)
     {
         if (m_Used + n > kBufferSize)
@@ -146,8 +159,6 @@ public:
     }
 
 private:
-    int m_Fd;
-    uint8_t* m_Buffer;
     size_t m_Used = 0;
 };
 
@@ -212,19 +223,10 @@ void BM_BinaryReaderRecords_Engine(benchmark::State& state)
 BENCHMARK(BM_BinaryReaderRecords_Engine)->Unit(benchmark::kMicrosecond);
 
 // The reference decoder on read(2): one managed string per string.
-class RawReader
+class RawReader : RawFile
 {
 public:
-    explicit RawReader(const std::string& path)
-        : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          m_Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize)))
-    {
-    }
-    ~RawReader()
-    {
-        ::close(m_Fd);
-        std::free(m_Buffer);
-    }
+    explicit RawReader(const std::string& path) : RawFile(path, O_RDONLY) {}
     // A pointer to n bytes in the buffer, refilling as needed (n <= 4096).
     const uint8_t* Take(size_t n)
     {
@@ -245,8 +247,6 @@ public:
     }
 
 private:
-    int m_Fd;
-    uint8_t* m_Buffer;
     size_t m_Pos = 0;
     size_t m_End = 0;
 };
