@@ -2,7 +2,7 @@
 // records through a file stream, dictionary lookups and composite formatting.
 // Reference memory comes from the C heap. The repetitions take turns in random
 // order unless the command line sets --benchmark_enable_random_interleaving.
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/ScriptImageBenchmarkMain.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/IO.h"
@@ -116,21 +116,34 @@ void BM_BinaryWriterRecords_Engine(benchmark::State& state)
 }
 BENCHMARK(BM_BinaryWriterRecords_Engine)->Unit(benchmark::kMicrosecond);
 
-// The reference encoder: the same bytes into an 8192-byte buffer and write(2).
-class RawWriter
+// The references' file: a descriptor and a 64-byte aligned buffer from the C heap.
+class RawFile
 {
 public:
-    explicit RawWriter(const std::string& path)
-        : m_Fd(::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666)),
+    RawFile(const std::string& path, int flags)
+        : m_Fd(::open(path.c_str(), flags | O_CLOEXEC, 0666)),
           m_Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize)))
     {
     }
-    ~RawWriter()
+    ~RawFile()
     {
-        Flush();
         ::close(m_Fd);
         std::free(m_Buffer);
     }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+protected:
+    int m_Fd;
+    uint8_t* m_Buffer;
+};
+
+// The reference encoder: the same bytes into an 8192-byte buffer and write(2).
+class RawWriter : RawFile
+{
+public:
+    explicit RawWriter(const std::string& path) : RawFile(path, O_CREAT | O_TRUNC | O_RDWR) {}
+    ~RawWriter() { Flush(); }
     void Put(const void* data, size_t n)
     {
         if (m_Used + n > kBufferSize)
@@ -146,8 +159,6 @@ public:
     }
 
 private:
-    int m_Fd;
-    uint8_t* m_Buffer;
     size_t m_Used = 0;
 };
 
@@ -212,19 +223,10 @@ void BM_BinaryReaderRecords_Engine(benchmark::State& state)
 BENCHMARK(BM_BinaryReaderRecords_Engine)->Unit(benchmark::kMicrosecond);
 
 // The reference decoder on read(2): one managed string per string.
-class RawReader
+class RawReader : RawFile
 {
 public:
-    explicit RawReader(const std::string& path)
-        : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          m_Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, kBufferSize)))
-    {
-    }
-    ~RawReader()
-    {
-        ::close(m_Fd);
-        std::free(m_Buffer);
-    }
+    explicit RawReader(const std::string& path) : RawFile(path, O_RDONLY) {}
     // A pointer to n bytes in the buffer, refilling as needed (n <= 4096).
     const uint8_t* Take(size_t n)
     {
@@ -245,8 +247,6 @@ public:
     }
 
 private:
-    int m_Fd;
-    uint8_t* m_Buffer;
     size_t m_Pos = 0;
     size_t m_End = 0;
 };
@@ -379,23 +379,12 @@ BENCHMARK(BM_Format_Reference);
 
 int main(int argc, char** argv)
 {
-    const ImageRegistration list[] = {&RegisterBench};
-    DeclareImage("Bench.dll", list, 1);
-    if (!Start("Bench"))
-    {
-        std::fprintf(stderr, "%s", StartError().c_str());
-        return 1;
-    }
-    std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunBenchImageBenchmarks(argc, argv, &RegisterBench);
     if (g_Records != nullptr)
     {
         ::unlink(g_Records->path.c_str());
         ::unlink(g_Records->referencePath.c_str());
         ::rmdir(g_Records->path.substr(0, g_Records->path.rfind('/')).c_str());
     }
-    return 0;
+    return status;
 }

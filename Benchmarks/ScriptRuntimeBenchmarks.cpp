@@ -1,7 +1,7 @@
 // The script runtime's hot paths beside their plain C++ references. The
 // repetitions of the benchmarks take turns in random order unless the command
 // line sets --benchmark_enable_random_interleaving itself.
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/ScriptImageBenchmarkMain.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 
 #include <benchmark/benchmark.h>
@@ -255,17 +255,5 @@ BENCHMARK(BM_IsSubclassOf_ParentWalk);
 
 int main(int argc, char** argv)
 {
-    const ImageRegistration list[] = {&RegisterBench};
-    DeclareImage("Bench.dll", list, 1);
-    if (!Start("Bench"))
-    {
-        std::fprintf(stderr, "%s", StartError().c_str());
-        return 1;
-    }
-    std::vector<char*> arguments = WithInterleavedRepetitions(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchImageBenchmarks(argc, argv, &RegisterBench);
 }

@@ -534,12 +534,6 @@ void ValueDataHash(const Class* k, const char* a, Fnv& fnv)
     }
 }
 
-// Numbers as the invariant culture writes them by default, whatever the locale.
-std::string FloatText(double value, int digits)
-{
-    return FloatGeneralText(value, digits);
-}
-
 // Text of a primitive's unboxed value; empty for classes that are no primitive.
 std::string PrimitiveText(int32_t typeCode, const char* a)
 {
@@ -571,9 +565,9 @@ std::string PrimitiveText(int32_t typeCode, const char* a)
     case kTypeUIntPtr:
         return std::to_string(read(uint64_t{}));
     case kTypeSingle:
-        return FloatText(read(float{}), 7);
+        return FloatGeneralText(read(float{}), 7); // the invariant culture's default form
     case kTypeDouble:
-        return FloatText(read(double{}), 15);
+        return FloatGeneralText(read(double{}), 15);
     default:
         return std::string();
     }

@@ -3,26 +3,11 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
-#include <chrono>
-#include <ctime>
 #include <initializer_list>
 #include <string>
 
 namespace KavelEngine::SocialPlatforms
 {
-srt::DateTime LocalNow()
-{
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t utcTicks = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() * 10;
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const int64_t ticks = srt::DateTime::kUnixEpochTicks + utcTicks + int64_t(local.tm_gmtoff) * 10000000;
-    srt::DateTime date{};
-    date._dateData = static_cast<uint64_t>(ticks) | (uint64_t(2) << 62);
-    return date;
-}
-
 void UserProfile::ctor()
 {
     auto* picture = kvapi::NewObject<Texture2D>();
@@ -80,7 +65,7 @@ void AchievementDescription::ctor(srt::String* descriptionId, srt::String* title
 
 void Score::ctor(srt::String* leaderboard, int64_t scoreValue)
 {
-    ctor(leaderboard, scoreValue, srt::StringNew(kPlaceholderUserId), LocalNow(), srt::StringNew(""), -1);
+    ctor(leaderboard, scoreValue, srt::StringNew(kPlaceholderUserId), srt::DateTime::get_Now(), srt::StringNew(""), -1);
 }
 
 void Score::ctor(srt::String* leaderboard, int64_t scoreValue, srt::String* user, srt::DateTime when,

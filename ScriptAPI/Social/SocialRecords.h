@@ -229,9 +229,6 @@ struct Leaderboard : srt::Object
     // Raises NullReferenceException when the scores or the user filter are null.
     srt::String* ToString_impl();
 };
-
-// The current local time as the runtime's date value (kind local).
-srt::DateTime LocalNow();
 } // namespace KavelEngine::SocialPlatforms
 
 namespace kvapi

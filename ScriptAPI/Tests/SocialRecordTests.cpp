@@ -74,10 +74,10 @@ TEST_F(SocialRecordTest, ShortConstructorsFillTheRestWithPlaceholders)
 
     // Score (board, value): dated now in local time, rank -1, no formatted
     // value, the placeholder user; every bit of a 64-bit value kept.
-    const srt::DateTime before = LocalNow();
+    const srt::DateTime before = srt::DateTime::get_Now();
     auto* score = kvapi::NewObject<Score>();
     score->ctor(srt::StringNew("weekly"), 4294967297LL);
-    const srt::DateTime after = LocalNow();
+    const srt::DateTime after = srt::DateTime::get_Now();
     EXPECT_EQ(SocialText(score->get_leaderboardID()), "weekly");
     EXPECT_EQ(score->get_value(), 4294967297LL);
     EXPECT_EQ(score->get_rank(), -1);
