@@ -122,12 +122,6 @@ protected:
         return true;
     }
 
-    static std::string ReadLog(const Run& run)
-    {
-        std::ifstream in(run.folder + "/player.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
     // Runs every folder, a few at a time, and checks how each run ended.
     // Returns the runs' logs.
     std::vector<std::string> PlayAll(std::vector<Run>& runs, int frames, bool expectCleanExit,
@@ -153,7 +147,7 @@ protected:
         std::vector<std::string> logs;
         for (const Run& run : runs)
         {
-            const std::string log = ReadLog(run);
+            const std::string log = ReadProcessLog(run.folder + "/player.log");
             EXPECT_FALSE(run.hung) << run.what << " did not end\n" << log;
             EXPECT_FALSE(WIFSIGNALED(run.status)) << run.what << " ended by signal " << WTERMSIG(run.status) << "\n"
                                                   << log;
