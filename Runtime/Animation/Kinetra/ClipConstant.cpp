@@ -1,7 +1,6 @@
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 
 #include "Runtime/Animation/Kinetra/Memory/BlobTransfer.h"
-#include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 
 namespace kinetra
 {
@@ -174,13 +173,7 @@ void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, Cl
     void* const userData = reader.GetUserData();
     reader.SetUserData(static_cast<memory::Allocator*>(&allocator));
     reader.Transfer(muscleClipSize, "m_MuscleClipSize");
-    if (constant == nullptr)
-    {
-        allocator.Reserve(ReserveSizeFor(reader, muscleClipSize));
-        constant = NewBlobRecord<ClipMuscleConstant>(&allocator);
-    }
-    if (constant != nullptr)
-        reader.Transfer(*constant, "m_MuscleClip");
+    ReadBlobRoot(reader, muscleClipSize, constant, "m_MuscleClip", allocator);
     reader.SetUserData(userData);
 }
 
