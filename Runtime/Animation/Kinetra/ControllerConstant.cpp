@@ -283,13 +283,7 @@ template <class TransferFunction> void AnimatorControllerFields::Transfer(Transf
     {
         // The root record exists before m_Controller is looked up, so data
         // without it gives an empty constant.
-        if (m_Controller == nullptr)
-        {
-            m_Allocator.Reserve(ReserveSizeFor(transfer, m_ControllerSize));
-            m_Controller = NewBlobRecord<ControllerConstant>(&m_Allocator);
-        }
-        if (m_Controller != nullptr)
-            transfer.Transfer(*m_Controller, "m_Controller");
+        ReadBlobRoot(transfer, m_ControllerSize, m_Controller, "m_Controller", m_Allocator);
     }
     transfer.Transfer(m_TOS, "m_TOS");
     transfer.Transfer(m_AnimationClips, "m_AnimationClips");

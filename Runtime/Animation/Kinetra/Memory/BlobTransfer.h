@@ -6,6 +6,7 @@
 // user data. For the .cpp files that define record transfers.
 
 #include "Runtime/Animation/Kinetra/Memory/Allocator.h"
+#include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory/OffsetPtr.h"
 #include "Runtime/Animation/Kinetra/Memory/VectorStorage.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -66,6 +67,22 @@ size_t MinimumStoredSize(TypeTreeIterator node);
 // The block a read reserves for a stored blob size: the size, unless it is
 // far beyond what the bytes left could hold.
 size_t ReserveSizeFor(ConvertingBinaryReader& reader, uint32_t storedSize);
+
+// Reads the root record of a blob stored after its byte size: without a
+// record yet, reserves the block for storedSize and makes one with its
+// defaults; then reads into it (nothing when there is no memory for it).
+template <class Record>
+void ReadBlobRoot(ConvertingBinaryReader& reader, uint32_t storedSize, Record*& record, const char* name,
+                  memory::ChainedAllocator& allocator)
+{
+    if (record == nullptr)
+    {
+        allocator.Reserve(ReserveSizeFor(reader, storedSize));
+        record = NewBlobRecord<Record>(&allocator);
+    }
+    if (record != nullptr)
+        reader.Transfer(*record, name);
+}
 
 // Reads the stored "Array" of the current field: the count (refused, as 0,
 // when its elements cannot fit in the bytes left), then prepare(count,
