@@ -1,7 +1,8 @@
 #pragma once
 
 // Bytes written through the transfer writer, copied out of its memory
-// blocks. Test code only; header-only so that other suites can use it.
+// blocks, and values read back as the root. Test code only; header-only so
+// that other suites can use it.
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
@@ -38,4 +39,21 @@ template <class Write> Bytes WriteBytes(uint32_t flags, Write write)
 inline Bytes WriteObject(Object& object, uint32_t flags = 0)
 {
     return WriteBytes(flags, [&](BinaryStreamWriter& writer) { object.TransferWrite(writer); });
+}
+
+// A value read as the root "Base" from memory through the plain reader, or
+// the swapped one under kTransferSwapEndianness; the bytes consumed.
+template <class T> size_t ReadRootFrom(CacheReaderBase& memory, size_t size, T& value, uint32_t flags = 0)
+{
+    if ((flags & kTransferSwapEndianness) != 0)
+    {
+        BinaryStreamReaderSwapped reader(flags);
+        reader.GetCursor().Begin(memory, 0, size);
+        reader.Transfer(value, "Base");
+        return reader.GetCursor().End();
+    }
+    BinaryStreamReader reader(flags);
+    reader.GetCursor().Begin(memory, 0, size);
+    reader.Transfer(value, "Base");
+    return reader.GetCursor().End();
 }

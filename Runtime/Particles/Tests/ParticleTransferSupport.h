@@ -44,17 +44,7 @@ private:
 template <class T> size_t ReadRoot(T& value, const Bytes& bytes, uint32_t flags = 0)
 {
     SingleBlock memory(bytes);
-    if ((flags & kTransferSwapEndianness) != 0)
-    {
-        BinaryStreamReaderSwapped reader(flags);
-        reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-        reader.Transfer(value, "Base");
-        return reader.GetCursor().End();
-    }
-    BinaryStreamReader reader(flags);
-    reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-    reader.Transfer(value, "Base");
-    return reader.GetCursor().End();
+    return ReadRootFrom(memory.Reader(), bytes.size(), value, flags);
 }
 
 // Through the converting reader against a stored tree; false when the stored
