@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,21 @@ template <class Write> Bytes WriteBytes(uint32_t flags, Write write)
 inline Bytes WriteObject(Object& object, uint32_t flags = 0)
 {
     return WriteBytes(flags, [&](BinaryStreamWriter& writer) { object.TransferWrite(writer); });
+}
+
+// A value's bytes as the root "Base" through the writer.
+template <class T> Bytes WriteValue(T& value, uint32_t flags = 0)
+{
+    return WriteBytes(flags, [&](BinaryStreamWriter& writer) { writer.Transfer(value, "Base"); });
+}
+
+// The tree of a value, built as the root "Base".
+template <class T> TypeTree BuildValueTree(T& value, uint32_t flags = 0)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(flags, tree, &value, sizeof(T));
+    builder.Transfer(value, "Base");
+    return tree;
 }
 
 // A value read as the root "Base" from memory through the plain reader, or
