@@ -8,8 +8,8 @@
 #include "Fuzz/FontRead/FontLayouts.h"
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzRuntime.h"
-#include "Runtime/Animation/Kinetra/Tests/KinetraTestSupport.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -36,7 +36,7 @@ const std::vector<std::unique_ptr<TypeTree>>& Trees()
         for (const tools::BuiltObject& layout : font_fuzz::StoredLayouts())
         {
             out.push_back(std::make_unique<TypeTree>());
-            kinetra_test::ToTypeTree(layout.tree, *out.back());
+            ToTypeTree(layout.tree, *out.back());
         }
         return out;
     }();

@@ -127,18 +127,6 @@ protected:
     RuntimeForTest m_Runtime;
 };
 
-// A value's bytes through the writer.
-template <class T> Bytes WriteValue(T& value, uint32_t flags = 0)
-{
-    BlockMemoryCacheWriter cache(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
-    cursor.Begin(cache);
-    writer.Transfer(value, "Base");
-    cursor.End();
-    return CollectWrittenBytes(cache);
-}
-
 // Memory blocks over a byte vector, for the readers.
 class BytesReader
 {
@@ -174,15 +162,6 @@ template <class T> size_t ReadValueConverting(T& value, const TypeTree& stored, 
         reader.EndTransfer();
     }
     return cursor.End();
-}
-
-// The tree of a value, built as the root "Base".
-template <class T> TypeTree BuildValueTree(T& value, uint32_t flags = 0)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(flags, tree, &value, sizeof(T));
-    builder.Transfer(value, "Base");
-    return tree;
 }
 
 // One line per node: depth, type, name, size, index, flags (hex), version and

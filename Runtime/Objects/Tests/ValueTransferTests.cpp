@@ -33,17 +33,7 @@ std::vector<NodeRow> Rows(const TypeTree& tree)
 template <class T> size_t ReadValue(T& value, const Bytes& bytes, uint32_t flags = 0)
 {
     BytesReader memory(bytes);
-    if ((flags & kTransferSwapEndianness) != 0)
-    {
-        BinaryStreamReaderSwapped reader(flags);
-        reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-        reader.Transfer(value, "Base");
-        return reader.GetCursor().End();
-    }
-    BinaryStreamReader reader(flags);
-    reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-    reader.Transfer(value, "Base");
-    return reader.GetCursor().End();
+    return ReadRootFrom(memory.Reader(), bytes.size(), value, flags);
 }
 
 // Reads what source writes through the plain, the swapped and the converting

@@ -1,12 +1,14 @@
 #pragma once
 
 // Bytes written through the transfer writer, copied out of its memory
-// blocks. Test code only; header-only so that other suites can use it.
+// blocks, and values read back as the root. Test code only; header-only so
+// that other suites can use it.
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeTree.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,4 +40,36 @@ template <class Write> Bytes WriteBytes(uint32_t flags, Write write)
 inline Bytes WriteObject(Object& object, uint32_t flags = 0)
 {
     return WriteBytes(flags, [&](BinaryStreamWriter& writer) { object.TransferWrite(writer); });
+}
+
+// A value's bytes as the root "Base" through the writer.
+template <class T> Bytes WriteValue(T& value, uint32_t flags = 0)
+{
+    return WriteBytes(flags, [&](BinaryStreamWriter& writer) { writer.Transfer(value, "Base"); });
+}
+
+// The tree of a value, built as the root "Base".
+template <class T> TypeTree BuildValueTree(T& value, uint32_t flags = 0)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(flags, tree, &value, sizeof(T));
+    builder.Transfer(value, "Base");
+    return tree;
+}
+
+// A value read as the root "Base" from memory through the plain reader, or
+// the swapped one under kTransferSwapEndianness; the bytes consumed.
+template <class T> size_t ReadRootFrom(CacheReaderBase& memory, size_t size, T& value, uint32_t flags = 0)
+{
+    if ((flags & kTransferSwapEndianness) != 0)
+    {
+        BinaryStreamReaderSwapped reader(flags);
+        reader.GetCursor().Begin(memory, 0, size);
+        reader.Transfer(value, "Base");
+        return reader.GetCursor().End();
+    }
+    BinaryStreamReader reader(flags);
+    reader.GetCursor().Begin(memory, 0, size);
+    reader.Transfer(value, "Base");
+    return reader.GetCursor().End();
 }

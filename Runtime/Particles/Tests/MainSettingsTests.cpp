@@ -117,7 +117,7 @@ TEST(MainSettings, ValidationClampsWhatIsReadBack)
         source.main.looping = c.looping;
         source.main.prewarm = c.prewarm;
         SettingsHolder read;
-        ReadRoot(read, WriteRoot(source));
+        ReadRoot(read, WriteValue(source));
         EXPECT_EQ(read.main.lengthInSec, c.expectedLength);
         EXPECT_EQ(read.main.startDelay.scalar, c.expectedDelay);
         EXPECT_EQ(read.main.speed, c.expectedSpeed);
@@ -149,8 +149,8 @@ TEST(MainSettings, PlainLayoutAndEveryReader)
     source.main.scalingMode = kParticleScalingWholeHierarchy;
     source.main.randomSeed = -77;
     source.main.startDelay.scalar = 0.25f;
-    const Bytes bytes = WriteRoot(source);
-    const Bytes curve = WriteRoot(source.main.startDelay);
+    const Bytes bytes = WriteValue(source);
+    const Bytes curve = WriteValue(source.main.startDelay);
     ASSERT_EQ(bytes.size(), 4 + curve.size() + 4 + 8 + 8);
     float length;
     std::memcpy(&length, bytes.data(), 4);
@@ -167,8 +167,8 @@ TEST(MainSettings, PlainLayoutAndEveryReader)
     EXPECT_EQ(tail[0], 0);
     EXPECT_EQ(tail[1], -77);
 
-    const Bytes swapped = WriteRoot(source, kTransferSwapEndianness);
-    const TypeTree tree = BuildRootTree(source);
+    const Bytes swapped = WriteValue(source, kTransferSwapEndianness);
+    const TypeTree tree = BuildValueTree(source);
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
@@ -273,15 +273,15 @@ TEST(ModuleBase, EnabledIsOneBytePaddedToFour)
 {
     ModuleHolder module;
     module.enabled = true;
-    const Bytes bytes = WriteRoot(module);
+    const Bytes bytes = WriteValue(module);
     const Bytes expected = {1, 0, 0, 0, 4, 3, 2, 1};
     EXPECT_EQ(bytes, expected);
-    const TypeTree tree = BuildRootTree(module);
+    const TypeTree tree = BuildValueTree(module);
     TypeTreeIterator enabled(&tree, 1);
     EXPECT_STREQ(enabled.Name(), "enabled");
     EXPECT_STREQ(enabled.Type(), "bool");
     EXPECT_NE(enabled.GetNode().m_MetaFlag & 0x4000, 0u);
-    const Bytes swapped = WriteRoot(module, kTransferSwapEndianness);
+    const Bytes swapped = WriteValue(module, kTransferSwapEndianness);
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);

@@ -246,14 +246,14 @@ std::string Outline(const TypeTree& tree)
 TEST(MinMaxCurveTransfer, ChildrenInOrderAlignedAfterTheState)
 {
     MinMaxCurve curve;
-    const TypeTree tree = BuildRootTree(curve);
+    const TypeTree tree = BuildValueTree(curve);
     EXPECT_EQ(Outline(tree), "0 MinMaxCurve Base\n"
                              "1 float scalar\n"
                              "1 AnimationCurve maxCurve\n"
                              "1 AnimationCurve minCurve\n"
                              "1 SInt16 minMaxState aligned\n");
     curve.minMaxState = 2;
-    const Bytes bytes = WriteRoot(curve);
+    const Bytes bytes = WriteValue(curve);
     EXPECT_EQ(bytes.size() % 4, 0u);
     int16_t state;
     std::memcpy(&state, bytes.data() + bytes.size() - 4, 2);
@@ -267,9 +267,9 @@ TEST(MinMaxCurveTransfer, EveryReadEndsWithTheOptimizedForms)
     source.minMaxState = kMinMaxCurveRandomBetweenCurves;
     SetKeys(source.maxCurve, {Keyframe(0, 1, 0, 1), Keyframe(0.5f, 3, 0, 0), Keyframe(1, 2, -1, 0)});
     SetKeys(source.minCurve, {Keyframe(0, 0, 0, 0), Keyframe(1, -1, 0, 0)});
-    const Bytes plain = WriteRoot(source);
-    const Bytes swapped = WriteRoot(source, kTransferSwapEndianness);
-    const TypeTree tree = BuildRootTree(source);
+    const Bytes plain = WriteValue(source);
+    const Bytes swapped = WriteValue(source, kTransferSwapEndianness);
+    const TypeTree tree = BuildValueTree(source);
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
@@ -374,7 +374,7 @@ TEST(MinMaxGradientTransfer, ColoursAreStoredAsFloatsAndReadBackAsBytes)
     source.minColor = ColorRGBA32(0, 51, 128, 255);
     source.maxColor = ColorRGBA32(1, 2, 254, 100);
     source.minMaxState = kMinMaxGradientRandomBetweenColors;
-    const TypeTree tree = BuildRootTree(source);
+    const TypeTree tree = BuildValueTree(source);
     EXPECT_EQ(Outline(tree), "0 MinMaxGradient Base\n"
                              "1 GradientNEW maxGradient\n"
                              "1 GradientNEW minGradient\n"
@@ -383,13 +383,13 @@ TEST(MinMaxGradientTransfer, ColoursAreStoredAsFloatsAndReadBackAsBytes)
                              "1 SInt16 minMaxState aligned\n");
     EXPECT_EQ(tree.GetNode(0).m_Version, 2);
 
-    const Bytes plain = WriteRoot(source);
+    const Bytes plain = WriteValue(source);
     // Two gradients of 68 bytes, then the floats.
     float stored[8];
     std::memcpy(stored, plain.data() + 136, sizeof(stored));
     EXPECT_EQ(stored[1], 51 / 255.0f);
     EXPECT_EQ(stored[7], 100 / 255.0f);
-    const Bytes swapped = WriteRoot(source, kTransferSwapEndianness);
+    const Bytes swapped = WriteValue(source, kTransferSwapEndianness);
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);

@@ -1,7 +1,8 @@
 #pragma once
 
-// One-call writes, type trees and reads of a value as the root "Base",
-// through each transfer kind, over memory. Test code only.
+// One-call reads of a value as the root "Base" through each transfer kind,
+// over one memory block (writes and trees are in WrittenBytes.h). Test code
+// only.
 
 #include "Runtime/Objects/Tests/WrittenBytes.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -9,19 +10,6 @@
 
 #include <cstdint>
 #include <vector>
-
-template <class T> Bytes WriteRoot(T& value, uint32_t flags = 0)
-{
-    return WriteBytes(flags, [&](BinaryStreamWriter& writer) { writer.Transfer(value, "Base"); });
-}
-
-template <class T> TypeTree BuildRootTree(T& value)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(0, tree, &value, sizeof(T));
-    builder.Transfer(value, "Base");
-    return tree;
-}
 
 // The bytes as one memory block.
 class SingleBlock
@@ -44,17 +32,7 @@ private:
 template <class T> size_t ReadRoot(T& value, const Bytes& bytes, uint32_t flags = 0)
 {
     SingleBlock memory(bytes);
-    if ((flags & kTransferSwapEndianness) != 0)
-    {
-        BinaryStreamReaderSwapped reader(flags);
-        reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-        reader.Transfer(value, "Base");
-        return reader.GetCursor().End();
-    }
-    BinaryStreamReader reader(flags);
-    reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
-    reader.Transfer(value, "Base");
-    return reader.GetCursor().End();
+    return ReadRootFrom(memory.Reader(), bytes.size(), value, flags);
 }
 
 // Through the converting reader against a stored tree; false when the stored
@@ -80,7 +58,7 @@ template <class T> bool ReadRootConverting(T& value, const TypeTree& stored, con
 // layout's bytes and tree, read through the converting reader.
 template <class Old, class T> void ReadFromOldLayout(Old& old, T& value)
 {
-    const Bytes bytes = WriteRoot(old);
-    const TypeTree tree = BuildRootTree(old);
+    const Bytes bytes = WriteValue(old);
+    const TypeTree tree = BuildValueTree(old);
     ReadRootConverting(value, tree, bytes);
 }

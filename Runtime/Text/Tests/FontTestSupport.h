@@ -3,10 +3,10 @@
 // A fixture for the font tests: the texture and font classes registered,
 // fonts made, read from the font builder's data and awoken. Test code only.
 
-#include "Runtime/Animation/Kinetra/Tests/KinetraTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -73,7 +73,7 @@ protected:
     Font& ReadConverting(const tools::BuiltObject& stored)
     {
         Font& font = Make<Font>();
-        kinetra_test::ReadAgainstStoredTree(
+        ReadAgainstStoredTree(
             stored, 0, [&](ConvertingBinaryReader& reader) { font.TransferReadConverting(reader); });
         return font;
     }

@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 #include "Runtime/Animation/Kinetra/ControllerConstant.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
-#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tools/AnimationData/AnimationData.h"
@@ -17,26 +17,7 @@
 namespace kinetra_test
 {
 
-inline void AddNodes(TypeTree& tree, uint32_t index, const tools::TypeNode& node)
-{
-    TypeTreeNode& n = tree.GetNode(index);
-    n.m_ByteSize = node.byteSize;
-    n.m_Index = node.index;
-    n.m_MetaFlag = node.metaFlags;
-    n.m_Version = node.version;
-    n.m_IsArray = node.isArray ? 1 : 0;
-    tree.SetTypeName(index, node.type.c_str());
-    tree.SetFieldName(index, node.name.c_str());
-    for (const tools::TypeNode& child : node.children)
-        AddNodes(tree, tree.AddChild(index), child);
-}
-
-// The engine's form of a tools tree.
-inline void ToTypeTree(const tools::TypeNode& root, TypeTree& tree)
-{
-    tree.Reset();
-    AddNodes(tree, 0, root);
-}
+using ::ToTypeTree;
 
 // One line per node: depth, type, name, size, flags, version, array mark.
 inline std::string DescribeTree(TypeTreeIterator node, int depth = 0)
@@ -53,23 +34,11 @@ inline std::string DescribeTree(TypeTreeIterator node, int depth = 0)
     return out;
 }
 
-// Reads stored data against its stored tree with read(reader). Returns
-// whether the data was marked corrupted.
+// Reads stored data against its stored tree with read(reader), under the
+// animation label. Returns whether the data was marked corrupted.
 template <class Read> bool ReadAgainstStoredTree(const tools::BuiltObject& stored, uint32_t flags, Read read)
 {
-    TypeTree tree;
-    ToTypeTree(stored.tree, tree);
-    std::vector<uint8_t> bytes = stored.data;
-    bytes.resize(bytes.size() + 1); // a block of at least one byte
-    uint8_t* block = bytes.data();
-    MemoryCacherReadBlocks memory(&block, stored.data.size(), bytes.size());
-    ConvertingBinaryReader reader;
-    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, stored.data.size(), flags, kMemAnimation);
-    cursor.Begin(memory, 0, stored.data.size());
-    read(reader);
-    const bool failed = cursor.HasFailed();
-    cursor.End();
-    return failed;
+    return ::ReadAgainstStoredTree(stored, flags, read, kMemAnimation);
 }
 
 // As above, with read(reader) run inside the root "Base" field.
