@@ -16,14 +16,42 @@ void CleanupAnalyticsModule() {}
 void InitializeConnectModule() {}
 void CleanupConnectModule() {}
 
-void RegisterModule(ModuleCallbacks& callbacks, CallbackArray<>::FunctionType initialize,
-                    CallbackArray<>::FunctionType cleanup)
+struct ModuleEntry
 {
-    callbacks.registered.Register(&ModuleNoOp);
-    callbacks.initialize.Register(initialize);
-    callbacks.cleanup.Register(cleanup);
+    CallbackArray<>::FunctionType initialize = nullptr;
+    CallbackArray<>::FunctionType cleanup = nullptr;
+};
+
+// Indexed by module number - 1. The modules without state of their own are
+// built in; the others are handed down as their code lands.
+ModuleEntry (&ModuleEntries())[kEngineModuleCount]
+{
+    static ModuleEntry entries[kEngineModuleCount] = {
+        {}, // animation
+        {}, // audio
+        {&InitializeCloudServicesSettingsModule, &CleanupCloudServicesSettingsModule},
+        {}, // particle system
+        {}, // physics
+        {}, // 2D physics
+        {}, // text rendering
+        {&InitializeUIModule, &CleanupUIModule},
+        {&InitializeAnalyticsModule, &CleanupAnalyticsModule},
+        {&InitializeConnectModule, &CleanupConnectModule},
+        {}, // immediate-mode GUI
+        {}, // web request
+    };
+    return entries;
 }
 } // namespace
+
+void AddModuleRegistration(EngineModule module, CallbackArray<>::FunctionType initialize,
+                           CallbackArray<>::FunctionType cleanup)
+{
+    const int index = static_cast<int>(module) - 1;
+    if (index < 0 || index >= kEngineModuleCount)
+        return;
+    ModuleEntries()[index] = {initialize, cleanup};
+}
 
 void RunModuleRegistrations(ModuleCallbacks& callbacks)
 {
@@ -41,13 +69,15 @@ ModuleCallbacks& GetModuleCallbacks()
     return callbacks;
 }
 
-// Modules whose code has not landed yet (animation, audio, particles, physics,
-// 2D physics, text rendering, immediate-mode GUI, web requests) join here, in
-// list order, as they do.
+// A module whose code has not landed (nor been handed down) is not listed.
 void RegisterModuleList(ModuleCallbacks& callbacks)
 {
-    RegisterModule(callbacks, &InitializeCloudServicesSettingsModule, &CleanupCloudServicesSettingsModule);
-    RegisterModule(callbacks, &InitializeUIModule, &CleanupUIModule);
-    RegisterModule(callbacks, &InitializeAnalyticsModule, &CleanupAnalyticsModule);
-    RegisterModule(callbacks, &InitializeConnectModule, &CleanupConnectModule);
+    for (const ModuleEntry& entry : ModuleEntries())
+    {
+        if (entry.initialize == nullptr && entry.cleanup == nullptr)
+            continue;
+        callbacks.registered.Register(&ModuleNoOp);
+        callbacks.initialize.Register(entry.initialize != nullptr ? entry.initialize : &ModuleNoOp);
+        callbacks.cleanup.Register(entry.cleanup != nullptr ? entry.cleanup : &ModuleNoOp);
+    }
 }

@@ -26,5 +26,30 @@ ModuleCallbacks& GetModuleCallbacks();
 // `afterRegistration`.
 void RunModuleRegistrations(ModuleCallbacks& callbacks);
 
+// The build's modules, numbered in list order.
+enum class EngineModule
+{
+    kAnimation = 1,
+    kAudio,
+    kCloudServicesSettings,
+    kParticleSystem,
+    kPhysics,
+    kPhysics2D,
+    kTextRendering,
+    kUI,
+    kAnalytics,
+    kConnect,
+    kImmediateModeGUI,
+    kWebRequest,
+};
+constexpr int kEngineModuleCount = 12;
+
+// A module whose code lives above the bridge, handed down by its layer before
+// the first registration run; it registers at its place in the list. A second
+// entry for the same module replaces the first, including a built-in one; one
+// without functions takes the module off the list.
+void AddModuleRegistration(EngineModule module, CallbackArray<>::FunctionType initialize,
+                           CallbackArray<>::FunctionType cleanup);
+
 // The build's module list, in module order.
 void RegisterModuleList(ModuleCallbacks& callbacks);

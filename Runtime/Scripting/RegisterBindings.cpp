@@ -212,8 +212,45 @@ void RegisterBindingList()
         family.registerFunction();
 }
 
-// The build's classes in list order; the registry runs them by ascending id.
-// Classes whose code has not landed yet are not listed.
+namespace
+{
+struct AddedClass
+{
+    int32_t classID;
+    ClassCallbacks callbacks;
+};
+
+std::vector<AddedClass>& AddedClasses()
+{
+    static std::vector<AddedClass> classes;
+    return classes;
+}
+} // namespace
+
+void AddClassRegistration(int32_t classID, ClassCallbackFunction registerClass, ClassCallbackFunction initialize,
+                          ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup)
+{
+    const ClassCallbacks callbacks{registerClass, initialize, postInitialize, cleanup};
+    const bool remove = !registerClass && !initialize && !postInitialize && !cleanup;
+    std::vector<AddedClass>& classes = AddedClasses();
+    for (auto it = classes.begin(); it != classes.end(); ++it)
+    {
+        if (it->classID == classID)
+        {
+            if (remove)
+                classes.erase(it);
+            else
+                it->callbacks = callbacks;
+            return;
+        }
+    }
+    if (!remove)
+        classes.push_back({classID, callbacks});
+}
+
+// The build's classes in list order, then those handed down from above; the
+// registry runs them by ascending id. Classes whose code has not landed yet are
+// not listed.
 void RegisterClassList()
 {
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
@@ -275,6 +312,9 @@ void RegisterClassList()
     RegisterClassCallbacks(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::RegisterClass,
                            &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
                            &RuntimeInitializeOnLoadManager::CleanupClass);
+    for (const AddedClass& added : AddedClasses())
+        RegisterClassCallbacks(added.classID, added.callbacks.registerClass, added.callbacks.initialize,
+                               added.callbacks.postInitialize, added.callbacks.cleanup);
 }
 
 Object* GetEngineObjectOrRaise(ScriptingObjectPtr wrapper)

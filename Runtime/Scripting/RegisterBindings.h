@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 #include <typeinfo>
@@ -23,6 +24,12 @@ using BindingFamilyFunction = void (*)();
 void AddBindingFamily(const char* className, BindingFamilyFunction registerFunction);
 // Hands the register callbacks of the build's engine classes to the class registry.
 void RegisterClassList();
+// A class whose code lives above the bridge, handed down by its layer before
+// the engine starts; RegisterClassList registers it with its own (the registry
+// runs them by ascending id). A second entry of the same id replaces the first;
+// one without callbacks takes the class off again.
+void AddClassRegistration(int32_t classID, ClassCallbackFunction registerClass, ClassCallbackFunction initialize,
+                          ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup);
 
 // Every registration of the last RegisterBindingList, in order: the name and
 // the function type it was registered with.

@@ -196,6 +196,29 @@ TEST(ScriptingRegistration, ClassListRegistersTheBuildsClasses)
     EXPECT_EQ(Object::GetClassType(198), nullptr);
     Object::CleanupAllClasses();
 }
+
+// Stand-ins for classes a layer above the bridge hands down.
+int g_HandedDownRegistrations = 0;
+int g_ReplacedRegistrations = 0;
+
+TEST(ScriptingRegistration, ClassesHandedDownFromAboveRegisterWithTheList)
+{
+    RuntimeForTest runtime;
+    // The second entry of an id replaces the first; one without callbacks
+    // takes the class off again.
+    AddClassRegistration(320, +[] { ++g_ReplacedRegistrations; }, nullptr, nullptr, nullptr);
+    AddClassRegistration(320, +[] { ++g_HandedDownRegistrations; }, nullptr, nullptr, nullptr);
+    AddClassRegistration(321, +[] { ++g_ReplacedRegistrations; }, nullptr, nullptr, nullptr);
+    AddClassRegistration(321, nullptr, nullptr, nullptr, nullptr);
+    RegisterClassList();
+    Object::RegisterAllClasses();
+    EXPECT_EQ(g_HandedDownRegistrations, 1);
+    EXPECT_EQ(g_ReplacedRegistrations, 0);
+    // The list's own classes are still there.
+    EXPECT_STREQ(Object::ClassIDToString(114), "MonoBehaviour");
+    Object::CleanupAllClasses();
+    AddClassRegistration(320, nullptr, nullptr, nullptr, nullptr);
+}
 } // namespace
 
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -239,5 +262,38 @@ TEST(ScriptingRegistration, ModulesRegisterOncePerProcessWhateverTheStartUps)
     EXPECT_EQ(g_AfterRegistrationRuns, 1);
     EXPECT_EQ(g_LateStaticRuns, 1);
     callbacks.cleanup.Invoke();
+}
+
+std::vector<std::string> g_ModuleCalls;
+
+TEST(ScriptingRegistration, ModulesHandedDownFromAboveTakeTheirPlaceInTheList)
+{
+    // Audio (2) comes before the built-in modules, web requests (12) after
+    // them, whatever order they are handed down in; a module taken off again
+    // is not listed.
+    AddModuleRegistration(EngineModule::kWebRequest, +[] { g_ModuleCalls.push_back("web init"); },
+                          +[] { g_ModuleCalls.push_back("web cleanup"); });
+    AddModuleRegistration(EngineModule::kAudio, +[] { g_ModuleCalls.push_back("audio init"); },
+                          +[] { g_ModuleCalls.push_back("audio cleanup"); });
+    AddModuleRegistration(EngineModule::kPhysics, +[] { g_ModuleCalls.push_back("physics init"); }, nullptr);
+    AddModuleRegistration(EngineModule::kPhysics, nullptr, nullptr);
+
+    ModuleCallbacks block;
+    RegisterModuleList(block);
+    AddModuleRegistration(EngineModule::kWebRequest, nullptr, nullptr);
+    AddModuleRegistration(EngineModule::kAudio, nullptr, nullptr);
+
+    // Audio, the four built-in modules without state, web requests.
+    EXPECT_EQ(block.registered.GetNumRegistered(), 6u);
+    EXPECT_EQ(block.initialize.GetNumRegistered(), 6u);
+    EXPECT_EQ(block.cleanup.GetNumRegistered(), 6u);
+    block.initialize.Invoke();
+    block.cleanup.Invoke();
+    EXPECT_EQ(g_ModuleCalls,
+              (std::vector<std::string>{"audio init", "web init", "audio cleanup", "web cleanup"}));
+
+    ModuleCallbacks withoutThem;
+    RegisterModuleList(withoutThem);
+    EXPECT_EQ(withoutThem.registered.GetNumRegistered(), 4u);
 }
 } // namespace
