@@ -3,7 +3,5 @@
 # MakeAudioKitBankCorpus (normal build) with the kit's sound bank writer.
 kavel_add_fuzzer(AudioKitBankFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitBank/AudioKitBankFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitBank/corpus LIBS kavel_audiokit)
-kavel_add_corpus_maker(MakeAudioKitBankCorpus ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitBank/MakeAudioKitBankCorpus.cpp)
-if(TARGET MakeAudioKitBankCorpus)
-  target_link_libraries(MakeAudioKitBankCorpus PRIVATE kavel_audiokit)
-endif()
+kavel_add_corpus_maker(MakeAudioKitBankCorpus ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitBank/MakeAudioKitBankCorpus.cpp
+                       LIBS kavel_audiokit)

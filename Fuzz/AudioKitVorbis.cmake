@@ -5,7 +5,4 @@
 kavel_add_fuzzer(AudioKitVorbisFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitVorbis/AudioKitVorbisFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitVorbis/corpus LIBS kavel_audiokit)
 kavel_add_corpus_maker(MakeAudioKitVorbisCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitVorbis/MakeAudioKitVorbisCorpus.cpp)
-if(TARGET MakeAudioKitVorbisCorpus)
-  target_link_libraries(MakeAudioKitVorbisCorpus PRIVATE kavel_audiokit)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitVorbis/MakeAudioKitVorbisCorpus.cpp LIBS kavel_audiokit)

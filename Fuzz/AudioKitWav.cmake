@@ -3,7 +3,5 @@
 # written by MakeAudioKitWavCorpus (normal build) with the kit's WAV writer.
 kavel_add_fuzzer(AudioKitWavFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitWav/AudioKitWavFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitWav/corpus LIBS kavel_audiokit)
-kavel_add_corpus_maker(MakeAudioKitWavCorpus ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitWav/MakeAudioKitWavCorpus.cpp)
-if(TARGET MakeAudioKitWavCorpus)
-  target_link_libraries(MakeAudioKitWavCorpus PRIVATE kavel_audiokit)
-endif()
+kavel_add_corpus_maker(MakeAudioKitWavCorpus ${CMAKE_CURRENT_SOURCE_DIR}/AudioKitWav/MakeAudioKitWavCorpus.cpp
+                       LIBS kavel_audiokit)

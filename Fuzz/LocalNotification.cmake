@@ -5,7 +5,4 @@
 kavel_add_fuzzer(LocalNotificationFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/LocalNotification/LocalNotificationFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/LocalNotification/corpus LIBS kavel_platform_system)
 kavel_add_corpus_maker(MakeLocalNotificationCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/LocalNotification/MakeLocalNotificationCorpus.cpp)
-if(TARGET MakeLocalNotificationCorpus)
-  target_link_libraries(MakeLocalNotificationCorpus PRIVATE kavel_platform_system)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/LocalNotification/MakeLocalNotificationCorpus.cpp LIBS kavel_platform_system)

@@ -6,7 +6,4 @@
 kavel_add_fuzzer(MeshComponentsReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/MeshComponentsReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/corpus LIBS kavel_graphics)
 kavel_add_corpus_maker(MakeMeshComponentsReadCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/MakeMeshComponentsReadCorpus.cpp)
-if(TARGET MakeMeshComponentsReadCorpus)
-  target_link_libraries(MakeMeshComponentsReadCorpus PRIVATE kavel_graphics)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/MeshComponentsRead/MakeMeshComponentsReadCorpus.cpp LIBS kavel_graphics)

@@ -3,7 +3,5 @@
 # written by MakeMeshReadCorpus (normal build) with the engine's own writer.
 kavel_add_fuzzer(MeshReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/MeshRead/MeshReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/MeshRead/corpus LIBS kavel_graphics)
-kavel_add_corpus_maker(MakeMeshReadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/MeshRead/MakeMeshReadCorpus.cpp)
-if(TARGET MakeMeshReadCorpus)
-  target_link_libraries(MakeMeshReadCorpus PRIVATE kavel_graphics)
-endif()
+kavel_add_corpus_maker(MakeMeshReadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/MeshRead/MakeMeshReadCorpus.cpp
+                       LIBS kavel_graphics)

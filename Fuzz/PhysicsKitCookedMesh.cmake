@@ -5,7 +5,4 @@
 kavel_add_fuzzer(PhysicsKitCookedMesh ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsKitCookedMesh/PhysicsKitCookedMeshFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsKitCookedMesh/corpus LIBS kavel_physicskit)
 kavel_add_corpus_maker(MakePhysicsKitCookedMeshCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsKitCookedMesh/MakePhysicsKitCookedMeshCorpus.cpp)
-if(TARGET MakePhysicsKitCookedMeshCorpus)
-  target_link_libraries(MakePhysicsKitCookedMeshCorpus PRIVATE kavel_physicskit)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsKitCookedMesh/MakePhysicsKitCookedMeshCorpus.cpp LIBS kavel_physicskit)

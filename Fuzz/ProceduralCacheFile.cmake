@@ -4,7 +4,4 @@
 kavel_add_fuzzer(ProceduralCacheFileFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralCacheFile/ProceduralCacheFileFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralCacheFile/corpus LIBS kavel_procedural)
 kavel_add_corpus_maker(MakeProceduralCacheFileCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralCacheFile/MakeProceduralCacheFileCorpus.cpp)
-if(TARGET MakeProceduralCacheFileCorpus)
-  target_link_libraries(MakeProceduralCacheFileCorpus PRIVATE kavel_procedural)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralCacheFile/MakeProceduralCacheFileCorpus.cpp LIBS kavel_procedural)

@@ -4,7 +4,4 @@
 kavel_add_fuzzer(ProceduralKitPackageFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralKitPackage/ProceduralKitPackageFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralKitPackage/corpus LIBS kavel_procedural_kit)
 kavel_add_corpus_maker(MakeProceduralKitPackageCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralKitPackage/MakeProceduralKitPackageCorpus.cpp)
-if(TARGET MakeProceduralKitPackageCorpus)
-  target_link_libraries(MakeProceduralKitPackageCorpus PRIVATE kavel_procedural_kit)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralKitPackage/MakeProceduralKitPackageCorpus.cpp LIBS kavel_procedural_kit)

@@ -5,7 +5,4 @@
 kavel_add_fuzzer(ProceduralObjectReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralObjectRead/ProceduralObjectReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralObjectRead/corpus LIBS kavel_procedural)
 kavel_add_corpus_maker(MakeProceduralObjectReadCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralObjectRead/MakeProceduralObjectReadCorpus.cpp)
-if(TARGET MakeProceduralObjectReadCorpus)
-  target_link_libraries(MakeProceduralObjectReadCorpus PRIVATE kavel_procedural)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/ProceduralObjectRead/MakeProceduralObjectReadCorpus.cpp LIBS kavel_procedural)

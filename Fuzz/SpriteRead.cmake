@@ -4,7 +4,5 @@
 # build) with the engine's own writer.
 kavel_add_fuzzer(SpriteReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRead/SpriteReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRead/corpus LIBS kavel_graphics)
-kavel_add_corpus_maker(MakeSpriteReadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRead/MakeSpriteReadCorpus.cpp)
-if(TARGET MakeSpriteReadCorpus)
-  target_link_libraries(MakeSpriteReadCorpus PRIVATE kavel_graphics)
-endif()
+kavel_add_corpus_maker(MakeSpriteReadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRead/MakeSpriteReadCorpus.cpp
+                       LIBS kavel_graphics)

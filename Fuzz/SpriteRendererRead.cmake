@@ -5,7 +5,4 @@
 kavel_add_fuzzer(SpriteRendererReadFuzzer ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRendererRead/SpriteRendererReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRendererRead/corpus LIBS kavel_graphics)
 kavel_add_corpus_maker(MakeSpriteRendererReadCorpus
-                       ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRendererRead/MakeSpriteRendererReadCorpus.cpp)
-if(TARGET MakeSpriteRendererReadCorpus)
-  target_link_libraries(MakeSpriteRendererReadCorpus PRIVATE kavel_graphics)
-endif()
+                       ${CMAKE_CURRENT_SOURCE_DIR}/SpriteRendererRead/MakeSpriteRendererReadCorpus.cpp LIBS kavel_graphics)

@@ -151,28 +151,33 @@ endfunction()
 # A libFuzzer target. All targets link into one program, kavel_fuzz (made in
 # Fuzz/CMakeLists.txt), so the big libraries are linked once however many
 # targets there are; a link named after each target stands beside the
-# program, which runs the target its name says. With KAVEL_FUZZ (the clang
-# AddressSanitizer build) the program is a fuzzer, each target runs briefly
-# on its seed corpus as a test, and the libraries it fuzzes get coverage
-# instrumentation; otherwise it is built with a small driver that replays the
-# seed corpus as an ordinary test.
+# program, which runs the target its name says. The targets' sources compile
+# in batches like a library's (a file made here gives each entry point a name
+# of its own), so file-local names must be unique among the fuzz sources.
+# With KAVEL_FUZZ (the clang AddressSanitizer build) the program is a fuzzer,
+# each target runs briefly on its seed corpus as a test, and the libraries it
+# fuzzes get coverage instrumentation; otherwise it is built with a small
+# driver that replays the seed corpus as an ordinary test.
 function(kavel_add_fuzzer name source corpus)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(KAVEL_TSAN)
     return()
   endif()
-  # Each target's entry point gets a name of its own within the program.
   string(MAKE_C_IDENTIFIER "${name}" id)
-  add_library(${name} OBJECT ${source})
-  target_compile_definitions(${name} PRIVATE LLVMFuzzerTestOneInput=KavelFuzzTarget_${id})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(entry ${PROJECT_BINARY_DIR}/Fuzz/Entries/${id}.cpp)
+  file(CONFIGURE OUTPUT ${entry} CONTENT
+"// Made by kavel_add_fuzzer: the target's entry point under a name of its own.
+#define LLVMFuzzerTestOneInput KavelFuzzTarget_${id}
+#include \"${source}\"
+#undef LLVMFuzzerTestOneInput
+")
+  set_property(GLOBAL APPEND PROPERTY KAVEL_FUZZ_ENTRIES ${entry})
+  set_property(GLOBAL APPEND PROPERTY KAVEL_FUZZ_LIBS ${ARG_LIBS})
   set(program $<TARGET_FILE_DIR:kavel_fuzz>/${name})
   if(KAVEL_FUZZ)
-    # The target's own code is instrumented too: the program takes each
-    # inline function from whichever object comes first, and an
-    # uninstrumented copy from another target would hide its coverage.
-    kavel_fuzz_coverage(${name})
+    # The targets' own code is instrumented too (Fuzz/CMakeLists.txt): the
+    # program takes each inline function from whichever object comes first,
+    # and an uninstrumented copy would hide its coverage.
     foreach(lib ${ARG_LIBS})
       kavel_fuzz_coverage(${lib})
     endforeach()

@@ -14,7 +14,7 @@
 
 namespace
 {
-bool Setup()
+bool SetUpDecompressorFuzzing()
 {
     SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager().ThreadInitialize(0x100000);
@@ -24,7 +24,7 @@ bool Setup()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = Setup();
+    static const bool ready = SetUpDecompressorFuzzing();
     (void)ready;
     if (size < 4)
         return 0;

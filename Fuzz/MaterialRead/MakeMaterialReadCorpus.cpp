@@ -79,7 +79,7 @@ BuiltObject MaterialObject(int64_t shaderPath, const std::string& keywords, cons
     return w.Finish();
 }
 
-bool WriteSeed(const std::string& folder, const char* name, const BuiltObject& object)
+bool WriteMaterialReadSeed(const std::string& folder, const char* name, const BuiltObject& object)
 {
     const std::string path = folder + "/" + name;
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -102,10 +102,10 @@ int main(int argc, char** argv)
     const SavedEntries repeated{{"_MainTex", "_MainTex"}, {{"_Twice", 1.0f}, {"_Twice", 2.0f}}, {"_C", "_C"}};
 
     bool ok = true;
-    ok &= WriteSeed(folder, "material", MaterialObject(0, "KW_A KW_B", {{"RenderType", "Opaque"}}, saved));
-    ok &= WriteSeed(folder, "material-repeated-names", MaterialObject(0, "KW_A  KW_A ", {}, repeated));
-    ok &= WriteSeed(folder, "material-unknown-tags",
+    ok &= WriteMaterialReadSeed(folder, "material", MaterialObject(0, "KW_A KW_B", {{"RenderType", "Opaque"}}, saved));
+    ok &= WriteMaterialReadSeed(folder, "material-repeated-names", MaterialObject(0, "KW_A  KW_A ", {}, repeated));
+    ok &= WriteMaterialReadSeed(folder, "material-unknown-tags",
                     MaterialObject(0, "", {{"NoSuchTag", "Value"}, {"RenderType", ""}, {"", "Empty"}}, saved));
-    ok &= WriteSeed(folder, "material-missing-shader", MaterialObject(77, "", {{"Queue", "Geometry"}}, saved));
+    ok &= WriteMaterialReadSeed(folder, "material-missing-shader", MaterialObject(77, "", {{"Queue", "Geometry"}}, saved));
     return ok ? 0 : 1;
 }

@@ -10,7 +10,7 @@
 
 namespace
 {
-bool WriteSeed(const std::string& path, uint8_t classByte, const Bytes& bytes)
+bool WriteMeshComponentsReadSeed(const std::string& path, uint8_t classByte, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     for (const Seed& seed : seeds)
     {
         const std::string path = std::string(argv[1]) + "/" + seed.name;
-        if (!WriteSeed(path, seed.classByte, WriteObject(*seed.object, seed.flags | kMeshComponentsFuzzFlags)))
+        if (!WriteMeshComponentsReadSeed(path, seed.classByte, WriteObject(*seed.object, seed.flags | kMeshComponentsFuzzFlags)))
         {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;

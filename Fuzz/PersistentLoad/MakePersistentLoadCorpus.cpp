@@ -91,7 +91,7 @@ std::vector<Holder> Holders(int64_t first, int64_t second, int64_t third)
     };
 }
 
-bool WriteSeed(const std::string& path, uint8_t control, const std::vector<uint8_t>& file)
+bool WritePersistentLoadSeed(const std::string& path, uint8_t control, const std::vector<uint8_t>& file)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
@@ -115,13 +115,13 @@ int main(int argc, char** argv)
     const std::string dir = std::string(argv[1]) + "/";
     const std::vector<Holder> plain = Holders(1, 2, 5);
     bool ok = true;
-    ok &= WriteSeed(dir + "seed-plain", 0, HolderFile(plain, false, true, false));
-    ok &= WriteSeed(dir + "seed-big-endian", 0, HolderFile(plain, true, true, false));
-    ok &= WriteSeed(dir + "seed-converting", 0, HolderFile(plain, false, true, true));
-    ok &= WriteSeed(dir + "seed-no-trees", 0, HolderFile(plain, false, false, false));
-    ok &= WriteSeed(dir + "seed-range", kReserveRange, HolderFile(plain, false, true, false));
+    ok &= WritePersistentLoadSeed(dir + "seed-plain", 0, HolderFile(plain, false, true, false));
+    ok &= WritePersistentLoadSeed(dir + "seed-big-endian", 0, HolderFile(plain, true, true, false));
+    ok &= WritePersistentLoadSeed(dir + "seed-converting", 0, HolderFile(plain, false, true, true));
+    ok &= WritePersistentLoadSeed(dir + "seed-no-trees", 0, HolderFile(plain, false, false, false));
+    ok &= WritePersistentLoadSeed(dir + "seed-range", kReserveRange, HolderFile(plain, false, true, false));
     // A negative id and one whose doubled value leaves the id space.
-    ok &= WriteSeed(dir + "seed-range-wide-ids", kReserveRange,
+    ok &= WritePersistentLoadSeed(dir + "seed-range-wide-ids", kReserveRange,
                     HolderFile(Holders(-3, 2, int64_t(1) << 40), false, true, false));
     return ok ? 0 : 1;
 }

@@ -84,7 +84,7 @@ namespace
 // Overwritten by each input (the memory file system keeps the last one).
 constexpr const char* kPath = "mem:/level.assets";
 
-bool InitializeRuntime()
+bool InitializePersistentLoadRuntime()
 {
     InitializeQuietFuzzRuntime();
     CreateFileSystem();
@@ -154,7 +154,7 @@ void DestroyLoaded(PersistentManager& manager, std::set<InstanceID>& ids)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeRuntime();
+    static const bool initialized = InitializePersistentLoadRuntime();
     (void)initialized;
     if (size < 1)
         return 0;

@@ -27,7 +27,7 @@ std::vector<uint8_t>* FindFile(std::vector<tools::DataFile>& files, const char* 
     return nullptr;
 }
 
-bool WriteSeed(const std::string& corpus, const char* name, std::vector<tools::DataFile>& files)
+bool WritePlayerDataSeed(const std::string& corpus, const char* name, std::vector<tools::DataFile>& files)
 {
     std::vector<uint8_t> seed;
     for (int i = 0; i < kPlayerDataFileCount; ++i)
@@ -73,19 +73,19 @@ int main(int argc, char** argv)
     const std::string corpus = argv[1];
     const tools::DataFolderOptions defaults;
     std::vector<tools::DataFile> files = tools::BuildDataFolder(defaults);
-    bool ok = WriteSeed(corpus, "seed-default", files);
+    bool ok = WritePlayerDataSeed(corpus, "seed-default", files);
 
     tools::DataFolderOptions deeper;
     deeper.objectsPerScene = 6;
     deeper.behaviours.push_back({3, "FloatMotion", "", srt::kGameImageName});
     std::vector<tools::DataFile> deeperFiles = tools::BuildDataFolder(deeper);
-    ok &= WriteSeed(corpus, "seed-deeper", deeperFiles);
+    ok &= WritePlayerDataSeed(corpus, "seed-deeper", deeperFiles);
 
     if (!BreakTransformReference(files, defaults))
     {
         std::fprintf(stderr, "the default scene's transform reference was not found\n");
         return 1;
     }
-    ok &= WriteSeed(corpus, "transform-without-game-object", files);
+    ok &= WritePlayerDataSeed(corpus, "transform-without-game-object", files);
     return ok ? 0 : 1;
 }

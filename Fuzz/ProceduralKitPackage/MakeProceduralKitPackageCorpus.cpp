@@ -11,7 +11,7 @@
 
 namespace
 {
-bool WriteSeed(const std::string& folder, const char* name, uint8_t kind, const std::vector<uint8_t>& bytes)
+bool WriteProceduralKitPackageSeed(const std::string& folder, const char* name, uint8_t kind, const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> seed{kind};
     seed.insert(seed.end(), bytes.begin(), bytes.end());
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> package = w.Bytes();
 
     const std::string folder = argv[1];
-    bool ok = WriteSeed(folder, "package", 0, package);
-    ok &= WriteSeed(folder, "linked", 1, Linked(package));
+    bool ok = WriteProceduralKitPackageSeed(folder, "package", 0, package);
+    ok &= WriteProceduralKitPackageSeed(folder, "linked", 1, Linked(package));
     return ok ? 0 : 1;
 }

@@ -28,7 +28,7 @@ namespace
 constexpr size_t kMaxLinkedTextures = 4;
 constexpr int64_t kMaxReadPixels = 256 * 256;
 
-bool StartRuntime()
+bool StartProceduralObjectRuntime()
 {
     StartProceduralObjectsFuzzRuntime();
     GetGraphicsCaps().maxTextureSize = 1024;
@@ -111,7 +111,7 @@ void UseTexture(ProceduralTexture& texture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = StartRuntime();
+    static const bool started = StartProceduralObjectRuntime();
     (void)started;
     if (size < 1)
         return 0;

@@ -11,7 +11,7 @@
 
 namespace
 {
-bool DropConsoleText(ConsoleKind, const char*, va_list)
+bool DropTypeTreeConsoleText(ConsoleKind, const char*, va_list)
 {
     return false;
 }
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    SetConsoleHook(&DropConsoleText);
+    SetConsoleHook(&DropTypeTreeConsoleText);
     const uint32_t version = 2 + (data[0] & 0x7F) % 16;
     const bool swap = (data[0] & 0x80) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);

@@ -34,7 +34,7 @@ BuiltObject ShaderObject(uint32_t decompressedSize, const Bytes& compressed,
                                  dependencies);
 }
 
-bool WriteSeed(const std::string& folder, const char* name, uint8_t mode, const BuiltObject& object)
+bool WriteShaderAssetReadSeed(const std::string& folder, const char* name, uint8_t mode, const BuiltObject& object)
 {
     Bytes seed;
     seed.push_back(mode);
@@ -63,14 +63,14 @@ int main(int argc, char** argv)
         {0, 2, "Legacy Shaders/Diffuse"}, {0, 3, "Standard"}, {0, 2, "Duplicate"}, {1, 7, "Standard"}};
 
     bool ok = true;
-    ok &= WriteSeed(folder, "shader-blob", 0,
+    ok &= WriteShaderAssetReadSeed(folder, "shader-blob", 0,
                     ShaderObject(static_cast<uint32_t>(blob.size()), CompressLz4(blob), {{0, 2}}));
-    ok &= WriteSeed(folder, "shader-entry-past-end", 0,
+    ok &= WriteShaderAssetReadSeed(folder, "shader-entry-past-end", 0,
                     ShaderObject(static_cast<uint32_t>(pastEnd.size()), CompressLz4(pastEnd), {}));
-    ok &= WriteSeed(folder, "shader-huge-size", 0, ShaderObject(0xFFFFFFF0u, CompressLz4(blob), {}));
-    ok &= WriteSeed(folder, "shader-no-blob", 0, ShaderObject(0, {}, {{0, 2}, {0, 2}}));
-    ok &= WriteSeed(folder, "mapper", kReadScriptMapper, ScriptMapperObject(names, false));
-    ok &= WriteSeed(folder, "mapper-gated", kReadScriptMapper | kReadGated, ScriptMapperObject(names, false));
-    ok &= WriteSeed(folder, "mapper-gated-preload", kReadScriptMapper | kReadGated, ScriptMapperObject(names, true));
+    ok &= WriteShaderAssetReadSeed(folder, "shader-huge-size", 0, ShaderObject(0xFFFFFFF0u, CompressLz4(blob), {}));
+    ok &= WriteShaderAssetReadSeed(folder, "shader-no-blob", 0, ShaderObject(0, {}, {{0, 2}, {0, 2}}));
+    ok &= WriteShaderAssetReadSeed(folder, "mapper", kReadScriptMapper, ScriptMapperObject(names, false));
+    ok &= WriteShaderAssetReadSeed(folder, "mapper-gated", kReadScriptMapper | kReadGated, ScriptMapperObject(names, false));
+    ok &= WriteShaderAssetReadSeed(folder, "mapper-gated-preload", kReadScriptMapper | kReadGated, ScriptMapperObject(names, true));
     return ok ? 0 : 1;
 }

@@ -28,7 +28,7 @@ Bytes StreamedSeedBundle(const std::string& name, uint32_t compression, uint32_t
                                         {archivebuilder::Block(compression)}, archivebuilder::KavelFSOptions());
 }
 
-bool WriteSeed(const std::string& folder, const char* name, uint8_t pieceByte, const Bytes& archive)
+bool WriteStreamedBundleSeed(const std::string& folder, const char* name, uint8_t pieceByte, const Bytes& archive)
 {
     Bytes seed;
     seed.push_back(pieceByte);
@@ -46,9 +46,9 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     bool ok = true;
-    ok &= WriteSeed(folder, "seed-raw", 255, StreamedSeedBundle("sraw", archivebuilder::kRaw, 4));
-    ok &= WriteSeed(folder, "seed-lz4-small-pieces", 0, StreamedSeedBundle("slz4", archivebuilder::kLz4, 4));
-    ok &= WriteSeed(folder, "seed-lzma", 3, StreamedSeedBundle("slzma", archivebuilder::kLzma, 4));
-    ok &= WriteSeed(folder, "seed-no-serialized-file", 1, StreamedSeedBundle("snone", archivebuilder::kRaw, 0));
+    ok &= WriteStreamedBundleSeed(folder, "seed-raw", 255, StreamedSeedBundle("sraw", archivebuilder::kRaw, 4));
+    ok &= WriteStreamedBundleSeed(folder, "seed-lz4-small-pieces", 0, StreamedSeedBundle("slz4", archivebuilder::kLz4, 4));
+    ok &= WriteStreamedBundleSeed(folder, "seed-lzma", 3, StreamedSeedBundle("slzma", archivebuilder::kLzma, 4));
+    ok &= WriteStreamedBundleSeed(folder, "seed-no-serialized-file", 1, StreamedSeedBundle("snone", archivebuilder::kRaw, 0));
     return ok ? 0 : 1;
 }

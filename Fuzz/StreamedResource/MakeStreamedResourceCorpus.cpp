@@ -24,7 +24,7 @@ struct Seed
     size_t fileSize;
 };
 
-bool WriteSeed(const std::string& dir, const Seed& seed)
+bool WriteStreamedResourceSeed(const std::string& dir, const Seed& seed)
 {
     ByteWriter record(seed.bigEndian);
     record.String(seed.source).U64(seed.offset).U64(seed.size);
@@ -64,6 +64,6 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const Seed& seed : seeds)
-        ok &= WriteSeed(dir, seed);
+        ok &= WriteStreamedResourceSeed(dir, seed);
     return ok ? 0 : 1;
 }

@@ -19,7 +19,7 @@
 
 namespace
 {
-bool InitializeRuntime()
+bool InitializeTransferReadRuntime()
 {
     InitializeQuietFuzzRuntime();
     return true;
@@ -53,7 +53,7 @@ void ReadConverting(const TypeTree& tree, CacheReaderBase& cache, size_t size, u
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeRuntime();
+    static const bool initialized = InitializeTransferReadRuntime();
     (void)initialized;
     if (size < kFuzzHeaderSize)
         return 0;
