@@ -25,10 +25,10 @@ function(kavel_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Library sources compile in batches: most of a small file's compile time is
-# spent on the headers it shares with its neighbours. File-local names must
-# therefore be unique within a library.
-function(kavel_batch_build target)
+# Sources compile in batches: most of a small file's compile time is spent on
+# the headers it shares with its neighbours. File-local names must therefore
+# be unique within a library.
+function(kavel_batch_sources target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_BATCH_SIZE})
   # A batched file is no longer the main file, so GCC would flag every class
   # of it that holds a file-local type.
@@ -37,12 +37,59 @@ function(kavel_batch_build target)
   endif()
 endfunction()
 
+# The precompiled headers of library and program code, made once per build
+# tree: the standard headers that most sources include, which would otherwise
+# be parsed again by every batch of every library. Script code has its own
+# (a header serves only code compiled with its options).
+function(kavel_library_pch_target name)
+  if(TARGET ${name})
+    return()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/${name}.cpp "// precompiled header holder\n")
+  add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
+  kavel_batch_sources(${name})
+  target_compile_options(${name} PRIVATE ${ARGN})
+  if(KAVEL_FUZZ)
+    kavel_fuzz_coverage(${name})
+  endif()
+  target_precompile_headers(${name} PRIVATE <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+                            <cstring> <functional> <limits> <map> <memory> <mutex> <new> <set> <string> <thread>
+                            <type_traits> <utility> <vector>)
+  # clang stamps the header with its build time otherwise, so every build
+  # tree's header differs and ccache can reuse none of the objects.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
+# A library or program compiled in batches over a shared precompiled header.
+#   kavel_batch_build(<target> [SCRIPT_CODE])
+# SCRIPT_CODE marks script-side code, which wraps on integer overflow as the
+# script language does. A header compiled for coverage serves only code
+# compiled for coverage, so the fuzz build instruments every such target (the
+# fuzzers read through most of them anyway).
+function(kavel_batch_build target)
+  cmake_parse_arguments(ARG "SCRIPT_CODE" "" "" ${ARGN})
+  kavel_batch_sources(${target})
+  if(KAVEL_FUZZ)
+    kavel_fuzz_coverage(${target})
+  endif()
+  if(ARG_SCRIPT_CODE)
+    target_compile_options(${target} PRIVATE -fwrapv)
+    kavel_library_pch_target(kavel_script_pch -fwrapv)
+    target_precompile_headers(${target} REUSE_FROM kavel_script_pch)
+  else()
+    kavel_library_pch_target(kavel_library_pch)
+    target_precompile_headers(${target} REUSE_FROM kavel_library_pch)
+  endif()
+endfunction()
+
 # Test files batch by their place among all of their folder's test files, in
 # every build: the ThreadSanitizer build, which compiles only some of them,
 # then batches each file with some of its usual neighbours and never with
 # others, so a clash of file-local names shows in every build or in none.
 function(kavel_batch_build_by_place target all_sources)
-  kavel_batch_build(${target})
+  kavel_batch_sources(${target})
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
   set(place 0)
   foreach(f ${all_sources})
