@@ -243,7 +243,8 @@ void BM_BlockStackPopPush(benchmark::State& state)
 {
     alignas(16) AtomicStack stack;
     std::atomic<int32_t> inUse{0};
-    auto* made = static_cast<RefPoolBlock*>(std::aligned_alloc(64, 64));
+    constexpr size_t kBlockBytes = (sizeof(RefPoolBlock) + 63) / 64 * 64;
+    auto* made = static_cast<RefPoolBlock*>(std::aligned_alloc(64, kBlockBytes));
     std::memset(made, 0, sizeof(RefPoolBlock));
     made->inputs = {static_cast<PlayableConnection*>(std::aligned_alloc(64, 64)), 0, 4};
     made->outputs = {static_cast<PlayableConnection*>(std::aligned_alloc(64, 64)), 0, 4};

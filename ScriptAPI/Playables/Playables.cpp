@@ -28,6 +28,22 @@ PlayableHandle* Record(Playable& playable)
     srt::Raise("System", "IndexOutOfRangeException", message.c_str());
 }
 
+// Each call hands the engine a copy of its own, as the members do.
+bool ConnectCopies(Playable source, Playable target, int32_t sourceOutputPort, int32_t targetInputPort)
+{
+    return Playables::ConnectInternal(source, target, sourceOutputPort, targetInputPort);
+}
+
+void DisconnectCopy(Playable target, int32_t inputPort)
+{
+    Playables::DisconnectInternal(target, inputPort);
+}
+
+void SetWeightOfCopy(Playable target, int32_t inputIndex, float weight)
+{
+    Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal(target, inputIndex, weight);
+}
+
 void DisposeEnumerator(srt::Object* enumerator)
 {
     if (enumerator != nullptr && srt::ObjectIsInstanceOf(enumerator, srt::ClassOf<srt::IDisposable>()))
@@ -320,9 +336,7 @@ void GenericMixerPlayable::InternalCreate(GenericMixerPlayable& playable)
 
 int32_t AnimationPlayable::AddInput(AnimationPlayable input)
 {
-    Playable source = input.handle;
-    Playable target = handle;
-    if (!Playables::ConnectInternal(source, target, -1, -1))
+    if (!ConnectCopies(input.handle, handle, -1, -1))
         srt::RaiseInvalidOperation("AddInput failed: the playable refused the connection.");
     return get_inputCount() - 1;
 }
@@ -330,23 +344,20 @@ int32_t AnimationPlayable::AddInput(AnimationPlayable input)
 bool AnimationPlayable::SetInput(AnimationPlayable source, int32_t index)
 {
     handle.CheckInputBounds(index);
-    Playable target = handle;
     if (handle.GetInput(index).IsValid())
     {
         handle.CheckInputBounds(index);
-        Playables::DisconnectInternal(target, index);
+        DisconnectCopy(handle, index);
     }
-    Playable input = source.handle;
-    return Playables::ConnectInternal(input, target, -1, index);
+    return ConnectCopies(source.handle, handle, -1, index);
 }
 
 bool AnimationPlayable::SetInputs(srt::Object* sources)
 {
-    Playable target = handle;
     for (int32_t j = 0; j < get_inputCount(); ++j)
     {
         handle.CheckInputBounds(j);
-        Playables::DisconnectInternal(target, j);
+        DisconnectCopy(handle, j);
     }
     if (sources == nullptr)
         srt::RaiseNullReference();
@@ -358,12 +369,12 @@ bool AnimationPlayable::SetInputs(srt::Object* sources)
     {
         while (srt::IEnumerator::MoveNext(enumerator))
         {
-            Playable source = srt::Unbox<AnimationPlayable>(srt::IEnumerator::get_Current(enumerator)).handle;
-            const bool connected = i < get_inputCount() ? Playables::ConnectInternal(source, target, -1, i)
-                                                        : Playables::ConnectInternal(source, target, -1, -1);
+            const Playable source = srt::Unbox<AnimationPlayable>(srt::IEnumerator::get_Current(enumerator)).handle;
+            const bool connected =
+                i < get_inputCount() ? ConnectCopies(source, handle, -1, i) : ConnectCopies(source, handle, -1, -1);
             any = any || connected;
             handle.CheckInputBounds(i);
-            Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal(target, i, 1.0f);
+            SetWeightOfCopy(handle, i, 1.0f);
             ++i;
         }
     }
@@ -376,7 +387,7 @@ bool AnimationPlayable::SetInputs(srt::Object* sources)
     for (; i < get_inputCount(); ++i)
     {
         handle.CheckInputBounds(i);
-        Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal(target, i, 0.0f);
+        SetWeightOfCopy(handle, i, 0.0f);
     }
     return any;
 }
@@ -385,8 +396,7 @@ bool AnimationPlayable::RemoveInput(int32_t index)
 {
     handle.CheckInputBounds(index);
     handle.CheckInputBounds(index);
-    Playable target = handle;
-    Playables::DisconnectInternal(target, index);
+    DisconnectCopy(handle, index);
     return true;
 }
 

@@ -122,7 +122,7 @@ struct GenericMixerPlayable
 
     static GenericMixerPlayable Create();
     Playable get_handle() const { return handle; }
-    void Destroy() { Playables::InternalDestroy(handle); }
+    void Destroy() { handle.Destroy(); }
     static Playable op_Implicit(GenericMixerPlayable playable) { return playable.handle; }
 
     // Binding.
@@ -241,7 +241,7 @@ struct CustomAnimationPlayable : srt::Object
         handle.handle = playable;
         handle.version = version;
     }
-    void Destroy() { Playables::InternalDestroy(handle); }
+    void Destroy() { handle.Destroy(); }
 
     // Overridden by derived nodes; the engine calls whichever a class has.
     void PrepareFrame(FrameData) {}
