@@ -99,21 +99,36 @@ struct RefConnection
     float weight;
     RefNode* node;
 };
-// Like a connection block: the node reaches its inputs through the block.
+// Like a connection block: the link word and payload of a lock-free list
+// node, then the input and output arrays (data, label, size, capacity) whose
+// storage lies elsewhere on the heap.
+struct RefConnections
+{
+    RefConnection* data;
+    uint64_t label;
+    size_t size;
+    size_t capacity;
+};
 struct RefBlock
 {
-    RefConnection* inputs;
-    size_t inputCount;
-    size_t inputCapacity;
+    void* link[4];
+    RefConnections inputs;
+    RefConnections outputs;
+    int32_t sizeClass;
 };
+static_assert(sizeof(RefBlock) == sizeof(PlayableConnectionBlock));
 using RefVisit = void (*)(const FrameData& frame, RefNode* node, RefNode* parent, void* extra);
 
+// As large as the engine's node, whose other fields the walk does not read.
 struct RefNode
 {
     virtual ~RefNode() = default;
     virtual bool HasNoScriptCallbacks() const { return true; }
+    void* scriptObject;
     RefBlock* block;
+    unsigned char rest[sizeof(BenchPlayable) - 3 * sizeof(void*)];
 };
+static_assert(sizeof(RefNode) == sizeof(BenchPlayable));
 
 struct RefWalk
 {
@@ -135,15 +150,15 @@ void RefVisitNode(RefWalk& walk, RefNode* node, RefNode* parent, float weight)
         walk.noScriptCallbacks = false;
     if (weight > 0.0f)
         walk.callback(*walk.frame, node, parent, walk.extra);
-    const RefBlock& block = *node->block;
-    for (size_t i = 0; i < block.inputCount; ++i)
+    const RefConnections& inputs = node->block->inputs;
+    for (size_t i = 0; i < inputs.size; ++i)
     {
-        RefNode* input = block.inputs[i].node;
+        RefNode* input = inputs.data[i].node;
         walk.hash ^=
             Rotl(reinterpret_cast<uint64_t>(input) * kPlayableTopologyHashMultiplier, static_cast<uint32_t>(i + 1));
         if (input == nullptr)
             continue;
-        const float slotWeight = block.inputs[i].weight;
+        const float slotWeight = inputs.data[i].weight;
         if (slotWeight > 0.0f)
             RefVisitNode(walk, input, node, weight * slotWeight);
     }
@@ -159,15 +174,19 @@ struct ReferenceTree
         for (RefNode*& node : nodes)
         {
             node = new (std::malloc(sizeof(RefNode))) RefNode();
-            node->block = static_cast<RefBlock*>(std::malloc(sizeof(RefBlock)));
-            node->block->inputs = static_cast<RefConnection*>(std::malloc(sizeof(RefConnection) * kFanOut));
-            node->block->inputCount = 0;
-            node->block->inputCapacity = kFanOut;
+            node->block = static_cast<RefBlock*>(std::calloc(1, sizeof(RefBlock)));
+            for (RefConnections* array : {&node->block->inputs, &node->block->outputs})
+            {
+                array->data = static_cast<RefConnection*>(std::malloc(sizeof(RefConnection) * kFanOut));
+                array->capacity = kFanOut;
+            }
+            node->block->outputs.data[node->block->outputs.size++] = {0.0f, nullptr};
         }
         for (int i = 1; i < kTreeNodes; ++i)
         {
-            RefBlock& parent = *nodes[(i - 1) / kFanOut]->block;
-            parent.inputs[parent.inputCount++] = {1.0f, nodes[i]};
+            RefConnections& parent = nodes[(i - 1) / kFanOut]->block->inputs;
+            parent.data[parent.size++] = {1.0f, nodes[i]};
+            nodes[i]->block->outputs.data[0].node = nodes[(i - 1) / kFanOut];
             expectedHash ^= Rotl(reinterpret_cast<uint64_t>(nodes[i]) * kPlayableTopologyHashMultiplier,
                                  static_cast<uint32_t>((i - 1) % kFanOut + 1));
         }
@@ -176,7 +195,8 @@ struct ReferenceTree
     {
         for (RefNode* node : nodes)
         {
-            std::free(node->block->inputs);
+            std::free(node->block->inputs.data);
+            std::free(node->block->outputs.data);
             std::free(node->block);
             node->~RefNode();
             std::free(node);
