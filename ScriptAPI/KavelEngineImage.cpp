@@ -10,6 +10,7 @@
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
+#include "ScriptAPI/Playables/Playables.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Camera.h"
@@ -50,6 +51,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterAnnotationTypes,
     &RegisterEventTypes,
     &RegisterHashAndStackTypes,
+    &RegisterDirectorTypes,
 };
 } // namespace
 

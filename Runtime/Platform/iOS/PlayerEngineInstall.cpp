@@ -4,7 +4,7 @@
 #include "Classes/KavelAppController.h"
 #include "Game/GameImage.h"
 #include "Platform/ScriptRuntime/Runtime.h"
-#include "Runtime/Animation/DirectorBindings.h"
+#include "Runtime/Animation/AnimationInstall.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
@@ -231,7 +231,7 @@ void InstallPlayerEngineInterface()
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.registerClassList = &RegisterClassList;
     InstallPlatformBindings();
-    AddDirectorBindingFamilies();
+    AddAnimationToBuildLists();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
