@@ -72,6 +72,8 @@ struct FontKey
 
 // One rasterized glyph's placement: bitmap width, rows and bytes per row,
 // the vertex rectangle and the advance.
+struct TextFormatChange;
+
 struct RenderedGlyph
 {
     int32_t width = 0;
@@ -130,9 +132,11 @@ public:
                                 float scale);
     float GetCharacterAdvance(uint32_t code, int32_t size, int32_t style, float scale);
 
-    // The dynamic atlas: makes every character of the UTF-16 text available;
-    // false when the texture cannot hold them.
-    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale);
+    // The dynamic atlas: makes every character of the UTF-16 text available
+    // at the size and style its format changes (null: none) give it; false
+    // when the texture cannot hold them.
+    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                          const std::vector<TextFormatChange>* formatChanges, float scale);
     bool AddGlyphToAtlas(uint32_t code, int32_t size, int32_t style, float scale);
     bool ResetGlyphAtlas();
     void GrowAtlas(int32_t glyphSize);

@@ -1,5 +1,7 @@
 #include "Runtime/Text/Font.h"
 
+#include "Runtime/Text/TextFormatChange.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -155,7 +157,8 @@ bool Font::HasCharacter(uint32_t code, int32_t size, int32_t style)
     return IsCharacterCached(code, size, style, 1.0f);
 }
 
-bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale)
+bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                            const std::vector<TextFormatChange>* formatChanges, float scale)
 {
     if (!IsDynamic())
         return true;
@@ -168,18 +171,45 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
     std::vector<CharacterInfo> keys;
     double requestedSum = 0;
     int32_t largestSize = 0;
-    const int32_t keySize = CappedSize(size, m_FontSize);
-    for (int32_t i = 0; i < count; ++i)
+    // The format stack: (style, size), the call's own at the bottom.
+    std::vector<std::pair<int32_t, int32_t>> formats{{style, size}};
+    size_t nextChange = 0;
+    const size_t changeCount = formatChanges != nullptr ? formatChanges->size() : 0;
+    for (int64_t i = 0; i < count; ++i)
     {
+        while (nextChange < changeCount && (*formatChanges)[nextChange].start <= i)
+        {
+            const TextFormatChange& change = (*formatChanges)[nextChange++];
+            if ((change.flags & kTextFormatClosing) != 0)
+            {
+                // An unbalanced list never pops the call's own format.
+                if (formats.size() > 1)
+                    formats.pop_back();
+            }
+            else
+            {
+                std::pair<int32_t, int32_t> top = formats.back();
+                if ((change.flags & kTextFormatBold) != 0)
+                    top.first |= 1;
+                if ((change.flags & kTextFormatItalic) != 0)
+                    top.first |= 2;
+                if ((change.flags & kTextFormatSize) != 0)
+                    top.second = change.size;
+                formats.push_back(top);
+            }
+            i += std::max(change.length, 0); // the tag's own characters need no glyphs
+        }
+        if (i >= count)
+            break;
         CharacterInfo key;
         key.index = static_cast<uint32_t>(CharacterToIndex(characters[i]));
-        key.size = keySize;
-        key.style = style;
+        key.size = CappedSize(formats.back().second, m_FontSize);
+        key.style = formats.back().first;
         key.scale = scale;
         if (InsertKey(keys, key))
         {
-            requestedSum += static_cast<double>(keySize) * keySize;
-            largestSize = std::max(largestSize, keySize);
+            requestedSum += static_cast<double>(key.size) * key.size;
+            largestSize = std::max(largestSize, key.size);
         }
     }
 
@@ -414,6 +444,8 @@ bool Font::ResetGlyphAtlas()
     Texture2D* texture = GetAtlasTexture();
     if (texture == nullptr)
         return false;
+    // Glyphs are written on the device only; the CPU copy stays zero.
+    texture->SetIsWrittenOnDevice(true);
     if (!texture->InitTexture(static_cast<int32_t>(atlasWidth), static_cast<int32_t>(atlasHeight), kTexFormatAlpha8, 0,
                               1, 1, 0))
         return false;
