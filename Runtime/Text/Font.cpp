@@ -163,15 +163,48 @@ void Font::RebuildCharacterLookup()
 
 const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t style, float scale) const
 {
-    CharacterInfo key;
-    key.index = static_cast<uint32_t>(index);
-    key.size = size;
-    key.style = style;
-    key.scale = scale;
-    auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), key, CharacterInfoKeyLess);
-    if (it == characterLookup.end() || CharacterInfoKeyLess(key, *it))
+    const uint32_t character = static_cast<uint32_t>(index);
+    // The lookup order of an entry against the key (index, size, style, scale).
+    const auto before = [&](const CharacterInfo& e)
+    {
+        if (e.index != character)
+            return e.index < character;
+        if (e.size != size)
+            return e.size < size;
+        if (e.style != style)
+            return e.style < style;
+        return e.scale < scale;
+    };
+    const size_t count = characterLookup.size();
+    if (count == 0)
         return nullptr;
-    return &*it;
+    const CharacterInfo* const end = characterLookup.data() + count;
+    // The first entry of the character: a lower bound on the index alone,
+    // without branches, whose outcomes no predictor could guess.
+    const CharacterInfo* it = characterLookup.data();
+    for (size_t n = count; n > 1;)
+    {
+        const size_t half = n / 2;
+        // Both places the next step may look at load while this one compares.
+        const size_t next = (n - half) / 2;
+        __builtin_prefetch(it + next);
+        __builtin_prefetch(it + half + next);
+        it += half & (size_t(0) - static_cast<size_t>(it[half].index < character));
+        n -= half;
+    }
+    it += static_cast<size_t>(it->index < character);
+    // A character has entries for a few sizes, styles and scales: the full
+    // key goes through them, and a long run is searched.
+    for (int steps = 0; it != end && it->index == character && before(*it); ++it)
+        if (++steps == 8)
+        {
+            it = std::partition_point(it, end, before);
+            break;
+        }
+    if (it == end || it->index != character || it->size != size || it->style != style || it->scale < scale ||
+        scale < it->scale)
+        return nullptr;
+    return it;
 }
 
 InstanceID Font::GetTexture() const

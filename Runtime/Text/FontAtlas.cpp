@@ -69,6 +69,29 @@ int32_t GlyphGrowth(int32_t largestSize, float scale)
     return g > 0 && g < 1073741824.0 ? static_cast<int32_t>(g) : 0;
 }
 
+// Where a rectangle that fits, slid toward 0 one texel at a time along one
+// axis while it still fits, comes to rest: just past the nearest placed
+// rectangle it would run into, or 0. One pass instead of a fit test per texel.
+int32_t SlideStop(const std::vector<AtlasRect>& used, const AtlasRect& r, bool alongX)
+{
+    const int64_t at = alongX ? r.x : r.y, size = alongX ? r.width : r.height;
+    const int64_t across = alongX ? r.y : r.x, acrossSize = alongX ? r.height : r.width;
+    int64_t stop = 0;
+    for (const AtlasRect& u : used)
+    {
+        const int64_t uAt = alongX ? u.x : u.y, uSize = alongX ? u.width : u.height;
+        const int64_t uAcross = alongX ? u.y : u.x, uAcrossSize = alongX ? u.height : u.width;
+        // Overlap across the axis does not change while sliding; along it,
+        // the positions that overlap u are those strictly between
+        // uAt - size and uAt + uSize.
+        if (uAcross + uAcrossSize <= across || uAcross >= across + acrossSize || uSize + size < 2)
+            continue;
+        if (uAt + uSize <= at)
+            stop = std::max(stop, uAt + uSize);
+    }
+    return static_cast<int32_t>(std::min(stop, at));
+}
+
 // Inserts into a sorted key list; false when the key was there.
 bool InsertKey(std::vector<CharacterInfo>& keys, const CharacterInfo& key)
 {
@@ -114,10 +137,7 @@ CharacterInfo Font::QueryKey(uint32_t code, int32_t size, int32_t style, float s
 
 CharacterInfo* Font::FindKey(const CharacterInfo& key)
 {
-    auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), key, CharacterInfoKeyLess);
-    if (it == characterLookup.end() || CharacterInfoKeyLess(key, *it))
-        return nullptr;
-    return &*it;
+    return const_cast<CharacterInfo*>(FindCharacter(static_cast<int32_t>(key.index), key.size, key.style, key.scale));
 }
 
 void Font::GetCharacterRenderInfo(uint32_t code, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -340,10 +360,8 @@ bool Font::AddGlyphToAtlas(uint32_t code, int32_t size, int32_t style, float sca
         start = freePositions.begin();
     }
     AtlasRect r{found->x, found->y, w, h};
-    while (FitsInPage(AtlasRect{r.x - 1, r.y, w, h}))
-        --r.x;
-    while (FitsInPage(AtlasRect{r.x, r.y - 1, w, h}))
-        --r.y;
+    r.x = SlideStop(usedRects, r, true);
+    r.y = SlideStop(usedRects, r, false);
 
     const uint64_t o = static_cast<uint64_t>(pageSize) * pageIndex;
     const int64_t X = r.x + static_cast<int64_t>(o % atlasWidth);

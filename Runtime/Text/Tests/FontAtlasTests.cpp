@@ -412,3 +412,46 @@ TEST_F(FontAtlasTest, StaticFontsAnswerFromTheirTableOnly)
 }
 
 } // namespace
+
+// Every entry is found under its own key and no other, whether its character
+// has one entry or a long run of sizes, styles and scales.
+TEST_F(FontAtlasTest, LookupsFindEachEntryUnderItsOwnKeyOnly)
+{
+    Font& font = Make<Font>();
+    font.m_ConvertCase = Font::kDynamicConvertCase;
+    font.m_FontSize = 16;
+    struct Entry
+    {
+        uint32_t code;
+        int32_t size, style;
+        float scale;
+    };
+    std::vector<Entry> entries;
+    for (uint32_t code : {33u, 40u, 41u, 90u, 0xffffu})
+        entries.push_back({code, 16, 0, 1.0f});
+    for (int32_t size = 1; size <= 30; ++size) // one character with a long run
+        for (int32_t style : {0, 3})
+            entries.push_back({65, size, style, size % 2 ? 1.0f : 2.0f});
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[entries.size() - 1 - i]; // not in lookup order
+        font.AddCharacterInfo(Rectf{0, 0, static_cast<float>(i), 1}, Rectf{0, 0, 1, 1}, e.code, false, e.size,
+                              e.style, 1, e.scale);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[entries.size() - 1 - i];
+        SCOPED_TRACE(testing::Message() << e.code << " " << e.size << " " << e.style << " " << e.scale);
+        Rectf vert, uv;
+        bool flipped = true;
+        font.GetCharacterRenderInfo(e.code, e.size, e.style, vert, uv, flipped, e.scale);
+        EXPECT_EQ(uv.width, static_cast<float>(i));
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(e.code), e.size, e.style, e.scale == 1.0f ? 2.0f : 1.0f),
+                  nullptr);
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(e.code), e.size, e.style ^ 1, e.scale), nullptr);
+    }
+    for (uint32_t absent : {32u, 34u, 64u, 66u, 0x10000u})
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(absent), 16, 0, 1.0f), nullptr) << absent;
+    EXPECT_EQ(font.FindCharacter(65, 31, 0, 1.0f), nullptr);
+    EXPECT_EQ(font.FindCharacter(65, 0, 0, 1.0f), nullptr);
+}
