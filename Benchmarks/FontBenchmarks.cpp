@@ -268,7 +268,7 @@ void BM_GetCharacterRenderInfo(benchmark::State& state)
     FontBenchWorld& world = g_World.Get();
     Font& font = *world.table;
     const double expected = ExpectedLookupSum(world);
-    if (font.characterLookup.size() != static_cast<size_t>(4 * kTableCodes) || expected < 0)
+    if (font.GetCharacterLookup().size() != static_cast<size_t>(4 * kTableCodes) || expected < 0)
     {
         state.SkipWithError("the table is not as made");
         return;
@@ -322,7 +322,7 @@ void BM_StdMapRenderInfo(benchmark::State& state)
     const Font& font = *world.table;
     const double expected = ExpectedLookupSum(world);
     std::map<MapKey, MapValue, std::less<MapKey>, sys::Allocator<std::pair<const MapKey, MapValue>>> map;
-    for (const TextRenderingPrivate::CharacterInfo& info : font.characterLookup)
+    for (const TextRenderingPrivate::CharacterInfo& info : font.GetCharacterLookup())
         map.emplace(MapKey{info.index, info.size, info.style, info.scale}, MapValue{info.vert, info.uv, info.flipped});
     if (map.size() != static_cast<size_t>(4 * kTableCodes) || expected < 0)
     {

@@ -144,12 +144,19 @@ void Font::InsertIntoLookup(const CharacterInfo& info)
     auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), info, CharacterInfoKeyLess);
     if (it != characterLookup.end() && !CharacterInfoKeyLess(info, *it))
         return;
+    m_LookupIndices.insert(m_LookupIndices.begin() + (it - characterLookup.begin()), info.index);
     characterLookup.insert(it, info);
+}
+
+void Font::ClearCharacterLookup()
+{
+    characterLookup.clear();
+    m_LookupIndices.clear();
 }
 
 void Font::RebuildCharacterLookup()
 {
-    characterLookup.clear();
+    ClearCharacterLookup();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         CharacterInfo& info = m_CharacterRects[i];
@@ -178,21 +185,20 @@ const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t st
     const size_t count = characterLookup.size();
     if (count == 0)
         return nullptr;
-    const CharacterInfo* const end = characterLookup.data() + count;
-    // The first entry of the character: a lower bound on the index alone,
-    // without branches, whose outcomes no predictor could guess.
-    const CharacterInfo* it = characterLookup.data();
+    const CharacterInfo* const begin = characterLookup.data();
+    const CharacterInfo* const end = begin + count;
+    // The first entry of the character: a lower bound on the index alone in
+    // the compact index list, without branches, whose outcomes no predictor
+    // could guess.
+    const uint32_t* at = m_LookupIndices.data();
     for (size_t n = count; n > 1;)
     {
         const size_t half = n / 2;
-        // Both places the next step may look at load while this one compares.
-        const size_t next = (n - half) / 2;
-        __builtin_prefetch(it + next);
-        __builtin_prefetch(it + half + next);
-        it += half & (size_t(0) - static_cast<size_t>(it[half].index < character));
+        at += half & (size_t(0) - static_cast<size_t>(at[half] < character));
         n -= half;
     }
-    it += static_cast<size_t>(it->index < character);
+    at += static_cast<size_t>(*at < character);
+    const CharacterInfo* it = begin + (at - m_LookupIndices.data());
     // A character has entries for a few sizes, styles and scales: the full
     // key goes through them, and a long run is searched.
     for (int steps = 0; it != end && it->index == character && before(*it); ++it)

@@ -116,6 +116,8 @@ public:
     Texture2D* GetAtlasTexture() const;
     bool IsDynamic() const { return m_ConvertCase == kDynamicConvertCase; }
 
+    // The character table in lookup order, without duplicate keys.
+    const std::vector<CharacterInfo>& GetCharacterLookup() const { return characterLookup; }
     // The lookup entry of the key, or null.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, float scale) const;
 
@@ -162,7 +164,6 @@ public:
     int32_t m_ConvertCase = 0;
     float m_PixelScale = 0.1f;
     std::vector<CharacterInfo> m_CharacterRects;
-    std::vector<CharacterInfo> characterLookup;
     std::vector<char> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
@@ -185,9 +186,14 @@ private:
     CharacterInfo* FindKey(const CharacterInfo& key);
 
     bool m_AtlasStale = false;
+    // Changed only through InsertIntoLookup and ClearCharacterLookup, which
+    // keep its indices beside it in a compact list that searches start in.
+    std::vector<CharacterInfo> characterLookup;
+    std::vector<uint32_t> m_LookupIndices;
 
     // Inserts keeping the first of equal keys.
     void InsertIntoLookup(const CharacterInfo& info);
+    void ClearCharacterLookup();
     template <class TransferFunction> void TransferOldGridFont(TransferFunction& transfer);
 };
 

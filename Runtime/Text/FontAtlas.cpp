@@ -458,7 +458,7 @@ bool Font::ResetGlyphAtlas()
         return false;
     }
     m_CharacterRects.clear();
-    characterLookup.clear();
+    ClearCharacterLookup();
     Texture2D* texture = GetAtlasTexture();
     if (texture == nullptr)
         return false;

@@ -221,7 +221,7 @@ TEST_F(FontAtlasTest, FormatChangesSetTheSizeAndStyleOfTheCachedGlyphs)
         const std::vector<uint16_t> text = Text(c.text);
         ASSERT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, &c.changes, 1.0f));
         std::vector<std::tuple<char, int32_t, int32_t>> cached;
-        for (const CharacterInfo& info : font.characterLookup)
+        for (const CharacterInfo& info : font.GetCharacterLookup())
             cached.emplace_back(static_cast<char>(info.index), info.size, info.style);
         std::sort(cached.begin(), cached.end());
         EXPECT_EQ(cached, c.cached);
