@@ -263,6 +263,16 @@ double ExpectedLookupSum(const FontBenchWorld& world)
     return sum;
 }
 
+// Every lookup row's check of its work: the sum of what it copied out.
+bool LookupSumMatches(benchmark::State& state, double sum, double expected)
+{
+    benchmark::DoNotOptimize(sum);
+    if (sum == expected)
+        return true;
+    state.SkipWithError("a lookup missed");
+    return false;
+}
+
 void BM_GetCharacterRenderInfo(benchmark::State& state)
 {
     FontBenchWorld& world = g_World.Get();
@@ -283,12 +293,8 @@ void BM_GetCharacterRenderInfo(benchmark::State& state)
             font.GetCharacterRenderInfo(q.code, q.size, q.style, vert, uv, flipped, 1.0f);
             sum += SumOf(vert, uv, flipped);
         }
-        benchmark::DoNotOptimize(sum);
-        if (sum != expected)
-        {
-            state.SkipWithError("a lookup missed");
+        if (!LookupSumMatches(state, sum, expected))
             break;
-        }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLookups);
 }
@@ -349,12 +355,8 @@ void BM_StdMapRenderInfo(benchmark::State& state)
             }
             sum += SumOf(vert, uv, flipped);
         }
-        benchmark::DoNotOptimize(sum);
-        if (sum != expected)
-        {
-            state.SkipWithError("a lookup missed");
+        if (!LookupSumMatches(state, sum, expected))
             break;
-        }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLookups);
 }
