@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadFont(*font, data[0], blocks.Reader(), size - 1);
     font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
     const uint16_t text[] = {'A', 'g', 0x4e2d, 7};
-    font->CacheFontForText(text, 4, 0, 3, 1.0f);
+    font->CacheFontForText(text, 4, 0, 3, nullptr, 1.0f);
     Rectf vert, uv;
     bool flipped = false;
     font->GetCharacterRenderInfo('A', 0, 0, vert, uv, flipped, 1.0f);

@@ -144,12 +144,19 @@ void Font::InsertIntoLookup(const CharacterInfo& info)
     auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), info, CharacterInfoKeyLess);
     if (it != characterLookup.end() && !CharacterInfoKeyLess(info, *it))
         return;
+    m_LookupIndices.insert(m_LookupIndices.begin() + (it - characterLookup.begin()), info.index);
     characterLookup.insert(it, info);
+}
+
+void Font::ClearCharacterLookup()
+{
+    characterLookup.clear();
+    m_LookupIndices.clear();
 }
 
 void Font::RebuildCharacterLookup()
 {
-    characterLookup.clear();
+    ClearCharacterLookup();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         CharacterInfo& info = m_CharacterRects[i];
@@ -163,15 +170,47 @@ void Font::RebuildCharacterLookup()
 
 const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t style, float scale) const
 {
-    CharacterInfo key;
-    key.index = static_cast<uint32_t>(index);
-    key.size = size;
-    key.style = style;
-    key.scale = scale;
-    auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), key, CharacterInfoKeyLess);
-    if (it == characterLookup.end() || CharacterInfoKeyLess(key, *it))
+    const uint32_t character = static_cast<uint32_t>(index);
+    // The lookup order of an entry against the key (index, size, style, scale).
+    const auto before = [&](const CharacterInfo& e)
+    {
+        if (e.index != character)
+            return e.index < character;
+        if (e.size != size)
+            return e.size < size;
+        if (e.style != style)
+            return e.style < style;
+        return e.scale < scale;
+    };
+    const size_t count = characterLookup.size();
+    if (count == 0)
         return nullptr;
-    return &*it;
+    const CharacterInfo* const begin = characterLookup.data();
+    const CharacterInfo* const end = begin + count;
+    // The first entry of the character: a lower bound on the index alone in
+    // the compact index list, without branches, whose outcomes no predictor
+    // could guess.
+    const uint32_t* at = m_LookupIndices.data();
+    for (size_t n = count; n > 1;)
+    {
+        const size_t half = n / 2;
+        at += half & (size_t(0) - static_cast<size_t>(at[half] < character));
+        n -= half;
+    }
+    at += static_cast<size_t>(*at < character);
+    const CharacterInfo* it = begin + (at - m_LookupIndices.data());
+    // A character has entries for a few sizes, styles and scales: the full
+    // key goes through them, and a long run is searched.
+    for (int steps = 0; it != end && it->index == character && before(*it); ++it)
+        if (++steps == 8)
+        {
+            it = std::partition_point(it, end, before);
+            break;
+        }
+    if (it == end || it->index != character || it->size != size || it->style != style || it->scale < scale ||
+        scale < it->scale)
+        return nullptr;
+    return it;
 }
 
 InstanceID Font::GetTexture() const

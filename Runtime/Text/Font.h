@@ -72,6 +72,8 @@ struct FontKey
 
 // One rasterized glyph's placement: bitmap width, rows and bytes per row,
 // the vertex rectangle and the advance.
+struct TextFormatChange;
+
 struct RenderedGlyph
 {
     int32_t width = 0;
@@ -114,6 +116,8 @@ public:
     Texture2D* GetAtlasTexture() const;
     bool IsDynamic() const { return m_ConvertCase == kDynamicConvertCase; }
 
+    // The character table in lookup order, without duplicate keys.
+    const std::vector<CharacterInfo>& GetCharacterLookup() const { return characterLookup; }
     // The lookup entry of the key, or null.
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style, float scale) const;
 
@@ -130,9 +134,11 @@ public:
                                 float scale);
     float GetCharacterAdvance(uint32_t code, int32_t size, int32_t style, float scale);
 
-    // The dynamic atlas: makes every character of the UTF-16 text available;
-    // false when the texture cannot hold them.
-    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale);
+    // The dynamic atlas: makes every character of the UTF-16 text available
+    // at the size and style its format changes (null: none) give it; false
+    // when the texture cannot hold them.
+    bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                          const std::vector<TextFormatChange>* formatChanges, float scale);
     bool AddGlyphToAtlas(uint32_t code, int32_t size, int32_t style, float scale);
     bool ResetGlyphAtlas();
     void GrowAtlas(int32_t glyphSize);
@@ -158,7 +164,6 @@ public:
     int32_t m_ConvertCase = 0;
     float m_PixelScale = 0.1f;
     std::vector<CharacterInfo> m_CharacterRects;
-    std::vector<CharacterInfo> characterLookup;
     std::vector<char> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
@@ -181,9 +186,14 @@ private:
     CharacterInfo* FindKey(const CharacterInfo& key);
 
     bool m_AtlasStale = false;
+    // Changed only through InsertIntoLookup and ClearCharacterLookup, which
+    // keep its indices beside it in a compact list that searches start in.
+    std::vector<CharacterInfo> characterLookup;
+    std::vector<uint32_t> m_LookupIndices;
 
     // Inserts keeping the first of equal keys.
     void InsertIntoLookup(const CharacterInfo& info);
+    void ClearCharacterLookup();
     template <class TransferFunction> void TransferOldGridFont(TransferFunction& transfer);
 };
 

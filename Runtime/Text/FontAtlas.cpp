@@ -1,5 +1,7 @@
 #include "Runtime/Text/Font.h"
 
+#include "Runtime/Text/TextFormatChange.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -67,6 +69,29 @@ int32_t GlyphGrowth(int32_t largestSize, float scale)
     return g > 0 && g < 1073741824.0 ? static_cast<int32_t>(g) : 0;
 }
 
+// Where a rectangle that fits, slid toward 0 one texel at a time along one
+// axis while it still fits, comes to rest: just past the nearest placed
+// rectangle it would run into, or 0. One pass instead of a fit test per texel.
+int32_t SlideStop(const std::vector<AtlasRect>& used, const AtlasRect& r, bool alongX)
+{
+    const int64_t at = alongX ? r.x : r.y, size = alongX ? r.width : r.height;
+    const int64_t across = alongX ? r.y : r.x, acrossSize = alongX ? r.height : r.width;
+    int64_t stop = 0;
+    for (const AtlasRect& u : used)
+    {
+        const int64_t uAt = alongX ? u.x : u.y, uSize = alongX ? u.width : u.height;
+        const int64_t uAcross = alongX ? u.y : u.x, uAcrossSize = alongX ? u.height : u.width;
+        // Overlap across the axis does not change while sliding; along it,
+        // the positions that overlap u are those strictly between
+        // uAt - size and uAt + uSize.
+        if (uAcross + uAcrossSize <= across || uAcross >= across + acrossSize || uSize + size < 2)
+            continue;
+        if (uAt + uSize <= at)
+            stop = std::max(stop, uAt + uSize);
+    }
+    return static_cast<int32_t>(std::min(stop, at));
+}
+
 // Inserts into a sorted key list; false when the key was there.
 bool InsertKey(std::vector<CharacterInfo>& keys, const CharacterInfo& key)
 {
@@ -112,10 +137,7 @@ CharacterInfo Font::QueryKey(uint32_t code, int32_t size, int32_t style, float s
 
 CharacterInfo* Font::FindKey(const CharacterInfo& key)
 {
-    auto it = std::lower_bound(characterLookup.begin(), characterLookup.end(), key, CharacterInfoKeyLess);
-    if (it == characterLookup.end() || CharacterInfoKeyLess(key, *it))
-        return nullptr;
-    return &*it;
+    return const_cast<CharacterInfo*>(FindCharacter(static_cast<int32_t>(key.index), key.size, key.style, key.scale));
 }
 
 void Font::GetCharacterRenderInfo(uint32_t code, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -155,7 +177,8 @@ bool Font::HasCharacter(uint32_t code, int32_t size, int32_t style)
     return IsCharacterCached(code, size, style, 1.0f);
 }
 
-bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale)
+bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                            const std::vector<TextFormatChange>* formatChanges, float scale)
 {
     if (!IsDynamic())
         return true;
@@ -168,18 +191,45 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
     std::vector<CharacterInfo> keys;
     double requestedSum = 0;
     int32_t largestSize = 0;
-    const int32_t keySize = CappedSize(size, m_FontSize);
-    for (int32_t i = 0; i < count; ++i)
+    // The format stack: (style, size), the call's own at the bottom.
+    std::vector<std::pair<int32_t, int32_t>> formats{{style, size}};
+    size_t nextChange = 0;
+    const size_t changeCount = formatChanges != nullptr ? formatChanges->size() : 0;
+    for (int64_t i = 0; i < count; ++i)
     {
+        while (nextChange < changeCount && (*formatChanges)[nextChange].start <= i)
+        {
+            const TextFormatChange& change = (*formatChanges)[nextChange++];
+            if ((change.flags & kTextFormatClosing) != 0)
+            {
+                // An unbalanced list never pops the call's own format.
+                if (formats.size() > 1)
+                    formats.pop_back();
+            }
+            else
+            {
+                std::pair<int32_t, int32_t> top = formats.back();
+                if ((change.flags & kTextFormatBold) != 0)
+                    top.first |= 1;
+                if ((change.flags & kTextFormatItalic) != 0)
+                    top.first |= 2;
+                if ((change.flags & kTextFormatSize) != 0)
+                    top.second = change.size;
+                formats.push_back(top);
+            }
+            i += std::max(change.length, 0); // the tag's own characters need no glyphs
+        }
+        if (i >= count)
+            break;
         CharacterInfo key;
         key.index = static_cast<uint32_t>(CharacterToIndex(characters[i]));
-        key.size = keySize;
-        key.style = style;
+        key.size = CappedSize(formats.back().second, m_FontSize);
+        key.style = formats.back().first;
         key.scale = scale;
         if (InsertKey(keys, key))
         {
-            requestedSum += static_cast<double>(keySize) * keySize;
-            largestSize = std::max(largestSize, keySize);
+            requestedSum += static_cast<double>(key.size) * key.size;
+            largestSize = std::max(largestSize, key.size);
         }
     }
 
@@ -310,10 +360,8 @@ bool Font::AddGlyphToAtlas(uint32_t code, int32_t size, int32_t style, float sca
         start = freePositions.begin();
     }
     AtlasRect r{found->x, found->y, w, h};
-    while (FitsInPage(AtlasRect{r.x - 1, r.y, w, h}))
-        --r.x;
-    while (FitsInPage(AtlasRect{r.x, r.y - 1, w, h}))
-        --r.y;
+    r.x = SlideStop(usedRects, r, true);
+    r.y = SlideStop(usedRects, r, false);
 
     const uint64_t o = static_cast<uint64_t>(pageSize) * pageIndex;
     const int64_t X = r.x + static_cast<int64_t>(o % atlasWidth);
@@ -410,10 +458,12 @@ bool Font::ResetGlyphAtlas()
         return false;
     }
     m_CharacterRects.clear();
-    characterLookup.clear();
+    ClearCharacterLookup();
     Texture2D* texture = GetAtlasTexture();
     if (texture == nullptr)
         return false;
+    // Glyphs are written on the device only; the CPU copy stays zero.
+    texture->SetIsWrittenOnDevice(true);
     if (!texture->InitTexture(static_cast<int32_t>(atlasWidth), static_cast<int32_t>(atlasHeight), kTexFormatAlpha8, 0,
                               1, 1, 0))
         return false;

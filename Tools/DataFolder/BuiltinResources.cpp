@@ -1,11 +1,16 @@
 // The built-in resource files: the engine's built-in shaders at the local
-// ids its resource table expects, the sprites' default material and the
-// built-in meshes.
+// ids its resource table expects, the sprites' default material, the
+// built-in font and the built-in meshes.
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/DataFolder/TextureObjects.h"
+#include "Tools/Font/FontBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 #include "Tools/Shaders/MaterialBuilder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace tools
 {
@@ -35,6 +40,7 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"CubeBlend", kDefaultResourcesFile, 95},
     {"CubeCopy", kDefaultResourcesFile, 96},
     {"CubeBlur", kDefaultResourcesFile, 97},
+    {kBuiltinFontShaderFolder, kDefaultResourcesFile, kBuiltinFontShaderLocalID},
 };
 
 BuiltObject SpriteMaterialObject(int64_t shaderLocalID)
@@ -45,6 +51,57 @@ BuiltObject SpriteMaterialObject(int64_t shaderLocalID)
     m.texEnvs.push_back({"_MainTex"});
     m.colors.push_back({"_Color", {1, 1, 1, 1}});
     return MaterialObject(m);
+}
+
+namespace
+{
+constexpr int32_t kBuiltinFontAtlasSide = 256;
+constexpr int32_t kAlpha8Format = 1;
+
+void AddBuiltinFont(SerializedFileBuilder& built, const std::vector<uint8_t>& fontFile)
+{
+    font::FontData f;
+    f.name = "Arial";
+    f.convertCase = -2; // dynamic
+    f.fontSize = 16;
+    f.fontNames = {"Arial"};
+    f.fontData = fontFile;
+    f.defaultMaterial = {0, kBuiltinFontMaterialLocalID};
+    f.texture = {0, kBuiltinFontTextureLocalID};
+    AddBuiltObject(built, kBuiltinFontLocalID, font::BuildFont(f));
+
+    Texture2DSource t;
+    t.name = "Font Texture";
+    t.width = t.height = kBuiltinFontAtlasSide;
+    t.format = kAlpha8Format;
+    t.imageSize = kBuiltinFontAtlasSide * kBuiltinFontAtlasSide;
+    t.bytes.assign(static_cast<size_t>(t.imageSize), 0);
+    t.colorSpace = 0;
+    AddBuiltObject(built, kBuiltinFontTextureLocalID, Texture2DFileObject(t));
+
+    MaterialSource m;
+    m.name = "Font Material";
+    m.shaderPathID = kBuiltinFontShaderLocalID;
+    m.texEnvs.push_back({"_MainTex", 0, kBuiltinFontTextureLocalID});
+    m.colors.push_back({"_Color", {1, 1, 1, 1}});
+    AddBuiltObject(built, kBuiltinFontMaterialLocalID, MaterialObject(m));
+}
+} // namespace
+
+std::vector<uint8_t> ReadBuiltinFont(const DataFolderOptions& options, std::string& error)
+{
+    if (options.builtinFont.empty())
+        return {};
+    std::ifstream in(options.builtinFont, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (in.is_open())
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+        error = "cannot read the built-in font's face " + options.builtinFont;
+        return {};
+    }
+    return bytes;
 }
 
 bool ReadBuiltinShaders(const DataFolderOptions& options, std::vector<ShaderAsset>& out, std::string& error)
@@ -62,7 +119,8 @@ bool ReadBuiltinShaders(const DataFolderOptions& options, std::vector<ShaderAsse
     return true;
 }
 
-std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file)
+std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file,
+                                           const std::vector<uint8_t>& builtinFont)
 {
     SerializedFileBuilder built;
     for (size_t i = 0; i < shaders.size(); ++i)
@@ -74,9 +132,15 @@ std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shade
         if (std::strcmp(place.folder, kSpriteShaderFolder) == 0)
             AddBuiltObject(built, kSpriteMaterialLocalID, SpriteMaterialObject(place.localID));
     }
+    if (file == kDefaultResourcesFile && !builtinFont.empty())
+        AddBuiltinFont(built, builtinFont);
     if (file == kDefaultResourcesFile)
         for (const BuiltinMesh& mesh : BuiltinMeshes())
             AddBuiltObject(built, mesh.localID, MeshObject(mesh.mesh));
+    // The object table lists local ids in ascending order.
+    std::stable_sort(built.objects.begin(), built.objects.end(),
+                     [](const SerializedFileBuilder::Object& a, const SerializedFileBuilder::Object& b)
+                     { return a.localID < b.localID; });
     return built.Build();
 }
 

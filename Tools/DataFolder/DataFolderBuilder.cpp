@@ -178,6 +178,13 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
             *error = shaderError;
         return {};
     }
+    const std::vector<uint8_t> font = ReadBuiltinFont(options, shaderError);
+    if (!shaderError.empty())
+    {
+        if (error != nullptr)
+            *error = shaderError;
+        return {};
+    }
     std::vector<DataFile> files;
     files.push_back({"globalgamemanagers", BuildGlobalGameManagers(options, shaders)});
     files.push_back({kScriptsFile, BuildGlobalGameManagersAssets(options)});
@@ -187,7 +194,7 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets(options, i)});
     }
     for (const char* file : {kDefaultResourcesFile, kBuiltinExtraFile})
-        files.push_back({file, BuildBuiltinResources(shaders, file)});
+        files.push_back({file, BuildBuiltinResources(shaders, file, font)});
     if (!options.archive)
         return files;
     std::vector<archivebuilder::Node> nodes;

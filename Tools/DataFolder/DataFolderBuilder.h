@@ -26,12 +26,18 @@ struct ScriptBehaviourOption
 // The folder of the built-in shaders' sources in this source tree.
 std::string BuiltinShaderSourceFolder();
 
+// The face the built-in font embeds: Liberation Sans regular.
+inline constexpr char kBuiltinFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
 // What goes into a player Data folder.
 struct DataFolderOptions
 {
     // The built-in shaders' sources (one folder per shader, named as in
     // kBuiltinShaderPlaces); empty for built-in resource files without them.
     std::string builtinShaders = BuiltinShaderSourceFolder();
+    // The font file whose bytes the built-in dynamic font "Arial.ttf" embeds;
+    // empty for built-in resource files without it.
+    std::string builtinFont = kBuiltinFontFile;
     // Scene paths in build order; scene i becomes "level<i>" with
     // "sharedassets<i>.assets".
     std::vector<std::string> scenes = {"Assets/Scenes/Main.scene"};
@@ -247,7 +253,7 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-inline constexpr size_t kBuiltinShaderCount = 19;
+inline constexpr size_t kBuiltinShaderCount = 20;
 extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
 // The deferred paths' shaders, which the graphics settings name.
 inline constexpr int64_t kDeferredLightsLocalID = 70;
@@ -293,8 +299,22 @@ struct BuiltinMesh
 };
 std::vector<BuiltinMesh> BuiltinMeshes();
 
-// One built-in resource file holding the shaders placed in it.
-std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file);
+// The built-in dynamic font "Arial.ttf" in the default resources file: the
+// font (size 16, names ["Arial"]) over the embedded font file, its Alpha8
+// 256 x 256 atlas texture and its default material on the font shader.
+inline constexpr int64_t kBuiltinFontMaterialLocalID = 10100;
+inline constexpr int64_t kBuiltinFontShaderLocalID = 10101;
+inline constexpr int64_t kBuiltinFontLocalID = 10102;
+inline constexpr int64_t kBuiltinFontTextureLocalID = 10103;
+inline constexpr char kBuiltinFontShaderFolder[] = "Font";
+// The font file's bytes; empty with a message when it cannot be read.
+std::vector<uint8_t> ReadBuiltinFont(const DataFolderOptions& options, std::string& error);
+
+// One built-in resource file holding the shaders placed in it and, in the
+// default resources file, the built-in font over the given font file bytes
+// (none when empty).
+std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shaders, const std::string& file,
+                                           const std::vector<uint8_t>& builtinFont = {});
 // Every file of the folder; with the archive option, "data.kavel3d" alone.
 // The options must pass CheckDataFolderOptions. Empty, with the message in
 // error when given, when the built-in shaders cannot be read.

@@ -29,6 +29,7 @@
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformBindings.h"
+#include "Runtime/Platform/iOS/PlayerFonts.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/Player.h"
@@ -232,6 +233,7 @@ void InstallPlayerEngineInterface()
     subsystems.registerClassList = &RegisterClassList;
     InstallPlatformBindings();
     AddAnimationToBuildLists();
+    AddPlayerFonts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

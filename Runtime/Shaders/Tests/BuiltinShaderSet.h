@@ -22,4 +22,5 @@ inline constexpr BuiltinShaderEntry kBuiltinShaderSet[] = {
     {tools::kBuiltinExtraExternal, 13, "Hidden/Internal-GUITexture"},
     {tools::kBuiltinExtraExternal, 14, "UI/Default"},
     {tools::kBuiltinExtraExternal, 15, "UI/DefaultETC1"},
+    {tools::kDefaultResourcesExternal, tools::kBuiltinFontShaderLocalID, "Kavel/Font"},
 };

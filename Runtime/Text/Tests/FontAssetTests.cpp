@@ -34,7 +34,7 @@ TEST_F(FontTest, LookupCompletesStoredEntriesAndTheFirstOfEqualKeysWins)
     EXPECT_EQ(font.m_CharacterRects[2].index, 2u);
     for (const CharacterInfo& info : font.m_CharacterRects)
         EXPECT_EQ(info.size, 12);
-    ASSERT_EQ(font.characterLookup.size(), 3u);
+    ASSERT_EQ(font.GetCharacterLookup().size(), 3u);
     const CharacterInfo* five = font.FindCharacter(5, 12, 0, 1.0f);
     ASSERT_NE(five, nullptr);
     EXPECT_EQ(five->advance, 2);

@@ -3,10 +3,12 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Text/TextFormatChange.h"
 
 #include "Platform/System/Fonts.h"
 
 #include <chrono>
+#include <tuple>
 
 namespace
 {
@@ -112,6 +114,18 @@ TEST_F(FontAtlasTest, WakingADynamicFontBuildsItsAtlasAndNotifiesByMode)
         EXPECT_EQ(atlas->GetDataWidth(), 256);
         EXPECT_EQ(atlas->GetDataHeight(), 256);
         EXPECT_EQ(font.pageSize, 128u); // 8 x the font size
+        // The glyphs live on the device only: the texture's own update sends
+        // no CPU data over them.
+        EXPECT_TRUE(atlas->IsWrittenOnDevice());
+        const auto fullUploads = [&]
+        {
+            return std::count_if(device.calls.begin(), device.calls.end(),
+                                 [](const std::string& call) { return call.rfind("UploadTexture2D ", 0) == 0; });
+        };
+        const auto before = fullUploads();
+        EXPECT_GE(before, 1);
+        atlas->UpdateImageData();
+        EXPECT_EQ(fullUploads(), before);
     }
 }
 
@@ -122,7 +136,7 @@ TEST_F(FontAtlasTest, ControlCharactersCacheNothing)
     for (uint16_t c = 0; c < 32; ++c)
         text.push_back(c);
     device.uploads.clear();
-    EXPECT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, 1.0f));
+    EXPECT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, nullptr, 1.0f));
     EXPECT_TRUE(font.m_CharacterRects.empty());
     EXPECT_TRUE(device.uploads.empty());
     EXPECT_TRUE(font.HasCharacter(32, 0, 0)); // dynamic: any printable code
@@ -137,7 +151,7 @@ TEST_F(FontAtlasTest, TheFirstGlyphTakesTheCornerOfTheFirstPage)
     ASSERT_LE(glyph.width, glyph.rows);
     device.uploads.clear();
     const std::vector<uint16_t> text = Text("H");
-    ASSERT_TRUE(font.CacheFontForText(text.data(), 1, 0, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(text.data(), 1, 0, 0, nullptr, 1.0f));
     ASSERT_EQ(font.usedRects.size(), 1u);
     const AtlasRect r = font.usedRects[0];
     EXPECT_EQ(r.x, 0);
@@ -165,6 +179,55 @@ TEST_F(FontAtlasTest, TheFirstGlyphTakesTheCornerOfTheFirstPage)
     EXPECT_EQ(font.GetCharacterAdvance('H', 0, 1, 1.0f), 0); // bold is not cached yet
 }
 
+// The characters of a text are cached at the size and style its format
+// changes give them; the tags' own characters need no glyphs.
+TEST_F(FontAtlasTest, FormatChangesSetTheSizeAndStyleOfTheCachedGlyphs)
+{
+    using Change = TextFormatChange;
+    const auto opening = [](int32_t start, int32_t length, int32_t flags, int32_t size = 0)
+    {
+        Change c;
+        c.start = start;
+        c.length = length;
+        c.flags = flags;
+        c.size = size;
+        return c;
+    };
+    struct Case
+    {
+        const char* text;
+        std::vector<Change> changes;
+        // (character, size, style) of every glyph cached, in index order.
+        std::vector<std::tuple<char, int32_t, int32_t>> cached;
+    } cases[] = {
+        {"a<b>c</b>d", {opening(1, 3, kTextFormatBold), opening(5, 4, kTextFormatBold | kTextFormatClosing)},
+         {{'a', 16, 0}, {'c', 16, 1}, {'d', 16, 0}}},
+        {"<i><size=30>x</size></i>y",
+         {opening(0, 3, kTextFormatItalic), opening(3, 9, kTextFormatSize, 30),
+          opening(13, 7, kTextFormatSize | kTextFormatClosing), opening(20, 4, kTextFormatItalic | kTextFormatClosing)},
+         {{'x', 30, 2}, {'y', 16, 0}}},
+        // A size of 0 is the font's own; sizes are capped at 500.
+        {"<size=0>p<size=900>A", {opening(0, 8, kTextFormatSize, 0), opening(9, 10, kTextFormatSize, 900)},
+         {{'A', 500, 0}, {'p', 16, 0}}},
+        // A closing record with nothing open keeps the call's own format;
+        // a tag running past the end leaves nothing after it.
+        {"m</b>n<b", {opening(1, 4, kTextFormatBold | kTextFormatClosing), opening(6, 40, kTextFormatBold)},
+         {{'m', 16, 0}, {'n', 16, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Font& font = MakeAtlasFont("Formats");
+        const std::vector<uint16_t> text = Text(c.text);
+        ASSERT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, &c.changes, 1.0f));
+        std::vector<std::tuple<char, int32_t, int32_t>> cached;
+        for (const CharacterInfo& info : font.GetCharacterLookup())
+            cached.emplace_back(static_cast<char>(info.index), info.size, info.style);
+        std::sort(cached.begin(), cached.end());
+        EXPECT_EQ(cached, c.cached);
+    }
+}
+
 TEST_F(FontAtlasTest, WideGlyphsAreStoredTurned)
 {
     Font& font = MakeAtlasFont("Wide");
@@ -173,7 +236,7 @@ TEST_F(FontAtlasTest, WideGlyphsAreStoredTurned)
     ASSERT_GT(glyph.width, glyph.rows);
     device.uploads.clear();
     const uint16_t dash = 0x2014;
-    ASSERT_TRUE(font.CacheFontForText(&dash, 1, 0, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(&dash, 1, 0, 0, nullptr, 1.0f));
     ASSERT_EQ(device.uploads.size(), 1u);
     EXPECT_EQ(device.uploads[0].width, glyph.rows); // the texture holds it rows-wide
     EXPECT_EQ(device.uploads[0].height, glyph.width);
@@ -210,7 +273,7 @@ TEST_F(FontAtlasTest, TheTextureLimitIsLoggedAndLaterUploadsStayInside)
     EXPECT_EQ(font.GetAtlasTexture()->GetDataWidth(), 256); // the texture is as it was
     device.uploads.clear();
     const std::vector<uint16_t> text = Text("Wg");
-    EXPECT_TRUE(font.CacheFontForText(text.data(), 2, 0, 0, 1.0f));
+    EXPECT_TRUE(font.CacheFontForText(text.data(), 2, 0, 0, nullptr, 1.0f));
     EXPECT_FALSE(device.outside);
     EXPECT_EQ(font.GetAtlasTexture()->GetDataWidth(), 128);
     EXPECT_FALSE(font.IsAtlasStale());
@@ -223,7 +286,7 @@ TEST_F(FontAtlasTest, HostileTextsFailInBoundedTime)
     for (uint32_t c = 32; text.size() < 16382; ++c)
         text.push_back(static_cast<uint16_t>(c));
     LogCapture log;
-    EXPECT_FALSE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 500, 0, 1.0f));
+    EXPECT_FALSE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 500, 0, nullptr, 1.0f));
     EXPECT_TRUE(log.Contains("(max size 4096)"));
     EXPECT_EQ(font.atlasWidth, 4096u);
     EXPECT_EQ(font.atlasHeight, 4096u);
@@ -231,7 +294,7 @@ TEST_F(FontAtlasTest, HostileTextsFailInBoundedTime)
     for (int32_t size : {-5, 0, 1, 501, 100000})
     {
         const std::vector<uint16_t> small = Text("ab");
-        font.CacheFontForText(small.data(), 2, size, 3, 1.0f);
+        font.CacheFontForText(small.data(), 2, size, 3, nullptr, 1.0f);
         EXPECT_FALSE(device.outside) << size;
     }
 }
@@ -247,12 +310,12 @@ TEST_F(FontAtlasTest, RebuildsNotifyOnceFromTheOutermost)
         {
             ++refreshCount;
             const std::vector<uint16_t> text = Text("MW");
-            s_Inner->CacheFontForText(text.data(), 2, 0, 0, 1.0f);
+            s_Inner->CacheFontForText(text.data(), 2, 0, 0, nullptr, 1.0f);
         });
     s_Notified.clear();
     refreshCount = 0;
     const std::vector<uint16_t> text = Text("MW");
-    EXPECT_TRUE(outer.CacheFontForText(text.data(), 2, 0, 0, 1.0f));
+    EXPECT_TRUE(outer.CacheFontForText(text.data(), 2, 0, 0, nullptr, 1.0f));
     EXPECT_GE(refreshCount, 2); // the outer's refresh and the inner's own
     EXPECT_EQ(s_Notified, std::vector<std::string>{"Outer"});
     EXPECT_GT(outer.atlasWidth * outer.atlasHeight, 256u * 256u);
@@ -272,7 +335,7 @@ TEST_F(FontAtlasTest, UploadsCarryTheTexturesColourSpaceOnlyInLinear)
         font.GetAtlasTexture()->SetStoredColorSpaceNoDirty(1);
         device.uploads.clear();
         const std::vector<uint16_t> text = Text("Q");
-        ASSERT_TRUE(font.CacheFontForText(text.data(), 1, 0, 0, 1.0f));
+        ASSERT_TRUE(font.CacheFontForText(text.data(), 1, 0, 0, nullptr, 1.0f));
         ASSERT_EQ(device.uploads.size(), 1u);
         EXPECT_EQ(device.uploads[0].colorSpace, space) << space;
     }
@@ -289,14 +352,14 @@ TEST_F(FontAtlasTest, ARebuildKeepsOnlyTheGlyphsOfTheCurrentFrame)
     time->Update();
     Font& font = MakeAtlasFont("Frames");
     const std::vector<uint16_t> earlier = Text("abc");
-    ASSERT_TRUE(font.CacheFontForText(earlier.data(), 3, 0, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(earlier.data(), 3, 0, 0, nullptr, 1.0f));
     time->Update();
     ASSERT_NE(time->GetFrameCount(), font.m_CharacterRects[0].lastUsedFrame);
     const std::vector<uint16_t> now = Text("XYZ");
-    ASSERT_TRUE(font.CacheFontForText(now.data(), 3, 0, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(now.data(), 3, 0, 0, nullptr, 1.0f));
     s_Notified.clear();
     const std::vector<uint16_t> large = Text("MNOPQRS"); // more than the atlas holds at this size
-    ASSERT_TRUE(font.CacheFontForText(large.data(), 7, 120, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(large.data(), 7, 120, 0, nullptr, 1.0f));
     EXPECT_EQ(s_Notified.size(), 1u); // it was rebuilt
     EXPECT_FALSE(font.IsCharacterCached('a', 0, 0, 1.0f));
     EXPECT_TRUE(font.IsCharacterCached('X', 0, 0, 1.0f));
@@ -319,7 +382,7 @@ TEST_F(FontAtlasTest, AtlasBytesMatchTheStoredExpectation)
     // Exact for one FreeType release (2.12.1) and DejaVu Sans 2.37.
     Font& font = MakeAtlasFont("Golden", 16);
     const std::vector<uint16_t> text = Text("Kavel 0123 agW!");
-    ASSERT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, 1.0f));
+    ASSERT_TRUE(font.CacheFontForText(text.data(), static_cast<int32_t>(text.size()), 0, 0, nullptr, 1.0f));
     ASSERT_EQ(device.pixels.size(), 256u * 256u);
     size_t ink = 0;
     for (uint8_t v : device.pixels)
@@ -338,7 +401,7 @@ TEST_F(FontAtlasTest, StaticFontsAnswerFromTheirTableOnly)
     font.m_CharacterRects = {info};
     font.m_Tracking = 1.5f;
     font.AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
-    EXPECT_TRUE(font.CacheFontForText(nullptr, 0, 30, 0, 1.0f));
+    EXPECT_TRUE(font.CacheFontForText(nullptr, 0, 30, 0, nullptr, 1.0f));
     EXPECT_EQ(font.GetCharacterAdvance('A', 0, 0, 1.0f), 9);
     EXPECT_TRUE(font.HasCharacter('A', 12, 0));
     LogCapture log;
@@ -349,3 +412,46 @@ TEST_F(FontAtlasTest, StaticFontsAnswerFromTheirTableOnly)
 }
 
 } // namespace
+
+// Every entry is found under its own key and no other, whether its character
+// has one entry or a long run of sizes, styles and scales.
+TEST_F(FontAtlasTest, LookupsFindEachEntryUnderItsOwnKeyOnly)
+{
+    Font& font = Make<Font>();
+    font.m_ConvertCase = Font::kDynamicConvertCase;
+    font.m_FontSize = 16;
+    struct Entry
+    {
+        uint32_t code;
+        int32_t size, style;
+        float scale;
+    };
+    std::vector<Entry> entries;
+    for (uint32_t code : {33u, 40u, 41u, 90u, 0xffffu})
+        entries.push_back({code, 16, 0, 1.0f});
+    for (int32_t size = 1; size <= 30; ++size) // one character with a long run
+        for (int32_t style : {0, 3})
+            entries.push_back({65, size, style, size % 2 ? 1.0f : 2.0f});
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[entries.size() - 1 - i]; // not in lookup order
+        font.AddCharacterInfo(Rectf{0, 0, static_cast<float>(i), 1}, Rectf{0, 0, 1, 1}, e.code, false, e.size,
+                              e.style, 1, e.scale);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[entries.size() - 1 - i];
+        SCOPED_TRACE(testing::Message() << e.code << " " << e.size << " " << e.style << " " << e.scale);
+        Rectf vert, uv;
+        bool flipped = true;
+        font.GetCharacterRenderInfo(e.code, e.size, e.style, vert, uv, flipped, e.scale);
+        EXPECT_EQ(uv.width, static_cast<float>(i));
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(e.code), e.size, e.style, e.scale == 1.0f ? 2.0f : 1.0f),
+                  nullptr);
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(e.code), e.size, e.style ^ 1, e.scale), nullptr);
+    }
+    for (uint32_t absent : {32u, 34u, 64u, 66u, 0x10000u})
+        EXPECT_EQ(font.FindCharacter(static_cast<int32_t>(absent), 16, 0, 1.0f), nullptr) << absent;
+    EXPECT_EQ(font.FindCharacter(65, 31, 0, 1.0f), nullptr);
+    EXPECT_EQ(font.FindCharacter(65, 0, 0, 1.0f), nullptr);
+}

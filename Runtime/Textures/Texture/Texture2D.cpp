@@ -729,12 +729,16 @@ bool Texture2D::ExtractImage(ImageReference& destination, int blitMode, bool mat
 
 void Texture2D::UpdateImageData()
 {
+    if (m_WrittenOnDevice && m_Uploaded)
+        return;
     RebuildMipMap();
     UploadTexture(false);
 }
 
 void Texture2D::UpdateImageDataDontTouchMipmap()
 {
+    if (m_WrittenOnDevice && m_Uploaded)
+        return;
     UploadTexture(false);
 }
 

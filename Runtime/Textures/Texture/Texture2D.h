@@ -104,6 +104,10 @@ public:
     TextureFormat GetTextureFormat() const;
     int32_t GetCreationOptions() const { return m_CreationOptions; }
     bool IsUploaded() const { return m_Uploaded; }
+    // An image written directly on the device (a glyph atlas): once the
+    // device texture exists, UpdateImageData sends no CPU data over it.
+    void SetIsWrittenOnDevice(bool written) { m_WrittenOnDevice = written; }
+    bool IsWrittenOnDevice() const { return m_WrittenOnDevice; }
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsUnreloadable() const { return m_IsUnreloadable; }
@@ -161,6 +165,7 @@ protected:
     bool m_IsReadable = true;
     bool m_ReadAllowed = true;
     bool m_IsUnreloadable = false;
+    bool m_WrittenOnDevice = false;
     TextureID m_OriginalSizeTexID = 0;
     SharedTextureData* m_TexData = nullptr;
     StreamingInfo m_StreamData;

@@ -1,8 +1,10 @@
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -13,10 +15,15 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSubsystems.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/BuiltinShaderSet.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaces.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -111,6 +118,60 @@ TEST_F(SandboxFixture, OnTheGLESDeviceEveryBuiltinShaderLoadsWithItsCompiledProg
         for (const char* report : {"Shader ", "Unsupported: ", "shader data", "GpuProgram"})
             if (l.text.find(report) != std::string::npos)
                 ADD_FAILURE() << l.text;
+
+    player.Stop();
+}
+
+// The installed player's fonts: the font class with FreeType, the platform's
+// system font lookup and fallback names, and the built-in dynamic
+// "Arial.ttf" of the default data caching glyphs into its atlas.
+TEST_F(SandboxFixture, TheInstalledPlayerHasFontsAndTheBuiltinDynamicFont)
+{
+    tools::DataFolderOptions options;
+    options.objectsPerScene = 1;
+    const std::string data = m_Bundle + "/Data";
+    std::string error;
+    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+
+    PlayerOnGLES player;
+    ASSERT_NO_FATAL_FAILURE(player.Start(data, m_Bundle));
+    using TextRenderingPrivate::Font;
+    EXPECT_GT(GetDerivedClassRange(Font::kClassID).count, 0);
+    EXPECT_TRUE(TextRenderingPrivate::IsFreeTypeLibraryAvailable()); // the class's initialisation
+    // The system fonts and their fallback names.
+    TextRenderingPrivate::FaceCache faces;
+    EXPECT_NE(TextRenderingPrivate::LoadSystemFace(faces, {"DejaVu Sans", 0}), nullptr);
+    TextRenderingPrivate::CloseFaces(faces);
+    const std::vector<std::string>& fallbacks = TextRenderingPrivate::GetFallbackFontNames();
+    EXPECT_NE(std::find(fallbacks.begin(), fallbacks.end(), "Hiragino Kaku Gothic ProN"), fallbacks.end());
+
+    // The built-in dynamic font over its embedded face: its atlas, its
+    // material on the font shader, and glyphs cached on the device.
+    auto* font =
+        static_cast<Font*>(GetBuiltinResourceManager().GetResource(Font::kClassID, "Arial.ttf"));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_EQ(font->m_FontSize, 16);
+    EXPECT_NE(std::find(font->m_FontNames.begin(), font->m_FontNames.end(), "Arial"), font->m_FontNames.end());
+    EXPECT_FALSE(font->m_FontData.empty());
+    Texture2D* atlas = font->GetAtlasTexture();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->GetDataWidth(), 256);
+    EXPECT_EQ(atlas->GetDataHeight(), 256);
+    EXPECT_EQ(atlas->GetTextureFormat(), kTexFormatAlpha8);
+    Material* material = font->m_DefaultMaterial;
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->GetShader(), nullptr);
+    EXPECT_STREQ(material->GetShader()->GetName(), "Kavel/Font");
+    EXPECT_EQ(GetBuiltinResourceManager().GetResource(Shader::kClassID, "Font.shader"), material->GetShader());
+    const uint16_t text[] = {'K', 'a', 'v', 'e', 'l'};
+    EXPECT_TRUE(font->CacheFontForText(text, 5, 0, 0, nullptr, 1.0f));
+    EXPECT_TRUE(font->IsCharacterCached('K', 0, 0, 1.0f));
+    Rectf vert, uv;
+    bool flipped = false;
+    font->GetCharacterRenderInfo('K', 0, 0, vert, uv, flipped, 1.0f);
+    EXPECT_GT(vert.width, 2); // more than the padding
+    EXPECT_GT(font->GetCharacterAdvance('K', 0, 0, 1.0f), 0);
 
     player.Stop();
 }

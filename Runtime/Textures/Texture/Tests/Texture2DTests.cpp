@@ -291,6 +291,37 @@ TEST_F(Texture2DTest, RepeatedUploadsAndUnloads)
     EXPECT_EQ(device.uploads.size(), 6u);
 }
 
+// An image written on the device is sent from CPU data only to create the
+// device texture: again after every re-initialisation, never over it.
+TEST_F(Texture2DTest, ImageWrittenOnTheDeviceIsNotUploadedAgain)
+{
+    struct Case
+    {
+        bool writtenOnDevice;
+        std::vector<int32_t> uploadedWidths;
+    };
+    const Case cases[] = {{false, {16, 16, 16, 32, 32}}, {true, {16, 32}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.writtenOnDevice);
+        device.uploads.clear();
+        Texture2D& texture = Make();
+        texture.SetIsWrittenOnDevice(c.writtenOnDevice);
+        ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatAlpha8, 0, 1, 1, 0));
+        texture.UpdateImageData();
+        texture.UpdateImageData();
+        texture.UpdateImageDataDontTouchMipmap();
+        ASSERT_TRUE(texture.InitTexture(32, 32, kTexFormatAlpha8, 0, 1, 1, 0));
+        texture.UpdateImageData();
+        texture.UpdateImageData();
+        std::vector<int32_t> widths;
+        for (const auto& upload : device.uploads)
+            widths.push_back(upload.width);
+        EXPECT_EQ(widths, c.uploadedWidths);
+        EXPECT_TRUE(texture.IsUploaded());
+    }
+}
+
 TEST_F(Texture2DTest, RebuildMipMapLeavesAHeldBlockUntouched)
 {
     Texture2D& texture = Make();
