@@ -1,0 +1,284 @@
+#include "Runtime/Particles/ParticleSystemModules.h"
+
+#include "Runtime/Particles/ParticleSystemMainSettings.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+void SetConstant(MinMaxCurve& curve, float value)
+{
+    curve.minMaxState = kMinMaxCurveConstant;
+    curve.scalar = value;
+    curve.BuildOptimized();
+}
+
+// Below low becomes low; above high becomes high; NaN stays.
+void ClampScalar(MinMaxCurve& curve, float low, float high)
+{
+    if (curve.scalar < low)
+        curve.scalar = low;
+    else if (curve.scalar > high)
+        curve.scalar = high;
+    curve.BuildOptimized();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Initial module: settings, consistency and seeding (its per-particle work
+// lives beside the frame update).
+
+InitialModule::InitialModule()
+    : ParticleSystemModule(true), randomizeRotationDirection(0.0f), gravityModifier(0.0f), maxNumParticles(1000),
+      size3D(false), rotation3D(false), inheritVelocity(0.0f), readLegacyInheritVelocity(false), random(0)
+{
+    SetConstant(startLifetime, 5.0f);
+    SetConstant(startSpeed, 5.0f);
+    SetConstant(startSize, 1.0f);
+    SetConstant(startSizeY, 1.0f);
+    SetConstant(startSizeZ, 1.0f);
+    SetConstant(startRotationX, 0.0f);
+    SetConstant(startRotationY, 0.0f);
+    SetConstant(startRotation, 0.0f);
+}
+
+void InitialModule::CheckConsistency()
+{
+    if (startLifetime.scalar < 0.05f)
+        startLifetime.scalar = 0.05f;
+    else if (startLifetime.scalar > 100000.0f)
+        startLifetime.scalar = 100000.0f;
+    startLifetime.BuildOptimized();
+    ClampScalar(startSpeed, -100000.0f, 100000.0f);
+    ClampScalar(startSize, 0.0f, 100000.0f);
+    ClampScalar(startSizeY, 0.0f, 100000.0f);
+    ClampScalar(startSizeZ, 0.0f, 100000.0f);
+    gravityModifier = std::clamp(gravityModifier, -100000.0f, 100000.0f);
+    if (maxNumParticles < 0)
+        maxNumParticles = 0;
+    randomizeRotationDirection = std::clamp(randomizeRotationDirection, 0.0f, 1.0f);
+}
+
+void InitialModule::ResetSeed(const ParticleSystemMainSettings& settings)
+{
+    random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
+}
+
+template <class TransferFunction> void InitialModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    enabled = true;
+    TransferEnabled(transfer);
+    transfer.Transfer(startLifetime, "startLifetime");
+    transfer.Transfer(startSpeed, "startSpeed");
+    transfer.Transfer(startColor, "startColor");
+    transfer.Transfer(startSize, "startSize");
+    transfer.Transfer(startSizeY, "startSizeY");
+    transfer.Transfer(startSizeZ, "startSizeZ");
+    transfer.Transfer(startRotationX, "startRotationX");
+    transfer.Transfer(startRotationY, "startRotationY");
+    transfer.Transfer(startRotation, "startRotation");
+    transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+    transfer.Transfer(gravityModifier, "gravityModifier");
+    transfer.Transfer(maxNumParticles, "maxNumParticles");
+    transfer.Transfer(size3D, "size3D");
+    transfer.Transfer(rotation3D, "rotation3D");
+    if constexpr (TransferFunction::IsConverting())
+    {
+        readLegacyInheritVelocity = false;
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+            readLegacyInheritVelocity = transfer.DidReadLastField();
+        }
+    }
+    transfer.Align();
+}
+
+// ---------------------------------------------------------------------------
+// Emission module.
+
+EmissionModule::EmissionModule() : ParticleSystemModule(true), m_Type(0), m_BurstCount(0), random(0)
+{
+    SetConstant(rate, 10.0f);
+    for (int i = 0; i < kMaxBursts; ++i)
+    {
+        burstTimes[i] = 0.0f;
+        burstMinCounts[i] = 30;
+        burstMaxCounts[i] = 30;
+    }
+}
+
+int32_t EmissionModule::CountBursts(Rand& rand, float from, float to) const
+{
+    int32_t sum = 0;
+    const int32_t slots = std::clamp(m_BurstCount, 0, kMaxBursts);
+    for (int32_t i = 0; i < slots; ++i)
+    {
+        if (!(from <= burstTimes[i] && burstTimes[i] < to))
+            continue;
+        const int32_t m = burstMinCounts[i];
+        const int32_t M = burstMaxCounts[i];
+        if (m < M)
+            sum += m + static_cast<int32_t>(rand.Get() % static_cast<uint32_t>(M - m));
+        else if (m > M)
+            sum += m - static_cast<int32_t>(rand.Get() % static_cast<uint32_t>(m - M));
+        else
+            sum += m;
+    }
+    return sum;
+}
+
+EmissionModule::Counts EmissionModule::Emit(float state[2], Rand& rand, const Vector3f& emitterVelocity, float t0,
+                                            float t1, float dt, float duration) const
+{
+    const float r = rand.GetFloat();
+    MinMaxCurve& curve = const_cast<MinMaxCurve&>(rate);
+    auto rateAt = [&](float tn) { return std::max(curve.Evaluate(tn, r), 0.0f); };
+    auto carryOver = [state](float amount)
+    {
+        state[0] = amount >= 1e-4f ? 1.0f / amount : 1.0f;
+        const float total = amount + state[1];
+        const int32_t n = static_cast<int32_t>(total);
+        state[1] = total - static_cast<float>(n);
+        return n;
+    };
+    if (m_Type != 0)
+    {
+        const int32_t n = carryOver(rateAt(t1 / duration) * dt * Magnitude(emitterVelocity));
+        return {n, n};
+    }
+    const float end = std::max(t1, 0.0f);
+    const float start = std::max(t0, 0.0f);
+    const bool wrapped = end < start;
+    float amount = 0.0f;
+    float e = end;
+    if (wrapped)
+    {
+        amount = end * rateAt(end / duration);
+        e = duration;
+    }
+    amount += (e - start) * rateAt(e / duration);
+    const int32_t n = carryOver(amount);
+    int32_t bursts;
+    if (wrapped)
+    {
+        bursts = CountBursts(rand, 0.0f, end);
+        bursts += CountBursts(rand, start, duration + 1e-4f);
+    }
+    else
+    {
+        bursts = CountBursts(rand, start, end);
+    }
+    return {n + bursts, n};
+}
+
+void EmissionModule::CheckConsistency()
+{
+    rate.scalar = std::max(rate.scalar, 0.0f);
+    rate.BuildOptimized();
+    const int32_t slots = std::clamp(m_BurstCount, 0, kMaxBursts);
+    for (int32_t i = 0; i < slots; ++i)
+    {
+        if (!(burstTimes[i] > 0.0f))
+            burstTimes[i] = 0.0f;
+        burstMaxCounts[i] = std::max(burstMinCounts[i], burstMaxCounts[i]);
+    }
+}
+
+void EmissionModule::ResetSeed(const ParticleSystemMainSettings& settings)
+{
+    random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
+}
+
+template <class TransferFunction> void EmissionModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    TransferEnabled(transfer);
+    transfer.Transfer(m_Type, "m_Type");
+    transfer.Transfer(rate, "rate");
+    static const char* const kMinNames[kMaxBursts] = {"cnt0", "cnt1", "cnt2", "cnt3"};
+    static const char* const kMaxNames[kMaxBursts] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+    static const char* const kTimeNames[kMaxBursts] = {"time0", "time1", "time2", "time3"};
+    for (int i = 0; i < kMaxBursts; ++i)
+        transfer.Transfer(burstMinCounts[i], kMinNames[i]);
+    for (int i = 0; i < kMaxBursts; ++i)
+        transfer.Transfer(burstMaxCounts[i], kMaxNames[i]);
+    for (int i = 0; i < kMaxBursts; ++i)
+        transfer.Transfer(burstTimes[i], kTimeNames[i]);
+    transfer.Transfer(m_BurstCount, "m_BurstCount");
+    if constexpr (TransferFunction::IsConverting())
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+            for (int i = 0; i < kMaxBursts; ++i)
+                burstMaxCounts[i] = burstMinCounts[i];
+    }
+    // No slot beyond the fourth is ever read.
+    if constexpr (TransferFunction::IsReading())
+        m_BurstCount = std::clamp(m_BurstCount, 0, kMaxBursts);
+}
+
+// ---------------------------------------------------------------------------
+// The other modules: their enabled flag and the settings the frame reads.
+
+ShapeModule::ShapeModule() : ParticleSystemModule(true), random(0) {}
+
+void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
+{
+    random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
+}
+
+InheritVelocityModule::InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0)
+{
+    SetConstant(m_Curve, 0.0f);
+}
+
+void InheritVelocityModule::CheckConsistency()
+{
+    ClampScalar(m_Curve, -100000.0f, 100000.0f);
+}
+
+CollisionModule::CollisionModule()
+    : ParticleSystemModule(false), type(0), quality(kParticleCollisionHigh), collisionMessages(false), random(0)
+{
+}
+
+void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
+{
+    random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
+}
+
+#define KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ClassName)                                                              \
+    template <class TransferFunction> void ClassName::Transfer(TransferFunction& transfer)                             \
+    {                                                                                                                  \
+        TransferEnabled(transfer);                                                                                     \
+    }                                                                                                                  \
+    KAVEL_INSTANTIATE_TRANSFER(ClassName)
+
+KAVEL_INSTANTIATE_TRANSFER(InitialModule)
+KAVEL_INSTANTIATE_TRANSFER(EmissionModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ShapeModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SizeModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(RotationModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ColorModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(UVModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(VelocityModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ForceModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ExternalForcesModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ClampVelocityModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SizeBySpeedModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(RotationBySpeedModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ColorBySpeedModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(CollisionModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(TriggerModule)
+KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SubModule)
+
+template <class TransferFunction> void InheritVelocityModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Curve, "m_Curve");
+}
+KAVEL_INSTANTIATE_TRANSFER(InheritVelocityModule)
