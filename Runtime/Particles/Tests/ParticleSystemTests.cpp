@@ -1,7 +1,9 @@
 #include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/ParticleSystemInterface.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
 #include "Runtime/Particles/ParticlesInstall.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+#include "Runtime/Particles/Tests/ParticleTransferSupport.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 
@@ -412,6 +414,135 @@ TEST_F(ParticleSystemComponentTest, DeactivationStopsClearsAndUnlists)
     EXPECT_EQ(system->GetParticleCount(), 0u);
     EXPECT_FALSE(system->IsPlaying());
     EXPECT_FALSE(system->IsListed());
+}
+
+TEST_F(ParticleSystemComponentTest, TheStoredLayoutHoldsTheSettingsAndTheEighteenModules)
+{
+    ParticleSystem* system = MakeSystem();
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kTransferSkipGameObjectReference)})
+    {
+        TypeTree tree;
+        GenerateTypeTree(*system, tree, flags);
+        TypeTreeIterator root = tree.Root();
+        EXPECT_STREQ(root.Name(), "Base");
+        EXPECT_STREQ(root.Type(), "ParticleSystem");
+        EXPECT_EQ(root->m_Version, 4);
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = root.Children(); child; child = child.Next())
+        {
+            names.push_back(child.Name());
+            if (names.size() > 11 - (flags != 0 ? 1 : 0))
+                EXPECT_STREQ(child.Type(), child.Name());
+        }
+        std::vector<std::string> expected = {"m_GameObject",
+                                             "lengthInSec",
+                                             "startDelay",
+                                             "speed",
+                                             "looping",
+                                             "prewarm",
+                                             "playOnAwake",
+                                             "moveWithTransform",
+                                             "autoRandomSeed",
+                                             "scalingMode",
+                                             "randomSeed",
+                                             "InitialModule",
+                                             "ShapeModule",
+                                             "EmissionModule",
+                                             "SizeModule",
+                                             "RotationModule",
+                                             "ColorModule",
+                                             "UVModule",
+                                             "VelocityModule",
+                                             "InheritVelocityModule",
+                                             "ForceModule",
+                                             "ExternalForcesModule",
+                                             "ClampVelocityModule",
+                                             "SizeBySpeedModule",
+                                             "RotationBySpeedModule",
+                                             "ColorBySpeedModule",
+                                             "CollisionModule",
+                                             "TriggerModule",
+                                             "SubModule"};
+        if (flags != 0)
+            expected.erase(expected.begin());
+        EXPECT_EQ(names, expected);
+    }
+}
+
+TEST_F(ParticleSystemComponentTest, AReadOfAnotherScalingModeAnnouncesAScaleChangeAfterTheNextUpdate)
+{
+    ParticleSystem* written = MakeSystem("Written");
+    written->GetSettings().scalingMode = kParticleScalingWholeHierarchy;
+    written->GetInitialModule().maxNumParticles = 33;
+    const Bytes bytes = WriteObject(*written, kTransferSkipGameObjectReference);
+    for (int32_t before : {kParticleScalingWholeHierarchy, kParticleScalingShapeOnly})
+    {
+        ParticleSystem* read = MakeSystem("Read");
+        read->GetSettings().scalingMode = before;
+        SingleBlock memory(bytes);
+        BinaryStreamReader reader(kTransferSkipGameObjectReference);
+        reader.GetCursor().Begin(memory.Reader(), 0, bytes.size());
+        read->TransferRead(reader);
+        reader.GetCursor().End();
+        EXPECT_EQ(read->GetInitialModule().maxNumParticles, 33);
+        EXPECT_TRUE(read->GetState().proceduralSuspended);
+        EXPECT_EQ(read->GetState().scalingChanged, before != kParticleScalingWholeHierarchy) << before;
+        Destroy(read);
+    }
+}
+
+// A system of layout version 1 whose initial module still held the inherited velocity.
+struct LegacyInitialModule
+{
+    static const char* GetTypeString() { return "InitialModule"; }
+    static constexpr bool kMightContainReferences = false;
+    bool enabled = true;
+    float inheritVelocity = 0.5f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+struct LegacySystem
+{
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    static constexpr bool kMightContainReferences = false;
+    float lengthInSec = 3.0f;
+    LegacyInitialModule initial;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(lengthInSec, "lengthInSec");
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
+TEST_F(ParticleSystemComponentTest, OldDataMovesTheInheritedVelocityIntoItsModule)
+{
+    for (float legacy : {0.5f, 0.0f})
+    {
+        LegacySystem old;
+        old.initial.inheritVelocity = legacy;
+        const Bytes bytes = WriteValue(old);
+        const TypeTree tree = BuildValueTree(old);
+        ParticleSystem* read = MakeSystem();
+        SingleBlock memory(bytes);
+        ConvertingBinaryReader reader;
+        CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        cursor.Begin(memory.Reader(), 0, bytes.size());
+        read->TransferReadConverting(reader);
+        cursor.End();
+        const InheritVelocityModule& inherit = read->GetInheritVelocityModule();
+        EXPECT_EQ(read->GetSettings().lengthInSec, 3.0f);
+        EXPECT_EQ(inherit.enabled, legacy > 0.0f) << legacy;
+        EXPECT_EQ(inherit.m_Curve.scalar, legacy > 0.0f ? 0.5f : 0.0f) << legacy;
+        EXPECT_EQ(inherit.m_Curve.minMaxState, kMinMaxCurveConstant);
+        EXPECT_EQ(inherit.m_Mode, 0);
+        Destroy(read);
+    }
 }
 
 TEST(ParticleSystemInstall, TheClassAndTheModuleAreHandedDownToThePlayersLists)
