@@ -14,6 +14,8 @@
 #include "Runtime/Particles/ParticleUpdateList.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -485,13 +487,32 @@ void ParticleSystem::Integrate(size_t first, float g)
     float* __restrict age = storage.age.data();
     const float* __restrict inv = storage.invStartLifetime.data();
     const float ageStep = g * 100.0f;
-    bool anyDead = false;
-    for (size_t i = first; i < count; ++i)
+    // Four particles at a time, then the rest one by one; both do the same
+    // operations in the same order, so the results do not depend on the split.
+    const __m128 step4 = _mm_set1_ps(g);
+    const __m128 ageStep4 = _mm_set1_ps(ageStep);
+    const __m128 limit4 = _mm_set1_ps(100.0f);
+    __m128 dead4 = _mm_setzero_ps();
+    size_t i = first;
+    for (; i + 4 <= count; i += 4)
     {
-        px[i] += (vx[i] + ax[i]) * g;
-        py[i] += (vy[i] + ay[i]) * g;
-        pz[i] += (vz[i] + az[i]) * g;
-        age[i] += ageStep * inv[i];
+        _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vx + i), _mm_loadu_ps(ax + i)), step4)));
+        _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vy + i), _mm_loadu_ps(ay + i)), step4)));
+        _mm_storeu_ps(pz + i, _mm_add_ps(_mm_loadu_ps(pz + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vz + i), _mm_loadu_ps(az + i)), step4)));
+        const __m128 a = _mm_add_ps(_mm_loadu_ps(age + i), _mm_mul_ps(ageStep4, _mm_loadu_ps(inv + i)));
+        _mm_storeu_ps(age + i, a);
+        dead4 = _mm_or_ps(dead4, _mm_cmpgt_ps(a, limit4));
+    }
+    bool anyDead = _mm_movemask_ps(dead4) != 0;
+    for (; i < count; ++i)
+    {
+        px[i] = px[i] + (vx[i] + ax[i]) * g;
+        py[i] = py[i] + (vy[i] + ay[i]) * g;
+        pz[i] = pz[i] + (vz[i] + az[i]) * g;
+        age[i] = age[i] + ageStep * inv[i];
         anyDead |= age[i] > 100.0f;
     }
     if (anyDead)
