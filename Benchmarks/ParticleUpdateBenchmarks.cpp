@@ -5,12 +5,11 @@
 // array of particle records doing the same arithmetic and death test.
 #include "GameObjectBenchmarkSupport.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Tests/JobWorkerLimit.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
-
-#include <sched.h>
 
 #include <cstdlib>
 #include <vector>
@@ -25,27 +24,6 @@ void AdvanceFrame()
 {
     g_Clock += kFrame;
     GetTimeManager().Update();
-}
-
-// The engine queue with four workers: the queue makes one per usable
-// processor but one, so this thread is held to five while it is made.
-void CreateFourWorkerJobSystem()
-{
-    cpu_set_t original;
-    CPU_ZERO(&original);
-    sched_getaffinity(0, sizeof(original), &original);
-    cpu_set_t limited;
-    CPU_ZERO(&limited);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 5; ++cpu)
-        if (CPU_ISSET(cpu, &original))
-        {
-            CPU_SET(cpu, &limited);
-            ++taken;
-        }
-    sched_setaffinity(0, sizeof(limited), &limited);
-    CreateJobSystem();
-    sched_setaffinity(0, sizeof(original), &original);
 }
 
 ParticleSystem* MakePlayingSystem(size_t particles)
@@ -98,7 +76,9 @@ bool AllAdvanced(const std::vector<ParticleSystem*>& systems, std::vector<float>
     return all;
 }
 
-void BM_ParticleFrameOnFourWorkers(benchmark::State& state)
+// One frame per iteration through advance(dt); the scene's systems must all
+// have moved in every frame.
+template <class Advance> void RunFrames(benchmark::State& state, Advance advance)
 {
     FrameScene& scene = g_FrameScene.Get();
     std::vector<float> lastZ(scene.systems.size(), -1.0f);
@@ -108,31 +88,7 @@ void BM_ParticleFrameOnFourWorkers(benchmark::State& state)
         state.PauseTiming();
         AdvanceFrame();
         state.ResumeTiming();
-        StartParticleFrame();
-        FinishParticleFrame();
-        state.PauseTiming();
-        advanced = advanced && AllAdvanced(scene.systems, lastZ);
-        state.ResumeTiming();
-    }
-    if (!advanced || GetJobWorkerCount() != 4)
-        state.SkipWithError("a system was not advanced, or the queue has not four workers");
-    state.SetItemsProcessed(state.iterations() * 200000);
-}
-BENCHMARK(BM_ParticleFrameOnFourWorkers)->Unit(benchmark::kMicrosecond);
-
-void BM_ReferenceParticleFrameOnTheMainThread(benchmark::State& state)
-{
-    FrameScene& scene = g_FrameScene.Get();
-    std::vector<float> lastZ(scene.systems.size(), -1.0f);
-    bool advanced = true;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        AdvanceFrame();
-        state.ResumeTiming();
-        const float dt = GetTimeManager().GetDeltaTime();
-        for (ParticleSystem* system : scene.systems)
-            system->UpdateImmediate(false, false, 0, dt);
+        advance(scene, GetTimeManager().GetDeltaTime());
         state.PauseTiming();
         advanced = advanced && AllAdvanced(scene.systems, lastZ);
         state.ResumeTiming();
@@ -140,6 +96,30 @@ void BM_ReferenceParticleFrameOnTheMainThread(benchmark::State& state)
     if (!advanced)
         state.SkipWithError("a system was not advanced");
     state.SetItemsProcessed(state.iterations() * 200000);
+}
+
+void BM_ParticleFrameOnFourWorkers(benchmark::State& state)
+{
+    if (GetJobWorkerCount() != 4)
+        state.SkipWithError("the job queue has not four workers");
+    RunFrames(state,
+              [](FrameScene&, float)
+              {
+                  StartParticleFrame();
+                  FinishParticleFrame();
+              });
+}
+BENCHMARK(BM_ParticleFrameOnFourWorkers)->Unit(benchmark::kMicrosecond);
+
+// The same prepare, update and finish of each system, one after the other.
+void BM_ReferenceParticleFrameOnTheMainThread(benchmark::State& state)
+{
+    RunFrames(state,
+              [](FrameScene& scene, float dt)
+              {
+                  for (ParticleSystem* system : scene.systems)
+                      system->UpdateImmediate(false, false, 0, dt);
+              });
 }
 BENCHMARK(BM_ReferenceParticleFrameOnTheMainThread)->Unit(benchmark::kMicrosecond);
 
@@ -230,7 +210,7 @@ int main(int argc, char** argv)
     SetManagerInContext(ManagerContext::kTimeManager, time);
     time->Update();
     AdvanceFrame();
-    CreateFourWorkerJobSystem();
+    CreateJobSystemWithWorkers(4);
     const bool ran = RunBenchmarks(argc, argv);
     ParticleSystem::SyncJobs(true);
     g_FrameScene.Reset();

@@ -12,59 +12,6 @@ namespace
 {
 std::atomic<bool> s_DefaultGravityWarned{false};
 
-// Quantised time: 0 for x not above 0 (NaN too), 65535 above 1.
-uint32_t QuantizeGradientTime(float x)
-{
-    if (!(x > 0.0f))
-        return 0;
-    if (x > 1.0f)
-        return 65535;
-    return static_cast<uint32_t>(x * 65535.0f + 0.5f);
-}
-
-// The first segment of times[0..count) whose end is not below h; false when none.
-bool FindSegment(const uint16_t* times, int count, uint32_t& h, int& segment, uint32_t& weight)
-{
-    h = std::clamp<uint32_t>(h, times[0], times[count - 1]);
-    for (int i = 0; i + 1 < count; ++i)
-    {
-        if (times[i + 1] < h)
-            continue;
-        const uint32_t start = times[i];
-        const uint32_t span = times[i + 1] == start ? 1u : times[i + 1] - start;
-        weight = static_cast<uint32_t>((static_cast<uint64_t>(h - start) * 65536u / span) / 256u);
-        segment = i;
-        return true;
-    }
-    return false;
-}
-
-ColorRGBA32 EvaluateGradientBytes(const Gradient& gradient, uint32_t h)
-{
-    ColorRGBA32 result(255, 255, 255, 255);
-    if (gradient.m_NumColorKeys >= 2)
-    {
-        uint32_t hc = h;
-        int i = 0;
-        uint32_t w = 0;
-        if (FindSegment(gradient.m_ColorTimes, std::min<int>(gradient.m_NumColorKeys, Gradient::kMaxKeys), hc, i, w))
-            result = BlendColorBytes(gradient.m_Keys[i], gradient.m_Keys[i + 1], w);
-    }
-    if (gradient.m_NumAlphaKeys >= 2)
-    {
-        uint32_t ha = h;
-        int i = 0;
-        uint32_t w = 0;
-        if (FindSegment(gradient.m_AlphaTimes, std::min<int>(gradient.m_NumAlphaKeys, Gradient::kMaxKeys), ha, i, w))
-        {
-            const int32_t a0 = gradient.m_Keys[i].a;
-            const int32_t a1 = gradient.m_Keys[i + 1].a;
-            result.a = static_cast<uint8_t>(a0 + (((a1 - a0) * static_cast<int32_t>(w)) >> 8));
-        }
-    }
-    return result;
-}
-
 // A value not greater than 0 (NaN included) is stored as 0.
 float PositiveOrZero(float value)
 {
@@ -74,16 +21,15 @@ float PositiveOrZero(float value)
 
 ColorRGBA32 EvaluateGradientColor(const MinMaxGradient& gradient, float x, uint32_t b)
 {
-    const uint32_t h = QuantizeGradientTime(x);
+    const uint32_t h = Gradient::UnitToTime(x);
     switch (gradient.minMaxState)
     {
     case kMinMaxGradientRandomBetweenColors:
         return BlendColorBytes(gradient.minColor, gradient.maxColor, b);
     case kMinMaxGradientSingleGradient:
-        return EvaluateGradientBytes(gradient.maxGradient, h);
+        return gradient.maxGradient.EvaluateFixed(h);
     case kMinMaxGradientRandomBetweenGradients:
-        return BlendColorBytes(EvaluateGradientBytes(gradient.minGradient, h),
-                               EvaluateGradientBytes(gradient.maxGradient, h), b);
+        return BlendColorBytes(gradient.minGradient.EvaluateFixed(h), gradient.maxGradient.EvaluateFixed(h), b);
     default:
         return gradient.maxColor;
     }

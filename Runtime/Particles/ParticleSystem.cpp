@@ -61,35 +61,42 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     }
     catch (...)
     {
-        delete m_State;
-        delete m_Settings;
-        delete m_VelocityModule;
-        delete m_InheritVelocityModule;
-        delete m_ForceModule;
-        delete m_ExternalForcesModule;
-        delete m_ClampVelocityModule;
-        delete m_CollisionModule;
-        delete m_TriggerModule;
-        delete m_SubModule;
+        DeleteOwnedParts();
         DeleteRenderSideParts();
         throw;
     }
 }
 
+void ParticleSystem::DeleteOwnedParts()
+{
+    delete m_State;
+    delete m_Settings;
+    delete m_VelocityModule;
+    delete m_InheritVelocityModule;
+    delete m_ForceModule;
+    delete m_ExternalForcesModule;
+    delete m_ClampVelocityModule;
+    delete m_CollisionModule;
+    delete m_TriggerModule;
+    delete m_SubModule;
+}
+
+ParticleRenderParts ParticleSystem::GetRenderParts() const
+{
+    return ParticleRenderParts{m_Storage,           m_InitialModule,         m_SizeModule,
+                               m_RotationModule,    m_ColorModule,           m_UVModule,
+                               m_SizeBySpeedModule, m_RotationBySpeedModule, m_ColorBySpeedModule};
+}
+
 void ParticleSystem::DeleteRenderSideParts()
 {
-    ParticleRenderParts parts{m_Storage,           m_InitialModule,         m_SizeModule,
-                              m_RotationModule,    m_ColorModule,           m_UVModule,
-                              m_SizeBySpeedModule, m_RotationBySpeedModule, m_ColorBySpeedModule};
-    DeleteParticleRenderParts(parts);
+    DeleteParticleRenderParts(GetRenderParts());
 }
 
 ParticleRenderParts ParticleSystem::AcquireRenderParts()
 {
     m_Storage->AddRef();
-    return ParticleRenderParts{m_Storage,           m_InitialModule,         m_SizeModule,
-                               m_RotationModule,    m_ColorModule,           m_UVModule,
-                               m_SizeBySpeedModule, m_RotationBySpeedModule, m_ColorBySpeedModule};
+    return GetRenderParts();
 }
 
 void DeleteParticleRenderParts(const ParticleRenderParts& parts)
@@ -119,16 +126,7 @@ ParticleSystem::~ParticleSystem()
         SyncJobs(true);
         RemoveFromUpdateList();
     }
-    delete m_State;
-    delete m_Settings;
-    delete m_VelocityModule;
-    delete m_InheritVelocityModule;
-    delete m_ForceModule;
-    delete m_ExternalForcesModule;
-    delete m_ClampVelocityModule;
-    delete m_CollisionModule;
-    delete m_TriggerModule;
-    delete m_SubModule;
+    DeleteOwnedParts();
     if (m_Storage->Release())
         DeleteRenderSideParts();
 }

@@ -217,7 +217,10 @@ private:
     void RemoveFromUpdateList();
     bool HasRenderer() const;
     ParticleArrayNeeds GetArrayNeeds() const;
+    // The parts no geometry job reads, and those it may hold beyond the component.
+    void DeleteOwnedParts();
     void DeleteRenderSideParts();
+    ParticleRenderParts GetRenderParts() const;
 
     ParticleStorage* m_Storage;
     ParticleSystemMainSettings* m_Settings;

@@ -6,6 +6,7 @@
 // number of workers. Test code only.
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Tests/JobWorkerLimit.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -13,8 +14,6 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
-
-#include <sched.h>
 
 #include <cstring>
 #include <vector>
@@ -25,32 +24,6 @@ inline double& Clock()
 {
     static double clock = 0.0;
     return clock;
-}
-
-// The engine job queue with at most the given number of workers: the queue
-// makes one worker per usable processor but one, so the calling thread is
-// limited to workers + 1 processors while it is created. Answers the
-// workers made (fewer on a smaller machine). No thread is started for 0.
-inline int32_t CreateJobSystemWithWorkers(int32_t workers)
-{
-    cpu_set_t original;
-    CPU_ZERO(&original);
-    sched_getaffinity(0, sizeof(original), &original);
-    cpu_set_t limited;
-    CPU_ZERO(&limited);
-    int32_t taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < workers + 1; ++cpu)
-    {
-        if (CPU_ISSET(cpu, &original))
-        {
-            CPU_SET(cpu, &limited);
-            ++taken;
-        }
-    }
-    sched_setaffinity(0, sizeof(limited), &limited);
-    CreateJobSystem();
-    sched_setaffinity(0, sizeof(original), &original);
-    return GetJobWorkerCount();
 }
 
 class ParticleSystemTest : public GameObjectTest
