@@ -372,6 +372,28 @@ TEST_F(ParticleFrameTest, ALoadedSceneIsAdvancedOnceByTheSceneLoadCallback)
     EXPECT_FALSE(GetParticleUpdateList()->jobsInFlight);
 }
 
+TEST_F(ParticleFrameTest, TheFinishAnnouncesAReadScaleChangeAndKeepsTheDestructionFlag)
+{
+    ParticleSystem* system = PlayingSystem(1);
+    system->GetGameObject().AddComponentInternal(
+        static_cast<Component*>(Object::Produce(RecordingComponent::kClassID)));
+    system->GetState().scalingChanged = true;
+    for (bool refused : {true, false})
+    {
+        Take();
+        SetDisableImmediateDestruction(refused);
+        RunFrame(0.03);
+        EXPECT_EQ(GetDisableImmediateDestruction(), refused);
+        const std::vector<Delivery> changes = Take("OnTransformChanged");
+        // Announced once, after the update that followed the read.
+        if (refused)
+            EXPECT_EQ(changes, (std::vector<Delivery>{{"OnTransformChanged", "Emitter", ChangeScale}}));
+        else
+            EXPECT_TRUE(changes.empty());
+        EXPECT_FALSE(system->GetState().scalingChanged);
+    }
+}
+
 TEST_F(ParticleFrameTest, ExtremeSpeedsAndCycleLengthsNeverHangAFrame)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
