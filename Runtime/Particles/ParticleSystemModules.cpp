@@ -225,6 +225,124 @@ template <class TransferFunction> void EmissionModule::Transfer(TransferFunction
 
 ShapeModule::ShapeModule() : ParticleSystemModule(true), random(0) {}
 
+SizeModule::SizeModule() : ParticleSystemModule(false), separateAxes(false)
+{
+    for (MinMaxCurve* c : {&curve, &y, &z})
+    {
+        c->minMaxState = kMinMaxCurveCurve;
+        c->BuildOptimized();
+    }
+}
+
+SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f), separateAxes(false)
+{
+    for (MinMaxCurve* c : {&curve, &y, &z})
+    {
+        c->minMaxState = kMinMaxCurveCurve;
+        c->BuildOptimized();
+    }
+}
+
+void SizeBySpeedModule::CheckConsistency()
+{
+    range.x = std::min(range.x, range.y - 0.001f);
+}
+
+RotationModule::RotationModule() : ParticleSystemModule(false), separateAxes(false)
+{
+    SetConstant(x, 0.0f);
+    SetConstant(y, 0.0f);
+    SetConstant(curve, 0.7853982f);
+}
+
+RotationBySpeedModule::RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false), range(0.0f, 1.0f)
+{
+    SetConstant(x, 0.0f);
+    SetConstant(y, 0.0f);
+    SetConstant(curve, 0.7853982f);
+}
+
+void RotationBySpeedModule::CheckConsistency()
+{
+    range.y = std::max(range.y, range.x + 0.001f);
+}
+
+ColorModule::ColorModule() : ParticleSystemModule(false)
+{
+    gradient.minMaxState = kMinMaxGradientSingleGradient;
+}
+
+ColorBySpeedModule::ColorBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f)
+{
+    gradient.minMaxState = kMinMaxGradientSingleGradient;
+}
+
+void ColorBySpeedModule::CheckConsistency()
+{
+    range.x = std::min(range.x, range.y - 0.001f);
+}
+
+UVModule::UVModule()
+    : ParticleSystemModule(false), tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), uvChannelMask(-1),
+      randomRow(true)
+{
+    // A sheet position rising from 0 to 1 over the life.
+    frameOverTime.minMaxState = kMinMaxCurveCurve;
+    frameOverTime.scalar = 0.9999f;
+    for (AnimationCurve* c : {&frameOverTime.maxCurve, &frameOverTime.minCurve})
+    {
+        c->GetKeys().clear();
+        c->GetKeys().push_back(Keyframe(0.0f, 0.0f, 0.0f, 1.0f));
+        c->GetKeys().push_back(Keyframe(1.0f, 1.0f, 1.0f, 0.0f));
+        c->InvalidateCache();
+    }
+    frameOverTime.BuildOptimized();
+    SetConstant(startFrame, 0.0f);
+}
+
+void UVModule::CheckConsistency()
+{
+    animationType = std::clamp(animationType, 0, 1);
+    tilesX = std::max(tilesX, 1);
+    tilesY = std::max(tilesY, 1);
+    // A whole number of cycles, at least one; NaN becomes one.
+    cycles = cycles >= 1.0f && cycles < 1e9f ? std::trunc(cycles) : (cycles >= 1e9f ? 1e9f : 1.0f);
+    rowIndex = std::clamp(rowIndex, 0, tilesY - 1);
+    ClampScalar(frameOverTime, 0.0f, 0.9999f);
+    ClampScalar(startFrame, 0.0f, 1.0f);
+}
+
+VelocityModule::VelocityModule() : ParticleSystemModule(false), inWorldSpace(false)
+{
+    SetConstant(x, 0.0f);
+    SetConstant(y, 0.0f);
+    SetConstant(z, 0.0f);
+}
+
+ForceModule::ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false), random(0)
+{
+    SetConstant(x, 0.0f);
+    SetConstant(y, 0.0f);
+    SetConstant(z, 0.0f);
+}
+
+ClampVelocityModule::ClampVelocityModule()
+    : ParticleSystemModule(false), inWorldSpace(false), separateAxis(false), dampen(1.0f)
+{
+    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
+        SetConstant(*c, 1.0f);
+}
+
+void ClampVelocityModule::CheckConsistency()
+{
+    dampen = std::clamp(dampen, 0.0f, 1.0f);
+    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
+    {
+        c->scalar = std::max(c->scalar, 0.0f);
+        c->BuildOptimized();
+    }
+}
+
 void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
 {
     random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
@@ -260,17 +378,6 @@ void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
 KAVEL_INSTANTIATE_TRANSFER(InitialModule)
 KAVEL_INSTANTIATE_TRANSFER(EmissionModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ShapeModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SizeModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(RotationModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ColorModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(UVModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(VelocityModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ForceModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ExternalForcesModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ClampVelocityModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SizeBySpeedModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(RotationBySpeedModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ColorBySpeedModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(CollisionModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(TriggerModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SubModule)
@@ -282,3 +389,127 @@ template <class TransferFunction> void InheritVelocityModule::Transfer(TransferF
     transfer.Transfer(m_Curve, "m_Curve");
 }
 KAVEL_INSTANTIATE_TRANSFER(InheritVelocityModule)
+
+// The speed range of the by-speed modules is marked in the type tree.
+constexpr uint32_t kSpeedRangeMetaFlag = 0x200000;
+
+template <class TransferFunction> void SizeModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(SizeModule)
+
+template <class TransferFunction> void SizeBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(range, "range", kSpeedRangeMetaFlag);
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(SizeBySpeedModule)
+
+template <class TransferFunction> void RotationModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(RotationModule)
+
+template <class TransferFunction> void RotationBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+    transfer.Transfer(range, "range", kSpeedRangeMetaFlag);
+}
+KAVEL_INSTANTIATE_TRANSFER(RotationBySpeedModule)
+
+template <class TransferFunction> void ColorModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(gradient, "gradient");
+}
+KAVEL_INSTANTIATE_TRANSFER(ColorModule)
+
+template <class TransferFunction> void ColorBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(gradient, "gradient");
+    transfer.Transfer(range, "range", kSpeedRangeMetaFlag);
+}
+KAVEL_INSTANTIATE_TRANSFER(ColorBySpeedModule)
+
+template <class TransferFunction> void UVModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(frameOverTime, "frameOverTime");
+    transfer.Transfer(startFrame, "startFrame");
+    transfer.Transfer(tilesX, "tilesX");
+    transfer.Transfer(tilesY, "tilesY");
+    transfer.Transfer(animationType, "animationType");
+    transfer.Transfer(rowIndex, "rowIndex");
+    transfer.Transfer(cycles, "cycles");
+    transfer.Transfer(uvChannelMask, "uvChannelMask");
+    transfer.Transfer(randomRow, "randomRow");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(UVModule)
+
+template <class TransferFunction> void VelocityModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(VelocityModule)
+
+template <class TransferFunction> void ForceModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Transfer(randomizePerFrame, "randomizePerFrame");
+    transfer.Align();
+}
+KAVEL_INSTANTIATE_TRANSFER(ForceModule)
+
+template <class TransferFunction> void ExternalForcesModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(multiplier, "multiplier");
+}
+KAVEL_INSTANTIATE_TRANSFER(ExternalForcesModule)
+
+template <class TransferFunction> void ClampVelocityModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(magnitude, "magnitude");
+    transfer.Transfer(separateAxis, "separateAxis");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Align();
+    transfer.Transfer(dampen, "dampen");
+}
+KAVEL_INSTANTIATE_TRANSFER(ClampVelocityModule)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleRandom.h"
@@ -114,8 +115,8 @@ public:
     Rand random;
 };
 
-// The modules whose work arrives with their own settings: each holds its
-// enabled flag and what the frame update and the storage ask of it.
+// The other modules. The shape, collision, trigger and sub-emitter modules
+// hold their enabled flag and what the frame update asks of them.
 #define KAVEL_PARTICLE_MODULE_BODY(ClassName)                                                                          \
 public:                                                                                                                \
     static const char* GetTypeString()                                                                                 \
@@ -134,38 +135,62 @@ class ShapeModule : public ParticleSystemModule
     Rand random;
 };
 
+// Size over the particle's life, per axis with separateAxes.
 class SizeModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeModule)
-    SizeModule() : ParticleSystemModule(false), separateAxes(false) {}
+    SizeModule();
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
     bool separateAxes;
 };
 
+// Angular velocity over the particle's life; x and y only with separateAxes.
 class RotationModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationModule)
-    RotationModule() : ParticleSystemModule(false), separateAxes(false) {}
+    RotationModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
     bool separateAxes;
 };
 
+// A colour multiplier over the particle's life.
 class ColorModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorModule)
-    ColorModule() : ParticleSystemModule(false) {}
+    ColorModule();
+    MinMaxGradient gradient;
 };
 
+// The texture-sheet tile a particle shows over its life.
 class UVModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(UVModule)
-    UVModule() : ParticleSystemModule(false), tilesX(1), tilesY(1) {}
+    UVModule();
+    void CheckConsistency();
+    MinMaxCurve frameOverTime;
+    MinMaxCurve startFrame;
     int32_t tilesX;
     int32_t tilesY;
+    int32_t animationType;
+    int32_t rowIndex;
+    float cycles;
+    int32_t uvChannelMask;
+    bool randomRow;
 };
 
+// A velocity over the particle's life, in local or world space.
 class VelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(VelocityModule)
-    VelocityModule() : ParticleSystemModule(false) {}
+    VelocityModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
 };
 
 class InheritVelocityModule : public ParticleSystemModule
@@ -177,42 +202,77 @@ class InheritVelocityModule : public ParticleSystemModule
     MinMaxCurve m_Curve;
 };
 
+// An acceleration over the particle's life.
 class ForceModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ForceModule)
-    ForceModule() : ParticleSystemModule(false) {}
+    ForceModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    // Seeded with 0 and never reseeded.
+    Rand random;
 };
 
+// The scene's wind, scaled.
 class ExternalForcesModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ExternalForcesModule)
-    ExternalForcesModule() : ParticleSystemModule(false) {}
+    ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    float multiplier;
 };
 
+// Limits of the particle's speed or of each velocity component.
 class ClampVelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ClampVelocityModule)
-    ClampVelocityModule() : ParticleSystemModule(false) {}
+    ClampVelocityModule();
+    void CheckConsistency();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool inWorldSpace;
+    bool separateAxis;
+    float dampen;
 };
 
+// Size over the particle's speed within range.
 class SizeBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeBySpeedModule)
-    SizeBySpeedModule() : ParticleSystemModule(false), separateAxes(false) {}
+    SizeBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    Vector2f range;
     bool separateAxes;
 };
 
+// Angular velocity over the particle's speed within range.
 class RotationBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationBySpeedModule)
-    RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false) {}
+    RotationBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
     bool separateAxes;
+    Vector2f range;
 };
 
+// A colour multiplier over the particle's speed within range.
 class ColorBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorBySpeedModule)
-    ColorBySpeedModule() : ParticleSystemModule(false) {}
+    ColorBySpeedModule();
+    void CheckConsistency();
+    MinMaxGradient gradient;
+    Vector2f range;
 };
 
 enum ParticleCollisionQuality : int32_t

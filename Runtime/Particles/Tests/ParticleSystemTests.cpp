@@ -469,6 +469,86 @@ TEST_F(ParticleSystemComponentTest, TheStoredLayoutHoldsTheSettingsAndTheEightee
     }
 }
 
+TEST_F(ParticleSystemComponentTest, ModuleLayoutsAndTheirChecks)
+{
+    ParticleSystem* system = MakeSystem();
+    TypeTree tree;
+    GenerateTypeTree(*system, tree);
+    struct Layout
+    {
+        const char* module;
+        std::vector<std::string> children;
+    };
+    const Layout layouts[] = {
+        {"EmissionModule",
+         {"enabled", "m_Type", "rate", "cnt0", "cnt1", "cnt2", "cnt3", "cntmax0", "cntmax1", "cntmax2", "cntmax3",
+          "time0", "time1", "time2", "time3", "m_BurstCount"}},
+        {"SizeModule", {"enabled", "curve", "y", "z", "separateAxes"}},
+        {"RotationModule", {"enabled", "x", "y", "curve", "separateAxes"}},
+        {"ColorModule", {"enabled", "gradient"}},
+        {"UVModule",
+         {"enabled", "frameOverTime", "startFrame", "tilesX", "tilesY", "animationType", "rowIndex", "cycles",
+          "uvChannelMask", "randomRow"}},
+        {"VelocityModule", {"enabled", "x", "y", "z", "inWorldSpace"}},
+        {"InheritVelocityModule", {"enabled", "m_Mode", "m_Curve"}},
+        {"ForceModule", {"enabled", "x", "y", "z", "inWorldSpace", "randomizePerFrame"}},
+        {"ExternalForcesModule", {"enabled", "multiplier"}},
+        {"ClampVelocityModule", {"enabled", "x", "y", "z", "magnitude", "separateAxis", "inWorldSpace", "dampen"}},
+        {"SizeBySpeedModule", {"enabled", "curve", "y", "z", "range", "separateAxes"}},
+        {"RotationBySpeedModule", {"enabled", "x", "y", "curve", "separateAxes", "range"}},
+        {"ColorBySpeedModule", {"enabled", "gradient", "range"}},
+    };
+    for (const Layout& layout : layouts)
+    {
+        TypeTreeIterator node = tree.Root().Children();
+        while (node && std::string(node.Name()) != layout.module)
+            node = node.Next();
+        ASSERT_TRUE(node) << layout.module;
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+        {
+            names.push_back(child.Name());
+            // The speed ranges are marked.
+            if (names.back() == "range")
+                EXPECT_NE(child->m_MetaFlag & 0x200000u, 0u) << layout.module;
+        }
+        EXPECT_EQ(names, layout.children) << layout.module;
+    }
+
+    // Defaults and the checks after a transfer.
+    EXPECT_EQ(system->GetRotationModule().curve.scalar, 0.7853982f);
+    EXPECT_EQ(system->GetSizeModule().curve.minMaxState, kMinMaxCurveCurve);
+    EXPECT_EQ(system->GetColorModule().gradient.minMaxState, kMinMaxGradientSingleGradient);
+    EXPECT_FLOAT_EQ(system->GetUVModule().frameOverTime.Evaluate(0.5f, 0.0f), 0.5f * 0.9999f);
+    EXPECT_EQ(system->GetUVModule().uvChannelMask, -1);
+    EXPECT_EQ(system->GetClampVelocityModule().magnitude.scalar, 1.0f);
+    UVModule& uv = system->GetUVModule();
+    uv.tilesX = 0;
+    uv.tilesY = 2;
+    uv.rowIndex = 5;
+    uv.cycles = 2.7f;
+    uv.animationType = 4;
+    uv.frameOverTime.scalar = 2.0f;
+    uv.CheckConsistency();
+    EXPECT_EQ(uv.tilesX, 1);
+    EXPECT_EQ(uv.rowIndex, 1);
+    EXPECT_EQ(uv.cycles, 2.0f);
+    EXPECT_EQ(uv.animationType, 1);
+    EXPECT_EQ(uv.frameOverTime.scalar, 0.9999f);
+    ClampVelocityModule& clamp = system->GetClampVelocityModule();
+    clamp.dampen = 2.0f;
+    clamp.magnitude.scalar = -1.0f;
+    clamp.CheckConsistency();
+    EXPECT_EQ(clamp.dampen, 1.0f);
+    EXPECT_EQ(clamp.magnitude.scalar, 0.0f);
+    system->GetSizeBySpeedModule().range = Vector2f(1.0f, 0.5f);
+    system->GetSizeBySpeedModule().CheckConsistency();
+    EXPECT_FLOAT_EQ(system->GetSizeBySpeedModule().range.x, 0.499f);
+    system->GetRotationBySpeedModule().range = Vector2f(1.0f, 0.5f);
+    system->GetRotationBySpeedModule().CheckConsistency();
+    EXPECT_FLOAT_EQ(system->GetRotationBySpeedModule().range.y, 1.001f);
+}
+
 TEST_F(ParticleSystemComponentTest, AReadOfAnotherScalingModeAnnouncesAScaleChangeAfterTheNextUpdate)
 {
     ParticleSystem* written = MakeSystem("Written");
