@@ -191,6 +191,11 @@ void ParticleSystem::RemoveFromUpdateList()
     if (m_ListIndex < 0)
         return;
     ParticleUpdateList* list = GetParticleUpdateList();
+    if (list == nullptr)
+    {
+        m_ListIndex = -1;
+        return;
+    }
     const size_t index = static_cast<size_t>(m_ListIndex);
     ParticleSystem* last = list->systems.back();
     list->systems[index] = last;
@@ -199,14 +204,14 @@ void ParticleSystem::RemoveFromUpdateList()
     m_ListIndex = -1;
 }
 
-int32_t ParticleSystem::LargestBurstWindow(const EmissionModule& emission, float maxLifetime)
+int64_t ParticleSystem::LargestBurstWindow(const EmissionModule& emission, float maxLifetime)
 {
     const int32_t slots = std::clamp(emission.m_BurstCount, 0, EmissionModule::kMaxBursts);
-    int32_t best = 0;
+    int64_t best = 0;
     for (int32_t i = 0; i < slots; ++i)
     {
         const float end = emission.burstTimes[i] + maxLifetime;
-        int32_t sum = 0;
+        int64_t sum = 0;
         for (int32_t j = i; j < slots && emission.burstTimes[j] <= end; ++j)
             sum += emission.burstMaxCounts[j];
         best = std::max(best, sum);
@@ -220,7 +225,7 @@ size_t ParticleSystem::ComputeListReservation() const
     const float maxLifetime = std::max(m_InitialModule->startLifetime.FindMinMax().high, 0.0f);
     const double continuous = std::ceil(static_cast<double>(maxRate) * static_cast<double>(maxLifetime));
     const double expected = std::min(continuous, static_cast<double>(kMaxReservedParticles)) +
-                            LargestBurstWindow(m_EmissionModule, maxLifetime);
+                            static_cast<double>(LargestBurstWindow(m_EmissionModule, maxLifetime));
     double wanted = std::min(expected, static_cast<double>(kMaxReservedParticles));
     wanted = std::min(wanted, static_cast<double>(std::max(m_InitialModule->maxNumParticles, 0)));
     if (!(wanted > 0.0))

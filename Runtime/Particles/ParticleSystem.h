@@ -153,7 +153,7 @@ public:
     // expected count, 50000) rounded up to a multiple of 64.
     size_t ComputeListReservation() const;
     // The largest sum of burst maximum counts inside one lifetime window.
-    static int32_t LargestBurstWindow(const EmissionModule& emission, float maxLifetime);
+    static int64_t LargestBurstWindow(const EmissionModule& emission, float maxLifetime);
 
     // --- Visibility -------------------------------------------------------
     void OnRendererBecameInvisible();

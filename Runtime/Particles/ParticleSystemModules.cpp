@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -113,22 +114,23 @@ EmissionModule::EmissionModule() : ParticleSystemModule(true), m_Type(0), m_Burs
 
 int32_t EmissionModule::CountBursts(Rand& rand, float from, float to) const
 {
-    int32_t sum = 0;
+    // Stored counts may be anything: the sum is kept in 64 bits.
+    int64_t sum = 0;
     const int32_t slots = std::clamp(m_BurstCount, 0, kMaxBursts);
     for (int32_t i = 0; i < slots; ++i)
     {
         if (!(from <= burstTimes[i] && burstTimes[i] < to))
             continue;
-        const int32_t m = burstMinCounts[i];
-        const int32_t M = burstMaxCounts[i];
+        const int64_t m = burstMinCounts[i];
+        const int64_t M = burstMaxCounts[i];
         if (m < M)
-            sum += m + static_cast<int32_t>(rand.Get() % static_cast<uint32_t>(M - m));
+            sum += m + static_cast<int64_t>(rand.Get() % static_cast<uint64_t>(M - m));
         else if (m > M)
-            sum += m - static_cast<int32_t>(rand.Get() % static_cast<uint32_t>(m - M));
+            sum += m - static_cast<int64_t>(rand.Get() % static_cast<uint64_t>(m - M));
         else
             sum += m;
     }
-    return sum;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 EmissionModule::Counts EmissionModule::Emit(float state[2], Rand& rand, const Vector3f& emitterVelocity, float t0,
@@ -141,6 +143,12 @@ EmissionModule::Counts EmissionModule::Emit(float state[2], Rand& rand, const Ve
     {
         state[0] = amount >= 1e-4f ? 1.0f / amount : 1.0f;
         const float total = amount + state[1];
+        // An amount beyond any count (or NaN) emits what fits and carries nothing.
+        if (!(total >= 0.0f && total < 2147483520.0f))
+        {
+            state[1] = 0.0f;
+            return total >= 0.0f ? INT32_MAX : 0;
+        }
         const int32_t n = static_cast<int32_t>(total);
         state[1] = total - static_cast<float>(n);
         return n;
@@ -172,7 +180,7 @@ EmissionModule::Counts EmissionModule::Emit(float state[2], Rand& rand, const Ve
     {
         bursts = CountBursts(rand, start, end);
     }
-    return {n + bursts, n};
+    return {static_cast<int32_t>(std::clamp<int64_t>(int64_t(n) + bursts, INT32_MIN, INT32_MAX)), n};
 }
 
 void EmissionModule::CheckConsistency()

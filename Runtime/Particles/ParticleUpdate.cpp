@@ -117,6 +117,10 @@ void ParticleSystem::CleanupClass()
     GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = nullptr;
     if (s_UpdateList != nullptr)
     {
+        ParticleSystem::SyncJobs(true);
+        // Systems that outlive the list are no longer listed.
+        for (ParticleSystem* system : s_UpdateList->systems)
+            system->m_ListIndex = -1;
         s_UpdateList->~ParticleUpdateList();
         DeleteWithLabel(s_UpdateList, kMemParticles);
         s_UpdateList = nullptr;

@@ -394,6 +394,45 @@ TEST_F(ParticleFrameTest, TheFinishAnnouncesAReadScaleChangeAndKeepsTheDestructi
     }
 }
 
+TEST(EmissionModule, CountsOfExtremeSettingsStayInRange)
+{
+    struct Case
+    {
+        float rate;
+        int32_t burstMin;
+        int32_t burstMax;
+        int32_t total;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1e30f, 0, 0, INT32_MAX},
+        {nan, 0, 0, 0},
+        {0.0f, INT32_MAX, INT32_MAX, INT32_MAX},
+        {0.0f, INT32_MIN, INT32_MAX, INT32_MIN},
+        {10.0f, 30, 30, 31},
+    };
+    for (const Case& c : cases)
+    {
+        EmissionModule emission;
+        emission.rate.scalar = c.rate;
+        emission.rate.BuildOptimized();
+        emission.m_BurstCount = 4;
+        for (int i = 0; i < 4; ++i)
+        {
+            emission.burstMinCounts[i] = c.burstMin;
+            emission.burstMaxCounts[i] = c.burstMax;
+        }
+        emission.burstTimes[1] = emission.burstTimes[2] = emission.burstTimes[3] = 9.0f;
+        float state[2] = {0.0f, 0.0f};
+        const EmissionModule::Counts counts = emission.Emit(state, Vector3f(0, 0, 0), 0.0f, 0.1f, 0.1f, 5.0f);
+        // The widest draw may give any count; it only must not overflow.
+        if (c.burstMin != INT32_MIN)
+            EXPECT_EQ(counts.total, c.total) << c.rate << " " << c.burstMin;
+        EXPECT_GE(state[1], 0.0f);
+        EXPECT_LT(state[1], 1.0f);
+    }
+}
+
 TEST_F(ParticleFrameTest, ExtremeSpeedsAndCycleLengthsNeverHangAFrame)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 
+#include <climits>
 #include <cmath>
 
 using namespace particle_test;
@@ -297,6 +298,8 @@ TEST_F(ParticleSystemComponentTest, ListingReservesTheExpectedCountWithinTheCaps
         // Windows of one lifetime: {0, 0.5} and {0.5, 1.5}; {3} alone.
         {"burst windows", 0.0f, 1.0f, 1000, {{0.0f, 10}, {0.5f, 20}, {1.5f, 30}, {3.0f, 40}}, 64},
         {"burst windows plus rate", 10.0f, 1.0f, 1000, {{0.0f, 60}, {0.5f, 20}, {1.5f, 30}, {3.0f, 40}}, 128},
+        {"huge stored bursts", 0.0f, 1.0f, 100000, {{0.0f, INT32_MAX}, {0.0f, INT32_MAX}, {0.0f, INT32_MAX}}, 50048},
+        {"huge rate", 1e30f, 1e5f, 100000, {}, 50048},
     };
     for (const Case& c : cases)
     {
