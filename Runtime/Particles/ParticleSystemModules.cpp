@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -14,6 +15,31 @@ void SetConstant(MinMaxCurve& curve, float value)
     curve.minMaxState = kMinMaxCurveConstant;
     curve.scalar = value;
     curve.BuildOptimized();
+}
+
+void SetConstants(std::initializer_list<MinMaxCurve*> curves, float value)
+{
+    for (MinMaxCurve* curve : curves)
+        SetConstant(*curve, value);
+}
+
+// Curve mode over the default curves.
+void SetCurveMode(std::initializer_list<MinMaxCurve*> curves)
+{
+    for (MinMaxCurve* curve : curves)
+    {
+        curve->minMaxState = kMinMaxCurveCurve;
+        curve->BuildOptimized();
+    }
+}
+
+// The three per-axis curves named "x", "y" and "z".
+template <class TransferFunction>
+void TransferAxes(TransferFunction& transfer, MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
 }
 
 // Below low becomes low; above high becomes high; NaN stays.
@@ -235,20 +261,12 @@ ShapeModule::ShapeModule() : ParticleSystemModule(true), random(0) {}
 
 SizeModule::SizeModule() : ParticleSystemModule(false), separateAxes(false)
 {
-    for (MinMaxCurve* c : {&curve, &y, &z})
-    {
-        c->minMaxState = kMinMaxCurveCurve;
-        c->BuildOptimized();
-    }
+    SetCurveMode({&curve, &y, &z});
 }
 
 SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f), separateAxes(false)
 {
-    for (MinMaxCurve* c : {&curve, &y, &z})
-    {
-        c->minMaxState = kMinMaxCurveCurve;
-        c->BuildOptimized();
-    }
+    SetCurveMode({&curve, &y, &z});
 }
 
 void SizeBySpeedModule::CheckConsistency()
@@ -256,18 +274,19 @@ void SizeBySpeedModule::CheckConsistency()
     range.x = std::min(range.x, range.y - 0.001f);
 }
 
+// Spin about z only: a quarter turn per second.
+constexpr float kDefaultSpin = 0.7853982f;
+
 RotationModule::RotationModule() : ParticleSystemModule(false), separateAxes(false)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(curve, 0.7853982f);
+    SetConstants({&x, &y}, 0.0f);
+    SetConstant(curve, kDefaultSpin);
 }
 
 RotationBySpeedModule::RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false), range(0.0f, 1.0f)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(curve, 0.7853982f);
+    SetConstants({&x, &y}, 0.0f);
+    SetConstant(curve, kDefaultSpin);
 }
 
 void RotationBySpeedModule::CheckConsistency()
@@ -322,23 +341,18 @@ void UVModule::CheckConsistency()
 
 VelocityModule::VelocityModule() : ParticleSystemModule(false), inWorldSpace(false)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(z, 0.0f);
+    SetConstants({&x, &y, &z}, 0.0f);
 }
 
 ForceModule::ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false), random(0)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(z, 0.0f);
+    SetConstants({&x, &y, &z}, 0.0f);
 }
 
 ClampVelocityModule::ClampVelocityModule()
     : ParticleSystemModule(false), inWorldSpace(false), separateAxis(false), dampen(1.0f)
 {
-    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
-        SetConstant(*c, 1.0f);
+    SetConstants({&x, &y, &z, &magnitude}, 1.0f);
 }
 
 void ClampVelocityModule::CheckConsistency()
@@ -401,12 +415,30 @@ KAVEL_INSTANTIATE_TRANSFER(InheritVelocityModule)
 // The speed range of the by-speed modules is marked in the type tree.
 constexpr uint32_t kSpeedRangeMetaFlag = 0x200000;
 
-template <class TransferFunction> void SizeModule::Transfer(TransferFunction& transfer)
+// The size curves: the x axis (all axes without separate axes) as "curve".
+template <class TransferFunction>
+void TransferSizeCurves(TransferFunction& transfer, MinMaxCurve& curve, MinMaxCurve& y, MinMaxCurve& z)
 {
-    TransferEnabled(transfer);
     transfer.Transfer(curve, "curve");
     transfer.Transfer(y, "y");
     transfer.Transfer(z, "z");
+}
+
+// The spin curves, the z axis as "curve", and the separate-axes flag, aligned.
+template <class TransferFunction>
+void TransferSpin(TransferFunction& transfer, MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& curve, bool& separateAxes)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+
+template <class TransferFunction> void SizeModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    TransferSizeCurves(transfer, curve, y, z);
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
 }
@@ -415,9 +447,7 @@ KAVEL_INSTANTIATE_TRANSFER(SizeModule)
 template <class TransferFunction> void SizeBySpeedModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
+    TransferSizeCurves(transfer, curve, y, z);
     transfer.Transfer(range, "range", kSpeedRangeMetaFlag);
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
@@ -427,22 +457,14 @@ KAVEL_INSTANTIATE_TRANSFER(SizeBySpeedModule)
 template <class TransferFunction> void RotationModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(separateAxes, "separateAxes");
-    transfer.Align();
+    TransferSpin(transfer, x, y, curve, separateAxes);
 }
 KAVEL_INSTANTIATE_TRANSFER(RotationModule)
 
 template <class TransferFunction> void RotationBySpeedModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(separateAxes, "separateAxes");
-    transfer.Align();
+    TransferSpin(transfer, x, y, curve, separateAxes);
     transfer.Transfer(range, "range", kSpeedRangeMetaFlag);
 }
 KAVEL_INSTANTIATE_TRANSFER(RotationBySpeedModule)
@@ -481,9 +503,7 @@ KAVEL_INSTANTIATE_TRANSFER(UVModule)
 template <class TransferFunction> void VelocityModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
+    TransferAxes(transfer, x, y, z);
     transfer.Transfer(inWorldSpace, "inWorldSpace");
     transfer.Align();
 }
@@ -492,9 +512,7 @@ KAVEL_INSTANTIATE_TRANSFER(VelocityModule)
 template <class TransferFunction> void ForceModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
+    TransferAxes(transfer, x, y, z);
     transfer.Transfer(inWorldSpace, "inWorldSpace");
     transfer.Transfer(randomizePerFrame, "randomizePerFrame");
     transfer.Align();
@@ -511,9 +529,7 @@ KAVEL_INSTANTIATE_TRANSFER(ExternalForcesModule)
 template <class TransferFunction> void ClampVelocityModule::Transfer(TransferFunction& transfer)
 {
     TransferEnabled(transfer);
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
+    TransferAxes(transfer, x, y, z);
     transfer.Transfer(magnitude, "magnitude");
     transfer.Transfer(separateAxis, "separateAxis");
     transfer.Transfer(inWorldSpace, "inWorldSpace");
