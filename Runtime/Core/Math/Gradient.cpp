@@ -15,15 +15,6 @@ uint8_t UnitToByte(float c)
     return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
-uint16_t UnitToTime(float t)
-{
-    if (!(t > 0.0f))
-        return 0;
-    if (t > 1.0f)
-        return Gradient::kTimeOne;
-    return static_cast<uint16_t>(t * 65535.0f + 0.5f);
-}
-
 int ClampCount(int count)
 {
     return count > Gradient::kMaxKeys ? Gradient::kMaxKeys : count;
@@ -123,7 +114,7 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, unsigned count)
         m_Keys[i].r = UnitToByte(keys[i].color.r);
         m_Keys[i].g = UnitToByte(keys[i].color.g);
         m_Keys[i].b = UnitToByte(keys[i].color.b);
-        m_ColorTimes[i] = UnitToTime(keys[i].time);
+        m_ColorTimes[i] = Gradient::UnitToTime(keys[i].time);
     }
     m_NumColorKeys = static_cast<uint8_t>(n);
     if (n >= 2)
@@ -146,7 +137,7 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, unsigned count)
     for (int i = 0; i < n; ++i)
     {
         m_Keys[i].a = UnitToByte(keys[i].alpha);
-        m_AlphaTimes[i] = UnitToTime(keys[i].time);
+        m_AlphaTimes[i] = Gradient::UnitToTime(keys[i].time);
     }
     m_NumAlphaKeys = static_cast<uint8_t>(n);
     if (n >= 2)
@@ -177,6 +168,15 @@ void Gradient::RepairKeyCounts()
         m_AlphaTimes[0] = 0;
         m_AlphaTimes[1] = kTimeOne;
     }
+}
+
+uint16_t Gradient::UnitToTime(float t)
+{
+    if (!(t > 0.0f))
+        return 0;
+    if (t > 1.0f)
+        return kTimeOne;
+    return static_cast<uint16_t>(t * 65535.0f + 0.5f);
 }
 
 ColorRGBA32 Gradient::EvaluateFixed(uint32_t time) const

@@ -60,6 +60,8 @@ struct Gradient
     ColorRGBA Evaluate(float time) const;
     // The colour at a 16-bit time, bytes exactly as Evaluate computes them.
     ColorRGBA32 EvaluateFixed(uint32_t time) const;
+    // A time in [0, 1] as 16 bits: 0 for t not above 0 (NaN too), 65535 above 1.
+    static uint16_t UnitToTime(float t);
     void Bake(BakedGradient& out) const;
 
     // Brings counts read from stored data back within 2..8, the way the

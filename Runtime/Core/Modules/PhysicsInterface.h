@@ -5,6 +5,8 @@
 // skinned vertices handed to a cloth and the cloth's bounds; the ray cast
 // cameras use to find what lies under the pointer.
 
+#include "Runtime/Core/Math/Vector3.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +35,8 @@ public:
                                            int32_t flags) = 0;
     virtual void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) = 0;
     virtual void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) = 0;
+    // The scene's gravity acceleration in world space.
+    virtual Vector3f GetGravity() = 0;
     // Skinned vertices for the cloth: positions, normals and tangents (each
     // may be null but the positions) at the given byte stride.
     virtual void SetClothVertices(PhysicsCloth* cloth, const void* vertices, const void* normals, const void* tangents,

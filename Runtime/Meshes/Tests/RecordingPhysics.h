@@ -36,6 +36,7 @@ public:
     }
     void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseTriangle " + Name(mesh)); }
     void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseConvex " + Name(mesh)); }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
 
     void SetClothVertices(PhysicsCloth* cloth, const void* vertices, const void* normals, const void* tangents,
                           int32_t vertexCount, int32_t stride, int32_t flags) override

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Particles/ParticlesInstall.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -234,6 +235,7 @@ void InstallPlayerEngineInterface()
     InstallPlatformBindings();
     AddAnimationToBuildLists();
     AddPlayerFonts();
+    AddParticleSystemRegistrations();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

@@ -114,6 +114,7 @@ public:
     PhysicsCollisionMesh* CookMesh(Mesh&, PhysicsMeshKind, const Matrix4x4f&, int32_t) override { return nullptr; }
     void ReleaseTriangleMesh(PhysicsCollisionMesh*) override {}
     void ReleaseConvexMesh(PhysicsCollisionMesh*) override {}
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
     void SetClothVertices(PhysicsCloth*, const void*, const void*, const void*, int32_t, int32_t, int32_t) override {}
     AABB GetClothBounds(PhysicsCloth*) override { return AABB(); }
     GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask, int32_t trigger) override

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemMainSettings.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <cstdint>
+
+class ParticleUpdateList;
+void ComputeCollisionBudgets(ParticleUpdateList& list, int32_t raycastBudget);
+void StartParticleFrame(int32_t argument);
+void FinishParticleFrame(int32_t argument);
+
+// One emission recorded for analytic re-creation: emission time, its age,
+// carry, interval, count and spaced count.
+struct ParticleEmissionEvent
+{
+    float time;
+    float age;
+    float carry;
+    float interval;
+    int32_t count;
+    int32_t spacedCount;
+};
+
+// What the geometry jobs read beyond the component's life: the storage and
+// the eight render-side modules, shared under the storage's reference count.
+struct ParticleRenderParts
+{
+    ParticleStorage* storage;
+    InitialModule* initialModule;
+    SizeModule* sizeModule;
+    RotationModule* rotationModule;
+    ColorModule* colorModule;
+    UVModule* uvModule;
+    SizeBySpeedModule* sizeBySpeedModule;
+    RotationBySpeedModule* rotationBySpeedModule;
+    ColorBySpeedModule* colorBySpeedModule;
+};
+// Drops one reference; the last one deletes the parts.
+void ReleaseParticleRenderParts(const ParticleRenderParts& parts);
+void DeleteParticleRenderParts(const ParticleRenderParts& parts);
+
+// The runtime state of one system; never serialized.
+struct PlaybackState
+{
+    PlaybackState();
+
+    float accumulatedTime;
+    float delayRemaining;
+    bool playing;
+    bool needRestart;
+    bool stopEmitting;
+    int64_t collisionBudget;
+    bool isSubEmitter;
+    bool proceduralAllowed;
+    bool proceduralSuspended;
+    bool scalingChanged;
+    bool culled;
+    bool firstUpdate;
+    double cullTime;
+    double stopTime;
+    int32_t loopCount;
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f previousEmitterPosition;
+    Vector3f emitterVelocity;
+    Vector3f shapeScale;
+    Vector3f emitterScale;
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    float maxScriptedSize;
+    float time;
+    dynamic_array<ParticleEmissionEvent> emissionEvents;
+    float emissionState[2];
+    // The gravity of this frame in simulation space, read on the main thread
+    // before the jobs start.
+    Vector3f frameGravity;
+
+    // Reads and writes nothing.
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
+};
+
+class ParticleSystem : public Component
+{
+    KAVEL_DECLARE_OBJECT_CLASS(ParticleSystem, Component, 198)
+    KAVEL_DECLARE_SERIALIZE(ParticleSystem)
+
+public:
+    // The class id of the renderer this component draws through.
+    static constexpr int32_t kRendererClassID = 199;
+    // Largest count reserved when a system is listed.
+    static constexpr size_t kMaxReservedParticles = 50000;
+
+    ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void ResetFromContext() override;
+    void Deactivate(int32_t operation) override;
+
+    // --- Playback ---------------------------------------------------------
+    void Play(bool allowPrewarm);
+    void Stop();
+    // flags bit 0: recompute the bounds.
+    void Clear(int32_t flags);
+    bool IsPlaying() const { return m_State->playing; }
+    bool IsListed() const { return m_ListIndex >= 0; }
+    int32_t GetListIndex() const { return m_ListIndex; }
+
+    int32_t GetMaxParticles() const { return m_InitialModule->maxNumParticles; }
+    size_t GetParticleCount() const { return m_Storage->GetParticleCount(); }
+    ParticleStorage& GetStorage() { return *m_Storage; }
+    // The render-side parts with one more storage reference, for a reader
+    // that may outlive the component.
+    ParticleRenderParts AcquireRenderParts();
+    void SetParticles(const ParticleSystemParticle* records, size_t count);
+    size_t GetParticles(ParticleSystemParticle* records, size_t count);
+
+    void SetPlayOnAwakeRecursive(bool value);
+    ParticleSystem* FindRootSystem();
+    void GetTextureSheetTiles(int32_t& x, int32_t& y) const;
+
+    bool GetLooping() const { return m_Settings->looping; }
+    void SetLooping(bool value) { m_Settings->looping = value; }
+    float GetStartDelay() const { return m_Settings->startDelay.scalar; }
+    void SetStartDelay(float value);
+
+    // The first draw of a seed, a fraction in [0, 1].
+    static float FirstDrawOfSeed(uint32_t seed);
+    // startDelay at time 0 with the first draw of randomSeed.
+    float EvaluateStartDelay();
+    // The next value of the update list's generator.
+    static uint32_t NextListSeed();
+    void ResetSeeds();
+    void UpdateEmitterMatrix();
+    // The emitter matrix for the current transform, without storing it.
+    void ComputeEmitterMatrix(Matrix4x4f& localToWorld, Vector3f& shapeScale, Vector3f& emitterScale) const;
+    void OnTransformChanged(int32_t mask);
+    // Whether the system may be simulated analytically.
+    bool IsProcedural() const { return m_State->proceduralAllowed && !m_State->proceduralSuspended; }
+    bool ComputeProceduralAllowed() const;
+    // The reservation when the system is listed: min(max particles, the
+    // expected count, 50000) rounded up to a multiple of 64.
+    size_t ComputeListReservation() const;
+    // The largest sum of burst maximum counts inside one lifetime window.
+    static int64_t LargestBurstWindow(const EmissionModule& emission, float maxLifetime);
+
+    // --- Visibility -------------------------------------------------------
+    void OnRendererBecameInvisible();
+    void OnRendererBecameVisible();
+
+    // --- Frame update (run by the update list) ----------------------------
+    // Waits for the frame's jobs and finishes them on the main thread.
+    static void SyncJobs(bool releaseGpuFence);
+    static void SetPendingGpuFence(uint32_t fence);
+    void UpdateImmediate(bool fixedSteps, bool analytic, int32_t collisionBudget, float dt);
+    void BeginUpdate(bool fixedSteps, float dt);
+    void Update(ParticleStorage& storage, bool fixedSteps, bool analytic, int32_t collisionBudget, float dt);
+    void EndUpdate();
+    void StepLoop(float step, bool analytic);
+    void SimulateStep(size_t first, size_t* liveCount, float g);
+    void Integrate(size_t first, float g);
+    // Kills particle index: the last particle moves into its slot; count is decremented.
+    void KillParticle(size_t index, size_t& count);
+    void AdvanceTime(float g);
+    static void ApplyStartDelay(float& delay, float& x);
+    float SubStepLength(bool fixedSteps, float s) const;
+    size_t EstimateBirths(bool fixedSteps, float dt);
+    void UpdateBounds();
+    static void UpdateJob(void* system);
+
+    // Runs the initial module on the particles [first, count) emitted at cycle time t.
+    void StartParticles(size_t first, float t);
+
+    // --- Parts --------------------------------------------------------------
+    ParticleSystemMainSettings& GetSettings() { return *m_Settings; }
+    PlaybackState& GetState() { return *m_State; }
+    InitialModule& GetInitialModule() { return *m_InitialModule; }
+    ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    EmissionModule& GetEmissionModule() { return m_EmissionModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    InheritVelocityModule& GetInheritVelocityModule() { return *m_InheritVelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
+    CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
+    TriggerModule& GetTriggerModule() { return *m_TriggerModule; }
+    SubModule& GetSubModule() { return *m_SubModule; }
+
+    float GetFrameDeltaTime() const { return m_FrameDeltaTime; }
+    int32_t GetCollisionBudget() const { return m_CollisionBudget; }
+
+private:
+    friend void ComputeCollisionBudgets(ParticleUpdateList& list, int32_t raycastBudget);
+    friend void StartParticleFrame(int32_t argument);
+    friend void FinishParticleFrame(int32_t argument);
+
+    static void OnTransformChangedMessage(Object* receiver, int32_t messageID, MessageData& data);
+    void AddToUpdateList();
+    void RemoveFromUpdateList();
+    bool HasRenderer() const;
+    ParticleArrayNeeds GetArrayNeeds() const;
+    // The parts no geometry job reads, and those it may hold beyond the component.
+    void DeleteOwnedParts();
+    void DeleteRenderSideParts();
+    ParticleRenderParts GetRenderParts() const;
+
+    ParticleStorage* m_Storage;
+    ParticleSystemMainSettings* m_Settings;
+    PlaybackState* m_State;
+    InitialModule* m_InitialModule;
+    ShapeModule m_ShapeModule;
+    EmissionModule m_EmissionModule;
+    SizeModule* m_SizeModule;
+    RotationModule* m_RotationModule;
+    ColorModule* m_ColorModule;
+    UVModule* m_UVModule;
+    VelocityModule* m_VelocityModule;
+    InheritVelocityModule* m_InheritVelocityModule;
+    ForceModule* m_ForceModule;
+    ExternalForcesModule* m_ExternalForcesModule;
+    ClampVelocityModule* m_ClampVelocityModule;
+    SizeBySpeedModule* m_SizeBySpeedModule;
+    RotationBySpeedModule* m_RotationBySpeedModule;
+    ColorBySpeedModule* m_ColorBySpeedModule;
+    CollisionModule* m_CollisionModule;
+    TriggerModule* m_TriggerModule;
+    SubModule* m_SubModule;
+    float m_FrameDeltaTime;
+    int32_t m_LastCollisionQuality;
+    int32_t m_CollisionSkipPeriod;
+    int32_t m_CollisionSkipCountdown;
+    int32_t m_CollisionBudget;
+    int32_t m_ListIndex;
+};

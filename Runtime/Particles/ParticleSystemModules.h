@@ -1,0 +1,310 @@
+#pragma once
+
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystemModule.h"
+
+#include <cstdint>
+
+struct Matrix4x4f;
+struct ParticleSystemMainSettings;
+struct PlaybackState;
+class ParticleStorage;
+struct ParticleEmissionEvent;
+
+// The start values of new particles, gravity and the particle cap. Always
+// runs, whatever its enabled flag says.
+class InitialModule : public ParticleSystemModule
+{
+public:
+    // Constants of the per-particle draws tied to these settings.
+    static constexpr uint32_t kStartSpeedDrawConstant = static_cast<uint32_t>(-1767223837);
+    static constexpr uint32_t kRotationDirectionDrawConstant = static_cast<uint32_t>(-13913692);
+
+    InitialModule();
+
+    // Fills the particles [first, storage count) emitted at cycle time t.
+    void Start(const ParticleSystemMainSettings& settings, ParticleStorage& storage, const Matrix4x4f& emitterMatrix,
+               size_t first, float t);
+    // Re-creates the still living particles of one recorded emission.
+    void GenerateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                            ParticleStorage& storage, const ParticleEmissionEvent& event);
+    // One step: gravity (already in simulation space) into the velocities,
+    // the per-step accumulators cleared.
+    void Update(ParticleStorage& storage, size_t first, size_t end, bool resetSpin, const Vector3f& gravity,
+                float dt) const;
+    // The gravity acceleration in simulation space, times gravityModifier.
+    Vector3f GetGravity(const ParticleSystemMainSettings& settings, const PlaybackState& state) const;
+
+    void CheckConsistency();
+    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    static constexpr bool kMightContainReferences = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    float randomizeRotationDirection;
+    float gravityModifier;
+    int32_t maxNumParticles;
+    bool size3D;
+    bool rotation3D;
+    // Read only from data of layout version 1 or older.
+    float inheritVelocity;
+    bool readLegacyInheritVelocity;
+    Rand random;
+
+private:
+    // Steps 5 to 16 of a new particle, given its draws.
+    void FillParticle(ParticleStorage& storage, size_t index, float u, uint32_t r2, uint32_t r4, uint32_t seed,
+                      ColorRGBA32 color, float lifetime, float age, float invLifetime, const Vector3f& position,
+                      const Vector3f& velocity);
+};
+
+// The colour of a min-max gradient at normalized time x with random byte b, in 8 bits.
+ColorRGBA32 EvaluateGradientColor(const MinMaxGradient& gradient, float x, uint32_t b);
+
+// How many particles a step emits: a rate over time or distance plus bursts.
+class EmissionModule : public ParticleSystemModule
+{
+public:
+    static constexpr int kMaxBursts = 4;
+
+    EmissionModule();
+
+    // The continuous and total counts of the step from t0 to t1 of length dt;
+    // state holds the spacing and the carry, updated.
+    struct Counts
+    {
+        int32_t total;
+        int32_t continuous;
+    };
+    Counts Emit(float state[2], Rand& rand, const Vector3f& emitterVelocity, float t0, float t1, float dt,
+                float duration) const;
+    Counts Emit(float state[2], const Vector3f& emitterVelocity, float t0, float t1, float dt, float duration)
+    {
+        return Emit(state, random, emitterVelocity, t0, t1, dt, duration);
+    }
+    int32_t CountBursts(Rand& rand, float from, float to) const;
+
+    void CheckConsistency();
+    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+
+    static const char* GetTypeString() { return "EmissionModule"; }
+    static constexpr bool kMightContainReferences = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    int32_t m_Type;
+    MinMaxCurve rate;
+    float burstTimes[kMaxBursts];
+    int32_t burstMinCounts[kMaxBursts];
+    int32_t burstMaxCounts[kMaxBursts];
+    int32_t m_BurstCount;
+    Rand random;
+};
+
+// The other modules. The shape, collision, trigger and sub-emitter modules
+// hold their enabled flag and what the frame update asks of them.
+#define KAVEL_PARTICLE_MODULE_BODY(ClassName)                                                                          \
+public:                                                                                                                \
+    static const char* GetTypeString()                                                                                 \
+    {                                                                                                                  \
+        return #ClassName;                                                                                             \
+    }                                                                                                                  \
+    static constexpr bool kMightContainReferences = false;                                                             \
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+class ShapeModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ShapeModule)
+    ShapeModule();
+    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+    Rand random;
+};
+
+// Size over the particle's life, per axis with separateAxes.
+class SizeModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(SizeModule)
+    SizeModule();
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool separateAxes;
+};
+
+// Angular velocity over the particle's life; x and y only with separateAxes.
+class RotationModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(RotationModule)
+    RotationModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+};
+
+// A colour multiplier over the particle's life.
+class ColorModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ColorModule)
+    ColorModule();
+    MinMaxGradient gradient;
+};
+
+// The texture-sheet tile a particle shows over its life.
+class UVModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(UVModule)
+    UVModule();
+    void CheckConsistency();
+    MinMaxCurve frameOverTime;
+    MinMaxCurve startFrame;
+    int32_t tilesX;
+    int32_t tilesY;
+    int32_t animationType;
+    int32_t rowIndex;
+    float cycles;
+    int32_t uvChannelMask;
+    bool randomRow;
+};
+
+// A velocity over the particle's life, in local or world space.
+class VelocityModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(VelocityModule)
+    VelocityModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+};
+
+class InheritVelocityModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(InheritVelocityModule)
+    InheritVelocityModule();
+    void CheckConsistency();
+    int32_t m_Mode;
+    MinMaxCurve m_Curve;
+};
+
+// An acceleration over the particle's life.
+class ForceModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ForceModule)
+    ForceModule();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    // Seeded with 0 and never reseeded.
+    Rand random;
+};
+
+// The scene's wind, scaled.
+class ExternalForcesModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ExternalForcesModule)
+    ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    float multiplier;
+};
+
+// Limits of the particle's speed or of each velocity component.
+class ClampVelocityModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ClampVelocityModule)
+    ClampVelocityModule();
+    void CheckConsistency();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool inWorldSpace;
+    bool separateAxis;
+    float dampen;
+};
+
+// Size over the particle's speed within range.
+class SizeBySpeedModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(SizeBySpeedModule)
+    SizeBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    Vector2f range;
+    bool separateAxes;
+};
+
+// Angular velocity over the particle's speed within range.
+class RotationBySpeedModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(RotationBySpeedModule)
+    RotationBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+    Vector2f range;
+};
+
+// A colour multiplier over the particle's speed within range.
+class ColorBySpeedModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(ColorBySpeedModule)
+    ColorBySpeedModule();
+    void CheckConsistency();
+    MinMaxGradient gradient;
+    Vector2f range;
+};
+
+enum ParticleCollisionQuality : int32_t
+{
+    kParticleCollisionHigh = 0,
+    kParticleCollisionMedium = 1,
+    kParticleCollisionLow = 2,
+};
+
+class CollisionModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(CollisionModule)
+    static constexpr int32_t kTypeWorld = 1;
+    CollisionModule();
+    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+    int32_t type;
+    int32_t quality;
+    bool collisionMessages;
+    Rand random;
+};
+
+class TriggerModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(TriggerModule)
+    TriggerModule() : ParticleSystemModule(false) {}
+};
+
+class SubModule : public ParticleSystemModule
+{
+    KAVEL_PARTICLE_MODULE_BODY(SubModule)
+    SubModule() : ParticleSystemModule(false) {}
+};
+
+#undef KAVEL_PARTICLE_MODULE_BODY

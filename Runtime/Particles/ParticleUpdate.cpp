@@ -1,0 +1,641 @@
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleUpdateList.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace
+{
+ParticleUpdateList* s_UpdateList = nullptr;
+
+// The render loop hands over a camera's visible particle renderers: their
+// particles must be final before geometry is made from them.
+void PrepareParticleRenderers(BaseRenderer**, int32_t, Camera&, const void*)
+{
+    ParticleSystem::SyncJobs(false);
+}
+
+void AdvanceLoadedScene()
+{
+    StartParticleFrame(0);
+    FinishParticleFrame(0);
+}
+
+void ReleasePendingGpuFence(ParticleUpdateList& list)
+{
+    if (list.pendingGpuFence == 0)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->WaitOnCPUFence(list.pendingGpuFence);
+    list.pendingGpuFence = 0;
+}
+
+// Job arrays of fewer than 2000 bytes live on the stack.
+class JobArray
+{
+public:
+    explicit JobArray(size_t capacity)
+        : m_Data(capacity * sizeof(JobDescription) < 2000
+                     ? m_Local
+                     : static_cast<JobDescription*>(MallocWithLabel(capacity * sizeof(JobDescription), 16,
+                                                                    kMemTempAlloc, 0, __FILE__, __LINE__))),
+          m_Count(0)
+    {
+    }
+    ~JobArray()
+    {
+        if (m_Data != m_Local)
+            FreeWithLabel(m_Data, kMemTempAlloc);
+    }
+    JobArray(const JobArray&) = delete;
+    JobArray& operator=(const JobArray&) = delete;
+
+    void Add(ParticleSystem* system) { m_Data[m_Count++] = JobDescription{&ParticleSystem::UpdateJob, system}; }
+    JobDescription* data() { return m_Data; }
+    int32_t size() const { return static_cast<int32_t>(m_Count); }
+
+    void SortByParticleCount() { SortJobsByParticleCount(m_Data, m_Count); }
+
+private:
+    JobDescription m_Local[2000 / sizeof(JobDescription) + 1];
+    JobDescription* m_Data;
+    size_t m_Count;
+};
+} // namespace
+
+ParticleUpdateList::ParticleUpdateList()
+    : systems(kMemDynamicArray), pendingGpuFence(0), jobsInFlight(false),
+      generator(static_cast<uint32_t>(std::time(nullptr)))
+{
+    systems.reserve(32);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&PrepareParticleRenderers);
+}
+
+ParticleUpdateList::~ParticleUpdateList()
+{
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
+}
+
+ParticleUpdateList* GetParticleUpdateList()
+{
+    return s_UpdateList;
+}
+
+// ---------------------------------------------------------------------------
+// Class set-up.
+
+void ParticleSystem::InitializeClass()
+{
+    void* memory = NewWithLabel(sizeof(ParticleUpdateList), kMemParticles, 16, __FILE__, __LINE__);
+    s_UpdateList = new (memory) ParticleUpdateList();
+    GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParamInt);
+    GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = &StartParticleFrame;
+    GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = &FinishParticleFrame;
+    GlobalCallbacks::Get().didLoadLevel.Register(&AdvanceLoadedScene);
+}
+
+void ParticleSystem::CleanupClass()
+{
+    GlobalCallbacks::Get().didLoadLevel.Unregister(&AdvanceLoadedScene);
+    GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = nullptr;
+    GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = nullptr;
+    if (s_UpdateList != nullptr)
+    {
+        ParticleSystem::SyncJobs(true);
+        // Systems that outlive the list are no longer listed.
+        for (ParticleSystem* system : s_UpdateList->systems)
+            system->m_ListIndex = -1;
+        s_UpdateList->~ParticleUpdateList();
+        DeleteWithLabel(s_UpdateList, kMemParticles);
+        s_UpdateList = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The frame.
+
+void SortJobsByParticleCount(JobDescription* jobs, size_t count)
+{
+    if (count > 64)
+        return;
+    std::sort(jobs, jobs + count,
+              [](const JobDescription& a, const JobDescription& b)
+              {
+                  return static_cast<ParticleSystem*>(a.userData)->GetParticleCount() >
+                         static_cast<ParticleSystem*>(b.userData)->GetParticleCount();
+              });
+}
+
+void ComputeCollisionBudgets(ParticleUpdateList& list)
+{
+    const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    ComputeCollisionBudgets(list, quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
+}
+
+void ComputeCollisionBudgets(ParticleUpdateList& list, int32_t raycastBudget)
+{
+    dynamic_array<ParticleSystem*> sharing(kMemTempAlloc);
+    for (ParticleSystem* system : list.systems)
+    {
+        CollisionModule& collision = system->GetCollisionModule();
+        if (collision.quality != system->m_LastCollisionQuality)
+        {
+            const int32_t period = collision.quality == kParticleCollisionLow ? 4 : 0;
+            system->m_CollisionSkipPeriod = period;
+            system->m_CollisionSkipCountdown = period;
+            system->m_LastCollisionQuality = collision.quality;
+        }
+        system->m_CollisionBudget = 0;
+        GameObject* gameObject = system->GetGameObjectPtr();
+        if (collision.enabled && collision.type == CollisionModule::kTypeWorld &&
+            system->m_CollisionSkipCountdown == 0 && gameObject != nullptr && gameObject->IsActiveInHierarchy())
+        {
+            if (collision.quality <= kParticleCollisionHigh)
+                system->m_CollisionBudget = static_cast<int32_t>(system->GetParticleCount());
+            else
+                sharing.push_back(system);
+        }
+        if (system->m_CollisionSkipCountdown > 0)
+            --system->m_CollisionSkipCountdown;
+        else
+            system->m_CollisionSkipCountdown = system->m_CollisionSkipPeriod;
+    }
+    if (sharing.empty())
+        return;
+    int32_t budget = raycastBudget;
+    const int32_t share = std::max(budget / static_cast<int32_t>(sharing.size()), 0);
+    for (ParticleSystem* system : sharing)
+    {
+        const int32_t given = std::min(share, static_cast<int32_t>(system->GetParticleCount()));
+        system->m_CollisionBudget = given;
+        budget = std::max(budget - given, 0);
+    }
+    for (ParticleSystem* system : sharing)
+    {
+        const int32_t more =
+            std::min(static_cast<int32_t>(system->GetParticleCount()) - system->m_CollisionBudget, budget);
+        system->m_CollisionBudget += more;
+        budget -= more;
+    }
+}
+
+void StartParticleFrame(int32_t)
+{
+    ParticleUpdateList* list = s_UpdateList;
+    if (list == nullptr)
+        return;
+    const float dt = GetTimeManager().GetDeltaTime();
+    if (dt == 0.0f)
+        return;
+    ReleasePendingGpuFence(*list);
+    for (size_t i = 0; i < list->systems.size();)
+    {
+        ParticleSystem* system = list->systems[i];
+        GameObject* gameObject = system->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        {
+            // The system moved into this slot is examined next.
+            system->RemoveFromUpdateList();
+            continue;
+        }
+        system->BeginUpdate(false, dt);
+        ++i;
+    }
+    list->jobsInFlight = true;
+    ComputeCollisionBudgets(*list);
+
+    JobArray collisionJobs(list->systems.size());
+    JobArray otherJobs(list->systems.size());
+    for (ParticleSystem* system : list->systems)
+    {
+        system->m_FrameDeltaTime = dt;
+        if (system->GetCollisionModule().enabled || system->GetTriggerModule().enabled)
+            collisionJobs.Add(system);
+        else
+            otherJobs.Add(system);
+    }
+    collisionJobs.SortByParticleCount();
+    otherJobs.SortByParticleCount();
+    ScheduleDifferentJobs(list->collisionGroupFence, collisionJobs.data(), collisionJobs.size(), kJobKickImmediate);
+    ScheduleDifferentJobs(list->otherGroupFence, otherJobs.data(), otherJobs.size(), kJobKickDeferred);
+    // The physics worlds must not change while collision queries run.
+    if (!list->collisionGroupFence.IsClear())
+        SyncFence(list->collisionGroupFence);
+}
+
+void FinishParticleFrame(int32_t)
+{
+    ParticleUpdateList* list = s_UpdateList;
+    if (list == nullptr)
+        return;
+    ParticleSystem::SyncJobs(true);
+    for (size_t i = 0; i < list->systems.size();)
+    {
+        ParticleSystem* system = list->systems[i];
+        if (system->GetParticleCount() == 0 && system->GetState().stopEmitting)
+        {
+            system->GetState().playing = false;
+            system->RemoveFromUpdateList();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void ParticleSystem::SyncJobs(bool releaseGpuFence)
+{
+    ParticleUpdateList* list = s_UpdateList;
+    if (list == nullptr)
+        return;
+    if (list->jobsInFlight)
+    {
+        SyncFence(list->otherGroupFence);
+        list->jobsInFlight = false;
+        if (GetTimeManager().GetDeltaTime() == 0.0f)
+            return;
+        // Script handlers of the finish's messages may destroy or reorder
+        // systems: destruction waits, and the walk goes over the systems
+        // listed now, each finished once.
+        const bool previous = GetDisableImmediateDestruction();
+        SetDisableImmediateDestruction(true);
+        dynamic_array<ParticleSystem*> listed(kMemTempAlloc);
+        listed.assign(list->systems.begin(), list->systems.end());
+        for (ParticleSystem* system : listed)
+            system->EndUpdate();
+        SetDisableImmediateDestruction(previous);
+    }
+    if (releaseGpuFence)
+        ReleasePendingGpuFence(*list);
+}
+
+void ParticleSystem::SetPendingGpuFence(uint32_t fence)
+{
+    if (s_UpdateList != nullptr)
+        s_UpdateList->pendingGpuFence = fence;
+}
+
+// ---------------------------------------------------------------------------
+// One system's update.
+
+void ParticleSystem::UpdateJob(void* system)
+{
+    auto* self = static_cast<ParticleSystem*>(system);
+    self->Update(*self->m_Storage, false, false, self->m_CollisionBudget, self->m_FrameDeltaTime);
+}
+
+void ParticleSystem::UpdateImmediate(bool fixedSteps, bool analytic, int32_t collisionBudget, float dt)
+{
+    BeginUpdate(fixedSteps, dt);
+    Update(*m_Storage, fixedSteps, analytic, collisionBudget, dt);
+    EndUpdate();
+}
+
+void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
+{
+    (void)fixedSteps;
+    (void)dt;
+    PlaybackState& state = *m_State;
+    state.previousEmitterPosition = state.localToWorld.GetPosition();
+    UpdateEmitterMatrix();
+    // Gravity is read here, on the main thread, and stays fixed for the jobs.
+    state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
+}
+
+ParticleArrayNeeds ParticleSystem::GetArrayNeeds() const
+{
+    ParticleArrayNeeds needs;
+    needs.initialEnabled = m_InitialModule->enabled;
+    needs.initial3DRotation = m_InitialModule->rotation3D;
+    needs.initial3DSize = m_InitialModule->size3D;
+    needs.rotationEnabled = m_RotationModule->enabled;
+    needs.rotationSeparateAxes = m_RotationModule->separateAxes;
+    needs.rotationBySpeedEnabled = m_RotationBySpeedModule->enabled;
+    needs.rotationBySpeedSeparateAxes = m_RotationBySpeedModule->separateAxes;
+    needs.sizeEnabled = m_SizeModule->enabled;
+    needs.sizeSeparateAxes = m_SizeModule->separateAxes;
+    needs.sizeBySpeedEnabled = m_SizeBySpeedModule->enabled;
+    needs.sizeBySpeedSeparateAxes = m_SizeBySpeedModule->separateAxes;
+    needs.inheritVelocityEnabled = m_InheritVelocityModule->enabled;
+    needs.inheritVelocityAtBirth = m_InheritVelocityModule->m_Mode == 0;
+    needs.inheritVelocityCurveMode = m_InheritVelocityModule->m_Curve.minMaxState;
+    return needs;
+}
+
+void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool analytic, int32_t collisionBudget, float dt)
+{
+    PlaybackState& state = *m_State;
+    state.collisionBudget = collisionBudget;
+    if (state.firstUpdate)
+    {
+        state.previousEmitterPosition = state.localToWorld.GetPosition();
+        if (state.cullTime == 0.0)
+            state.delayRemaining = EvaluateStartDelay();
+        state.firstUpdate = false;
+    }
+    if (dt > 0.0001f && state.playing)
+    {
+        state.emitterVelocity = m_Settings->moveWithTransform
+                                    ? Vector3f(0.0f, 0.0f, 0.0f)
+                                    : (state.localToWorld.GetPosition() - state.previousEmitterPosition) / dt;
+    }
+    storage.collisionEvents.clear();
+    EnsureParticleArrays(storage, GetArrayNeeds());
+    const float s = std::max(m_Settings->speed, 0.0f) * dt;
+    const float step = SubStepLength(fixedSteps, s);
+    if (!(step >= 0.00001f))
+        return;
+    if (state.playing)
+    {
+        state.accumulatedTime += s;
+        StepLoop(step, analytic);
+    }
+    UpdateBounds();
+}
+
+float ParticleSystem::SubStepLength(bool fixedSteps, float s) const
+{
+    if (fixedSteps)
+        return GetTimeManager().GetFixedDeltaTime();
+    if (s <= 0.03f)
+        return s;
+    return s / std::ceil(s / 0.03f);
+}
+
+float CatchUpStepLength(float accumulatedTime, float step, float previousStep, float lengthInSec)
+{
+    if (accumulatedTime > 10.0f)
+        return std::min(std::max(previousStep, 1.0f), lengthInSec);
+    if (accumulatedTime > 5.0f)
+        return std::min(std::max(step, 0.2f), lengthInSec);
+    return step;
+}
+
+void ParticleSystem::ApplyStartDelay(float& delay, float& x)
+{
+    if (!(delay > 0.0f))
+        return;
+    delay -= x;
+    x = delay > 0.0f ? 0.0f : -delay;
+    delay = std::max(delay, 0.0f);
+}
+
+void ParticleSystem::AdvanceTime(float g)
+{
+    PlaybackState& state = *m_State;
+    const float length = m_Settings->lengthInSec;
+    state.time += g;
+    if (!m_Settings->looping)
+    {
+        state.time = std::min(state.time, length);
+    }
+    else if (state.time > length)
+    {
+        state.time -= length;
+        state.loopCount += 1;
+    }
+}
+
+void ParticleSystem::StepLoop(float step, bool analytic)
+{
+    PlaybackState& state = *m_State;
+    if (state.time == 0.0f)
+        ApplyStartDelay(state.delayRemaining, state.accumulatedTime);
+    const float t0 = state.time;
+    float g = step;
+    while (state.accumulatedTime >= g)
+    {
+        g = CatchUpStepLength(state.accumulatedTime, step, g, m_Settings->lengthInSec);
+        const float before = state.accumulatedTime;
+        const float tb = state.time;
+        AdvanceTime(g);
+        const float ta = state.time;
+        if (ta >= m_Settings->lengthInSec && !m_Settings->looping)
+            Stop();
+        if (!analytic)
+            SimulateStep(0, nullptr, g);
+        if (m_EmissionModule.m_Type != 1 && !state.stopEmitting)
+        {
+            float o = g;
+            if (t0 == 0.0f)
+                ApplyStartDelay(state.delayRemaining, o);
+            if (o > 0.0f)
+            {
+                const EmissionModule::Counts counts = m_EmissionModule.Emit(state.emissionState, state.emitterVelocity,
+                                                                            tb, ta, o, m_Settings->lengthInSec);
+                if (analytic && counts.total > 0)
+                {
+                    const float interval = counts.continuous > 0 ? o / static_cast<float>(counts.continuous) : 0.0f;
+                    state.emissionEvents.push_back(
+                        ParticleEmissionEvent{ta, 0.0f, 0.0f, interval, counts.total, counts.continuous});
+                }
+            }
+        }
+        state.accumulatedTime -= g;
+        // At large times the subtraction may round back to the same value:
+        // such a pass can never end the loop, so the rest is dropped.
+        if (!(state.accumulatedTime < before))
+        {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
+    }
+}
+
+void ParticleSystem::SimulateStep(size_t first, size_t* liveCount, float g)
+{
+    ParticleStorage& storage = *m_Storage;
+    const bool resetSpin = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    m_InitialModule->Update(storage, first, storage.GetParticleCount(), resetSpin, m_State->frameGravity, g);
+    const size_t before = storage.GetParticleCount();
+    Integrate(first, g);
+    if (liveCount != nullptr)
+        *liveCount -= before - storage.GetParticleCount();
+}
+
+void ParticleSystem::KillParticle(size_t index, size_t& count)
+{
+    --count;
+    if (index != count)
+        m_Storage->CopyParticle(index, count);
+}
+
+void ParticleSystem::Integrate(size_t first, float g)
+{
+    ParticleStorage& storage = *m_Storage;
+    size_t count = storage.GetParticleCount();
+    float* __restrict px = storage.positionX.data();
+    float* __restrict py = storage.positionY.data();
+    float* __restrict pz = storage.positionZ.data();
+    const float* __restrict vx = storage.velocityX.data();
+    const float* __restrict vy = storage.velocityY.data();
+    const float* __restrict vz = storage.velocityZ.data();
+    const float* __restrict ax = storage.animatedVelocityX.data();
+    const float* __restrict ay = storage.animatedVelocityY.data();
+    const float* __restrict az = storage.animatedVelocityZ.data();
+    float* __restrict age = storage.age.data();
+    const float* __restrict inv = storage.invStartLifetime.data();
+    const float ageStep = g * 100.0f;
+    // Four particles at a time, then the rest one by one; both do the same
+    // operations in the same order, so the results do not depend on the split.
+    const __m128 step4 = _mm_set1_ps(g);
+    const __m128 ageStep4 = _mm_set1_ps(ageStep);
+    const __m128 limit4 = _mm_set1_ps(100.0f);
+    __m128 dead4 = _mm_setzero_ps();
+    size_t i = first;
+    for (; i + 4 <= count; i += 4)
+    {
+        _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vx + i), _mm_loadu_ps(ax + i)), step4)));
+        _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vy + i), _mm_loadu_ps(ay + i)), step4)));
+        _mm_storeu_ps(pz + i, _mm_add_ps(_mm_loadu_ps(pz + i),
+                                         _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vz + i), _mm_loadu_ps(az + i)), step4)));
+        const __m128 a = _mm_add_ps(_mm_loadu_ps(age + i), _mm_mul_ps(ageStep4, _mm_loadu_ps(inv + i)));
+        _mm_storeu_ps(age + i, a);
+        dead4 = _mm_or_ps(dead4, _mm_cmpgt_ps(a, limit4));
+    }
+    bool anyDead = _mm_movemask_ps(dead4) != 0;
+    for (; i < count; ++i)
+    {
+        px[i] = px[i] + (vx[i] + ax[i]) * g;
+        py[i] = py[i] + (vy[i] + ay[i]) * g;
+        pz[i] = pz[i] + (vz[i] + az[i]) * g;
+        age[i] = age[i] + ageStep * inv[i];
+        anyDead |= age[i] > 100.0f;
+    }
+    if (anyDead)
+    {
+        for (size_t i = first; i < count;)
+        {
+            if (storage.age[i] > 100.0f)
+                KillParticle(i, count);
+            else
+                ++i;
+        }
+        storage.Resize(count);
+    }
+    if (storage.hasRotationSpeed)
+    {
+        for (size_t i = first; i < count; ++i)
+            storage.rotationZ[i] += storage.angularVelocityZ[i] * g;
+        if (storage.has3DRotation)
+        {
+            for (size_t i = first; i < count; ++i)
+            {
+                storage.rotationX[i] += storage.angularVelocityX[i] * g;
+                storage.rotationY[i] += storage.angularVelocityY[i] * g;
+            }
+        }
+    }
+}
+
+void ParticleSystem::EndUpdate()
+{
+    ParticleStorage& storage = *m_Storage;
+    storage.triggerInside.clear();
+    storage.triggerOutside.clear();
+    storage.triggerEnter.clear();
+    storage.triggerExit.clear();
+    if (m_State->scalingChanged)
+    {
+        m_State->scalingChanged = false;
+        GameObject* gameObject = GetGameObjectPtr();
+        if (Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr)
+            transform->NotifyChanged(ChangeScale);
+    }
+}
+
+size_t ParticleSystem::EstimateBirths(bool fixedSteps, float dt)
+{
+    const float d = SubStepLength(fixedSteps, dt) * m_Settings->speed;
+    if (!(d >= 0.0001f))
+        return 0;
+    size_t e = m_Storage->GetParticleCount();
+    size_t sum = 0;
+    if (d <= dt)
+    {
+        const float length = m_Settings->lengthInSec;
+        float scratch[2] = {0.0f, 0.0f};
+        // The module's generator is not advanced by an estimate.
+        Rand rand = m_EmissionModule.random;
+        float previousEnd = m_State->time;
+        float r = dt;
+        do
+        {
+            const float rBefore = r;
+            r -= d;
+            if (!(r < rBefore))
+                break;
+            const float rawEnd = previousEnd + (dt - r);
+            float end;
+            float duration;
+            if (m_Settings->looping)
+            {
+                end = std::fmod(rawEnd, length);
+                duration = d;
+            }
+            else
+            {
+                end = std::min(rawEnd, length);
+                duration = end - previousEnd;
+            }
+            e += static_cast<size_t>(std::max(
+                m_EmissionModule.Emit(scratch, rand, m_State->emitterVelocity, previousEnd, end, duration, length)
+                    .total,
+                0));
+            sum += e;
+            previousEnd = end;
+        } while (r >= d);
+    }
+    return e + sum + 5;
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    // The box of the particle positions in simulation space.
+    PlaybackState& state = *m_State;
+    const ParticleStorage& storage = *m_Storage;
+    const size_t count = storage.GetParticleCount();
+    if (count == 0)
+    {
+        state.boundsMin = state.boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    Vector3f low(storage.positionX[0], storage.positionY[0], storage.positionZ[0]);
+    Vector3f high = low;
+    for (size_t i = 1; i < count; ++i)
+    {
+        low.x = std::min(low.x, storage.positionX[i]);
+        low.y = std::min(low.y, storage.positionY[i]);
+        low.z = std::min(low.z, storage.positionZ[i]);
+        high.x = std::max(high.x, storage.positionX[i]);
+        high.y = std::max(high.y, storage.positionY[i]);
+        high.z = std::max(high.z, storage.positionZ[i]);
+    }
+    state.boundsMin = low;
+    state.boundsMax = high;
+}
+
+void ParticleSystem::StartParticles(size_t first, float t)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const Matrix4x4f& matrix = m_Settings->moveWithTransform ? identity : m_State->localToWorld;
+    m_InitialModule->Start(*m_Settings, *m_Storage, matrix, first, t);
+}

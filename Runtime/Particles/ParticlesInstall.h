@@ -1,0 +1,10 @@
+#pragma once
+
+// Hands the particle system's class and its module down to the player's
+// class and module lists; called once, before the engine starts.
+void AddParticleSystemRegistrations();
+
+// The particles module's start-up and shutdown: the engine-wide particle
+// entry object is created and installed, then removed and freed.
+void InitializeParticlesModule();
+void CleanupParticlesModule();

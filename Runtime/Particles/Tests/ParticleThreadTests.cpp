@@ -1,0 +1,132 @@
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+
+using namespace particle_test;
+
+namespace
+{
+class ParticleJobTest : public ParticleSystemTest
+{
+protected:
+    int32_t JobWorkers() const override { return 4; }
+
+    // Systems with fixed seeds, gravity and particles of several lifetimes.
+    std::vector<ParticleSystem*> MakeScene(int count)
+    {
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < count; ++i)
+        {
+            ParticleSystem* system = MakeSystem("Emitter");
+            system->GetSettings().autoRandomSeed = false;
+            system->GetSettings().randomSeed = 1000 + i;
+            system->GetSettings().moveWithTransform = (i % 2) == 0;
+            InitialModule& initial = system->GetInitialModule();
+            initial.gravityModifier = 0.5f + static_cast<float>(i % 3);
+            initial.startLifetime.minMaxState = kMinMaxCurveRandomBetweenConstants;
+            initial.startLifetime.scalar = 1.0f + 0.2f * static_cast<float>(i % 7);
+            initial.startLifetime.BuildOptimized();
+            if (i % 4 == 1)
+                system->GetCollisionModule().enabled = true;
+            system->Play(true);
+            Emit(*system, 16 + static_cast<size_t>(i % 5) * 40);
+            systems.push_back(system);
+        }
+        return systems;
+    }
+};
+
+TEST_F(ParticleJobTest, SixtyFourSystemsOnTheWorkersWhileTheMainThreadPlaysStopsAndClears)
+{
+    std::vector<ParticleSystem*> systems = MakeScene(64);
+    for (int frame = 0; frame < 24; ++frame)
+    {
+        AdvanceFrame(0.05);
+        StartParticleFrame();
+        // What a script binding does between the frame's start and finish.
+        ParticleSystem* touched = systems[static_cast<size_t>(frame * 7) % systems.size()];
+        ParticleSystem::SyncJobs(true);
+        switch (frame % 4)
+        {
+        case 0:
+            touched->Stop();
+            break;
+        case 1:
+            touched->Clear(3);
+            break;
+        case 2:
+            touched->Play(true);
+            Emit(*touched, 8);
+            break;
+        default:
+            ParticleSystem::SyncJobs(true);
+            break;
+        }
+        FinishParticleFrame();
+        EXPECT_FALSE(GetParticleUpdateList()->jobsInFlight);
+    }
+    const dynamic_array<ParticleSystem*>& listed = GetParticleUpdateList()->systems;
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(listed[i]->GetListIndex(), static_cast<int32_t>(i));
+}
+
+TEST_F(ParticleJobTest, TheSameSceneGivesTheSameParticlesWithAndWithoutWorkers)
+{
+    std::vector<std::vector<unsigned char>> runs;
+    for (int32_t workers : {0, 4})
+    {
+        DestroyJobSystem();
+        CreateJobSystemWithWorkers(workers);
+        std::vector<ParticleSystem*> systems = MakeScene(24);
+        // Long enough that some particles die, short enough that most live.
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            AdvanceFrame(0.04);
+            StartParticleFrame();
+            FinishParticleFrame();
+        }
+        std::vector<unsigned char> bytes;
+        for (ParticleSystem* system : systems)
+        {
+            const std::vector<unsigned char> own = StorageBytes(system->GetStorage());
+            bytes.insert(bytes.end(), own.begin(), own.end());
+            Destroy(system);
+        }
+        runs.push_back(bytes);
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+GfxDevice* CreateRecordingDevice(GfxDeviceRenderer renderer)
+{
+    return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer);
+}
+
+TEST_F(ParticleJobTest, TheFrameFinishWaitsOnTheGpuFenceOfTheRenderThread)
+{
+    const GfxDeviceCreationSlots saved = GetGfxDeviceCreationSlots();
+    GetGfxDeviceCreationSlots().createGLESDevice = &CreateRecordingDevice;
+    auto* client =
+        static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    MakeScene(4);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        AdvanceFrame(0.03);
+        StartParticleFrame();
+        const CPUFence fence = client->InsertCPUFence();
+        EXPECT_NE(fence, 0u);
+        ParticleSystem::SetPendingGpuFence(fence);
+        FinishParticleFrame();
+        EXPECT_EQ(GetParticleUpdateList()->pendingGpuFence, 0u);
+    }
+    client->FinishRendering();
+    SetGfxDevice(nullptr);
+    KavelDelete(client, kMemGfxDevice);
+    GetGfxDeviceCreationSlots() = saved;
+}
+} // namespace
