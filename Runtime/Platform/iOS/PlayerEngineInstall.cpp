@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Physics/PhysicsInstall.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -232,6 +233,7 @@ void InstallPlayerEngineInterface()
     subsystems.registerClassList = &RegisterClassList;
     InstallPlatformBindings();
     AddDirectorBindingFamilies();
+    AddPhysicsClassRegistrations();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
