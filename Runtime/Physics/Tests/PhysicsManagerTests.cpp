@@ -1,10 +1,12 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 #include <memory>
@@ -311,4 +313,39 @@ TEST_F(PhysicsTest, AnUnloadRecreatesOnlyAnEmptyScene)
     EXPECT_EQ(Scene().getBounceThresholdVelocity(), 2.0f);
     EXPECT_EQ(Scene().getSimulationEventCallback(), &Manager());
     EXPECT_EQ(&GetPhysicsKitObjects().controllerManager->getScene(), GetPhysicsKitObjects().scene);
+}
+
+namespace
+{
+// Every node's name, type and version, depth first, with the flags of the
+// fields (the engine's nested nodes also carry the flags they inherit).
+void Flatten(TypeTreeIterator node, std::vector<std::string>& out, int depth = 0)
+{
+    out.push_back(std::string(node.Name()) + ":" + node.Type() + ":" + std::to_string(node->m_Version) +
+                  (depth <= 1 ? ":" + std::to_string(node->m_MetaFlag) : ""));
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+        Flatten(child, out, depth + 1);
+}
+} // namespace
+
+TEST_F(PhysicsTest, TheDataToolWritesTheManagersDefaultsInItsLayout)
+{
+    const tools::BuiltObject written = tools::PhysicsManagerObject();
+    EXPECT_EQ(written.classID, PhysicsManager::kClassID);
+    TypeTree stored;
+    ToTypeTree(written.tree, stored);
+    const std::unique_ptr<TypeTree> own = BuildObjectTree(Manager());
+    std::vector<std::string> storedNodes, ownNodes;
+    Flatten(stored.Root(), storedNodes);
+    Flatten(own->Root(), ownNodes);
+    EXPECT_EQ(storedNodes, ownNodes);
+    EXPECT_EQ(written.data, StoreObject(Manager()).Bytes());
+
+    PhysicsManager* read = MakeManager();
+    read->SetGravity(Vector3f(0, 0, 0));
+    read->GetLayerCollisionMatrix().clear();
+    EXPECT_FALSE(ReadAgainstStoredTree(written, 0, [&](ConvertingBinaryReader& reader)
+                                       { read->TransferReadConverting(reader); }));
+    EXPECT_EQ(read->GetGravity().y, -9.81f);
+    EXPECT_EQ(read->GetLayerCollisionMatrix(), std::vector<uint32_t>(32, 0xFFFFFFFFu));
 }
