@@ -43,9 +43,10 @@ void RunKitTaskJob(void* task)
 
 void PhysxJobDispatcher::submitTask(PxBaseTask& task)
 {
-    // A queue without workers runs jobs only when somebody waits on them;
-    // the kit's tasks then run inline, as the kit expects of 0 workers.
-    if (GetJobQueue() != nullptr && GetJobWorkerCount() == 0)
+    // Without workers (or without a queue) the kit's tasks run inline, as the
+    // kit expects of 0 workers: a queue without workers would run them only
+    // when somebody waits on their fence, which is dropped.
+    if (GetJobWorkerCount() == 0)
     {
         RunKitTaskJob(&task);
         return;

@@ -18,6 +18,7 @@
 
 class Collider;
 class Component;
+struct MessageIdentifier;
 
 // A reference to a physics material, kept by instance id under its stored
 // type name.

@@ -409,3 +409,38 @@ TEST_F(PhysicsStepTest, WriteBackSkipsKinematicAndSleepingBodiesAndEnforcesConst
         m_Actors.push_back(body->actor);
     }
 }
+
+namespace
+{
+struct LocalConnections : PxVisualDebuggerConnectionManager
+{
+    struct Connection : PxVisualDebuggerConnection
+    {
+        bool isConnected() const override { return true; }
+        void release() override {}
+    };
+    PxVisualDebuggerConnection* connect(const char*, int, PxU32, PxU32) override { return &connection; }
+    Connection connection;
+};
+} // namespace
+
+TEST_F(PhysicsStepTest, ADebuggerConnectionMakesEveryStepSimulate)
+{
+    LocalConnections connections;
+    PxSetPvdConnectionManager(Physics(), &connections);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(false);
+    Scene().setSimulationEventCallback(&Manager());
+    ASSERT_EQ(GetVisualDebuggerConnection(), &connections.connection);
+
+    PxRigidDynamic* kinematic = Physics().createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
+    kinematic->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), KitMaterial());
+    kinematic->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    Scene().addActor(*kinematic);
+    kinematic->setKinematicTarget(PxTransform(PxVec3(9, 9, 9)));
+    Manager().Simulate();
+    EXPECT_EQ(kinematic->getGlobalPose().p.x, 9.0f);
+
+    ReleaseVisualDebuggerConnection();
+    PxSetPvdConnectionManager(Physics(), nullptr);
+}
