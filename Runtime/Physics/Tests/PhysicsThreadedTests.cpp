@@ -130,3 +130,19 @@ TEST_F(PhysicsThreadedTest, StepsOnWorkersWhileOtherThreadsQueueMessages)
     for (GameObject* box : boxes)
         EXPECT_NEAR(box->QueryTransform()->GetPosition().y, 0.5f, 0.05f);
 }
+
+TEST_F(PhysicsThreadedTest, ACompletionTaskMayBeFreedAsSoonAsItIsDone)
+{
+    PxRigidDynamic* actor = Physics().createRigidDynamic(PxTransform(PxVec3(0, 5, 0)));
+    actor->createShape(PxSphereGeometry(0.5f), KitMaterial());
+    Scene().addActor(*actor);
+    // The task's job may still be inside release when the flag is seen; the
+    // flag is its last write, so freeing the task then is safe.
+    for (int step = 0; step < 200; ++step)
+    {
+        auto task = std::make_unique<CompletionTask>();
+        SimulateAndFetch(Scene(), *task, 0.02f);
+        ASSERT_TRUE(task->IsDone());
+    }
+    EXPECT_LT(actor->getGlobalPose().p.y, 5.0f);
+}
