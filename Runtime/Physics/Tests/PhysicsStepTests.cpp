@@ -1,6 +1,9 @@
 #include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+
+#include <algorithm>
 
 using namespace physx;
 using namespace physics_test;
@@ -443,4 +446,19 @@ TEST_F(PhysicsStepTest, ADebuggerConnectionMakesEveryStepSimulate)
 
     ReleaseVisualDebuggerConnection();
     PxSetPvdConnectionManager(Physics(), nullptr);
+}
+
+TEST_F(PhysicsStepTest, TransformMessagesOfTheColliderClassesAreSwitchedTogether)
+{
+    const dynamic_array<int32_t>& classes = Manager().GetColliderClasses();
+    ASSERT_NE(std::find(classes.begin(), classes.end(), TestCollider::kClassID), classes.end());
+    EXPECT_EQ(std::find(classes.begin(), classes.end(), Collider::kClassID), classes.end()); // abstract
+    MessageHandler& handlers = GameObject::GetMessageHandlers();
+    for (bool enabled : {false, true, false})
+    {
+        Manager().SetColliderTransformChangeMessages(enabled);
+        EXPECT_EQ(Manager().GetColliderTransformChangeMessages(), enabled);
+        EXPECT_EQ(handlers.HasMessageCallback(TestCollider::kClassID, kOnTransformChanged.messageID), enabled);
+    }
+    Manager().SetColliderTransformChangeMessages(true);
 }
