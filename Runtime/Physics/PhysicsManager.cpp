@@ -341,8 +341,13 @@ void PhysicsManager::CleanupBeforeDestroy()
     m_InterpolatedBodies.Clear();
     for (PhysicsList<PhysicsBody>& list : m_BodyLists)
         list.Clear();
+    // Every manager made registers itself as the scene's callback (a read's
+    // temporary one too): the installed manager gets the reports back.
     if (g_Kit.scene != nullptr && g_Kit.scene->getSimulationEventCallback() == this)
-        g_Kit.scene->setSimulationEventCallback(nullptr);
+    {
+        PhysicsManager* installed = GetPhysicsManagerPtr();
+        g_Kit.scene->setSimulationEventCallback(installed != this ? installed : nullptr);
+    }
     Super::CleanupBeforeDestroy();
 }
 

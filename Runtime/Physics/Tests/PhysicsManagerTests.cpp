@@ -271,6 +271,14 @@ TEST_F(PhysicsTest, TheDefaultMaterialGivesTheKitsFirstMaterialItsValues)
     EXPECT_FLOAT_EQ(material.getRestitution(), 0.0f);
 }
 
+TEST_F(PhysicsTest, AnotherManagerGivesTheScenesReportsBackWhenItGoes)
+{
+    PhysicsManager* other = MakeManager();
+    EXPECT_EQ(Scene().getSimulationEventCallback(), other);
+    DestroySingleObject(other);
+    EXPECT_EQ(Scene().getSimulationEventCallback(), &Manager());
+}
+
 TEST_F(PhysicsTest, AwakeAndResetBringTheSettingsToTheScene)
 {
     PhysicsManager* manager = MakeManager();
