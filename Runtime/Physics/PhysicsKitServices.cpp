@@ -78,6 +78,10 @@ void CompletionTask::Prepare(PxScene& scene)
 
 void SimulateAndFetch(PxScene& scene, CompletionTask& task, float timeStep)
 {
+    // The kit refuses such a step without running the task: nothing would
+    // ever set the flag.
+    if (!(timeStep > 0.0f))
+        return;
     task.Prepare(scene);
     scene.simulate(timeStep, &task, nullptr, 0, true);
     task.removeReference();

@@ -58,7 +58,8 @@ private:
 
 // Simulates one step of the scene with the task as completion task, running
 // queued engine jobs on this thread until the task is done, then fetches the
-// results (the kit's event callbacks run inside, on this thread).
+// results (the kit's event callbacks run inside, on this thread). A step
+// that is not positive is not simulated.
 void SimulateAndFetch(physx::PxScene& scene, CompletionTask& task, float timeStep);
 
 // The services handed to the kit at start-up; one of each per process.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -150,6 +151,10 @@ TEST_F(KitServices, TheCompletionTaskIsDoneOnlyAfterItsRelease)
     SimulateAndFetch(*scene, task, 0.02f);
     SimulateAndFetch(*scene, task, 0.02f);
     EXPECT_TRUE(task.IsDone());
+    // A step the kit would refuse is not waited for.
+    for (float refused : {0.0f, -0.02f, std::nanf("")})
+        SimulateAndFetch(*scene, task, refused);
+    EXPECT_TRUE(m_Log.lines().empty());
     scene->release();
 
     // A dispatched task runs, then releases.
