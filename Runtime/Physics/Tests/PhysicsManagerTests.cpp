@@ -3,9 +3,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Physics/PhysicsInstall.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
@@ -356,4 +358,16 @@ TEST_F(PhysicsTest, TheDataToolWritesTheManagersDefaultsInItsLayout)
                                        { read->TransferReadConverting(reader); }));
     EXPECT_EQ(read->GetGravity().y, -9.81f);
     EXPECT_EQ(read->GetLayerCollisionMatrix(), std::vector<uint32_t>(32, 0xFFFFFFFFu));
+}
+
+TEST(PhysicsInstall, ThePhysicsManagerJoinsTheBuildsClassList)
+{
+    RuntimeForTest runtime;
+    AddPhysicsClassRegistrations();
+    RegisterClassList();
+    Object::RegisterAllClasses();
+    EXPECT_STREQ(Object::ClassIDToString(PhysicsManager::kClassID), "PhysicsManager");
+    EXPECT_TRUE(Object::IsDerivedFromClassID(PhysicsManager::kClassID, GlobalGameManager::kClassID));
+    Object::CleanupAllClasses();
+    AddClassRegistration(PhysicsManager::kClassID, nullptr, nullptr, nullptr, nullptr);
 }
