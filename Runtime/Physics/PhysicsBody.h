@@ -52,6 +52,12 @@ template <class T> struct PhysicsList
 {
     PhysicsListNode<T> head;
 
+    PhysicsList() = default;
+    PhysicsList(const PhysicsList&) = delete;
+    PhysicsList& operator=(const PhysicsList&) = delete;
+    // The nodes outlive the list: none may keep pointing at its head.
+    ~PhysicsList() { Clear(); }
+
     void PushBack(PhysicsListNode<T>& node) { node.InsertBefore(head); }
     bool IsEmpty() const { return !head.IsInList(); }
     void Clear()
