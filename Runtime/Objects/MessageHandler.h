@@ -56,6 +56,20 @@ public:
         const uint32_t bit = static_cast<uint32_t>(classID) + static_cast<uint32_t>(m_ClassCount) * messageID;
         return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
     }
+    // Sets or clears the class's bit for the message, switching delivery of
+    // a message the class handles off and on again (main thread, after
+    // ResolveCallbacks). Ids outside the matrix are ignored.
+    void SetMessageCallbackBit(int32_t classID, int32_t messageID, bool enabled)
+    {
+        if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
+            static_cast<uint32_t>(messageID) >= m_Messages.size())
+            return;
+        const uint32_t bit = static_cast<uint32_t>(classID) + static_cast<uint32_t>(m_ClassCount) * messageID;
+        if (enabled)
+            m_Bits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_Bits[bit >> 5] &= ~(1u << (bit & 31));
+    }
     // Calls the class's native handler for the message, else its fallback
     // handler. The caller has checked HasMessageCallback.
     void HandleMessage(Object* receiver, int32_t classID, int32_t messageID, MessageData& data) const;

@@ -74,6 +74,7 @@ BuiltObject MonoManagerObject(const DataFolderOptions& options);
 BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID = 0, int64_t spriteMaterialPathID = 0,
                                    int32_t builtinShadersFileID = 0);
 BuiltObject TimeManagerObject();
+BuiltObject PhysicsManagerObject();
 BuiltObject DelayedCallManagerObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
 BuiltObject QualitySettingsObject();
@@ -100,6 +101,7 @@ enum DataFolderSlot : int32_t
     kDataSlotGraphicsSettings = 6,
     kDataSlotTimeManager = 7,
     kDataSlotDelayedCallManager = 8,
+    kDataSlotPhysicsManager = 9,
     kDataSlotBuildSettings = 10,
     kDataSlotQualitySettings = 11,
     kDataSlotResourceManager = 12,

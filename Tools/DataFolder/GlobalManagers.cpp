@@ -270,6 +270,20 @@ BuiltObject TimeManagerObject()
     return w.Finish();
 }
 
+BuiltObject PhysicsManagerObject()
+{
+    FieldWriter w(55, "PhysicsManager", 2);
+    ManagersVector3(w, "m_Gravity", 0.0f, -9.81f, 0.0f, kManagersNotEditable | 0x200000);
+    w.PPtr("m_DefaultMaterial", "PhysicMaterial", 0, 0, kManagersNotEditable);
+    w.Float("m_BounceThreshold", 2.0f, kManagersNotEditable);
+    w.Float("m_SleepThreshold", 0.005f).Float("m_DefaultContactOffset", 0.01f);
+    w.Int("m_SolverIterationCount", 6).Int("m_SolverVelocityIterations", 1);
+    ManagersFlags(w, {{"m_QueriesHitTriggers", true}, {"m_EnableAdaptiveForce", false}});
+    w.Vector("m_LayerCollisionMatrix", std::vector<uint32_t>(32, 0xFFFFFFFFu),
+             [](FieldWriter& f, uint32_t v) { f.UInt("data", v); }, "vector", 0x1);
+    return w.Finish();
+}
+
 BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders, bool bigEndian)
 {
     FieldWriter w(94, "ScriptMapper", 1, bigEndian);

@@ -179,6 +179,16 @@ TEST_F(Messages, NativeHandlersAreInheritedAndTheFallbackTakesScriptMessages)
     EXPECT_TRUE(Handler().WillHandleMessage(behaviour, TestMonoBehaviour::kClassID, kOnApplicationQuit.messageID));
     EXPECT_FALSE(Handler().WillHandleMessage(behaviour, TestMonoBehaviour::kClassID, kOnBecameVisible.messageID));
     EXPECT_FALSE(Handler().WillHandleMessage(behaviour, TestMonoBehaviour::kClassID, kOnDidModifyMesh.messageID));
+
+    // One class's bit switched off and on again; its neighbours in the matrix keep theirs.
+    Handler().SetMessageCallbackBit(TestRectTransform::kClassID, kOnTransformChanged.messageID, false);
+    EXPECT_FALSE(Handler().HasMessageCallback(TestRectTransform::kClassID, kOnTransformChanged.messageID));
+    EXPECT_TRUE(Handler().HasMessageCallback(TestTransform::kClassID, kOnTransformChanged.messageID));
+    EXPECT_TRUE(Handler().HasMessageCallback(TestRectTransform::kClassID, kOnTransformParentChanged.messageID));
+    Handler().SetMessageCallbackBit(TestRectTransform::kClassID, kOnTransformChanged.messageID, true);
+    EXPECT_TRUE(Handler().HasMessageCallback(TestRectTransform::kClassID, kOnTransformChanged.messageID));
+    Handler().SetMessageCallbackBit(400, kOnTransformChanged.messageID, true); // outside: ignored
+    EXPECT_FALSE(Handler().HasMessageCallback(400, kOnTransformChanged.messageID));
 }
 
 TEST_F(Messages, FallbackIsInheritedButTheQueryIsNot)

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Particles/ParticlesInstall.h"
+#include "Runtime/Physics/PhysicsInstall.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -236,6 +237,7 @@ void InstallPlayerEngineInterface()
     AddAnimationToBuildLists();
     AddPlayerFonts();
     AddParticleSystemRegistrations();
+    AddPhysicsClassRegistrations();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

@@ -1,0 +1,5 @@
+#pragma once
+
+// Hands the 3D physics classes down to the build's class list; called once
+// by the player's engine interface before the engine starts.
+void AddPhysicsClassRegistrations();

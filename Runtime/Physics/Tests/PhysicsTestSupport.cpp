@@ -1,0 +1,214 @@
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+
+#include <ostream>
+
+using namespace physx;
+
+namespace physics_test
+{
+std::ostream& operator<<(std::ostream& out, const Received& r)
+{
+    return out << "{" << r.message << ", " << r.receiver << ", " << r.detail << "}";
+}
+
+std::vector<Received>& ReceivedMessages()
+{
+    static std::vector<Received> received;
+    return received;
+}
+
+void TestCollider::RegisterClass()
+{
+    if (Object::GetClassType(Collider::kClassID) == nullptr)
+        Collider::RegisterClass();
+    Object::RegisterClassType(kClassID, s_ClassType, &Collider::s_ClassType, "TestCollider",
+                              static_cast<int32_t>(sizeof(TestCollider)), &ConstructObjectOfClass<TestCollider>, false);
+}
+
+void TestCollider::AttachShape(PxShape* shape, uint32_t layer, uint32_t extraPairFlags)
+{
+    m_Shape = shape;
+    shape->userData = this;
+    const uint64_t address = reinterpret_cast<uintptr_t>(this);
+    const PxFilterData data(layer | (extraPairFlags << 8), static_cast<PxU32>(address), 0,
+                            static_cast<PxU32>(address >> 32));
+    shape->setSimulationFilterData(data);
+    shape->setQueryFilterData(data);
+}
+
+namespace
+{
+std::string NameOf(const Component* component)
+{
+    return component != nullptr && component->GetGameObjectPtr() != nullptr ? component->GetGameObjectPtr()->GetName()
+                                                                            : "";
+}
+
+void Record(Object* receiver, int32_t messageID, const std::string& detail)
+{
+    ReceivedMessages().push_back(
+        {GetMessageHandlerPtr()->GetMessageName(messageID), NameOf(static_cast<Component*>(receiver)), detail});
+}
+
+void OnTriggerMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    Record(receiver, messageID, NameOf(data.GetPointer<Component>()));
+}
+
+void OnCollisionMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    Record(receiver, messageID, "side " + std::to_string(data.GetPointer<ContactRecord>()->side));
+}
+
+void OnJointBreakMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    Record(receiver, messageID, std::to_string(data.GetFloat()));
+}
+
+void OnVelocityMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    Record(receiver, messageID, std::to_string(data.GetPointer<Vector3f>()->y));
+}
+} // namespace
+
+void MessageRecorder::RegisterClass()
+{
+    if (Object::GetClassType(Component::kClassID) == nullptr)
+        Component::RegisterClass();
+    Object::RegisterClassType(kClassID, s_ClassType, &Component::s_ClassType, "MessageRecorder",
+                              static_cast<int32_t>(sizeof(MessageRecorder)), &ConstructObjectOfClass<MessageRecorder>,
+                              false);
+}
+
+void MessageRecorder::InitializeClass()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+        GameObject::RegisterMessageHandler(kClassID, *message, &OnTriggerMessage, Collider::kClassID);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
+        GameObject::RegisterMessageHandler(kClassID, *message, &OnCollisionMessage, kMessageParamCollision);
+    GameObject::RegisterMessageHandler(kClassID, kOnJointBreak, &OnJointBreakMessage, kMessageParamFloat);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidVelocityChange, &OnVelocityMessage,
+                                       kMessageParamVelocityChange);
+}
+
+void RegisterPhysicsTestClasses()
+{
+    RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
+                           &GameObject::CleanupClass);
+    RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
+                           nullptr, &PhysicsManager::CleanupClass);
+    RegisterClassCallbacks(TestCollider::kClassID, &TestCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TestRigidbody::kClassID, &TestRigidbody::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TestJoint::kClassID, &TestJoint::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MessageRecorder::kClassID, &MessageRecorder::RegisterClass, &MessageRecorder::InitializeClass,
+                           nullptr, nullptr);
+}
+
+void PhysicsTest::SetUp()
+{
+    ReceivedMessages().clear();
+    RegisterPhysicsTestClasses();
+    Object::RegisterAllClasses();
+    MessageHandler::Initialize();
+    Object::InitializeAllClasses();
+    Object::PostInitializeAllClasses();
+    MessageHandler::ResolveCallbacks();
+
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID));
+    time->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    time->AwakeAfterLoad(0);
+    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(PhysicsManager::kClassID));
+    SetManagerInContext(ManagerContext::kPhysicsManager, manager);
+    manager->AwakeAfterLoad(0);
+}
+
+void PhysicsTest::TearDown()
+{
+    m_Bodies.clear();
+    DestroyLiveObjects();
+    Object::CleanupAllClasses();
+    ReceivedMessages().clear();
+}
+
+PxMaterial& PhysicsTest::KitMaterial()
+{
+    PxMaterial* material = nullptr;
+    Physics().getMaterials(&material, 1, 0);
+    return *material;
+}
+
+GameObject* PhysicsTest::MakeGameObject(const char* name, std::vector<int32_t> components)
+{
+    GameObject* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
+    gameObject->ResetToDefaults();
+    gameObject->SetName(name);
+    gameObject->AwakeAfterLoad(4);
+    gameObject->Activate();
+    components.insert(components.begin(), Transform::kClassID);
+    for (int32_t classID : components)
+    {
+        Component* component = static_cast<Component*>(Object::Produce(classID));
+        component->ResetToDefaults();
+        gameObject->AddComponentInternal(component);
+    }
+    return gameObject;
+}
+
+TestCollider& PhysicsTest::AddCollider(GameObject* gameObject, PxRigidActor& actor, const PxGeometry& geometry,
+                                       bool trigger, uint32_t layer, uint32_t extraPairFlags)
+{
+    TestCollider* collider = static_cast<TestCollider*>(Object::Produce(TestCollider::kClassID));
+    collider->ResetToDefaults();
+    gameObject->AddComponentInternal(collider);
+    PxShape* shape = actor.createShape(geometry, KitMaterial());
+    if (trigger)
+    {
+        shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+        shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    }
+    collider->AttachShape(shape, layer, extraPairFlags);
+    return *collider;
+}
+
+void PhysicsTest::SetRecorderMask(GameObject* gameObject, uint32_t mask)
+{
+    Get<MessageRecorder>(gameObject).mask = mask;
+    gameObject->UpdateMessageMask();
+}
+
+LinkedBody& PhysicsTest::LinkBody(PxRigidActor& actor, GameObject* gameObject, PhysicsInterpolation mode)
+{
+    m_Bodies.push_back(std::make_unique<LinkedBody>());
+    LinkedBody& body = *m_Bodies.back();
+    body.actor = &actor;
+    body.transform = gameObject->QueryTransform();
+    body.interpolation = mode;
+    Manager().GetBodyList(0).PushBack(body.bodyNode);
+    if (mode != kPhysicsInterpolationNone)
+        Manager().GetInterpolatedBodies().PushBack(body.interpolationNode);
+    return body;
+}
+
+void PhysicsTest::StepFixedTime(int steps)
+{
+    for (int i = 0; i < steps; ++i)
+        Manager().Simulate();
+}
+
+std::vector<Received> PhysicsTest::Take()
+{
+    std::vector<Received> taken = ReceivedMessages();
+    ReceivedMessages().clear();
+    return taken;
+}
+} // namespace physics_test
