@@ -53,6 +53,44 @@ void HeadlessDriver::RequestQuit(int status)
     g_QuitRequested = true;
 }
 
+bool HeadlessDriver::DeliverInputEvent(const DriverEvent& event)
+{
+    switch (event.kind)
+    {
+    case DriverEventKind::Text:
+        DeliverTextInput(event.url);
+        break;
+    case DriverEventKind::Key:
+        DeliverKeyInput(event.url, event.values[0] != 0.0);
+        break;
+    case DriverEventKind::KeyCode:
+        DeliverKeyCodeInput(static_cast<int32_t>(event.values[1]), event.values[0] != 0.0);
+        break;
+    case DriverEventKind::Mouse:
+    {
+        MouseInput mouse;
+        mouse.kind = static_cast<MouseInputKind>(static_cast<int>(event.values[0]));
+        mouse.button = static_cast<int32_t>(event.values[1]);
+        mouse.wheel = event.values[2];
+        mouse.x = event.touch.x;
+        mouse.y = event.touch.y;
+        DeliverMouseInput(mouse);
+        break;
+    }
+    case DriverEventKind::Touch:
+        if (Window* window = Window::KeyWindow())
+        {
+            Touch touch = event.touch;
+            touch.timestamp = VirtualNow();
+            window->SendTouch(touch);
+        }
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
 {
     ApplicationDelegate* delegate = application.Delegate();
@@ -85,26 +123,6 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
     case DriverEventKind::Quit:
         RequestQuit(0);
         break;
-    case DriverEventKind::Text:
-        DeliverTextInput(event.url);
-        break;
-    case DriverEventKind::Key:
-        DeliverKeyInput(event.url, event.values[0] != 0.0);
-        break;
-    case DriverEventKind::KeyCode:
-        DeliverKeyCodeInput(static_cast<int32_t>(event.values[1]), event.values[0] != 0.0);
-        break;
-    case DriverEventKind::Mouse:
-    {
-        MouseInput mouse;
-        mouse.kind = static_cast<MouseInputKind>(static_cast<int>(event.values[0]));
-        mouse.button = static_cast<int32_t>(event.values[1]);
-        mouse.wheel = event.values[2];
-        mouse.x = event.touch.x;
-        mouse.y = event.touch.y;
-        DeliverMouseInput(mouse);
-        break;
-    }
     case DriverEventKind::KeyboardReturn:
         PressKeyboardReturn();
         break;
@@ -187,13 +205,8 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
                 ad->RaiseActionFinished();
         }
         break;
-    case DriverEventKind::Touch:
-        if (Window* window = Window::KeyWindow())
-        {
-            Touch touch = event.touch;
-            touch.timestamp = VirtualNow();
-            window->SendTouch(touch);
-        }
+    default:
+        DeliverInputEvent(event);
         break;
     }
 }

@@ -97,6 +97,10 @@ public:
     static void InstallVirtualClock();
     // Ends the run after the current frame with the given status.
     static void RequestQuit(int status);
+    // Delivers an input event (text, keys, the mouse, touches to the key
+    // window) as a run does; false for the other kinds, which need the
+    // application.
+    static bool DeliverInputEvent(const DriverEvent& event);
 
     void QueueEvent(DriverEvent event) { m_Events.push_back(std::move(event)); }
     // Runs before every frame of Run (a windowed driver polls its input and
