@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A canonical text of the game's state, for comparing two runs: named
+// sections, each written by the game feature that registered it, printed
+// in the order of their ranks (then of their names), each as a "[name]"
+// line followed by its lines. Sections write only values that a
+// deterministic run repeats (no addresses, no wall time).
+namespace kvauto
+{
+using DumpSectionWriter = std::function<void(std::string& out)>;
+// A section of that name replaces the one registered before.
+void RegisterDumpSection(int rank, const std::string& name, DumpSectionWriter writer);
+void UnregisterDumpSection(const std::string& name);
+std::string DumpGameState();
+} // namespace kvauto

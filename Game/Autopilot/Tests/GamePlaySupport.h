@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Platform/System/HeadlessDriver.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
+#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Headless play of the game's data: a sandbox per test (its persistent data
+// path and preferences), the data written by the game's data tool, the
+// player started in this process, frames stepped with input delivered as the
+// event script delivers it. The script runtime starts once per process, so
+// each play runs in a fresh copy (ExpectInFreshProcess).
+class GamePlay : public SandboxFixture
+{
+protected:
+    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    static bool MakeGameData(const std::string& folder, bool debugBuild = false)
+    {
+        const std::string command = std::string("'") + KAVEL_MAKE_GAME_DATA + "' '" + folder + "'" +
+                                    (debugBuild ? " --debug-build" : "");
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(status, 0) << command;
+        return status == 0;
+    }
+
+    // The tool's folder in the bundle, then the player on it up to scene 0.
+    void StartGame()
+    {
+        m_Data = m_Bundle + "/Data";
+        if (!MakeGameData(m_Data))
+            return;
+        m_Start = std::chrono::steady_clock::now();
+        StartPlayerOnScriptData(m_Bundle, m_Data);
+    }
+
+    // Queues event-script lines; each is delivered after its frame, as a run delivers it.
+    void Script(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverEventScript(text, m_Events, error)) << error;
+    }
+
+    // One frame: `before` sees the state the frame starts with, then the
+    // player loop runs, then the frame's due events are delivered.
+    void Step(const std::function<void(int frame)>& before = {})
+    {
+        ++m_Frame;
+        if (before)
+            before(m_Frame);
+        PlayerLoop(true);
+        for (size_t i = 0; i < m_Events.size();)
+        {
+            if (m_Events[i].frame <= m_Frame)
+            {
+                EXPECT_TRUE(sys::HeadlessDriver::DeliverInputEvent(m_Events[i])) << "not an input event";
+                m_Events.erase(m_Events.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            else
+                ++i;
+        }
+    }
+
+    // Steps until the predicate holds; a failure when it still does not
+    // after `limit` frames. Returns whether it came to hold.
+    bool StepUntil(const std::function<bool()>& holds, int limit, const char* what)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            if (holds())
+                return true;
+            Step();
+        }
+        if (holds())
+            return true;
+        ADD_FAILURE() << what << " not within " << limit << " frames";
+        return false;
+    }
+
+    template <class T> static T* FindComponent(const std::string& objectName)
+    {
+        GameObject* object = FindLiveGameObject(objectName);
+        return object != nullptr ? object->QueryComponent<T>() : nullptr;
+    }
+
+    static InputManager& Input() { return GetInputManager(); }
+
+    // The play's frames and time, printed so a slow build shows its cost.
+    void Finish()
+    {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_Start;
+        std::printf("play: %d frames in %.2f s\n", m_Frame, took.count());
+        EXPECT_TRUE(PlayerQuit());
+    }
+
+    std::string m_Data;
+    std::vector<sys::DriverEvent> m_Events;
+    int m_Frame = 0;
+    std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+};
