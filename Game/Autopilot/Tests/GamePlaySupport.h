@@ -2,6 +2,7 @@
 
 #include "Platform/System/HeadlessDriver.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -39,6 +40,8 @@ protected:
         if (!MakeGameData(m_Data))
             return;
         m_Start = std::chrono::steady_clock::now();
+        // The platform layer's input handlers, which the driver's events reach.
+        InstallIOSPlatformLayer();
         StartPlayerOnScriptData(m_Bundle, m_Data);
     }
 
@@ -88,7 +91,7 @@ protected:
     template <class T> static T* FindComponent(const std::string& objectName)
     {
         GameObject* object = FindLiveGameObject(objectName);
-        return object != nullptr ? object->QueryComponent<T>() : nullptr;
+        return object != nullptr ? static_cast<T*>(object->QueryComponentDerivedFrom(T::kClassID)) : nullptr;
     }
 
     static InputManager& Input() { return GetInputManager(); }
