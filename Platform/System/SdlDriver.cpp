@@ -192,10 +192,10 @@ bool PollEvents(HeadlessDriver& driver)
             }
             break;
         case SDL_MOUSEMOTION:
+            // The pointer is the finger's: without a press it moves nothing,
+            // as on a touch screen.
             if (e.motion.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
                 QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y, g_Sdl.mouseTaps);
-            else if (e.motion.which != SDL_TOUCH_MOUSEID)
-                QueueMouse(driver, MouseInputKind::kMove, 0, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which != SDL_TOUCH_MOUSEID)
