@@ -40,11 +40,7 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder)
 
 std::vector<float> BenchRandomValues(const char* seed)
 {
-    const char* argv[] = {"player", "-kavel-random-seed", seed};
-    sys::DriverOptions options;
-    std::string error;
-    EXPECT_TRUE(sys::ParseDriverOptions(3, argv, options, error)) << error;
-    ApplyShellOptions(options);
+    GamePlay::ApplyPlayOptions({"-kavel-random-seed", seed});
     std::vector<float> values;
     for (int i = 0; i < 6; ++i)
         values.push_back(RandomDrawFloat(GetGlobalRandom()));
@@ -188,6 +184,12 @@ TEST(GameBench, TheRandomSeedOptionFixesTheRandomSequence)
     const std::vector<float> first = BenchRandomValues("7");
     EXPECT_EQ(BenchRandomValues("7"), first);
     EXPECT_NE(BenchRandomValues("8"), first);
+    // A bad seed is refused with the option named.
+    const char* bad[] = {"kavel-player", "-kavel-random-seed", "x"};
+    sys::DriverOptions options;
+    std::string error;
+    EXPECT_FALSE(sys::ParseDriverOptions(3, bad, options, error));
+    EXPECT_EQ(error, "bad value \"x\" for option -kavel-random-seed");
     GetGlobalRandom() = saved;
 }
 
@@ -198,11 +200,7 @@ TEST(GameBench, TheDateOptionFixesTheScriptsLocalDate)
     for (const char* zone : {"Etc/GMT+11", "Pacific/Kiritimati"})
     {
         BenchTimeZone tz(zone);
-        const char* argv[] = {"player", "-kavel-date", "2024-10-24"};
-        sys::DriverOptions options;
-        std::string error;
-        ASSERT_TRUE(sys::ParseDriverOptions(3, argv, options, error)) << error;
-        ApplyShellOptions(options);
+        GamePlay::ApplyPlayOptions({"-kavel-date", "2024-10-24"});
         const srt::DateTime today = srt::DateTime::get_Today();
         EXPECT_EQ(today.get_Year(), 2024) << zone;
         EXPECT_EQ(today.get_Month(), 10) << zone;

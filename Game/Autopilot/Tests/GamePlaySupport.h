@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/ShellOptions.h"
+#include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
@@ -22,7 +24,7 @@
 // each play runs in a fresh copy (ExpectInFreshProcess).
 class GamePlay : public SandboxFixture
 {
-protected:
+public:
     // Runs kavel-make-game-data on folder; false with a failure when it fails.
     static bool MakeGameData(const std::string& folder, bool debugBuild = false)
     {
@@ -33,6 +35,19 @@ protected:
         return status == 0;
     }
 
+    // Options as the player's command line gives them: parsed, then the
+    // shell's part applied (random seed, date, autopilot, screenshot).
+    static void ApplyPlayOptions(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "kavel-player");
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(static_cast<int>(arguments.size()), arguments.data(), options, error))
+            << error;
+        ApplyShellOptions(options);
+    }
+
+protected:
     // The tool's folder in the bundle, then the player on it up to scene 0.
     void StartGame()
     {

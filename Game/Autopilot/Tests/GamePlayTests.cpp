@@ -4,16 +4,20 @@
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Util/FloatMotion.h"
+#include "Platform/System/Device.h"
 #include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ObjectTypeTree.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/GameData.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -86,16 +90,54 @@ void ExpectBehavioursAsWritten(const gamedata::SceneSpec& scene)
 {
     if (std::freopen(output.c_str(), "w", stdout) == nullptr)
         std::_Exit(3);
-    kvauto::AddAutopilotRule({"end", [](const kvauto::AutopilotFrame& f) { return f.frame >= 5; },
+    static int64_t shotFrame = -1;
+    kvauto::AddAutopilotRule({"end", [](const kvauto::AutopilotFrame& f) { return shotFrame > 0 && f.frame >= shotFrame + 3; },
                               [](kvauto::AutopilotFrame& f)
                               {
                                   f.host.Print("autopilot: the run ends at frame " + std::to_string(f.frame));
                                   f.host.EndRun(1);
                               }});
+    kvauto::AddAutopilotRule({"shot", [](const kvauto::AutopilotFrame& f) { return shotFrame < 0 && f.frame >= 5; },
+                              [](kvauto::AutopilotFrame& f)
+                              {
+                                  shotFrame = f.frame;
+                                  f.host.RequestScreenshot("autopilot.png");
+                              }});
     const char* argv[] = {"kavel-player", "-kavel-bundle", bundle.c_str(), "-kavel-sandbox", sandbox.c_str(),
-                          "-kavel-frames", "30", "-kavel-autopilot", "1", "-batchmode", nullptr};
-    KavelPlayerMain(10, const_cast<char**>(argv));
+                          "-kavel-frames", "30", "-kavel-autopilot", "1", nullptr};
+    KavelPlayerMain(9, const_cast<char**>(argv));
     std::_Exit(4);
+}
+
+// Every resource the game loads resolves through the resources container:
+// sprites as sprites, prefabs as asset hierarchies with their objects.
+void ExpectResourcesResolve(const gamedata::GameContent& content)
+{
+    for (const gamedata::SpriteSpec& s : content.sprites)
+    {
+        if (s.resourcePath.empty())
+            continue;
+        Object* sprite = LoadResource(s.resourcePath, 213);
+        ASSERT_NE(sprite, nullptr) << s.resourcePath;
+        EXPECT_EQ(std::string(sprite->GetName()), s.name);
+    }
+    for (const gamedata::PrefabSpec& prefab : content.prefabs)
+    {
+        auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
+        ASSERT_NE(root, nullptr) << prefab.resourcePath;
+        EXPECT_EQ(std::string(root->GetName()), prefab.objects[0].name);
+        std::vector<std::string> children;
+        const Transform& transform = *root->QueryTransform();
+        for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+            children.push_back(transform.GetChild(i).GetGameObject().GetName());
+        std::vector<std::string> expected;
+        for (const gamedata::ObjectSpec& o : prefab.objects)
+            if (o.parent == 0)
+                expected.push_back(o.name);
+        EXPECT_EQ(children, expected) << prefab.resourcePath;
+    }
+    EXPECT_EQ(LoadResource("Sprites/Tiles/none", 213), nullptr);
+    EXPECT_EQ(LoadAllResources(names::kTileSpritesPath, 213).size(), std::size(names::kTileSpriteNames));
 }
 
 void ExpectObjectsPresent(const gamedata::SceneSpec& scene)
@@ -121,6 +163,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_EQ(ActiveBuildIndex(), names::kMenuSceneIndex);
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
+            ExpectResourcesResolve(content);
             Step();
 
             LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
@@ -231,9 +274,10 @@ TEST_F(GamePlay, AutopilotRulesActThroughInputOnTheirFrames)
         [this] { TearDown(); });
 }
 
-// The player process of an autopilot run whose rule ends it with status 1:
-// the rule's line is printed and the process exits 1 through the
-// application's quit, before the frame count would end it.
+// The player process of an autopilot run: one rule asks for a screenshot,
+// which the next presents write, and a rule tried before it ends the run
+// with status 1 some frames later: its line is printed and the process
+// exits 1 through the application's quit, before the frame count would end it.
 TEST_F(GamePlay, AnAutopilotRuleEndsTheRunWithItsStatus)
 {
     const std::string data = m_Bundle + "/Data";
@@ -251,4 +295,5 @@ TEST_F(GamePlay, AnAutopilotRuleEndsTheRunWithItsStatus)
     text << file.rdbuf();
     EXPECT_NE(text.str().find("autopilot: the run ends at frame "), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("Run summary"), std::string::npos) << text.str();
+    EXPECT_TRUE(std::filesystem::is_regular_file(sandbox + "/Documents/autopilot.png"));
 }
