@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Classes/KavelView.h"
 #include "Classes/ShellOptions.h"
+#include "Platform/System/Device.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,6 +63,13 @@ protected:
         // The platform layer's input handlers, which the driver's events reach.
         InstallIOSPlatformLayer();
         StartPlayerOnScriptData(m_Bundle, m_Data);
+        // A key window with the engine's view, which the driver's touches reach.
+        const sys::Screen& screen = sys::MainScreen();
+        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
+        m_View = KavelView::InitFromMainScreen();
+        m_Window->AddSubview(m_View.get());
+        m_Window->MakeKeyAndVisible();
+        InitializeTouches();
     }
 
     // Queues event-script lines; each is delivered after its frame, as a run delivers it.
@@ -74,6 +86,8 @@ protected:
         ++m_Frame;
         if (before)
             before(m_Frame);
+        // The shell's frame: the touches of the frame, then the player loop.
+        KavelUpdateInput();
         PlayerLoop(true);
         for (size_t i = 0; i < m_Events.size();)
         {
@@ -116,9 +130,16 @@ protected:
     {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_Start;
         std::printf("play: %d frames in %.2f s\n", m_Frame, took.count());
+        ShutdownTouches();
         EXPECT_TRUE(PlayerQuit());
+        if (m_View != nullptr)
+            m_View->RemoveFromSuperview();
+        m_View.reset();
+        m_Window.reset();
     }
 
+    std::unique_ptr<sys::Window> m_Window;
+    std::unique_ptr<KavelView> m_View;
     std::string m_Data;
     std::vector<sys::DriverEvent> m_Events;
     int m_Frame = 0;

@@ -185,8 +185,9 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
 
 // Event-script lines reach the input manager through the driver's entry
 // points: a key delivered after frame 10 is down in frame 11 alone and held
-// until its key-up, the wheel's turn is one frame's scroll delta, and the
-// right button is mouse button 1 at the line's point.
+// until its key-up, the wheel's turn is one frame's scroll delta, the
+// right button is mouse button 1 at the line's point, and a finger on the
+// key window is a touch from the frame after its line to its end.
 TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
 {
     ExpectInFreshProcess(
@@ -195,9 +196,11 @@ TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
             StartGame();
             if (::testing::Test::HasFatalFailure())
                 return;
-            Script("10 key-down 275\n20 key-up 275\n30 wheel 1\n40 mouse-down 1 100 50\n42 mouse-up 1 100 50\n");
-            std::vector<int> keyDown, keyHeld, keyUp, scrolled, buttonDown, buttonHeld;
-            for (int f = 1; f <= 45; ++f)
+            Script("10 key-down 275\n20 key-up 275\n30 wheel 1\n40 mouse-down 1 100 50\n42 mouse-up 1 100 50\n"
+                   "50 touch-began 4 30 40\n53 touch-ended 4 30 40\n");
+            std::vector<int> keyDown, keyHeld, keyUp, scrolled, buttonDown, buttonHeld, touched;
+            for (int f = 1; f <= 56; ++f)
+            {
                 Step(
                     [&](int frame)
                     {
@@ -220,6 +223,10 @@ TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
                         if (input.GetMouseButton(1))
                             buttonHeld.push_back(frame);
                     });
+                // A touch is published at the frame's start and moves the simulated mouse's button 0.
+                if (GetTouchCount() == 1 && Input().GetMouseButton(0))
+                    touched.push_back(m_Frame);
+            }
             EXPECT_EQ(keyDown, std::vector<int>{11});
             std::vector<int> held;
             for (int f = 11; f <= 20; ++f)
@@ -229,6 +236,7 @@ TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
             EXPECT_EQ(scrolled, std::vector<int>{31});
             EXPECT_EQ(buttonDown, std::vector<int>{41});
             EXPECT_EQ(buttonHeld, (std::vector<int>{41, 42}));
+            EXPECT_EQ(touched, (std::vector<int>{51, 52, 53}));
             Finish();
         },
         [this] { TearDown(); });
