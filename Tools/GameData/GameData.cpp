@@ -32,7 +32,7 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
 {
     for (const auto& [name, path] : spritesAndPaths)
     {
-        SpriteSpec sprite;
+        ContentSprite sprite;
         sprite.name = name;
         sprite.catalogue = catalogue;
         sprite.resourcePath = path;
@@ -45,9 +45,9 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
     }
 }
 
-ObjectSpec Object(const std::string& name, int parent, std::array<float, 3> position, const std::string& sprite = {})
+ContentObject Object(const std::string& name, int parent, std::array<float, 3> position, const std::string& sprite = {})
 {
-    ObjectSpec o;
+    ContentObject o;
     o.name = name;
     o.parent = parent;
     o.position = position;
@@ -55,9 +55,9 @@ ObjectSpec Object(const std::string& name, int parent, std::array<float, 3> posi
     return o;
 }
 
-ObjectSpec Camera()
+ContentObject Camera()
 {
-    ObjectSpec camera = Object(names::kMainCamera, -1, {0, 0, -10});
+    ContentObject camera = Object(names::kMainCamera, -1, {0, 0, -10});
     camera.camera = true;
     return camera;
 }
@@ -76,17 +76,17 @@ GameContent MakeGameContent(bool debugBuild)
     AddSprites(content, random, "singles",
                {{names::kMarkerSprite, names::kMarkerSpritePath}, {names::kTitleSprite, ""}, {names::kBadgeSprite, ""}});
 
-    SceneSpec menu;
+    ContentScene menu;
     menu.path = names::kMenuScenePath;
     menu.objects.push_back(Camera());
     menu.objects.push_back(Object(names::kMenuRoot, -1, {0, 0, 0}));
-    ObjectSpec title = Object(names::kMenuTitle, 1, {0, 2, 0}, names::kTitleSprite);
+    ContentObject title = Object(names::kMenuTitle, 1, {0, 2, 0}, names::kTitleSprite);
     title.behaviours.push_back({"FloatMotion", {{"float", "speed", 2.0}, {"float", "increment", 0.01}, {"float", "limit", 0.25}}});
     menu.objects.push_back(title);
     menu.objects.push_back(Object(names::kMenuBadge, 1, {0, -2, 0}, names::kBadgeSprite));
     content.scenes.push_back(menu);
 
-    SceneSpec game;
+    ContentScene game;
     game.path = names::kGameScenePath;
     game.objects.push_back(Camera());
     game.objects.push_back(Object(names::kGameController, -1, {0, 0, 0}));
@@ -105,7 +105,7 @@ GameContent MakeGameContent(bool debugBuild)
                                {Object(names::kCharacterObject, -1, {0, 0, 0}),
                                 Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite)}});
 
-    for (const SceneSpec* scene : {&menu, &game})
+    for (const ContentScene* scene : {&menu, &game})
         for (const char* name : {names::kMainCamera})
             content.lookups.push_back({Lookup::kSceneObject, scene->path, name});
     for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge})
@@ -124,25 +124,25 @@ GameContent MakeGameContent(bool debugBuild)
 
 namespace
 {
-bool HoldsObject(const std::vector<ObjectSpec>& objects, const std::string& name)
+bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& name)
 {
-    for (const ObjectSpec& o : objects)
+    for (const ContentObject& o : objects)
         if (o.name == name)
             return true;
     return false;
 }
 
-std::string CheckObjects(const std::vector<ObjectSpec>& objects, const std::string& where,
+std::string CheckObjects(const std::vector<ContentObject>& objects, const std::string& where,
                          const std::set<std::string>& sprites)
 {
     for (size_t i = 0; i < objects.size(); ++i)
     {
-        const ObjectSpec& o = objects[i];
+        const ContentObject& o = objects[i];
         if (o.parent >= static_cast<int>(i))
             return "object \"" + o.name + "\" of " + where + " names a parent that does not come before it";
         if (!o.sprite.empty() && sprites.count(o.sprite) == 0)
             return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite + "\", which no catalogue holds";
-        for (const BehaviourSpec& b : o.behaviours)
+        for (const ContentBehaviour& b : o.behaviours)
             for (const FieldValue& f : b.fields)
                 if (f.type != "float" && f.type != "int" && f.type != "bool")
                     return "field \"" + f.name + "\" of " + b.className + " on object \"" + o.name + "\" of " + where +
@@ -158,7 +158,7 @@ std::string CheckGameContent(const GameContent& content)
     std::map<std::string, size_t> catalogueSize;
     std::set<std::string> sprites;
     std::set<std::string> resources;
-    for (const SpriteSpec& s : content.sprites)
+    for (const ContentSprite& s : content.sprites)
     {
         if (s.catalogue.empty())
             return "sprite \"" + s.name + "\" stands in no catalogue";
@@ -175,13 +175,13 @@ std::string CheckGameContent(const GameContent& content)
         if (!s.resourcePath.empty() && !resources.insert(s.resourcePath).second)
             return "resource path \"" + s.resourcePath + "\" is given twice";
     }
-    for (const SceneSpec& scene : content.scenes)
+    for (const ContentScene& scene : content.scenes)
     {
         const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites);
         if (!error.empty())
             return error;
     }
-    for (const PrefabSpec& prefab : content.prefabs)
+    for (const ContentPrefab& prefab : content.prefabs)
     {
         if (prefab.objects.empty())
             return "prefab \"" + prefab.resourcePath + "\" has no objects";
@@ -198,12 +198,12 @@ std::string CheckGameContent(const GameContent& content)
             found = resources.count(l.name) != 0;
         else if (l.kind == Lookup::kSceneObject)
         {
-            for (const SceneSpec& scene : content.scenes)
+            for (const ContentScene& scene : content.scenes)
                 found = found || (scene.path == l.where && HoldsObject(scene.objects, l.name));
         }
         else
         {
-            for (const PrefabSpec& prefab : content.prefabs)
+            for (const ContentPrefab& prefab : content.prefabs)
                 found = found || (prefab.resourcePath == l.where && HoldsObject(prefab.objects, l.name));
         }
         if (!found)
@@ -216,7 +216,7 @@ std::string CheckGameContent(const GameContent& content)
     return std::string();
 }
 
-std::vector<uint8_t> SpritePixels(const SpriteSpec& sprite)
+std::vector<uint8_t> SpritePixels(const ContentSprite& sprite)
 {
     std::vector<uint8_t> rgba(kSpriteSize * kSpriteSize * 4);
     for (int y = 0; y < kSpriteSize; ++y)
@@ -238,7 +238,7 @@ std::vector<uint8_t> SpritePixels(const SpriteSpec& sprite)
     return rgba;
 }
 
-tools::BuiltObject BehaviourObject(const BehaviourSpec& behaviour, int64_t gameObjectID, int64_t scriptLocalID)
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID)
 {
     return tools::MonoBehaviourObject(gameObjectID, scriptLocalID,
                                       [&behaviour](tools::FieldWriter& w)
@@ -268,7 +268,7 @@ struct FileLinks
 };
 
 // Game objects with their components, numbered from firstID in list order.
-std::vector<tools::SceneObject> WriteObjects(const std::vector<ObjectSpec>& objects, int64_t firstID,
+std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& objects, int64_t firstID,
                                              const FileLinks& links)
 {
     struct Ids
@@ -290,7 +290,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ObjectSpec>& obje
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
-        const ObjectSpec& o = objects[i];
+        const ContentObject& o = objects[i];
         std::vector<tools::SceneComponent> components = {{kTransformClass, ids[i].transform}};
         if (o.camera)
             components.push_back({kCameraClass, ids[i].camera});
@@ -338,9 +338,9 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ObjectSpec>& obje
 std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& content)
 {
     std::vector<tools::ScriptBehaviourOption> used;
-    for (const SceneSpec& scene : content.scenes)
-        for (const ObjectSpec& o : scene.objects)
-            for (const BehaviourSpec& b : o.behaviours)
+    for (const ContentScene& scene : content.scenes)
+        for (const ContentObject& o : scene.objects)
+            for (const ContentBehaviour& b : o.behaviours)
             {
                 tools::ScriptBehaviourOption script;
                 script.className = b.className;
@@ -357,7 +357,7 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         return {};
     tools::DataFolderOptions options;
     options.scenes.clear();
-    for (const SceneSpec& scene : content.scenes)
+    for (const ContentScene& scene : content.scenes)
         options.scenes.push_back(scene.path);
     options.objectsPerScene = 1;
     options.behaviours = ContentScripts(content);
@@ -369,7 +369,7 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     links.scripts = options.behaviours;
     std::vector<tools::SceneObject> resources;
     int64_t next = 2;
-    for (const SpriteSpec& s : content.sprites)
+    for (const ContentSprite& s : content.sprites)
     {
         tools::TextureSource texture;
         texture.name = s.name;
@@ -394,7 +394,7 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     // Prefabs draw with the built-in sprite material, their only external.
     FileLinks prefabLinks = links;
     prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 1;
-    for (const PrefabSpec& prefab : content.prefabs)
+    for (const ContentPrefab& prefab : content.prefabs)
     {
         options.resources.push_back({prefab.resourcePath, next});
         std::vector<tools::SceneObject> objects = WriteObjects(prefab.objects, next, prefabLinks);

@@ -19,14 +19,14 @@ struct FieldValue
     std::string name;
     double value = 0.0;
 };
-struct BehaviourSpec
+struct ContentBehaviour
 {
     std::string className;
     std::vector<FieldValue> fields; // in the class's declaration order
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
-struct ObjectSpec
+struct ContentObject
 {
     std::string name;
     int parent = -1;
@@ -34,22 +34,22 @@ struct ObjectSpec
     bool camera = false;
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
-    std::vector<BehaviourSpec> behaviours;
+    std::vector<ContentBehaviour> behaviours;
 };
-struct SceneSpec
+struct ContentScene
 {
     std::string path;
-    std::vector<ObjectSpec> objects;
+    std::vector<ContentObject> objects;
 };
 // An asset hierarchy in the resources file; its root is found under the path.
-struct PrefabSpec
+struct ContentPrefab
 {
     std::string resourcePath;
-    std::vector<ObjectSpec> objects;
+    std::vector<ContentObject> objects;
 };
 // A generated 16 x 16 sprite. Its id is its place in its catalogue, stored
 // by the game as one byte.
-struct SpriteSpec
+struct ContentSprite
 {
     std::string name;
     std::string catalogue;
@@ -74,9 +74,9 @@ struct Lookup
 struct GameContent
 {
     bool debugBuild = false;
-    std::vector<SceneSpec> scenes; // in build order
-    std::vector<SpriteSpec> sprites;
-    std::vector<PrefabSpec> prefabs;
+    std::vector<ContentScene> scenes; // in build order
+    std::vector<ContentSprite> sprites;
+    std::vector<ContentPrefab> prefabs;
     std::vector<Lookup> lookups;
 };
 
@@ -89,10 +89,10 @@ std::string CheckGameContent(const GameContent& content);
 // A sprite's pixels, RGBA32 rows from the bottom: a one-pixel black border
 // round the fill, and across rows 6-9 seven cells of two columns showing the
 // pattern's 2-bit digits, lowest first, as grey levels 0, 85, 170 and 255.
-std::vector<uint8_t> SpritePixels(const SpriteSpec& sprite);
-// The behaviour object the content writes for a spec (the tests compare its
+std::vector<uint8_t> SpritePixels(const ContentSprite& sprite);
+// The behaviour object the content writes for a behaviour (the tests compare its
 // layout with the runtime's).
-tools::BuiltObject BehaviourObject(const BehaviourSpec& behaviour, int64_t gameObjectID, int64_t scriptLocalID);
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID);
 // Every file of the Data folder; empty with the message on failure.
 std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
 // Checks and writes the folder (created when missing).

@@ -155,7 +155,7 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
 // The generated art: border, fill and the 2-bit cells of the pattern.
 TEST(GameContent, SpritesShowTheirPatternInsideABorder)
 {
-    gamedata::SpriteSpec sprite;
+    gamedata::ContentSprite sprite;
     sprite.fill = {200, 150, 100, 255};
     sprite.pattern = 0b11100100; // digits 0, 1, 2, 3 in the first four cells
     const std::vector<uint8_t> rgba = gamedata::SpritePixels(sprite);
@@ -171,7 +171,7 @@ TEST(GameContent, SpritesShowTheirPatternInsideABorder)
     // Every sprite of the content is a different picture.
     const gamedata::GameContent content = gamedata::MakeGameContent(false);
     std::set<std::vector<uint8_t>> pictures;
-    for (const gamedata::SpriteSpec& s : content.sprites)
+    for (const gamedata::ContentSprite& s : content.sprites)
         pictures.insert(gamedata::SpritePixels(s));
     EXPECT_EQ(pictures.size(), content.sprites.size());
 }

@@ -54,9 +54,9 @@ std::vector<std::string> WrittenFields(const tools::TypeNode& root)
 // Every script component of a scene loads with all its fields: the
 // runtime's layout of its class is the tool's, field for field, and the
 // values are the tool's.
-void ExpectBehavioursAsWritten(const gamedata::SceneSpec& scene)
+void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
 {
-    for (const gamedata::ObjectSpec& o : scene.objects)
+    for (const gamedata::ContentObject& o : scene.objects)
     {
         if (o.behaviours.empty())
             continue;
@@ -66,18 +66,18 @@ void ExpectBehavioursAsWritten(const gamedata::SceneSpec& scene)
         auto* behaviour = static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
         ASSERT_NE(behaviour, nullptr);
         ASSERT_NE(behaviour->GetInstance(), nullptr);
-        const gamedata::BehaviourSpec& spec = o.behaviours[0];
-        EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), spec.className.c_str());
+        const gamedata::ContentBehaviour& wanted = o.behaviours[0];
+        EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), wanted.className.c_str());
         TypeTree tree;
         GenerateTypeTree(*behaviour, tree);
-        EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(spec, 1, 2).tree));
-        if (spec.className == "FloatMotion")
+        EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(wanted, 1, 2).tree));
+        if (wanted.className == "FloatMotion")
         {
             const auto* motion = reinterpret_cast<const kvgame::FloatMotion*>(behaviour->GetInstance());
             const float values[] = {motion->speed, motion->increment, motion->limit};
-            ASSERT_EQ(spec.fields.size(), std::size(values));
-            for (size_t i = 0; i < spec.fields.size(); ++i)
-                EXPECT_EQ(values[i], static_cast<float>(spec.fields[i].value)) << spec.fields[i].name;
+            ASSERT_EQ(wanted.fields.size(), std::size(values));
+            for (size_t i = 0; i < wanted.fields.size(); ++i)
+                EXPECT_EQ(values[i], static_cast<float>(wanted.fields[i].value)) << wanted.fields[i].name;
         }
     }
 }
@@ -113,7 +113,7 @@ void ExpectBehavioursAsWritten(const gamedata::SceneSpec& scene)
 // sprites as sprites, prefabs as asset hierarchies with their objects.
 void ExpectResourcesResolve(const gamedata::GameContent& content)
 {
-    for (const gamedata::SpriteSpec& s : content.sprites)
+    for (const gamedata::ContentSprite& s : content.sprites)
     {
         if (s.resourcePath.empty())
             continue;
@@ -121,7 +121,7 @@ void ExpectResourcesResolve(const gamedata::GameContent& content)
         ASSERT_NE(sprite, nullptr) << s.resourcePath;
         EXPECT_EQ(std::string(sprite->GetName()), s.name);
     }
-    for (const gamedata::PrefabSpec& prefab : content.prefabs)
+    for (const gamedata::ContentPrefab& prefab : content.prefabs)
     {
         auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
         ASSERT_NE(root, nullptr) << prefab.resourcePath;
@@ -131,7 +131,7 @@ void ExpectResourcesResolve(const gamedata::GameContent& content)
         for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
             children.push_back(transform.GetChild(i).GetGameObject().GetName());
         std::vector<std::string> expected;
-        for (const gamedata::ObjectSpec& o : prefab.objects)
+        for (const gamedata::ContentObject& o : prefab.objects)
             if (o.parent == 0)
                 expected.push_back(o.name);
         EXPECT_EQ(children, expected) << prefab.resourcePath;
@@ -140,9 +140,9 @@ void ExpectResourcesResolve(const gamedata::GameContent& content)
     EXPECT_EQ(LoadAllResources(names::kTileSpritesPath, 213).size(), std::size(names::kTileSpriteNames));
 }
 
-void ExpectObjectsPresent(const gamedata::SceneSpec& scene)
+void ExpectObjectsPresent(const gamedata::ContentScene& scene)
 {
-    for (const gamedata::ObjectSpec& o : scene.objects)
+    for (const gamedata::ContentObject& o : scene.objects)
         EXPECT_NE(FindLiveGameObject(o.name), nullptr) << o.name << " of " << scene.path;
 }
 } // namespace
