@@ -15,4 +15,10 @@ using DumpSectionWriter = std::function<void(std::string& out)>;
 void RegisterDumpSection(int rank, const std::string& name, DumpSectionWriter writer);
 void UnregisterDumpSection(const std::string& name);
 std::string DumpGameState();
+
+// The section every run has, "scene" at rank 0: the active scene's build
+// index, then one line per live game object (hidden ones left out) in order
+// of its path from the root, with its local position and whether it is
+// active in the hierarchy.
+void RegisterSceneDumpSection();
 } // namespace kvauto

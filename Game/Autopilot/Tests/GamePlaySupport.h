@@ -6,6 +6,7 @@
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -30,6 +31,15 @@
 class GamePlay : public SandboxFixture
 {
 public:
+    // Game time follows the frames, 1/60 s each, as the driver's virtual
+    // clock does, so that two plays of the same frames agree.
+    static double PlayClock() { return static_cast<double>(PlayFrames()) * sys::HeadlessDriver::kFrameSeconds; }
+    static int& PlayFrames()
+    {
+        static int frames = 0;
+        return frames;
+    }
+
     // Runs kavel-make-game-data on folder; false with a failure when it fails.
     static bool MakeGameData(const std::string& folder, bool debugBuild = false)
     {
@@ -60,6 +70,8 @@ protected:
         if (!MakeGameData(m_Data))
             return;
         m_Start = std::chrono::steady_clock::now();
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
         // The platform layer's input handlers, which the driver's events reach.
         InstallIOSPlatformLayer();
         StartPlayerOnScriptData(m_Bundle, m_Data);
@@ -84,6 +96,7 @@ protected:
     void Step(const std::function<void(int frame)>& before = {})
     {
         ++m_Frame;
+        PlayFrames() = m_Frame;
         if (before)
             before(m_Frame);
         // The shell's frame: the touches of the frame, then the player loop.
@@ -132,6 +145,7 @@ protected:
         std::printf("play: %d frames in %.2f s\n", m_Frame, took.count());
         ShutdownTouches();
         EXPECT_TRUE(PlayerQuit());
+        TimeManager::SetRealtimeFunction(nullptr);
         if (m_View != nullptr)
             m_View->RemoveFromSuperview();
         m_View.reset();

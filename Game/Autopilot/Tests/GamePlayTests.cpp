@@ -1,6 +1,7 @@
 #include "Classes/PlayerMain.h"
 #include "Classes/ShellOptions.h"
 #include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Util/FloatMotion.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/GameData.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +184,55 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             Finish();
         },
         [this] { TearDown(); });
+}
+
+namespace
+{
+// Where a play in a fresh copy leaves its dump for the test that started it.
+std::string PlayDumpPath(long testProcess, int run)
+{
+    return "/tmp/kavel-play-dump-" + std::to_string(testProcess) + "-" + std::to_string(run);
+}
+
+std::string ReadPlayDump(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// Two plays of the same frames from the same seed and date give equal
+// dumps, and the frames show in them (the title drifts).
+TEST_F(GamePlay, TwoPlaysOfTheSameFramesGiveEqualDumps)
+{
+    for (int run = 0; run < 2; ++run)
+        ExpectInFreshProcess(
+            [this, run]
+            {
+                ApplyPlayOptions({"-kavel-random-seed", "7", "-kavel-date", "2024-10-24"});
+                StartGame();
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                kvauto::RegisterSceneDumpSection();
+                const std::string first = kvauto::DumpGameState();
+                for (int f = 0; f < 30; ++f)
+                    Step();
+                const std::string dump = kvauto::DumpGameState();
+                EXPECT_NE(dump, first);
+                EXPECT_NE(dump.find("[scene]\nbuild index 0\n"), std::string::npos) << dump;
+                EXPECT_NE(dump.find("\nMenu/Title 0 "), std::string::npos) << dump;
+                std::ofstream(PlayDumpPath(static_cast<long>(::getppid()), run)) << dump;
+                Finish();
+            },
+            [this] { TearDown(); });
+    const std::string a = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 0));
+    const std::string b = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 1));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    for (int run = 0; run < 2; ++run)
+        std::remove(PlayDumpPath(static_cast<long>(::getpid()), run).c_str());
 }
 
 // Event-script lines reach the input manager through the driver's entry
