@@ -31,7 +31,7 @@ void RegisterBench(ImageBuilder& image)
     RegisterDictionary<int32_t, Object*>(image);
 }
 
-// ---- Records: int32, float, a short string; about 1 MiB in all ----------------------------------
+// ---- Records: int32, int16, byte, bool, float, a string of 4-40 characters; about 1 MiB -----------
 
 struct Records
 {
@@ -58,11 +58,17 @@ Records& TheRecords()
         out->referencePath = std::string(dir) + "/reference.bin";
         while (out->bytes < (1 << 20))
         {
-            const std::string name = "Tile " + std::to_string(out->count % 977);
+            // 4 to 40 characters, every fifth text with a two-byte character.
+            const size_t length = 4 + static_cast<size_t>(out->count) * 7 % 37;
             out->starts.push_back(static_cast<uint32_t>(out->units.size()));
-            for (char c : name)
-                out->units.push_back(static_cast<char16_t>(c));
-            out->bytes += 4 + 4 + 1 + static_cast<int64_t>(name.size());
+            int64_t utf8 = 0;
+            for (size_t c = 0; c < length; ++c)
+            {
+                const char16_t unit = c == 2 && out->count % 5 == 0 ? u'\u00e9' : static_cast<char16_t>(u'a' + (out->count + c) % 26);
+                out->units.push_back(unit);
+                utf8 += unit < 0x80 ? 1 : 2;
+            }
+            out->bytes += 4 + 2 + 1 + 1 + 4 + 1 + utf8;
             ++out->count;
         }
         out->starts.push_back(static_cast<uint32_t>(out->units.size()));
@@ -82,6 +88,19 @@ int64_t FileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+std::string FileContents(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.append(chunk, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 FileStream* OpenStream(const std::string& path, FileMode mode)
 {
     auto* fs = static_cast<FileStream*>(ObjectNew(ClassOf<FileStream>()));
@@ -99,6 +118,9 @@ void WriteEngineFile()
     for (int32_t i = 0; i < r.count; ++i)
     {
         w->Write(i);
+        w->Write(static_cast<int16_t>(i * 3));
+        w->Write(static_cast<uint8_t>(i));
+        w->Write(i % 3 == 0);
         w->Write(static_cast<float>(i) * 0.5f);
         w->Write(r.names->data()[i]);
     }
@@ -115,6 +137,7 @@ void BM_BinaryWriterRecords_Engine(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * r.bytes);
 }
 BENCHMARK(BM_BinaryWriterRecords_Engine)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_BinaryWriterRecords_Engine <= 3x BM_BinaryWriterRecords_Reference
 
 // The references' file: a descriptor and a 64-byte aligned buffer from the C heap.
 class RawFile
@@ -171,7 +194,13 @@ void BM_BinaryWriterRecords_Reference(benchmark::State& state)
         for (int32_t i = 0; i < r.count; ++i)
         {
             const float f = static_cast<float>(i) * 0.5f;
+            const int16_t s16 = static_cast<int16_t>(i * 3);
+            const uint8_t b8 = static_cast<uint8_t>(i);
+            const uint8_t flag = i % 3 == 0 ? 1 : 0;
             w.Put(&i, 4);
+            w.Put(&s16, 2);
+            w.Put(&b8, 1);
+            w.Put(&flag, 1);
             w.Put(&f, 4);
             const size_t begin = r.starts[static_cast<size_t>(i)];
             const size_t length = r.starts[static_cast<size_t>(i) + 1] - begin;
@@ -189,8 +218,10 @@ void BM_BinaryWriterRecords_Reference(benchmark::State& state)
             w.Put(utf8, n);
         }
     }
-    if (FileSize(r.referencePath) != r.bytes)
-        state.SkipWithError("wrong file size");
+    // Both encoders write the same bytes.
+    WriteEngineFile();
+    if (FileSize(r.referencePath) != r.bytes || FileContents(r.referencePath) != FileContents(r.path))
+        state.SkipWithError("the reference's file differs from the engine's");
     state.SetBytesProcessed(state.iterations() * r.bytes);
 }
 BENCHMARK(BM_BinaryWriterRecords_Reference)->Unit(benchmark::kMicrosecond);
@@ -211,6 +242,9 @@ void BM_BinaryReaderRecords_Engine(benchmark::State& state)
         for (int32_t i = 0; i < r.count; ++i)
         {
             sum += reader->ReadInt32();
+            sum += reader->ReadInt16();
+            sum += reader->ReadByte();
+            sum += reader->ReadBoolean() ? 1 : 0;
             sum += static_cast<int64_t>(reader->ReadSingle());
             chars += reader->ReadString()->length;
         }
@@ -221,6 +255,7 @@ void BM_BinaryReaderRecords_Engine(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * r.bytes);
 }
 BENCHMARK(BM_BinaryReaderRecords_Engine)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_BinaryReaderRecords_Engine <= 3x BM_BinaryReaderRecords_Reference
 
 // The reference decoder on read(2): one managed string per string.
 class RawReader : RawFile
@@ -265,10 +300,14 @@ void BM_BinaryReaderRecords_Reference(benchmark::State& state)
         for (int32_t i = 0; i < r.count; ++i)
         {
             int32_t v;
+            int16_t s16;
             float f;
             std::memcpy(&v, reader.Take(4), 4);
+            std::memcpy(&s16, reader.Take(2), 2);
+            const uint8_t b8 = *reader.Take(1);
+            const bool flag = *reader.Take(1) != 0;
             std::memcpy(&f, reader.Take(4), 4);
-            sum += v + static_cast<int64_t>(f);
+            sum += v + s16 + b8 + (flag ? 1 : 0) + static_cast<int64_t>(f);
             uint32_t length = 0;
             for (int shift = 0;; shift += 7)
             {
@@ -316,6 +355,7 @@ void BM_DictionaryLookup_Engine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_DictionaryLookup_Engine)->Unit(benchmark::kMillisecond);
+// bench-target: BM_DictionaryLookup_Engine <= 2x BM_DictionaryLookup_Reference
 
 void BM_DictionaryLookup_Reference(benchmark::State& state)
 {

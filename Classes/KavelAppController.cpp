@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelView.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/ShellOptions.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/SplashScreen.h"
 
@@ -344,6 +345,7 @@ void KavelAppController::RunPlayerFrame()
     std::unique_ptr<ScopedContextGLES> context;
     if (surface != nullptr && IsRealGfxDeviceThreadOwner())
         context = std::make_unique<ScopedContextGLES>(*surface);
+    RunCommandLineAutopilot(sys::HeadlessDriver::VirtualFrame());
     KavelUpdateInput();
     KavelPlayerLoop();
     if (!m_InputPumpDateTaken)
@@ -664,7 +666,7 @@ void ExitApplication()
     if (controller == nullptr || !controller->quitHandler())
     {
         std::fflush(stdout);
-        std::exit(0);
+        std::exit(ApplicationExitStatus());
     }
     controller->quitHandler()();
 }
@@ -756,7 +758,7 @@ int KavelMain(int argc, char** argv)
     int exitStatus = 0;
     if (!sys::StartFromCommandLine(argc, argv, options, exitStatus))
         return exitStatus;
-    SetCommandLineScreenshot(options.screenshotFrame, options.screenshotName);
+    ApplyShellOptions(options);
     KavelSetFirstRenderingAPI(FirstRenderingAPIOf(options.gfxApi));
     InitShell();
     KavelInitRuntime(argc, argv);

@@ -21,7 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (const sys::DriverEvent& event : events)
+    {
         if (event.frame < 0 || event.frame > 100000000)
             std::abort();
+        // Key codes and mouse buttons stay within the engine's ranges.
+        if (event.kind == sys::DriverEventKind::KeyCode && !(event.values[1] >= 0 && event.values[1] < 570))
+            std::abort();
+        if (event.kind == sys::DriverEventKind::Mouse && !(event.values[1] >= 0 && event.values[1] < 7))
+            std::abort();
+    }
     return 0;
 }

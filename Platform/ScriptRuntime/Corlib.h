@@ -301,6 +301,9 @@ struct DateTime
     // Fixes the clock at a UTC instant (ticks since 0001-01-01); a negative
     // value lets it run again.
     static void SetFixedClock(int64_t utcTicks);
+    // Fixes the clock at noon local time (the zone as it is now) of that date,
+    // so that Today is the date in any zone.
+    static void SetFixedLocalDate(int32_t year, int32_t month, int32_t day);
 
     int32_t get_Year() const;
     int32_t get_Month() const;

@@ -244,6 +244,13 @@ void DateTime::SetFixedClock(int64_t utcTicks)
     g_FixedClock.store(utcTicks < 0 ? -1 : std::min(utcTicks, kMaxTicks), std::memory_order_relaxed);
 }
 
+void DateTime::SetFixedLocalDate(int32_t year, int32_t month, int32_t day)
+{
+    DateTime noon;
+    noon.ctor_time(year, month, day, 12, 0, 0);
+    SetFixedClock(FromTicks(noon.get_Ticks(), 2).ToUniversalTime().get_Ticks());
+}
+
 int32_t DateTime::get_Year() const
 {
     return CivilOf(get_Ticks()).year;

@@ -105,6 +105,42 @@ bool ParseScreenshot(const char* const* values, DriverOptions& o)
     return true;
 }
 
+// Digits alone, within 32 bits unsigned.
+bool ParseSeed(const char* const* values, DriverOptions& o)
+{
+    const std::string text = values[0];
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    o.randomSeed = static_cast<uint32_t>(value);
+    o.hasRandomSeed = true;
+    return true;
+}
+
+// YYYY-MM-DD of a day the calendar has, years 1 to 9999.
+bool ParseDate(const char* const* values, DriverOptions& o)
+{
+    const std::string text = values[0];
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int year = std::atoi(text.substr(0, 4).c_str());
+    const int month = std::atoi(text.substr(5, 2).c_str());
+    const int day = std::atoi(text.substr(8, 2).c_str());
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > lengths[month - 1])
+        return false;
+    o.dateYear = year;
+    o.dateMonth = month;
+    o.dateDay = day;
+    return true;
+}
+
 // Every option of ours, in the order the usage lists them; the parser and the
 // usage both read this table. An option takes `count` values.
 struct OptionSpec
@@ -135,6 +171,11 @@ const OptionSpec kOptions[] = {
      [](const char* const* v, DriverOptions& o) { return o.pngFolder = v[0], true; }},
     {"-kavel-screenshot", "N NAME", "writes frame N (from 1) as the PNG file NAME in the sandbox's Documents folder",
      &ParseScreenshot, 2},
+    {"-kavel-random-seed", "N", "seeds the engine's random numbers with N (0 to 4294967295) before the first scene",
+     &ParseSeed},
+    {"-kavel-date", "YYYY-MM-DD", "the local date the scripts' clock shows (its time stands at noon)", &ParseDate},
+    {"-kavel-autopilot", "YEARS", "plays through input alone, by the autopilot's rules, for YEARS game years",
+     [](const char* const* v, DriverOptions& o) { return ParseInt(v[0], 0, o.autopilotYears); }},
     {"-kavel-system-version", "V", "the simulated device's system version",
      [](const char* const* v, DriverOptions& o) { return o.device.systemVersion = v[0], true; }},
     {"-kavel-model", "M", "the simulated device's model",

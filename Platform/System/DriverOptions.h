@@ -2,6 +2,7 @@
 
 #include "Platform/System/Device.h"
 
+#include <cstdint>
 #include <string>
 
 namespace sys
@@ -35,6 +36,18 @@ struct DriverOptions
     // -kavel-game-service PATH: the game service's property-list fixture;
     // without one the service is not there.
     std::string gameServiceFixture;
+    // -kavel-random-seed N: the engine's global random is seeded with N
+    // before the first scene loads.
+    bool hasRandomSeed = false;
+    uint32_t randomSeed = 0;
+    // -kavel-date YYYY-MM-DD: the script class library's clock shows that
+    // local date; 0 for the running clock.
+    int dateYear = 0;
+    int dateMonth = 0;
+    int dateDay = 0;
+    // -kavel-autopilot YEARS: the shell runs the autopilot before every frame;
+    // -1 for none.
+    int autopilotYears = -1;
     GfxApiChoice gfxApi = GfxApiChoice::kDefault;
     bool window = false; // -kavel-driver sdl
     bool help = false;   // -kavel-help, -h or --help

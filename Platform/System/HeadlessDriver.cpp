@@ -53,6 +53,44 @@ void HeadlessDriver::RequestQuit(int status)
     g_QuitRequested = true;
 }
 
+bool HeadlessDriver::DeliverInputEvent(const DriverEvent& event)
+{
+    switch (event.kind)
+    {
+    case DriverEventKind::Text:
+        DeliverTextInput(event.url);
+        break;
+    case DriverEventKind::Key:
+        DeliverKeyInput(event.url, event.values[0] != 0.0);
+        break;
+    case DriverEventKind::KeyCode:
+        DeliverKeyCodeInput(static_cast<int32_t>(event.values[1]), event.values[0] != 0.0);
+        break;
+    case DriverEventKind::Mouse:
+    {
+        MouseInput mouse;
+        mouse.kind = static_cast<MouseInputKind>(static_cast<int>(event.values[0]));
+        mouse.button = static_cast<int32_t>(event.values[1]);
+        mouse.wheel = event.values[2];
+        mouse.x = event.touch.x;
+        mouse.y = event.touch.y;
+        DeliverMouseInput(mouse);
+        break;
+    }
+    case DriverEventKind::Touch:
+        if (Window* window = Window::KeyWindow())
+        {
+            Touch touch = event.touch;
+            touch.timestamp = VirtualNow();
+            window->SendTouch(touch);
+        }
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
 {
     ApplicationDelegate* delegate = application.Delegate();
@@ -84,12 +122,6 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
         break;
     case DriverEventKind::Quit:
         RequestQuit(0);
-        break;
-    case DriverEventKind::Text:
-        DeliverTextInput(event.url);
-        break;
-    case DriverEventKind::Key:
-        DeliverKeyInput(event.url, event.values[0] != 0.0);
         break;
     case DriverEventKind::KeyboardReturn:
         PressKeyboardReturn();
@@ -173,13 +205,8 @@ void HeadlessDriver::Deliver(Application& application, const DriverEvent& event)
                 ad->RaiseActionFinished();
         }
         break;
-    case DriverEventKind::Touch:
-        if (Window* window = Window::KeyWindow())
-        {
-            Touch touch = event.touch;
-            touch.timestamp = VirtualNow();
-            window->SendTouch(touch);
-        }
+    default:
+        DeliverInputEvent(event);
         break;
     }
 }
@@ -333,6 +360,10 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
         {"text", DriverEventKind::Text, kTouchBegan},
         {"key-down", DriverEventKind::Key, kTouchBegan},
         {"key-up", DriverEventKind::Key, kTouchEnded},
+        {"mouse-down", DriverEventKind::Mouse, kTouchBegan},
+        {"mouse-up", DriverEventKind::Mouse, kTouchEnded},
+        {"mouse-move", DriverEventKind::Mouse, kTouchMoved},
+        {"wheel", DriverEventKind::Mouse, kTouchStationary},
         {"acceleration", DriverEventKind::Acceleration, kTouchBegan},
         {"location", DriverEventKind::Location, kTouchBegan},
         {"heading", DriverEventKind::Heading, kTouchBegan},
@@ -412,6 +443,72 @@ bool ParseDriverEventScript(const std::string& text, std::vector<DriverEvent>& e
                 return false;
             }
             event.values[0] = event.touch.phase == kTouchBegan ? 1.0 : 0.0;
+            if (event.url.find_first_not_of("0123456789") == std::string::npos)
+            {
+                const long code = event.url.size() <= 4 ? std::strtol(event.url.c_str(), nullptr, 10) : -1;
+                if (code < 0 || code >= kKeyCodeLimit)
+                {
+                    error = where + name + " needs a key code from 0 to " + std::to_string(kKeyCodeLimit - 1) +
+                            ", not " + event.url;
+                    return false;
+                }
+                event.kind = DriverEventKind::KeyCode;
+                event.values[1] = static_cast<double>(code);
+                event.url.clear();
+            }
+        }
+        else if (event.kind == DriverEventKind::Mouse)
+        {
+            // mouse-down and mouse-up: <button> <x> <y>; mouse-move: <x> <y>; wheel: <dy>.
+            const TouchPhase phase = event.touch.phase;
+            const MouseInputKind kind = phase == kTouchBegan   ? MouseInputKind::kButtonDown
+                                        : phase == kTouchEnded ? MouseInputKind::kButtonUp
+                                        : phase == kTouchMoved ? MouseInputKind::kMove
+                                                               : MouseInputKind::kWheel;
+            const bool button = kind == MouseInputKind::kButtonDown || kind == MouseInputKind::kButtonUp;
+            const int wanted = button ? 3 : kind == MouseInputKind::kMove ? 2 : 1;
+            double numbers[3] = {};
+            int count = 0;
+            std::string word;
+            bool valid = true;
+            while (words >> word)
+            {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                if (count == wanted || *end != 0 || !std::isfinite(value))
+                {
+                    valid = false;
+                    break;
+                }
+                numbers[count++] = value;
+            }
+            if (button && valid && count == wanted &&
+                !(numbers[0] >= 0 && numbers[0] < kMouseButtonLimit && numbers[0] == static_cast<int>(numbers[0])))
+            {
+                error = where + name + " needs a button from 0 to " + std::to_string(kMouseButtonLimit - 1);
+                return false;
+            }
+            if (!valid || count != wanted)
+            {
+                error = where + name +
+                        (button ? " needs a button and a position" : kind == MouseInputKind::kMove ? " needs a position"
+                                                                                                  : " needs one number");
+                return false;
+            }
+            event.values[0] = static_cast<double>(static_cast<int>(kind));
+            if (button)
+            {
+                event.values[1] = numbers[0];
+                event.touch.x = numbers[1];
+                event.touch.y = numbers[2];
+            }
+            else if (kind == MouseInputKind::kMove)
+            {
+                event.touch.x = numbers[0];
+                event.touch.y = numbers[1];
+            }
+            else
+                event.values[2] = numbers[0];
         }
         else if (event.kind == DriverEventKind::BannerAd || event.kind == DriverEventKind::InterstitialAd)
         {

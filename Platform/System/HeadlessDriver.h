@@ -27,6 +27,8 @@ enum class DriverEventKind
     Touch, // to the key window
     Text,  // typed text
     Key,   // a hardware key down (values[0] 1) or up (0), named in url
+    KeyCode, // a key by its engine code (values[1]) down (values[0] 1) or up (0)
+    Mouse,   // a mouse action (values[0]: MouseInputKind), button (values[1]), wheel (values[2]) at touch.x, touch.y
     Acceleration, // an accelerometer sample (values)
     Location,     // a location fix (values: latitude, longitude, altitude)
     Heading,      // a compass reading (values: magnetic, true heading)
@@ -61,7 +63,10 @@ struct DriverEvent
 // points) [name=value ...] (force, max-force, radius, radius-tolerance,
 // altitude, azimuth, taps, precise-x, precise-y, type=direct|indirect|stylus),
 // text <text>, the hardware keys key-down <key name> and key-up <key name>
-// (the engine's key names: a, space, left, ...), acceleration <x> <y> <z>,
+// (the engine's key names: a, space, left, ...; an argument of digits alone
+// is the engine's key code, 0 to 569, so the digit keys go by their codes),
+// the mouse's mouse-down <button> <x> <y>, mouse-up <button> <x> <y> (button
+// 0 to 6, window points), mouse-move <x> <y> and wheel <dy>, acceleration <x> <y> <z>,
 // location <latitude> <longitude> [altitude], heading <magnetic> <true>,
 // and the keyboard's keys keyboard-return, keyboard-done, keyboard-cancel, the screens' rotate <1-4>,
 // connect-screen <W>x<H>@<scale> (points) and disconnect-screen, the audio
@@ -92,6 +97,10 @@ public:
     static void InstallVirtualClock();
     // Ends the run after the current frame with the given status.
     static void RequestQuit(int status);
+    // Delivers an input event (text, keys, the mouse, touches to the key
+    // window) as a run does; false for the other kinds, which need the
+    // application.
+    static bool DeliverInputEvent(const DriverEvent& event);
 
     void QueueEvent(DriverEvent event) { m_Events.push_back(std::move(event)); }
     // Runs before every frame of Run (a windowed driver polls its input and

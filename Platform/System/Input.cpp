@@ -14,6 +14,8 @@ namespace
 {
 TextInputHandler g_TextInputHandler = nullptr;
 KeyInputHandler g_KeyInputHandler = nullptr;
+KeyCodeInputHandler g_KeyCodeInputHandler = nullptr;
+MouseInputHandler g_MouseInputHandler = nullptr;
 
 std::vector<GameController>& Controllers()
 {
@@ -53,6 +55,31 @@ void DeliverKeyInput(const std::string& name, bool down)
 {
     if (g_KeyInputHandler != nullptr && !name.empty())
         g_KeyInputHandler(name, down);
+}
+
+void SetKeyCodeInputHandler(KeyCodeInputHandler handler)
+{
+    g_KeyCodeInputHandler = handler;
+}
+
+void DeliverKeyCodeInput(int32_t code, bool down)
+{
+    if (g_KeyCodeInputHandler != nullptr && code > 0 && code < kKeyCodeLimit)
+        g_KeyCodeInputHandler(code, down);
+}
+
+void SetMouseInputHandler(MouseInputHandler handler)
+{
+    g_MouseInputHandler = handler;
+}
+
+void DeliverMouseInput(const MouseInput& input)
+{
+    const bool button = input.kind == MouseInputKind::kButtonDown || input.kind == MouseInputKind::kButtonUp;
+    if (button && (input.button < 0 || input.button >= kMouseButtonLimit))
+        return;
+    if (g_MouseInputHandler != nullptr)
+        g_MouseInputHandler(input);
 }
 
 const std::vector<GameController>& GameControllers()

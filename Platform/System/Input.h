@@ -19,6 +19,37 @@ using KeyInputHandler = void (*)(const std::string& name, bool down);
 void SetKeyInputHandler(KeyInputHandler handler);
 void DeliverKeyInput(const std::string& name, bool down);
 
+// A key named by the engine's key code (0 to kKeyCodeLimit - 1), as a desktop
+// keyboard or an event script gives it; dropped while no handler is installed.
+constexpr int32_t kKeyCodeLimit = 570;
+using KeyCodeInputHandler = void (*)(int32_t code, bool down);
+void SetKeyCodeInputHandler(KeyCodeInputHandler handler);
+void DeliverKeyCodeInput(int32_t code, bool down);
+
+// A desktop mouse: a button (0 left, 1 right, 2 middle, up to kMouseButtonLimit
+// - 1) went down or up, the pointer moved, or the wheel turned (wheel lines,
+// positive away from the user). Positions are window points from the top
+// left. Dropped while no handler is installed.
+constexpr int32_t kMouseButtonLimit = 7;
+enum class MouseInputKind
+{
+    kButtonDown,
+    kButtonUp,
+    kMove,
+    kWheel,
+};
+struct MouseInput
+{
+    MouseInputKind kind = MouseInputKind::kMove;
+    int32_t button = 0;
+    double x = 0.0;
+    double y = 0.0;
+    double wheel = 0.0;
+};
+using MouseInputHandler = void (*)(const MouseInput& input);
+void SetMouseInputHandler(MouseInputHandler handler);
+void DeliverMouseInput(const MouseInput& input);
+
 // Names of the notifications posted when a controller comes and goes; the
 // user info is the controller's id.
 extern const char* const kControllerDidConnectNotification;

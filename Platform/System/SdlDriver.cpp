@@ -47,6 +47,29 @@ void QueueTouch(HeadlessDriver& driver, TouchPhase phase, int64_t finger, double
     driver.QueueEvent(std::move(event));
 }
 
+void QueueKey(HeadlessDriver& driver, int32_t code, bool down)
+{
+    DriverEvent event;
+    event.frame = driver.Frame() + 1;
+    event.kind = DriverEventKind::KeyCode;
+    event.values[0] = down ? 1.0 : 0.0;
+    event.values[1] = code;
+    driver.QueueEvent(std::move(event));
+}
+
+void QueueMouse(HeadlessDriver& driver, MouseInputKind kind, int32_t button, double x, double y, double wheel = 0.0)
+{
+    DriverEvent event;
+    event.frame = driver.Frame() + 1;
+    event.kind = DriverEventKind::Mouse;
+    event.values[0] = static_cast<double>(static_cast<int>(kind));
+    event.values[1] = button;
+    event.values[2] = wheel;
+    event.touch.x = x;
+    event.touch.y = y;
+    driver.QueueEvent(std::move(event));
+}
+
 void QueueLifeCycle(HeadlessDriver& driver, DriverEventKind kind)
 {
     DriverEvent event;
@@ -141,7 +164,27 @@ bool PollEvents(HeadlessDriver& driver)
                 g_Sdl.shownPresents = -1;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        case SDL_MOUSEBUTTONUP:
+            // The left button is a finger; the others are the mouse's own.
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button != SDL_BUTTON_LEFT)
+            {
+                const int32_t button = e.button.button == SDL_BUTTON_RIGHT    ? 1
+                                       : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                              : e.button.button - 1;
+                QueueMouse(driver, e.type == SDL_MOUSEBUTTONDOWN ? MouseInputKind::kButtonDown : MouseInputKind::kButtonUp,
+                           button, e.button.x, e.button.y);
+                break;
+            }
+            if (e.type == SDL_MOUSEBUTTONUP)
+            {
+                if (e.button.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
+                {
+                    g_Sdl.mouseDown = false;
+                    QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
+                }
+                break;
+            }
+            if (e.button.which != SDL_TOUCH_MOUSEID)
             {
                 g_Sdl.mouseDown = true;
                 g_Sdl.mouseTaps = std::max<int32_t>(1, e.button.clicks);
@@ -149,14 +192,18 @@ bool PollEvents(HeadlessDriver& driver)
             }
             break;
         case SDL_MOUSEMOTION:
+            // The pointer is the finger's: without a press it moves nothing,
+            // as on a touch screen.
             if (e.motion.which != SDL_TOUCH_MOUSEID && g_Sdl.mouseDown)
                 QueueTouch(driver, kTouchMoved, kMouseFingerId, e.motion.x, e.motion.y, g_Sdl.mouseTaps);
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && g_Sdl.mouseDown)
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID)
             {
-                g_Sdl.mouseDown = false;
-                QueueTouch(driver, kTouchEnded, kMouseFingerId, e.button.x, e.button.y, g_Sdl.mouseTaps);
+                const double dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                QueueMouse(driver, MouseInputKind::kWheel, 0, x, y, dy);
             }
             break;
         case SDL_FINGERDOWN:
@@ -181,9 +228,17 @@ bool PollEvents(HeadlessDriver& driver)
             break;
         }
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        case SDL_KEYUP:
+        {
+            const bool down = e.type == SDL_KEYDOWN;
+            if (down && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
                 QueueLifeCycle(driver, DriverEventKind::KeyboardReturn);
+            // A held key repeats its down event; the engine wants one.
+            const int32_t code = EngineKeyCodeOfSdlKey(e.key.keysym.sym);
+            if (code != 0 && !(down && e.key.repeat != 0))
+                QueueKey(driver, code, down);
             break;
+        }
         default:
             HandleControllerEvent(e);
             break;
@@ -233,6 +288,28 @@ bool SdlFrame(HeadlessDriver& driver)
     return PollEvents(driver);
 }
 } // namespace
+
+int32_t EngineKeyCodeOfSdlKey(int32_t sdlKey)
+{
+    // Return, Escape, back-quote, the digits and the letters have their
+    // characters as code on both sides.
+    if (sdlKey == SDLK_RETURN || sdlKey == SDLK_ESCAPE || sdlKey == SDLK_BACKQUOTE ||
+        (sdlKey >= SDLK_0 && sdlKey <= SDLK_9) || (sdlKey >= SDLK_a && sdlKey <= SDLK_z))
+        return sdlKey;
+    static const struct
+    {
+        SDL_Keycode sdl;
+        int32_t code;
+    } kKeys[] = {
+        {SDLK_KP_ENTER, 271}, {SDLK_UP, 273},     {SDLK_DOWN, 274},  {SDLK_RIGHT, 275},
+        {SDLK_LEFT, 276},     {SDLK_RSHIFT, 303}, {SDLK_LSHIFT, 304}, {SDLK_RCTRL, 305},
+        {SDLK_LCTRL, 306},    {SDLK_RALT, 307},   {SDLK_LALT, 308},
+    };
+    for (const auto& key : kKeys)
+        if (key.sdl == sdlKey)
+            return key.code;
+    return 0;
+}
 
 bool AttachSdlWindow(HeadlessDriver& driver)
 {

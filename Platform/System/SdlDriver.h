@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace sys
 {
 class HeadlessDriver;
@@ -15,4 +17,9 @@ class HeadlessDriver;
 bool AttachSdlWindow(HeadlessDriver& driver);
 // Closes the window and the SDL subsystems.
 void DetachSdlWindow();
+
+// The engine's key code of an SDL key (SDL_Keycode) the window passes on: the
+// arrows, Return and keypad Enter, Escape, back-quote, the digits, the
+// letters, Shift, Control and Alt; 0 for any other key.
+int32_t EngineKeyCodeOfSdlKey(int32_t sdlKey);
 } // namespace sys

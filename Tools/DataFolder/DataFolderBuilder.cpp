@@ -70,6 +70,14 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         defaultResourcesFile = defaultResources;
         spriteMaterialID = kSpriteMaterialLocalID;
     }
+    int32_t resourcesFile = 0;
+    if (!options.resources.empty())
+    {
+        SerializedFileBuilder::External resources;
+        resources.path = kResourcesFile;
+        file.externals.push_back(resources);
+        resourcesFile = static_cast<int32_t>(file.externals.size());
+    }
     const std::pair<int32_t, BuiltObject> managers[] = {
         {kDataSlotPlayerSettings, PlayerSettingsObject(options)},
         {kDataSlotInputManager, InputManagerObject()},
@@ -82,7 +90,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotPhysicsManager, PhysicsManagerObject()},
         {kDataSlotBuildSettings, BuildSettingsObject(options)},
         {kDataSlotQualitySettings, QualitySettingsObject()},
-        {kDataSlotResourceManager, ResourceManagerObject()},
+        {kDataSlotResourceManager, ResourceManagerObject(options.resources, resourcesFile)},
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
     };
     for (const auto& [slot, object] : managers)
@@ -90,21 +98,23 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
     return file.Build();
 }
 
-namespace
-{
-// An asset file whose preload data (local id 1) lists every other object.
-std::vector<uint8_t> DataFolderAssetFile(const std::vector<SceneObject>& assets)
+std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets, const std::vector<std::string>& externals)
 {
     std::vector<std::pair<int32_t, int64_t>> listed;
     for (const SceneObject& a : assets)
         listed.emplace_back(0, a.localID);
     SerializedFileBuilder file;
+    for (const std::string& path : externals)
+    {
+        SerializedFileBuilder::External external;
+        external.path = path;
+        file.externals.push_back(external);
+    }
     AddBuiltObject(file, 1, PreloadDataObject(listed));
     for (const SceneObject& a : assets)
         AddBuiltObject(file, a.localID, a.object);
     return file.Build();
 }
-} // namespace
 
 std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options)
 {
@@ -112,13 +122,13 @@ std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& opti
     std::vector<SceneObject> assets;
     for (size_t i = 0; i < scripts.size(); ++i)
         assets.push_back({ScriptLocalID(i), MonoScriptObject(scripts[i])});
-    return DataFolderAssetFile(assets);
+    return BuildAssetFile(assets);
 }
 
 std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t index)
 {
     if (index != 0 || !options.spriteScene)
-        return DataFolderAssetFile({});
+        return BuildAssetFile({});
     TextureSource texture;
     texture.name = "Pattern";
     texture.width = kSpriteSceneTextureSize;
@@ -131,7 +141,7 @@ std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t 
     sprite.textureID = kSpriteSceneTextureID;
     sprite.rect = {0, 0, kSpriteSceneTextureSize, kSpriteSceneTextureSize};
     sprite.pixelsPerUnit = kSpriteSceneTextureSize;
-    return DataFolderAssetFile(
+    return BuildAssetFile(
         {{kSpriteSceneTextureID, Texture2DObject(texture)}, {kSpriteSceneSpriteID, SpriteObject(sprite)}});
 }
 
@@ -207,13 +217,16 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
 
 bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options, std::string& error)
 {
-    namespace fs = std::filesystem;
     error = CheckDataFolderOptions(options);
     if (!error.empty())
         return false;
     const std::vector<DataFile> files = BuildDataFolder(options, &error);
-    if (files.empty())
-        return false;
+    return !files.empty() && WriteDataFiles(folder, files, error);
+}
+
+bool WriteDataFiles(const std::string& folder, const std::vector<DataFile>& files, std::string& error)
+{
+    namespace fs = std::filesystem;
     for (const DataFile& f : files)
     {
         const fs::path path = fs::path(folder) / f.path;

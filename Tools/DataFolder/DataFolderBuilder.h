@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ std::string BuiltinShaderSourceFolder();
 
 // The face the built-in font embeds: Liberation Sans regular.
 inline constexpr char kBuiltinFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+// An asset that Resources.Load finds under a path: an object of the
+// resources file "resources.assets".
+struct ResourceEntry
+{
+    std::string path;
+    int64_t localID = 0;
+};
+inline constexpr char kResourcesFile[] = "resources.assets";
 
 // What goes into a player Data folder.
 struct DataFolderOptions
@@ -59,6 +68,11 @@ struct DataFolderOptions
     // small texture (kSpriteScene* below), on game objects of their own
     // outside the scene's tree, so that the behaviours do not move them.
     bool spriteScene = false;
+    // The build settings' debug-build flag.
+    bool debugBuild = true;
+    // The resource manager's container; the assets lie in kResourcesFile,
+    // which globalgamemanagers then lists among its externals.
+    std::vector<ResourceEntry> resources;
 };
 
 // Empty when the options can be written; otherwise what is wrong with them.
@@ -78,7 +92,9 @@ BuiltObject PhysicsManagerObject();
 BuiltObject DelayedCallManagerObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
 BuiltObject QualitySettingsObject();
-BuiltObject ResourceManagerObject();
+// The container's paths are stored lower-cased, in order; the assets lie in
+// the external file fileID.
+BuiltObject ResourceManagerObject(const std::vector<ResourceEntry>& entries = {}, int32_t fileID = 0);
 BuiltObject RuntimeInitializeOnLoadManagerObject();
 // The shader name table: {file id, local id} of a shader and its name.
 struct ShaderNameEntry
@@ -110,6 +126,12 @@ enum DataFolderSlot : int32_t
 
 // A "Hash128" field of sixteen zero bytes.
 void ZeroHash128(FieldWriter& w, std::string_view name, uint32_t flags = 0);
+
+// An asset file whose preload data (local id 1) lists every other object,
+// with the external files its objects refer to.
+struct SceneObject;
+std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets,
+                                    const std::vector<std::string>& externals = {});
 
 // A PreloadData listing references (file id, local id), with its bundle names.
 BuiltObject PreloadDataObject(const std::vector<std::pair<int32_t, int64_t>>& assets,
@@ -153,7 +175,10 @@ inline int64_t ScriptLocalID(size_t script)
     return 2 + static_cast<int64_t>(script);
 }
 BuiltObject MonoScriptObject(const ScriptBehaviourOption& script);
-BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID);
+// The behaviour's script fields follow its own, written by `fields` in the
+// order the script class declares them.
+BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
+                                const std::function<void(FieldWriter&)>& fields = {});
 // The options' assemblies, then each behaviour's assembly not yet listed.
 std::vector<std::string> AssemblyNames(const DataFolderOptions& options);
 
@@ -324,5 +349,7 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
 
 // Writes the folder (created when missing). False with a message on failure.
 bool WriteDataFolder(const std::string& folder, const DataFolderOptions& options, std::string& error);
+// Writes the files into the folder, making the folders they need.
+bool WriteDataFiles(const std::string& folder, const std::vector<DataFile>& files, std::string& error);
 
 } // namespace tools

@@ -318,7 +318,7 @@ BuiltObject BuildSettingsObject(const DataFolderOptions& options)
     w.StringVector("preloadedPlugins", {});
     w.StringVector("enabledVRDevices", {});
     w.Bool("hasShadows", true).Bool("hasSoftShadows", true).Bool("hasLocalLightShadows", true);
-    w.Bool("enableDynamicBatching", true).Bool("isDebugBuild", true).Bool("usesOnMouseEvents", true);
+    w.Bool("enableDynamicBatching", true).Bool("isDebugBuild", options.debugBuild).Bool("usesOnMouseEvents", true);
     w.Bool("hasClusterRendering", false).Align();
     w.String("m_Version", "5.4.1f1");
     w.String("m_AuthToken", "");
@@ -397,21 +397,27 @@ BuiltObject QualitySettingsObject()
     return w.Finish();
 }
 
-BuiltObject ResourceManagerObject()
+BuiltObject ResourceManagerObject(const std::vector<ResourceEntry>& entries, int32_t fileID)
 {
-    struct Path
-    {
-        std::string path;
-    };
     struct Dependency
     {
         int32_t unused = 0;
     };
+    // The manager looks paths up lower-cased, in a sorted map.
+    std::vector<ResourceEntry> container = entries;
+    for (ResourceEntry& e : container)
+        for (char& c : e.path)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    std::stable_sort(container.begin(), container.end(),
+                     [](const ResourceEntry& a, const ResourceEntry& b) { return a.path < b.path; });
     FieldWriter w(147, "ResourceManager", 1);
     w.Vector(
-        "m_Container", std::vector<Path>{},
-        [](FieldWriter& f, const Path& p)
-        { f.Begin("pair", "data").String("first", p.path).PPtr("second", "Object", 0, 0).End(); },
+        "m_Container", container,
+        [fileID](FieldWriter& f, const ResourceEntry& e)
+        {
+            f.Begin("pair", "data").String("first", e.path).PPtr("second", "Object", e.localID == 0 ? 0 : fileID, e.localID).End();
+        },
         "map");
     w.Vector("m_DependentAssets", std::vector<Dependency>{},
              [](FieldWriter& f, const Dependency&)

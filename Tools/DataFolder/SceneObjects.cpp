@@ -138,7 +138,8 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script)
     return w.Finish();
 }
 
-BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID)
+BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
+                                const std::function<void(FieldWriter&)>& fields)
 {
     FieldWriter w(kSceneMonoBehaviourClassID, "MonoBehaviour", 1);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
@@ -146,6 +147,8 @@ BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID)
     w.PPtr("m_Script", "MonoScript", kScriptsFileID, scriptLocalID);
     // The behaviour's own name, used only without a game object.
     w.String("m_Name", "", 0x1, 0x1);
+    if (fields)
+        fields(w);
     return w.Finish();
 }
 

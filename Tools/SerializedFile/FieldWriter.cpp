@@ -148,11 +148,26 @@ FieldWriter& FieldWriter::PPtrVector(std::string_view name, std::string_view cla
         containerType, flags);
 }
 
+namespace
+{
+bool SameLayout(const TypeNode& a, const TypeNode& b)
+{
+    if (a.type != b.type || a.name != b.name || a.byteSize != b.byteSize || a.metaFlags != b.metaFlags ||
+        a.version != b.version || a.isArray != b.isArray || a.children.size() != b.children.size())
+        return false;
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!SameLayout(a.children[i], b.children[i]))
+            return false;
+    return true;
+}
+} // namespace
+
 void AddBuiltObject(SerializedFileBuilder& file, int64_t localID, const BuiltObject& object)
 {
+    // Behaviours of different scripts are one class of different layouts.
     size_t type = file.types.size();
     for (size_t i = 0; i < file.types.size(); ++i)
-        if (file.types[i].classID == object.classID)
+        if (file.types[i].classID == object.classID && (!file.types[i].tree || SameLayout(*file.types[i].tree, object.tree)))
             type = i;
     if (type == file.types.size())
         file.AddType(object.classID, object.tree);

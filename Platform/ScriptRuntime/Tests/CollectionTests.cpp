@@ -238,6 +238,20 @@ TEST_F(ScriptCollections, QueuesAndStacks)
     EXPECT_EQ(Unbox<test::Vec2>(IEnumerator::get_Current(top)).x, 7);
     s->Clear();
     EXPECT_EQ(s->get_Count(), 0);
+
+    // A struct of 16 bytes comes back whole, last in first out, across growth.
+    auto* wide = New<GenericStack<test::Vec4>>();
+    for (int32_t i = 0; i < 9; ++i)
+        wide->Push(test::Vec4{static_cast<float>(i), i + 0.25f, i + 0.5f, -static_cast<float>(i)});
+    for (int32_t i = 8; i >= 0; --i)
+    {
+        const test::Vec4 v = wide->Pop();
+        EXPECT_EQ(v.x, static_cast<float>(i));
+        EXPECT_EQ(v.y, i + 0.25f);
+        EXPECT_EQ(v.z, i + 0.5f);
+        EXPECT_EQ(v.w, -static_cast<float>(i));
+    }
+    EXPECT_EQ(wide->get_Count(), 0);
 }
 
 TEST_F(ScriptCollections, ListMembers)

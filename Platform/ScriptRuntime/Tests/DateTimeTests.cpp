@@ -67,6 +67,12 @@ TEST_F(ScriptDateTime, CalendarFieldsAndArithmetic)
         {Make(1970, 1, 1).AddSeconds(1e9), 2001, 9, 9, 1, 46, 40, DayOfWeek::Sunday, "09/09/2001 01:46:40"},
         {Make(2026, 12, 31, 12).AddDays(1.5), 2027, 1, 2, 0, 0, 0, DayOfWeek::Saturday, "01/02/2027 00:00:00"},
         {Make(9999, 12, 31, 23, 59, 59), 9999, 12, 31, 23, 59, 59, DayOfWeek::Friday, "12/31/9999 23:59:59"},
+        {Make(2022, 11, 1), 2022, 11, 1, 0, 0, 0, DayOfWeek::Tuesday, "11/01/2022 00:00:00"},
+        // A day on across a month's end and across a leap day.
+        {Make(2024, 1, 31).AddDays(1), 2024, 2, 1, 0, 0, 0, DayOfWeek::Thursday, "02/01/2024 00:00:00"},
+        {Make(2024, 2, 28).AddDays(1), 2024, 2, 29, 0, 0, 0, DayOfWeek::Thursday, "02/29/2024 00:00:00"},
+        {Make(2024, 2, 29).AddDays(1), 2024, 3, 1, 0, 0, 0, DayOfWeek::Friday, "03/01/2024 00:00:00"},
+        {Make(2023, 2, 28).AddDays(1), 2023, 3, 1, 0, 0, 0, DayOfWeek::Wednesday, "03/01/2023 00:00:00"},
     };
     for (const Case& c : cases)
     {
@@ -122,6 +128,22 @@ TEST_F(ScriptDateTime, NowReadsTheLocalDateOfAFixedClock)
         EXPECT_TRUE(DateTime::get_Now() == Make(2026, 3, 2, 16, 30)); // NZDT, UTC+13
     }
     EXPECT_TRUE(DateTime::get_UtcNow() == Make(2026, 3, 2, 3, 30));
+
+    // A fixed local date is that date's Today in every zone, also where UTC
+    // has already reached the next day or is still on the one before.
+    for (const char* name : {"Etc/GMT+11", "Pacific/Kiritimati", "UTC"})
+    {
+        TimeZone zone(name);
+        DateTime::SetFixedLocalDate(2024, 10, 24);
+        EXPECT_TRUE(DateTime::get_Today() == Make(2024, 10, 24)) << name;
+        EXPECT_EQ(DateTime::get_Now().get_Hour(), 12) << name;
+    }
+    {
+        TimeZone zone("Etc/GMT+11");
+        DateTime::SetFixedLocalDate(2024, 10, 24);
+        EXPECT_EQ(DateTime::get_UtcNow().get_Hour(), 23);
+        EXPECT_TRUE(DateTime::get_UtcNow().get_Date() == Make(2024, 10, 24));
+    }
 
     // Released, the clock runs again.
     DateTime::SetFixedClock(-1);

@@ -27,6 +27,14 @@ void Vec2::RegisterClass(ClassBuilder<Vec2>& c)
     c.method<&Vec2::Scale>("Scale");
 }
 
+void Vec4::RegisterClass(ClassBuilder<Vec4>& c)
+{
+    c.field<&Vec4::x>("x");
+    c.field<&Vec4::y>("y");
+    c.field<&Vec4::z>("z");
+    c.field<&Vec4::w>("w");
+}
+
 Vec2 Enemy::Moved(Vec2 by, float& outLength)
 {
     Vec2 v{position.x + by.x, position.y + by.y};
@@ -157,6 +165,7 @@ void RegisterClassLibraryInstances(ImageBuilder& image)
     image.add_generic<HashSet<int32_t>>();
     image.add_generic<Queue<String*>>();
     image.add_generic<GenericStack<Vec2>>();
+    image.add_generic<GenericStack<Vec4>>();
     image.add_generic<List<String*>>();
 }
 
@@ -171,6 +180,7 @@ void RegisterGame(ImageBuilder& image)
 {
     image.add<TagAttribute>("Game", "TagAttribute");
     image.add<Vec2>("Game", "Vec2");
+    image.add<Vec4>("Game", "Vec4");
     image.add_enum<Kind>("Game", "Kind",
                          [](EnumBuilder<Kind>& e)
                          {

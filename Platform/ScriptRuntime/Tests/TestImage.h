@@ -38,6 +38,14 @@ struct Vec2
     }
 };
 
+// Sixteen bytes: wider than a pointer and two of them.
+struct Vec4
+{
+    KV_CLASS(Vec4);
+    float x, y, z, w;
+};
+static_assert(sizeof(Vec4) == 16);
+
 enum class Kind : int32_t
 {
     Small = 1,

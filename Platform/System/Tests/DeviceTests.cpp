@@ -87,7 +87,10 @@ TEST(DriverOptions, RejectsBadValues)
     const char* bad[][2] = {{"-kavel-frames", "-3"},    {"-kavel-frames", "ten"},     {"-kavel-screen", "640"},
                             {"-kavel-screen", "0x480"}, {"-kavel-scale", "0"},        {"-kavel-processors", "0"},
                             {"-kavel-languages", ","},  {"-kavel-unknown", "1"},      {"-kavel-keep-frames", "-1"},
-                            {"-kavel-driver", "x11"},   {"-kavel-gfx-api", "vulkan"}, {"-kavel-gfx-api", "Metal"}};
+                            {"-kavel-driver", "x11"},   {"-kavel-gfx-api", "vulkan"}, {"-kavel-gfx-api", "Metal"},
+                            {"-kavel-random-seed", "x"}, {"-kavel-random-seed", "-1"}, {"-kavel-random-seed", "4294967296"},
+                            {"-kavel-date", "2023-02-29"}, {"-kavel-date", "2024-13-01"}, {"-kavel-date", "24-10-24"},
+                            {"-kavel-date", "2024-10-24x"}, {"-kavel-autopilot", "-1"}, {"-kavel-autopilot", "two"}};
     for (const auto& pair : bad)
     {
         const char* argv[] = {"player", pair[0], pair[1]};
@@ -177,6 +180,26 @@ TEST(DriverOptions, GfxApiChoosesTheFirstApiAndMetalMakesItAvailable)
     SetMetalDeviceAvailable(false);
 }
 
+// The seed, the date and the autopilot's years as the shell gets them.
+TEST(DriverOptions, SeedDateAndAutopilotReachTheOptions)
+{
+    const char* argv[] = {"player", "-kavel-random-seed", "4294967295", "-kavel-date", "2024-02-29",
+                          "-kavel-autopilot", "3"};
+    DriverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseDriverOptions(7, argv, options, error)) << error;
+    EXPECT_TRUE(options.hasRandomSeed);
+    EXPECT_EQ(options.randomSeed, 4294967295u);
+    EXPECT_EQ(options.dateYear, 2024);
+    EXPECT_EQ(options.dateMonth, 2);
+    EXPECT_EQ(options.dateDay, 29);
+    EXPECT_EQ(options.autopilotYears, 3);
+    const DriverOptions none;
+    EXPECT_FALSE(none.hasRandomSeed);
+    EXPECT_EQ(none.dateYear, 0);
+    EXPECT_EQ(none.autopilotYears, -1);
+}
+
 TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
 {
     for (const char* help : {"-kavel-help", "-h", "--help"})
@@ -192,7 +215,8 @@ TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
     for (const char* option : {"-kavel-bundle", "-kavel-sandbox", "-kavel-frames", "-kavel-driver", "-kavel-events",
                                "-kavel-keep-frames", "-kavel-png-folder", "-kavel-gfx-api", "-kavel-screenshot",
                                "-kavel-system-version", "-kavel-model", "-kavel-screen", "-kavel-scale",
-                               "-kavel-processors", "-kavel-languages", "-kavel-help", "--help", "-batchmode"})
+                               "-kavel-processors", "-kavel-languages", "-kavel-random-seed", "-kavel-date",
+                               "-kavel-autopilot", "-kavel-help", "--help", "-batchmode"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

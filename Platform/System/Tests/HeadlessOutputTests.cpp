@@ -563,6 +563,73 @@ TEST(HeadlessInput, ScriptedKeysGoToTheKeyHandler)
     EXPECT_EQ(PressedKeys(), "+space;+left shift;-space;");
 }
 
+namespace
+{
+std::string& SeenInput()
+{
+    static std::string seen;
+    return seen;
+}
+} // namespace
+
+// Keys by code and the mouse's lines reach their handlers; a code outside
+// the engine's, a bad button and a wrong count of numbers are refused with
+// the line's number.
+TEST(HeadlessInput, KeyCodesAndTheMouseGoToTheirHandlers)
+{
+    std::vector<DriverEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseDriverEventScript("1 key-down 275\n1 mouse-down 1 10 20.5\n1 mouse-move 3 4\n2 wheel -1.5\n"
+                                       "2 mouse-up 1 11 21\n2 key-up 275\n2 key-down a\n",
+                                       events, error))
+        << error;
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, DriverEventKind::KeyCode);
+    EXPECT_EQ(events[6].kind, DriverEventKind::Key);
+    const struct
+    {
+        const char* line;
+        const char* reason;
+    } bad[] = {
+        {"3 key-down 570", "line 2: key-down needs a key code from 0 to 569, not 570"},
+        {"3 key-up 600", "line 2: key-up needs a key code from 0 to 569, not 600"},
+        {"3 mouse-down 7 1 1", "line 2: mouse-down needs a button from 0 to 6"},
+        {"3 mouse-down 1.5 1 1", "needs a button from 0 to 6"},
+        {"3 mouse-up 1 1", "line 2: mouse-up needs a button and a position"},
+        {"3 mouse-move 1", "line 2: mouse-move needs a position"},
+        {"3 wheel", "line 2: wheel needs one number"},
+        {"3 wheel 1 2", "line 2: wheel needs one number"},
+        {"3 wheel nan", "line 2: wheel needs one number"},
+        {"3 mouse-press 1 1 1", "line 2: unknown event \"mouse-press\""},
+    };
+    for (const auto& b : bad)
+    {
+        std::vector<DriverEvent> none;
+        EXPECT_FALSE(ParseDriverEventScript(std::string("# first\n") + b.line, none, error)) << b.line;
+        EXPECT_NE(error.find(b.reason), std::string::npos) << b.line << ": " << error;
+    }
+
+    SeenInput().clear();
+    SetKeyCodeInputHandler([](int32_t code, bool down) { SeenInput() += (down ? "+" : "-") + std::to_string(code) + ";"; });
+    SetMouseInputHandler(
+        [](const MouseInput& m)
+        {
+            char line[96];
+            std::snprintf(line, sizeof line, "m%d b%d %g,%g w%g;", static_cast<int>(m.kind), m.button, m.x, m.y, m.wheel);
+            SeenInput() += line;
+        });
+    for (const DriverEvent& event : events)
+        if (event.kind != DriverEventKind::Key)
+            EXPECT_TRUE(HeadlessDriver::DeliverInputEvent(event));
+    DriverEvent quit;
+    quit.kind = DriverEventKind::Quit;
+    EXPECT_FALSE(HeadlessDriver::DeliverInputEvent(quit));
+    SetKeyCodeInputHandler(nullptr);
+    SetMouseInputHandler(nullptr);
+    DeliverKeyCodeInput(275, true); // no handler: dropped
+    EXPECT_EQ(SeenInput(), "+275;m0 b1 10,20.5 w0;m2 b0 3,4 w0;m3 b0 0,0 w-1.5;m1 b1 11,21 w0;-275;");
+}
+
 TEST(HeadlessInput, ControllersComeAndGoWithNotifications)
 {
     std::vector<std::string> seen;

@@ -14,6 +14,8 @@
 #include "Platform/System/View.h"
 #include "TestSupport/VirtualDisplay.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -21,6 +23,24 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Every key the game reads has its engine code; other keys pass nothing.
+TEST(SdlWindow, KeyTableGivesTheEngineCodesOfTheGamesKeys)
+{
+    const struct
+    {
+        SDL_Keycode sdl;
+        int32_t code;
+    } keys[] = {
+        {SDLK_UP, 273},     {SDLK_DOWN, 274},   {SDLK_RIGHT, 275}, {SDLK_LEFT, 276},       {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 271}, {SDLK_ESCAPE, 27}, {SDLK_BACKQUOTE, 96}, {SDLK_1, 49},       {SDLK_6, 54},
+        {SDLK_0, 48},       {SDLK_a, 97},       {SDLK_z, 122},     {SDLK_m, 109},         {SDLK_LSHIFT, 304},
+        {SDLK_RSHIFT, 303}, {SDLK_LCTRL, 306},  {SDLK_RCTRL, 305}, {SDLK_LALT, 308},      {SDLK_RALT, 307},
+        {SDLK_F1, 0},       {SDLK_SPACE, 0},    {SDLK_TAB, 0},     {SDLK_CAPSLOCK, 0},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(sys::EngineKeyCodeOfSdlKey(k.sdl), k.code) << SDL_GetKeyName(k.sdl);
+}
 
 namespace
 {

@@ -42,6 +42,28 @@ void SetKeyStateFromPlatform(const std::string& name, bool down)
     if (code != 0)
         KavelSetJoystickButton(code, down);
 }
+// A desktop mouse's window points become screen pixels from the bottom left,
+// as touches do; the position moves before a button goes down.
+void SetMouseStateFromPlatform(const sys::MouseInput& mouse)
+{
+    const sys::Screen& screen = sys::MainScreen();
+    const float x = static_cast<float>(mouse.x * screen.scale);
+    const float y = static_cast<float>((screen.height - mouse.y) * screen.scale);
+    switch (mouse.kind)
+    {
+    case sys::MouseInputKind::kButtonDown:
+    case sys::MouseInputKind::kButtonUp:
+        KavelSetMousePosition(x, y);
+        KavelSetMouseButton(mouse.button, mouse.kind == sys::MouseInputKind::kButtonDown);
+        break;
+    case sys::MouseInputKind::kMove:
+        KavelSetMousePosition(x, y);
+        break;
+    case sys::MouseInputKind::kWheel:
+        KavelAddScrollDelta(0.0f, static_cast<float>(mouse.wheel));
+        break;
+    }
+}
 } // namespace
 
 void InstallIOSPlatformLayer()
@@ -60,6 +82,8 @@ void InstallIOSPlatformLayer()
     IOSPlatformServices& services = GetIOSPlatformServices();
     services.reportDisplayList = &ReportConnectedScreens;
     sys::SetKeyInputHandler(&SetKeyStateFromPlatform);
+    sys::SetKeyCodeInputHandler(&KavelSetJoystickButton);
+    sys::SetMouseInputHandler(&SetMouseStateFromPlatform);
     services.getDeviceString = [](IOSDeviceString which) -> const char*
     {
         switch (which)

@@ -387,6 +387,31 @@ void KavelSetJoystickButton(int32_t keyCode, bool pressed)
         input->SetKeyState(keyCode, pressed);
 }
 
+void KavelSetMouseButton(int32_t button, bool pressed)
+{
+    if (button >= 0 && button <= 6)
+        KavelSetJoystickButton(kMouseButtonKeyCode + button, pressed);
+}
+
+void KavelSetMousePosition(float x, float y)
+{
+    if (InputManager* input = GetInputManagerPtr())
+    {
+        const Vector2f last = input->GetMousePosition();
+        input->SetMouseDelta(Vector2f(x - last.x, y - last.y));
+        input->SetMousePosition(Vector2f(x, y));
+    }
+}
+
+void KavelAddScrollDelta(float x, float y)
+{
+    if (InputManager* input = GetInputManagerPtr())
+    {
+        const Vector2f delta = input->GetScrollDelta();
+        input->SetScrollDelta(Vector2f(delta.x + x, delta.y + y));
+    }
+}
+
 int32_t KavelKeyCodeFromName(const char* name)
 {
     return name != nullptr ? StringToKey(name) : 0;

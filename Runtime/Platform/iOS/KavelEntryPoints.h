@@ -86,6 +86,12 @@ void KavelSetJoystickAxis(int32_t joystick, int32_t axis, float value);
 void KavelSetJoystickButton(int32_t keyCode, bool pressed);
 // 0 for null, empty and unknown names.
 int32_t KavelKeyCodeFromName(const char* name);
+// A desktop mouse: button 0-6 (key code 323 + button), the pointer's
+// position in screen pixels from the bottom left, and a wheel turn added to
+// the frame's scroll delta.
+void KavelSetMouseButton(int32_t button, bool pressed);
+void KavelSetMousePosition(float x, float y);
+void KavelAddScrollDelta(float x, float y);
 void KavelSetGyroRotationRate(float x, float y, float z);
 void KavelSetRotationRate(float x, float y, float z);
 void KavelSetGravity(float x, float y, float z);

@@ -24,6 +24,9 @@ struct PlayerTestImage
     size_t count = 0;
 };
 
+inline void StartPlayerOnScriptData(const std::string& bundle, const std::string& data,
+                                    const PlayerTestImage& testImage = {});
+
 // Writes the data the tools make for the player into the bundle, then starts
 // the player on it as the iOS layer does, script runtime included, up to the
 // first scene. The runtime starts once per process: run in a fresh copy.
@@ -38,6 +41,13 @@ inline void StartPlayerWithScripts(const std::string& bundle, const tools::DataF
     if (editData)
         editData(data);
 
+    StartPlayerOnScriptData(bundle, data, testImage);
+}
+
+// Starts the player on a written Data folder of the bundle, as above.
+inline void StartPlayerOnScriptData(const std::string& bundle, const std::string& data,
+                                    const PlayerTestImage& testImage)
+{
     InstallPlayerEngineInterface();
     InitializeRuntime(0, nullptr);
     const std::string managed = data + "/Managed";

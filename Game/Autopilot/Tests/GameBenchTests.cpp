@@ -1,0 +1,257 @@
+#include "Classes/ShellOptions.h"
+#include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameStateDump.h"
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/SceneNames.h"
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/System/DriverOptions.h"
+#include "Runtime/Core/Math/GlobalRandom.h"
+#include "Runtime/Scripting/RandomDraws.h"
+#include "Tools/GameData/GameData.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace names = kvgame::names;
+
+std::map<std::string, std::string> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
+        }
+    return files;
+}
+
+std::vector<float> BenchRandomValues(const char* seed)
+{
+    GamePlay::ApplyPlayOptions({"-kavel-random-seed", seed});
+    std::vector<float> values;
+    for (int i = 0; i < 6; ++i)
+        values.push_back(RandomDrawFloat(GetGlobalRandom()));
+    return values;
+}
+
+// Sets TZ for its lifetime.
+class BenchTimeZone
+{
+public:
+    explicit BenchTimeZone(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        m_Had = old != nullptr;
+        m_Old = m_Had ? old : "";
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~BenchTimeZone()
+    {
+        if (m_Had)
+            ::setenv("TZ", m_Old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+} // namespace
+
+// Two runs of the tool write byte-identical folders; the debug flag is the
+// only difference its option makes.
+TEST_F(GamePlay, TheGameDataToolWritesTheSameFolderEveryRun)
+{
+    ASSERT_TRUE(MakeGameData(m_Root + "/a"));
+    ASSERT_TRUE(MakeGameData(m_Root + "/b"));
+    ASSERT_TRUE(MakeGameData(m_Root + "/debug", true));
+    const auto a = FolderFiles(m_Root + "/a");
+    const auto b = FolderFiles(m_Root + "/b");
+    const auto debug = FolderFiles(m_Root + "/debug");
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b);
+    for (const char* file : {"level0", "level1", "resources.assets", "globalgamemanagers.assets"})
+    {
+        ASSERT_EQ(a.count(file), 1u) << file;
+        EXPECT_EQ(a.at(file), debug.at(file)) << file;
+    }
+    EXPECT_NE(a.at("globalgamemanagers"), debug.at("globalgamemanagers"));
+    // A bad command line is refused with the usage.
+    EXPECT_NE(std::system((std::string("'") + KAVEL_MAKE_GAME_DATA + "' 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((std::string("'") + KAVEL_MAKE_GAME_DATA + "' x --release 2>/dev/null").c_str()), 0);
+}
+
+// Each content check refuses its case and names what is wrong.
+TEST(GameContent, ChecksRefuseWrongContentNamingIt)
+{
+    EXPECT_EQ(gamedata::CheckGameContent(gamedata::MakeGameContent(false)), "");
+    using Edit = void (*)(gamedata::GameContent&);
+    const struct
+    {
+        const char* what;
+        Edit edit;
+        const char* message;
+    } cases[] = {
+        {"a sprite twice", [](gamedata::GameContent& c) { c.sprites.push_back(c.sprites[1]); },
+         "sprite \"tile_water\" stands more than once in the catalogues"},
+        {"a sprite in two catalogues",
+         [](gamedata::GameContent& c)
+         {
+             c.sprites.push_back(c.sprites[0]);
+             c.sprites.back().catalogue = "singles";
+             c.sprites.back().resourcePath.clear();
+         },
+         "sprite \"tile_grass\" stands more than once in the catalogues (\"tiles\" and \"singles\")"},
+        {"a sprite without catalogue", [](gamedata::GameContent& c) { c.sprites[2].catalogue.clear(); },
+         "sprite \"tile_sand\" stands in no catalogue"},
+        {"a catalogue beyond one byte",
+         [](gamedata::GameContent& c)
+         {
+             for (int i = 0; i < 250; ++i)
+                 c.sprites.push_back({"extra" + std::to_string(i), "tiles", "", {}, 0});
+         },
+         "catalogue \"tiles\" gives sprite \"extra248\" the id 256"},
+        {"a missing scene object",
+         [](gamedata::GameContent& c) { c.scenes[1].objects[1].name = "Controller"; },
+         "object \"Game Controller\" in scene \"Assets/Scenes/Game.scene\""},
+        {"a missing resource", [](gamedata::GameContent& c) { c.sprites[0].resourcePath = "Sprites/Grass"; },
+         "resource \"Sprites/Tiles/tile_grass\""},
+        {"a missing prefab child", [](gamedata::GameContent& c) { c.prefabs[1].objects[1].name = "Torso"; },
+         "object \"Body\" in prefab \"Prefabs/Character\""},
+        {"an unknown sprite on an object", [](gamedata::GameContent& c) { c.scenes[0].objects[2].sprite = "logo"; },
+         "object \"Title\" of scene \"Assets/Scenes/Menu.scene\" shows sprite \"logo\""},
+        {"a resource path twice",
+         [](gamedata::GameContent& c) { c.prefabs[0].resourcePath = c.sprites[0].resourcePath; },
+         "resource path \"Sprites/Tiles/tile_grass\" is given twice"},
+    };
+    for (const auto& c : cases)
+    {
+        gamedata::GameContent content = gamedata::MakeGameContent(false);
+        c.edit(content);
+        const std::string error = gamedata::CheckGameContent(content);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        std::string built;
+        EXPECT_TRUE(gamedata::BuildGameDataFolder(content, built).empty()) << c.what;
+        EXPECT_EQ(built, error) << c.what;
+    }
+}
+
+// The generated art: border, fill and the 2-bit cells of the pattern.
+TEST(GameContent, SpritesShowTheirPatternInsideABorder)
+{
+    gamedata::ContentSprite sprite;
+    sprite.fill = {200, 150, 100, 255};
+    sprite.pattern = 0b11100100; // digits 0, 1, 2, 3 in the first four cells
+    const std::vector<uint8_t> rgba = gamedata::SpritePixels(sprite);
+    ASSERT_EQ(rgba.size(), 16u * 16u * 4u);
+    auto at = [&](int x, int y) { return std::vector<uint8_t>(&rgba[(y * 16 + x) * 4], &rgba[(y * 16 + x) * 4 + 4]); };
+    EXPECT_EQ(at(0, 7), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(at(15, 15), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(at(5, 3), (std::vector<uint8_t>{200, 150, 100, 255}));
+    const uint8_t greys[] = {0, 85, 170, 255, 0, 0, 0};
+    for (int cell = 0; cell < 7; ++cell)
+        for (int y : {6, 9})
+            EXPECT_EQ(at(1 + 2 * cell, y), (std::vector<uint8_t>{greys[cell], greys[cell], greys[cell], 255})) << cell;
+    // Every sprite of the content is a different picture.
+    const gamedata::GameContent content = gamedata::MakeGameContent(false);
+    std::set<std::vector<uint8_t>> pictures;
+    for (const gamedata::ContentSprite& s : content.sprites)
+        pictures.insert(gamedata::SpritePixels(s));
+    EXPECT_EQ(pictures.size(), content.sprites.size());
+}
+
+// The seed option gives the same random sequence every time, another seed
+// another one.
+TEST(GameBench, TheRandomSeedOptionFixesTheRandomSequence)
+{
+    const GlobalRandomState saved = GetGlobalRandom();
+    const std::vector<float> first = BenchRandomValues("7");
+    EXPECT_EQ(BenchRandomValues("7"), first);
+    EXPECT_NE(BenchRandomValues("8"), first);
+    // A bad seed is refused with the option named.
+    const char* bad[] = {"kavel-player", "-kavel-random-seed", "x"};
+    sys::DriverOptions options;
+    std::string error;
+    EXPECT_FALSE(sys::ParseDriverOptions(3, bad, options, error));
+    EXPECT_EQ(error, "bad value \"x\" for option -kavel-random-seed");
+    GetGlobalRandom() = saved;
+}
+
+// The date option is the scripts' local date, also where UTC is already on
+// the next day.
+TEST(GameBench, TheDateOptionFixesTheScriptsLocalDate)
+{
+    for (const char* zone : {"Etc/GMT+11", "Pacific/Kiritimati"})
+    {
+        BenchTimeZone tz(zone);
+        GamePlay::ApplyPlayOptions({"-kavel-date", "2024-10-24"});
+        const srt::DateTime today = srt::DateTime::get_Today();
+        EXPECT_EQ(today.get_Year(), 2024) << zone;
+        EXPECT_EQ(today.get_Month(), 10) << zone;
+        EXPECT_EQ(today.get_Day(), 24) << zone;
+    }
+    srt::DateTime::SetFixedClock(-1);
+}
+
+// The first rule whose condition holds acts, and only it.
+TEST(GameBench, TheFirstRuleThatHoldsActs)
+{
+    struct Recorder final : kvauto::AutopilotHost
+    {
+        std::string seen;
+        void Key(int32_t code, bool down) override { seen += "key " + std::to_string(code) + (down ? "+;" : "-;"); }
+        void MouseButton(int32_t button, bool down, double, double) override
+        {
+            seen += "mouse " + std::to_string(button) + (down ? "+;" : "-;");
+        }
+        void Touch(int32_t phase, int64_t, double, double) override { seen += "touch " + std::to_string(phase) + ";"; }
+        void RequestScreenshot(const std::string& name) override { seen += "shot " + name + ";"; }
+        void Print(const std::string& line) override { seen += line + ";"; }
+        void EndRun(int status) override { seen += "end " + std::to_string(status) + ";"; }
+    } host;
+    kvauto::AutopilotRules().clear();
+    kvauto::AddAutopilotRule({"shot", [](const kvauto::AutopilotFrame& f) { return f.frame == 3; },
+                              [](kvauto::AutopilotFrame& f) { f.host.RequestScreenshot("f3.png"); }});
+    kvauto::AddAutopilotRule({"odd", [](const kvauto::AutopilotFrame& f) { return f.frame % 2 == 1; },
+                              [](kvauto::AutopilotFrame& f) { f.host.Key(32, true); }});
+    kvauto::AddAutopilotRule({"years", [](const kvauto::AutopilotFrame& f) { return f.frame >= 4 * f.years; },
+                              [](kvauto::AutopilotFrame& f) { f.host.EndRun(0); }});
+    std::vector<std::string> acted;
+    for (int64_t frame = 1; frame <= 8; ++frame)
+        acted.push_back(kvauto::RunAutopilot(frame, 2, host));
+    EXPECT_EQ(acted, (std::vector<std::string>{"odd", "", "shot", "", "odd", "", "odd", "years"}));
+    EXPECT_EQ(host.seen, "key 32+;shot f3.png;key 32+;key 32+;end 0;");
+    kvauto::AutopilotRules().clear();
+}
+
+// The dump prints its sections by rank, then name, whatever the order they
+// were registered in; a section registered again replaces the old one.
+TEST(GameBench, TheStateDumpPrintsItsSectionsInAFixedOrder)
+{
+    kvauto::RegisterDumpSection(2, "maps", [](std::string& out) { out += "map 0\nmap 1"; });
+    kvauto::RegisterDumpSection(1, "year", [](std::string& out) { out += "year 3\n"; });
+    kvauto::RegisterDumpSection(2, "characters", [](std::string& out) { out += "player\n"; });
+    kvauto::RegisterDumpSection(1, "year", [](std::string& out) { out += "year 4\n"; });
+    const std::string dump = kvauto::DumpGameState();
+    EXPECT_EQ(dump, "[year]\nyear 4\n[characters]\nplayer\n[maps]\nmap 0\nmap 1\n");
+    EXPECT_EQ(kvauto::DumpGameState(), dump);
+    for (const char* name : {"maps", "year", "characters"})
+        kvauto::UnregisterDumpSection(name);
+    EXPECT_EQ(kvauto::DumpGameState(), "");
+}

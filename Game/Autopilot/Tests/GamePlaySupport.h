@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Classes/KavelView.h"
+#include "Classes/ShellOptions.h"
+#include "Platform/System/Device.h"
+#include "Platform/System/DriverOptions.h"
+#include "Platform/System/HeadlessDriver.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Platform/iOS/IOSLayerInstall.h"
+#include "Runtime/Platform/iOS/KavelEntryPoints.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
+#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Headless play of the game's data: a sandbox per test (its persistent data
+// path and preferences), the data written by the game's data tool, the
+// player started in this process, frames stepped with input delivered as the
+// event script delivers it. The script runtime starts once per process, so
+// each play runs in a fresh copy (ExpectInFreshProcess).
+class GamePlay : public SandboxFixture
+{
+public:
+    // Game time follows the frames, 1/60 s each, as the driver's virtual
+    // clock does, so that two plays of the same frames agree.
+    static double PlayClock() { return static_cast<double>(PlayFrames()) * sys::HeadlessDriver::kFrameSeconds; }
+    static int& PlayFrames()
+    {
+        static int frames = 0;
+        return frames;
+    }
+
+    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    static bool MakeGameData(const std::string& folder, bool debugBuild = false)
+    {
+        const std::string command = std::string("'") + KAVEL_MAKE_GAME_DATA + "' '" + folder + "'" +
+                                    (debugBuild ? " --debug-build" : "");
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(status, 0) << command;
+        return status == 0;
+    }
+
+    // Options as the player's command line gives them: parsed, then the
+    // shell's part applied (random seed, date, autopilot, screenshot).
+    static void ApplyPlayOptions(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "kavel-player");
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(static_cast<int>(arguments.size()), arguments.data(), options, error))
+            << error;
+        ApplyShellOptions(options);
+    }
+
+protected:
+    // The tool's folder in the bundle, then the player on it up to scene 0.
+    void StartGame()
+    {
+        m_Data = m_Bundle + "/Data";
+        if (!MakeGameData(m_Data))
+            return;
+        m_Start = std::chrono::steady_clock::now();
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
+        // The platform layer's input handlers, which the driver's events reach.
+        InstallIOSPlatformLayer();
+        StartPlayerOnScriptData(m_Bundle, m_Data);
+        // A key window with the engine's view, which the driver's touches reach.
+        const sys::Screen& screen = sys::MainScreen();
+        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
+        m_View = KavelView::InitFromMainScreen();
+        m_Window->AddSubview(m_View.get());
+        m_Window->MakeKeyAndVisible();
+        InitializeTouches();
+    }
+
+    // Queues event-script lines; each is delivered after its frame, as a run delivers it.
+    void Script(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverEventScript(text, m_Events, error)) << error;
+    }
+
+    // One frame: `before` sees the state the frame starts with, then the
+    // player loop runs, then the frame's due events are delivered.
+    void Step(const std::function<void(int frame)>& before = {})
+    {
+        ++m_Frame;
+        PlayFrames() = m_Frame;
+        if (before)
+            before(m_Frame);
+        // The shell's frame: the touches of the frame, then the player loop.
+        KavelUpdateInput();
+        PlayerLoop(true);
+        for (size_t i = 0; i < m_Events.size();)
+        {
+            if (m_Events[i].frame <= m_Frame)
+            {
+                EXPECT_TRUE(sys::HeadlessDriver::DeliverInputEvent(m_Events[i])) << "not an input event";
+                m_Events.erase(m_Events.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            else
+                ++i;
+        }
+    }
+
+    // Steps until the predicate holds; a failure when it still does not
+    // after `limit` frames. Returns whether it came to hold.
+    bool StepUntil(const std::function<bool()>& holds, int limit, const char* what)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            if (holds())
+                return true;
+            Step();
+        }
+        if (holds())
+            return true;
+        ADD_FAILURE() << what << " not within " << limit << " frames";
+        return false;
+    }
+
+    template <class T> static T* FindComponent(const std::string& objectName)
+    {
+        GameObject* object = FindLiveGameObject(objectName);
+        return object != nullptr ? static_cast<T*>(object->QueryComponentDerivedFrom(T::kClassID)) : nullptr;
+    }
+
+    static InputManager& Input() { return GetInputManager(); }
+
+    // The play's frames and time, printed so a slow build shows its cost.
+    void Finish()
+    {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_Start;
+        std::printf("play: %d frames in %.2f s\n", m_Frame, took.count());
+        ShutdownTouches();
+        EXPECT_TRUE(PlayerQuit());
+        TimeManager::SetRealtimeFunction(nullptr);
+        if (m_View != nullptr)
+            m_View->RemoveFromSuperview();
+        m_View.reset();
+        m_Window.reset();
+    }
+
+    std::unique_ptr<sys::Window> m_Window;
+    std::unique_ptr<KavelView> m_View;
+    std::string m_Data;
+    std::vector<sys::DriverEvent> m_Events;
+    int m_Frame = 0;
+    std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+};

@@ -1,0 +1,359 @@
+#include "Classes/PlayerMain.h"
+#include "Classes/ShellOptions.h"
+#include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameStateDump.h"
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Util/FloatMotion.h"
+#include "Platform/System/Device.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Assets/SceneManagement.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/GameData.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace names = kvgame::names;
+
+int ActiveBuildIndex()
+{
+    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    return scene != nullptr ? scene->GetBuildIndex() : -1;
+}
+
+// The top-level fields of a layout as "type name" lines.
+std::vector<std::string> StoredFields(const TypeTree& tree)
+{
+    std::vector<std::string> fields;
+    for (TypeTreeIterator f = tree.Root().Children(); f; f = f.Next())
+        fields.push_back(std::string(f.Type()) + " " + f.Name());
+    return fields;
+}
+
+std::vector<std::string> WrittenFields(const tools::TypeNode& root)
+{
+    std::vector<std::string> fields;
+    for (const tools::TypeNode& f : root.children)
+        fields.push_back(f.type + " " + f.name);
+    return fields;
+}
+
+// Every script component of a scene loads with all its fields: the
+// runtime's layout of its class is the tool's, field for field, and the
+// values are the tool's.
+void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
+{
+    for (const gamedata::ContentObject& o : scene.objects)
+    {
+        if (o.behaviours.empty())
+            continue;
+        SCOPED_TRACE(o.name);
+        GameObject* object = FindLiveGameObject(o.name);
+        ASSERT_NE(object, nullptr);
+        auto* behaviour = static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        const gamedata::ContentBehaviour& wanted = o.behaviours[0];
+        EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), wanted.className.c_str());
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, tree);
+        EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(wanted, 1, 2).tree));
+        if (wanted.className == "FloatMotion")
+        {
+            const auto* motion = reinterpret_cast<const kvgame::FloatMotion*>(behaviour->GetInstance());
+            const float values[] = {motion->speed, motion->increment, motion->limit};
+            ASSERT_EQ(wanted.fields.size(), std::size(values));
+            for (size_t i = 0; i < wanted.fields.size(); ++i)
+                EXPECT_EQ(values[i], static_cast<float>(wanted.fields[i].value)) << wanted.fields[i].name;
+        }
+    }
+}
+
+// The player process's run with a rule that ends it from frame 5 on (the
+// first frames may pass before the engine starts); its
+// standard output goes to a file. Exits 4 should the run return.
+[[noreturn]] void PlayAutopilotRunToItsEnd(const std::string& bundle, const std::string& sandbox,
+                                           const std::string& output)
+{
+    if (std::freopen(output.c_str(), "w", stdout) == nullptr)
+        std::_Exit(3);
+    static int64_t shotFrame = -1;
+    kvauto::AddAutopilotRule({"end", [](const kvauto::AutopilotFrame& f) { return shotFrame > 0 && f.frame >= shotFrame + 3; },
+                              [](kvauto::AutopilotFrame& f)
+                              {
+                                  f.host.Print("autopilot: the run ends at frame " + std::to_string(f.frame));
+                                  f.host.EndRun(1);
+                              }});
+    kvauto::AddAutopilotRule({"shot", [](const kvauto::AutopilotFrame& f) { return shotFrame < 0 && f.frame >= 5; },
+                              [](kvauto::AutopilotFrame& f)
+                              {
+                                  shotFrame = f.frame;
+                                  f.host.RequestScreenshot("autopilot.png");
+                              }});
+    const char* argv[] = {"kavel-player", "-kavel-bundle", bundle.c_str(), "-kavel-sandbox", sandbox.c_str(),
+                          "-kavel-frames", "30", "-kavel-autopilot", "1", nullptr};
+    KavelPlayerMain(9, const_cast<char**>(argv));
+    std::_Exit(4);
+}
+
+// Every resource the game loads resolves through the resources container:
+// sprites as sprites, prefabs as asset hierarchies with their objects.
+void ExpectResourcesResolve(const gamedata::GameContent& content)
+{
+    for (const gamedata::ContentSprite& s : content.sprites)
+    {
+        if (s.resourcePath.empty())
+            continue;
+        Object* sprite = LoadResource(s.resourcePath, 213);
+        ASSERT_NE(sprite, nullptr) << s.resourcePath;
+        EXPECT_EQ(std::string(sprite->GetName()), s.name);
+    }
+    for (const gamedata::ContentPrefab& prefab : content.prefabs)
+    {
+        auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
+        ASSERT_NE(root, nullptr) << prefab.resourcePath;
+        EXPECT_EQ(std::string(root->GetName()), prefab.objects[0].name);
+        std::vector<std::string> children;
+        const Transform& transform = *root->QueryTransform();
+        for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+            children.push_back(transform.GetChild(i).GetGameObject().GetName());
+        std::vector<std::string> expected;
+        for (const gamedata::ContentObject& o : prefab.objects)
+            if (o.parent == 0)
+                expected.push_back(o.name);
+        EXPECT_EQ(children, expected) << prefab.resourcePath;
+    }
+    EXPECT_EQ(LoadResource("Sprites/Tiles/none", 213), nullptr);
+    EXPECT_EQ(LoadAllResources(names::kTileSpritesPath, 213).size(), std::size(names::kTileSpriteNames));
+}
+
+void ExpectObjectsPresent(const gamedata::ContentScene& scene)
+{
+    for (const gamedata::ContentObject& o : scene.objects)
+        EXPECT_NE(FindLiveGameObject(o.name), nullptr) << o.name << " of " << scene.path;
+}
+} // namespace
+
+// The tool's folder in the player: the menu scene first, then the game
+// scene through the scene manager, each object and script field as
+// written, and no error but the start-up's expected reports.
+TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const gamedata::GameContent content = gamedata::MakeGameContent(false);
+            EXPECT_EQ(ActiveBuildIndex(), names::kMenuSceneIndex);
+            ExpectObjectsPresent(content.scenes[0]);
+            ExpectBehavioursAsWritten(content.scenes[0]);
+            ExpectResourcesResolve(content);
+            Step();
+
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            EXPECT_EQ(FindLiveGameObject(names::kMenuTitle), nullptr);
+            ExpectObjectsPresent(content.scenes[1]);
+            ExpectBehavioursAsWritten(content.scenes[1]);
+            Step();
+            for (const LogCapture::Line& line : log.lines())
+                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
+                    line.text.rfind("Unable to find ", 0) != 0)
+                    ADD_FAILURE() << line.text;
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// Where a play in a fresh copy leaves its dump for the test that started it.
+std::string PlayDumpPath(long testProcess, int run)
+{
+    return "/tmp/kavel-play-dump-" + std::to_string(testProcess) + "-" + std::to_string(run);
+}
+
+std::string ReadPlayDump(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// Two plays of the same frames from the same seed and date give equal
+// dumps, and the frames show in them (the title drifts).
+TEST_F(GamePlay, TwoPlaysOfTheSameFramesGiveEqualDumps)
+{
+    for (int run = 0; run < 2; ++run)
+        ExpectInFreshProcess(
+            [this, run]
+            {
+                ApplyPlayOptions({"-kavel-random-seed", "7", "-kavel-date", "2024-10-24"});
+                StartGame();
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                kvauto::RegisterSceneDumpSection();
+                const std::string first = kvauto::DumpGameState();
+                for (int f = 0; f < 30; ++f)
+                    Step();
+                const std::string dump = kvauto::DumpGameState();
+                EXPECT_NE(dump, first);
+                EXPECT_NE(dump.find("[scene]\nbuild index 0\n"), std::string::npos) << dump;
+                EXPECT_NE(dump.find("\nMenu/Title 0 "), std::string::npos) << dump;
+                std::ofstream(PlayDumpPath(static_cast<long>(::getppid()), run)) << dump;
+                Finish();
+            },
+            [this] { TearDown(); });
+    const std::string a = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 0));
+    const std::string b = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 1));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    for (int run = 0; run < 2; ++run)
+        std::remove(PlayDumpPath(static_cast<long>(::getpid()), run).c_str());
+}
+
+// Event-script lines reach the input manager through the driver's entry
+// points: a key delivered after frame 10 is down in frame 11 alone and held
+// until its key-up, the wheel's turn is one frame's scroll delta, the
+// right button is mouse button 1 at the line's point, and a finger on the
+// key window is a touch from the frame after its line to its end.
+TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Script("10 key-down 275\n20 key-up 275\n30 wheel 1\n40 mouse-down 1 100 50\n42 mouse-up 1 100 50\n"
+                   "50 touch-began 4 30 40\n53 touch-ended 4 30 40\n");
+            std::vector<int> keyDown, keyHeld, keyUp, scrolled, buttonDown, buttonHeld, touched;
+            for (int f = 1; f <= 56; ++f)
+            {
+                Step(
+                    [&](int frame)
+                    {
+                        InputManager& input = Input();
+                        if (input.GetKeyDown(275))
+                            keyDown.push_back(frame);
+                        if (input.GetKey(275))
+                            keyHeld.push_back(frame);
+                        if (input.GetKeyUp(275))
+                            keyUp.push_back(frame);
+                        if (input.GetScrollDelta().y == 1.0f && input.GetScrollDelta().x == 0.0f)
+                            scrolled.push_back(frame);
+                        if (input.GetMouseButtonDown(1))
+                        {
+                            buttonDown.push_back(frame);
+                            const sys::Screen& screen = sys::MainScreen();
+                            EXPECT_EQ(input.GetMousePosition().x, static_cast<float>(100 * screen.scale));
+                            EXPECT_EQ(input.GetMousePosition().y, static_cast<float>((screen.height - 50) * screen.scale));
+                        }
+                        if (input.GetMouseButton(1))
+                            buttonHeld.push_back(frame);
+                    });
+                // A touch is published at the frame's start and moves the simulated mouse's button 0.
+                if (GetTouchCount() == 1 && Input().GetMouseButton(0))
+                    touched.push_back(m_Frame);
+            }
+            EXPECT_EQ(keyDown, std::vector<int>{11});
+            std::vector<int> held;
+            for (int f = 11; f <= 20; ++f)
+                held.push_back(f);
+            EXPECT_EQ(keyHeld, held);
+            EXPECT_EQ(keyUp, std::vector<int>{21});
+            EXPECT_EQ(scrolled, std::vector<int>{31});
+            EXPECT_EQ(buttonDown, std::vector<int>{41});
+            EXPECT_EQ(buttonHeld, (std::vector<int>{41, 42}));
+            EXPECT_EQ(touched, (std::vector<int>{51, 52, 53}));
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A rule that presses the right arrow on every 10th frame and lets it go on
+// the next reaches the input manager on exactly those frames; without the
+// autopilot option the shell asks no rule.
+TEST_F(GamePlay, AutopilotRulesActThroughInputOnTheirFrames)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            int asked = 0;
+            kvauto::AddAutopilotRule({"press", [&](const kvauto::AutopilotFrame& f) { return ++asked, f.frame % 10 == 0; },
+                                      [](kvauto::AutopilotFrame& f) { f.host.Key(275, true); }});
+            kvauto::AddAutopilotRule({"release", [](const kvauto::AutopilotFrame& f) { return f.frame % 10 == 1; },
+                                      [](kvauto::AutopilotFrame& f) { f.host.Key(275, false); }});
+            SetCommandLineAutopilot(-1);
+            for (int f = 1; f <= 10; ++f)
+                EXPECT_FALSE(RunCommandLineAutopilot(f));
+            EXPECT_EQ(asked, 0);
+
+            SetCommandLineAutopilot(2);
+            std::vector<int> down;
+            for (int f = 1; f <= 40; ++f)
+                Step(
+                    [&](int frame)
+                    {
+                        RunCommandLineAutopilot(frame);
+                        if (Input().GetKeyDown(275))
+                            down.push_back(frame);
+                    });
+            EXPECT_EQ(down, (std::vector<int>{10, 20, 30, 40}));
+            EXPECT_EQ(asked, 40);
+            SetCommandLineAutopilot(-1);
+            kvauto::AutopilotRules().clear();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// The player process of an autopilot run: one rule asks for a screenshot,
+// which the next presents write, and a rule tried before it ends the run
+// with status 1 some frames later: its line is printed and the process
+// exits 1 through the application's quit, before the frame count would end it.
+TEST_F(GamePlay, AnAutopilotRuleEndsTheRunWithItsStatus)
+{
+    const std::string data = m_Bundle + "/Data";
+    ASSERT_TRUE(MakeGameData(data));
+    const std::string output = m_Root + "/player-output.txt";
+    const std::string sandbox = m_Root + "/sandbox";
+    // A fork of this process, which has started no thread yet: the child
+    // writes into this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(PlayAutopilotRunToItsEnd(m_Bundle, sandbox, output), ::testing::ExitedWithCode(1), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    std::ifstream file(output);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("autopilot: the run ends at frame "), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("Run summary"), std::string::npos) << text.str();
+    EXPECT_TRUE(std::filesystem::is_regular_file(sandbox + "/Documents/autopilot.png"));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Every literal by which the game's code and its data meet: scene paths,
+// object and child names, resource paths, sprite names, preference keys and
+// texts. The game and the data tool both include this header, so a scene
+// and the code that looks into it cannot disagree. Plain constants only: the
+// data tool includes it without the game's library.
+namespace kvgame::names
+{
+// Scenes, in build order: the menu at index 0, the game at index 1.
+inline constexpr char kMenuScenePath[] = "Assets/Scenes/Menu.scene";
+inline constexpr char kGameScenePath[] = "Assets/Scenes/Game.scene";
+inline constexpr int kMenuSceneIndex = 0;
+inline constexpr int kGameSceneIndex = 1;
+
+// Objects of both scenes.
+inline constexpr char kMainCamera[] = "Main Camera";
+
+// Objects of the menu scene.
+inline constexpr char kMenuRoot[] = "Menu";
+inline constexpr char kMenuTitle[] = "Title";
+inline constexpr char kMenuBadge[] = "Badge";
+
+// Objects of the game scene.
+inline constexpr char kGameController[] = "Game Controller";
+inline constexpr char kWorld[] = "World";
+inline constexpr char kHud[] = "Hud";
+inline constexpr char kDialogs[] = "Dialogs";
+
+// Resources, as Resources.Load names them.
+inline constexpr char kTileSpritesPath[] = "Sprites/Tiles";
+inline constexpr char kMarkerSpritePath[] = "Sprites/Marker";
+inline constexpr char kTilePrefabPath[] = "Prefabs/Tile";
+inline constexpr char kCharacterPrefabPath[] = "Prefabs/Character";
+
+// Sprites: the catalogue of tiles, numbered by their order (an id written
+// as one byte), and the single sprites.
+inline constexpr const char* kTileSpriteNames[] = {"tile_grass", "tile_water", "tile_sand", "tile_stone",
+                                                   "tile_forest", "tile_road", "tile_field", "tile_hill"};
+inline constexpr char kMarkerSprite[] = "marker";
+inline constexpr char kTitleSprite[] = "title";
+inline constexpr char kBadgeSprite[] = "badge";
+
+// Children of the prefabs.
+inline constexpr char kTileObject[] = "Tile";
+inline constexpr char kCharacterObject[] = "Character";
+inline constexpr char kCharacterBody[] = "Body";
+} // namespace kvgame::names

@@ -1,0 +1,445 @@
+#include "Tools/GameData/GameData.h"
+
+#include "Game/Core/SceneNames.h"
+#include "Tools/SerializedFile/SerializedFileBuilder.h"
+
+#include <map>
+#include <set>
+
+namespace gamedata
+{
+namespace names = kvgame::names;
+
+namespace
+{
+constexpr int32_t kTransformClass = 4;
+constexpr int32_t kCameraClass = 20;
+constexpr int32_t kBehaviourClass = 114;
+constexpr int32_t kSpriteRendererClass = 212;
+// The art's colours come from this seed alone, so every run draws the same.
+constexpr uint32_t kArtSeed = 0x4B56A7E1u;
+
+uint32_t NextArtRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+void AddSprites(GameContent& content, uint32_t& random, const std::string& catalogue,
+                const std::vector<std::pair<std::string, std::string>>& spritesAndPaths)
+{
+    for (const auto& [name, path] : spritesAndPaths)
+    {
+        ContentSprite sprite;
+        sprite.name = name;
+        sprite.catalogue = catalogue;
+        sprite.resourcePath = path;
+        // Light colours, so the dark border and pattern cells stand out.
+        for (int c = 0; c < 3; ++c)
+            sprite.fill[c] = static_cast<uint8_t>(96 + NextArtRandom(random) % 160);
+        sprite.fill[3] = 255;
+        sprite.pattern = static_cast<uint32_t>(content.sprites.size());
+        content.sprites.push_back(sprite);
+    }
+}
+
+ContentObject Object(const std::string& name, int parent, std::array<float, 3> position, const std::string& sprite = {})
+{
+    ContentObject o;
+    o.name = name;
+    o.parent = parent;
+    o.position = position;
+    o.sprite = sprite;
+    return o;
+}
+
+ContentObject Camera()
+{
+    ContentObject camera = Object(names::kMainCamera, -1, {0, 0, -10});
+    camera.camera = true;
+    return camera;
+}
+} // namespace
+
+GameContent MakeGameContent(bool debugBuild)
+{
+    GameContent content;
+    content.debugBuild = debugBuild;
+    uint32_t random = kArtSeed;
+
+    std::vector<std::pair<std::string, std::string>> tiles;
+    for (const char* tile : names::kTileSpriteNames)
+        tiles.emplace_back(tile, std::string(names::kTileSpritesPath) + "/" + tile);
+    AddSprites(content, random, "tiles", tiles);
+    AddSprites(content, random, "singles",
+               {{names::kMarkerSprite, names::kMarkerSpritePath}, {names::kTitleSprite, ""}, {names::kBadgeSprite, ""}});
+
+    ContentScene menu;
+    menu.path = names::kMenuScenePath;
+    menu.objects.push_back(Camera());
+    menu.objects.push_back(Object(names::kMenuRoot, -1, {0, 0, 0}));
+    ContentObject title = Object(names::kMenuTitle, 1, {0, 2, 0}, names::kTitleSprite);
+    title.behaviours.push_back({"FloatMotion", {{"float", "speed", 2.0}, {"float", "increment", 0.01}, {"float", "limit", 0.25}}});
+    menu.objects.push_back(title);
+    menu.objects.push_back(Object(names::kMenuBadge, 1, {0, -2, 0}, names::kBadgeSprite));
+    content.scenes.push_back(menu);
+
+    ContentScene game;
+    game.path = names::kGameScenePath;
+    game.objects.push_back(Camera());
+    game.objects.push_back(Object(names::kGameController, -1, {0, 0, 0}));
+    game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
+    // One of each tile in a row, so a frame of the game scene shows the set.
+    const int tileCount = static_cast<int>(std::size(names::kTileSpriteNames));
+    for (int i = 0; i < tileCount; ++i)
+        game.objects.push_back(Object(names::kTileSpriteNames[i], 2, {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
+                                      names::kTileSpriteNames[i]));
+    game.objects.push_back(Object(names::kHud, -1, {0, 0, 0}));
+    game.objects.push_back(Object(names::kDialogs, -1, {0, 0, 0}));
+    content.scenes.push_back(game);
+
+    content.prefabs.push_back({names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
+    content.prefabs.push_back({names::kCharacterPrefabPath,
+                               {Object(names::kCharacterObject, -1, {0, 0, 0}),
+                                Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite)}});
+
+    for (const ContentScene* scene : {&menu, &game})
+        for (const char* name : {names::kMainCamera})
+            content.lookups.push_back({Lookup::kSceneObject, scene->path, name});
+    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge})
+        content.lookups.push_back({Lookup::kSceneObject, menu.path, name});
+    for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs})
+        content.lookups.push_back({Lookup::kSceneObject, game.path, name});
+    for (const auto& [sprite, path] : tiles)
+        content.lookups.push_back({Lookup::kResource, "", path});
+    for (const char* path : {names::kMarkerSpritePath, names::kTilePrefabPath, names::kCharacterPrefabPath})
+        content.lookups.push_back({Lookup::kResource, "", path});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kTilePrefabPath, names::kTileObject});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterObject});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterBody});
+    return content;
+}
+
+namespace
+{
+bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& name)
+{
+    for (const ContentObject& o : objects)
+        if (o.name == name)
+            return true;
+    return false;
+}
+
+std::string CheckObjects(const std::vector<ContentObject>& objects, const std::string& where,
+                         const std::set<std::string>& sprites)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const ContentObject& o = objects[i];
+        if (o.parent >= static_cast<int>(i))
+            return "object \"" + o.name + "\" of " + where + " names a parent that does not come before it";
+        if (!o.sprite.empty() && sprites.count(o.sprite) == 0)
+            return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite + "\", which no catalogue holds";
+        for (const ContentBehaviour& b : o.behaviours)
+            for (const FieldValue& f : b.fields)
+                if (f.type != "float" && f.type != "int" && f.type != "bool")
+                    return "field \"" + f.name + "\" of " + b.className + " on object \"" + o.name + "\" of " + where +
+                           " has the type \"" + f.type + "\", which the tool cannot write";
+    }
+    return std::string();
+}
+} // namespace
+
+std::string CheckGameContent(const GameContent& content)
+{
+    std::map<std::string, std::string> catalogueOf;
+    std::map<std::string, size_t> catalogueSize;
+    std::set<std::string> sprites;
+    std::set<std::string> resources;
+    for (const ContentSprite& s : content.sprites)
+    {
+        if (s.catalogue.empty())
+            return "sprite \"" + s.name + "\" stands in no catalogue";
+        const auto known = catalogueOf.find(s.name);
+        if (known != catalogueOf.end())
+            return "sprite \"" + s.name + "\" stands more than once in the catalogues (\"" + known->second +
+                   "\" and \"" + s.catalogue + "\")";
+        catalogueOf[s.name] = s.catalogue;
+        sprites.insert(s.name);
+        // Ids are written as one byte.
+        if (++catalogueSize[s.catalogue] > 256)
+            return "catalogue \"" + s.catalogue + "\" gives sprite \"" + s.name + "\" the id " +
+                   std::to_string(catalogueSize[s.catalogue] - 1) + ", which does not fit the one byte it is saved in";
+        if (!s.resourcePath.empty() && !resources.insert(s.resourcePath).second)
+            return "resource path \"" + s.resourcePath + "\" is given twice";
+    }
+    for (const ContentScene& scene : content.scenes)
+    {
+        const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites);
+        if (!error.empty())
+            return error;
+    }
+    for (const ContentPrefab& prefab : content.prefabs)
+    {
+        if (prefab.objects.empty())
+            return "prefab \"" + prefab.resourcePath + "\" has no objects";
+        if (!resources.insert(prefab.resourcePath).second)
+            return "resource path \"" + prefab.resourcePath + "\" is given twice";
+        const std::string error = CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites);
+        if (!error.empty())
+            return error;
+    }
+    for (const Lookup& l : content.lookups)
+    {
+        bool found = false;
+        if (l.kind == Lookup::kResource)
+            found = resources.count(l.name) != 0;
+        else if (l.kind == Lookup::kSceneObject)
+        {
+            for (const ContentScene& scene : content.scenes)
+                found = found || (scene.path == l.where && HoldsObject(scene.objects, l.name));
+        }
+        else
+        {
+            for (const ContentPrefab& prefab : content.prefabs)
+                found = found || (prefab.resourcePath == l.where && HoldsObject(prefab.objects, l.name));
+        }
+        if (!found)
+            return l.kind == Lookup::kResource
+                       ? "the game loads the resource \"" + l.name + "\", which the content does not hold"
+                       : "the game looks for the object \"" + l.name + "\" in " +
+                             (l.kind == Lookup::kSceneObject ? "scene" : "prefab") + " \"" + l.where +
+                             "\", which holds none of that name";
+    }
+    return std::string();
+}
+
+std::vector<uint8_t> SpritePixels(const ContentSprite& sprite)
+{
+    std::vector<uint8_t> rgba(kSpriteSize * kSpriteSize * 4);
+    for (int y = 0; y < kSpriteSize; ++y)
+        for (int x = 0; x < kSpriteSize; ++x)
+        {
+            uint8_t* p = &rgba[(y * kSpriteSize + x) * 4];
+            std::array<uint8_t, 4> colour = sprite.fill;
+            if (x == 0 || y == 0 || x == kSpriteSize - 1 || y == kSpriteSize - 1)
+                colour = {0, 0, 0, 255};
+            else if (y >= 6 && y <= 9)
+            {
+                const uint32_t digit = (sprite.pattern >> (2 * ((x - 1) / 2))) & 3u;
+                const uint8_t grey = static_cast<uint8_t>(digit * 85);
+                colour = {grey, grey, grey, 255};
+            }
+            for (int c = 0; c < 4; ++c)
+                p[c] = colour[c];
+        }
+    return rgba;
+}
+
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID)
+{
+    return tools::MonoBehaviourObject(gameObjectID, scriptLocalID,
+                                      [&behaviour](tools::FieldWriter& w)
+                                      {
+                                          for (const FieldValue& f : behaviour.fields)
+                                          {
+                                              if (f.type == "float")
+                                                  w.Float(f.name, static_cast<float>(f.value));
+                                              else if (f.type == "int")
+                                                  w.Int(f.name, static_cast<int32_t>(f.value));
+                                              else
+                                                  w.Bool(f.name, f.value != 0.0).Align();
+                                          }
+                                      });
+}
+
+namespace
+{
+// Where the objects of a file find what they refer to.
+struct FileLinks
+{
+    int32_t scriptsFile = 0;
+    int32_t spritesFile = 0; // 0: the sprites lie in this file
+    int32_t materialFile = 0;
+    std::map<std::string, int64_t> spriteIDs;
+    std::vector<tools::ScriptBehaviourOption> scripts;
+};
+
+// Game objects with their components, numbered from firstID in list order.
+std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& objects, int64_t firstID,
+                                             const FileLinks& links)
+{
+    struct Ids
+    {
+        int64_t gameObject, transform, camera, renderer;
+        std::vector<int64_t> behaviours;
+    };
+    std::vector<Ids> ids(objects.size());
+    int64_t next = firstID;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        ids[i].gameObject = next++;
+        ids[i].transform = next++;
+        ids[i].camera = objects[i].camera ? next++ : 0;
+        ids[i].renderer = objects[i].sprite.empty() ? 0 : next++;
+        for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+            ids[i].behaviours.push_back(next++);
+    }
+    std::vector<tools::SceneObject> out;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const ContentObject& o = objects[i];
+        std::vector<tools::SceneComponent> components = {{kTransformClass, ids[i].transform}};
+        if (o.camera)
+            components.push_back({kCameraClass, ids[i].camera});
+        if (!o.sprite.empty())
+            components.push_back({kSpriteRendererClass, ids[i].renderer});
+        for (int64_t b : ids[i].behaviours)
+            components.push_back({kBehaviourClass, b});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components)});
+        std::vector<int64_t> children;
+        for (size_t c = 0; c < objects.size(); ++c)
+            if (objects[c].parent == static_cast<int>(i))
+                children.push_back(ids[c].transform);
+        out.push_back({ids[i].transform, tools::TransformObject(ids[i].gameObject, o.position, children,
+                                                                o.parent < 0 ? 0 : ids[static_cast<size_t>(o.parent)].transform)});
+        if (o.camera)
+        {
+            tools::CameraSource camera;
+            camera.gameObjectID = ids[i].gameObject;
+            camera.clearColor = {0.1f, 0.12f, 0.16f, 1.0f};
+            camera.orthographicSize = o.cameraSize;
+            out.push_back({ids[i].camera, tools::CameraObject(camera)});
+        }
+        if (!o.sprite.empty())
+        {
+            tools::SpriteRendererSource renderer;
+            renderer.gameObjectID = ids[i].gameObject;
+            renderer.spriteFileID = links.spritesFile;
+            renderer.spriteID = links.spriteIDs.at(o.sprite);
+            renderer.materialFileID = links.materialFile;
+            renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
+            out.push_back({ids[i].renderer, tools::SpriteRendererObject(renderer)});
+        }
+        for (size_t b = 0; b < o.behaviours.size(); ++b)
+        {
+            tools::ScriptBehaviourOption script;
+            script.className = o.behaviours[b].className;
+            out.push_back({ids[i].behaviours[b],
+                           BehaviourObject(o.behaviours[b], ids[i].gameObject,
+                                           tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)))});
+        }
+    }
+    return out;
+}
+
+std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& content)
+{
+    std::vector<tools::ScriptBehaviourOption> used;
+    for (const ContentScene& scene : content.scenes)
+        for (const ContentObject& o : scene.objects)
+            for (const ContentBehaviour& b : o.behaviours)
+            {
+                tools::ScriptBehaviourOption script;
+                script.className = b.className;
+                used.push_back(script);
+            }
+    return tools::DistinctScripts(used);
+}
+} // namespace
+
+std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error)
+{
+    error = CheckGameContent(content);
+    if (!error.empty())
+        return {};
+    tools::DataFolderOptions options;
+    options.scenes.clear();
+    for (const ContentScene& scene : content.scenes)
+        options.scenes.push_back(scene.path);
+    options.objectsPerScene = 1;
+    options.behaviours = ContentScripts(content);
+    options.debugBuild = content.debugBuild;
+    options.productName = "Kavel Game";
+
+    // The resources file: each sprite's texture and sprite, then the prefabs.
+    FileLinks links;
+    links.scripts = options.behaviours;
+    std::vector<tools::SceneObject> resources;
+    int64_t next = 2;
+    for (const ContentSprite& s : content.sprites)
+    {
+        tools::TextureSource texture;
+        texture.name = s.name;
+        texture.width = kSpriteSize;
+        texture.height = kSpriteSize;
+        texture.rgba = SpritePixels(s);
+        texture.filterMode = 0;
+        texture.wrapMode = 1;
+        const int64_t textureID = next++;
+        resources.push_back({textureID, tools::Texture2DObject(texture)});
+        tools::SpriteSource sprite;
+        sprite.name = s.name;
+        sprite.textureID = textureID;
+        sprite.rect = {0, 0, kSpriteSize, kSpriteSize};
+        sprite.pixelsPerUnit = kSpriteSize; // one world unit, one map cell
+        const int64_t spriteID = next++;
+        resources.push_back({spriteID, tools::SpriteObject(sprite)});
+        links.spriteIDs[s.name] = spriteID;
+        if (!s.resourcePath.empty())
+            options.resources.push_back({s.resourcePath, spriteID});
+    }
+    // Prefabs draw with the built-in sprite material, their only external.
+    FileLinks prefabLinks = links;
+    prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 1;
+    for (const ContentPrefab& prefab : content.prefabs)
+    {
+        options.resources.push_back({prefab.resourcePath, next});
+        std::vector<tools::SceneObject> objects = WriteObjects(prefab.objects, next, prefabLinks);
+        next += static_cast<int64_t>(objects.size());
+        for (tools::SceneObject& o : objects)
+            resources.push_back(std::move(o));
+    }
+
+    std::vector<tools::ShaderAsset> shaders;
+    if (!tools::ReadBuiltinShaders(options, shaders, error))
+        return {};
+    std::vector<tools::DataFile> files;
+    files.push_back({"globalgamemanagers", tools::BuildGlobalGameManagers(options, shaders)});
+    files.push_back({tools::kScriptsFile, tools::BuildGlobalGameManagersAssets(options)});
+    for (size_t i = 0; i < content.scenes.size(); ++i)
+    {
+        tools::SerializedFileBuilder level;
+        FileLinks sceneLinks = links;
+        for (const char* external : {tools::kScriptsFile, tools::kResourcesFile, tools::kBuiltinExtraExternal})
+        {
+            if (external == tools::kBuiltinExtraExternal && shaders.empty())
+                continue;
+            tools::SerializedFileBuilder::External e;
+            e.path = external;
+            level.externals.push_back(e);
+        }
+        sceneLinks.scriptsFile = 1;
+        sceneLinks.spritesFile = 2;
+        sceneLinks.materialFile = shaders.empty() ? 0 : 3;
+        for (const tools::SceneObject& o : WriteObjects(content.scenes[i].objects, 1, sceneLinks))
+            tools::AddBuiltObject(level, o.localID, o.object);
+        files.push_back({"level" + std::to_string(i), level.Build()});
+        files.push_back({"sharedassets" + std::to_string(i) + ".assets", tools::BuildSharedAssets(options, i)});
+    }
+    files.push_back({tools::kResourcesFile,
+                     tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{}
+                                                                      : std::vector<std::string>{tools::kBuiltinExtraExternal})});
+    for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
+        files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
+    return files;
+}
+
+bool WriteGameDataFolder(const std::string& folder, const GameContent& content, std::string& error)
+{
+    const std::vector<tools::DataFile> files = BuildGameDataFolder(content, error);
+    return !files.empty() && tools::WriteDataFiles(folder, files, error);
+}
+} // namespace gamedata

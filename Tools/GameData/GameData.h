@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The game's synthetic content: a description of its scenes, sprites and
+// prefabs made from fixed seeds, the checks that refuse content the game
+// cannot use, and the Data folder written from it.
+namespace gamedata
+{
+// A script field as the behaviour's class declares it: "float", "int" or "bool".
+struct FieldValue
+{
+    std::string type;
+    std::string name;
+    double value = 0.0;
+};
+struct ContentBehaviour
+{
+    std::string className;
+    std::vector<FieldValue> fields; // in the class's declaration order
+};
+// A game object with its transform, and a camera, a sprite renderer and
+// behaviours when asked for; parent is an index into the same list.
+struct ContentObject
+{
+    std::string name;
+    int parent = -1;
+    std::array<float, 3> position{};
+    bool camera = false;
+    float cameraSize = 5.0f;
+    std::string sprite; // the sprite renderer's sprite; empty for none
+    std::vector<ContentBehaviour> behaviours;
+};
+struct ContentScene
+{
+    std::string path;
+    std::vector<ContentObject> objects;
+};
+// An asset hierarchy in the resources file; its root is found under the path.
+struct ContentPrefab
+{
+    std::string resourcePath;
+    std::vector<ContentObject> objects;
+};
+// A generated 16 x 16 sprite. Its id is its place in its catalogue, stored
+// by the game as one byte.
+struct ContentSprite
+{
+    std::string name;
+    std::string catalogue;
+    std::string resourcePath; // empty when only scenes use it
+    std::array<uint8_t, 4> fill{};
+    uint32_t pattern = 0; // shown in 2-bit cells across the middle
+};
+// A name the game looks up: an object of a scene, a resource path, or an
+// object of a prefab.
+struct Lookup
+{
+    enum Kind
+    {
+        kSceneObject,
+        kResource,
+        kPrefabObject,
+    };
+    Kind kind = kSceneObject;
+    std::string where; // the scene's or the prefab's path
+    std::string name;
+};
+struct GameContent
+{
+    bool debugBuild = false;
+    std::vector<ContentScene> scenes; // in build order
+    std::vector<ContentSprite> sprites;
+    std::vector<ContentPrefab> prefabs;
+    std::vector<Lookup> lookups;
+};
+
+inline constexpr int kSpriteSize = 16;
+// The content of a build: the menu scene at index 0, the game scene at 1.
+GameContent MakeGameContent(bool debugBuild);
+// Empty when the content can be written; else what is wrong, naming the
+// offending sprite, catalogue, object or name.
+std::string CheckGameContent(const GameContent& content);
+// A sprite's pixels, RGBA32 rows from the bottom: a one-pixel black border
+// round the fill, and across rows 6-9 seven cells of two columns showing the
+// pattern's 2-bit digits, lowest first, as grey levels 0, 85, 170 and 255.
+std::vector<uint8_t> SpritePixels(const ContentSprite& sprite);
+// The behaviour object the content writes for a behaviour (the tests compare its
+// layout with the runtime's).
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID);
+// Every file of the Data folder; empty with the message on failure.
+std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
+// Checks and writes the folder (created when missing).
+bool WriteGameDataFolder(const std::string& folder, const GameContent& content, std::string& error);
+} // namespace gamedata
