@@ -5,6 +5,7 @@
 #include "Game/GameImage.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Animation/DirectorBindings.h"
+#include "Runtime/Audio/AudioInstall.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
@@ -232,6 +233,7 @@ void InstallPlayerEngineInterface()
     subsystems.registerClassList = &RegisterClassList;
     InstallPlatformBindings();
     AddDirectorBindingFamilies();
+    AddAudioClassesAndModule();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
