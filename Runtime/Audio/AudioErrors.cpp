@@ -26,5 +26,8 @@ void CheckAudioMainThread(const char* signature)
     std::snprintf(message, sizeof(message), "Function %s may only be called from main thread!", signature);
     LogMessage(message, 0, "", __LINE__, kLogModeError, 0);
     if (!ShouldRunNativeTests())
+    {
+        std::fflush(nullptr);
         std::abort();
+    }
 }

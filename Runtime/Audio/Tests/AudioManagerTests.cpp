@@ -80,22 +80,6 @@ StoredBytes StoredData(StoredAudioSettings& stored)
     return StoredBytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); });
 }
 
-const char* const kArgv0 = "AudioTests";
-
-void SetArguments(std::vector<const char*> arguments)
-{
-    static std::vector<const char*> kept;
-    kept = std::move(arguments);
-    kept.insert(kept.begin(), kArgv0);
-    SetupCommandLine(static_cast<int>(kept.size()), kept.data());
-}
-
-std::vector<uint8_t> ConstantWav(float value, int frames)
-{
-    return audiokit::WriteWav(std::vector<float>(static_cast<size_t>(frames), value), 1, 48000,
-                              FMOD_SOUND_FORMAT_PCMFLOAT);
-}
-
 // A sound made from memory and played paused on a new channel instance.
 struct MemorySound
 {

@@ -1,8 +1,12 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 
+#include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ManagerContext.h"
+
+#include <cstdio>
 
 namespace audiotest
 {
@@ -36,6 +40,31 @@ int JournalIndex(const std::vector<std::string>& journal, const std::string& pre
         if (journal[i].rfind(prefix, 0) == 0)
             return static_cast<int>(i);
     return -1;
+}
+
+void SetArguments(std::vector<const char*> arguments)
+{
+    static std::vector<const char*> kept;
+    kept = std::move(arguments);
+    kept.insert(kept.begin(), "AudioTests");
+    SetupCommandLine(static_cast<int>(kept.size()), kept.data());
+}
+
+std::string WriteTestFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = ::testing::TempDir() + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return "";
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+std::vector<uint8_t> ConstantWav(float value, int frames)
+{
+    return audiokit::WriteWav(std::vector<float>(static_cast<size_t>(frames), value), 1, 48000,
+                              FMOD_SOUND_FORMAT_PCMFLOAT);
 }
 
 void AudioManagerTest::SetUp()

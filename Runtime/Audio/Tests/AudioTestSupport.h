@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+class SampleClip;
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ std::vector<std::string> JournalWith(const std::string& prefix);
 int JournalIndex(const std::vector<std::string>& journal, const std::string& prefix);
 // Entries of the journal starting with any of the prefixes, in order.
 std::vector<std::string> JournalOf(const std::vector<std::string>& prefixes);
+
+// Replaces the process's command line with the program name and these
+// arguments (kept alive until the next call).
+void SetArguments(std::vector<const char*> arguments);
+// Writes the bytes to a file of that name in the test folder; its path.
+std::string WriteTestFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// A mono 48 kHz float WAV holding one value.
+std::vector<uint8_t> ConstantWav(float value, int frames);
 
 class FakeSource : public AudioSourceLink
 {
@@ -74,6 +85,9 @@ protected:
     // these tests do without: a kit system on the no-sound output, not yet
     // started, which the tests mix on their own thread.
     void CreateSilentSystem();
+    // The clip code has not landed: any object serves as a clip, of which the
+    // sound manager uses only the identity and the instance id.
+    SampleClip* AnyObjectAsClip() const { return reinterpret_cast<SampleClip*>(static_cast<Object*>(manager)); }
 
     RuntimeForTest m_Runtime;
     LogCapture m_Log;

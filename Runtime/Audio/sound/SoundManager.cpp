@@ -190,6 +190,10 @@ void SoundManager::Update()
     m_Disposed.ForEach(
         [](SoundHandle::Instance& instance)
         {
+            // A disposed sound still loading is polled here, or it would wait forever.
+            if (instance.m_LoadState == SoundHandle::kLoadStateLoadingBank ||
+                instance.m_LoadState == SoundHandle::kLoadStateLoadingSubSound)
+                instance.UpdateLoadState();
             if (instance.m_LoadState == SoundHandle::kLoadStateLoaded ||
                 instance.m_LoadState == SoundHandle::kLoadStateFailed)
                 KavelDelete(&instance, kMemAudio);
