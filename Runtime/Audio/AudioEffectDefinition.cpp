@@ -14,10 +14,11 @@ namespace
 constexpr size_t kEffectStateAllocation = 128;
 constexpr size_t kEffectDefinitionsCapacity = 1024;
 
+// The kit's name fields are not terminated when full.
 void CopyText(char* destination, size_t capacity, const char* source)
 {
     std::memset(destination, 0, capacity);
-    std::memcpy(destination, source, strnlen(source, capacity - 1));
+    std::memcpy(destination, source, strnlen(source, capacity));
 }
 
 // The effect state of a kit unit, or the kit's answer when it has none.
@@ -53,8 +54,10 @@ FMOD_RESULT Answer(int result)
     return result == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED;
 }
 
+// Also frees the spatializer data a create made, even one the kit refused.
 void FreeEffectState(AudioEffectState* state)
 {
+    KAVEL_FREE(kMemAudio, state->spatializerData);
     if (state->wrapper != nullptr)
         state->wrapper->Release();
     KAVEL_FREE(kMemAudio, state);
@@ -88,7 +91,6 @@ FMOD_RESULT EffectRelease(FMOD_DSP_STATE* dspState)
     reinterpret_cast<FMOD::DSP*>(dspState->instance)->setUserData(nullptr);
     const AudioEffectDefinition& definition = DefinitionOf(*state);
     const FMOD_RESULT result = definition.release != nullptr ? Answer(definition.release(state)) : FMOD_OK;
-    KAVEL_FREE(kMemAudio, state->spatializerData);
     FreeEffectState(state);
     return result;
 }
