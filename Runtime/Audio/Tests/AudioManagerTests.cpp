@@ -7,9 +7,11 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Tools/Audio/AudioSettingsWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,64 +22,24 @@ using namespace audiotest;
 
 namespace
 {
-// The settings as a project stores them, with fields that can be left out,
-// moved or stored under another type.
-struct StoredAudioSettings
+// Reads bytes of a stored object with the plain reader, or the swapped one.
+size_t ReadStreamed(Object& object, const std::vector<uint8_t>& data, bool swapped)
 {
-    static const char* GetTypeString() { return "AudioManager"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    std::vector<uint8_t> bytes = data;
+    bytes.resize(bytes.size() + 1);
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks memory(&block, data.size(), bytes.size());
+    if (swapped)
     {
-        if (sampleRateFirst)
-            transfer.Transfer(sampleRate, "m_SampleRate");
-        transfer.Transfer(volume, "m_Volume");
-        transfer.Transfer(rolloff, "Rolloff Scale");
-        transfer.Transfer(doppler, "Doppler Factor");
-        if (speakerAsFloat)
-            transfer.Transfer(speakerFloat, "Default Speaker Mode");
-        else
-            transfer.Transfer(speaker, "Default Speaker Mode");
-        if (!sampleRateFirst)
-            transfer.Transfer(sampleRate, "m_SampleRate");
-        transfer.Transfer(dspBuffer, "m_DSPBufferSize");
-        if (withVoices)
-        {
-            transfer.Transfer(virtualVoices, "m_VirtualVoiceCount");
-            transfer.Transfer(realVoices, "m_RealVoiceCount");
-        }
-        transfer.Transfer(spatializer, "m_SpatializerPlugin");
-        transfer.Transfer(disable, "m_DisableAudio");
-        transfer.Transfer(virtualize, "m_VirtualizeEffects");
-        transfer.Align();
+        BinaryStreamReaderSwapped reader(kTransferSwapEndianness, nullptr, object.GetMemoryLabel());
+        reader.GetCursor().Begin(memory, 0, data.size());
+        object.TransferReadSwapped(reader);
+        return reader.GetCursor().End();
     }
-
-    float volume = 1.0f;
-    float rolloff = 1.0f;
-    float doppler = 1.0f;
-    int32_t speaker = 2;
-    float speakerFloat = 5.0f;
-    int32_t sampleRate = 0;
-    int32_t dspBuffer = 0;
-    int32_t virtualVoices = 512;
-    int32_t realVoices = 32;
-    std::string spatializer;
-    bool disable = false;
-    bool virtualize = true;
-    bool sampleRateFirst = false;
-    bool speakerAsFloat = false;
-    bool withVoices = true;
-};
-
-std::unique_ptr<TypeTree> StoredTree(StoredAudioSettings& stored)
-{
-    auto tree = std::make_unique<TypeTree>();
-    TypeTreeBuilder builder(0, *tree, nullptr, 0);
-    builder.Transfer(stored, "Base");
-    return tree;
-}
-
-StoredBytes StoredData(StoredAudioSettings& stored)
-{
-    return StoredBytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); });
+    BinaryStreamReader reader(0, nullptr, object.GetMemoryLabel());
+    reader.GetCursor().Begin(memory, 0, data.size());
+    object.TransferRead(reader);
+    return reader.GetCursor().End();
 }
 
 // A sound made from memory and played paused on a new channel instance.
@@ -180,35 +142,36 @@ TEST_F(AudioManagerTest, SettingsHaveTheirDefaultsLayoutAndMetaFlags)
     }
 }
 
-TEST_F(AudioManagerTest, ConvertingReadClampsOutOfRangeSettingsAndKeepsWhatIsMissing)
+TEST_F(AudioManagerTest, StoredSettingsReadInEveryFormAndAreClamped)
 {
+    using tools::AudioSettingsFields;
     struct Case
     {
         const char* name;
-        void (*shape)(StoredAudioSettings&);
+        void (*shape)(AudioSettingsFields&);
         void (*check)(const AudioManager&);
     };
     const Case cases[] = {
-        {"speaker 0", [](StoredAudioSettings& s) { s.speaker = 0; },
+        {"speaker 0", [](AudioSettingsFields& s) { s.defaultSpeakerMode = 0; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetDefaultSpeakerMode(), 1); }},
-        {"speaker 9", [](StoredAudioSettings& s) { s.speaker = 9; },
+        {"speaker 9", [](AudioSettingsFields& s) { s.defaultSpeakerMode = 9; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetDefaultSpeakerMode(), 7); }},
-        {"rate 200000", [](StoredAudioSettings& s) { s.sampleRate = 200000; },
+        {"rate 200000", [](AudioSettingsFields& s) { s.sampleRate = 200000; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetSampleRate(), 96000); }},
-        {"buffer -5", [](StoredAudioSettings& s) { s.dspBuffer = -5; },
+        {"buffer -5", [](AudioSettingsFields& s) { s.dspBufferSize = -5; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetDSPBufferSize(), 0); }},
-        {"virtual 0", [](StoredAudioSettings& s) { s.virtualVoices = 0; },
+        {"virtual 0", [](AudioSettingsFields& s) { s.virtualVoiceCount = 0; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetVirtualVoiceCount(), 1); }},
-        {"virtual 5000", [](StoredAudioSettings& s) { s.virtualVoices = 5000; },
+        {"virtual 5000", [](AudioSettingsFields& s) { s.virtualVoiceCount = 5000; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetVirtualVoiceCount(), 4095); }},
-        {"real 300", [](StoredAudioSettings& s) { s.realVoices = 300; },
+        {"real 300", [](AudioSettingsFields& s) { s.realVoiceCount = 300; },
          [](const AudioManager& m) { EXPECT_EQ(m.GetRealVoiceCount(), 255); }},
         {"volume 3, doppler -1, rolloff 11",
-         [](StoredAudioSettings& s)
+         [](AudioSettingsFields& s)
          {
              s.volume = 3;
-             s.doppler = -1;
-             s.rolloff = 11;
+             s.dopplerFactor = -1;
+             s.rolloffScale = 11;
          },
          [](const AudioManager& m)
          {
@@ -216,29 +179,102 @@ TEST_F(AudioManagerTest, ConvertingReadClampsOutOfRangeSettingsAndKeepsWhatIsMis
              EXPECT_EQ(m.GetDopplerFactor(), 0.0f);
              EXPECT_EQ(m.GetRolloffScale(), 10.0f);
          }},
-        {"reordered", [](StoredAudioSettings& s) { s.sampleRateFirst = true, s.sampleRate = 22050; },
+        {"name and flags",
+         [](AudioSettingsFields& s)
+         {
+             s.spatializerPlugin = "Room";
+             s.disableAudio = true;
+             s.virtualizeEffects = false;
+         },
+         [](const AudioManager& m)
+         {
+             EXPECT_EQ(m.GetSpatializerPluginName(), "Room");
+             EXPECT_TRUE(m.IsAudioDisabled());
+             EXPECT_FALSE(m.GetVirtualizeEffects());
+         }},
+    };
+    // Shapes only the converting read can take.
+    const Case converted[] = {
+        {"reordered",
+         [](AudioSettingsFields& s)
+         {
+             s.sampleRateFirst = true;
+             s.sampleRate = 22050;
+         },
          [](const AudioManager& m) { EXPECT_EQ(m.GetSampleRate(), 22050); }},
-        {"voices missing", [](StoredAudioSettings& s) { s.withVoices = false; },
+        {"voices missing",
+         [](AudioSettingsFields& s)
+         {
+             s.withoutVoiceCounts = true;
+             s.realVoiceCount = 7;
+         },
          [](const AudioManager& m)
          {
              EXPECT_EQ(m.GetVirtualVoiceCount(), 512);
              EXPECT_EQ(m.GetRealVoiceCount(), 32);
          }},
-        {"speaker stored as float", [](StoredAudioSettings& s) { s.speakerAsFloat = true; },
-         [](const AudioManager& m) { EXPECT_GE(m.GetDefaultSpeakerMode(), 1); }},
+        {"speaker stored as float",
+         [](AudioSettingsFields& s)
+         {
+             s.speakerModeAsFloat = true;
+             s.defaultSpeakerMode = 12;
+         },
+         [](const AudioManager& m)
+         {
+             EXPECT_GE(m.GetDefaultSpeakerMode(), 1);
+             EXPECT_LE(m.GetDefaultSpeakerMode(), 7);
+         }},
     };
-    for (const Case& c : cases)
+    auto fresh = []
     {
-        SCOPED_TRACE(c.name);
-        StoredAudioSettings stored;
-        c.shape(stored);
         AudioManager* read = static_cast<AudioManager*>(Object::Produce(AudioManager::kClassID));
         read->ResetToDefaults();
-        ReadObjectConverting(*read, *StoredTree(stored), StoredData(stored));
-        read->CheckConsistency();
-        c.check(*read);
-        DestroySingleObject(read);
+        return read;
+    };
+    for (bool bigEndian : {false, true})
+    {
+        const uint32_t swap = bigEndian ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? " big-endian" : ""));
+            tools::AudioSettingsFields fields;
+            c.shape(fields);
+            const tools::BuiltObject stored = tools::WriteAudioManagerSettings(fields, bigEndian);
+            AudioManager* read = fresh();
+            ReadAgainstStoredTree(stored, swap, [&](ConvertingBinaryReader& r) { read->TransferReadConverting(r); });
+            read->CheckConsistency();
+            c.check(*read);
+            DestroySingleObject(read);
+            // The plain or swapped stream reader takes the same bytes.
+            read = fresh();
+            EXPECT_EQ(ReadStreamed(*read, stored.data, bigEndian), stored.data.size());
+            read->CheckConsistency();
+            c.check(*read);
+            DestroySingleObject(read);
+        }
+        for (const Case& c : converted)
+        {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? " big-endian" : ""));
+            tools::AudioSettingsFields fields;
+            c.shape(fields);
+            AudioManager* read = fresh();
+            ReadAgainstStoredTree(tools::WriteAudioManagerSettings(fields, bigEndian), swap,
+                                  [&](ConvertingBinaryReader& r) { read->TransferReadConverting(r); });
+            read->CheckConsistency();
+            c.check(*read);
+            DestroySingleObject(read);
+        }
     }
+
+    // The engine writes what the tool writes.
+    manager->SetVolume(0.5f);
+    manager->SetSampleRate(44100);
+    manager->SetSpatializerPluginName("abcde");
+    tools::AudioSettingsFields fields;
+    fields.volume = 0.5f;
+    fields.sampleRate = 44100;
+    fields.spatializerPlugin = "abcde";
+    EXPECT_EQ(StoreObject(*manager).Bytes(), tools::WriteAudioManagerSettings(fields).data);
 }
 
 TEST_F(AudioManagerTest, StartUpCallsTheKitInOrderWithTheSettings)
