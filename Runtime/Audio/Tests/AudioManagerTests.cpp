@@ -1,6 +1,7 @@
 #include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Audio/AudioHostClock.h"
+#include "Runtime/Audio/AudioInstall.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/Audio/AudioSettingsWriter.h"
 
@@ -875,4 +877,31 @@ TEST_F(AudioManagerTest, CloseReleasesInOrderAndKeepsTheSystem)
     EXPECT_EQ(manager->GetSoundManager(), nullptr);
     EXPECT_EQ(manager->GetMasterDSP(), nullptr);
     (void)groups;
+}
+
+TEST_F(AudioManagerTest, TheAudioModuleFillsAndEmptiesThePlayerLoopSlots)
+{
+    ASSERT_TRUE(Start());
+    FakeSource source("S");
+    manager->AddAudioSource(source);
+    PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    InitializeAudioModule();
+    ASSERT_TRUE(subsystems.audioFixedUpdate);
+    ASSERT_TRUE(subsystems.audioUpdate);
+    AudioKitTest::ClearJournal();
+    subsystems.audioFixedUpdate();
+    subsystems.audioUpdate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"source fixed S", "source S"}));
+    EXPECT_EQ(JournalWith("System::update").size(), 1u);
+    CleanupAudioModule();
+    EXPECT_FALSE(subsystems.audioFixedUpdate);
+    EXPECT_FALSE(subsystems.audioUpdate);
+
+    // Without a manager the slots do nothing.
+    InitializeAudioModule();
+    SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+    subsystems.audioFixedUpdate();
+    subsystems.audioUpdate();
+    CleanupAudioModule();
+    SetManagerInContext(ManagerContext::kAudioManager, manager);
 }

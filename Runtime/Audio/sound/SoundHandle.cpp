@@ -210,16 +210,16 @@ void SoundHandle::Instance::Dispose()
 
 void SoundHandle::Instance::ExtractSubSound()
 {
-    FMOD::Sound* bank = m_FSB;
-    FMOD::Sound* sound = nullptr;
+    FMOD::Sound* sound = m_FSB;
+    FMOD::Sound* subSound = nullptr;
     int numSubSounds = 0;
-    if (FMOD_REPORT(kSoundManagerFile, bank->getNumSubSounds (&numSubSounds)) == FMOD_OK && numSubSounds >= 1 &&
-        bank->getSubSound(m_SubSoundIndex, &sound) == FMOD_OK && sound != nullptr)
+    if (FMOD_REPORT(kSoundManagerFile, sound->getNumSubSounds (&numSubSounds)) == FMOD_OK && numSubSounds >= 1 &&
+        sound->getSubSound(m_SubSoundIndex, &subSound) == FMOD_OK && subSound != nullptr)
     {
-        m_Sound = sound;
+        m_Sound = subSound;
         return;
     }
-    m_Sound = bank;
+    m_Sound = sound;
     m_FSB = nullptr;
 }
 
