@@ -74,6 +74,19 @@ const AudioEffectDefinition& MasterDSPDefinition()
     return definition;
 }
 
+// The kit system while it exists. A process that exits without tearing the
+// engine down (a start-up failure) must still stop the kit's mixer thread
+// before the kit's own statics go: the handler runs first, having been
+// registered after the kit's first call.
+FMOD::System* g_LiveSystem = nullptr;
+
+void ReleaseKitSystemAtExit()
+{
+    if (g_LiveSystem != nullptr)
+        g_LiveSystem->release();
+    g_LiveSystem = nullptr;
+}
+
 int DebugLevelFromCommandLine()
 {
     const std::string value = GetFirstCommandLineArgumentValue("fmoddebuglevel");
@@ -174,6 +187,8 @@ void AudioManager::CleanupBeforeDestroy()
     {
         CloseFMOD();
         m_FMODSystem->release();
+        if (g_LiveSystem == m_FMODSystem)
+            g_LiveSystem = nullptr;
         m_FMODSystem = nullptr;
     }
     ReleaseEffectDefinitions(m_EffectDefinitions);
@@ -203,6 +218,9 @@ bool AudioManager::InitFMOD()
             m_FMODSystem = nullptr;
             return false;
         }
+        static const bool exitHandler = (std::atexit(&ReleaseKitSystemAtExit), true);
+        (void)exitHandler;
+        g_LiveSystem = m_FMODSystem;
         m_FMODSystem->setFileSystem(&FMODFileOpen, &FMODFileClose, &FMODFileRead, &FMODFileSeek, nullptr, nullptr,
                                     -1);
     }
