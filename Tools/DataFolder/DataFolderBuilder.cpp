@@ -1,6 +1,7 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include "Tools/Archive/ArchiveBuilder.h"
+#include "Tools/Audio/AudioSettingsWriter.h"
 #include "Tools/Bundle/BundleBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
@@ -82,6 +83,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotPlayerSettings, PlayerSettingsObject(options)},
         {kDataSlotInputManager, InputManagerObject()},
         {kDataSlotTagManager, TagManagerObject()},
+        {kDataSlotAudioManager, WriteAudioManagerSettings(AudioSettingsFields())},
         {kDataSlotScriptMapper, ScriptMapperObject(shaderNames)},
         {kDataSlotMonoManager, MonoManagerObject(options)},
         {kDataSlotGraphicsSettings, GraphicsSettingsObject(spriteMaterialFile, spriteMaterialID, defaultResourcesFile)},

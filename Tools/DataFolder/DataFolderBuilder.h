@@ -112,6 +112,7 @@ enum DataFolderSlot : int32_t
     kDataSlotPlayerSettings = 0,
     kDataSlotInputManager = 1,
     kDataSlotTagManager = 2,
+    kDataSlotAudioManager = 3,
     kDataSlotScriptMapper = 4,
     kDataSlotMonoManager = 5,
     kDataSlotGraphicsSettings = 6,

@@ -5,6 +5,8 @@
 #include "Game/GameImage.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Animation/AnimationInstall.h"
+#include "Runtime/Animation/DirectorBindings.h"
+#include "Runtime/Audio/AudioInstall.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
@@ -238,6 +240,7 @@ void InstallPlayerEngineInterface()
     AddPlayerFonts();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
+    AddAudioClassesAndModule();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
