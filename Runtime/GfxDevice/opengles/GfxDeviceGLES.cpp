@@ -487,7 +487,10 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamBindin
             LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry "
                            "shader",
                            kLogModeError);
-        const bool points = range.topology == kPrimitivePoints && GetGLCaps().enableProgramPointSize;
+        // ES takes the point size from the program always and refuses the
+        // capability itself (GL_INVALID_ENUM); only a desktop context needs it.
+        const bool points =
+            range.topology == kPrimitivePoints && GetGLCaps().enableProgramPointSize && !GetGLCaps().isGLES;
         if (points)
             m_Api.Enable(kCapProgramPointSize);
         if (indexBuffer != nullptr)

@@ -541,7 +541,11 @@ TEST_F(GLSLProgram, DrawsOfOtherPrimitivesThanTheGeometryStageTakesAreReportedOn
         DrawQuad(*infos.back().channelBindings, c.draw);
         DrawQuad(*infos.back().channelBindings, c.draw);
         EXPECT_EQ(log.Count(message), c.matches ? 0 : 1);
-        // GL refuses the draw with an error that nothing here checks.
+        // A draw the stage takes raises no error (point draws once raised
+        // GL_INVALID_ENUM on ES); GL refuses the others.
+        const GLenum error = api.glGetError();
+        if (c.matches)
+            EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
         while (api.glGetError() != GL_NO_ERROR)
         {
         }
