@@ -71,6 +71,8 @@ private:
 class UITest : public ::testing::Test
 {
 protected:
+    static constexpr int32_t kAddedComponentAwakeMode = 4;
+
     void SetUp() override
     {
         Deliveries().clear();
@@ -118,12 +120,17 @@ protected:
         if (active)
             gameObject->Activate();
         components.insert(components.begin(), {transformClass, MessageRecorder::kClassID});
+        std::vector<Object*> added;
         for (int32_t classID : components)
         {
             Object* object = Object::Produce(classID);
             object->ResetToDefaults();
             gameObject->AddComponentInternal(static_cast<Component*>(object));
+            added.push_back(object);
         }
+        // The components wake as added ones do; the transform is awake already.
+        for (size_t i = 1; i < added.size(); ++i)
+            added[i]->AwakeAfterLoad(kAddedComponentAwakeMode);
         return gameObject;
     }
 
