@@ -52,6 +52,7 @@
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
+#include "Runtime/UI/UIInstall.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
@@ -232,6 +233,7 @@ void InstallPlayerEngineInterface()
     subsystems.registerClassList = &RegisterClassList;
     InstallPlatformBindings();
     AddDirectorBindingFamilies();
+    AddUIEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
