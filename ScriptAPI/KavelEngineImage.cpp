@@ -20,6 +20,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Social/SocialRecords.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "ScriptAPI/iOS/IOS.h"
 
 #include <iterator>
@@ -50,6 +51,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterAnnotationTypes,
     &RegisterEventTypes,
     &RegisterHashAndStackTypes,
+    &RegisterUITypes,
 };
 } // namespace
 
