@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -485,7 +486,8 @@ int32_t Canvas::GetSortingBucketSize() const
     if (normalized == 0.0f)
         normalized = kDefaultSortingBucketNormalizedSize;
     const Vector2f& size = rect->GetSizeDelta();
-    return static_cast<int32_t>(std::max(size.x, size.y) * normalized);
+    // Stored sizes are not checked: a non-finite product must not overflow.
+    return SaturatingTruncateToInt32(std::max(size.x, size.y) * normalized);
 }
 
 float Canvas::GetInheritedAlpha() const
@@ -625,11 +627,13 @@ void Canvas::UpdateCanvasRectTransform(bool alignToCamera)
 {
     if (m_ParentCanvas != nullptr)
         return;
+    // World space, and a stored mode that names none, drive nothing.
     const RenderMode mode = GetRenderMode();
-    if (mode == kWorldSpace)
+    if (mode != kScreenSpaceOverlay && mode != kScreenSpaceCamera)
         return;
     RectTransform* rect = AsRectTransform(TransformOf(*this));
-    if (rect == nullptr)
+    const Camera* camera = m_Camera.Dereference();
+    if (rect == nullptr || (mode == kScreenSpaceCamera && camera == nullptr))
         return;
 
     uint32_t changed = 0;
@@ -661,7 +665,6 @@ void Canvas::UpdateCanvasRectTransform(bool alignToCamera)
     }
     else
     {
-        const Camera* camera = m_Camera.Dereference();
         const Rectf pixels = camera->GetPixelRect();
         width = pixels.width;
         height = pixels.height;
