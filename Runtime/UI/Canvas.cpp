@@ -31,8 +31,9 @@ namespace
 CanvasManager* g_CanvasManager = nullptr;
 CanvasBatchUpdateFunction g_BatchUpdate = nullptr;
 CanvasCameraEmitFunction g_CameraEmit = nullptr;
-Material* g_DefaultMaterial = nullptr;
-Material* g_ETC1Material = nullptr;
+// By id: a material destroyed meanwhile is made again, never used dangling.
+PPtr<Material> g_DefaultMaterial;
+PPtr<Material> g_ETC1Material;
 
 ScriptingMethodPtr g_SendWillRenderCanvases = nullptr;
 bool g_ScriptCacheRegistered = false;
@@ -171,8 +172,8 @@ void Canvas::CleanupClass()
     g_CanvasManager = nullptr;
     GetGfxDeviceCleanupCallbacks().Unregister(&ReleaseAllBatchData);
     // The materials are objects of their own, destroyed with the others.
-    g_DefaultMaterial = nullptr;
-    g_ETC1Material = nullptr;
+    g_DefaultMaterial = PPtr<Material>();
+    g_ETC1Material = PPtr<Material>();
 }
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
@@ -503,16 +504,18 @@ float Canvas::GetInheritedAlpha() const
 
 Material* Canvas::GetDefaultCanvasMaterial()
 {
-    if (g_DefaultMaterial == nullptr)
-        g_DefaultMaterial = MakeDefaultMaterial("UI/Default", "Default UI Material");
-    return g_DefaultMaterial;
+    Material* material = g_DefaultMaterial.Dereference();
+    if (material == nullptr)
+        g_DefaultMaterial = material = MakeDefaultMaterial("UI/Default", "Default UI Material");
+    return material;
 }
 
 Material* Canvas::GetETC1SupportedCanvasMaterial()
 {
-    if (g_ETC1Material == nullptr)
-        g_ETC1Material = MakeDefaultMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
-    return g_ETC1Material;
+    Material* material = g_ETC1Material.Dereference();
+    if (material == nullptr)
+        g_ETC1Material = material = MakeDefaultMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
+    return material;
 }
 
 // --- Hierarchy --------------------------------------------------------------------

@@ -390,3 +390,44 @@ TEST_F(CanvasTest, TheSerializedFormIsVersionTwo)
     EXPECT_EQ(copy.GetSortingOrder(), -7);
 }
 } // namespace
+
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+class CanvasMaterialTest : public CanvasTest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        CanvasTest::RegisterMoreClasses();
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(CanvasMaterialTest, TheDefaultMaterialsAreMadeOnceOnTheErrorShaderWithoutAShaderMap)
+{
+    struct Case
+    {
+        Material* (*get)();
+        const char* name;
+    };
+    const Case cases[] = {{&Canvas::GetDefaultCanvasMaterial, "Default UI Material"},
+                          {&Canvas::GetETC1SupportedCanvasMaterial, "ETC1 Supported UI Material"}};
+    for (const Case& c : cases)
+    {
+        Material* material = c.get();
+        ASSERT_NE(material, nullptr) << c.name;
+        EXPECT_STREQ(material->GetName(), c.name);
+        EXPECT_EQ(material->GetHideFlags(), 61);
+        EXPECT_EQ(material->GetShader(), Shader::GetErrorShader());
+        EXPECT_EQ(c.get(), material);
+    }
+    EXPECT_NE(Canvas::GetDefaultCanvasMaterial(), Canvas::GetETC1SupportedCanvasMaterial());
+    // One destroyed meanwhile is made again.
+    DestroySingleObject(Canvas::GetDefaultCanvasMaterial());
+    ASSERT_NE(Canvas::GetDefaultCanvasMaterial(), nullptr);
+    EXPECT_STREQ(Canvas::GetDefaultCanvasMaterial()->GetName(), "Default UI Material");
+}
+} // namespace

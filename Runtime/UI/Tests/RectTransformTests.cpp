@@ -361,3 +361,68 @@ TEST_F(RectTransformTest, AStoredPositionLoadsAsTheAnchoredPosition)
     EXPECT_EQ(loaded.GetAnchoredPosition(), Vector2f(12, -34));
 }
 } // namespace
+
+#include "Runtime/Meshes/Sprite.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+
+namespace
+{
+class RectTransformContextTest : public RectTransformTest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        RegisterClassCallbacks(Sprite::kClassID, &Sprite::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+    }
+    void SetUp() override
+    {
+        RectTransformTest::SetUp();
+        auto* tags = static_cast<TagManager*>(Object::Produce(TagManager::kClassID));
+        tags->ResetToDefaults();
+        SetManagerInContext(ManagerContext::kTagManager, tags);
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        RectTransformTest::TearDown();
+    }
+    // A sprite renderer added to the game object.
+    static SpriteRenderer& AddRenderer(GameObject* gameObject)
+    {
+        auto* renderer = static_cast<SpriteRenderer*>(Object::Produce(SpriteRenderer::kClassID));
+        renderer->ResetToDefaults();
+        gameObject->AddComponentInternal(renderer);
+        return *renderer;
+    }
+};
+
+TEST_F(RectTransformContextTest, ResetFromContextFitsTheSpriteOfASpriteRenderer)
+{
+    GameObject* plain = MakeObject("Plain");
+    Rect(plain).ResetFromContext();
+    EXPECT_EQ(Rect(plain).GetSizeDelta(), Vector2f(100, 100));
+    EXPECT_EQ(Rect(plain).GetPivot(), Vector2f(0.5f, 0.5f));
+
+    GameObject* empty = MakeObject("Empty");
+    AddRenderer(empty);
+    Rect(empty).ResetFromContext();
+    EXPECT_EQ(Rect(empty).GetSizeDelta(), Vector2f(1, 1));
+
+    auto* sprite = static_cast<Sprite*>(Object::Produce(Sprite::kClassID));
+    sprite->Initialize(nullptr, Rectf(0, 0, 100, 50), Vector2f(0.25f, 0.75f), 0, kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false, 100);
+    GameObject* drawn = MakeObject("Drawn");
+    AddRenderer(drawn).SetSprite(sprite->GetInstanceID());
+    Rect(drawn).ResetFromContext();
+    EXPECT_TRUE(SameVector(Rect(drawn).GetSizeDelta(), Vector2f(1, 0.5f)));
+    // The pivot sits at the sprite's origin.
+    EXPECT_TRUE(SameVector(Rect(drawn).GetPivot(), Vector2f(0.25f, 0.75f)));
+}
+} // namespace
