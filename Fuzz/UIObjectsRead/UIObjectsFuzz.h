@@ -17,6 +17,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/UIInstall.h"
 
 #include <cmath>
 #include <limits>
@@ -37,12 +38,7 @@ inline bool StartUIFuzzRuntime()
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
                            &Behaviour::CleanupClass);
-    RegisterClassCallbacks(UI::Canvas::kClassID, &UI::Canvas::RegisterClass, &UI::Canvas::InitializeClass, nullptr,
-                           &UI::Canvas::CleanupClass);
-    RegisterClassCallbacks(UI::RectTransform::kClassID, &UI::RectTransform::RegisterClass,
-                           &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass);
-    RegisterClassCallbacks(UI::CanvasGroup::kClassID, &UI::CanvasGroup::RegisterClass,
-                           &UI::CanvasGroup::InitializeClass, nullptr, nullptr);
+    RegisterUIClassCallbacks();
     Object::RegisterAllClasses();
     MessageHandler::Initialize();
     Object::InitializeAllClasses();

@@ -1,8 +1,12 @@
 // The engine side of KavelEngine.RectTransform: the five layout pairs and
 // the rectangle, by address as the engine's own records. Setters go through
 // the rect transform's setters, so a script's change is laid out and told.
+// Beside them the three of KavelEngine.RectTransformUtility.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/RectTransformUtility.h"
 #include "Runtime/UI/UIInstall.h"
 
 namespace
@@ -28,7 +32,34 @@ void RectTransformSetPair(ScriptingObjectPtr self, const Vector2f* value)
 {
     (RectTransformReceiver(self).*Set)(*value);
 }
+// The utility's arguments may all be null (or of another class, which counts as null).
+bool RectTransformUtility_RectangleContainsScreenPoint(ScriptingObjectPtr rect, const Vector2f* point,
+                                                       ScriptingObjectPtr camera)
+{
+    return UI::RectangleContainsScreenPoint(OptionalArg<UI::RectTransform>(rect), *point, OptionalArg<Camera>(camera));
+}
+
+void RectTransformUtility_PixelAdjustPoint(const Vector2f* point, ScriptingObjectPtr element, ScriptingObjectPtr canvas,
+                                           Vector2f* out)
+{
+    *out = UI::PixelAdjustPoint(*point, OptionalArg<Transform>(element), OptionalArg<UI::Canvas>(canvas));
+}
+
+void RectTransformUtility_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObjectPtr canvas, Rectf* out)
+{
+    *out = UI::PixelAdjustRect(OptionalArg<UI::RectTransform>(rect), OptionalArg<UI::Canvas>(canvas));
+}
 } // namespace
+
+void RegisterRectTransformUtilityBindings()
+{
+    RegisterInternalCall("KavelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
+                         &RectTransformUtility_RectangleContainsScreenPoint);
+    RegisterInternalCall("KavelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint",
+                         &RectTransformUtility_PixelAdjustPoint);
+    RegisterInternalCall("KavelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect",
+                         &RectTransformUtility_PixelAdjustRect);
+}
 
 void RegisterRectTransformBindings()
 {

@@ -5,5 +5,11 @@
 // engine and the script runtime start.
 void AddUIEngineParts();
 
-// The KavelEngine.RectTransform family, for tests that register it without the list.
+// The same three classes' callbacks straight into the class registry, for
+// tests and tools that start the object model themselves.
+void RegisterUIClassCallbacks();
+
+// The KavelEngine.RectTransform and KavelEngine.RectTransformUtility
+// families, for tests that register them without the list.
 void RegisterRectTransformBindings();
+void RegisterRectTransformUtilityBindings();

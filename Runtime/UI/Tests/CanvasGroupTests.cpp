@@ -12,11 +12,6 @@ namespace
 class CanvasGroupTest : public UITest
 {
 protected:
-    void RegisterMoreClasses() override
-    {
-        RegisterClassCallbacks(CanvasGroup::kClassID, &CanvasGroup::RegisterClass, &CanvasGroup::InitializeClass,
-                               nullptr, nullptr);
-    }
     static CanvasGroup& Group(GameObject* gameObject) { return Get<CanvasGroup>(gameObject); }
 };
 

@@ -53,10 +53,6 @@ protected:
     }
     void RegisterMoreClasses() override
     {
-        RegisterClassCallbacks(CanvasGroup::kClassID, &CanvasGroup::RegisterClass, &CanvasGroup::InitializeClass,
-                               nullptr, nullptr);
-        RegisterClassCallbacks(Canvas::kClassID, &Canvas::RegisterClass, &Canvas::InitializeClass, nullptr,
-                               &Canvas::CleanupClass);
         RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     }
 

@@ -56,9 +56,8 @@ TEST_F(RectTransformBindings, TheElevenNamesAreRegisteredOnceWithTheirTypes)
 {
     std::map<std::string, const std::type_info*> registered;
     for (const BindingRegistration& r : GetBindingRegistrations())
-    {
-        EXPECT_TRUE(registered.emplace(r.name, r.signature).second) << r.name;
-    }
+        if (std::string(r.name).rfind("KavelEngine.RectTransform::", 0) == 0)
+            EXPECT_TRUE(registered.emplace(r.name, r.signature).second) << r.name;
     std::map<std::string, const std::type_info*> expected = {
         {"KavelEngine.RectTransform::INTERNAL_get_rect", &typeid(GetRect)}};
     for (const char* name : {"anchorMin", "anchorMax", "anchoredPosition", "sizeDelta", "pivot"})
@@ -147,13 +146,6 @@ public:
 
 class CanvasScriptHooks : public UIScriptTest
 {
-protected:
-    void RegisterMoreClasses() override
-    {
-        UIScriptTest::RegisterMoreClasses();
-        RegisterClassCallbacks(UI::Canvas::kClassID, &UI::Canvas::RegisterClass, &UI::Canvas::InitializeClass,
-                               nullptr, &UI::Canvas::CleanupClass);
-    }
 };
 
 TEST_F(CanvasScriptHooks, TheWillRenderStepRunsTheScriptsThenEveryBatchUpdate)
@@ -182,5 +174,98 @@ TEST_F(CanvasScriptHooks, TheWillRenderStepRunsTheScriptsThenEveryBatchUpdate)
     UI::SetCanvasBatchUpdateFunction(nullptr);
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
+}
+} // namespace
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/UI/RectTransformUtility.h"
+
+namespace
+{
+class RectTransformUtilityTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenManagerFactory([]() -> ScreenManager* { return new HookTestScreen; });
+        InitScreenManager();
+        UITest::SetUp();
+    }
+    void TearDown() override
+    {
+        UITest::TearDown();
+        ReleaseScreenManager();
+        SetScreenManagerFactory(nullptr);
+    }
+    void RegisterMoreClasses() override
+    {
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
+    }
+    // A root canvas of the mode with the scale factor.
+    UI::Canvas& MakeCanvas(int32_t mode, float scale)
+    {
+        GameObject* gameObject = MakeObject("Canvas");
+        auto* canvas = static_cast<UI::Canvas*>(Object::Produce(UI::Canvas::kClassID));
+        canvas->ResetToDefaults();
+        canvas->SetRenderModeInternal(mode);
+        gameObject->AddComponentInternal(canvas);
+        canvas->AwakeAfterLoad(kAddedComponentAwakeMode);
+        canvas->SetScaleFactor(scale);
+        return *canvas;
+    }
+};
+
+TEST_F(RectTransformUtilityTest, ScreenPointsInsideARectangleWithoutACamera)
+{
+    // Corners (0, 0) to (100, 100) on the screen.
+    GameObject* gameObject = MakeObject("Rect");
+    Rect(gameObject).SetAnchoredPosition(Vector2f(50, 50));
+    const std::pair<Vector2f, bool> cases[] = {{{50, 50}, true},   {{100, 50}, true}, {{0, 0}, true},
+                                               {{150, 50}, false}, {{50, -1}, false}, {{-0.5f, 99}, false}};
+    for (const auto& [point, inside] : cases)
+        EXPECT_EQ(UI::RectangleContainsScreenPoint(&Rect(gameObject), point, nullptr), inside)
+            << point.x << ", " << point.y;
+    EXPECT_FALSE(UI::RectangleContainsScreenPoint(nullptr, Vector2f(50, 50), nullptr));
+}
+
+TEST_F(RectTransformUtilityTest, ScreenPointsThroughACameraHitTheRectanglesTriangles)
+{
+    GameObject* cameraObject = MakeObject("Camera", {Camera::kClassID}, true, Transform::kClassID);
+    Camera& camera = Get<Camera>(cameraObject);
+    GameObject* ahead = MakeObject("Ahead");
+    Rect(ahead).SetPosition(Vector3f(0, 0, 10));
+    Rect(ahead).SetSizeDelta(Vector2f(2, 2));
+    const Rectf pixels = camera.GetPixelRect();
+    const Vector2f centre(pixels.x + pixels.width * 0.5f, pixels.y + pixels.height * 0.5f);
+    EXPECT_TRUE(UI::RectangleContainsScreenPoint(&Rect(ahead), centre, &camera));
+    EXPECT_FALSE(UI::RectangleContainsScreenPoint(&Rect(ahead), Vector2f(pixels.x + 1, pixels.y + 1), &camera));
+    // Behind the camera: no hit at a negative distance.
+    Rect(ahead).SetPosition(Vector3f(0, 0, -10));
+    EXPECT_FALSE(UI::RectangleContainsScreenPoint(&Rect(ahead), centre, &camera));
+}
+
+TEST_F(RectTransformUtilityTest, PixelAdjustmentSnapsToTheCanvasGrid)
+{
+    UI::Canvas& overlay = MakeCanvas(UI::kScreenSpaceOverlay, 2.0f);
+    UI::RectTransform& space = Rect(overlay.GetGameObjectPtr());
+    // The canvas rectangle's corner is on whole units: 10.3 goes to the nearest half unit.
+    const Vector2f snapped = UI::PixelAdjustPoint(Vector2f(10.3f, -4.2f), &space, &overlay);
+    EXPECT_NEAR(snapped.x, 10.5f, 1e-4f);
+    EXPECT_NEAR(snapped.y, -4.0f, 1e-4f);
+
+    UI::Canvas& world = MakeCanvas(UI::kWorldSpace, 2.0f);
+    EXPECT_EQ(UI::PixelAdjustPoint(Vector2f(10.3f, 1), &space, &world), Vector2f(10.3f, 1));
+    EXPECT_EQ(UI::PixelAdjustPoint(Vector2f(10.3f, 1), nullptr, &overlay), Vector2f(10.3f, 1));
+
+    GameObject* child = MakeChild("Child", overlay.GetGameObjectPtr());
+    Rect(child).SetSizeDelta(Vector2f(10.3f, 20.2f));
+    const Rectf plain = Rect(child).GetRect();
+    const Rectf none = UI::PixelAdjustRect(&Rect(child), nullptr);
+    EXPECT_TRUE(SameRect(none, plain));
+    EXPECT_TRUE(SameRect(UI::PixelAdjustRect(nullptr, &overlay), Rectf(0, 0, 0, 0)));
+    const Rectf adjusted = UI::PixelAdjustRect(&Rect(child), &overlay);
+    // Edges on half units.
+    for (float edge : {adjusted.x, adjusted.y, adjusted.x + adjusted.width, adjusted.y + adjusted.height})
+        EXPECT_NEAR(edge * 2, std::round(edge * 2), 1e-3f) << edge;
 }
 } // namespace

@@ -89,7 +89,8 @@ void RegisterImage(ImageBuilder& image)
 }
 const ImageRegistration kImage[] = {&RegisterImage};
 // Declared before the runtime starts; the binding family is registered then too.
-const bool g_Declared = (DeclareImage("KavelEngine.dll", kImage, 1), RegisterRectTransformBindings(), true);
+const bool g_Declared = (DeclareImage("KavelEngine.dll", kImage, 1), RegisterRectTransformBindings(),
+                           RegisterRectTransformUtilityBindings(), true);
 } // namespace ui_script_image
 
 namespace ui_test

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/UI/RectTransform.h"
+#include "Runtime/UI/UIInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,8 @@ private:
     }
 };
 
-// The object model started with the UI classes whose callbacks `extra`
-// registers; every live object is destroyed at the end.
+// The object model started with the UI classes and those a suite's fixture
+// adds; every live object is destroyed at the end.
 class UITest : public ::testing::Test
 {
 protected:
@@ -83,8 +84,7 @@ protected:
         RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
                                &Behaviour::CleanupClass);
-        RegisterClassCallbacks(UI::RectTransform::kClassID, &UI::RectTransform::RegisterClass,
-                               &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass);
+        RegisterUIClassCallbacks();
         RegisterClassCallbacks(MessageRecorder::kClassID, &MessageRecorder::RegisterClass,
                                &MessageRecorder::InitializeClass, nullptr, nullptr);
         RegisterMoreClasses();
