@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -350,6 +351,26 @@ TEST_F(CanvasTest, TheFrameHooksRunInOrder)
     EXPECT_TRUE(Steps().empty());
     CallPlayerLoopHook(kLoopHookCanvasWillRender);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"batch A", "batch B"}));
+}
+
+TEST_F(CanvasTest, ACameraRenderedOnItsOwnIsHandedTheCanvasesThroughThePerCameraList)
+{
+    GameObject* cameraObject = MakeObject("Camera", {Camera::kClassID}, true, Transform::kClassID);
+    UI::SetCanvasCameraEmitFunction([](Camera& camera)
+                                    { Steps().push_back("emit " + std::string(camera.GetName())); });
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(Get<Camera>(cameraObject));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"emit Camera"}));
+    UI::SetCanvasCameraEmitFunction(nullptr);
+
+    // A manager installs its callback and hooks and takes them off again.
+    const CallbackArray<Camera&>& list = GlobalCallbacks::Get().beforeStandaloneCameraRender;
+    const uint32_t registered = list.GetNumRegistered();
+    {
+        CanvasManager second;
+        EXPECT_EQ(list.GetNumRegistered(), registered + 1);
+    }
+    EXPECT_EQ(list.GetNumRegistered(), registered);
+    EXPECT_EQ(GetPlayerLoopHooks().slots[kLoopHookCanvasWillRender], nullptr);
 }
 
 TEST_F(CanvasTest, TheSerializedFormIsVersionTwo)
