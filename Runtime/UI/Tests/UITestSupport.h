@@ -31,41 +31,23 @@ inline std::vector<std::string>& Deliveries()
     return deliveries;
 }
 
-// Records the UI messages that reach its game object.
-class MessageRecorder : public Component
+// A component that records the UI messages reaching its game object.
+using MessageRecorder = TestClass<250, Component, "MessageRecorder">;
+
+inline void RecordUIMessage(Object* receiver, int32_t messageID, MessageData&)
 {
-public:
-    using Super = Component;
-    static constexpr int32_t kClassID = 250;
-    static inline ClassType s_ClassType;
+    const GameObject* owner = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    Deliveries().push_back(std::string(GetMessageHandlerPtr()->GetMessageName(messageID)) + "@" +
+                           (owner != nullptr ? owner->GetName() : ""));
+}
 
-    MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    int32_t GetClassID() const override { return kClassID; }
-
-    static void RegisterClass()
-    {
-        if (Object::GetClassType(Component::kClassID) == nullptr)
-            Component::RegisterClass();
-        Object::RegisterClassType(kClassID, s_ClassType, &Component::s_ClassType, "MessageRecorder",
-                                  static_cast<int32_t>(sizeof(MessageRecorder)),
-                                  &ConstructObjectOfClass<MessageRecorder>, false);
-    }
-    static void InitializeClass()
-    {
-        const MessageIdentifier* messages[] = {&kOnRectTransformDimensionsChange, &kOnRectTransformRemoved,
-                                               &kOnCanvasGroupChanged, &kOnCanvasHierarchyChanged};
-        for (const MessageIdentifier* message : messages)
-            GameObject::RegisterMessageHandler(kClassID, *message, &Record, kMessageParamNone);
-    }
-
-private:
-    static void Record(Object* receiver, int32_t messageID, MessageData&)
-    {
-        const GameObject* owner = static_cast<Component*>(receiver)->GetGameObjectPtr();
-        Deliveries().push_back(std::string(GetMessageHandlerPtr()->GetMessageName(messageID)) + "@" +
-                               (owner != nullptr ? owner->GetName() : ""));
-    }
-};
+inline void RegisterMessageRecorderHandlers()
+{
+    const MessageIdentifier* messages[] = {&kOnRectTransformDimensionsChange, &kOnRectTransformRemoved,
+                                           &kOnCanvasGroupChanged, &kOnCanvasHierarchyChanged};
+    for (const MessageIdentifier* message : messages)
+        GameObject::RegisterMessageHandler(MessageRecorder::kClassID, *message, &RecordUIMessage, kMessageParamNone);
+}
 
 // The object model started with the UI classes and those a suite's fixture
 // adds; every live object is destroyed at the end.
@@ -86,7 +68,7 @@ protected:
                                &Behaviour::CleanupClass);
         RegisterUIClassCallbacks();
         RegisterClassCallbacks(MessageRecorder::kClassID, &MessageRecorder::RegisterClass,
-                               &MessageRecorder::InitializeClass, nullptr, nullptr);
+                               &RegisterMessageRecorderHandlers, nullptr, nullptr);
         RegisterMoreClasses();
         Object::RegisterAllClasses();
         MessageHandler::Initialize();
