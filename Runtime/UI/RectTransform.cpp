@@ -83,10 +83,11 @@ template <class TransferFunction> void RectTransform::Transfer(TransferFunction&
 
 KAVEL_IMPLEMENT_SERIALIZE(RectTransform)
 
+// Each rect transform of a loaded tree wakes itself, so the update does not propagate.
 void RectTransform::AwakeAfterLoad(int32_t awakeMode)
 {
     Super::AwakeAfterLoad(awakeMode);
-    UpdateRectTransformWithPropagation(true);
+    UpdateRectTransform(true);
     SendReapplyDrivenProperties();
 }
 

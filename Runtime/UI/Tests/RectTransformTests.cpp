@@ -201,6 +201,19 @@ TEST_F(RectTransformTest, AReparentKeepingTheWorldPoseKeepsWorldPositionAndSize)
     EXPECT_TRUE(SameVector(Rect(child).GetSizeDelta(), Vector2f(-220, -240)));
 }
 
+TEST_F(RectTransformTest, WakingLaysOutTheLocalPositionWithoutTellingTheSubtree)
+{
+    GameObject* parent = MakeParent(0, 0);
+    GameObject* child = MakeChild("Child", parent);
+    RectTransform& r = Rect(child);
+    // A write behind the layout's back, as loading leaves one.
+    r.SetLocalPositionWithoutNotification(Vector3f(-7, 9, 3));
+    Take();
+    r.AwakeAfterLoad(1);
+    EXPECT_TRUE(SameVector(r.GetLocalPosition(), Vector3f(100, 50, 3)));
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(RectTransformTest, RemovalTellsTheSubtreeSelfFirst)
 {
     GameObject* root = MakeParent(0, 0);
