@@ -122,6 +122,24 @@ TEST_F(CanvasTest, AnOverlayRootIsFittedToTheScreen)
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(400, 384));
 }
 
+TEST_F(CanvasTest, WakingFromDiskOrInstantiationFitsTheRootAndTellsTheSubtree)
+{
+    GameObject* gameObject = MakeCanvas("Overlay", UI::kScreenSpaceOverlay);
+    MakeChild("Child", gameObject);
+    const std::pair<int32_t, bool> modes[] = {{0x1, true}, {0x4, true}, {0x2, false}, {0x8, false}, {0x10, false}};
+    for (const auto& [mode, fits] : modes)
+    {
+        Rect(gameObject).SetSizeDelta(Vector2f(1, 1));
+        CanvasOf(gameObject).ClearRenderDataFlags();
+        Take();
+        CanvasOf(gameObject).AwakeAfterLoad(mode);
+        EXPECT_EQ(Rect(gameObject).GetSizeDelta() == Vector2f(1024, 768), fits) << mode;
+        const std::vector<std::string> told = Take();
+        EXPECT_EQ(std::count(told.begin(), told.end(), "OnRectTransformDimensionsChange@Child") > 0, fits) << mode;
+        EXPECT_EQ(CanvasOf(gameObject).GetRenderDataFlags(), Canvas::kRebuildAll) << mode;
+    }
+}
+
 TEST_F(CanvasTest, ScaleFactorAndReferencePixelsAreKeptInRange)
 {
     GameObject* gameObject = MakeCanvas("Overlay", UI::kScreenSpaceOverlay);

@@ -214,6 +214,18 @@ TEST_F(RectTransformTest, WakingLaysOutTheLocalPositionWithoutTellingTheSubtree)
     EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(RectTransformTest, ARectTransformReplacingATransformTakesItsXAndYAsTheAnchoredPosition)
+{
+    GameObject* gameObject = MakeObject("Replaced", {}, true, Transform::kClassID);
+    gameObject->QueryTransform()->SetLocalPosition(Vector3f(3, 4, 5));
+    RectTransform& rect = Bare();
+    gameObject->AddComponentInternal(&rect);
+    gameObject->EnsureUniqueTransform(true, false);
+    ASSERT_EQ(gameObject->QueryTransform(), &rect);
+    EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(3, 4));
+    EXPECT_EQ(rect.GetLocalPosition().z, 5.0f);
+}
+
 TEST_F(RectTransformTest, RemovalTellsTheSubtreeSelfFirst)
 {
     GameObject* root = MakeParent(0, 0);
