@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     const std::string rects = argv[1], canvases = argv[2], groups = argv[3];
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    bool ok = WriteCorpusFile(rects, "seed-default", RectSeed({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {0.5f, 0.5f}));
+    bool ok =
+        WriteCorpusFile(rects, "seed-default", RectSeed({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {0.5f, 0.5f}));
     ok &= WriteCorpusFile(rects, "seed-stretched", RectSeed({0, 0}, {1, 1}, {3, -4}, {-20, -20}, {0, 1}));
     ok &= WriteCorpusFile(rects, "seed-inverted", RectSeed({1, 1}, {0, 0}, {0, 0}, {-5, 7}, {2, -1}));
     ok &= WriteCorpusFile(rects, "seed-non-finite", RectSeed({nan, 0}, {inf, 1}, {0, -inf}, {nan, nan}, {0.5f, inf}));

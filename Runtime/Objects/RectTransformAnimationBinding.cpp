@@ -59,8 +59,7 @@ bool RectTransformPropertyBinding::GenerateBinding(const char* attribute, bool i
     return true;
 }
 
-int32_t RectTransformPropertyBinding::BindValue(Object& target, const GenericBinding& binding,
-                                                BoundCurve& bound) const
+int32_t RectTransformPropertyBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const
 {
     (void)target;
     bound.boundAttribute = binding.attribute;

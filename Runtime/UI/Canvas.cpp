@@ -52,8 +52,8 @@ constexpr uint32_t kCameraFieldMetaFlags = 0x800;
 
 void BuildCanvasScriptCache()
 {
-    g_SendWillRenderCanvases = FindScriptingMethodOrReport("KavelEngine.dll", "KavelEngine", "Canvas",
-                                                           "SendWillRenderCanvases");
+    g_SendWillRenderCanvases =
+        FindScriptingMethodOrReport("KavelEngine.dll", "KavelEngine", "Canvas", "SendWillRenderCanvases");
 }
 
 void ClearCanvasScriptCache()

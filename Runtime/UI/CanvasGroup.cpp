@@ -25,8 +25,7 @@ float Clamp01(float alpha)
 KAVEL_IMPLEMENT_CLASS(CanvasGroup)
 
 CanvasGroup::CanvasGroup(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Alpha(1.0f), m_Interactable(true), m_BlocksRaycasts(true),
-      m_IgnoreParentGroups(false)
+    : Behaviour(label, mode), m_Alpha(1.0f), m_Interactable(true), m_BlocksRaycasts(true), m_IgnoreParentGroups(false)
 {
 }
 

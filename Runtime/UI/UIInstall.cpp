@@ -28,8 +28,8 @@ const UIClass kUIClasses[] = {
 void AddUIEngineParts()
 {
     for (const UIClass& c : kUIClasses)
-        AddClassRegistration(c.classID, c.callbacks.registerClass, c.callbacks.initialize,
-                             c.callbacks.postInitialize, c.callbacks.cleanup);
+        AddClassRegistration(c.classID, c.callbacks.registerClass, c.callbacks.initialize, c.callbacks.postInitialize,
+                             c.callbacks.cleanup);
     AddBindingFamily("RectTransform", &RegisterRectTransformBindings);
     AddBindingFamily("RectTransformUtility", &RegisterRectTransformUtilityBindings);
 }
@@ -37,6 +37,6 @@ void AddUIEngineParts()
 void RegisterUIClassCallbacks()
 {
     for (const UIClass& c : kUIClasses)
-        RegisterClassCallbacks(c.classID, c.callbacks.registerClass, c.callbacks.initialize,
-                               c.callbacks.postInitialize, c.callbacks.cleanup);
+        RegisterClassCallbacks(c.classID, c.callbacks.registerClass, c.callbacks.initialize, c.callbacks.postInitialize,
+                               c.callbacks.cleanup);
 }

@@ -216,9 +216,9 @@ TEST_F(RectTransformApiTest, OffsetsReadEveryValueAgainAfterASet)
     rect->set_offsetMin(Vector2{10 - 25, 20 - 25});
     EXPECT_EQ(node.sizeDelta, (Vector2{100, 50}));
     EXPECT_EQ(node.anchoredPosition, (Vector2{10, 20}));
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"get_anchoredPosition", "get_sizeDelta", "get_pivot",
-                                                     "get_sizeDelta", "set_sizeDelta", "get_anchoredPosition",
-                                                     "get_pivot", "set_anchoredPosition"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"get_anchoredPosition", "get_sizeDelta", "get_pivot", "get_sizeDelta",
+                                        "set_sizeDelta", "get_anchoredPosition", "get_pivot", "set_anchoredPosition"}));
 
     // Moving the lower-left edge by (-5, -10) keeps the upper-right edge.
     rect->set_offsetMin(Vector2{-20, -15});
@@ -227,9 +227,9 @@ TEST_F(RectTransformApiTest, OffsetsReadEveryValueAgainAfterASet)
     TakeCalls();
     rect->set_offsetMax(Vector2{10 - 3.75f + 105 * 0.75f + 4, 15 + 30 + 2});
     EXPECT_EQ(node.sizeDelta, (Vector2{109, 62}));
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"get_anchoredPosition", "get_sizeDelta", "get_pivot",
-                                                     "get_sizeDelta", "set_sizeDelta", "get_anchoredPosition",
-                                                     "get_pivot", "set_anchoredPosition"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"get_anchoredPosition", "get_sizeDelta", "get_pivot", "get_sizeDelta",
+                                        "set_sizeDelta", "get_anchoredPosition", "get_pivot", "set_anchoredPosition"}));
 }
 
 TEST_F(RectTransformApiTest, InsetsAndSizesFromAParentEdge)
@@ -296,16 +296,16 @@ TEST_F(RectTransformApiTest, CornersNeedFourPlacesAndGoCounterclockwise)
     RectFakeNode node;
     node.rect = Rect{1, 2, 10, 20};
     RectTransform* rect = NewRect(node);
-    auto* three = Keep(static_cast<srt::Array<KavelEngine::Vector3>*>(
-        srt::ArrayNew(srt::ClassOf<KavelEngine::Vector3>(), 3)));
+    auto* three =
+        Keep(static_cast<srt::Array<KavelEngine::Vector3>*>(srt::ArrayNew(srt::ClassOf<KavelEngine::Vector3>(), 3)));
     (*three)[0] = KavelEngine::Vector3{9, 9, 9};
     rect->GetWorldCorners(three);
     EXPECT_EQ(log_fake::LogFakeTake().size(), 1u);
     EXPECT_EQ((*three)[0].x, 9);
     EXPECT_TRUE(TakeCalls().empty());
 
-    auto* four = Keep(static_cast<srt::Array<KavelEngine::Vector3>*>(
-        srt::ArrayNew(srt::ClassOf<KavelEngine::Vector3>(), 4)));
+    auto* four =
+        Keep(static_cast<srt::Array<KavelEngine::Vector3>*>(srt::ArrayNew(srt::ClassOf<KavelEngine::Vector3>(), 4)));
     rect->GetLocalCorners(four);
     const float local[4][2] = {{1, 2}, {1, 22}, {11, 22}, {11, 2}};
     for (int i = 0; i < 4; ++i)
@@ -351,8 +351,9 @@ TEST_F(RectTransformApiTest, RaysPlanesAndPointsOnTheRectangle)
     node.transform.rotation = KavelEngine::Quaternion{0, 0.70710677f, 0, 0.70710677f};
     EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, Vector2{30, 40}, camera, local));
     EXPECT_EQ(local, (Vector2{0, 0}));
-    EXPECT_EQ(RaisedBy([&] { RectTransformUtility::ScreenPointToLocalPointInRectangle(nullptr, Vector2{}, camera, local); }),
-              "System.NullReferenceException: Object reference not set to an instance of an object.");
+    EXPECT_EQ(
+        RaisedBy([&] { RectTransformUtility::ScreenPointToLocalPointInRectangle(nullptr, Vector2{}, camera, local); }),
+        "System.NullReferenceException: Object reference not set to an instance of an object.");
 }
 
 TEST_F(RectTransformApiTest, UtilityBindingsCrossByAddress)

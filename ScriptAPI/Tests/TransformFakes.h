@@ -181,49 +181,49 @@ inline void TransformFakeSetAsFirstSibling(ScriptingObject* self)
     std::rotate(siblings.begin(), it, it + 1);
 }
 
-
 // Registers the fakes under the transform bindings' names; once per process, before
 // any call resolves them (the script side keeps the first function it resolves).
 inline void RegisterTransformFakes()
 {
-    static const bool registered = [] {
-            using N = TransformFakeNode;
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position",
-                                      &TransformFakeRead<&N::position, "get_position", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position",
-                                      &TransformFakeWrite<&N::position, "set_position", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition",
-                                      &TransformFakeRead<&N::localPosition, "get_localPosition", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition",
-                                      &TransformFakeWrite<&N::localPosition, "set_localPosition", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localScale",
-                                      &TransformFakeRead<&N::localScale, "get_localScale", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localScale",
-                                      &TransformFakeWrite<&N::localScale, "set_localScale", Vector3f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_rotation",
-                                      &TransformFakeRead<&N::rotation, "get_rotation", Quaternionf>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_rotation",
-                                      &TransformFakeWrite<&N::rotation, "set_rotation", Quaternionf>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localRotation",
-                                      &TransformFakeRead<&N::localRotation, "get_localRotation", Quaternionf>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localRotation",
-                                      &TransformFakeWrite<&N::localRotation, "set_localRotation", Quaternionf>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_worldToLocalMatrix",
-                                      &TransformFakeRead<&N::worldToLocal, "get_worldToLocalMatrix", Matrix4x4f>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &TransformFakeConvert<0>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
-                                      &TransformFakeConvert<1>);
-            srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformVector",
-                                      &TransformFakeConvert<2>);
-            srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &TransformFakeGetParent);
-            srt::RegisterInternalCall("KavelEngine.Transform::set_parentInternal", &TransformFakeSetParentInternal);
-            srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &TransformFakeSetParent);
-            srt::RegisterInternalCall("KavelEngine.Transform::get_root", &TransformFakeGetRoot);
-            srt::RegisterInternalCall("KavelEngine.Transform::get_childCount", &TransformFakeChildCount);
-            srt::RegisterInternalCall("KavelEngine.Transform::GetChild", &TransformFakeGetChild);
-            srt::RegisterInternalCall("KavelEngine.Transform::Find", &TransformFakeFind);
-            srt::RegisterInternalCall("KavelEngine.Transform::IsChildOf", &TransformFakeIsChildOf);
-            srt::RegisterInternalCall("KavelEngine.Transform::SetAsFirstSibling", &TransformFakeSetAsFirstSibling);
+    static const bool registered = []
+    {
+        using N = TransformFakeNode;
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position",
+                                  &TransformFakeRead<&N::position, "get_position", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position",
+                                  &TransformFakeWrite<&N::position, "set_position", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition",
+                                  &TransformFakeRead<&N::localPosition, "get_localPosition", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition",
+                                  &TransformFakeWrite<&N::localPosition, "set_localPosition", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localScale",
+                                  &TransformFakeRead<&N::localScale, "get_localScale", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localScale",
+                                  &TransformFakeWrite<&N::localScale, "set_localScale", Vector3f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_rotation",
+                                  &TransformFakeRead<&N::rotation, "get_rotation", Quaternionf>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_rotation",
+                                  &TransformFakeWrite<&N::rotation, "set_rotation", Quaternionf>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localRotation",
+                                  &TransformFakeRead<&N::localRotation, "get_localRotation", Quaternionf>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localRotation",
+                                  &TransformFakeWrite<&N::localRotation, "set_localRotation", Quaternionf>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_worldToLocalMatrix",
+                                  &TransformFakeRead<&N::worldToLocal, "get_worldToLocalMatrix", Matrix4x4f>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &TransformFakeConvert<0>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
+                                  &TransformFakeConvert<1>);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformVector",
+                                  &TransformFakeConvert<2>);
+        srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &TransformFakeGetParent);
+        srt::RegisterInternalCall("KavelEngine.Transform::set_parentInternal", &TransformFakeSetParentInternal);
+        srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &TransformFakeSetParent);
+        srt::RegisterInternalCall("KavelEngine.Transform::get_root", &TransformFakeGetRoot);
+        srt::RegisterInternalCall("KavelEngine.Transform::get_childCount", &TransformFakeChildCount);
+        srt::RegisterInternalCall("KavelEngine.Transform::GetChild", &TransformFakeGetChild);
+        srt::RegisterInternalCall("KavelEngine.Transform::Find", &TransformFakeFind);
+        srt::RegisterInternalCall("KavelEngine.Transform::IsChildOf", &TransformFakeIsChildOf);
+        srt::RegisterInternalCall("KavelEngine.Transform::SetAsFirstSibling", &TransformFakeSetAsFirstSibling);
         return true;
     }();
     (void)registered;

@@ -60,15 +60,13 @@ void RectTransform::INTERNAL_set_anchorMax(Vector2& value)
 
 void RectTransform::INTERNAL_get_anchoredPosition(Vector2& value)
 {
-    KV_BINDING(RectTransformReadPair,
-               "KavelEngine.RectTransform::INTERNAL_get_anchoredPosition(KavelEngine.Vector2&)")
+    KV_BINDING(RectTransformReadPair, "KavelEngine.RectTransform::INTERNAL_get_anchoredPosition(KavelEngine.Vector2&)")
     (ToBinding(this), &ToBindingRecord<Vector2f>(value));
 }
 
 void RectTransform::INTERNAL_set_anchoredPosition(Vector2& value)
 {
-    KV_BINDING(RectTransformWritePair,
-               "KavelEngine.RectTransform::INTERNAL_set_anchoredPosition(KavelEngine.Vector2&)")
+    KV_BINDING(RectTransformWritePair, "KavelEngine.RectTransform::INTERNAL_set_anchoredPosition(KavelEngine.Vector2&)")
     (ToBinding(this), &ToBindingRecord<const Vector2f>(value));
 }
 
@@ -234,7 +232,8 @@ void RectTransform::GetLocalCorners(srt::Array<Vector3>* fourCornersArray)
 {
     if (fourCornersArray == nullptr || fourCornersArray->Length() < 4)
     {
-        Debug::LogError(srt::StringNew("Calling GetLocalCorners with an array that is null or has less than 4 elements."));
+        Debug::LogError(
+            srt::StringNew("Calling GetLocalCorners with an array that is null or has less than 4 elements."));
         return;
     }
     const Rect r = get_rect();
@@ -249,7 +248,8 @@ void RectTransform::GetWorldCorners(srt::Array<Vector3>* fourCornersArray)
 {
     if (fourCornersArray == nullptr || fourCornersArray->Length() < 4)
     {
-        Debug::LogError(srt::StringNew("Calling GetWorldCorners with an array that is null or has less than 4 elements."));
+        Debug::LogError(
+            srt::StringNew("Calling GetWorldCorners with an array that is null or has less than 4 elements."));
         return;
     }
     GetLocalCorners(fourCornersArray);
@@ -340,8 +340,8 @@ bool RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(RectTransf
         ToBinding(rect), &ToBindingRecord<const Vector2f>(screenPoint), ToBinding(cam));
 }
 
-void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform,
-                                                          Canvas* canvas, Vector2& value)
+void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
+                                                          Vector2& value)
 {
     KV_BINDING(void(const Vector2f*, ScriptingObject*, ScriptingObject*, Vector2f*),
                "KavelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(KavelEngine.Vector2&,"
@@ -512,11 +512,12 @@ void RectTransform::RegisterClass(srt::ClassBuilder<RectTransform>& c)
     c.method<&RectTransform::set_pivot>("set_pivot");
     c.method<&RectTransform::set_offsetMin>("set_offsetMin");
     c.method<&RectTransform::set_offsetMax>("set_offsetMax");
-    c.method<&RectTransform::add_reapplyDrivenProperties>("add_reapplyDrivenProperties", srt::Public | srt::MethodStatic);
+    c.method<&RectTransform::add_reapplyDrivenProperties>("add_reapplyDrivenProperties",
+                                                          srt::Public | srt::MethodStatic);
     c.method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties",
-                                                              srt::Public | srt::MethodStatic);
+                                                             srt::Public | srt::MethodStatic);
     c.method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
-                                                           srt::Public | srt::MethodStatic);
+                                                          srt::Public | srt::MethodStatic);
     c.method<&RectTransform::GetLocalCorners>("GetLocalCorners");
     c.method<&RectTransform::GetWorldCorners>("GetWorldCorners");
     c.method<&RectTransform::SetInsetAndSizeFromParentEdge>("SetInsetAndSizeFromParentEdge");
@@ -548,10 +549,8 @@ void RectTransformUtility::RegisterClass(srt::ClassBuilder<RectTransformUtility>
     c.method<&RectTransformUtility::PixelAdjustPoint>("PixelAdjustPoint", kStatic);
     c.method<&RectTransformUtility::Internal_PixelAdjustPoint>("Internal_PixelAdjustPoint", kStatic);
     c.method<&RectTransformUtility::PixelAdjustRect>("PixelAdjustRect", kStatic);
-    c.method<&RectTransformUtility::ScreenPointToWorldPointInRectangle>("ScreenPointToWorldPointInRectangle",
-                                                                         kStatic);
-    c.method<&RectTransformUtility::ScreenPointToLocalPointInRectangle>("ScreenPointToLocalPointInRectangle",
-                                                                         kStatic);
+    c.method<&RectTransformUtility::ScreenPointToWorldPointInRectangle>("ScreenPointToWorldPointInRectangle", kStatic);
+    c.method<&RectTransformUtility::ScreenPointToLocalPointInRectangle>("ScreenPointToLocalPointInRectangle", kStatic);
     c.method<&RectTransformUtility::ScreenPointToRay>("ScreenPointToRay", kStatic);
     c.method<&RectTransformUtility::FlipLayoutOnAxis>("FlipLayoutOnAxis", kStatic);
     c.method<&RectTransformUtility::FlipLayoutAxes>("FlipLayoutAxes", kStatic);

@@ -141,8 +141,7 @@ struct RectTransformUtility : srt::Object
 
     static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* cam);
     static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
-    static void Internal_PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas,
-                                          Vector2& output);
+    static void Internal_PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas, Vector2& output);
     static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
     static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
                                                    Vector3& worldPoint);

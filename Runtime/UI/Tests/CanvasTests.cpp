@@ -228,9 +228,9 @@ TEST_F(CanvasTest, SortingOrdersByModeThenDistanceOrOrderThenInstanceID)
         bool liveCamera;
     };
     const Entry entries[] = {
-        {"WorldB", UI::kWorldSpace, 100, -9, true},  {"Near", UI::kScreenSpaceCamera, 10, 0, true},
-        {"Far", UI::kScreenSpaceCamera, 50, 0, true}, {"High", UI::kScreenSpaceOverlay, 100, 3, true},
-        {"WorldA", UI::kWorldSpace, 100, 9, true},    {"Low", UI::kScreenSpaceOverlay, 100, -3, true},
+        {"WorldB", UI::kWorldSpace, 100, -9, true},    {"Near", UI::kScreenSpaceCamera, 10, 0, true},
+        {"Far", UI::kScreenSpaceCamera, 50, 0, true},  {"High", UI::kScreenSpaceOverlay, 100, 3, true},
+        {"WorldA", UI::kWorldSpace, 100, 9, true},     {"Low", UI::kScreenSpaceOverlay, 100, -3, true},
         {"Dead", UI::kScreenSpaceCamera, 1, 0, false},
     };
     std::map<std::string, GameObject*> made;
@@ -269,7 +269,8 @@ TEST_F(CanvasTest, ACameraCanvasFollowsItsCameraUnlessTheCameraIsBelowIt)
     UI::RectTransform& rect = Rect(gameObject);
     // Ten ahead along the camera's forward, which is world +x.
     EXPECT_TRUE(SameVector(rect.GetPosition(), Vector3f(11, 2, 3)));
-    EXPECT_TRUE(std::fabs(std::fabs(Dot(rect.GetRotation(), camera.GetGameObject().QueryTransform()->GetRotation())) - 1) < 1e-5f);
+    EXPECT_TRUE(std::fabs(std::fabs(Dot(rect.GetRotation(), camera.GetGameObject().QueryTransform()->GetRotation())) -
+                          1) < 1e-5f);
     const Rectf pixels = camera.GetPixelRect();
     EXPECT_TRUE(SameVector(rect.GetSizeDelta(), Vector2f(pixels.width, pixels.height)));
     // The view's height at the plane distance over the pixel height.
@@ -362,8 +363,8 @@ TEST_F(CanvasTest, TheFrameHooksRunInOrder)
     Take();
     SizedScreen::s_Width = 500;
     CallPlayerLoopHook(kLoopHookCanvasUpdate);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"OnRectTransformDimensionsChange@A",
-                                                "OnRectTransformDimensionsChange@A"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"OnRectTransformDimensionsChange@A", "OnRectTransformDimensionsChange@A"}));
     CallPlayerLoopHook(kLoopHookCanvasUpdateAfterLateUpdate);
     CallPlayerLoopHook(kLoopHookCanvasCameraPlacement);
     EXPECT_TRUE(Steps().empty());
@@ -374,8 +375,7 @@ TEST_F(CanvasTest, TheFrameHooksRunInOrder)
 TEST_F(CanvasTest, ACameraRenderedOnItsOwnIsHandedTheCanvasesThroughThePerCameraList)
 {
     GameObject* cameraObject = MakeObject("Camera", {Camera::kClassID}, true, Transform::kClassID);
-    UI::SetCanvasCameraEmitFunction([](Camera& camera)
-                                    { Steps().push_back("emit " + std::string(camera.GetName())); });
+    UI::SetCanvasCameraEmitFunction([](Camera& camera) { Steps().push_back("emit " + std::string(camera.GetName())); });
     GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(Get<Camera>(cameraObject));
     EXPECT_EQ(Steps(), (std::vector<std::string>{"emit Camera"}));
     UI::SetCanvasCameraEmitFunction(nullptr);

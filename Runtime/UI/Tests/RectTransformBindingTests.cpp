@@ -20,8 +20,8 @@ using GetRect = void(ScriptingObjectPtr, Rectf*);
 
 template <class F> F* Binding(const std::string& member)
 {
-    F* function = reinterpret_cast<F*>(
-        srt::ResolveInternalCallRaw(("KavelEngine.RectTransform::" + member).c_str(), &typeid(F)));
+    F* function =
+        reinterpret_cast<F*>(srt::ResolveInternalCallRaw(("KavelEngine.RectTransform::" + member).c_str(), &typeid(F)));
     EXPECT_NE(function, nullptr) << member;
     return function;
 }
@@ -38,8 +38,10 @@ struct PairBinding
 std::vector<PairBinding> PairBindings()
 {
     const std::pair<const char*, const Vector2f& (RectTransform::*)() const> pairs[] = {
-        {"anchorMin", &RectTransform::GetAnchorMin},         {"anchorMax", &RectTransform::GetAnchorMax},
-        {"anchoredPosition", &RectTransform::GetAnchoredPosition}, {"sizeDelta", &RectTransform::GetSizeDelta},
+        {"anchorMin", &RectTransform::GetAnchorMin},
+        {"anchorMax", &RectTransform::GetAnchorMax},
+        {"anchoredPosition", &RectTransform::GetAnchoredPosition},
+        {"sizeDelta", &RectTransform::GetSizeDelta},
         {"pivot", &RectTransform::GetPivot}};
     std::vector<PairBinding> result;
     for (const auto& [name, stored] : pairs)

@@ -71,8 +71,8 @@ TEST_F(RectTransformTest, LayoutValuesPlaceTheRectangleInParentSpace)
         r.SetSizeDelta(c.sizeDelta);
         r.SetAnchoredPosition(c.anchoredPosition);
         EXPECT_TRUE(SameRect(r.GetRectInParentSpace(), c.inParent));
-        EXPECT_TRUE(SameRect(r.GetRect(), Rectf(-c.inParent.width * 0.5f, -c.inParent.height * 0.5f,
-                                                c.inParent.width, c.inParent.height)));
+        EXPECT_TRUE(SameRect(r.GetRect(), Rectf(-c.inParent.width * 0.5f, -c.inParent.height * 0.5f, c.inParent.width,
+                                                c.inParent.height)));
     }
 }
 
@@ -119,10 +119,11 @@ TEST_F(RectTransformTest, AValueWithinTheToleranceChangesNothingAndSendsNothing)
         float a, b;
         bool equal;
     };
-    const Pair pairs[] = {{1.0f, 1.00001f, true},    {0.0f, 7.9e-5f, true},   {0.0f, 8.1e-5f, false},
+    const Pair pairs[] = {{1.0f, 1.00001f, true},      {0.0f, 7.9e-5f, true},       {0.0f, 8.1e-5f, false},
                           {1000.0f, 1000.0009f, true}, {1000.0f, 1000.002f, false}, {NAN, NAN, false}};
     for (const Pair& p : pairs)
-        EXPECT_EQ(RectTransform::CompareApproximately(Vector2f(p.a, 0), Vector2f(p.b, 0)), p.equal) << p.a << " " << p.b;
+        EXPECT_EQ(RectTransform::CompareApproximately(Vector2f(p.a, 0), Vector2f(p.b, 0)), p.equal)
+            << p.a << " " << p.b;
 }
 
 TEST_F(RectTransformTest, AZeroSizedRectangleIsRecomputedOnEveryRead)
@@ -174,10 +175,9 @@ TEST_F(RectTransformTest, DimensionChangesReachOnlyTheObjectsWhoseRectangleChang
 
     Rect(root).SetSizeDelta(Vector2f(300, 100));
     // Children before their parents; the own object twice; "Fixed" keeps its size.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"OnRectTransformDimensionsChange@Inner",
-                                                "OnRectTransformDimensionsChange@Stretched",
-                                                "OnRectTransformDimensionsChange@Parent",
-                                                "OnRectTransformDimensionsChange@Parent"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "OnRectTransformDimensionsChange@Inner", "OnRectTransformDimensionsChange@Stretched",
+                          "OnRectTransformDimensionsChange@Parent", "OnRectTransformDimensionsChange@Parent"}));
     EXPECT_TRUE(SameRect(Rect(inner).GetRect(), Rectf(-150, -50, 300, 100)));
     (void)fixed;
 }

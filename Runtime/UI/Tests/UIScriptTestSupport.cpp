@@ -57,8 +57,7 @@ void TransformClass::RegisterClass(ClassBuilder<TransformClass>& c)
 void RectTransformClass::RegisterClass(ClassBuilder<RectTransformClass>& c)
 {
     c.extends<TransformClass>();
-    c.method<&RectTransformClass::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
-                                                               Public | MethodStatic);
+    c.method<&RectTransformClass::SendReapplyDrivenProperties>("SendReapplyDrivenProperties", Public | MethodStatic);
 }
 void BehaviourClass::RegisterClass(ClassBuilder<BehaviourClass>& c)
 {
@@ -72,7 +71,8 @@ void CanvasClass::RegisterClass(ClassBuilder<CanvasClass>& c)
 
 void RectTransformClass::SendReapplyDrivenProperties(RectTransformClass* driven)
 {
-    ::Object* object = ::Object::IDToPointer(GetInstanceIDFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(driven)));
+    ::Object* object =
+        ::Object::IDToPointer(GetInstanceIDFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(driven)));
     const GameObject* owner = object != nullptr ? static_cast<Component*>(object)->GetGameObjectPtr() : nullptr;
     ui_test::ScriptCalls().push_back(std::string("SendReapplyDrivenProperties ") +
                                      (owner != nullptr ? owner->GetName() : "?"));
@@ -90,7 +90,7 @@ void RegisterImage(ImageBuilder& image)
 const ImageRegistration kImage[] = {&RegisterImage};
 // Declared before the runtime starts; the binding family is registered then too.
 const bool g_Declared = (DeclareImage("KavelEngine.dll", kImage, 1), RegisterRectTransformBindings(),
-                           RegisterRectTransformUtilityBindings(), true);
+                         RegisterRectTransformUtilityBindings(), true);
 } // namespace ui_script_image
 
 namespace ui_test
@@ -117,8 +117,7 @@ std::string RaiseTextOf(void (*call)(void*), void* context)
 
 void UIScriptTest::RegisterMoreClasses()
 {
-    RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
 }

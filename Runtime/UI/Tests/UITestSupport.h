@@ -153,9 +153,8 @@ inline ::testing::AssertionResult SameRect(const Rectf& a, const Rectf& b, float
     if (std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon && std::fabs(a.width - b.width) <= epsilon &&
         std::fabs(a.height - b.height) <= epsilon)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.width << ", " << a.height
-                                         << ") vs (" << b.x << ", " << b.y << ", " << b.width << ", " << b.height
-                                         << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.width << ", " << a.height << ") vs ("
+                                         << b.x << ", " << b.y << ", " << b.width << ", " << b.height << ")";
 }
 
 inline ::testing::AssertionResult SameVector(const Vector3f& a, const Vector3f& b, float epsilon = 1e-4f)
