@@ -53,13 +53,13 @@ void ReadObjectEveryWay(ObjectType& object, FuzzBlocks& blocks, size_t size, uin
     }
 }
 
-// The object's bytes as its plain writer writes them (what a target writes
-// back, and a corpus maker's seed).
-template <class ObjectType> std::vector<uint8_t> WriteObjectBytes(ObjectType& object)
+// The object's bytes as its plain writer writes them with the flags (what a
+// target writes back, and a corpus maker's seed).
+template <class ObjectType> std::vector<uint8_t> WriteObjectBytes(ObjectType& object, uint32_t flags = 0)
 {
     BlockMemoryCacheWriter cache(kMemTempAlloc);
     BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
     cursor.Begin(cache);
     object.TransferWrite(writer);
     cursor.End();

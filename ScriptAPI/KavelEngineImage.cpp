@@ -21,6 +21,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Social/SocialRecords.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "ScriptAPI/iOS/IOS.h"
 
 #include <iterator>
@@ -52,6 +53,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterEventTypes,
     &RegisterHashAndStackTypes,
     &RegisterDirectorTypes,
+    &RegisterUITypes,
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Diagnostics/UnhandledExceptionHandler.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "ScriptAPI/Tests/LogFakes.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,47 +27,7 @@ using scriptapi_test::RaisedBy;
 
 namespace
 {
-// One entry the fake engine log received. Exception entries carry type 4 and
-// the exception's class and message; the native unhandled-exception call -1.
-struct LogFakeEntry
-{
-    int32_t type;
-    std::string text;
-    ScriptingObject* context;
-};
-constexpr int32_t kLogFakeNativeCall = -1;
-
-std::mutex g_LogFakeMutex;
-std::vector<LogFakeEntry> g_LogFakeEntries;
-
-void LogFakeRecord(LogFakeEntry entry)
-{
-    std::lock_guard<std::mutex> lock(g_LogFakeMutex);
-    g_LogFakeEntries.push_back(std::move(entry));
-}
-void LogFakeInternalLog(int32_t type, ScriptingObject* message, ScriptingObject* context)
-{
-    LogFakeRecord({type, srt::StringToUTF8(FromBinding<srt::String>(message)), context});
-}
-void LogFakeInternalLogException(ScriptingObject* exception, ScriptingObject* context)
-{
-    srt::Object* e = FromBinding(exception);
-    LogFakeRecord({4, srt::ClassGetFullName(e->klass) + ": " + srt::ExceptionGetMessage(e), context});
-}
-void LogFakeNativeUnhandled()
-{
-    LogFakeRecord({kLogFakeNativeCall, "", nullptr});
-}
-bool LogFakeIsDebugBuild()
-{
-    return true;
-}
-
-std::vector<LogFakeEntry> LogFakeTake()
-{
-    std::lock_guard<std::mutex> lock(g_LogFakeMutex);
-    return std::exchange(g_LogFakeEntries, {});
-}
+using namespace log_fake;
 
 srt::Exception* LogNewException(const char* name, const char* message, srt::Exception* inner = nullptr)
 {
@@ -81,11 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
-        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &LogFakeInternalLog);
-        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &LogFakeInternalLogException);
-        srt::RegisterInternalCall("KavelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
-                                  &LogFakeNativeUnhandled);
-        srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &LogFakeIsDebugBuild);
+        RegisterLogFakes();
         LogFakeTake();
     }
 

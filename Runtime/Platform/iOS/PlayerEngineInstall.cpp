@@ -57,6 +57,7 @@
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
+#include "Runtime/UI/UIInstall.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstring>
@@ -241,6 +242,7 @@ void InstallPlayerEngineInterface()
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
     AddAudioClassesAndModule();
+    AddUIEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
