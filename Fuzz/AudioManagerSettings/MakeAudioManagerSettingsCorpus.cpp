@@ -2,6 +2,7 @@
 // on the command line: audio manager settings written with the tools'
 // settings writer, in range and out of it, in both byte orders.
 
+#include "Fuzz/CorpusFiles.h"
 #include "Tools/Audio/AudioSettingsWriter.h"
 
 #include <cstdio>
@@ -13,12 +14,7 @@ namespace
 {
 bool WriteSeed(const std::string& folder, const char* name, const BuiltObject& object)
 {
-    const std::string path = folder + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(object.data.data(), 1, object.data.size(), file) == object.data.size();
-    return std::fclose(file) == 0 && written;
+    return WriteCorpusFile(folder, name, object.data);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // command line: materials written with the tools' field writer, with saved
 // properties and tag pairs.
 
+#include "Fuzz/CorpusFiles.h"
 #include "Tools/SerializedFile/FieldWriter.h"
 
 #include <cstdio>
@@ -81,12 +82,7 @@ BuiltObject MaterialObject(int64_t shaderPath, const std::string& keywords, cons
 
 bool WriteMaterialReadSeed(const std::string& folder, const char* name, const BuiltObject& object)
 {
-    const std::string path = folder + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(object.data.data(), 1, object.data.size(), file) == object.data.size();
-    return std::fclose(file) == 0 && written;
+    return WriteCorpusFile(folder, name, object.data);
 }
 } // namespace
 
