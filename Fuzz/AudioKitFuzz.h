@@ -104,6 +104,5 @@ inline void Run(const uint8_t* data, size_t size, FMOD_SOUND_TYPE suggested)
         }
     }
     system->release();
-    AudioKitTest::ClearJournal(); // the journal would grow across inputs
 }
 } // namespace audiokitfuzz

@@ -9,11 +9,16 @@
 
 namespace AudioKitTest
 {
-// Every kit call, in call order, as "Class::call(arguments)": numbers in
-// decimal (floats with %g), pointers as "NULL" or "ptr", strings quoted.
-// It keeps the last 32768 to 65536 calls.
+// Every kit call since the last ClearJournal, in call order, as
+// "Class::call(arguments)": numbers in decimal (floats with %g), pointers as
+// "NULL" or "ptr", strings quoted. It keeps the last 32768 to 65536 calls.
+// The kit journals nothing until a test first clears the journal, so a
+// player pays nothing for it.
 std::vector<std::string> Journal();
+// Empties the journal and journals every call from now on.
 void ClearJournal();
+// Empties the journal and journals nothing more until the next ClearJournal.
+void StopJournal();
 
 // The n-th call (1 = the next one) of the named call ("System::init")
 // from now on answers result and does nothing else (it is journaled).

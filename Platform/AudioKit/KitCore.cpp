@@ -4,6 +4,7 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,9 @@ struct JournalState
     std::mutex mutex;
     std::vector<std::string> entries;
     std::vector<Injection> injections;
+    // Read without the lock by every call.
+    std::atomic<bool> journaling{false};
+    std::atomic<size_t> pendingInjections{0};
 };
 
 JournalState& Journal()
@@ -163,15 +167,11 @@ std::string FloatText(double v)
     return text;
 }
 
-FMOD_RESULT EnterCall(const char* name, const std::string& args)
+namespace
 {
-    JournalState& j = Journal();
-    std::lock_guard<std::mutex> lock(j.mutex);
-    // A long-running player would grow the journal without end: past the
-    // cap the older half goes.
-    if (j.entries.size() >= kJournalCap)
-        j.entries.erase(j.entries.begin(), j.entries.begin() + kJournalCap / 2);
-    j.entries.push_back(std::string(name) + "(" + args + ")");
+// The injected answer of the call, if one is due; the journal's lock is held.
+FMOD_RESULT TakeInjection(JournalState& j, const char* name)
+{
     for (size_t i = 0; i < j.injections.size(); ++i)
     {
         Injection& inj = j.injections[i];
@@ -179,9 +179,37 @@ FMOD_RESULT EnterCall(const char* name, const std::string& args)
             continue;
         const FMOD_RESULT r = inj.result;
         j.injections.erase(j.injections.begin() + static_cast<std::ptrdiff_t>(i));
+        j.pendingInjections.store(j.injections.size(), std::memory_order_relaxed);
         return r;
     }
     return FMOD_OK;
+}
+} // namespace
+
+bool IsJournaling()
+{
+    return Journal().journaling.load(std::memory_order_relaxed);
+}
+
+FMOD_RESULT AnswerCall(const char* name)
+{
+    JournalState& j = Journal();
+    if (j.pendingInjections.load(std::memory_order_relaxed) == 0)
+        return FMOD_OK;
+    std::lock_guard<std::mutex> lock(j.mutex);
+    return TakeInjection(j, name);
+}
+
+FMOD_RESULT EnterCall(const char* name, const std::string& args)
+{
+    JournalState& j = Journal();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    // A long-running program would grow the journal without end: past the
+    // cap the older half goes.
+    if (j.entries.size() >= kJournalCap)
+        j.entries.erase(j.entries.begin(), j.entries.begin() + kJournalCap / 2);
+    j.entries.push_back(std::string(name) + "(" + args + ")");
+    return TakeInjection(j, name);
 }
 
 ChannelState* ResolveChannel(const FMOD::Channel* channel, SystemImpl** system, int* slot)
@@ -338,6 +366,15 @@ void AudioKitTest::ClearJournal()
     JournalState& j = audiokit::Journal();
     std::lock_guard<std::mutex> lock(j.mutex);
     j.entries.clear();
+    j.journaling.store(true, std::memory_order_relaxed);
+}
+
+void AudioKitTest::StopJournal()
+{
+    JournalState& j = audiokit::Journal();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.entries.clear();
+    j.journaling.store(false, std::memory_order_relaxed);
 }
 
 void AudioKitTest::InjectResult(const char* call, int nth, FMOD_RESULT result)
@@ -345,6 +382,7 @@ void AudioKitTest::InjectResult(const char* call, int nth, FMOD_RESULT result)
     JournalState& j = audiokit::Journal();
     std::lock_guard<std::mutex> lock(j.mutex);
     j.injections.push_back({call, nth < 1 ? 1 : nth, result});
+    j.pendingInjections.store(j.injections.size(), std::memory_order_relaxed);
 }
 
 void AudioKitTest::ClearInjections()
@@ -352,6 +390,7 @@ void AudioKitTest::ClearInjections()
     JournalState& j = audiokit::Journal();
     std::lock_guard<std::mutex> lock(j.mutex);
     j.injections.clear();
+    j.pendingInjections.store(0, std::memory_order_relaxed);
 }
 
 void AudioKitTest::SetDrivers(FMOD::System* system, const std::vector<Driver>& drivers)

@@ -107,6 +107,10 @@ struct KitGuard
 
 // Journals the call and answers an injected result, or FMOD_OK.
 FMOD_RESULT EnterCall(const char* name, const std::string& args);
+// Whether calls are journaled (a test asked for the journal).
+bool IsJournaling();
+// The answer of a call that is not journaled: an injected result, or FMOD_OK.
+FMOD_RESULT AnswerCall(const char* name);
 
 struct ArgText
 {
@@ -142,6 +146,8 @@ template <class T> void PutArg(ArgText& a, T v)
 
 template <class... A> FMOD_RESULT Call(const char* name, A... args)
 {
+    if (!IsJournaling())
+        return AnswerCall(name);
     ArgText a;
     (PutArg(a, args), ...);
     return EnterCall(name, a.text);

@@ -63,6 +63,22 @@ TEST_F(SystemTest, InjectedFailureAnswersItsCodeAndChangesNothing)
     EXPECT_TRUE(Journaled("System::createChannelGroup(\"FX_UseVol\", ptr)"));
 }
 
+TEST_F(SystemTest, WithoutTheJournalCallsAreNotRecordedAndInjectionsStillAnswer)
+{
+    FMOD::Channel* channel = Play(Wav(Constant(0.5f, kRate)));
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
+    AudioKitTest::StopJournal();
+    AudioKitTest::InjectResult("Channel::setVolume", 1, FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->setVolume(0.25f), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->setVolume(0.5f), FMOD_OK);
+    EXPECT_EQ(AudioKitTest::Mix(system, 1)[0], 0.25f); // 0.5 x 0.5: the refused call changed nothing
+    EXPECT_TRUE(AudioKitTest::Journal().empty());
+    // Clearing starts the journal again.
+    AudioKitTest::ClearJournal();
+    EXPECT_EQ(channel->setVolume(0.25f), FMOD_OK);
+    EXPECT_TRUE(Journaled("Channel::setVolume(0.25)"));
+}
+
 TEST_F(SystemTest, SetUpCallsAreRefusedAfterInitAndUseCallsBeforeIt)
 {
     EXPECT_EQ(system->setSoftwareFormat(44100, FMOD_SOUND_FORMAT_PCM16, 0, 8, FMOD_DSP_RESAMPLER_LINEAR),
