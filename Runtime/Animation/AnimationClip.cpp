@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
+#include "Runtime/Serialization/StoredAsVector.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cmath>
@@ -143,8 +144,10 @@ AnimationClipBindingConstant::AnimationClipBindingConstant()
 
 template <class TransferFunction> void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(genericBindings);
-    TRANSFER(pptrCurveMapping);
+    StoredAsVector<dynamic_array<GenericBinding>> bindings{genericBindings};
+    transfer.Transfer(bindings, "genericBindings");
+    StoredAsVector<dynamic_array<PPtr<Object>>> mapping{pptrCurveMapping};
+    transfer.Transfer(mapping, "pptrCurveMapping");
 }
 
 KAVEL_INSTANTIATE_TRANSFER(QuaternionCurve)
