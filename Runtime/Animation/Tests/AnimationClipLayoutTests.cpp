@@ -234,7 +234,8 @@ TEST_F(ClipTest, CompressedClipsWithoutStoredCompressedCurvesKeepTheirRotations)
         bool omitField;
         uint32_t flags;
     };
-    for (const Case& c : {Case{"field absent", true, 0u}, Case{"flag set", false, kTransferSkipCompressedRotationCurves}})
+    for (const Case& c :
+         {Case{"field absent", true, 0u}, Case{"flag set", false, kTransferSkipCompressedRotationCurves}})
     {
         SCOPED_TRACE(c.name);
         ClipData data;
@@ -262,12 +263,9 @@ TEST_F(ClipTest, OlderVersionsConvertRootCurvesAndTheLegacyFlag)
         bool legacy;
     };
     const Case cases[] = {
-        {4, "MotionQ.w", 2, false, "RootQ.w", false},
-        {4, "MotionT.x", 3, true, "RootT.x", false},
-        {5, "MotionQ.w", 2, false, "MotionQ.w", false},
-        {5, "m_Alpha", std::nullopt, false, "m_Alpha", true},
-        {5, "m_Alpha", 3, true, "m_Alpha", false},
-        {5, "m_Alpha", 1, false, "m_Alpha", true},
+        {4, "MotionQ.w", 2, false, "RootQ.w", false},   {4, "MotionT.x", 3, true, "RootT.x", false},
+        {5, "MotionQ.w", 2, false, "MotionQ.w", false}, {5, "m_Alpha", std::nullopt, false, "m_Alpha", true},
+        {5, "m_Alpha", 3, true, "m_Alpha", false},      {5, "m_Alpha", 1, false, "m_Alpha", true},
         {6, "MotionQ.w", 1, true, "MotionQ.w", true},
     };
     for (const Case& c : cases)
@@ -360,7 +358,8 @@ TEST_F(ClipTest, AConstantThatBreaksWhatSamplingReliesOnIsDropped)
         {"streamed key count", [](ClipConstantData& c) { c.streamedData[1] = 7; }, false},
         {"streamed curve index", [](ClipConstantData& c) { c.streamedData[2] = 1; }, false},
         {"streamed time order",
-         [](ClipConstantData& c) {
+         [](ClipConstantData& c)
+         {
              const std::vector<uint32_t> frame(c.streamedData.begin(), c.streamedData.begin() + 7);
              c.streamedData.insert(c.streamedData.end(), frame.begin(), frame.end());
          },
