@@ -13,7 +13,8 @@ const char* Gradient::GetTypeString()
 
 template <class TransferFunction> void Gradient::Transfer(TransferFunction& transfer)
 {
-    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                    "key4", "key5", "key6", "key7"};
     static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                           "ctime4", "ctime5", "ctime6", "ctime7"};
     static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",

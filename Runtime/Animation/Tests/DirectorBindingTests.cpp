@@ -1,6 +1,6 @@
-#include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 #include <functional>
@@ -53,10 +53,10 @@ TEST_F(DirectorBindingTest, EveryDeclaredBindingResolves)
                                     "GetInputInternal",      "GetOutputInternal",     "SetInputWeightFromIndexInternal",
                                     "GetInputWeightInternal"};
     for (const char* name : playable)
-        EXPECT_NE(
-            srt::ResolveInternalCallRaw(
-                (std::string("KavelEngine.Experimental.Director.Playable::INTERNAL_CALL_") + name).c_str(), nullptr),
-            nullptr)
+        EXPECT_NE(srt::ResolveInternalCallRaw(
+                      (std::string("KavelEngine.Experimental.Director.Playable::INTERNAL_CALL_") + name).c_str(),
+                      nullptr),
+                  nullptr)
             << name;
     Binding<ScriptingObjectPtr(ScriptingObjectPtr, intptr_t, int32_t)>("Playables::CastToInternal");
     Binding<void(PlayableHandle*)>("Playables::INTERNAL_CALL_InternalDestroy");
@@ -73,39 +73,20 @@ TEST_F(DirectorBindingTest, CheckedBindingsRejectDefaultAndDestroyedHandles)
     PlayableHandle other = NewHandle();
     const std::vector<std::function<void(PlayableHandle*)>> calls = {
         [](PlayableHandle* h) { Binding<HandleQuery>("Playable::INTERNAL_CALL_GetPlayStateInternal")(h); },
-        [](PlayableHandle* h)
-        { Binding<void(PlayableHandle*, int32_t)>("Playable::INTERNAL_CALL_SetPlayStateInternal")(h, 0); },
+        [](PlayableHandle* h) { Binding<void(PlayableHandle*, int32_t)>("Playable::INTERNAL_CALL_SetPlayStateInternal")(h, 0); },
         [](PlayableHandle* h) { Binding<double(PlayableHandle*)>("Playable::INTERNAL_CALL_GetTimeInternal")(h); },
-        [](PlayableHandle* h)
-        { Binding<void(PlayableHandle*, double)>("Playable::INTERNAL_CALL_SetTimeInternal")(h, 1.0); },
+        [](PlayableHandle* h) { Binding<void(PlayableHandle*, double)>("Playable::INTERNAL_CALL_SetTimeInternal")(h, 1.0); },
         [](PlayableHandle* h) { Binding<double(PlayableHandle*)>("Playable::INTERNAL_CALL_GetDurationInternal")(h); },
-        [](PlayableHandle* h)
-        { Binding<void(PlayableHandle*, double)>("Playable::INTERNAL_CALL_SetDurationInternal")(h, 1.0); },
+        [](PlayableHandle* h) { Binding<void(PlayableHandle*, double)>("Playable::INTERNAL_CALL_SetDurationInternal")(h, 1.0); },
         [](PlayableHandle* h) { Binding<HandleQuery>("Playable::INTERNAL_CALL_GetInputCountInternal")(h); },
         [](PlayableHandle* h) { Binding<HandleQuery>("Playable::INTERNAL_CALL_GetOutputCountInternal")(h); },
-        [&](PlayableHandle* h) {
-            Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetInputInternal")(h, 0,
-                                                                                                                 &out);
-        },
-        [&](PlayableHandle* h) {
-            Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetOutputInternal")(h, 0,
-                                                                                                                  &out);
-        },
-        [](PlayableHandle* h)
-        {
-            Binding<void(PlayableHandle*, int32_t, float)>("Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal")(
-                h, 0, 1.0f);
-        },
-        [](PlayableHandle* h)
-        { Binding<float(PlayableHandle*, int32_t)>("Playable::INTERNAL_CALL_GetInputWeightInternal")(h, 0); },
+        [&](PlayableHandle* h) { Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetInputInternal")(h, 0, &out); },
+        [&](PlayableHandle* h) { Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetOutputInternal")(h, 0, &out); },
+        [](PlayableHandle* h) { Binding<void(PlayableHandle*, int32_t, float)>("Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal")(h, 0, 1.0f); },
+        [](PlayableHandle* h) { Binding<float(PlayableHandle*, int32_t)>("Playable::INTERNAL_CALL_GetInputWeightInternal")(h, 0); },
         [](PlayableHandle* h) { Binding<void(PlayableHandle*)>("Playables::INTERNAL_CALL_InternalDestroy")(h); },
-        [&](PlayableHandle* h)
-        {
-            Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>(
-                "Playables::INTERNAL_CALL_ConnectInternal")(&other, h, 0, -1);
-        },
-        [](PlayableHandle* h)
-        { Binding<void(PlayableHandle*, int32_t)>("Playables::INTERNAL_CALL_DisconnectInternal")(h, 0); },
+        [&](PlayableHandle* h) { Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>("Playables::INTERNAL_CALL_ConnectInternal")(&other, h, 0, -1); },
+        [](PlayableHandle* h) { Binding<void(PlayableHandle*, int32_t)>("Playables::INTERNAL_CALL_DisconnectInternal")(h, 0); },
     };
     PlayableHandle byDefault{};
     for (size_t i = 0; i < calls.size(); ++i)
@@ -132,16 +113,15 @@ TEST_F(DirectorBindingTest, SlotsAndWeightsAnswerThroughHandles)
 {
     PlayableHandle root = NewHandle();
     PlayableHandle child = NewHandle();
-    auto connect =
-        Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>("Playables::INTERNAL_CALL_ConnectInternal");
+    auto connect = Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>(
+        "Playables::INTERNAL_CALL_ConnectInternal");
     PlayableHandle none = NullPlayableHandle();
     EXPECT_TRUE(connect(&child, &root, 0, -1));
     EXPECT_TRUE(connect(&none, &root, 0, -1));
     EXPECT_EQ(Binding<HandleQuery>("Playable::INTERNAL_CALL_GetInputCountInternal")(&root), 2);
     EXPECT_EQ(Binding<HandleQuery>("Playable::INTERNAL_CALL_GetOutputCountInternal")(&root), 1);
 
-    auto getInput =
-        Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetInputInternal");
+    auto getInput = Binding<void(PlayableHandle*, int32_t, PlayableHandle*)>("Playable::INTERNAL_CALL_GetInputInternal");
     PlayableHandle out;
     getInput(&root, 0, &out);
     EXPECT_EQ(out.node, child.node);
@@ -158,8 +138,8 @@ TEST_F(DirectorBindingTest, SlotsAndWeightsAnswerThroughHandles)
                                                                                                           &parent);
     EXPECT_EQ(parent.node, root.node);
 
-    auto setWeight =
-        Binding<void(PlayableHandle*, int32_t, float)>("Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal");
+    auto setWeight = Binding<void(PlayableHandle*, int32_t, float)>(
+        "Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal");
     auto getWeight = Binding<float(PlayableHandle*, int32_t)>("Playable::INTERNAL_CALL_GetInputWeightInternal");
     setWeight(&root, 0, 0.25f);
     setWeight(&root, 0, -0.5f);
@@ -180,8 +160,8 @@ TEST_F(DirectorBindingTest, SlotsAndWeightsAnswerThroughHandles)
 
 TEST_F(DirectorBindingTest, RestrictionBitsRefuseWithTheirMessages)
 {
-    auto connect =
-        Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>("Playables::INTERNAL_CALL_ConnectInternal");
+    auto connect = Binding<bool(PlayableHandle*, PlayableHandle*, int32_t, int32_t)>(
+        "Playables::INTERNAL_CALL_ConnectInternal");
     PlayableHandle source = NewHandle();
     PlayableHandle fixedInputs = NewHandle(kPlayableCannotChangeInputs);
     PlayableHandle fixedWeights = NewHandle(kPlayableCannotSetWeights);
@@ -197,11 +177,11 @@ TEST_F(DirectorBindingTest, RestrictionBitsRefuseWithTheirMessages)
     EXPECT_EQ(Playable::GetInputWeight(fixedWeights.node->target, 0), 1.0f);
     Binding<void(PlayableHandle*)>("Playables::INTERNAL_CALL_InternalDestroy")(&undestroyable);
     EXPECT_TRUE(undestroyable.IsValid());
-    EXPECT_EQ(log.Messages(),
-              (std::vector<std::string>{"Cannot change inputs on playables where canChangeInputs is false.",
-                                        "Cannot change inputs on playables where canChangeInputs is false.",
-                                        "Cannot change weights on playables where canSetWeights is false.",
-                                        "Cannot destroy playables where canDestroy is false."}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "Cannot change inputs on playables where canChangeInputs is false.",
+                                  "Cannot change inputs on playables where canChangeInputs is false.",
+                                  "Cannot change weights on playables where canSetWeights is false.",
+                                  "Cannot destroy playables where canDestroy is false."}));
     undestroyable.node->target->SetRestrictions(0);
 }
 

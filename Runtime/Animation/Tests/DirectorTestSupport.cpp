@@ -41,7 +41,8 @@ void DirectorPlayerTest::SetUp()
     RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
                            &Behaviour::CleanupClass);
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(TestDirectorPlayer::kClassID, &TestDirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TestDirectorPlayer::kClassID, &TestDirectorPlayer::RegisterClass, nullptr, nullptr,
+                           nullptr);
     Object::RegisterAllClasses();
     Object::InitializeAllClasses();
 }

@@ -167,12 +167,9 @@ std::vector<std::pair<int, size_t>> g_ProcessorCalls;
 TEST_F(DirectorStageTest, ProcessorsRunInCreationOrderWithAllTheirEntries)
 {
     g_ProcessorCalls.clear();
-    const FrameProcessorCallback first = [](dynamic_array<GraphEntry>& e) {
-        g_ProcessorCalls.push_back({1, e.size()});
-    };
-    const FrameProcessorCallback second = [](dynamic_array<GraphEntry>& e) {
-        g_ProcessorCalls.push_back({2, e.size()});
-    };
+    const FrameProcessorCallback first = [](dynamic_array<GraphEntry>& e) { g_ProcessorCalls.push_back({1, e.size()}); };
+    const FrameProcessorCallback second = [](dynamic_array<GraphEntry>& e)
+    { g_ProcessorCalls.push_back({2, e.size()}); };
     TestDirectorPlayer* a = NewPlayer();
     a->processors = {{second, 5}};
     TestDirectorPlayer* b = NewPlayer();
@@ -199,9 +196,10 @@ TEST_F(DirectorStageTest, StagesRunAtTheirLoopSlots)
     player->processors = {{&RecordStage<0>, 0}, {&RecordStage<1>, 1}, {&RecordStage<2>, 2}, {&RecordStage<3>, 3},
                           {&RecordStage<4>, 4}, {&RecordStage<5>, 5}, {&RecordStage<6>, 6}};
     player->Play(Node(), nullptr);
-    const PlayerLoopHookSlot slots[] = {
-        kLoopHookDirectorFixedPhase0, kLoopHookDirectorFixedPhase1, kLoopHookDirectorPhase2, kLoopHookDirectorPhase3,
-        kLoopHookDirectorPhase4,      kLoopHookDirectorPhase5,      kLoopHookDirectorPhase6};
+    const PlayerLoopHookSlot slots[] = {kLoopHookDirectorFixedPhase0, kLoopHookDirectorFixedPhase1,
+                                        kLoopHookDirectorPhase2,      kLoopHookDirectorPhase3,
+                                        kLoopHookDirectorPhase4,      kLoopHookDirectorPhase5,
+                                        kLoopHookDirectorPhase6};
     EXPECT_EQ(static_cast<int>(kLoopHookDirectorFixedPhase0), 11);
     EXPECT_EQ(static_cast<int>(kLoopHookDirectorPhase6), 37);
     for (int s = 0; s < 7; ++s)

@@ -198,8 +198,8 @@ TEST_F(ScriptCallbackTest, CallbacksReceiveTheirArgumentsAndFailuresAreLogged)
     DestroyPlayableTree(node);
     GetDirectorManager().ProcessPendingDestroys();
     EXPECT_EQ(callback_test::g_Calls,
-              (std::vector<std::string>{"PrepareFrame 7 0.500000 2.000000", "ProcessFrame 7 null", "OnSetTime 1.250000",
-                                        "OnDestroy"}));
+              (std::vector<std::string>{"PrepareFrame 7 0.500000 2.000000", "ProcessFrame 7 null",
+                                        "OnSetTime 1.250000", "OnDestroy"}));
     // The thrower's failure is logged once (this image has no trace utility
     // to render its text) and the pass went on.
     EXPECT_EQ(log.Messages().size(), 1u);
