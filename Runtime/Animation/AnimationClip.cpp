@@ -90,13 +90,19 @@ template <class TransferFunction> void Vector3Curve::Transfer(TransferFunction& 
     TRANSFER(path);
 }
 
+// The float and object-reference curves share their fields after the keys.
+template <class Curve, class TransferFunction> void TransferPropertyCurve(Curve& c, TransferFunction& transfer)
+{
+    transfer.Transfer(c.curve, "curve");
+    transfer.Transfer(c.attribute, "attribute");
+    transfer.Transfer(c.path, "path");
+    transfer.Transfer(c.classID, "classID");
+    transfer.Transfer(c.script, "script");
+}
+
 template <class TransferFunction> void FloatCurve::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(curve);
-    TRANSFER(attribute);
-    TRANSFER(path);
-    TRANSFER(classID);
-    TRANSFER(script);
+    TransferPropertyCurve(*this, transfer);
 }
 
 template <class TransferFunction> void PPtrKeyframe::Transfer(TransferFunction& transfer)
@@ -107,11 +113,7 @@ template <class TransferFunction> void PPtrKeyframe::Transfer(TransferFunction& 
 
 template <class TransferFunction> void PPtrCurve::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(curve);
-    TRANSFER(attribute);
-    TRANSFER(path);
-    TRANSFER(classID);
-    TRANSFER(script);
+    TransferPropertyCurve(*this, transfer);
 }
 
 template <class TransferFunction> void AnimationEvent::Transfer(TransferFunction& transfer)

@@ -139,22 +139,12 @@ void ClearTransients(AnimationEvent& event)
     event.animatorClipInfo = nullptr;
 }
 
-struct FireContext
-{
-    Component* animator;
-    const AnimatorStateInfo* stateInfo;
-    const AnimatorClipInfo* clipInfo;
-};
-
-void FireVisited(AnimationEvent& event, void* context)
-{
-    FireContext& fire = *static_cast<FireContext*>(context);
-    FireAnimationEvent(event, *fire.animator, nullptr, fire.stateInfo, fire.clipInfo);
-}
 } // namespace
 
-void ForEachEventInRange(AnimationClip& clip, bool reverse, float start, float end, AnimationEventVisitor visit,
-                         void* context)
+namespace
+{
+// The walk of both entry points; visit is inlined into the firing loop.
+template <class Visit> void WalkEventRange(AnimationClip& clip, bool reverse, float start, float end, Visit&& visit)
 {
     std::vector<AnimationEvent>& events = clip.m_Events;
     if (start == end || events.empty() || (start < end && reverse))
@@ -174,7 +164,7 @@ void ForEachEventInRange(AnimationClip& clip, bool reverse, float start, float e
                 if (t > end)
                     break;
                 if (start < t)
-                    visit(event, context);
+                    visit(event);
             }
         }
         return;
@@ -186,18 +176,26 @@ void ForEachEventInRange(AnimationClip& clip, bool reverse, float start, float e
         {
             const float t = events[i].time - offset;
             if (t < start && end <= t)
-                visit(events[i], context);
+                visit(events[i]);
             if (t <= end)
                 break;
         }
     }
 }
 
+} // namespace
+
+void ForEachEventInRange(AnimationClip& clip, bool reverse, float start, float end, AnimationEventVisitor visit,
+                         void* context)
+{
+    WalkEventRange(clip, reverse, start, end, [&](AnimationEvent& event) { visit(event, context); });
+}
+
 void FireAnimationEvents(AnimationClip& clip, Component& animator, const AnimatorStateInfo* stateInfo,
                          const AnimatorClipInfo* clipInfo, bool reverse, float start, float end)
 {
-    FireContext context{&animator, stateInfo, clipInfo};
-    ForEachEventInRange(clip, reverse, start, end, &FireVisited, &context);
+    WalkEventRange(clip, reverse, start, end,
+                   [&](AnimationEvent& event) { FireAnimationEvent(event, animator, nullptr, stateInfo, clipInfo); });
 }
 
 bool FireAnimationEvent(AnimationEvent& event, Component& animator, const void* legacyState,
@@ -209,7 +207,7 @@ bool FireAnimationEvent(AnimationEvent& event, Component& animator, const void* 
     for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Component* component = gameObject->GetComponentPtrAtIndex(i);
-        if (component == nullptr || component->GetClassID() != MonoBehaviour::kClassID)
+        if (component == nullptr || component->GetClassIDFromFlags() != MonoBehaviour::kClassID)
             continue;
         MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(component);
         ScriptingMethodPtr method = behaviour.FindMethod(event.functionName.c_str());
