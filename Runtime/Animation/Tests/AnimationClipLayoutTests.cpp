@@ -130,6 +130,16 @@ TEST_F(ClipTest, CurrentDataReadsEveryFieldUnchanged)
     EXPECT_EQ(e.messageOptions, 1);
     EXPECT_FALSE(clip->IsLegacy());
 
+    // Big-endian data reads the same.
+    AnimationClip* swapped = NewClip();
+    ASSERT_FALSE(ReadClip(*swapped, WriteAnimationClip(FullClip(), true), kTransferSwapEndianness));
+    EXPECT_EQ(swapped->m_PositionCurves[0].curve.GetKey(0).outSlope, Vector3f(2, 2, 2));
+    EXPECT_EQ(swapped->m_Bounds.m_Extent, Vector3f(4, 5, 6));
+    EXPECT_EQ(swapped->GetLength(), 2.0f);
+    ASSERT_EQ(swapped->m_ClipBindingConstant.genericBindings.size(), 1u);
+    EXPECT_EQ(swapped->m_ClipBindingConstant.genericBindings[0].path, 7u);
+    EXPECT_EQ(swapped->m_Events[0].intParameter, 3);
+
     // Absent fields keep the construction values.
     ClipData sparse = FullClip();
     sparse.omit = {"m_UseHighQualityCurve", "m_SampleRate"};
