@@ -1,11 +1,15 @@
 #include "Runtime/Animation/AnimationInstall.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 
 void AddAnimationToBuildLists()
 {
+    AddClassRegistration(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
+                         nullptr, nullptr);
     AddClassRegistration(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
     AddDirectorBindingFamilies();
 }

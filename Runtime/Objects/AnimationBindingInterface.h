@@ -18,13 +18,23 @@ struct BoundCurve
     Object* targetObject = nullptr;
     uint32_t boundAttribute = 0;
 };
-// A curve's binding: the attribute word GenerateBinding writes for its path,
-// and whether the curve animates an object reference.
+// What one animation curve animates: the hash of the bound object's path, the
+// attribute word (GenerateBinding writes it for a custom binding), the
+// script's instance id, the component's class id, the custom binding kind and
+// whether the curve's values index object references. 16 bytes in memory.
 struct GenericBinding
 {
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    uint32_t path = 0;
     uint32_t attribute = 0;
-    bool isPPtrCurve = false;
+    int32_t script = 0;
+    uint16_t classID = 0;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
 };
+static_assert(sizeof(GenericBinding) == 16);
 
 // The operations the animation module calls, in slot order. Each answers an
 // empty result (0, nothing done, not bound) unless a binding serves it.

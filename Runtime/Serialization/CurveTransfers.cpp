@@ -37,10 +37,12 @@ KAVEL_INSTANTIATE_TRANSFER(Gradient)
 
 template <class T> template <class TransferFunction> void KeyframeTpl<T>::Transfer(TransferFunction& transfer)
 {
+    // Vector and quaternion values are marked as value-type vectors.
+    constexpr uint32_t valueFlags = std::is_same_v<T, float> ? kNoMetaFlags : kMetaValueTypeVector;
     transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
-    transfer.Transfer(inSlope, "inSlope");
-    transfer.Transfer(outSlope, "outSlope");
+    transfer.Transfer(value, "value", valueFlags);
+    transfer.Transfer(inSlope, "inSlope", valueFlags);
+    transfer.Transfer(outSlope, "outSlope", valueFlags);
 }
 
 template <class T> const char* AnimationCurveTpl<T>::GetTypeString()

@@ -1,6 +1,9 @@
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 
 #include "Runtime/Animation/Kinetra/Memory/BlobTransfer.h"
+#include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
+
+#include <cstring>
 
 namespace kinetra
 {
@@ -159,6 +162,93 @@ const float* ConstantCurveValue(const Clip& clip, uint32_t index)
     if (index < first || index - first >= clip.m_ConstantClip.data.size())
         return nullptr;
     return &clip.m_ConstantClip.data[index - first];
+}
+
+namespace
+{
+// Whether [begin, begin + bytes) lies inside one block of the allocator.
+bool InsideBlocks(const memory::ChainedAllocator& allocator, const void* begin, uint64_t bytes)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    for (const memory::ChainedAllocator::Block* block = allocator.GetHead(); block != nullptr; block = block->next)
+    {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block->data);
+        if (start >= first && start - first <= block->capacity && bytes <= block->capacity - (start - first))
+            return true;
+    }
+    return false;
+}
+
+template <class T> bool ArrayInsideBlocks(const memory::ChainedAllocator& allocator, const BlobArray<T>& array)
+{
+    return array.empty() || InsideBlocks(allocator, array.data(), static_cast<uint64_t>(array.size()) * sizeof(T));
+}
+
+bool StreamedFramesValid(const StreamedClip& streamed)
+{
+    const uint32_t* words = streamed.data.data();
+    const uint64_t count = streamed.data.size();
+    uint64_t at = 0;
+    bool first = true;
+    float previousTime = 0;
+    while (at < count)
+    {
+        if (count - at < 2)
+            return false;
+        float time;
+        std::memcpy(&time, &words[at], sizeof(time));
+        const uint64_t keys = words[at + 1];
+        at += 2;
+        if (!(first || time > previousTime) || keys > (count - at) / 5)
+            return false;
+        for (uint64_t k = 0; k < keys; ++k, at += 5)
+            if (words[at] >= streamed.curveCount)
+                return false;
+        previousTime = time;
+        first = false;
+    }
+    return true;
+}
+} // namespace
+
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const memory::ChainedAllocator& allocator)
+{
+    if (!InsideBlocks(allocator, &constant, sizeof(constant)) ||
+        !ArrayInsideBlocks(allocator, constant.m_ValueArrayDelta) ||
+        !ArrayInsideBlocks(allocator, constant.m_ValueArrayReferencePose))
+        return false;
+    uint64_t curveCount = 0;
+    if (!constant.m_Clip.IsNull())
+    {
+        const Clip* clip = constant.m_Clip.Get();
+        if (!InsideBlocks(allocator, clip, sizeof(Clip)) || !ArrayInsideBlocks(allocator, clip->m_StreamedClip.data) ||
+            !ArrayInsideBlocks(allocator, clip->m_DenseClip.m_SampleArray) ||
+            !ArrayInsideBlocks(allocator, clip->m_ConstantClip.data))
+            return false;
+        curveCount = static_cast<uint64_t>(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount +
+                     clip->m_ConstantClip.data.size();
+        const DenseClip& dense = clip->m_DenseClip;
+        if (dense.m_FrameCount < 0 ||
+            static_cast<uint64_t>(dense.m_FrameCount) * dense.m_CurveCount != dense.m_SampleArray.size())
+            return false;
+        if (!StreamedFramesValid(clip->m_StreamedClip))
+            return false;
+        uint64_t bindingCount = 0;
+        if (!clip->m_Binding.IsNull())
+        {
+            const ValueArrayConstant* binding = clip->m_Binding.Get();
+            if (!InsideBlocks(allocator, binding, sizeof(ValueArrayConstant)) ||
+                !ArrayInsideBlocks(allocator, binding->m_ValueArray))
+                return false;
+            bindingCount = binding->m_ValueArray.size();
+        }
+        if (bindingCount != curveCount)
+            return false;
+    }
+    for (int32_t index : constant.m_IndexArray.m_Data)
+        if (index < -1 || (index >= 0 && static_cast<uint64_t>(index) >= curveCount))
+            return false;
+    return true;
 }
 
 } // namespace kinetra

@@ -158,6 +158,13 @@ void BuildMuscleClipTypeTree(TypeTreeBuilder& builder, uint32_t& muscleClipSize)
 void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, ClipMuscleConstant*& constant,
                     memory::ChainedAllocator& allocator);
 
+// Whether the constant keeps what sampling relies on: one binding value per
+// curve, a dense sample array of frames x curves, streamed frames in
+// increasing time whose keys fit the data and name streamed curves, index
+// entries that are -1 or name a curve, and every record and array inside the
+// allocator's blocks.
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const memory::ChainedAllocator& allocator);
+
 // The number of curves of the three sections.
 uint32_t ClipCurveCount(const Clip& clip);
 // The value of curve index at the constant section, or null when the index is
@@ -167,7 +174,8 @@ const float* ConstantCurveValue(const Clip& clip, uint32_t index);
 static_assert(sizeof(ValueConstant) == 16 && alignof(ValueConstant) == 4);
 static_assert(sizeof(ValueDelta) == 8 && alignof(ValueDelta) == 4);
 static_assert(sizeof(ValueArrayConstant) == 16 && alignof(ValueArrayConstant) == 8);
-static_assert(sizeof(HumanGoal) == 96 && offsetof(HumanGoal, m_HintT) == 64 && offsetof(HumanGoal, m_HintWeightT) == 80);
+static_assert(sizeof(HumanGoal) == 96 && offsetof(HumanGoal, m_HintT) == 64 &&
+              offsetof(HumanGoal, m_HintWeightT) == 80);
 static_assert(sizeof(HandPose) == 144 && offsetof(HandPose, m_DoFArray) == 48 && offsetof(HandPose, m_Override) == 128);
 static_assert(offsetof(HumanPose, m_LookAtPosition) == 48 && offsetof(HumanPose, m_LookAtWeight) == 64 &&
               offsetof(HumanPose, m_GoalArray) == 80 && offsetof(HumanPose, m_LeftHandPose) == 464 &&

@@ -1,0 +1,84 @@
+// The converting read of a whole animation clip over the stored layouts of
+// every version it converts, twice into one clip; what was read is then used
+// as the runtime uses it: range, speeds, bindings and event ranges.
+#include "Fuzz/AnimationClipRead/ClipLayouts.h"
+#include "Fuzz/FuzzBlocks.h"
+#include "Fuzz/FuzzRuntime.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Kinetra/ClipConstant.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
+
+#include <memory>
+
+namespace
+{
+const std::vector<std::unique_ptr<TypeTree>>& ClipTrees()
+{
+    static const std::vector<std::unique_ptr<TypeTree>> trees = []
+    {
+        InitializeQuietFuzzRuntime();
+        RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
+                               nullptr, nullptr);
+        Object::RegisterAllClasses();
+        Object::InitializeAllClasses();
+        std::vector<std::unique_ptr<TypeTree>> out;
+        for (const tools::BuiltObject& layout : clip_fuzz::StoredClipLayouts(false))
+        {
+            out.push_back(std::make_unique<TypeTree>());
+            ToTypeTree(layout.tree, *out.back());
+        }
+        return out;
+    }();
+    return trees;
+}
+
+volatile float g_ClipSink;
+
+void CountEvent(AnimationEvent& event, void*)
+{
+    g_ClipSink = g_ClipSink + event.time;
+}
+
+void UseClip(AnimationClip& clip)
+{
+    const std::pair<float, float> range = clip.GetRange();
+    g_ClipSink = range.first + range.second + clip.GetLength() + clip.GetApparentSpeed() + clip.GetDuration();
+    g_ClipSink = g_ClipSink + (clip.IsHumanMotion() ? 1.0f : 0.0f);
+    if (const kinetra::ClipMuscleConstant* constant = clip.GetMuscleClip())
+        if (!constant->m_Clip.IsNull())
+            g_ClipSink = g_ClipSink + static_cast<float>(kinetra::ClipCurveCount(*constant->m_Clip));
+    for (const GenericBinding& b : clip.m_ClipBindingConstant.genericBindings)
+        g_ClipSink = g_ClipSink + static_cast<float>(b.classID);
+    // Only a few laps: a tiny length over a long range is many laps by design.
+    ForEachEventInRange(clip, false, 0.0f, 3.0f * std::max(clip.GetLength(), 1.0f), &CountEvent, nullptr);
+    ForEachEventInRange(clip, false, 1.0f, 0.0f, &CountEvent, nullptr);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto& trees = ClipTrees();
+    if (size < 1)
+        return 0;
+    const TypeTree& tree = *trees[(data[0] & 0x7F) % trees.size()];
+    const uint32_t flags =
+        (data[0] & clip_fuzz::kClipBigEndianBit) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+    FuzzBlocks blocks(data + 1, size - 1);
+    auto* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::kClassID));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ConvertingBinaryReader reader;
+        CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, size - 1, flags, kMemAnimation);
+        cursor.Begin(blocks.Reader(), 0, size - 1);
+        clip->TransferReadConverting(reader);
+        cursor.End();
+        clip->AwakeAfterLoad(0);
+        UseClip(*clip);
+    }
+    DestroySingleObject(clip);
+    return 0;
+}
