@@ -18,7 +18,8 @@ struct Layouts
 
 const Layouts& GetLayouts()
 {
-    static const Layouts layouts = [] {
+    static const Layouts layouts = []
+    {
         InitializeQuietFuzzRuntime();
         Layouts l;
         for (animation_fuzz::StoredLayout& layout : animation_fuzz::StoredLayouts(false))
@@ -56,7 +57,7 @@ void TouchTransitions(const kinetra::BlobArray<kinetra::OffsetPtr<kinetra::Trans
             TouchConditions(t->m_ConditionConstantArray);
 }
 
-void Walk(const kinetra::ControllerConstant& c)
+void WalkAnimationConstant(const kinetra::ControllerConstant& c)
 {
     for (const auto& layer : c.m_LayerArray)
         if (!layer.IsNull() && !layer->m_SkeletonMask.IsNull())
@@ -107,7 +108,7 @@ void Walk(const kinetra::ControllerConstant& c)
     }
 }
 
-void Walk(const kinetra::ClipMuscleConstant& c)
+void WalkAnimationConstant(const kinetra::ClipMuscleConstant& c)
 {
     TouchArray(c.m_ValueArrayDelta);
     TouchArray(c.m_ValueArrayReferencePose);
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const size_t layout = (data[0] & 0x7F) % layouts.trees.size();
-    const uint32_t flags = (data[0] & animation_fuzz::kBigEndianBit) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+    const uint32_t flags =
+        (data[0] & animation_fuzz::kBigEndianBit) != 0 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
     FuzzBlocks blocks(data + 1, size - 1);
     const TypeTree& tree = *layouts.trees[layout];
     // Two reads into one allocator: the second reads over what the first made.
@@ -144,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string name;
             kinetra::ReadAnimatorControllerConverting(reader, name, *fields);
             if (fields->m_Controller != nullptr)
-                Walk(*fields->m_Controller);
+                WalkAnimationConstant(*fields->m_Controller);
         }
         else
         {
@@ -156,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 reader.EndTransfer();
             }
             if (constant != nullptr)
-                Walk(*constant);
+                WalkAnimationConstant(*constant);
         }
         cursor.End();
     }

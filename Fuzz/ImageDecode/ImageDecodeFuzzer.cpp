@@ -19,7 +19,7 @@ namespace
 // this small keep every run far below the fuzzer's allocation limit.
 constexpr int64_t kMaxPixels = 1024 * 1024;
 
-bool InitializeRuntime()
+bool InitializeImageDecodeRuntime()
 {
     InitializeQuietFuzzRuntime();
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
@@ -60,7 +60,7 @@ template <class Decoder> bool HeaderSmallEnough(const uint8_t* data, size_t size
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeRuntime();
+    static const bool initialized = InitializeImageDecodeRuntime();
     (void)initialized;
     if (size == 0 || size > 0xffffffffu)
         return 0;
@@ -69,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TextureFormat format;
         int pixelBytes;
     };
-    static const Target targets[] = {{kTexFormatRGB24, 3}, {kTexFormatBGR24, 3},  {kTexFormatRGBA32, 4},
-                                     {kTexFormatARGB32, 4}, {kTexFormatBGRA32, 4}};
+    static const Target targets[] = {{kTexFormatRGB24, 3},
+                                     {kTexFormatBGR24, 3},
+                                     {kTexFormatRGBA32, 4},
+                                     {kTexFormatARGB32, 4},
+                                     {kTexFormatBGRA32, 4}};
     const Target& target = targets[data[size - 1] % 5];
     bool small = true;
     if (data[0] == 0xFF)

@@ -28,7 +28,7 @@ bool StartMaterialFuzzRuntime()
 }
 
 // What renderers and scripts ask of a loaded material.
-void UseMaterial(Material& material)
+void UseReadMaterial(Material& material)
 {
     material.AwakeAfterLoad(0);
     const KavelPropertySheet& saved = material.GetSavedProperties();
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<Material*>(Object::Produce(Material::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (material == nullptr)
         return 0;
-    ReadObjectEveryWay(*material, blocks, size, 0, UseMaterial);
+    ReadObjectEveryWay(*material, blocks, size, 0, UseReadMaterial);
     DestroySingleObject(material);
     return 0;
 }

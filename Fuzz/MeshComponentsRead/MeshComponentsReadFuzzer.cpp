@@ -15,7 +15,7 @@
 
 namespace
 {
-void WriteBack(Object& object)
+void WriteMeshComponentBack(Object& object)
 {
     (void)WriteObject(object, kMeshComponentsFuzzFlags);
 }
@@ -23,10 +23,10 @@ void WriteBack(Object& object)
 void UseFilter(MeshFilter& filter)
 {
     filter.AwakeAfterLoad(2);
-    WriteBack(filter);
+    WriteMeshComponentBack(filter);
 }
 
-void UseRenderer(MeshRenderer& renderer, Mesh& mesh)
+void UseMeshRenderer(MeshRenderer& renderer, Mesh& mesh)
 {
     renderer.CheckConsistency();
     renderer.AwakeAfterLoad(2);
@@ -35,7 +35,7 @@ void UseRenderer(MeshRenderer& renderer, Mesh& mesh)
     volatile InstanceID batch = renderer.GetStaticBatchMeshID();
     (void)batch;
     renderer.GetWorldAABB();
-    WriteBack(renderer);
+    WriteMeshComponentBack(renderer);
     renderer.SetSharedMesh(0);
 }
 
@@ -62,7 +62,7 @@ void UseTrail(TrailRenderer& trail)
             queue.SetNodeCounts(1, 0);
     }
     queue.Cleanup();
-    WriteBack(trail);
+    WriteMeshComponentBack(trail);
 }
 } // namespace
 
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (renderer == nullptr)
         return 0;
     ReadObjectEveryWay(*renderer, blocks, size - 1, kMeshComponentsFuzzFlags,
-                       [&](MeshRenderer& read) { UseRenderer(read, mesh); });
+                       [&](MeshRenderer& read) { UseMeshRenderer(read, mesh); });
     DestroySingleObject(renderer);
     return 0;
 }

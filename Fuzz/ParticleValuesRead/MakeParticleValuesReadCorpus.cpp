@@ -82,7 +82,7 @@ void FloatColor(FieldWriter& w, const char* name, float r, float g, float b, flo
     w.Begin("ColorRGBA", name).Float("r", r).Float("g", g).Float("b", b).Float("a", a).End();
 }
 
-std::vector<uint8_t> Input(uint8_t mode, BuiltObject object)
+std::vector<uint8_t> ParticleValuesInput(uint8_t mode, BuiltObject object)
 {
     MarkSigned16(object.tree);
     std::vector<uint8_t> input{mode};
@@ -97,7 +97,8 @@ std::vector<uint8_t> CurveSeed(int16_t mode, const std::vector<Key>& maxKeys, co
 {
     FieldWriter w(0, "MinMaxCurve", 1, bigEndian);
     MinMaxCurveFields(w, 2.5f, mode, maxKeys, minKeys);
-    return Input(static_cast<uint8_t>(kParticleFuzzCurve | (bigEndian ? kParticleFuzzBigEndian : 0)), w.Finish());
+    return ParticleValuesInput(static_cast<uint8_t>(kParticleFuzzCurve | (bigEndian ? kParticleFuzzBigEndian : 0)),
+                               w.Finish());
 }
 
 std::vector<uint8_t> GradientSeed(int16_t version)
@@ -116,7 +117,7 @@ std::vector<uint8_t> GradientSeed(int16_t version)
         w.Begin("ColorRGBA", "maxColor", 0, 2).UInt("rgba", 0x80FF00FFu).End();
     }
     w.UInt16("minMaxState", 3).Align();
-    return Input(kParticleFuzzGradient, w.Finish());
+    return ParticleValuesInput(kParticleFuzzGradient, w.Finish());
 }
 
 std::vector<uint8_t> SettingsSeed(int16_t version)
@@ -140,7 +141,7 @@ std::vector<uint8_t> SettingsSeed(int16_t version)
     if (version >= 2)
         w.Int("scalingMode", 0);
     w.Int("randomSeed", version <= 3 ? 12345 : 0);
-    return Input(kParticleFuzzMainSettings, w.Finish());
+    return ParticleValuesInput(kParticleFuzzMainSettings, w.Finish());
 }
 } // namespace
 

@@ -88,7 +88,7 @@ void Use(FuzzParticleSystem& system)
     Use(system.main.startDelay);
 }
 
-template <class T> void WriteBack(T& value)
+template <class T> void WriteParticleValueBack(T& value)
 {
     BlockMemoryCacheWriter cache(kMemTempAlloc);
     BinaryStreamWriter writer;
@@ -107,7 +107,7 @@ template <class T> void ReadEveryWay(const TypeTree* tree, FuzzBlocks& blocks, s
         reader.Transfer(value, "Base");
         reader.GetCursor().End();
         Use(value);
-        WriteBack(value);
+        WriteParticleValueBack(value);
     }
     {
         BinaryStreamReaderSwapped reader(kTransferSwapEndianness);
@@ -132,7 +132,7 @@ template <class T> void ReadEveryWay(const TypeTree* tree, FuzzBlocks& blocks, s
         }
         cursor.End();
         Use(value);
-        WriteBack(value);
+        WriteParticleValueBack(value);
     }
 }
 } // namespace

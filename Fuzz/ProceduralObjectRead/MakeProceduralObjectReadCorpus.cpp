@@ -14,7 +14,7 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-template <class ObjectType> Bytes Written(uint8_t classByte, ObjectType& object)
+template <class ObjectType> Bytes WrittenProceduralObject(uint8_t classByte, ObjectType& object)
 {
     Bytes bytes{classByte};
     const Bytes written = WriteObjectBytes(object);
@@ -32,8 +32,8 @@ template <class ObjectType> ObjectType& Make(const char* name)
     return *object;
 }
 
-SubstanceInput Input(const char* name, int32_t type, int32_t internalType, float value, float minimum, float maximum,
-                     uint32_t flags)
+SubstanceInput ProceduralInput(const char* name, int32_t type, int32_t internalType, float value, float minimum,
+                               float maximum, uint32_t flags)
 {
     SubstanceInput input;
     input.name = name;
@@ -57,7 +57,7 @@ Bytes MaterialSeed(const char* name, uint32_t flags, int32_t behaviour, const st
     material.GetData().inputs = inputs;
     for (int i = 0; i < textures; ++i)
         material.GetTextures().push_back(PPtr<ProceduralTexture>(2 + 2 * i));
-    return Written(0, material);
+    return WrittenProceduralObject(0, material);
 }
 
 Bytes TextureSeed(const char* name, int32_t format, ProceduralBakedParameters baked, size_t bakedBytes)
@@ -69,7 +69,7 @@ Bytes TextureSeed(const char* name, int32_t format, ProceduralBakedParameters ba
     texture.GetBakedData().resize(bakedBytes);
     for (size_t i = 0; i < bakedBytes; ++i)
         texture.GetBakedData()[i] = static_cast<uint8_t>(i * 5 + 1);
-    return Written(1, texture);
+    return WrittenProceduralObject(1, texture);
 }
 } // namespace
 
@@ -84,15 +84,15 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
 
     const std::vector<SubstanceInput> inputs = {
-        Input("roughness", 1, 0, 0.5f, 0, 1, kSubstanceInputClamp),
-        Input("$outputsize", 4, 9, 9, 4, 11, kSubstanceInputClamp),
-        Input("$randomseed", 4, 4, 3, 0, 1000, 0),
-        Input("$time", 1, 0, 0, 0, 1000, 0),
-        Input("tint", 1, 3, 0.25f, 0, 1, kSubstanceInputClamp),
+        ProceduralInput("roughness", 1, 0, 0.5f, 0, 1, kSubstanceInputClamp),
+        ProceduralInput("$outputsize", 4, 9, 9, 4, 11, kSubstanceInputClamp),
+        ProceduralInput("$randomseed", 4, 4, 3, 0, 1000, 0),
+        ProceduralInput("$time", 1, 0, 0, 0, 1000, 0),
+        ProceduralInput("tint", 1, 3, 0.25f, 0, 1, kSubstanceInputClamp),
     };
-    SubstanceInput pattern = Input("pattern", kSubstanceInputTypeEnum, 4, 2, 0, 3, 0);
+    SubstanceInput pattern = ProceduralInput("pattern", kSubstanceInputTypeEnum, 4, 2, 0, 3, 0);
     pattern.enumValues = {{1, "Stripes"}, {2, "Dots"}};
-    SubstanceInput image = Input("mask", kSubstanceInputTypeTexture, kSubstanceInternalTypeImage, 0, 0, 0, 0);
+    SubstanceInput image = ProceduralInput("mask", kSubstanceInputTypeTexture, kSubstanceInternalTypeImage, 0, 0, 0, 0);
 
     bool ok = true;
     ok &= WriteCorpusFile(folder, "material-inputs", MaterialSeed("Stone", 0, 0, inputs, 2));

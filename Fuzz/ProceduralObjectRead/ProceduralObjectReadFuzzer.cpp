@@ -56,7 +56,7 @@ void LinkMaterial(ProceduralMaterial& material, SubstanceArchiveData* package, s
 
 // What scripts do with a material's inputs: each set to its own value, to
 // the edges of a float and to values outside every range.
-void UseMaterial(ProceduralMaterial& material)
+void UseProceduralMaterial(ProceduralMaterial& material)
 {
     material.AwakeAfterLoad(0);
     const float edges[] = {
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            [&](ProceduralMaterial& m)
                            {
                                LinkMaterial(m, package, made);
-                               UseMaterial(m);
+                               UseProceduralMaterial(m);
                            });
         DestroySingleObject(object);
         for (Object* texture : made)

@@ -55,7 +55,7 @@ bool StartRendererFuzzRuntime()
 
 constexpr uint32_t kRendererFuzzFlags = kTransferSkipGameObjectReference;
 
-void UseRenderer(FuzzRenderer& renderer)
+void UseFuzzRenderer(FuzzRenderer& renderer)
 {
     renderer.CheckConsistency();
     for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<FuzzRenderer*>(Object::Produce(FuzzRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (renderer == nullptr)
         return 0;
-    ReadObjectEveryWay(*renderer, blocks, size, kRendererFuzzFlags, UseRenderer);
+    ReadObjectEveryWay(*renderer, blocks, size, kRendererFuzzFlags, UseFuzzRenderer);
     DestroySingleObject(renderer);
     return 0;
 }

@@ -16,14 +16,14 @@ bool DropTypeTreeConsoleText(ConsoleKind, const char*, va_list)
     return false;
 }
 
-size_t Walk(TypeTreeIterator node, int depth)
+size_t WalkTypeTree(TypeTreeIterator node, int depth)
 {
     size_t visited = 0;
     for (; !node.IsNull() && depth < 300; node = node.Next())
     {
         visited += node.Name()[0] != 0 ? 1 : 0;
         visited += node.Type()[0] != 0 ? 1 : 0;
-        visited += Walk(node.Children(), depth + 1);
+        visited += WalkTypeTree(node.Children(), depth + 1);
     }
     return visited;
 }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TypeTree tree;
     if (ReadTypeTree(tree, cursor, bytes.data() + bytes.size(), version, swap))
     {
-        Walk(tree.Root(), 0);
+        WalkTypeTree(tree.Root(), 0);
         IsSameTypeTree(tree, tree);
     }
     return 0;

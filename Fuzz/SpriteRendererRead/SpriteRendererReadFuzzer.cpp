@@ -30,7 +30,7 @@ void DrawOnce(SpriteRenderer& renderer)
     queue.Cleanup();
 }
 
-void UseRenderer(SpriteRenderer& renderer, Sprite& sprite)
+void UseSpriteRenderer(SpriteRenderer& renderer, Sprite& sprite)
 {
     renderer.CheckConsistency();
     renderer.AwakeAfterLoad(2);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (renderer == nullptr)
         return 0;
     ReadObjectEveryWay(*renderer, blocks, size, kSpriteRendererFuzzFlags,
-                       [&](SpriteRenderer& read) { UseRenderer(read, sprite); });
+                       [&](SpriteRenderer& read) { UseSpriteRenderer(read, sprite); });
     DestroySingleObject(renderer);
     return 0;
 }

@@ -29,7 +29,7 @@ constexpr int64_t kMaxUsedPixels = 512 * 512;
 constexpr int32_t kClassIDs[4] = {Texture2D::kClassID, Cubemap::kClassID, Texture3D::kClassID,
                                   Texture2DArray::kClassID};
 
-bool InitializeRuntime()
+bool InitializeTextureReadRuntime()
 {
     InitializeQuietFuzzRuntime();
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
@@ -125,7 +125,7 @@ void UseTexture2DArray(Texture2DArray& texture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeRuntime();
+    static const bool initialized = InitializeTextureReadRuntime();
     (void)initialized;
     if (size < 2)
         return 0;

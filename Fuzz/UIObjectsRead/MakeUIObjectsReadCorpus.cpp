@@ -13,7 +13,7 @@ using namespace ui_fuzz;
 
 namespace
 {
-template <class T> std::vector<uint8_t> Written(T& object)
+template <class T> std::vector<uint8_t> WrittenUIObject(T& object)
 {
     const std::vector<uint8_t> bytes = WriteObjectBytes(object, kUIFuzzFlags);
     DestroySingleObject(&object);
@@ -28,7 +28,7 @@ std::vector<uint8_t> RectSeed(Vector2f anchorMin, Vector2f anchorMax, Vector2f p
     rect.SetAnchoredPosition(position);
     rect.SetSizeDelta(size);
     rect.SetPivot(pivot);
-    return Written(rect);
+    return WrittenUIObject(rect);
 }
 
 std::vector<uint8_t> CanvasSeed(int32_t mode, float planeDistance, int32_t order, bool overrideSorting,
@@ -42,7 +42,7 @@ std::vector<uint8_t> CanvasSeed(int32_t mode, float planeDistance, int32_t order
     canvas.SetPixelPerfectInternal(true, overrideSorting);
     if (overrideSorting)
         canvas.SetOverrideSorting(true);
-    return Written(canvas);
+    return WrittenUIObject(canvas);
 }
 
 std::vector<uint8_t> GroupSeed(float alpha, bool interactable, bool blocks, bool ignoreParents)
@@ -50,7 +50,7 @@ std::vector<uint8_t> GroupSeed(float alpha, bool interactable, bool blocks, bool
     UI::CanvasGroup& group = *Make<UI::CanvasGroup>();
     group.SetAlphaInternal(alpha);
     group.SetFlagsInternal(interactable, blocks, ignoreParents);
-    return Written(group);
+    return WrittenUIObject(group);
 }
 } // namespace
 
