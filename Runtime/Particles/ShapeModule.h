@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystemModule.h"
+
+#include <cstdint>
+
+class Mesh;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+class ParticleStorage;
+struct Matrix4x4f;
+struct ParticleSystemMainSettings;
+struct PlaybackState;
+
+enum ShapeType : int32_t
+{
+    kShapeSphere = 0,
+    kShapeSphereShell = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereShell = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeShell = 7,
+    kShapeConeVolume = 8,
+    kShapeConeVolumeShell = 9,
+    kShapeCircle = 10,
+    kShapeCircleEdge = 11,
+    kShapeLine = 12,
+    kShapeMeshRenderer = 13,
+    kShapeSkinnedMeshRenderer = 14,
+};
+
+enum MeshPlacement : int32_t
+{
+    kMeshPlacementVertex = 0,
+    kMeshPlacementEdge = 1,
+    kMeshPlacementTriangle = 2,
+};
+
+// Where a new particle is born and in which direction it starts to move.
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    ShapeModule();
+    // Copies the settings and the mesh bounds; the generator and the owner stay.
+    ShapeModule& operator=(const ShapeModule& other);
+    ShapeModule(const ShapeModule&) = delete;
+
+    // Places the particles [first, storage count) just emitted.
+    void Start(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+               const Matrix4x4f& shapeMatrix, size_t first, bool wantRotationAxes);
+    // The shape's extent and the travel of its particles over d0 and d1.
+    void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& shapeScale, float d0,
+                         float d1) const;
+    void CheckConsistency();
+    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    void ResetSeed(const ParticleSystemMainSettings& settings);
+
+    // One particle's offset p and direction d in shape space, finished into
+    // simulation space.
+    void FinishParticle(ParticleStorage& storage, size_t index, Vector3f p, Vector3f d, bool randomDirection_,
+                        const Vector3f& shapeScale, const Matrix4x4f& shapeMatrix, bool wantRotationAxes);
+
+    // The bounds box of the emitting mesh; the zero box without one.
+    const Vector3f& GetMeshBoundsCenter() const { return m_MeshCenter; }
+    const Vector3f& GetMeshBoundsExtents() const { return m_MeshExtents; }
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    static constexpr bool kMightContainReferences = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX;
+    float boxY;
+    float boxZ;
+    float arc;
+    int32_t placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
+    int32_t m_MeshMaterialIndex;
+    float m_MeshNormalOffset;
+    bool m_UseMeshMaterialIndex;
+    bool m_UseMeshColors;
+    bool randomDirection;
+    Rand random;
+
+private:
+    float Draw() { return random.GetFloat(); }
+
+    Vector3f m_MeshCenter;
+    Vector3f m_MeshExtents;
+};
