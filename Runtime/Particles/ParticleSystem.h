@@ -169,6 +169,8 @@ public:
     void EndUpdate();
     void StepLoop(float step, bool analytic);
     void SimulateStep(size_t first, size_t* liveCount, float g);
+    // Every enabled module's per-step update of the particles [first, end).
+    void UpdateModules(size_t first, size_t end, float g);
     void Integrate(size_t first, float g);
     // Kills particle index: the last particle moves into its slot; count is decremented.
     void KillParticle(size_t index, size_t& count);
@@ -180,7 +182,28 @@ public:
     static void UpdateJob(void* system);
 
     // Runs the initial module on the particles [first, count) emitted at cycle time t.
-    void StartParticles(size_t first, float t);
+    void StartInitialModule(size_t first, float t);
+
+    // --- Emission -----------------------------------------------------------
+    // The total count of [t0, t1] of length dt, and its evenly spaced part;
+    // 0 when the emission module is off. carry holds spacing and carry.
+    int32_t EmissionCount(float carry[2], int32_t& spaced, const Vector3f& emitterVelocity, float t0, float t1,
+                          float dt);
+    // n new particles at cycle time t over a step of duration, the first m
+    // of them spread over the step, k whole steps still to come.
+    void Emit(size_t m, size_t n, float t, float duration, float k);
+    // The emission for the emitter's movement over the frame's s seconds.
+    void EmitOverDistance(float s);
+    // Grows the storage for n more (n cut to the free room); returns the
+    // first index of the block, a multiple of four.
+    size_t ReserveForEmission(size_t& n, size_t& oldCount);
+    // Sets up the block [start, padded size) and lets each new particle live
+    // its part of the step; kills decrement liveCount.
+    void StartParticles(const float carry[2], const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix,
+                        size_t start, float duration, float t, float k, size_t m, size_t& liveCount);
+    void ApplyStartSpeedAndInheritance(size_t start, const Vector3f& emitterVelocity, float t);
+    // Closes the padding gap between oldCount and start with n new particles.
+    void MoveNewParticles(size_t start, size_t oldCount, size_t n);
 
     // --- Parts --------------------------------------------------------------
     ParticleSystemMainSettings& GetSettings() { return *m_Settings; }
