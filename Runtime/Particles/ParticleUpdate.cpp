@@ -370,6 +370,11 @@ void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool anal
     UpdateBounds();
 }
 
+void ParticleSystem::EnsureArraysForModules()
+{
+    EnsureParticleArrays(*m_Storage, GetArrayNeeds());
+}
+
 void ParticleSystem::EmitOverDistance(float s)
 {
     PlaybackState& state = *m_State;
@@ -414,6 +419,8 @@ void ParticleSystem::AdvanceTime(float g)
     PlaybackState& state = *m_State;
     const float length = m_Settings->lengthInSec;
     state.time += g;
+    for (SpawnRequest& request : state.spawnQueue)
+        request.age += g;
     if (!m_Settings->looping)
     {
         state.time = std::min(state.time, length);
@@ -578,6 +585,7 @@ void ParticleSystem::EndUpdate()
     storage.triggerOutside.clear();
     storage.triggerEnter.clear();
     storage.triggerExit.clear();
+    FreeSubEmitters();
     if (m_State->scalingChanged)
     {
         m_State->scalingChanged = false;
