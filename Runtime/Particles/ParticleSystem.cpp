@@ -447,7 +447,7 @@ void ParticleSystem::AwakeAfterLoad(int32_t awakeMode)
         return;
     m_InitialModule->Awake(*m_Settings);
     m_EmissionModule.Awake(*m_Settings);
-    m_ShapeModule.Awake(*m_Settings);
+    m_ShapeModule.Awake(this, *m_Settings);
     m_CollisionModule->Awake(*m_Settings);
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || awakeMode == 0 || !gameObject->IsActiveInHierarchy())

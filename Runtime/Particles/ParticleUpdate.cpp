@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -105,6 +106,17 @@ void ParticleSystem::InitializeClass()
     void* memory = NewWithLabel(sizeof(ParticleUpdateList), kMemParticles, 16, __FILE__, __LINE__);
     s_UpdateList = new (memory) ParticleUpdateList();
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParamInt);
+    // The shape module's mesh tells the system when it changes or goes away.
+    GameObject::RegisterMessageHandler(
+        kClassID, kOnDidModifyMesh,
+        [](Object* receiver, int32_t, MessageData&)
+        { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.BuildTriangleTable(); },
+        kMessageParamNone);
+    GameObject::RegisterMessageHandler(
+        kClassID, kOnDidModifyMeshDelete,
+        [](Object* receiver, int32_t, MessageData&)
+        { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.OnMeshDeleted(); },
+        Mesh::kClassID);
     GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = &StartParticleFrame;
     GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = &FinishParticleFrame;
     GlobalCallbacks::Get().didLoadLevel.Register(&AdvanceLoadedScene);
@@ -315,6 +327,8 @@ void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
     UpdateEmitterMatrix();
     // Gravity is read here, on the main thread, and stays fixed for the jobs.
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.AcquireMeshData(state.worldToLocal);
 }
 
 ParticleArrayNeeds ParticleSystem::GetArrayNeeds() const
@@ -586,6 +600,7 @@ void ParticleSystem::EndUpdate()
     storage.triggerEnter.clear();
     storage.triggerExit.clear();
     FreeSubEmitters();
+    m_ShapeModule.ReleaseMeshData();
     if (m_State->scalingChanged)
     {
         m_State->scalingChanged = false;

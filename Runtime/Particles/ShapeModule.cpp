@@ -1,16 +1,23 @@
 #include "Runtime/Particles/ShapeModule.h"
 
+#include "Runtime/Core/Geometry/TriangleStrip.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/UserList.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemMainSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -54,9 +61,17 @@ float Within(float value, float low, float high)
 ShapeModule::ShapeModule()
     : ParticleSystemModule(true), type(kShapeCone), radius(1.0f), angle(25.0f), length(5.0f), boxX(1.0f), boxY(1.0f),
       boxZ(1.0f), arc(360.0f), placementMode(kMeshPlacementVertex), m_MeshMaterialIndex(0), m_MeshNormalOffset(0.0f),
-      m_UseMeshMaterialIndex(false), m_UseMeshColors(true), randomDirection(false), random(0),
-      m_MeshCenter(0.0f, 0.0f, 0.0f), m_MeshExtents(0.0f, 0.0f, 0.0f)
+      m_UseMeshMaterialIndex(false), m_UseMeshColors(true), randomDirection(false), random(0), m_Owner(nullptr),
+      m_MeshUser(nullptr), m_CachedMesh(nullptr), m_MeshCenter(0.0f, 0.0f, 0.0f), m_MeshExtents(0.0f, 0.0f, 0.0f),
+      m_Triangles(kMemGeometry), m_TotalArea(0.0f), m_MeshData(nullptr), m_MeshDataHolds(0)
 {
+}
+
+ShapeModule::~ShapeModule()
+{
+    if (m_MeshData != nullptr)
+        m_MeshData->ReleaseWithLabel(kMemVertexData);
+    delete m_MeshUser;
 }
 
 ShapeModule& ShapeModule::operator=(const ShapeModule& other)
@@ -83,7 +98,23 @@ ShapeModule& ShapeModule::operator=(const ShapeModule& other)
     randomDirection = other.randomDirection;
     m_MeshCenter = other.m_MeshCenter;
     m_MeshExtents = other.m_MeshExtents;
+    m_Triangles = other.m_Triangles;
+    m_TotalArea = other.m_TotalArea;
+    m_CachedMesh = other.m_CachedMesh;
+    // A cached mesh is only kept while this module hears of its deletion.
+    if (m_CachedMesh != nullptr)
+        JoinMeshUsers();
+    else
+        DetachFromMesh();
     return *this;
+}
+
+void ShapeModule::Awake(Object* owner, const ParticleSystemMainSettings& settings)
+{
+    DetachFromMesh();
+    m_Owner = owner;
+    ResolveMesh();
+    ResetSeed(settings);
 }
 
 void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
@@ -102,6 +133,313 @@ void ShapeModule::CheckConsistency()
     boxY = AtLeast(boxY, 0.0f);
     boxZ = AtLeast(boxZ, 0.0f);
     arc = Within(arc, 0.0f, 360.0f);
+    if (m_CachedMesh != nullptr)
+        m_MeshMaterialIndex =
+            std::clamp(m_MeshMaterialIndex, 0, std::max(static_cast<int32_t>(m_CachedMesh->GetSubMeshCount()) - 1, 0));
+}
+
+bool ShapeModule::IsMeshType() const
+{
+    return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer;
+}
+
+void ShapeModule::JoinMeshUsers()
+{
+    if (m_Owner == nullptr || m_CachedMesh == nullptr)
+        return;
+    if (m_MeshUser == nullptr)
+        m_MeshUser = new UserListNode(*m_Owner);
+    if (m_MeshUser->GetTarget() != &m_CachedMesh->GetUsers())
+        m_MeshUser->SetTarget(m_CachedMesh->GetUsers());
+}
+
+void ShapeModule::DetachFromMesh()
+{
+    if (m_MeshUser != nullptr)
+        m_MeshUser->Clear();
+}
+
+void ShapeModule::ForgetMesh()
+{
+    m_CachedMesh = nullptr;
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+}
+
+void ShapeModule::OnMeshDeleted()
+{
+    ForgetMesh();
+    DetachFromMesh();
+}
+
+void ShapeModule::ResolveMesh()
+{
+    Mesh* mesh = nullptr;
+    AABB bounds = AABB::zero;
+    if (type == kShapeMeshRenderer)
+    {
+        if (MeshRenderer* renderer = m_MeshRenderer)
+        {
+            mesh = PPtr<Mesh>(renderer->GetSharedMesh()).Dereference();
+            bounds = renderer->GetWorldAABB();
+        }
+    }
+    else if (type == kShapeSkinnedMeshRenderer)
+    {
+        // The skinned pose is not emitted from: the mesh in its bind pose would be wrong.
+    }
+    else if (Mesh* asset = m_Mesh)
+    {
+        mesh = asset;
+        bounds = asset->GetLocalAABB();
+    }
+    m_MeshCenter = mesh != nullptr ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
+    m_MeshExtents = mesh != nullptr ? bounds.m_Extent : Vector3f(0.0f, 0.0f, 0.0f);
+    m_CachedMesh = mesh;
+    if (mesh == nullptr)
+    {
+        ForgetMesh();
+        DetachFromMesh();
+        return;
+    }
+    JoinMeshUsers();
+    m_MeshMaterialIndex =
+        std::clamp(m_MeshMaterialIndex, 0, std::max(static_cast<int32_t>(mesh->GetSubMeshCount()) - 1, 0));
+    BuildTriangleTable();
+}
+
+namespace
+{
+// The colour of a sub-mesh's material: "_Color", else "_TintColor", else white.
+ColorRGBA32 MaterialColor(const BaseRenderer* renderer, int32_t subMesh)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    if (renderer == nullptr || subMesh >= renderer->GetMaterialCount())
+        return white;
+    Material* material = PPtr<Material>(renderer->GetMaterial(subMesh)).Dereference();
+    if (material == nullptr)
+        return white;
+    static FastPropertyName color;
+    static FastPropertyName tint;
+    if (color.index < 0)
+    {
+        color.Init("_Color");
+        tint.Init("_TintColor");
+    }
+    if (material->HasProperty(color))
+        return ColorRGBA32::FromColorRGBA(material->GetColor(color));
+    if (material->HasProperty(tint))
+        return ColorRGBA32::FromColorRGBA(material->GetColor(tint));
+    return white;
+}
+
+// The position channel as three floats, or null.
+const uint8_t* FloatChannel(const VertexData& vertices, int32_t channel, uint32_t& stride)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if (!vertices.HasChannel(channel) || info.format != kChannelFormatFloat32 || info.dimension < 3)
+        return nullptr;
+    const StridedPointer pointer = vertices.GetChannelPointer(channel);
+    stride = pointer.stride;
+    return pointer.data;
+}
+
+Vector3f ReadVector(const uint8_t* base, uint32_t stride, uint32_t index)
+{
+    Vector3f v;
+    std::memcpy(&v, base + static_cast<size_t>(stride) * index, sizeof(v));
+    return v;
+}
+} // namespace
+
+void ShapeModule::BuildTriangleTable()
+{
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+    if (m_CachedMesh == nullptr)
+        return;
+    const SharedMeshData& data = m_CachedMesh->GetSharedMeshData();
+    const uint32_t vertexCount = data.GetVertexCount();
+    uint32_t stride = 0;
+    const uint8_t* positions = FloatChannel(data.m_VertexData, 0, stride);
+    const size_t subMeshCount = data.m_SubMeshes.size();
+    size_t first = 0;
+    size_t end = subMeshCount;
+    if (m_UseMeshMaterialIndex)
+    {
+        first = static_cast<size_t>(std::max(m_MeshMaterialIndex, 0));
+        end = std::min(first + 1, subMeshCount);
+    }
+    const BaseRenderer* renderer = nullptr;
+    if (m_UseMeshColors && type == kShapeMeshRenderer)
+        renderer = m_MeshRenderer.Dereference();
+    dynamic_array<uint16_t> strip(kMemTempAlloc);
+    for (size_t s = first; s < end; ++s)
+    {
+        const int32_t topology = data.m_SubMeshes[s].topology;
+        const uint16_t* indices = data.GetSubMeshIndexData(s);
+        uint32_t count = data.GetSubMeshIndexCountInBuffer(s);
+        if ((topology != 0 && topology != 1) || indices == nullptr || positions == nullptr)
+        {
+            // Lines, points and quads cannot be emitted from.
+            ForgetMesh();
+            return;
+        }
+        if (topology == 1)
+        {
+            strip.resize_uninitialized(3 * static_cast<size_t>(CountStripTriangles(indices, count)));
+            StripToTriangles(indices, count, strip.data());
+            indices = strip.data();
+            count = static_cast<uint32_t>(strip.size());
+        }
+        const ColorRGBA32 color = MaterialColor(renderer, static_cast<int32_t>(s));
+        for (uint32_t t = 0; t + 3 <= count; t += 3)
+        {
+            const uint16_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+            // Indices beyond the vertices (data from files) are left out.
+            if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+                continue;
+            const Vector3f p0 = ReadVector(positions, stride, a);
+            const float area =
+                0.5f * Magnitude(Cross(ReadVector(positions, stride, b) - p0, ReadVector(positions, stride, c) - p0));
+            m_Triangles.push_back(MeshTriangle{color, area, a, b, c});
+            m_TotalArea += area;
+        }
+    }
+    std::stable_sort(m_Triangles.begin(), m_Triangles.end(),
+                     [](const MeshTriangle& x, const MeshTriangle& y) { return x.area > y.area; });
+}
+
+void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
+{
+    (void)worldToLocal;
+    if (!IsMeshType())
+        return;
+    if (m_MeshDataHolds++ > 0)
+        return;
+    if (type == kShapeMeshRenderer && m_MeshRenderer.Dereference() == nullptr)
+    {
+        ForgetMesh();
+        m_MeshCenter = m_MeshExtents = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    if (m_CachedMesh == nullptr)
+        ResolveMesh();
+    if (m_CachedMesh != nullptr)
+        m_MeshData = m_CachedMesh->AcquireSharedMeshData();
+}
+
+void ShapeModule::ReleaseMeshData()
+{
+    if (m_MeshDataHolds == 0 || --m_MeshDataHolds > 0)
+        return;
+    if (m_MeshData != nullptr)
+        m_MeshData->ReleaseWithLabel(kMemVertexData);
+    m_MeshData = nullptr;
+}
+
+void ShapeModule::PlaceOnMesh(ParticleStorage& storage, size_t i, const Vector3f& shapeScale,
+                              const Matrix4x4f& shapeMatrix, bool wantRotationAxes)
+{
+    const VertexData& vertices = m_MeshData->m_VertexData;
+    uint32_t positionStride = 0;
+    uint32_t normalStride = 0;
+    const uint8_t* positions = FloatChannel(vertices, 0, positionStride);
+    const uint8_t* normals = FloatChannel(vertices, 1, normalStride);
+    const ChannelInfo& colorInfo = vertices.GetChannel(2);
+    const bool hasColors = m_UseMeshColors && vertices.HasChannel(2) && colorInfo.format == kChannelFormatUNorm8 &&
+                           colorInfo.dimension == 4;
+    const StridedPointer colors = hasColors ? vertices.GetChannelPointer(2) : StridedPointer{};
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    auto normalAt = [&](uint32_t v)
+    { return normals != nullptr ? ReadVector(normals, normalStride, v) : Vector3f(0.0f, 0.0f, 0.0f); };
+    auto colorAt = [&](uint32_t v)
+    {
+        ColorRGBA32 c;
+        std::memcpy(&c, colors.data + static_cast<size_t>(colors.stride) * v, sizeof(c));
+        return c;
+    };
+    Vector3f p;
+    Vector3f n;
+    ColorRGBA32 color;
+    const size_t triangleCount = m_Triangles.size();
+    if (placementMode == kMeshPlacementVertex)
+    {
+        const uint32_t k = static_cast<uint32_t>(random.Get() % (3 * triangleCount));
+        const MeshTriangle& triangle = m_Triangles[k / 3];
+        const uint16_t corners[3] = {triangle.index0, triangle.index1, triangle.index2};
+        const uint16_t v = corners[k % 3];
+        if (v >= vertexCount)
+            return;
+        p = ReadVector(positions, positionStride, v);
+        n = normalAt(v);
+        color = hasColors ? colorAt(v) : triangle.color;
+    }
+    else
+    {
+        const float t = m_TotalArea * (1.0f - Draw());
+        size_t row = 0;
+        float sum = 0.0f;
+        for (size_t r = 0; r < triangleCount; ++r)
+        {
+            sum += m_Triangles[r].area;
+            if (t <= sum)
+            {
+                row = r;
+                break;
+            }
+        }
+        const MeshTriangle& triangle = m_Triangles[row];
+        float a = Draw();
+        float b = Draw();
+        if (a + b > 1.0f)
+        {
+            a = 1.0f - a;
+            b = 1.0f - b;
+        }
+        float c = 1.0f - a - b;
+        if (placementMode == kMeshPlacementEdge)
+        {
+            // On the edge from the first or the second corner to the third.
+            if ((random.Get() & 1u) != 0)
+            {
+                a += b / 2.0f;
+                c += b / 2.0f;
+                b = 0.0f;
+            }
+            else
+            {
+                b += a / 2.0f;
+                c += a / 2.0f;
+                a = 0.0f;
+            }
+        }
+        const uint16_t i0 = triangle.index0, i1 = triangle.index1, i2 = triangle.index2;
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            return;
+        p = ReadVector(positions, positionStride, i0) * a + ReadVector(positions, positionStride, i1) * b +
+            ReadVector(positions, positionStride, i2) * c;
+        n = normalAt(i0) * a + normalAt(i1) * b + normalAt(i2) * c;
+        if (hasColors)
+        {
+            const ColorRGBA c0 = colorAt(i0).ToColorRGBA();
+            const ColorRGBA c1 = colorAt(i1).ToColorRGBA();
+            const ColorRGBA c2 = colorAt(i2).ToColorRGBA();
+            color =
+                ColorRGBA32::FromColorRGBA(ColorRGBA(c0.r * a + c1.r * b + c2.r * c, c0.g * a + c1.g * b + c2.g * c,
+                                                     c0.b * a + c1.b * b + c2.b * c, c0.a * a + c1.a * b + c2.a * c));
+        }
+        else
+        {
+            color = triangle.color;
+        }
+    }
+    p += n * m_MeshNormalOffset;
+    FinishParticle(storage, i, p, n, randomDirection, shapeScale, shapeMatrix, wantRotationAxes);
+    ColorRGBA32& particle = storage.color[i];
+    particle.r = static_cast<uint8_t>((particle.r * (color.r + 1)) >> 8);
+    particle.g = static_cast<uint8_t>((particle.g * (color.g + 1)) >> 8);
+    particle.b = static_cast<uint8_t>((particle.b * (color.b + 1)) >> 8);
+    particle.a = static_cast<uint8_t>((particle.a * (color.a + 1)) >> 8);
 }
 
 void ShapeModule::FinishParticle(ParticleStorage& storage, size_t i, Vector3f p, Vector3f d, bool useRandomDirection,
@@ -276,7 +614,10 @@ void ShapeModule::Start(const ParticleSystemMainSettings& settings, const Playba
         default:
             // The mesh types: without mesh data the particles keep the
             // emitter origin and forward velocity.
-            return;
+            if (m_CachedMesh == nullptr || m_MeshData == nullptr || m_Triangles.empty())
+                return;
+            PlaceOnMesh(storage, i, scale, shapeMatrix, wantRotationAxes);
+            break;
         }
     }
 }

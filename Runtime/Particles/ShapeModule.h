@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
@@ -11,6 +13,8 @@ class Mesh;
 class MeshRenderer;
 class SkinnedMeshRenderer;
 class ParticleStorage;
+class SharedMeshData;
+class UserListNode;
 struct Matrix4x4f;
 struct ParticleSystemMainSettings;
 struct PlaybackState;
@@ -41,12 +45,23 @@ enum MeshPlacement : int32_t
     kMeshPlacementTriangle = 2,
 };
 
+// One triangle of the emitting mesh, with the colour of its sub-mesh.
+struct MeshTriangle
+{
+    ColorRGBA32 color;
+    float area;
+    uint16_t index0, index1, index2;
+};
+
 // Where a new particle is born and in which direction it starts to move.
 class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
-    // Copies the settings and the mesh bounds; the generator and the owner stay.
+    ~ShapeModule() override;
+    // Copies the settings, the resolved mesh with its bounds and the
+    // triangle table; the generator, the owner and the owner's membership in
+    // a mesh's user list stay this module's own.
     ShapeModule& operator=(const ShapeModule& other);
     ShapeModule(const ShapeModule&) = delete;
 
@@ -57,13 +72,28 @@ public:
     void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& shapeScale, float d0,
                          float d1) const;
     void CheckConsistency();
-    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
+    // owner receives the mesh's change and delete messages.
+    void Awake(Object* owner, const ParticleSystemMainSettings& settings);
     void ResetSeed(const ParticleSystemMainSettings& settings);
 
     // One particle's offset p and direction d in shape space, finished into
     // simulation space.
     void FinishParticle(ParticleStorage& storage, size_t index, Vector3f p, Vector3f d, bool randomDirection_,
                         const Vector3f& shapeScale, const Matrix4x4f& shapeMatrix, bool wantRotationAxes);
+
+    // The mesh the shape emits from (main thread).
+    void ResolveMesh();
+    void BuildTriangleTable();
+    void OnMeshDeleted();
+    void DetachFromMesh();
+    // The mesh's shared data for one frame's jobs; every acquisition is
+    // matched by one release and the data go with the last.
+    void AcquireMeshData(const Matrix4x4f& worldToLocal);
+    void ReleaseMeshData();
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    const SharedMeshData* GetHeldMeshData() const { return m_MeshData; }
+    const dynamic_array<MeshTriangle>& GetTriangles() const { return m_Triangles; }
+    float GetTotalArea() const { return m_TotalArea; }
 
     // The bounds box of the emitting mesh; the zero box without one.
     const Vector3f& GetMeshBoundsCenter() const { return m_MeshCenter; }
@@ -94,7 +124,21 @@ public:
 
 private:
     float Draw() { return random.GetFloat(); }
+    bool IsMeshType() const;
+    // Drops the cached mesh and its table, leaving the user list.
+    void ForgetMesh();
+    void JoinMeshUsers();
+    // One particle on the held mesh data.
+    void PlaceOnMesh(ParticleStorage& storage, size_t index, const Vector3f& shapeScale, const Matrix4x4f& shapeMatrix,
+                     bool wantRotationAxes);
 
+    Object* m_Owner;
+    UserListNode* m_MeshUser;
+    Mesh* m_CachedMesh;
     Vector3f m_MeshCenter;
     Vector3f m_MeshExtents;
+    dynamic_array<MeshTriangle> m_Triangles;
+    float m_TotalArea;
+    SharedMeshData* m_MeshData;
+    int32_t m_MeshDataHolds;
 };
