@@ -10,7 +10,11 @@
 
 SubEmitterSnapshot::SubEmitterSnapshot() : startLifetime(0.0f), startDelay(0.0f), duration(0.0f), target(nullptr) {}
 
-SubEmitterSnapshot::~SubEmitterSnapshot() = default;
+SubEmitterSnapshot::~SubEmitterSnapshot()
+{
+    if (target != nullptr && target->GetShapeModule().enabled)
+        target->GetShapeModule().ReleaseMeshData();
+}
 
 void SubEmitterSnapshot::SetFromSystem(ParticleSystem& system)
 {
@@ -28,6 +32,9 @@ void SubEmitterSnapshot::SetFromSystem(ParticleSystem& system)
     state.stopEmitting = true;
     state.proceduralSuspended = true;
     state.isSubEmitter = true;
+    // Held until this snapshot goes; holds of several parents are counted.
+    if (system.GetShapeModule().enabled)
+        system.GetShapeModule().AcquireMeshData(state.worldToLocal);
 }
 
 int32_t ParticleSystem::PrepareSubEmitters(const SubEmitterTargets& targets, bool fixedSteps, float dt)

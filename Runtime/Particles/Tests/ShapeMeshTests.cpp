@@ -205,3 +205,25 @@ TEST_F(ShapeMeshTest, UnusableMeshesLeaveTheParticlesAtTheOriginAndDataIsHeldPer
     EXPECT_EQ(copy.GetMeshBoundsExtents().x, shape.GetMeshBoundsExtents().x);
     Destroy(system);
 }
+
+TEST_F(ShapeMeshTest, ParentsSharingATargetHoldItsMeshDataUntilTheLastSnapshotGoes)
+{
+    Mesh* mesh = MakeMesh(kQuad, {{0, 1, 2}});
+    ParticleSystem* target = MakeSystem("Target");
+    ShapeModule& shape = target->GetShapeModule();
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    shape.Awake(target, target->GetSettings());
+    ParticleSystem* first = MakeSystem("First");
+    ParticleSystem* second = MakeSystem("Second");
+    SubEmitterTargets targets;
+    targets.systems[kSubEmitterDeath][0] = target;
+    targets.counts[kSubEmitterDeath] = 1;
+    first->PrepareSubEmitters(targets, false, 0.03f);
+    second->PrepareSubEmitters(targets, false, 0.03f);
+    EXPECT_EQ(shape.GetHeldMeshData(), &mesh->GetSharedMeshData());
+    first->FreeSubEmitters();
+    EXPECT_NE(shape.GetHeldMeshData(), nullptr);
+    second->FreeSubEmitters();
+    EXPECT_EQ(shape.GetHeldMeshData(), nullptr);
+}
