@@ -5,13 +5,18 @@
 // rotation-direction draws, the cone's two draws with its square root, sine
 // and cosine, the normalisation and the 3x3 rotation, the particle's lived
 // part of the step) into arrays of the same attributes from the C heap.
+// Then area-weighted placement on a 10,000-triangle mesh by the shape
+// module's walk of its area-sorted table, beside std::discrete_distribution
+// sampling of the same areas with the same barycentric interpolation.
 #include "GameObjectBenchmarkSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 namespace
 {
@@ -192,11 +197,123 @@ void BM_ReferenceEmitTenThousandFromTheCone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kEmitted));
 }
 BENCHMARK(BM_ReferenceEmitTenThousandFromTheCone)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_EmitTenThousandFromTheCone <= 1.5x BM_ReferenceEmitTenThousandFromTheCone
+
+constexpr uint32_t kTriangles = 10000;
+
+// Triangles of varied size side by side, each with its own three vertices.
+struct TriangleScene
+{
+    Mesh* mesh;
+    std::vector<Vector3f> positions;
+    std::vector<float> areas;
+    ShapeModule shape;
+    ParticleStorage storage;
+    TriangleScene()
+    {
+        mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+        std::vector<uint16_t> indices;
+        for (uint32_t t = 0; t < kTriangles; ++t)
+        {
+            const float size = 0.1f + static_cast<float>((t * 7919u) % 1000u) * 0.01f;
+            const float x = static_cast<float>(t % 100u) * 12.0f;
+            const float y = static_cast<float>(t / 100u) * 12.0f;
+            positions.emplace_back(x, y, 0.0f);
+            positions.emplace_back(x + size, y, 0.0f);
+            positions.emplace_back(x, y + size, 0.0f);
+            areas.push_back(0.5f * size * size);
+        }
+        // 16-bit indices reach 65,536 vertices: the mesh holds 30,000.
+        for (uint32_t v = 0; v < 3 * kTriangles; ++v)
+            indices.push_back(static_cast<uint16_t>(v));
+        mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, 0, Mesh::kIndices16Bit);
+        shape.type = kShapeMesh;
+        shape.placementMode = kMeshPlacementTriangle;
+        shape.m_Mesh = mesh;
+        shape.ResolveMesh();
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        shape.AcquireMeshData(identity);
+        storage.Reserve(kEmitted);
+    }
+    ~TriangleScene()
+    {
+        shape.ReleaseMeshData();
+        shape.DetachFromMesh();
+        DestroySingleObject(mesh);
+    }
+};
+LazyFixture<TriangleScene> g_TriangleScene;
+
+void BM_TrianglePlacementOnTenThousandTriangles(benchmark::State& state)
+{
+    TriangleScene& scene = g_TriangleScene.Get();
+    ParticleStorage& storage = scene.storage;
+    ParticleSystemMainSettings settings;
+    PlaybackState playback;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    bool placed = scene.shape.GetTriangles().size() == kTriangles;
+    for (auto _ : state)
+    {
+        storage.Resize(kEmitted);
+        for (size_t i = 0; i < kEmitted; ++i)
+        {
+            storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
+            storage.velocityX[i] = storage.velocityY[i] = 0.0f;
+            storage.velocityZ[i] = 1.0f;
+        }
+        scene.shape.Start(settings, playback, storage, identity, 0, false);
+        placed = placed && storage.positionX[0] != storage.positionX[kEmitted - 1];
+        benchmark::DoNotOptimize(storage.positionX.data());
+    }
+    if (!placed)
+        state.SkipWithError("the particles were not placed on the mesh");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kEmitted));
+}
+BENCHMARK(BM_TrianglePlacementOnTenThousandTriangles)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceDiscreteDistributionPlacement(benchmark::State& state)
+{
+    TriangleScene& scene = g_TriangleScene.Get();
+    std::discrete_distribution<uint32_t> pick(scene.areas.begin(), scene.areas.end());
+    std::minstd_rand engine(1);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    float* out = static_cast<float*>(std::aligned_alloc(64, 3 * kEmitted * sizeof(float)));
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kEmitted; ++i)
+        {
+            const uint32_t t = pick(engine);
+            float a = unit(engine);
+            float b = unit(engine);
+            if (a + b > 1.0f)
+            {
+                a = 1.0f - a;
+                b = 1.0f - b;
+            }
+            const float c = 1.0f - a - b;
+            const Vector3f* p = &scene.positions[3 * t];
+            const Vector3f q = p[0] * a + p[1] * b + p[2] * c;
+            out[i] = q.x;
+            out[kEmitted + i] = q.y;
+            out[2 * kEmitted + i] = q.z;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    if (out[0] == out[kEmitted - 1])
+        state.SkipWithError("the points were not placed");
+    std::free(out);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kEmitted));
+}
+BENCHMARK(BM_ReferenceDiscreteDistributionPlacement)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     StartObjectModel({{TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+                      {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
                       {ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
                        &ParticleSystem::CleanupClass}});
     TimeManager::SetRealtimeFunction([] { return g_Clock; });
@@ -206,6 +323,7 @@ int main(int argc, char** argv)
     time->Update();
     const bool ran = RunBenchmarks(argc, argv);
     g_EmissionScene.Reset();
+    g_TriangleScene.Reset();
     SetManagerInContext(ManagerContext::kTimeManager, nullptr);
     DestroySingleObject(time);
     TimeManager::SetRealtimeFunction(nullptr);
