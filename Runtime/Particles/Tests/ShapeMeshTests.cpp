@@ -1,8 +1,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <cmath>
 #include <vector>
@@ -226,4 +230,95 @@ TEST_F(ShapeMeshTest, ParentsSharingATargetHoldItsMeshDataUntilTheLastSnapshotGo
     EXPECT_NE(shape.GetHeldMeshData(), nullptr);
     second->FreeSubEmitters();
     EXPECT_EQ(shape.GetHeldMeshData(), nullptr);
+}
+
+namespace
+{
+class ShapeRendererTest : public ShapeMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Renderer::kClassID, &Renderer::RegisterClass, &Renderer::InitializeClass,
+                               &Renderer::PostInitializeClass, &Renderer::CleanupClass);
+        RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                               nullptr, &MeshRenderer::CleanupClass);
+        ShapeMeshTest::SetUp();
+        m_Tags = static_cast<TagManager*>(Object::Produce(TagManager::kClassID));
+        SetManagerInContext(ManagerContext::kTagManager, m_Tags);
+    }
+    void TearDown() override
+    {
+        for (MeshRenderer* renderer : m_Renderers)
+            renderer->RemoveFromScene();
+        Renderer::ProcessPendingRenderers(true);
+        ShapeMeshTest::TearDown();
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+    }
+
+    MeshRenderer* MakeDrawn(Mesh* mesh, const std::vector<Material*>& materials)
+    {
+        GameObject* gameObject = MakeGameObject("Drawn", {});
+        std::string error;
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*gameObject, MeshFilter::kClassID, nullptr, &error));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*gameObject, MeshRenderer::kClassID, nullptr, &error));
+        renderer->SetMaterialCount(static_cast<int32_t>(materials.size()));
+        for (size_t i = 0; i < materials.size(); ++i)
+            renderer->SetMaterial(PPtr<Material>(materials[i]), static_cast<int32_t>(i));
+        m_Renderers.push_back(renderer);
+        return renderer;
+    }
+
+    static Material* MakeMaterial(const char* property, const ColorRGBA& color)
+    {
+        Material* material = Material::CreateMaterialObject();
+        if (property != nullptr)
+        {
+            FastPropertyName name;
+            name.Init(property);
+            material->SetColor(name, color);
+        }
+        return material;
+    }
+
+    TagManager* m_Tags = nullptr;
+    std::vector<MeshRenderer*> m_Renderers;
+};
+} // namespace
+
+TEST_F(ShapeRendererTest, TheRenderersMaterialsColourTheirSubMeshes)
+{
+    // Four sub-meshes: "_Color", "_TintColor", neither, and no material at all.
+    Mesh* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 3, 0}, {3, 0, 0}, {0, 0, 2}},
+                          {{0, 1, 2}, {0, 4, 3}, {0, 1, 5}, {0, 4, 5}});
+    const std::vector<Material*> materials = {MakeMaterial("_Color", ColorRGBA(1, 0, 0, 1)),
+                                              MakeMaterial("_TintColor", ColorRGBA(0, 1, 0, 1)),
+                                              MakeMaterial(nullptr, ColorRGBA(0, 0, 0, 0))};
+    MeshRenderer* renderer = MakeDrawn(mesh, materials);
+    ParticleSystem* system = MakeSystem();
+    ShapeModule& shape = system->GetShapeModule();
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer = renderer;
+    shape.Awake(system, system->GetSettings());
+    ASSERT_EQ(shape.GetCachedMesh(), mesh);
+    ASSERT_EQ(shape.GetTriangles().size(), 4u);
+    std::vector<uint32_t> colors;
+    for (const MeshTriangle& t : shape.GetTriangles())
+        colors.push_back(static_cast<uint32_t>(t.color.r) << 16 | static_cast<uint32_t>(t.color.g) << 8 | t.color.b);
+    // By area: 4.5 (tint), 3 (beyond the materials: white), 1 (neither property: white), 0.5 (colour).
+    const std::vector<uint32_t> expected = {0x00FF00u, 0xFFFFFFu, 0xFFFFFFu, 0xFF0000u};
+    EXPECT_EQ(colors, expected);
+
+    // Without mesh colours every sub-mesh is white.
+    shape.m_UseMeshColors = false;
+    shape.BuildTriangleTable();
+    for (const MeshTriangle& t : shape.GetTriangles())
+        EXPECT_EQ(t.color.g, 255);
+    for (Material* material : materials)
+        DestroySingleObject(material);
 }
