@@ -2,11 +2,14 @@
 
 #include "Runtime/Core/Geometry/TriangleStrip.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/VertexKernels.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/MeshSkin.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/QualitySettings.h"
 #include "Runtime/Objects/UserList.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -63,7 +66,8 @@ ShapeModule::ShapeModule()
       boxZ(1.0f), arc(360.0f), placementMode(kMeshPlacementVertex), m_MeshMaterialIndex(0), m_MeshNormalOffset(0.0f),
       m_UseMeshMaterialIndex(false), m_UseMeshColors(true), randomDirection(false), random(0), m_Owner(nullptr),
       m_MeshUser(nullptr), m_CachedMesh(nullptr), m_MeshCenter(0.0f, 0.0f, 0.0f), m_MeshExtents(0.0f, 0.0f, 0.0f),
-      m_Triangles(kMemGeometry), m_TotalArea(0.0f), m_MeshData(nullptr), m_MeshDataHolds(0)
+      m_Triangles(kMemGeometry), m_TotalArea(0.0f), m_MeshData(nullptr), m_MeshDataHolds(0),
+      m_SkinMatrices(kMemTempAlloc), m_BoneWeights(nullptr), m_BonesPerVertex(0), m_SkinnedVertexCount(0)
 {
 }
 
@@ -186,7 +190,11 @@ void ShapeModule::ResolveMesh()
     }
     else if (type == kShapeSkinnedMeshRenderer)
     {
-        // The skinned pose is not emitted from: the mesh in its bind pose would be wrong.
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer)
+        {
+            mesh = renderer->GetMesh();
+            bounds = renderer->GetWorldAABB();
+        }
     }
     else if (Mesh* asset = m_Mesh)
     {
@@ -317,15 +325,93 @@ void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
         return;
     if (m_MeshDataHolds++ > 0)
         return;
-    if (type == kShapeMeshRenderer && m_MeshRenderer.Dereference() == nullptr)
+    if ((type == kShapeMeshRenderer && m_MeshRenderer.Dereference() == nullptr) ||
+        (type == kShapeSkinnedMeshRenderer && m_SkinnedMeshRenderer.Dereference() == nullptr))
     {
         ForgetMesh();
         m_MeshCenter = m_MeshExtents = Vector3f(0.0f, 0.0f, 0.0f);
     }
     if (m_CachedMesh == nullptr)
         ResolveMesh();
-    if (m_CachedMesh != nullptr)
-        m_MeshData = m_CachedMesh->AcquireSharedMeshData();
+    if (m_CachedMesh == nullptr)
+        return;
+    if (type == kShapeSkinnedMeshRenderer)
+        BuildSkinningData(worldToLocal);
+    m_MeshData = m_CachedMesh->AcquireSharedMeshData();
+}
+
+void ShapeModule::BuildSkinningData(const Matrix4x4f& worldToLocal)
+{
+    FreeSkinningData();
+    SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer;
+    if (renderer == nullptr || renderer->GetBoneCount() == 0)
+        return;
+    int32_t bones = renderer->GetQuality();
+    if (bones == 0)
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        bones = quality != nullptr ? quality->GetCurrent().blendWeights : 1;
+    }
+    const void* weights = m_CachedMesh->GetBoneWeights(bones);
+    if (weights == nullptr)
+        return;
+    m_SkinMatrices.resize_uninitialized(renderer->GetBoneCount());
+    if (!renderer->CalculateSkinMatrices(worldToLocal, m_SkinMatrices.data(),
+                                         static_cast<int32_t>(m_SkinMatrices.size())))
+    {
+        m_SkinMatrices.clear();
+        return;
+    }
+    m_BoneWeights = weights;
+    m_BonesPerVertex = bones;
+    m_SkinnedVertexCount = static_cast<uint32_t>(m_CachedMesh->GetSharedMeshData().m_Skin.size());
+}
+
+void ShapeModule::FreeSkinningData()
+{
+    m_SkinMatrices.clear();
+    m_BoneWeights = nullptr;
+    m_BonesPerVertex = 0;
+    m_SkinnedVertexCount = 0;
+}
+
+void ShapeModule::SkinVertex(uint32_t vertex, Vector3f& position, Vector3f& normal) const
+{
+    if (m_BoneWeights == nullptr || vertex >= m_SkinnedVertexCount)
+        return;
+    float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int32_t indices[4] = {0, 0, 0, 0};
+    if (m_BonesPerVertex == 4)
+    {
+        const BoneInfluence& b = static_cast<const BoneInfluence*>(m_BoneWeights)[vertex];
+        std::copy(b.weight, b.weight + 4, weights);
+        std::copy(b.boneIndex, b.boneIndex + 4, indices);
+    }
+    else if (m_BonesPerVertex == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(m_BoneWeights)[vertex];
+        std::copy(b.weight, b.weight + 2, weights);
+        std::copy(b.boneIndex, b.boneIndex + 2, indices);
+    }
+    else
+    {
+        indices[0] = static_cast<const int32_t*>(m_BoneWeights)[vertex];
+    }
+    float m[16] = {};
+    const size_t boneCount = m_SkinMatrices.size();
+    for (int32_t k = 0; k < std::min(m_BonesPerVertex, 4); ++k)
+    {
+        // A bone beyond the renderer's bones (data from files) weighs nothing.
+        if (indices[k] < 0 || static_cast<size_t>(indices[k]) >= boneCount)
+            continue;
+        const float* bone = m_SkinMatrices[static_cast<size_t>(indices[k])].GetPtr();
+        for (int e = 0; e < 16; ++e)
+            m[e] += weights[k] * bone[e];
+    }
+    Matrix4x4f skin;
+    std::memcpy(skin.GetPtr(), m, sizeof(m));
+    position = skin.MultiplyPoint3(position);
+    normal = skin.MultiplyVector3(normal);
 }
 
 void ShapeModule::ReleaseMeshData()
@@ -335,6 +421,7 @@ void ShapeModule::ReleaseMeshData()
     if (m_MeshData != nullptr)
         m_MeshData->ReleaseWithLabel(kMemVertexData);
     m_MeshData = nullptr;
+    FreeSkinningData();
 }
 
 void ShapeModule::PlaceOnMesh(ParticleStorage& storage, size_t i, const Vector3f& shapeScale,
@@ -372,6 +459,7 @@ void ShapeModule::PlaceOnMesh(ParticleStorage& storage, size_t i, const Vector3f
             return;
         p = ReadVector(positions, positionStride, v);
         n = normalAt(v);
+        SkinVertex(v, p, n);
         color = hasColors ? colorAt(v) : triangle.color;
     }
     else
@@ -416,9 +504,14 @@ void ShapeModule::PlaceOnMesh(ParticleStorage& storage, size_t i, const Vector3f
         const uint16_t i0 = triangle.index0, i1 = triangle.index1, i2 = triangle.index2;
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
             return;
-        p = ReadVector(positions, positionStride, i0) * a + ReadVector(positions, positionStride, i1) * b +
-            ReadVector(positions, positionStride, i2) * c;
-        n = normalAt(i0) * a + normalAt(i1) * b + normalAt(i2) * c;
+        Vector3f corners[3] = {ReadVector(positions, positionStride, i0), ReadVector(positions, positionStride, i1),
+                               ReadVector(positions, positionStride, i2)};
+        Vector3f normalsAt[3] = {normalAt(i0), normalAt(i1), normalAt(i2)};
+        const uint16_t ids[3] = {i0, i1, i2};
+        for (int k = 0; k < 3; ++k)
+            SkinVertex(ids[k], corners[k], normalsAt[k]);
+        p = corners[0] * a + corners[1] * b + corners[2] * c;
+        n = normalsAt[0] * a + normalsAt[1] * b + normalsAt[2] * c;
         if (hasColors)
         {
             const ColorRGBA c0 = colorAt(i0).ToColorRGBA();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
@@ -15,7 +16,6 @@ class SkinnedMeshRenderer;
 class ParticleStorage;
 class SharedMeshData;
 class UserListNode;
-struct Matrix4x4f;
 struct ParticleSystemMainSettings;
 struct PlaybackState;
 
@@ -128,6 +128,10 @@ private:
     // Drops the cached mesh and its table, leaving the user list.
     void ForgetMesh();
     void JoinMeshUsers();
+    void BuildSkinningData(const Matrix4x4f& worldToLocal);
+    void FreeSkinningData();
+    // A vertex's position and normal in the skinned pose.
+    void SkinVertex(uint32_t vertex, Vector3f& position, Vector3f& normal) const;
     // One particle on the held mesh data.
     void PlaceOnMesh(ParticleStorage& storage, size_t index, const Vector3f& shapeScale, const Matrix4x4f& shapeMatrix,
                      bool wantRotationAxes);
@@ -141,4 +145,10 @@ private:
     float m_TotalArea;
     SharedMeshData* m_MeshData;
     int32_t m_MeshDataHolds;
+    // The skinned pose of this frame: one matrix per bone and the mesh's
+    // weights for m_BonesPerVertex bones; none outside a frame.
+    dynamic_array<Matrix4x4f> m_SkinMatrices;
+    const void* m_BoneWeights;
+    int32_t m_BonesPerVertex;
+    uint32_t m_SkinnedVertexCount;
 };

@@ -3,7 +3,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/MeshSkin.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Shaders/Material.h"
@@ -247,13 +249,15 @@ protected:
                                nullptr);
         RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
                                nullptr, &MeshRenderer::CleanupClass);
+        RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClass, nullptr, nullptr,
+                               nullptr);
         ShapeMeshTest::SetUp();
         m_Tags = static_cast<TagManager*>(Object::Produce(TagManager::kClassID));
         SetManagerInContext(ManagerContext::kTagManager, m_Tags);
     }
     void TearDown() override
     {
-        for (MeshRenderer* renderer : m_Renderers)
+        for (Renderer* renderer : m_Renderers)
             renderer->RemoveFromScene();
         Renderer::ProcessPendingRenderers(true);
         ShapeMeshTest::TearDown();
@@ -287,7 +291,7 @@ protected:
     }
 
     TagManager* m_Tags = nullptr;
-    std::vector<MeshRenderer*> m_Renderers;
+    std::vector<Renderer*> m_Renderers;
 };
 } // namespace
 
@@ -321,4 +325,67 @@ TEST_F(ShapeRendererTest, TheRenderersMaterialsColourTheirSubMeshes)
         EXPECT_EQ(t.color.g, 255);
     for (Material* material : materials)
         DestroySingleObject(material);
+}
+
+TEST_F(ShapeRendererTest, ASkinnedRendererEmitsFromItsCurrentPose)
+{
+    // Three vertices following bone 0, the last one a bone beyond the two.
+    Mesh* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    SharedMeshData& data = mesh->GetWritableMeshData();
+    data.m_BindPose.resize_uninitialized(2);
+    for (Matrix4x4f& pose : data.m_BindPose)
+        pose.SetIdentity();
+    data.m_Skin.resize_initialized(3, BoneInfluence());
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        data.m_Skin[v].weight[0] = 1.0f;
+        data.m_Skin[v].boneIndex[0] = v == 2 ? 9 : 0;
+    }
+    std::vector<PPtr<Transform>> bones;
+    for (float x : {5.0f, 7.0f})
+    {
+        GameObject* bone = MakeGameObject("Bone", {});
+        bone->QueryTransform()->SetPosition(Vector3f(x, 0, 0));
+        bones.emplace_back(bone->QueryTransform());
+    }
+    GameObject* skinned = MakeGameObject("Skinned", {SkinnedMeshRenderer::kClassID});
+    auto* renderer =
+        static_cast<SkinnedMeshRenderer*>(skinned->QueryComponentExactClassID(SkinnedMeshRenderer::kClassID));
+    m_Renderers.push_back(renderer);
+    renderer->SetMesh(mesh);
+    renderer->SetQuality(1);
+    renderer->SetBones(bones.data(), bones.size());
+
+    ParticleSystem* system = MakeSystem();
+    ShapeModule& shape = system->GetShapeModule();
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.placementMode = kMeshPlacementVertex;
+    shape.m_SkinnedMeshRenderer = renderer;
+    shape.Awake(system, system->GetSettings());
+    ASSERT_EQ(shape.GetCachedMesh(), mesh);
+    shape.AcquireMeshData(system->GetState().worldToLocal);
+    EmitNow(*system, 32);
+    ParticleStorage& storage = system->GetStorage();
+    bool sawMoved = false;
+    bool sawDropped = false;
+    for (size_t i = 0; i < 32; ++i)
+    {
+        const Vector3f p(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
+        // Bone 0 moves its vertices by 5; the vertex of the missing bone has no weight.
+        const bool moved = p == Vector3f(5, 0, 0) || p == Vector3f(6, 0, 0);
+        const bool dropped = p == Vector3f(0, 0, 0);
+        ASSERT_TRUE(moved || dropped) << p.x << " " << p.y << " " << p.z;
+        sawMoved |= moved;
+        sawDropped |= dropped;
+    }
+    EXPECT_TRUE(sawMoved);
+    EXPECT_TRUE(sawDropped);
+    shape.ReleaseMeshData();
+
+    // A renderer that no longer resolves drops the mesh and zeroes the bounds.
+    shape.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>();
+    shape.AcquireMeshData(system->GetState().worldToLocal);
+    EXPECT_EQ(shape.GetCachedMesh(), nullptr);
+    EXPECT_EQ(shape.GetMeshBoundsExtents().x, 0.0f);
+    shape.ReleaseMeshData();
 }
