@@ -43,7 +43,7 @@ ParticleSystem* MakePlayingSystem(size_t particles)
     ParticleStorage& storage = system->GetStorage();
     storage.Reserve((particles + 63) & ~size_t(63));
     storage.Resize(particles);
-    system->StartParticles(0, 0.0f);
+    system->StartInitialModule(0, 0.0f);
     return system;
 }
 

@@ -93,6 +93,7 @@ public:
     dynamic_array<float>& GetBlendShapeWeights() { return m_BlendShapeWeights; }
     // Bones per vertex; 0 follows the current quality level.
     void SetQuality(int32_t quality) { m_Quality = quality; }
+    int32_t GetQuality() const { return m_Quality; }
     void SetCloth(PhysicsCloth* cloth) { m_Cloth = cloth; }
     PhysicsCloth* GetCloth() const { return m_Cloth; }
 

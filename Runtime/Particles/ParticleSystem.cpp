@@ -22,10 +22,17 @@ PlaybackState::PlaybackState()
       scalingChanged(false), culled(false), firstUpdate(true), cullTime(0.0), stopTime(0.0), loopCount(0),
       previousEmitterPosition(0.0f, 0.0f, 0.0f), emitterVelocity(0.0f, 0.0f, 0.0f), shapeScale(1.0f, 1.0f, 1.0f),
       emitterScale(1.0f, 1.0f, 1.0f), boundsMin(0.0f, 0.0f, 0.0f), boundsMax(0.0f, 0.0f, 0.0f), maxScriptedSize(0.0f),
-      time(0.0f), emissionEvents(kMemDynamicArray), emissionState{0.0f, 0.0f}, frameGravity(0.0f, 0.0f, 0.0f)
+      time(0.0f), emissionEvents(kMemDynamicArray), emissionState{0.0f, 0.0f}, subEmitters{}, subEmitterCounts{},
+      spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f)
 {
     localToWorld.SetIdentity();
     worldToLocal.SetIdentity();
+}
+
+PlaybackState::~PlaybackState()
+{
+    for (SubEmitterSnapshot* snapshots : subEmitters)
+        delete[] snapshots;
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
@@ -440,7 +447,7 @@ void ParticleSystem::AwakeAfterLoad(int32_t awakeMode)
         return;
     m_InitialModule->Awake(*m_Settings);
     m_EmissionModule.Awake(*m_Settings);
-    m_ShapeModule.Awake(*m_Settings);
+    m_ShapeModule.Awake(this, *m_Settings);
     m_CollisionModule->Awake(*m_Settings);
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || awakeMode == 0 || !gameObject->IsActiveInHierarchy())

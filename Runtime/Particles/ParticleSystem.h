@@ -46,10 +46,69 @@ struct ParticleRenderParts
 void ReleaseParticleRenderParts(const ParticleRenderParts& parts);
 void DeleteParticleRenderParts(const ParticleRenderParts& parts);
 
+class ParticleSystem;
+
+// A parent's view of one sub-emitter system for one frame: a copy of the
+// target's emission settings and, for birth sub-emitters, its start
+// lifetime, start delay and duration.
+struct SubEmitterSnapshot
+{
+    SubEmitterSnapshot();
+    SubEmitterSnapshot(const SubEmitterSnapshot&) = delete;
+    SubEmitterSnapshot& operator=(const SubEmitterSnapshot&) = delete;
+    ~SubEmitterSnapshot();
+    // Remembers the target, copies its emission settings and marks it as
+    // driven by a parent.
+    void SetFromSystem(ParticleSystem& system);
+
+    EmissionModule emission;
+    float startLifetime;
+    float startDelay;
+    float duration;
+    ParticleSystem* target;
+};
+
+enum SubEmitterKind : int32_t
+{
+    kSubEmitterBirth = 0,
+    kSubEmitterCollision = 1,
+    kSubEmitterDeath = 2,
+    kSubEmitterKindCount = 3,
+};
+
+// The sub-emitter systems of a parent, at most two per kind, in slot order.
+struct SubEmitterTargets
+{
+    ParticleSystem* systems[kSubEmitterKindCount][2] = {};
+    int32_t counts[kSubEmitterKindCount] = {};
+};
+
+// A spawn into a sub-emitter system, queued during the parent's job and run
+// on the main thread after every job of the frame. Positions and
+// velocities in world space.
+struct SpawnRequest
+{
+    float spacing;
+    float carry;
+    Vector3f position;
+    Vector3f velocity;
+    int32_t kind;
+    int32_t index;
+    int32_t count;
+    int32_t spacedCount;
+    float stepLength;
+    float emissionTime;
+    float age;
+};
+static_assert(sizeof(SpawnRequest) == 15 * 4);
+
 // The runtime state of one system; never serialized.
 struct PlaybackState
 {
     PlaybackState();
+    ~PlaybackState();
+    PlaybackState(const PlaybackState&) = delete;
+    PlaybackState& operator=(const PlaybackState&) = delete;
 
     float accumulatedTime;
     float delayRemaining;
@@ -78,6 +137,12 @@ struct PlaybackState
     float time;
     dynamic_array<ParticleEmissionEvent> emissionEvents;
     float emissionState[2];
+    // The frame's sub-emitter snapshots per kind; null with count 0 outside a frame.
+    SubEmitterSnapshot* subEmitters[kSubEmitterKindCount];
+    int32_t subEmitterCounts[kSubEmitterKindCount];
+    // The frame's spawn requests; capacity 0 outside a frame.
+    dynamic_array<SpawnRequest> spawnQueue;
+    size_t spawnQueueCapacity;
     // The gravity of this frame in simulation space, read on the main thread
     // before the jobs start.
     Vector3f frameGravity;
@@ -169,6 +234,8 @@ public:
     void EndUpdate();
     void StepLoop(float step, bool analytic);
     void SimulateStep(size_t first, size_t* liveCount, float g);
+    // Every enabled module's per-step update of the particles [first, end).
+    void UpdateModules(size_t first, size_t end, float g);
     void Integrate(size_t first, float g);
     // Kills particle index: the last particle moves into its slot; count is decremented.
     void KillParticle(size_t index, size_t& count);
@@ -180,7 +247,41 @@ public:
     static void UpdateJob(void* system);
 
     // Runs the initial module on the particles [first, count) emitted at cycle time t.
-    void StartParticles(size_t first, float t);
+    void StartInitialModule(size_t first, float t);
+
+    // --- Emission -----------------------------------------------------------
+    // The total count of [t0, t1] of length dt, and its evenly spaced part;
+    // 0 when the emission module is off. carry holds spacing and carry.
+    int32_t EmissionCount(float carry[2], int32_t& spaced, const Vector3f& emitterVelocity, float t0, float t1,
+                          float dt);
+    // n new particles at cycle time t over a step of duration, the first m
+    // of them spread over the step, k whole steps still to come.
+    void Emit(size_t m, size_t n, float t, float duration, float k);
+    // The emission for the emitter's movement over the frame's s seconds.
+    void EmitOverDistance(float s);
+    // The optional particle arrays the modules need.
+    void EnsureArraysForModules();
+    // Grows the storage for n more (n cut to the free room); returns the
+    // first index of the block, a multiple of four.
+    size_t ReserveForEmission(size_t& n, size_t& oldCount);
+    // Sets up the block [start, padded size) and lets each new particle live
+    // its part of the step; kills decrement liveCount.
+    void StartParticles(const float carry[2], const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix,
+                        size_t start, float duration, float t, float k, size_t m, size_t& liveCount);
+    void ApplyStartSpeedAndInheritance(size_t start, const Vector3f& emitterVelocity, float t);
+    // Closes the padding gap between oldCount and start with n new particles.
+    void MoveNewParticles(size_t start, size_t oldCount, size_t n);
+
+    // --- Sub-emitters -------------------------------------------------------
+    // Snapshots of the targets and the spawn queue for this frame; returns
+    // the number of snapshots.
+    int32_t PrepareSubEmitters(const SubEmitterTargets& targets, bool fixedSteps, float dt);
+    // Frees the snapshots and the queue.
+    void FreeSubEmitters();
+    // Carries out the queued requests on their targets, then empties the queue.
+    void RunSpawnQueue(const SubEmitterTargets& targets);
+    static void SpawnFromRequest(ParticleSystem& target, SpawnRequest& request);
+    static constexpr size_t kMaxSpawnRequests = 1024;
 
     // --- Parts --------------------------------------------------------------
     ParticleSystemMainSettings& GetSettings() { return *m_Settings; }

@@ -257,8 +257,6 @@ template <class TransferFunction> void EmissionModule::Transfer(TransferFunction
 // ---------------------------------------------------------------------------
 // The other modules: their enabled flag and the settings the frame reads.
 
-ShapeModule::ShapeModule() : ParticleSystemModule(true), random(0) {}
-
 SizeModule::SizeModule() : ParticleSystemModule(false), separateAxes(false)
 {
     SetCurveMode({&curve, &y, &z});
@@ -365,11 +363,6 @@ void ClampVelocityModule::CheckConsistency()
     }
 }
 
-void ShapeModule::ResetSeed(const ParticleSystemMainSettings& settings)
-{
-    random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
-}
-
 InheritVelocityModule::InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0)
 {
     SetConstant(m_Curve, 0.0f);
@@ -399,7 +392,6 @@ void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
 
 KAVEL_INSTANTIATE_TRANSFER(InitialModule)
 KAVEL_INSTANTIATE_TRANSFER(EmissionModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ShapeModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(CollisionModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(TriggerModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SubModule)

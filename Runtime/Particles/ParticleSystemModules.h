@@ -5,6 +5,7 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
+#include "Runtime/Particles/ShapeModule.h"
 
 #include <cstdint>
 
@@ -115,7 +116,7 @@ public:
     Rand random;
 };
 
-// The other modules. The shape, collision, trigger and sub-emitter modules
+// The other modules. The collision, trigger and sub-emitter modules
 // hold their enabled flag and what the frame update asks of them.
 #define KAVEL_PARTICLE_MODULE_BODY(ClassName)                                                                          \
 public:                                                                                                                \
@@ -125,15 +126,6 @@ public:                                                                         
     }                                                                                                                  \
     static constexpr bool kMightContainReferences = false;                                                             \
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
-
-class ShapeModule : public ParticleSystemModule
-{
-    KAVEL_PARTICLE_MODULE_BODY(ShapeModule)
-    ShapeModule();
-    void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
-    void ResetSeed(const ParticleSystemMainSettings& settings);
-    Rand random;
-};
 
 // Size over the particle's life, per axis with separateAxes.
 class SizeModule : public ParticleSystemModule

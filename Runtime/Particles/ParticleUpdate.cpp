@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/QualitySettings.h"
@@ -105,6 +106,17 @@ void ParticleSystem::InitializeClass()
     void* memory = NewWithLabel(sizeof(ParticleUpdateList), kMemParticles, 16, __FILE__, __LINE__);
     s_UpdateList = new (memory) ParticleUpdateList();
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChangedMessage, kMessageParamInt);
+    // The shape module's mesh tells the system when it changes or goes away.
+    GameObject::RegisterMessageHandler(
+        kClassID, kOnDidModifyMesh,
+        [](Object* receiver, int32_t, MessageData&)
+        { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.BuildTriangleTable(); },
+        kMessageParamNone);
+    GameObject::RegisterMessageHandler(
+        kClassID, kOnDidModifyMeshDelete,
+        [](Object* receiver, int32_t, MessageData&)
+        { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.OnMeshDeleted(); },
+        Mesh::kClassID);
     GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = &StartParticleFrame;
     GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = &FinishParticleFrame;
     GlobalCallbacks::Get().didLoadLevel.Register(&AdvanceLoadedScene);
@@ -315,6 +327,8 @@ void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
     UpdateEmitterMatrix();
     // Gravity is read here, on the main thread, and stays fixed for the jobs.
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.AcquireMeshData(state.worldToLocal);
 }
 
 ParticleArrayNeeds ParticleSystem::GetArrayNeeds() const
@@ -363,9 +377,28 @@ void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool anal
     if (state.playing)
     {
         state.accumulatedTime += s;
+        if (m_EmissionModule.m_Type == 1 && !state.stopEmitting)
+            EmitOverDistance(s);
         StepLoop(step, analytic);
     }
     UpdateBounds();
+}
+
+void ParticleSystem::EnsureArraysForModules()
+{
+    EnsureParticleArrays(*m_Storage, GetArrayNeeds());
+}
+
+void ParticleSystem::EmitOverDistance(float s)
+{
+    PlaybackState& state = *m_State;
+    const float length = m_Settings->lengthInSec;
+    const float raw = state.time + state.accumulatedTime;
+    const float end = m_Settings->looping ? std::fmod(raw, length) : std::min(raw, length);
+    int32_t spaced = 0;
+    const int32_t total = EmissionCount(state.emissionState, spaced, state.emitterVelocity, state.time, end, s);
+    if (total > 0)
+        Emit(static_cast<size_t>(std::max(spaced, 0)), static_cast<size_t>(total), end, s, 0.0f);
 }
 
 float ParticleSystem::SubStepLength(bool fixedSteps, float s) const
@@ -400,6 +433,8 @@ void ParticleSystem::AdvanceTime(float g)
     PlaybackState& state = *m_State;
     const float length = m_Settings->lengthInSec;
     state.time += g;
+    for (SpawnRequest& request : state.spawnQueue)
+        request.age += g;
     if (!m_Settings->looping)
     {
         state.time = std::min(state.time, length);
@@ -436,13 +471,20 @@ void ParticleSystem::StepLoop(float step, bool analytic)
                 ApplyStartDelay(state.delayRemaining, o);
             if (o > 0.0f)
             {
-                const EmissionModule::Counts counts = m_EmissionModule.Emit(state.emissionState, state.emitterVelocity,
-                                                                            tb, ta, o, m_Settings->lengthInSec);
-                if (analytic && counts.total > 0)
+                int32_t spaced = 0;
+                const int32_t total = EmissionCount(state.emissionState, spaced, state.emitterVelocity, tb, ta, o);
+                if (analytic)
                 {
-                    const float interval = counts.continuous > 0 ? o / static_cast<float>(counts.continuous) : 0.0f;
-                    state.emissionEvents.push_back(
-                        ParticleEmissionEvent{ta, 0.0f, 0.0f, interval, counts.total, counts.continuous});
+                    if (total > 0)
+                    {
+                        const float interval = spaced > 0 ? o / static_cast<float>(spaced) : 0.0f;
+                        state.emissionEvents.push_back(ParticleEmissionEvent{ta, 0.0f, 0.0f, interval, total, spaced});
+                    }
+                }
+                else if (total > 0)
+                {
+                    const float following = std::max(std::floor(before / g - 1.0f), 0.0f);
+                    Emit(static_cast<size_t>(std::max(spaced, 0)), static_cast<size_t>(total), ta, o, following);
                 }
             }
         }
@@ -460,12 +502,17 @@ void ParticleSystem::StepLoop(float step, bool analytic)
 void ParticleSystem::SimulateStep(size_t first, size_t* liveCount, float g)
 {
     ParticleStorage& storage = *m_Storage;
-    const bool resetSpin = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    m_InitialModule->Update(storage, first, storage.GetParticleCount(), resetSpin, m_State->frameGravity, g);
+    UpdateModules(first, storage.GetParticleCount(), g);
     const size_t before = storage.GetParticleCount();
     Integrate(first, g);
     if (liveCount != nullptr)
         *liveCount -= before - storage.GetParticleCount();
+}
+
+void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
+{
+    const bool resetSpin = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    m_InitialModule->Update(*m_Storage, first, end, resetSpin, m_State->frameGravity, g);
 }
 
 void ParticleSystem::KillParticle(size_t index, size_t& count)
@@ -552,6 +599,8 @@ void ParticleSystem::EndUpdate()
     storage.triggerOutside.clear();
     storage.triggerEnter.clear();
     storage.triggerExit.clear();
+    FreeSubEmitters();
+    m_ShapeModule.ReleaseMeshData();
     if (m_State->scalingChanged)
     {
         m_State->scalingChanged = false;
@@ -632,7 +681,7 @@ void ParticleSystem::UpdateBounds()
     state.boundsMax = high;
 }
 
-void ParticleSystem::StartParticles(size_t first, float t)
+void ParticleSystem::StartInitialModule(size_t first, float t)
 {
     Matrix4x4f identity;
     identity.SetIdentity();

@@ -89,7 +89,7 @@ protected:
         ParticleStorage& storage = system.GetStorage();
         const size_t first = storage.GetParticleCount();
         storage.Resize(first + count);
-        system.StartParticles(first, t);
+        system.StartInitialModule(first, t);
     }
 
     static std::vector<ParticleSystem*> Listed()

@@ -104,6 +104,12 @@ TEST_F(ParticleSystemComponentTest, StopClearsAnEmptySystemAndLetsLivingParticle
 {
     ParticleSystem* empty = MakeSystem("Empty");
     ParticleSystem* living = MakeSystem("Living");
+    // Only the particles made here live: neither system emits of its own.
+    for (ParticleSystem* system : {empty, living})
+    {
+        system->GetEmissionModule().rate.scalar = 0.0f;
+        system->GetEmissionModule().rate.BuildOptimized();
+    }
     empty->Play(true);
     living->Play(true);
     Emit(*living, 3);
@@ -222,6 +228,7 @@ TEST_F(ParticleSystemComponentTest, ACulledSystemSeenAgainCatchesUpOrEnds)
     {
         ParticleSystem* system = MakeSystem();
         system->GetSettings().looping = c.looping;
+        system->GetEmissionModule().enabled = false;
         system->Play(true);
         Emit(*system, 2);
         PlaybackState& state = system->GetState();
