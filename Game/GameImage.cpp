@@ -1,6 +1,8 @@
 #include "Game/GameImage.h"
 
+#include "Game/Core/CoreRegistration.h"
 #include "Game/Util/UtilRegistration.h"
+#include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
@@ -12,6 +14,7 @@ namespace
 {
 // One registration function per area of the game.
 const srt::ImageRegistration kGameRegistrations[] = {
+    &RegisterCoreTypes, &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes, &RegisterQuestTypes,
     &RegisterUtilTypes,
 };
 } // namespace

@@ -45,4 +45,12 @@ inline constexpr char kBadgeSprite[] = "badge";
 inline constexpr char kTileObject[] = "Tile";
 inline constexpr char kCharacterObject[] = "Character";
 inline constexpr char kCharacterBody[] = "Body";
+// Player preferences of the settings: booleans stored as 0 and 1.
+inline constexpr char kPrefParticlesOn[] = "settings.particles";
+inline constexpr char kPrefEffectsOn[] = "settings.effects";
+inline constexpr char kPrefFilter[] = "settings.filter";
+inline constexpr char kPrefHolidaysOff[] = "settings.holidaysOff";
+inline constexpr char kPrefZoom[] = "settings.zoom";
+inline constexpr char kPrefMusicVolume[] = "settings.musicVolume";
+inline constexpr char kPrefSoundVolume[] = "settings.soundVolume";
 } // namespace kvgame::names

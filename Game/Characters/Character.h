@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Game/Core/TurnTaker.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+
+namespace kvgame
+{
+// Every person on the map. Scaffolding for the turn queue; the character
+// issues complete it. As a turn taker it ends its turn inside StartTurn.
+struct Character : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(Character);
+    TurnEndedHandler* turnEnded;
+
+    void AddTurnEndedHandler(TurnEndedHandler* handler);
+    void RemoveTurnEndedHandler(TurnEndedHandler* handler);
+    bool CanAct() { return true; } // completed by the character issues (years left)
+    void StartTurn();              // completed by the character issues
+};
+
+// The player's character. Scaffolding; completed by the character issues.
+struct PlayerCharacter : Character
+{
+    KV_CLASS(PlayerCharacter);
+};
+} // namespace kvgame

@@ -1,0 +1,238 @@
+#include "Game/Core/MainGameController.h"
+
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Object.h"
+#include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
+#include "ScriptAPI/Events/EventAction.h"
+
+namespace kvgame
+{
+namespace
+{
+// An engine object whose native side is gone compares equal to null.
+bool ControllerActorDestroyed(srt::Object* actor)
+{
+    if (actor == nullptr)
+        return true;
+    if (!srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
+        return false;
+    return static_cast<KavelEngine::Object*>(actor)->m_NativePtr.value == 0;
+}
+
+srt::String* ControllerActorName(srt::Object* actor)
+{
+    if (actor != nullptr && srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
+        return static_cast<KavelEngine::Object*>(actor)->get_name();
+    return srt::ObjectToString(srt::Checked(actor));
+}
+
+void ControllerLog(const char* text, srt::Object* actor)
+{
+    KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew(text), ControllerActorName(actor)));
+}
+} // namespace
+
+void YearChangedHandler::Invoke(int32_t newYear)
+{
+    KavelEngine::EventAction<int32_t>::InvokeAll(this, newYear);
+}
+
+void MainGameController::ctor()
+{
+    turnQueues = kvapi::NewObject<srt::List<TurnQueue*>>();
+    turnQueues->ctor();
+}
+
+// The first controller is the one; a second logs and removes its component.
+void MainGameController::Awake()
+{
+    if (s_Instance != nullptr && s_Instance != this && s_Instance->m_NativePtr.value != 0)
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("A second game controller was removed."));
+        KavelEngine::Object::Destroy(this);
+        return;
+    }
+    s_Instance = this;
+    turnEndedHandler = static_cast<TurnEndedHandler*>(srt::DelegateNew(
+        srt::ClassOf<TurnEndedHandler>(), this,
+        srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), "OnTurnEnded", 1, srt::kLookupInstanceOnly)));
+}
+
+void MainGameController::SetYear(int32_t value)
+{
+    if (value == year)
+        return;
+    year = value;
+    if (yearChanged != nullptr)
+        yearChanged->Invoke(value);
+}
+
+void MainGameController::SetPhase(int32_t value)
+{
+    if (value == phase)
+        return;
+    phase = value;
+    UpdateHud();
+}
+
+void MainGameController::AddYearChangedHandler(YearChangedHandler* handler)
+{
+    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Combine(yearChanged, handler));
+}
+
+void MainGameController::RemoveYearChangedHandler(YearChangedHandler* handler)
+{
+    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Remove(yearChanged, handler));
+}
+
+void MainGameController::EnqueueTurn(srt::Object* actor, int32_t level)
+{
+    if (level < 0)
+        srt::RaiseArgumentOutOfRange("level");
+    while (turnQueues->get_Count() <= level)
+    {
+        auto* queue = kvapi::NewObject<TurnQueue>();
+        queue->ctor();
+        turnQueues->Add(queue);
+    }
+    turnQueues->get_Item(level)->Enqueue(actor);
+    if (CanPlayerAct())
+        RunNextTurn();
+}
+
+void MainGameController::RunNextTurn()
+{
+    for (int32_t level = turnQueues->get_Count() - 1; level >= 0; --level)
+    {
+        TurnQueue* queue = turnQueues->get_Item(level);
+        if (queue == nullptr || queue->get_Count() == 0)
+            continue;
+        srt::Object* actor = queue->Dequeue();
+        if (ControllerActorDestroyed(actor))
+        {
+            KavelEngine::Debug::LogWarning(srt::StringNew("A destroyed turn taker was skipped."));
+            if (actor != nullptr)
+                KavelEngine::Object::Destroy(static_cast<KavelEngine::Object*>(actor));
+            continue;
+        }
+        turnRunning = true;
+        UpdateHud();
+        currentActor = actor;
+        ITurnTaker::AddTurnEndedHandler(actor, turnEndedHandler);
+        ControllerLog("Turn starts: ", actor);
+        ITurnTaker::StartTurn(actor);
+        return;
+    }
+    OnQueueEmpty();
+}
+
+void MainGameController::OnTurnEnded(srt::Object* actor)
+{
+    ControllerLog("Turn ends: ", actor);
+    turnRunning = false;
+    UpdateHud();
+    ITurnTaker::RemoveTurnEndedHandler(actor, turnEndedHandler);
+    if (actor == currentActor)
+        currentActor = nullptr;
+    else
+        KavelEngine::Debug::LogWarning(srt::StringNew("A turn ended that was not the running one."));
+    RunNextTurn();
+}
+
+// The panels and menus that also hold the player back land with their issues.
+bool MainGameController::CanPlayerAct()
+{
+    return phase == GamePhasePlayerTurn && !turnRunning;
+}
+
+void MainGameController::OnQueueEmpty()
+{
+    if (phase != GamePhaseWorldTurn)
+    {
+        SaveAndResume();
+        return;
+    }
+    SetYear(year + 1);
+    StartRound();
+}
+
+void MainGameController::ClearTurnQueues()
+{
+    for (int32_t level = 0; level < turnQueues->get_Count(); ++level)
+        turnQueues->get_Item(level)->Clear();
+}
+
+// The save slots land with the saves issue; the player's turn begins.
+void MainGameController::SaveAndResume()
+{
+    if (phase == GamePhaseGameOver)
+        return;
+    SetPhase(GamePhasePlayerTurn);
+}
+
+// The world's planning and the round's actors join with the world-map
+// manager and the map tiles issues; the round's queue then runs.
+void MainGameController::StartRound()
+{
+    SetPhase(GamePhaseRoundStart);
+    RunNextTurn();
+}
+
+void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
+{
+    c.extends<srt::MulticastDelegate>();
+    c.flags(srt::TypeSealed);
+    c.method<&YearChangedHandler::Invoke>("Invoke");
+}
+
+void TurnEndedHandler::Invoke(srt::Object* actor)
+{
+    KavelEngine::EventAction<srt::Object*>::InvokeAll(this, actor);
+}
+
+void TurnEndedHandler::RegisterClass(srt::ClassBuilder<TurnEndedHandler>& c)
+{
+    c.extends<srt::MulticastDelegate>();
+    c.flags(srt::TypeSealed);
+    c.method<&TurnEndedHandler::Invoke>("Invoke");
+}
+
+void ITurnTaker::RegisterClass(srt::ClassBuilder<ITurnTaker>& c)
+{
+    c.abstract_method<void(TurnEndedHandler*)>("AddTurnEndedHandler");
+    c.abstract_method<void(TurnEndedHandler*)>("RemoveTurnEndedHandler");
+    c.abstract_method<bool()>("CanAct");
+    c.abstract_method<void()>("StartTurn");
+}
+
+void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.static_field<&MainGameController::s_Instance>("instance", srt::Private);
+    c.field<&MainGameController::turnQueues>("turnQueues", srt::Private);
+    c.field<&MainGameController::currentActor>("currentActor", srt::Private);
+    c.field<&MainGameController::turnRunning>("turnRunning", srt::Private);
+    c.field<&MainGameController::phase>("phase", srt::Private);
+    c.field<&MainGameController::year>("year", srt::Private);
+    c.field<&MainGameController::generation>("generation", srt::Private);
+    c.field<&MainGameController::yearChanged>("yearChanged", srt::Private);
+    c.field<&MainGameController::turnEndedHandler>("turnEndedHandler", srt::Private);
+    c.constructor<&MainGameController::ctor>();
+    c.method<&MainGameController::Awake>("Awake", srt::Private);
+    c.method<&MainGameController::GetInstance>("GetInstance");
+    c.method<&MainGameController::GetYear>("GetYear");
+    c.method<&MainGameController::SetYear>("SetYear");
+    c.method<&MainGameController::GetGeneration>("GetGeneration");
+    c.method<&MainGameController::GetPhase>("GetPhase");
+    c.method<&MainGameController::AddYearChangedHandler>("AddYearChangedHandler");
+    c.method<&MainGameController::RemoveYearChangedHandler>("RemoveYearChangedHandler");
+    c.method<&MainGameController::EnqueueTurn>("EnqueueTurn");
+    c.method<&MainGameController::RunNextTurn>("RunNextTurn");
+    c.method<&MainGameController::OnTurnEnded>("OnTurnEnded");
+    c.method<&MainGameController::CanPlayerAct>("CanPlayerAct");
+    c.method<&MainGameController::OnQueueEmpty>("OnQueueEmpty");
+    c.method<&MainGameController::SaveAndResume>("SaveAndResume");
+    c.method<&MainGameController::StartRound>("StartRound");
+}
+} // namespace kvgame

@@ -1,0 +1,215 @@
+#include "Game/Tests/GameTestEngine.h"
+
+#include "Game/Core/TurnTaker.h"
+#include "Game/GameImage.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+
+#include <algorithm>
+
+namespace game_test
+{
+FakeEngine g_Engine;
+
+namespace
+{
+using KavelEngine::Vector3;
+using kvapi::FromBinding;
+
+// The game's image joins the engine's before the runtime starts.
+const bool g_GameImageAtStart = (kvgame::DeclareGameImage(), true);
+
+FakeTransform& EngineTransform(ScriptingObject* transform)
+{
+    ++g_Engine.transformCalls;
+    return *reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Transform>(transform)->m_NativePtr.value);
+}
+ScriptingObject* EngineGetTransform(ScriptingObject* component)
+{
+    ++g_Engine.transformCalls;
+    const auto found = g_Engine.transforms.find(component);
+    return kvapi::ToBinding(found != g_Engine.transforms.end() ? found->second : g_Engine.transform);
+}
+ScriptingObject* EngineGetGameObject(ScriptingObject* component)
+{
+    return g_Engine.gameObjectOf != nullptr ? g_Engine.gameObjectOf(component) : component;
+}
+void EngineSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
+{
+    EngineTransform(transform).localPosition = *reinterpret_cast<const Vector3*>(value);
+}
+void EngineGetPosition(ScriptingObject* transform, Vector3f* value)
+{
+    *reinterpret_cast<Vector3*>(value) = EngineTransform(transform).position;
+}
+void EngineSetPosition(ScriptingObject* transform, const Vector3f* value)
+{
+    EngineTransform(transform).position = *reinterpret_cast<const Vector3*>(value);
+}
+float EngineGetTime()
+{
+    return g_Engine.time;
+}
+float EngineGetDeltaTime()
+{
+    return g_Engine.deltaTime;
+}
+void EngineLog(int32_t type, ScriptingObject* message, ScriptingObject*)
+{
+    g_Engine.logs.emplace_back(type, srt::StringToUTF8(FromBinding<srt::String>(message)));
+}
+void EngineDestroy(ScriptingObject* object, float)
+{
+    g_Engine.destroyed.push_back(object);
+}
+void EngineDontDestroyOnLoad(ScriptingObject* object)
+{
+    g_Engine.keptAcrossLoads.push_back(object);
+}
+ScriptingObject* EngineGetName(ScriptingObject*)
+{
+    return kvapi::ToBinding(srt::StringNew("actor"));
+}
+int32_t EngineGetInt(ScriptingObject* key, int32_t defaultValue)
+{
+    const auto found = g_Engine.intPrefs.find(srt::StringToUTF8(FromBinding<srt::String>(key)));
+    return found != g_Engine.intPrefs.end() ? found->second : defaultValue;
+}
+float EngineGetFloat(ScriptingObject* key, float defaultValue)
+{
+    const auto found = g_Engine.floatPrefs.find(srt::StringToUTF8(FromBinding<srt::String>(key)));
+    return found != g_Engine.floatPrefs.end() ? found->second : defaultValue;
+}
+bool EngineSetInt(ScriptingObject* key, int32_t value)
+{
+    g_Engine.intPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
+    return true;
+}
+bool EngineSetFloat(ScriptingObject* key, float value)
+{
+    g_Engine.floatPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
+    return true;
+}
+bool EngineIsEditor()
+{
+    return g_Engine.isEditor;
+}
+int32_t EnginePlatform()
+{
+    return g_Engine.platform;
+}
+bool EngineIsDebugBuild()
+{
+    return g_Engine.isDebugBuild;
+}
+
+const srt::ImageRegistration kGameTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<TestActor>("GameTest", "TestActor");
+        image.add<TestListener>("GameTest", "TestListener");
+    },
+};
+const bool g_GameTestImageAtStart = (srt::DeclareImage("GameTests.dll", kGameTestImage, 1), true);
+
+void RegisterFakes()
+{
+    srt::RegisterInternalCall("KavelEngine.Component::get_transform", &EngineGetTransform);
+    srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &EngineGetGameObject);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &EngineSetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &EngineGetPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &EngineSetPosition);
+    srt::RegisterInternalCall("KavelEngine.Time::get_time", &EngineGetTime);
+    srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime", &EngineGetDeltaTime);
+    srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &EngineLog);
+    srt::RegisterInternalCall("KavelEngine.Object::Destroy", &EngineDestroy);
+    srt::RegisterInternalCall("KavelEngine.Object::DontDestroyOnLoad", &EngineDontDestroyOnLoad);
+    srt::RegisterInternalCall("KavelEngine.Object::get_name", &EngineGetName);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &EngineGetInt);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &EngineGetFloat);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetInt", &EngineSetInt);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetFloat", &EngineSetFloat);
+    srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
+    srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
+    srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
+}
+} // namespace
+
+int FakeEngine::LogsOfType(int type) const
+{
+    return static_cast<int>(
+        std::count_if(logs.begin(), logs.end(), [type](const auto& entry) { return entry.first == type; }));
+}
+
+bool StartGameTestEngine()
+{
+    static const bool registered = (RegisterFakes(), true);
+    if (!registered || !g_GameImageAtStart || !g_GameTestImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
+        return false;
+    g_Engine = FakeEngine{};
+    g_Engine.transform = NewTransform(g_Engine.defaultTransform);
+    return true;
+}
+
+void TestActor::AddTurnEndedHandler(kvgame::TurnEndedHandler* handler)
+{
+    turnEnded = static_cast<kvgame::TurnEndedHandler*>(srt::Delegate::Combine(turnEnded, handler));
+}
+void TestActor::RemoveTurnEndedHandler(kvgame::TurnEndedHandler* handler)
+{
+    turnEnded = static_cast<kvgame::TurnEndedHandler*>(srt::Delegate::Remove(turnEnded, handler));
+}
+void TestActor::StartTurn()
+{
+    g_Engine.actorStarts.push_back(id);
+    if (!holdTurn)
+        EndTurn();
+}
+void TestActor::EndTurn()
+{
+    if (turnEnded != nullptr)
+        turnEnded->Invoke(this);
+}
+void TestActor::RegisterClass(srt::ClassBuilder<TestActor>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.implements<kvgame::ITurnTaker>();
+    c.field<&TestActor::turnEnded>("turnEnded", srt::Private);
+    c.method<&TestActor::AddTurnEndedHandler>("AddTurnEndedHandler");
+    c.method<&TestActor::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
+    c.method<&TestActor::CanAct>("CanAct");
+    c.method<&TestActor::StartTurn>("StartTurn");
+}
+TestActor* NewTestActor(int32_t id)
+{
+    auto* actor = NewAlive<TestActor>();
+    actor->id = id;
+    actor->canAct = true;
+    return actor;
+}
+
+void TestListener::OnMapStarted(kvgame::WorldMap* map)
+{
+    g_Engine.startedMaps.push_back(map);
+}
+void TestListener::OnYearChanged(int32_t year)
+{
+    g_Engine.years.push_back(year);
+}
+void TestListener::RegisterClass(srt::ClassBuilder<TestListener>& c)
+{
+    c.method<&TestListener::OnMapStarted>("OnMapStarted");
+    c.method<&TestListener::OnYearChanged>("OnYearChanged");
+}
+srt::Delegate* NewListener(const srt::Class* delegateClass, const char* name)
+{
+    return srt::DelegateNew(delegateClass, nullptr, srt::ClassGetMethodByName(srt::ClassOf<TestListener>(), name, 1));
+}
+
+KavelEngine::Transform* NewTransform(FakeTransform& transform)
+{
+    return scriptapi_test::NewWrapper<KavelEngine::Transform>(&transform);
+}
+} // namespace game_test

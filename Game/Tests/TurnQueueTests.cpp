@@ -1,0 +1,175 @@
+#include "Game/Core/MainGameController.h"
+#include "Game/Tests/GameTestEngine.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using game_test::g_Engine;
+using game_test::NewTestActor;
+using game_test::TestActor;
+using kvgame::MainGameController;
+
+namespace
+{
+constexpr int kWarning = static_cast<int>(KavelEngine::LogType::Warning);
+
+class TurnQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartGameTestEngine());
+        MainGameController::s_Instance = nullptr;
+        m_Controller = game_test::NewGameObject<MainGameController>();
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->Awake();
+        m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+            game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    }
+    void TearDown() override { MainGameController::s_Instance = nullptr; }
+
+    MainGameController* m_Controller = nullptr;
+};
+} // namespace
+
+// Higher levels first, first in first out within a level; the empty queue
+// of a round hands over to the player.
+TEST_F(TurnQueueTest, HigherLevelsRunFirstAndEachLevelInQueueingOrder)
+{
+    m_Controller->phase = kvgame::GamePhaseRoundStart;
+    const struct
+    {
+        int32_t id, level;
+    } queued[] = {{10, 0}, {20, 1}, {11, 0}, {21, 1}, {12, 0}};
+    for (const auto& q : queued)
+        m_Controller->EnqueueTurn(NewTestActor(q.id), q.level);
+    EXPECT_TRUE(g_Engine.actorStarts.empty()); // a running round waits for its own call
+    m_Controller->RunNextTurn();
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{20, 21, 10, 11, 12}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    EXPECT_FALSE(m_Controller->turnRunning);
+    EXPECT_EQ(m_Controller->currentActor, nullptr);
+    EXPECT_TRUE(g_Engine.years.empty());
+}
+
+TEST_F(TurnQueueTest, QueueingAtAHighLevelCreatesEveryLevelBelow)
+{
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    EXPECT_EQ(m_Controller->turnQueues->get_Count(), 0);
+    m_Controller->EnqueueTurn(NewTestActor(1), 3);
+    EXPECT_EQ(m_Controller->turnQueues->get_Count(), 4);
+    for (int32_t level = 0; level < 3; ++level)
+        EXPECT_EQ(m_Controller->turnQueues->get_Item(level)->get_Count(), 0) << level;
+    EXPECT_EQ(m_Controller->turnQueues->get_Item(3)->get_Count(), 1);
+}
+
+// In the player's turn with nothing running a queued actor starts at once;
+// behind a running turn it waits for that turn's end.
+TEST_F(TurnQueueTest, QueueingInThePlayersTurnStartsAtOnceUnlessATurnRuns)
+{
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    TestActor* held = NewTestActor(1);
+    held->holdTurn = true;
+    m_Controller->EnqueueTurn(held, 0);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(m_Controller->turnRunning);
+    EXPECT_EQ(m_Controller->currentActor, held);
+    EXPECT_FALSE(m_Controller->CanPlayerAct());
+
+    m_Controller->EnqueueTurn(NewTestActor(2), 0);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
+    held->EndTurn();
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(held->turnEnded, nullptr); // the controller's handler was taken off again
+    EXPECT_TRUE(m_Controller->CanPlayerAct());
+}
+
+// A destroyed actor is logged, destroyed and skipped; the call goes on one
+// level lower although the skipped level still holds an actor.
+TEST_F(TurnQueueTest, ADestroyedActorIsSkippedAndTheCallGoesOnOneLevelLower)
+{
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    TestActor* dead = NewTestActor(1);
+    dead->m_NativePtr.value = 0;
+    TestActor* waiting = NewTestActor(2);
+    TestActor* lower = NewTestActor(3);
+    lower->holdTurn = true;
+    m_Controller->EnqueueTurn(dead, 1);
+    m_Controller->EnqueueTurn(waiting, 1);
+    m_Controller->EnqueueTurn(lower, 0);
+    m_Controller->RunNextTurn();
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{3}));
+    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{dead}));
+    lower->EndTurn();
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{3, 2}));
+}
+
+// A completion by another actor is a warning; the next turn still runs.
+TEST_F(TurnQueueTest, AForeignCompletionWarnsAndStillRunsTheNextTurn)
+{
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    TestActor* running = NewTestActor(1);
+    running->holdTurn = true;
+    TestActor* next = NewTestActor(2);
+    next->holdTurn = true;
+    m_Controller->EnqueueTurn(running, 0);
+    m_Controller->EnqueueTurn(next, 0);
+    m_Controller->RunNextTurn();
+    ASSERT_EQ(m_Controller->currentActor, running);
+    m_Controller->OnTurnEnded(NewTestActor(9));
+    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(m_Controller->currentActor, next);
+}
+
+// The empty encounter queue ends the year by exactly one; the round that
+// follows runs empty and hands over without another change.
+TEST_F(TurnQueueTest, AnEmptyQueueEndsTheYearOnlyInTheWorldTurn)
+{
+    const struct
+    {
+        int32_t phase;
+        std::vector<int32_t> years;
+    } cases[] = {{kvgame::GamePhaseWorldTurn, {8}}, {kvgame::GamePhaseRoundStart, {}}};
+    for (const auto& c : cases)
+    {
+        g_Engine.years.clear();
+        m_Controller->year = 7;
+        m_Controller->phase = c.phase;
+        m_Controller->RunNextTurn();
+        EXPECT_EQ(g_Engine.years, c.years) << c.phase;
+        EXPECT_EQ(m_Controller->year, 7 + static_cast<int32_t>(c.years.size()));
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    }
+}
+
+TEST_F(TurnQueueTest, SetYearRaisesOnlyForAnotherYear)
+{
+    m_Controller->year = 3;
+    m_Controller->SetYear(3);
+    EXPECT_TRUE(g_Engine.years.empty());
+    m_Controller->SetYear(19);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{19}));
+    EXPECT_EQ(m_Controller->GetYear(), 19);
+}
+
+// The game-over phase is never left by the round's end.
+TEST_F(TurnQueueTest, SaveAndResumeNeverLeavesTheGameOverPhase)
+{
+    m_Controller->phase = kvgame::GamePhaseGameOver;
+    m_Controller->SaveAndResume();
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseGameOver);
+}
+
+TEST_F(TurnQueueTest, ASecondControllerRemovesItselfAndTheFirstStays)
+{
+    ASSERT_EQ(MainGameController::GetInstance(), m_Controller);
+    auto* second = game_test::NewGameObject<MainGameController>();
+    second->Awake();
+    EXPECT_EQ(MainGameController::GetInstance(), m_Controller);
+    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{second}));
+}

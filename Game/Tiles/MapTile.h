@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ScriptAPI/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace kvgame
+{
+struct WorldMap;
+
+// The base of every tile kind. Scaffolding: the fields and calls the map grid
+// needs; the issue "Map tiles and what lies on them" completes it.
+struct MapTile : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(MapTile);
+    int32_t kind;
+    WorldMap* worldMap;
+
+    // Completed by the map tiles issue; until then no tile draws a sprite.
+    KavelEngine::Object* GetSpriteRenderer() { return nullptr; }
+    void SetSortingOrder(int32_t) {} // completed by the map tiles issue
+    void TakeOver(MapTile*) {}       // completed by the map tiles issue
+    void SetWorldMap(WorldMap* map) { worldMap = map; }
+    void Setup_impl() {} // completed by the map tiles issue
+    KV_VIRTUAL(void, Setup, (), ());
+};
+
+// Enterable places (towns and others). Scaffolding; completed by the map
+// tiles issue.
+struct LocationTile : MapTile
+{
+    KV_CLASS(LocationTile);
+};
+
+// The visual theme of a map. Scaffolding; completed by the map tiles issue.
+struct TownSkin : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(TownSkin);
+};
+} // namespace kvgame
