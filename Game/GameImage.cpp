@@ -1,6 +1,7 @@
 #include "Game/GameImage.h"
 
 #include "Game/Core/CoreRegistration.h"
+#include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
@@ -15,7 +16,7 @@ namespace
 // One registration function per area of the game.
 const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterCoreTypes, &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes, &RegisterQuestTypes,
-    &RegisterUtilTypes,
+    &RegisterUiTypes,     &RegisterUtilTypes,
 };
 } // namespace
 

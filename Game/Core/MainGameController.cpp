@@ -1,5 +1,6 @@
 #include "Game/Core/MainGameController.h"
 
+#include "Game/Ui/DialogManager.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -140,10 +141,13 @@ void MainGameController::OnTurnEnded(srt::Object* actor)
     RunNextTurn();
 }
 
-// The panels and menus that also hold the player back land with their issues.
+// The HUD panels and menus that also hold the player back join with their
+// issues.
 bool MainGameController::CanPlayerAct()
 {
-    return phase == GamePhasePlayerTurn && !turnRunning;
+    if (phase != GamePhasePlayerTurn || turnRunning)
+        return false;
+    return kvapi::Ref<DialogManager>(dialogManager) == nullptr || !dialogManager->IsOpen();
 }
 
 void MainGameController::OnQueueEmpty()
@@ -218,9 +222,11 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::generation>("generation", srt::Private);
     c.field<&MainGameController::yearChanged>("yearChanged", srt::Private);
     c.field<&MainGameController::turnEndedHandler>("turnEndedHandler", srt::Private);
+    c.field<&MainGameController::dialogManager>("dialogManager", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
+    c.method<&MainGameController::GetDialogManager>("GetDialogManager");
     c.method<&MainGameController::GetYear>("GetYear");
     c.method<&MainGameController::SetYear>("SetYear");
     c.method<&MainGameController::GetGeneration>("GetGeneration");

@@ -31,6 +31,8 @@ using TurnQueue = srt::Queue<srt::Object*>;
 // The one controller of the game scene: the year, the generation, the phase
 // and the queue of turn takers. Higher levels run first, first in first out
 // within a level.
+struct DialogManager;
+
 struct MainGameController : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MainGameController);
@@ -44,11 +46,13 @@ struct MainGameController : KavelEngine::MonoBehaviour
     int32_t generation;
     YearChangedHandler* yearChanged;
     TurnEndedHandler* turnEndedHandler; // OnTurnEnded, made once
+    DialogManager* dialogManager;
 
     void ctor();
     void Awake();
     static MainGameController* GetInstance() { return s_Instance; }
 
+    DialogManager* GetDialogManager() { return dialogManager; }
     int32_t GetYear() { return year; }
     void SetYear(int32_t value);
     int32_t GetGeneration() { return generation; }

@@ -92,6 +92,16 @@ bool EngineSetFloat(ScriptingObject* key, float value)
     g_Engine.floatPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
     return true;
 }
+ScriptingObject* EngineGetComponents(ScriptingObject*, ScriptingObject*, bool, bool, bool includeInactive, bool,
+                                     ScriptingObject*)
+{
+    g_Engine.childrenIncludedInactive = includeInactive;
+    return reinterpret_cast<ScriptingObject*>(g_Engine.children);
+}
+void EngineSetActive(ScriptingObject* gameObject, bool value)
+{
+    g_Engine.active[gameObject] = value;
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -131,6 +141,8 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &EngineGetFloat);
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetInt", &EngineSetInt);
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetFloat", &EngineSetFloat);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &EngineGetComponents);
+    srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &EngineSetActive);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
@@ -198,8 +210,13 @@ void TestListener::OnYearChanged(int32_t year)
 {
     g_Engine.years.push_back(year);
 }
+void TestListener::OnOpenChanged(bool open)
+{
+    g_Engine.openChanges.push_back(open);
+}
 void TestListener::RegisterClass(srt::ClassBuilder<TestListener>& c)
 {
+    c.method<&TestListener::OnOpenChanged>("OnOpenChanged");
     c.method<&TestListener::OnMapStarted>("OnMapStarted");
     c.method<&TestListener::OnYearChanged>("OnYearChanged");
 }

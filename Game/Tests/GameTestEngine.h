@@ -49,6 +49,7 @@ struct TestListener : srt::Object
     KV_CLASS(TestListener);
     static void OnMapStarted(kvgame::WorldMap* map);
     static void OnYearChanged(int32_t year);
+    static void OnOpenChanged(bool open);
 };
 // A delegate of class D on the listener's static method `name`.
 srt::Delegate* NewListener(const srt::Class* delegateClass, const char* name);
@@ -80,9 +81,14 @@ struct FakeEngine
     // component itself stands in for it, so what is destroyed is its wrapper.
     ScriptingObject* (*gameObjectOf)(ScriptingObject* component) = nullptr;
 
+    // What a search of the children answers, and whether it asked for inactive ones.
+    srt::ArrayBase* children = nullptr;
+    bool childrenIncludedInactive = false;
+    std::map<const void*, bool> active; // game objects' SetActive
     std::vector<int32_t> actorStarts; // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;
+    std::vector<bool> openChanges;
 
     int LogsOfType(int type) const;
 };

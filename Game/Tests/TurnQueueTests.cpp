@@ -1,5 +1,6 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/Ui/DialogManager.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using kvgame::MainGameController;
 
 namespace
 {
-constexpr int kWarning = static_cast<int>(KavelEngine::LogType::Warning);
+constexpr int kTurnWarning = static_cast<int>(KavelEngine::LogType::Warning);
 
 class TurnQueueTest : public ::testing::Test
 {
@@ -86,6 +87,23 @@ TEST_F(TurnQueueTest, QueueingInThePlayersTurnStartsAtOnceUnlessATurnRuns)
     EXPECT_TRUE(m_Controller->CanPlayerAct());
 }
 
+// An open dialog holds the queue as a running turn does.
+TEST_F(TurnQueueTest, AnOpenDialogDefersAQueuedTurn)
+{
+    g_Engine.children = srt::Array<kvapi::Ref<kvgame::StagePanel>>::New(0);
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    dialogs->Awake();
+    m_Controller->dialogManager = dialogs;
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    dialogs->SetOpen(true);
+    m_Controller->EnqueueTurn(NewTestActor(1), 0);
+    EXPECT_TRUE(g_Engine.actorStarts.empty());
+    dialogs->SetOpen(false);
+    EXPECT_TRUE(m_Controller->CanPlayerAct());
+    m_Controller->EnqueueTurn(NewTestActor(2), 0);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
+}
+
 // A destroyed actor is logged, destroyed and skipped; the call goes on one
 // level lower although the skipped level still holds an actor.
 TEST_F(TurnQueueTest, ADestroyedActorIsSkippedAndTheCallGoesOnOneLevelLower)
@@ -101,7 +119,7 @@ TEST_F(TurnQueueTest, ADestroyedActorIsSkippedAndTheCallGoesOnOneLevelLower)
     m_Controller->EnqueueTurn(lower, 0);
     m_Controller->RunNextTurn();
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{3}));
-    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 1);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{dead}));
     lower->EndTurn();
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{3, 2}));
@@ -120,7 +138,7 @@ TEST_F(TurnQueueTest, AForeignCompletionWarnsAndStillRunsTheNextTurn)
     m_Controller->RunNextTurn();
     ASSERT_EQ(m_Controller->currentActor, running);
     m_Controller->OnTurnEnded(NewTestActor(9));
-    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 1);
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(m_Controller->currentActor, next);
 }
@@ -170,6 +188,6 @@ TEST_F(TurnQueueTest, ASecondControllerRemovesItselfAndTheFirstStays)
     auto* second = game_test::NewGameObject<MainGameController>();
     second->Awake();
     EXPECT_EQ(MainGameController::GetInstance(), m_Controller);
-    EXPECT_EQ(g_Engine.LogsOfType(kWarning), 1);
+    EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 1);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{second}));
 }
