@@ -68,9 +68,10 @@ void EngineDontDestroyOnLoad(ScriptingObject* object)
 {
     g_Engine.keptAcrossLoads.push_back(object);
 }
-ScriptingObject* EngineGetName(ScriptingObject*)
+ScriptingObject* EngineGetName(ScriptingObject* object)
 {
-    return kvapi::ToBinding(srt::StringNew("actor"));
+    const auto found = g_Engine.names.find(object);
+    return kvapi::ToBinding(srt::StringNew(found != g_Engine.names.end() ? found->second.c_str() : "actor"));
 }
 int32_t EngineGetInt(ScriptingObject* key, int32_t defaultValue)
 {
@@ -101,6 +102,43 @@ ScriptingObject* EngineGetComponents(ScriptingObject*, ScriptingObject*, bool, b
 void EngineSetActive(ScriptingObject* gameObject, bool value)
 {
     g_Engine.active[gameObject] = value;
+}
+void EngineFastPath(ScriptingObject* self, ScriptingObject*, void* oneFurther)
+{
+    const auto found = g_Engine.componentOf.find(self);
+    static_cast<srt::Object**>(oneFurther)[-1] = found != g_Engine.componentOf.end() ? found->second : nullptr;
+}
+ScriptingObject* EngineGetParent(ScriptingObject* transform)
+{
+    const auto found = g_Engine.parents.find(transform);
+    return kvapi::ToBinding(found != g_Engine.parents.end() ? found->second : nullptr);
+}
+int32_t EngineRandomRange(int32_t min, int32_t max)
+{
+    g_Engine.ranges.emplace_back(min, max);
+    if (g_Engine.draws.empty())
+        return min;
+    const int32_t draw = g_Engine.draws.front();
+    g_Engine.draws.erase(g_Engine.draws.begin());
+    return draw;
+}
+ScriptingObject* EngineLoad(ScriptingObject* path, ScriptingObject*)
+{
+    const std::string text = srt::StringToUTF8(FromBinding<srt::String>(path));
+    g_Engine.loads.push_back(text);
+    const auto found = g_Engine.resources.find(text);
+    return reinterpret_cast<ScriptingObject*>(found != g_Engine.resources.end() ? found->second : nullptr);
+}
+ScriptingObject* EngineLoadAll(ScriptingObject* path, ScriptingObject*)
+{
+    const std::string text = srt::StringToUTF8(FromBinding<srt::String>(path));
+    g_Engine.loads.push_back("all:" + text);
+    const auto found = g_Engine.resourceSets.find(text);
+    return reinterpret_cast<ScriptingObject*>(found != g_Engine.resourceSets.end() ? found->second : nullptr);
+}
+void EngineInvoke(ScriptingObject*, ScriptingObject* method, float time)
+{
+    g_Engine.invokes.emplace_back(srt::StringToUTF8(FromBinding<srt::String>(method)), time);
 }
 bool EngineIsEditor()
 {
@@ -143,6 +181,12 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetFloat", &EngineSetFloat);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &EngineGetComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &EngineSetActive);
+    srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &EngineFastPath);
+    srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &EngineGetParent);
+    srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &EngineRandomRange);
+    srt::RegisterInternalCall("KavelEngine.Resources::Load", &EngineLoad);
+    srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);

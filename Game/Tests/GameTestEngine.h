@@ -85,6 +85,19 @@ struct FakeEngine
     srt::ArrayBase* children = nullptr;
     bool childrenIncludedInactive = false;
     std::map<const void*, bool> active; // game objects' SetActive
+    // Objects' components (one each) and transforms' parents.
+    std::map<const void*, srt::Object*> componentOf;
+    std::map<const void*, KavelEngine::Transform*> parents;
+    // Random.Range(int, int): the draws to give, in order (then min), and
+    // the ranges asked for.
+    std::vector<int32_t> draws;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    // Resources: what a load answers, and the loads made.
+    std::map<std::string, srt::Object*> resources;
+    std::map<std::string, srt::ArrayBase*> resourceSets;
+    std::vector<std::string> loads;
+    std::map<const void*, std::string> names; // objects' names; others are "actor"
+    std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
     std::vector<int32_t> actorStarts; // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;
