@@ -1,6 +1,14 @@
 #include "Game/Core/MainGameController.h"
 
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/GameSettings.h"
+#include "Game/Core/HolidayCalendar.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/World/WorldMap.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -55,9 +63,55 @@ void MainGameController::Awake()
         return;
     }
     s_Instance = this;
+    if (DebugOptions* options = DebugOptions::GetInstance())
+        KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Save slot: "),
+                                                       srt::ObjectToString(srt::Box(options->saveSlot))));
     turnEndedHandler = static_cast<TurnEndedHandler*>(srt::DelegateNew(
         srt::ClassOf<TurnEndedHandler>(), this,
         srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), "OnTurnEnded", 1, srt::kLookupInstanceOnly)));
+    // The scene's objects by name join here with the issues that bring them.
+    if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+        camera->set_orthographicSize(GameSettings::GetZoom());
+    // Today's holiday is known before any tile or character asks.
+    (void)HolidayCalendar::GetCurrentHoliday();
+}
+
+void MainGameController::CountLoot(Item* item)
+{
+    if (item == nullptr || !srt::ClassIsSubclassOf(item->klass, srt::ClassOf<Loot>()))
+        return;
+    auto* loot = static_cast<Loot*>(item);
+    if (loot->id == 1)
+        scoreCollected += loot->amount;
+    else if (loot->id == 5)
+        goldCollected += loot->amount;
+}
+
+// The year in 16 bits and the generation in one byte, then the world's and
+// the quests' two passes around the hints.
+void MainGameController::WriteState(srt::BinaryWriter* writer)
+{
+    srt::Checked(writer)->Write(static_cast<int16_t>(year));
+    writer->Write(static_cast<uint8_t>(generation));
+    srt::Checked(currentWorld)->Save(writer);
+    srt::Checked(questManager)->Save(writer);
+    srt::Checked(hintManager)->Save(writer);
+    currentWorld->SaveLinks(writer);
+    questManager->SaveLate(writer);
+}
+
+// A read that raises leaves the load-failed note as it was.
+void MainGameController::ReadState(srt::BinaryReader* reader, int32_t version)
+{
+    SetYear(srt::Checked(reader)->ReadInt16());
+    generation = reader->ReadByte();
+    const int32_t loaded = srt::Checked(currentWorld)->Load(reader, version);
+    srt::Checked(questManager)->Load(reader, version, loaded);
+    srt::Checked(hintManager)->Load(reader, version);
+    currentWorld->LoadLinks(reader, version);
+    questManager->LoadLate(reader, version);
+    if (DebugOptions* options = DebugOptions::GetInstance())
+        options->loadFailed = false;
 }
 
 void MainGameController::SetYear(int32_t value)
@@ -167,10 +221,11 @@ void MainGameController::ClearTurnQueues()
         turnQueues->get_Item(level)->Clear();
 }
 
-// The save slots land with the saves issue; the player's turn begins.
+// The autosave joins with the saves issue (never in the tutorial); the
+// player's turn begins unless the game is over.
 void MainGameController::SaveAndResume()
 {
-    if (phase == GamePhaseGameOver)
+    if (phase == GamePhasePlayerTurn || phase == GamePhaseGameOver)
         return;
     SetPhase(GamePhasePlayerTurn);
 }
@@ -223,11 +278,34 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::yearChanged>("yearChanged", srt::Private);
     c.field<&MainGameController::turnEndedHandler>("turnEndedHandler", srt::Private);
     c.field<&MainGameController::dialogManager>("dialogManager", srt::Private);
+    c.field<&MainGameController::mainWorld>("mainWorld", srt::Private);
+    c.field<&MainGameController::tutorialWorld>("tutorialWorld", srt::Private);
+    c.field<&MainGameController::currentWorld>("currentWorld", srt::Private);
+    c.field<&MainGameController::player>("player", srt::Private);
+    c.field<&MainGameController::questManager>("questManager", srt::Private);
+    c.field<&MainGameController::hintManager>("hintManager", srt::Private);
+    c.field<&MainGameController::scoreCollected>("scoreCollected", srt::Private);
+    c.field<&MainGameController::goldCollected>("goldCollected", srt::Private);
+    c.field<&MainGameController::eventCountA>("eventCountA", srt::Private);
+    c.field<&MainGameController::eventCountB>("eventCountB", srt::Private);
+    c.field<&MainGameController::eventCountC>("eventCountC", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
     c.method<&MainGameController::GetDialogManager>("GetDialogManager");
     c.method<&MainGameController::GetYear>("GetYear");
+    c.method<&MainGameController::SetGeneration>("SetGeneration");
+    c.method<&MainGameController::GetPlayerCharacter>("GetPlayerCharacter");
+    c.method<&MainGameController::GetWorldMapManager>("GetWorldMapManager");
+    c.method<&MainGameController::GetQuestManager>("GetQuestManager");
+    c.method<&MainGameController::GetHintManager>("GetHintManager");
+    c.method<&MainGameController::GetSpecialTown>("GetSpecialTown");
+    c.method<&MainGameController::CountLoot>("CountLoot");
+    c.method<&MainGameController::CountEventA>("CountEventA");
+    c.method<&MainGameController::CountEventB>("CountEventB");
+    c.method<&MainGameController::CountEventC>("CountEventC");
+    c.method<&MainGameController::WriteState>("WriteState");
+    c.method<&MainGameController::ReadState>("ReadState");
     c.method<&MainGameController::SetYear>("SetYear");
     c.method<&MainGameController::GetGeneration>("GetGeneration");
     c.method<&MainGameController::GetPhase>("GetPhase");

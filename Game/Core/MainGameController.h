@@ -2,6 +2,7 @@
 
 #include "Game/Core/TurnTaker.h"
 #include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 
@@ -32,6 +33,12 @@ using TurnQueue = srt::Queue<srt::Object*>;
 // and the queue of turn takers. Higher levels run first, first in first out
 // within a level.
 struct DialogManager;
+struct WorldMapManager;
+struct Character;
+struct QuestManager;
+struct HintManager;
+struct Item;
+struct CountdownDwellingTile;
 
 struct MainGameController : KavelEngine::MonoBehaviour
 {
@@ -47,6 +54,17 @@ struct MainGameController : KavelEngine::MonoBehaviour
     YearChangedHandler* yearChanged;
     TurnEndedHandler* turnEndedHandler; // OnTurnEnded, made once
     DialogManager* dialogManager;
+    WorldMapManager* mainWorld;
+    WorldMapManager* tutorialWorld;
+    WorldMapManager* currentWorld;
+    Character* player;
+    QuestManager* questManager;
+    HintManager* hintManager;
+    int32_t scoreCollected;
+    int32_t goldCollected;
+    int32_t eventCountA;
+    int32_t eventCountB;
+    int32_t eventCountC;
 
     void ctor();
     void Awake();
@@ -56,6 +74,19 @@ struct MainGameController : KavelEngine::MonoBehaviour
     int32_t GetYear() { return year; }
     void SetYear(int32_t value);
     int32_t GetGeneration() { return generation; }
+    void SetGeneration(int32_t value) { generation = value; }
+    Character* GetPlayerCharacter() { return player; }
+    WorldMapManager* GetWorldMapManager() { return currentWorld; }
+    QuestManager* GetQuestManager() { return questManager; }
+    HintManager* GetHintManager() { return hintManager; }
+    // A piece of the world that the countdown dwelling issue fills in.
+    CountdownDwellingTile* GetSpecialTown() { return nullptr; }
+    void CountLoot(Item* item);
+    void CountEventA() { ++eventCountA; }
+    void CountEventB() { ++eventCountB; }
+    void CountEventC() { ++eventCountC; }
+    void WriteState(srt::BinaryWriter* writer);
+    void ReadState(srt::BinaryReader* reader, int32_t version);
     int32_t GetPhase() { return phase; }
     void SetPhase(int32_t value);
     void AddYearChangedHandler(YearChangedHandler* handler);

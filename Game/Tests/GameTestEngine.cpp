@@ -140,6 +140,14 @@ void EngineInvoke(ScriptingObject*, ScriptingObject* method, float time)
 {
     g_Engine.invokes.emplace_back(srt::StringToUTF8(FromBinding<srt::String>(method)), time);
 }
+ScriptingObject* EngineMainCamera()
+{
+    return kvapi::ToBinding(g_Engine.mainCamera);
+}
+void EngineSetOrthographicSize(ScriptingObject*, float size)
+{
+    g_Engine.orthographicSizes.push_back(size);
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -187,6 +195,8 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Resources::Load", &EngineLoad);
     srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
+    srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);

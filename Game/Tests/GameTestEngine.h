@@ -98,6 +98,8 @@ struct FakeEngine
     std::vector<std::string> loads;
     std::map<const void*, std::string> names; // objects' names; others are "actor"
     std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
+    KavelEngine::Object* mainCamera = nullptr; // Camera.main
+    std::vector<float> orthographicSizes;      // what was set on it
     std::vector<int32_t> actorStarts; // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;

@@ -32,6 +32,14 @@ struct LocationTile : MapTile
     KV_CLASS(LocationTile);
 };
 
+// The dwelling that strikes when its years run out. Scaffolding; the issue
+// on tiles that change with the years completes it.
+struct CountdownDwellingTile : MapTile
+{
+    KV_CLASS(CountdownDwellingTile);
+    int32_t turnsUntilStrike;
+};
+
 // The visual theme of a map. Scaffolding; completed by the map tiles issue.
 struct TownSkin : KavelEngine::MonoBehaviour
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Game/World/GridCoord.h"
+#include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
-#include "ScriptAPI/Math/Vector2.h"
-#include "ScriptAPI/Math/Vector3.h"
+#include "ScriptAPI/Math/Vector3.h" // brings Vector2 as well
 
 #include <cstdint>
 
@@ -103,9 +103,14 @@ struct FogOfWar : KavelEngine::MonoBehaviour
 {
     KV_CLASS(FogOfWar);
 };
-// The set of maps of a game: completed by the world-map manager issue.
+// The set of maps of a game: completed by the world-map manager issue,
+// its save passes by the saves issue.
 struct WorldMapManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(WorldMapManager);
+    void Save(srt::BinaryWriter*) {}                             // completed by the saves issue
+    void SaveLinks(srt::BinaryWriter*) {}                        // completed by the saves issue
+    int32_t Load(srt::BinaryReader*, int32_t) { return 0; }      // completed by the saves issue
+    void LoadLinks(srt::BinaryReader*, int32_t) {}               // completed by the saves issue
 };
 } // namespace kvgame

@@ -2,6 +2,8 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/WorldMap.h"
@@ -143,7 +145,32 @@ void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
     c.extends<MapTile>();
 }
+void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&CountdownDwellingTile::turnsUntilStrike>("turnsUntilStrike");
+}
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+}
+
+void Item::RegisterClass(srt::ClassBuilder<Item>& c)
+{
+    c.extends<KavelEngine::ScriptableObject>();
+    c.field<&Item::id>("id");
+    c.field<&Item::level>("level");
+}
+void Loot::RegisterClass(srt::ClassBuilder<Loot>& c)
+{
+    c.extends<Item>();
+    c.field<&Loot::amount>("amount");
+}
+void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+}
+void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
 }
@@ -171,7 +198,10 @@ void RegisterTileTypes(srt::ImageBuilder& image)
 {
     image.add<MapTile>("", "MapTile");
     image.add<LocationTile>("", "LocationTile");
+    image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<TownSkin>("", "TownSkin");
+    image.add<Item>("", "Item");
+    image.add<Loot>("", "Loot");
     image.add_generic<srt::List<MapTile*>>();
     image.add_generic<srt::List<LocationTile*>>();
 }
@@ -186,6 +216,8 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
 void RegisterQuestTypes(srt::ImageBuilder& image)
 {
     image.add<Quest>("", "Quest");
+    image.add<QuestManager>("", "QuestManager");
+    image.add<HintManager>("", "HintManager");
     image.add_generic<srt::List<Quest*>>();
 }
 } // namespace kvgame
